@@ -1,0 +1,71 @@
+# Helpers that keep every layer a small, self-contained target.
+#
+# fm_layer(NAME DIR <dir> [DEPS <targets...>])
+#   A static, position-independent library of every .cpp below <dir> (not recursive into
+#   folders that are layers of their own: list such folders with EXCLUDE). Include paths
+#   start at src/, so code includes "QuorvinMedia/core/lm_time.h".
+# fm_test(NAME [DEPS <targets...>])
+#   One GoogleTest executable from every .cpp in tests/<NAME>/, registered with ctest.
+# fm_bench(NAME [DEPS <targets...>])
+#   One benchmark executable from bench/<NAME>.cpp.
+
+function(fm_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror=deprecated-declarations)
+  if(FENMOOR_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+function(fm_layer name)
+  cmake_parse_arguments(L "" "DIR" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${L_DIR}/*.cpp ${L_DIR}/*.h)
+  foreach(ex ${L_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${L_DIR}/${ex}/")
+  endforeach()
+  if(NOT srcs)
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${stub} "// this layer has no sources yet\n")
+    set(srcs ${stub})
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${L_DEPS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  fm_warnings(${name})
+endfunction()
+
+function(fm_test name)
+  cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(test_${name} ${srcs})
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(test_${name} PRIVATE ${T_DEPS} fm_testsupport GTest::gtest GTest::gmock)
+  set_target_properties(test_${name} PROPERTIES AUTOMOC ON)
+  fm_warnings(test_${name})
+  gtest_discover_tests(test_${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;FENMOOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               TIMEOUT 300)
+endfunction()
+
+function(fm_bench name)
+  cmake_parse_arguments(B "" "" "DEPS" ${ARGN})
+  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/bench/${name}.cpp)
+    return()
+  endif()
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/bench/${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${B_DEPS})
+  fm_warnings(${name})
+endfunction()
+
+
+# A shared library made of whole static layers: every object of each layer goes in,
+# and the layers' own dependencies come along as usual.
+function(fm_whole_archive target)
+  target_link_libraries(${target} PRIVATE ${ARGN})
+  list(JOIN ARGN "," joined)
+  set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${joined}")
+endfunction()

@@ -1,0 +1,102 @@
+#pragma once
+// One owner type for every FFmpeg object. Each alias frees its object with the
+// matching FFmpeg function; no code in the engine closes an FFmpeg object by hand.
+
+#include <memory>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/dict.h>
+#include <libavutil/frame.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace ff {
+
+struct FormatInputDeleter {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+// An output context owns its AVIOContext when the caller opened one with avio_open;
+// the deleter closes it, then frees the context.
+struct FormatOutputDeleter {
+    void operator()(AVFormatContext* c) const
+    {
+        if (c && c->pb && !(c->oformat->flags & AVFMT_NOFILE)) {
+            avio_closep(&c->pb);
+        }
+        avformat_free_context(c);
+    }
+};
+struct CodecContextDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwrDeleter {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+struct SwsDeleter {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct FilterGraphDeleter {
+    void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
+};
+struct DictDeleter {
+    void operator()(AVDictionary* d) const { av_dict_free(&d); }
+};
+struct AudioFifoDeleter {
+    void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
+};
+struct BufferRefDeleter {
+    void operator()(AVBufferRef* b) const { av_buffer_unref(&b); }
+};
+struct AvFreeDeleter {
+    void operator()(void* p) const { av_free(p); }
+};
+
+using FormatInput = std::unique_ptr<AVFormatContext, FormatInputDeleter>;
+using FormatOutput = std::unique_ptr<AVFormatContext, FormatOutputDeleter>;
+using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
+using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
+using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
+using Swr = std::unique_ptr<SwrContext, SwrDeleter>;
+using Sws = std::unique_ptr<SwsContext, SwsDeleter>;
+using FilterGraph = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
+using Dict = std::unique_ptr<AVDictionary, DictDeleter>;
+using AudioFifo = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
+using BufferRef = std::unique_ptr<AVBufferRef, BufferRefDeleter>;
+template <class T>
+using AvMem = std::unique_ptr<T, AvFreeDeleter>;
+
+// Frames shared between threads are immutable: holders keep a reference, writers
+// clone (av_frame_clone) before changing anything.
+using SharedFrame = std::shared_ptr<const AVFrame>;
+
+inline Frame allocFrame() { return Frame(av_frame_alloc()); }
+inline Packet allocPacket() { return Packet(av_packet_alloc()); }
+
+// A new reference to the same buffers, as a shared immutable frame.
+inline SharedFrame shareFrame(const AVFrame* src)
+{
+    if (!src) {
+        return {};
+    }
+    AVFrame* f = av_frame_clone(src);
+    if (!f) {
+        return {};
+    }
+    return SharedFrame(f, [](const AVFrame* p) {
+        AVFrame* q = const_cast<AVFrame*>(p);
+        av_frame_free(&q);
+    });
+}
+
+} // namespace ff
