@@ -1,8 +1,7 @@
 # Helpers that keep every layer a small, self-contained target.
 #
-# fm_layer(NAME DIR <dir> [DEPS <targets...>])
-#   A static, position-independent library of every .cpp below <dir> (not recursive into
-#   folders that are layers of their own: list such folders with EXCLUDE). Include paths
+# fm_layer(NAME DIR <dirs...> [DEPS <targets...>])
+#   A static, position-independent library of every .cpp below each <dir>. Include paths
 #   start at src/, so code includes "QuorvinMedia/core/lm_time.h".
 # fm_test(NAME [DEPS <targets...>])
 #   One GoogleTest executable from every .cpp in tests/<NAME>/, registered with ctest.
@@ -17,10 +16,11 @@ function(fm_warnings target)
 endfunction()
 
 function(fm_layer name)
-  cmake_parse_arguments(L "" "DIR" "DEPS;EXCLUDE" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${L_DIR}/*.cpp ${L_DIR}/*.h)
-  foreach(ex ${L_EXCLUDE})
-    list(FILTER srcs EXCLUDE REGEX "^${L_DIR}/${ex}/")
+  cmake_parse_arguments(L "" "" "DIR;DEPS" ${ARGN})
+  set(srcs "")
+  foreach(d ${L_DIR})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${d}/*.cpp ${d}/*.h)
+    list(APPEND srcs ${found})
   endforeach()
   if(NOT srcs)
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
