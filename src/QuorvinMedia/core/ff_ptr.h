@@ -73,15 +73,20 @@ using FilterGraph = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
 using Dict = std::unique_ptr<AVDictionary, DictDeleter>;
 using AudioFifo = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
 using BufferRef = std::unique_ptr<AVBufferRef, BufferRefDeleter>;
-template <class T>
-using AvMem = std::unique_ptr<T, AvFreeDeleter>;
+template <class T> using AvMem = std::unique_ptr<T, AvFreeDeleter>;
 
 // Frames shared between threads are immutable: holders keep a reference, writers
 // clone (av_frame_clone) before changing anything.
 using SharedFrame = std::shared_ptr<const AVFrame>;
 
-inline Frame allocFrame() { return Frame(av_frame_alloc()); }
-inline Packet allocPacket() { return Packet(av_packet_alloc()); }
+inline Frame allocFrame()
+{
+    return Frame(av_frame_alloc());
+}
+inline Packet allocPacket()
+{
+    return Packet(av_packet_alloc());
+}
 
 // A new reference to the same buffers, as a shared immutable frame.
 inline SharedFrame shareFrame(const AVFrame* src)
