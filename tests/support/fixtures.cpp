@@ -11,7 +11,7 @@ namespace fmtest {
 bool runFfmpeg(const QStringList& args, QString* error)
 {
     QProcess p;
-    QStringList full { "-hide_banner", "-loglevel", "error", "-nostdin", "-y" };
+    QStringList full {"-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
     full += args;
     p.start("ffmpeg", full);
     if (!p.waitForStarted(10000)) {
@@ -41,7 +41,7 @@ QString cachedFixture(const QString& fileName, const QStringList& argsBeforeOutp
     const QString suffix = fileName.mid(fileName.lastIndexOf('.'));
     const QString tmp = dir + QString("/.partial-%1-%2%3").arg(getpid()).arg(qHash(fileName)).arg(suffix);
     QString err;
-    if (!runFfmpeg(argsBeforeOutput + QStringList { tmp }, &err)) {
+    if (!runFfmpeg(argsBeforeOutput + QStringList {tmp}, &err)) {
         ADD_FAILURE() << "fixture " << fileName.toStdString() << ": " << err.toStdString();
         QFile::remove(tmp);
         return {};
