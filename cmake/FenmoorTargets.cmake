@@ -62,10 +62,15 @@ function(fm_bench name)
 endfunction()
 
 
-# A shared library made of whole static layers: every object of each layer goes in,
-# and the layers' own dependencies come along as usual.
+# A shared library made of whole static layers: every object of each layer goes in once
+# (one --whole-archive group), and the layers' own dependencies come along as usual; the
+# archives named again later by those dependencies add nothing, as all is defined.
 function(fm_whole_archive target)
+  set(files "")
+  foreach(l ${ARGN})
+    list(APPEND files "$<TARGET_FILE:${l}>")
+  endforeach()
+  target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
   target_link_libraries(${target} PRIVATE ${ARGN})
-  list(JOIN ARGN "," joined)
-  set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${joined}")
+  add_dependencies(${target} ${ARGN})
 endfunction()

@@ -1,0 +1,96 @@
+#include "platform/foundation/SerialQueue.h"
+
+#include <QDebug>
+#include <future>
+
+namespace fm {
+
+SerialQueue::SerialQueue(QString name, Reentry reentry)
+    : reentry_(reentry)
+    , state_(std::make_shared<State>())
+{
+    state_->name = std::move(name);
+    thread_ = std::thread([state = state_] { run(state); });
+    threadId_ = thread_.get_id();
+}
+
+SerialQueue::~SerialQueue()
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+    }
+    state_->wake.notify_all();
+    if (isCurrentThread()) {
+        // The last owner let go from inside an operation: the thread finishes what is
+        // queued and ends by itself.
+        thread_.detach();
+    } else {
+        thread_.join();
+    }
+}
+
+void SerialQueue::addOperation(Operation op)
+{
+    if (!op) {
+        return;
+    }
+    if (reentry_ == Reentry::Inline && isCurrentThread()) {
+        op();
+        return;
+    }
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->queue.push_back(std::move(op));
+    }
+    state_->wake.notify_one();
+}
+
+bool SerialQueue::waitUntilAllOperationsAreFinished()
+{
+    if (isCurrentThread()) {
+        qWarning().noquote() << "SerialQueue" << state_->name << ": wait from its own thread refused";
+        return false;
+    }
+    std::promise<void> done;
+    auto finished = done.get_future();
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->queue.empty() && !state_->running) {
+            return true;
+        }
+        state_->queue.push_back([&done] { done.set_value(); });
+    }
+    state_->wake.notify_one();
+    finished.wait();
+    return true;
+}
+
+size_t SerialQueue::pendingCount() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->queue.size() + (state_->running ? 1 : 0);
+}
+
+void SerialQueue::run(const std::shared_ptr<State>& state)
+{
+    for (;;) {
+        Operation op;
+        {
+            std::unique_lock lock(state->mutex);
+            state->wake.wait(lock, [&] { return state->stopping || !state->queue.empty(); });
+            if (state->queue.empty()) {
+                return; // stopping, and everything queued has run
+            }
+            op = std::move(state->queue.front());
+            state->queue.pop_front();
+            state->running = true;
+        }
+        op();
+        op = nullptr; // release what the operation captured before the next one starts
+        std::lock_guard lock(state->mutex);
+        state->running = false;
+    }
+}
+
+} // namespace fm

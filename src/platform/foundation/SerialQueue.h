@@ -1,0 +1,64 @@
+#pragma once
+// A serial executor: one dedicated worker thread that runs handed-in operations one at a
+// time, first in first out, each to completion. Any thread may add operations; adding
+// returns at once. Destroying the queue runs what is already queued, then joins.
+//
+// Reentry decides what an operation added from the queue's own thread does: Queue puts
+// it at the back like any other; Inline runs it at once on the spot (a decode queue
+// whose own operations call back into it).
+//
+// Waiting for the queue from one of its own operations would wait for ever: such a
+// wait logs and returns false at once.
+
+#include <QString>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace fm {
+
+class SerialQueue {
+public:
+    enum class Reentry { Queue, Inline };
+    using Operation = std::function<void()>;
+
+    explicit SerialQueue(QString name, Reentry reentry = Reentry::Queue);
+    ~SerialQueue();
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    void addOperation(Operation op);
+    // Returns when every operation added before the call has run; false (without
+    // waiting) when called from the queue's own thread.
+    bool waitUntilAllOperationsAreFinished();
+    // Operations already added still run; work that must stop checks a flag of its own.
+    void cancelAllOperations() { }
+
+    bool isCurrentThread() const { return std::this_thread::get_id() == threadId_; }
+    const QString& name() const { return state_->name; }
+    // Operations added and not yet finished (the one running included).
+    size_t pendingCount() const;
+
+private:
+    // Owned jointly by the queue and its thread, so that a queue released from inside
+    // one of its own operations can let the thread finish on its own.
+    struct State {
+        QString name;
+        std::mutex mutex; // guards queue, stopping and running
+        std::condition_variable wake;
+        std::deque<Operation> queue;
+        bool stopping = false;
+        bool running = false;
+    };
+    static void run(const std::shared_ptr<State>& state);
+
+    const Reentry reentry_;
+    std::shared_ptr<State> state_;
+    std::thread thread_;
+    std::thread::id threadId_;
+};
+
+} // namespace fm

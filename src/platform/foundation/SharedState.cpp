@@ -1,0 +1,20 @@
+#include "platform/foundation/SharedState.h"
+
+namespace fm {
+
+SharedState& SharedState::instance()
+{
+    static SharedState state;
+    return state;
+}
+
+void SharedState::reset()
+{
+    g_isPlaying = false;
+    g_isConverting = false;
+    g_AutoCrop = true;
+    g_TimeLineRate = 1.0f;
+    g_exportSize.set(QSizeF(1280, 720));
+}
+
+} // namespace fm

@@ -1,0 +1,43 @@
+#pragma once
+// The application's shared state: written on the GUI thread, read also by the serial
+// work thread (block and clip set-up, export frames). Scalars are atomics; sizes,
+// paths and the render controller are Guarded values, copied in and out whole, so a
+// reader never sees half of a write.
+
+#include "platform/foundation/Guarded.h"
+
+#include <QSizeF>
+#include <QString>
+#include <atomic>
+#include <memory>
+
+class RenderController;
+
+namespace fm {
+
+class SharedState {
+public:
+    static SharedState& instance();
+
+    // Back to the launch values: not playing, not converting, zoom 1.0, 1280 x 720,
+    // auto-crop on. Paths and the render controller are left alone.
+    void reset();
+
+    std::atomic<bool> g_isPlaying {false};
+    std::atomic<bool> g_isConverting {false};
+    std::atomic<bool> g_AutoCrop {true};
+    std::atomic<float> g_TimeLineRate {1.0f};
+    Guarded<QSizeF> g_exportSize {QSizeF(1280, 720)};
+    // The temporary folder: the system's plus the application id, emptied at launch.
+    Guarded<QString> g_TempPath;
+    // The open project's folder, or the temporary save folder while a save runs.
+    Guarded<QString> g_ProjectPath;
+    // The data folder: the user's movies folder plus the application id.
+    Guarded<QString> g_StrBundleIDPath;
+    Guarded<std::shared_ptr<RenderController>> g_renderController;
+
+private:
+    SharedState() = default;
+};
+
+} // namespace fm
