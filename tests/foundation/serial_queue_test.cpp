@@ -99,6 +99,8 @@ TEST(SerialQueue, ReentryInlineRunsAtOnceAndQueueRunsLater)
             order.push_back(3);
         });
         queue.waitUntilAllOperationsAreFinished();
+        // A queued reentrant operation came after the first wait's barrier.
+        queue.waitUntilAllOperationsAreFinished();
         const std::vector<int> expected
             = mode == SerialQueue::Reentry::Inline ? std::vector<int> {1, 2, 3} : std::vector<int> {1, 3, 2};
         EXPECT_EQ(order, expected);
