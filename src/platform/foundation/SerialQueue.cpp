@@ -39,10 +39,10 @@ void SerialQueue::addOperation(Operation op)
         op();
         return;
     }
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->queue.push_back(std::move(op));
-    }
+    // Notify under the lock: the operation may hold the queue's last owner, and once the
+    // lock is released the queue may be gone.
+    std::lock_guard lock(state_->mutex);
+    state_->queue.push_back(std::move(op));
     state_->wake.notify_one();
 }
 
@@ -60,8 +60,8 @@ bool SerialQueue::waitUntilAllOperationsAreFinished()
             return true;
         }
         state_->queue.push_back([&done] { done.set_value(); });
+        state_->wake.notify_one();
     }
-    state_->wake.notify_one();
     finished.wait();
     return true;
 }
