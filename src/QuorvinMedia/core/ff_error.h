@@ -11,7 +11,7 @@ namespace ff {
 
 inline QString errorText(int code)
 {
-    char buf[AV_ERROR_MAX_STRING_SIZE] = { 0 };
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
     av_strerror(code, buf, sizeof buf);
     return QString::fromUtf8(buf);
 }
