@@ -5,9 +5,11 @@
 //     { "$archiver": "FenmoorKeyedArchiver", "$version": 1,
 //       "$top":     { key: value, ... },                 keys encoded with no object
 //       "$objects": [ "$null", { "$class": "Name", key: value, ... }, ... ] }
-// Scalars, strings, data, dates, arrays and plain dictionaries are stored in place.
-// Rectangles, sizes, points, colours and images are dictionaries tagged with a "$class"
-// of "$rect", "$size", "$point", "$color" (RGBA doubles) or "$image" (PNG data).
+// Scalars, strings, data, arrays and plain dictionaries are stored in place. Dates,
+// rectangles, sizes, points, colours and images are dictionaries tagged with a "$class"
+// of "$date" (milliseconds since 1970 UTC, exact over QDateTime's whole range, where a
+// plist date would stop at 1933 and 2069), "$rect", "$size", "$point", "$color" (RGBA
+// doubles) or "$image" (PNG data); a plist date node from elsewhere reads as a date too.
 // Archivable objects are stored once in "$objects" and referenced by a plist UID
 // (0 is a null object), so an object reached twice, or through a cycle, is written once
 // and keeps its identity when read back. A dictionary key that starts with "$" is
@@ -64,7 +66,8 @@ public:
     void encodeDouble(const QString& key, double value);
     void encodeString(const QString& key, const QString& value);
     void encodeData(const QString& key, const QByteArray& value);
-    // Dates are kept to the microsecond, from 1902 to 2037 (the range libplist accepts).
+    // An invalid date, colour or image is stored as a null value and reads back as the
+    // caller's fallback.
     void encodeDate(const QString& key, const QDateTime& value);
     void encodeRect(const QString& key, const QRectF& value);
     void encodeSize(const QString& key, const QSizeF& value);

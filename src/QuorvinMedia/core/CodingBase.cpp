@@ -1,0 +1,152 @@
+#include "QuorvinMedia/core/CodingBase.h"
+
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <exception>
+
+namespace {
+
+void logFailure(const char* operation, const QString& path, const QString& reason)
+{
+    qWarning().noquote()
+        << QStringLiteral("CodingBase %1 %2: %3").arg(QLatin1String(operation), path, reason);
+}
+
+} // namespace
+
+CodingBase::~CodingBase() = default;
+
+QStringList CodingBase::allCoderKeys() const
+{
+    return {};
+}
+
+QVariant CodingBase::valueForKey(const QString&) const
+{
+    return {};
+}
+
+bool CodingBase::setValueForKey(const QString&, const QVariant&)
+{
+    return false;
+}
+
+void CodingBase::encoder(fm::KeyedArchiver& coder, const QString& key) const
+{
+    coder.encodeValue(key, valueForKey(key));
+}
+
+void CodingBase::decoder(fm::KeyedUnarchiver& coder, const QString& key)
+{
+    if (!coder.containsValueForKey(key)) {
+        return;
+    }
+    const QVariant value = coder.decodeValue(key);
+    if (!setValueForKey(key, value)) {
+        // A value of another type than the property: keep the property's value, as for a
+        // missing key, rather than fail the whole archive.
+        qWarning().noquote() << QStringLiteral("CodingBase %1: key \"%2\" does not take a value of type %3")
+                                    .arg(archiveClassName(), key, QLatin1String(value.typeName()));
+    }
+}
+
+void CodingBase::copyTo(CodingBase& target, const QString& key) const
+{
+    target.setValueForKey(key, valueForKey(key));
+}
+
+void CodingBase::encodeWithCoder(fm::KeyedArchiver& coder) const
+{
+    for (const QString& key : allCoderKeys()) {
+        encoder(coder, key);
+    }
+}
+
+void CodingBase::initWithCoder(fm::KeyedUnarchiver& coder)
+{
+    for (const QString& key : allCoderKeys()) {
+        decoder(coder, key);
+    }
+}
+
+std::shared_ptr<CodingBase> CodingBase::newInstance() const
+{
+    return std::dynamic_pointer_cast<CodingBase>(fm::ArchiveRegistry::create(archiveClassName()));
+}
+
+std::shared_ptr<CodingBase> CodingBase::copy() const
+{
+    std::shared_ptr<CodingBase> target = newInstance();
+    if (!target) {
+        return nullptr;
+    }
+    for (const QString& key : allCoderKeys()) {
+        copyTo(*target, key);
+    }
+    return target;
+}
+
+bool CodingBase::writeToFile(const QString& path, bool /*atomically*/) const
+{
+    try {
+        fm::KeyedArchiver coder;
+        // The keys go to the archive's top level: the file has no root object.
+        encodeWithCoder(coder);
+        const QByteArray data = coder.finishEncoding();
+        if (coder.hasError()) {
+            logFailure("encode", path, coder.errorString());
+            return false;
+        }
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            logFailure("create folder", path, folder);
+            return false;
+        }
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+            logFailure("write", path, file.errorString());
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        logFailure("write", path, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        logFailure("write", path, QStringLiteral("unknown exception"));
+    }
+    return false;
+}
+
+bool CodingBase::loadWithContentsOfFile(const QString& path)
+{
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            logFailure("open", path, file.errorString());
+            return false;
+        }
+        QString error;
+        std::unique_ptr<fm::KeyedUnarchiver> coder = fm::KeyedUnarchiver::fromData(file.readAll(), &error);
+        if (!coder) {
+            logFailure("read", path, error);
+            return false;
+        }
+        initWithCoder(*coder);
+        if (coder->hasError()) {
+            logFailure("decode", path, coder->errorString());
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        logFailure("read", path, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        logFailure("read", path, QStringLiteral("unknown exception"));
+    }
+    return false;
+}

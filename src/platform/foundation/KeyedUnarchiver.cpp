@@ -1,0 +1,458 @@
+#include "platform/foundation/KeyedUnarchiver.h"
+
+#include "platform/foundation/ArchiveFormat.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/PlistSupport.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace fm {
+
+using namespace archiveformat;
+using plistsupport::PlistPtr;
+
+namespace {
+
+// The tag of a typed value, or an empty string for a plain dictionary.
+QString tagOf(plist_t dict)
+{
+    return plistsupport::stringValue(plist_dict_get_item(dict, kClassKey));
+}
+
+// A number field of a tagged value; integers are accepted too.
+bool numberField(plist_t dict, const char* name, double* out)
+{
+    plist_t node = plist_dict_get_item(dict, name);
+    const QVariant v = node ? plistsupport::scalarValue(node) : QVariant();
+    const int type = v.metaType().id();
+    if (type != QMetaType::Double && type != QMetaType::LongLong) {
+        return false;
+    }
+    *out = v.toDouble();
+    return true;
+}
+
+} // namespace
+
+struct KeyedUnarchiver::State {
+    KeyedUnarchiver* owner = nullptr;
+    PlistPtr root;
+    plist_t top = nullptr;
+    plist_t objects = nullptr;
+    quint64 objectCount = 0;
+    std::vector<ArchivablePtr> decoded; // by UID
+    std::vector<char> started; // by UID: creation was attempted (done or in progress)
+    plist_t current = nullptr;
+    int depth = 0;
+    QStringList errors;
+    QVariantMap userInfo;
+    std::any context;
+
+    plist_t node(const QString& key) const
+    {
+        return plist_dict_get_item(current, escapeKey(key).toUtf8().constData());
+    }
+
+    ArchivablePtr object(quint64 uid)
+    {
+        if (uid == 0) {
+            return nullptr;
+        }
+        if (uid >= objectCount) {
+            errors << QStringLiteral("object reference %1 is out of range (%2 objects)")
+                          .arg(uid)
+                          .arg(objectCount);
+            return nullptr;
+        }
+        if (started[uid]) {
+            return decoded[uid];
+        }
+        started[uid] = 1;
+        plist_t dict = plist_array_get_item(objects, static_cast<uint32_t>(uid));
+        if (!dict || plist_get_node_type(dict) != PLIST_DICT) {
+            errors << QStringLiteral("object %1 is not a dictionary").arg(uid);
+            return nullptr;
+        }
+        const QString className = tagOf(dict);
+        if (className.isEmpty()) {
+            errors << QStringLiteral("object %1 has no class name").arg(uid);
+            return nullptr;
+        }
+        if (depth >= KeyedArchiver::kMaxNesting) {
+            errors << QStringLiteral("objects nest deeper than %1 levels").arg(KeyedArchiver::kMaxNesting);
+            return nullptr;
+        }
+        ArchivablePtr created = ArchiveRegistry::create(className);
+        if (!created) {
+            errors << QStringLiteral("object %1 has the unknown class \"%2\"").arg(uid).arg(className);
+            return nullptr;
+        }
+        // Known before its keys are read, so a child that refers back gets this pointer.
+        decoded[uid] = created;
+        plist_t saved = current;
+        current = dict;
+        ++depth;
+        try {
+            created->initWithCoder(*owner);
+        } catch (const std::exception& e) {
+            errors << QStringLiteral("object %1 (%2) failed to decode: %3").arg(uid).arg(className, e.what());
+        }
+        --depth;
+        current = saved;
+        return created;
+    }
+
+    ArchivablePtr objectAt(plist_t n)
+    {
+        if (!n || plist_get_node_type(n) != PLIST_UID) {
+            return nullptr;
+        }
+        uint64_t uid = 0;
+        plist_get_uid_val(n, &uid);
+        return object(uid);
+    }
+
+    QVariant tagged(plist_t dict, const QString& tag)
+    {
+        double a = 0;
+        double b = 0;
+        double c = 0;
+        double d = 0;
+        if (tag == QLatin1String(kDateTag)) {
+            const QVariant ms = plistsupport::scalarValue(plist_dict_get_item(dict, "ms"));
+            if (ms.metaType().id() == QMetaType::LongLong) {
+                const QDateTime date = QDateTime::fromMSecsSinceEpoch(ms.toLongLong(), QTimeZone::utc());
+                if (date.isValid()) {
+                    return date;
+                }
+            }
+        } else if (tag == QLatin1String(kRectTag)) {
+            if (numberField(dict, "x", &a) && numberField(dict, "y", &b) && numberField(dict, "w", &c)
+                && numberField(dict, "h", &d)) {
+                return QRectF(a, b, c, d);
+            }
+        } else if (tag == QLatin1String(kSizeTag)) {
+            if (numberField(dict, "w", &a) && numberField(dict, "h", &b)) {
+                return QSizeF(a, b);
+            }
+        } else if (tag == QLatin1String(kPointTag)) {
+            if (numberField(dict, "x", &a) && numberField(dict, "y", &b)) {
+                return QPointF(a, b);
+            }
+        } else if (tag == QLatin1String(kColorTag)) {
+            if (numberField(dict, "r", &a) && numberField(dict, "g", &b) && numberField(dict, "b", &c)
+                && numberField(dict, "a", &d)) {
+                auto unit = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
+                return QColor::fromRgbF(static_cast<float>(unit(a)), static_cast<float>(unit(b)),
+                    static_cast<float>(unit(c)), static_cast<float>(unit(d)));
+            }
+        } else if (tag == QLatin1String(kImageTag)) {
+            const QVariant png = plistsupport::scalarValue(plist_dict_get_item(dict, "png"));
+            QImage image;
+            if (png.metaType().id() == QMetaType::QByteArray
+                && image.loadFromData(png.toByteArray(), "PNG")) {
+                return image;
+            }
+        }
+        errors << QStringLiteral("a value tagged \"%1\" cannot be read").arg(tag);
+        return {};
+    }
+
+    QVariant value(plist_t n, int level)
+    {
+        if (level > KeyedArchiver::kMaxNesting) {
+            errors << QStringLiteral("values nest deeper than %1 levels").arg(KeyedArchiver::kMaxNesting);
+            return {};
+        }
+        switch (plist_get_node_type(n)) {
+        case PLIST_UID:
+            return QVariant::fromValue(objectAt(n));
+        case PLIST_ARRAY: {
+            QVariantList list;
+            const uint32_t count = plist_array_get_size(n);
+            list.reserve(count);
+            for (uint32_t i = 0; i < count; ++i) {
+                list.push_back(value(plist_array_get_item(n, i), level + 1));
+            }
+            return list;
+        }
+        case PLIST_DICT: {
+            const QString tag = tagOf(n);
+            if (!tag.isEmpty()) {
+                return tagged(n, tag);
+            }
+            QVariantMap map;
+            plistsupport::forEachDictItem(n, [&](const QString& stored, plist_t child) {
+                const QString key = unescapeKey(stored);
+                if (!key.isEmpty()) {
+                    map.insert(key, value(child, level + 1));
+                }
+            });
+            return map;
+        }
+        default:
+            return plistsupport::scalarValue(n);
+        }
+    }
+
+    // The value under key if it is of the wanted type; invalid otherwise.
+    QVariant typed(const QString& key, QMetaType wanted)
+    {
+        plist_t n = node(key);
+        if (!n) {
+            return {};
+        }
+        const plist_type type = plist_get_node_type(n);
+        if (type != PLIST_DICT && type != PLIST_DATE && type != PLIST_STRING && type != PLIST_DATA) {
+            return {};
+        }
+        QVariant v = value(n, 1);
+        return v.metaType() == wanted ? v : QVariant();
+    }
+
+    // A number under key as a double; false when the key is missing or not a number.
+    bool number(const QString& key, QVariant* out)
+    {
+        plist_t n = node(key);
+        if (!n) {
+            return false;
+        }
+        const plist_type type = plist_get_node_type(n);
+        if (type != PLIST_BOOLEAN && type != PLIST_UINT && type != PLIST_REAL) {
+            return false;
+        }
+        *out = plistsupport::scalarValue(n);
+        return true;
+    }
+};
+
+KeyedUnarchiver::KeyedUnarchiver()
+    : d_(std::make_unique<State>())
+{
+    d_->owner = this;
+}
+
+KeyedUnarchiver::~KeyedUnarchiver() = default;
+
+std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::fromData(const QByteArray& data, QString* error)
+{
+    auto fail = [error](const QString& why) -> std::unique_ptr<KeyedUnarchiver> {
+        if (error) {
+            *error = why;
+        }
+        return nullptr;
+    };
+    QString why;
+    PlistPtr root = plistsupport::parse(data, &why);
+    if (!root) {
+        return fail(why);
+    }
+    if (plist_get_node_type(root.get()) != PLIST_DICT
+        || plistsupport::stringValue(plist_dict_get_item(root.get(), kArchiverKey))
+            != QLatin1String(kArchiverName)) {
+        return fail(QStringLiteral("not a keyed archive"));
+    }
+    const QVariant version = plistsupport::scalarValue(plist_dict_get_item(root.get(), kVersionKey));
+    if (version.metaType().id() != QMetaType::LongLong || version.toLongLong() > kVersion) {
+        return fail(
+            QStringLiteral("archive version %1 is not one this program reads").arg(version.toString()));
+    }
+    plist_t top = plist_dict_get_item(root.get(), kTopKey);
+    plist_t objects = plist_dict_get_item(root.get(), kObjectsKey);
+    if (!top || plist_get_node_type(top) != PLIST_DICT || !objects
+        || plist_get_node_type(objects) != PLIST_ARRAY) {
+        return fail(QStringLiteral("the archive has no top-level keys or no object table"));
+    }
+    std::unique_ptr<KeyedUnarchiver> coder(new KeyedUnarchiver());
+    State& s = *coder->d_;
+    s.top = top;
+    s.objects = objects;
+    s.objectCount = plist_array_get_size(objects);
+    s.decoded.resize(s.objectCount);
+    s.started.assign(s.objectCount, 0);
+    s.current = top;
+    s.root = std::move(root);
+    return coder;
+}
+
+bool KeyedUnarchiver::containsValueForKey(const QString& key) const
+{
+    return d_->node(key) != nullptr;
+}
+
+QStringList KeyedUnarchiver::allKeys() const
+{
+    QStringList keys;
+    plistsupport::forEachDictItem(d_->current, [&](const QString& stored, plist_t) {
+        const QString key = unescapeKey(stored);
+        if (!key.isEmpty()) {
+            keys << key;
+        }
+    });
+    return keys;
+}
+
+bool KeyedUnarchiver::decodeBool(const QString& key, bool fallback)
+{
+    QVariant v;
+    return d_->number(key, &v) ? v.toDouble() != 0.0 : fallback;
+}
+
+qint64 KeyedUnarchiver::decodeInt(const QString& key, qint64 fallback)
+{
+    QVariant v;
+    if (!d_->number(key, &v)) {
+        return fallback;
+    }
+    if (v.metaType().id() != QMetaType::Double) {
+        return v.toLongLong();
+    }
+    // A real read as an integer truncates, as a number object would; out of range or NaN
+    // is no number at all.
+    const double d = v.toDouble();
+    constexpr double kLimit = 9.2233720368547748e18; // 2^63
+    return std::isfinite(d) && d > -kLimit && d < kLimit ? static_cast<qint64>(d) : fallback;
+}
+
+double KeyedUnarchiver::decodeDouble(const QString& key, double fallback)
+{
+    QVariant v;
+    return d_->number(key, &v) ? v.toDouble() : fallback;
+}
+
+QString KeyedUnarchiver::decodeString(const QString& key, const QString& fallback)
+{
+    const QVariant v = d_->typed(key, QMetaType::fromType<QString>());
+    return v.isValid() ? v.toString() : fallback;
+}
+
+QByteArray KeyedUnarchiver::decodeData(const QString& key, const QByteArray& fallback)
+{
+    const QVariant v = d_->typed(key, QMetaType::fromType<QByteArray>());
+    return v.isValid() ? v.toByteArray() : fallback;
+}
+
+QDateTime KeyedUnarchiver::decodeDate(const QString& key, const QDateTime& fallback)
+{
+    const QVariant v = d_->typed(key, QMetaType::fromType<QDateTime>());
+    return v.isValid() ? v.toDateTime() : fallback;
+}
+
+QRectF KeyedUnarchiver::decodeRect(const QString& key, const QRectF& fallback)
+{
+    const QVariant v = d_->typed(key, QMetaType::fromType<QRectF>());
+    return v.isValid() ? v.toRectF() : fallback;
+}
+
+QSizeF KeyedUnarchiver::decodeSize(const QString& key, const QSizeF& fallback)
+{
+    const QVariant v = d_->typed(key, QMetaType::fromType<QSizeF>());
+    return v.isValid() ? v.toSizeF() : fallback;
+}
+
+QPointF KeyedUnarchiver::decodePoint(const QString& key, const QPointF& fallback)
+{
+    const QVariant v = d_->typed(key, QMetaType::fromType<QPointF>());
+    return v.isValid() ? v.toPointF() : fallback;
+}
+
+QColor KeyedUnarchiver::decodeColor(const QString& key, const QColor& fallback)
+{
+    const QVariant v = d_->typed(key, QMetaType::fromType<QColor>());
+    return v.isValid() ? v.value<QColor>() : fallback;
+}
+
+QImage KeyedUnarchiver::decodeImage(const QString& key, const QImage& fallback)
+{
+    const QVariant v = d_->typed(key, QMetaType::fromType<QImage>());
+    return v.isValid() ? v.value<QImage>() : fallback;
+}
+
+ArchivablePtr KeyedUnarchiver::decodeObject(const QString& key)
+{
+    return d_->objectAt(d_->node(key));
+}
+
+std::vector<ArchivablePtr> KeyedUnarchiver::decodeObjects(const QString& key)
+{
+    std::vector<ArchivablePtr> out;
+    plist_t n = d_->node(key);
+    if (!n || plist_get_node_type(n) != PLIST_ARRAY) {
+        return out;
+    }
+    const uint32_t count = plist_array_get_size(n);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (ArchivablePtr object = d_->objectAt(plist_array_get_item(n, i))) {
+            out.push_back(std::move(object));
+        }
+    }
+    return out;
+}
+
+QVariant KeyedUnarchiver::decodeValue(const QString& key)
+{
+    plist_t n = d_->node(key);
+    return n ? d_->value(n, 1) : QVariant();
+}
+
+QVariantList KeyedUnarchiver::decodeList(const QString& key)
+{
+    plist_t n = d_->node(key);
+    return n && plist_get_node_type(n) == PLIST_ARRAY ? d_->value(n, 1).toList() : QVariantList();
+}
+
+QVariantMap KeyedUnarchiver::decodeMap(const QString& key)
+{
+    plist_t n = d_->node(key);
+    return n && plist_get_node_type(n) == PLIST_DICT && tagOf(n).isEmpty() ? d_->value(n, 1).toMap()
+                                                                           : QVariantMap();
+}
+
+void KeyedUnarchiver::recordError(const QString& message)
+{
+    d_->errors << message;
+}
+bool KeyedUnarchiver::hasError() const
+{
+    return !d_->errors.isEmpty();
+}
+QStringList KeyedUnarchiver::errors() const
+{
+    return d_->errors;
+}
+QString KeyedUnarchiver::errorString() const
+{
+    return d_->errors.join(QLatin1Char('\n'));
+}
+QVariantMap& KeyedUnarchiver::userInfo()
+{
+    return d_->userInfo;
+}
+std::any& KeyedUnarchiver::context()
+{
+    return d_->context;
+}
+
+ArchivablePtr KeyedUnarchiver::unarchiveRootObject(const QByteArray& data, QString* error)
+{
+    std::unique_ptr<KeyedUnarchiver> coder = fromData(data, error);
+    if (!coder) {
+        return nullptr;
+    }
+    const QString key = QString::fromLatin1(kRootKey);
+    ArchivablePtr root = coder->decodeObject(key);
+    if (coder->hasError() || !root) {
+        if (error) {
+            *error
+                = coder->hasError() ? coder->errorString() : QStringLiteral("the archive has no root object");
+        }
+        return nullptr;
+    }
+    return root;
+}
+
+} // namespace fm
