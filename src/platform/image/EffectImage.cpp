@@ -1,0 +1,187 @@
+#include "platform/image/EffectImage.h"
+
+#include "platform/image/EffectNode.h"
+#include "platform/image/FilterRegistry.h"
+#include "platform/image/Geometry.h"
+
+#include <QDebug>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace fm {
+
+using detail::NodePtr;
+
+namespace {
+
+// QImage's own limit per side; larger requests are errors, not pictures.
+constexpr int kMaxRenderSide = 32767;
+
+} // namespace
+
+EffectImage EffectImage::fromImage(const QImage& image)
+{
+    if (image.isNull()) {
+        return {};
+    }
+    QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    pixels.setDevicePixelRatio(1);
+    return EffectImage(std::make_shared<detail::RasterNode>(std::move(pixels)));
+}
+
+EffectImage EffectImage::constantColor(const QColor& color)
+{
+    return EffectImage(
+        std::make_shared<detail::ConstantNode>(color.isValid() ? color : QColor(Qt::transparent)));
+}
+
+QRectF EffectImage::extent() const
+{
+    return node_ ? node_->extent() : QRectF();
+}
+
+bool EffectImage::isInfinite() const
+{
+    return node_ && isInfiniteRect(node_->extent());
+}
+
+EffectImage EffectImage::transformed(const QTransform& t) const
+{
+    if (!node_) {
+        return {};
+    }
+    if (t.isIdentity()) {
+        return *this;
+    }
+    // Transforms in a row become one, so the leaf is resampled once.
+    if (const auto* inner = dynamic_cast<const detail::TransformNode*>(node_.get())) {
+        const QTransform combined = inner->transform() * t;
+        if (combined.isIdentity()) {
+            return EffectImage(inner->child());
+        }
+        return EffectImage(std::make_shared<detail::TransformNode>(inner->child(), combined));
+    }
+    return EffectImage(std::make_shared<detail::TransformNode>(node_, t));
+}
+
+EffectImage EffectImage::translated(qreal dx, qreal dy) const
+{
+    return transformed(QTransform::fromTranslate(dx, dy));
+}
+
+EffectImage EffectImage::scaled(qreal sx, qreal sy) const
+{
+    return transformed(QTransform::fromScale(sx, sy));
+}
+
+EffectImage EffectImage::rotated(qreal degrees) const
+{
+    return transformed(QTransform().rotate(degrees));
+}
+
+EffectImage EffectImage::cropped(const QRectF& rect) const
+{
+    if (!node_) {
+        return {};
+    }
+    if (isInfiniteRect(rect)) {
+        return *this;
+    }
+    // A crop of a crop is one crop of the intersection.
+    if (const auto* inner = dynamic_cast<const detail::CropNode*>(node_.get())) {
+        return EffectImage(
+            std::make_shared<detail::CropNode>(inner->child(), node_->extent().intersected(rect)));
+    }
+    return EffectImage(std::make_shared<detail::CropNode>(node_, rect));
+}
+
+EffectImage EffectImage::compositedOver(const EffectImage& background) const
+{
+    if (!node_) {
+        return background;
+    }
+    if (!background.node_) {
+        return *this;
+    }
+    return EffectImage(std::make_shared<detail::OverNode>(node_, background.node_));
+}
+
+EffectImage EffectImage::sourceIn(const EffectImage& background) const
+{
+    if (!node_ || !background.node_) {
+        return {};
+    }
+    return EffectImage(std::make_shared<detail::SourceInNode>(node_, background.node_));
+}
+
+EffectImage EffectImage::alphaMultiplied(qreal alpha) const
+{
+    if (!node_) {
+        return {};
+    }
+    const qreal a = std::clamp(alpha, 0.0, 1.0);
+    if (a >= 1.0) {
+        return *this;
+    }
+    // Multiplying every premultiplied channel is keeping the picture inside a constant
+    // white of that alpha.
+    return sourceIn(constantColor(QColor::fromRgbF(1, 1, 1, a)));
+}
+
+EffectImage EffectImage::applyingFilter(const QString& name, const QVariantMap& parameters) const
+{
+    QVariantMap values = parameters;
+    values.insert(QStringLiteral("inputImage"), QVariant::fromValue(*this));
+    return FilterRegistry::shared().apply(name, values);
+}
+
+EffectImage EffectImage::applyingKernel(std::shared_ptr<const ImageKernel> kernel) const
+{
+    if (!node_ || !kernel) {
+        return {};
+    }
+    return EffectImage(std::make_shared<detail::KernelNode>(node_, std::move(kernel)));
+}
+
+QImage EffectImage::render(const QRectF& rect, QSize size) const
+{
+    QImage out;
+    renderInto(out, rect, size);
+    return out;
+}
+
+bool EffectImage::renderInto(QImage& out, const QRectF& rect, QSize size) const
+{
+    if (size.isEmpty()) {
+        size = QSize(qRound(rect.width()), qRound(rect.height()));
+    }
+    if (!rect.isValid() || isInfiniteRect(rect) || !std::isfinite(rect.x()) || !std::isfinite(rect.y())
+        || size.width() < 1 || size.height() < 1 || size.width() > kMaxRenderSide
+        || size.height() > kMaxRenderSide) {
+        qWarning() << "effect layer: cannot render" << rect << "into" << size;
+        return false;
+    }
+    if (out.size() != size || out.format() != QImage::Format_ARGB32_Premultiplied || !out.isDetached()) {
+        out = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (out.isNull()) {
+            qWarning() << "effect layer: out of memory for a render of" << size;
+            return false;
+        }
+    }
+    out.fill(0);
+    if (!node_) {
+        return true;
+    }
+    // y-up rect to top-down pixels: the only flip between the two.
+    const qreal sx = size.width() / rect.width();
+    const qreal sy = size.height() / rect.height();
+    const QTransform toDevice(sx, 0, 0, -sy, -rect.x() * sx, (rect.y() + rect.height()) * sy);
+    QPainter painter(&out);
+    painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
+    node_->draw({&painter, out.rect()}, toDevice);
+    return true;
+}
+
+} // namespace fm

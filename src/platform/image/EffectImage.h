@@ -1,0 +1,99 @@
+#pragma once
+// EffectImage: an immutable picture for the effect layer, described rather than drawn.
+//
+// An EffectImage is a recipe: a raster (any QImage, kept as premultiplied ARGB32) or a
+// constant colour without bounds, plus what is done to it (affine transforms, crops,
+// source-over and source-in compositing, kernels of named filters). Nothing is computed
+// until render(): transforms in a row compose into one, so a picture is resampled once
+// however many moves, scales and rotations were applied to it.
+//
+// Coordinates are y-up, one unit per pixel: a raster of w x h covers (0, 0, w, h) with
+// its bottom row at y 0. The extent is the rectangle outside which the picture is
+// transparent; it is infiniteRect() for constant colours. render() rasterises a
+// rectangle of that space into a QImage, flipped once into QImage's top-down rows.
+//
+// Sampling is bilinear and honours sub-pixel positions (a pan by a third of a pixel
+// shows). Scales below one half are taken from a copy of the raster reduced by an area
+// filter to the nearest power of two at or above the scale, made once per raster and kept
+// inside the raster's shared data, never per frame.
+//
+// Threads: values are cheap to copy (a shared pointer) and never change, so any thread
+// may use and render them, also the same one at once. Failure: operations on a null image
+// give a null image, except where noted; render() returns a null QImage for a rectangle
+// or size it cannot rasterise, and logs why.
+
+#include <QColor>
+#include <QImage>
+#include <QMetaType>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QTransform>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace fm {
+
+class ImageKernel;
+namespace detail {
+class EffectNode;
+}
+
+class EffectImage {
+public:
+    // A null image: no picture at all (Core Image's nil).
+    EffectImage() = default;
+
+    // The raster with its bottom-left corner at the origin; null for a null QImage.
+    static EffectImage fromImage(const QImage& image);
+    // The colour everywhere (infinite extent). Qt::transparent gives an endless empty
+    // picture.
+    static EffectImage constantColor(const QColor& color);
+
+    bool isNull() const { return !node_; }
+    // Empty for a null image.
+    QRectF extent() const;
+    bool isInfinite() const;
+
+    // The picture moved by the transform: a point p of this image lands on p * t
+    // (QTransform's row-vector convention, as in t.map(p)).
+    EffectImage transformed(const QTransform& t) const;
+    EffectImage translated(qreal dx, qreal dy) const;
+    EffectImage scaled(qreal sx, qreal sy) const;
+    // Counter-clockwise about the origin, in degrees (y-up).
+    EffectImage rotated(qreal degrees) const;
+    // Transparent outside the rectangle; the extent becomes the intersection.
+    EffectImage cropped(const QRectF& rect) const;
+    // This picture over the background (source-over). A null side gives the other side.
+    EffectImage compositedOver(const EffectImage& background) const;
+    // This picture where the background is, scaled by the background's alpha
+    // (source-in). Null when either side is null.
+    EffectImage sourceIn(const EffectImage& background) const;
+    // Every premultiplied channel times alpha, clamped to 0..1.
+    EffectImage alphaMultiplied(qreal alpha) const;
+    // The named filter (see FilterRegistry) with this image as "inputImage" and the
+    // given parameters over the filter's defaults. Null for an unknown name or a
+    // parameter of the wrong kind (logged).
+    EffectImage applyingFilter(const QString& name, const QVariantMap& parameters = {}) const;
+    // The picture run through a kernel; for filter implementations.
+    EffectImage applyingKernel(std::shared_ptr<const ImageKernel> kernel) const;
+
+    // The y-up rectangle rasterised into an image of `size` (rect.size() rounded when
+    // empty): row 0 is the top of the rectangle. Transparent where there is no picture.
+    QImage render(const QRectF& rect, QSize size = {}) const;
+    // The same into `out`, reusing its buffer when it is unshared and of the right size
+    // and format, which spares an allocation per frame. False (out untouched) on failure.
+    bool renderInto(QImage& out, const QRectF& rect, QSize size = {}) const;
+
+private:
+    explicit EffectImage(std::shared_ptr<const detail::EffectNode> node)
+        : node_(std::move(node))
+    { }
+
+    std::shared_ptr<const detail::EffectNode> node_;
+};
+
+} // namespace fm
+
+Q_DECLARE_METATYPE(fm::EffectImage)

@@ -1,0 +1,245 @@
+#include "platform/image/EffectNode.h"
+
+#include "platform/image/Geometry.h"
+
+#include <QDebug>
+
+#include <cmath>
+
+namespace fm::detail {
+
+namespace {
+
+// Layers above this many pixels are refused (about 512 MB): a blur asked to cover a
+// gigantic area is a mistake, not a picture to allocate.
+constexpr qint64 kMaxLayerPixels = qint64(1) << 27;
+
+QRect deviceBox(const QRectF& extent, const QTransform& toDevice, const QRect& roi)
+{
+    if (extent.isEmpty()) {
+        return {};
+    }
+    if (isInfiniteRect(extent)) {
+        return roi;
+    }
+    return toDevice.mapRect(extent).toAlignedRect() & roi;
+}
+
+bool isRectilinear(const QTransform& t)
+{
+    return t.m12() == 0 && t.m21() == 0 && t.isAffine();
+}
+
+QImage newLayer(QSize size)
+{
+    if (size.isEmpty() || qint64(size.width()) * size.height() > kMaxLayerPixels) {
+        qWarning("effect layer: refusing a %dx%d layer", size.width(), size.height());
+        return {};
+    }
+    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+    if (!layer.isNull()) {
+        layer.fill(0);
+    }
+    return layer;
+}
+
+} // namespace
+
+QImage renderLayer(const EffectNode& node, const QTransform& toDevice, const QRect& box)
+{
+    QImage layer = newLayer(box.size());
+    if (layer.isNull()) {
+        return layer;
+    }
+    QPainter painter(&layer);
+    painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
+    node.draw({&painter, QRect(QPoint(0, 0), box.size())},
+        toDevice * QTransform::fromTranslate(-box.x(), -box.y()));
+    return layer;
+}
+
+RasterNode::RasterNode(QImage image)
+    : EffectNode(QRectF(0, 0, image.width(), image.height()))
+    , source_(std::move(image), true)
+{ }
+
+void RasterNode::draw(const RenderTarget& target, const QTransform& toDevice) const
+{
+    // QImage rows run downwards from the top; this node is y-up from the bottom row.
+    const QTransform pixelToNode(1, 0, 0, -1, 0, source_.image().height());
+    source_.draw(*target.painter, target.roi, pixelToNode * toDevice);
+}
+
+ConstantNode::ConstantNode(const QColor& color)
+    : EffectNode(infiniteRect())
+    , color_(color)
+{ }
+
+void ConstantNode::draw(const RenderTarget& target, const QTransform&) const
+{
+    if (color_.alpha() > 0) {
+        target.painter->fillRect(target.roi, color_);
+    }
+}
+
+TransformNode::TransformNode(NodePtr child, const QTransform& transform)
+    : EffectNode(isInfiniteRect(child->extent()) ? infiniteRect() : transform.mapRect(child->extent()))
+    , child_(std::move(child))
+    , transform_(transform)
+{ }
+
+void TransformNode::draw(const RenderTarget& target, const QTransform& toDevice) const
+{
+    child_->draw(target, transform_ * toDevice);
+}
+
+CropNode::CropNode(NodePtr child, const QRectF& rect)
+    : EffectNode(isInfiniteRect(rect) ? child->extent() : child->extent().intersected(rect.normalized()))
+    , child_(std::move(child))
+{ }
+
+void CropNode::draw(const RenderTarget& target, const QTransform& toDevice) const
+{
+    if (extent().isEmpty()) {
+        return;
+    }
+    if (isInfiniteRect(extent())) {
+        child_->draw(target, toDevice);
+        return;
+    }
+    const QRectF device = toDevice.mapRect(extent());
+    const QRect roi = target.roi & device.toAlignedRect();
+    if (roi.isEmpty()) {
+        return;
+    }
+    QPainter& painter = *target.painter;
+    const bool clips = !isRectilinear(toDevice) || !device.contains(QRectF(target.roi));
+    if (clips) {
+        painter.save();
+        if (isRectilinear(toDevice)) {
+            painter.setClipRect(device, Qt::IntersectClip);
+        } else {
+            painter.setTransform(toDevice);
+            painter.setClipRect(extent(), Qt::IntersectClip);
+            painter.resetTransform();
+        }
+    }
+    child_->draw({&painter, roi}, toDevice);
+    if (clips) {
+        painter.restore();
+    }
+}
+
+OverNode::OverNode(NodePtr foreground, NodePtr background)
+    : EffectNode(foreground->extent().united(background->extent()))
+    , foreground_(std::move(foreground))
+    , background_(std::move(background))
+{ }
+
+void OverNode::draw(const RenderTarget& target, const QTransform& toDevice) const
+{
+    // The target is painted source-over, and source-over is associative: painting the
+    // background and then the foreground equals painting their composite.
+    background_->draw(target, toDevice);
+    foreground_->draw(target, toDevice);
+}
+
+SourceInNode::SourceInNode(NodePtr foreground, NodePtr background)
+    : EffectNode(foreground->extent().intersected(background->extent()))
+    , foreground_(std::move(foreground))
+    , background_(std::move(background))
+{ }
+
+void SourceInNode::draw(const RenderTarget& target, const QTransform& toDevice) const
+{
+    const QRect box = deviceBox(extent(), toDevice, target.roi);
+    if (box.isEmpty()) {
+        return;
+    }
+    QImage layer = renderLayer(*foreground_, toDevice, box);
+    if (layer.isNull()) {
+        return;
+    }
+    {
+        QPainter painter(&layer);
+        // Destination-in keeps the layer only where the mask is drawn; the mask is therefore
+        // rendered whole into its own layer first, transparent where it has no picture.
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        if (const auto* constant = dynamic_cast<const ConstantNode*>(background_.get())) {
+            painter.fillRect(layer.rect(), constant->color());
+        } else {
+            const QImage mask = renderLayer(*background_, toDevice, box);
+            if (mask.isNull()) {
+                return;
+            }
+            painter.drawImage(QPoint(0, 0), mask);
+        }
+    }
+    target.painter->drawImage(box.topLeft(), layer);
+}
+
+KernelNode::KernelNode(NodePtr child, std::shared_ptr<const ImageKernel> kernel)
+    : EffectNode(isInfiniteRect(child->extent()) ? infiniteRect() : kernel->outputExtent(child->extent()))
+    , child_(std::move(child))
+    , kernel_(std::move(kernel))
+{ }
+
+void KernelNode::draw(const RenderTarget& target, const QTransform& toDevice) const
+{
+    if (kernel_->isPointwise()) {
+        drawPointwise(target, toDevice);
+    } else {
+        drawSpatial(target, toDevice);
+    }
+}
+
+void KernelNode::drawPointwise(const RenderTarget& target, const QTransform& toDevice) const
+{
+    // A pointwise kernel commutes with the transform: run it on the output pixels.
+    const QRect box = deviceBox(extent(), toDevice, target.roi);
+    if (box.isEmpty()) {
+        return;
+    }
+    QImage layer = renderLayer(*child_, toDevice, box);
+    if (layer.isNull()) {
+        return;
+    }
+    kernel_->apply(layer, {QRect(), layer.rect()});
+    target.painter->drawImage(box.topLeft(), layer);
+}
+
+void KernelNode::drawSpatial(const RenderTarget& target, const QTransform& toDevice) const
+{
+    bool invertible = false;
+    const QTransform toNode = toDevice.inverted(&invertible);
+    if (!invertible || target.roi.isEmpty()) {
+        return;
+    }
+    // The node pixels under the needed target pixels, with one more for bilinear sampling.
+    QRect wanted = toNode.mapRect(QRectF(target.roi)).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (!isInfiniteRect(extent())) {
+        wanted &= extent().toAlignedRect();
+    }
+    if (wanted.isEmpty()) {
+        return;
+    }
+    const int m = kernel_->margin();
+    const QRect area = wanted.adjusted(-m, -m, m, m);
+    // Node coordinates (y-up) to layer pixels (y-down), and back.
+    const QTransform nodeToLayer(1, 0, 0, -1, -area.x(), area.y() + area.height());
+    const QTransform layerToNode(1, 0, 0, -1, area.x(), area.y() + area.height());
+    QImage layer = renderLayer(*child_, nodeToLayer, QRect(QPoint(0, 0), area.size()));
+    if (layer.isNull()) {
+        return;
+    }
+    QRect inputPixels = layer.rect();
+    if (!isInfiniteRect(child_->extent())) {
+        inputPixels &= nodeToLayer.mapRect(child_->extent()).toAlignedRect();
+    }
+    kernel_->apply(layer, {area, inputPixels});
+    // Pixels within the margin of the layer's border are not exact; they map outside the
+    // needed target pixels, which nothing above looks at.
+    RasterSource(std::move(layer), false).draw(*target.painter, target.roi, layerToNode * toDevice);
+}
+
+} // namespace fm::detail

@@ -1,0 +1,128 @@
+#pragma once
+// The nodes of an EffectImage's recipe, internal to the effect layer.
+//
+// Each node paints itself source-over onto a render target, given the transform from its
+// own y-up coordinates to the target's pixels. Transforms never resample by themselves:
+// they pass a composed transform down, so a raster is sampled once, at the leaf. Only
+// kernels and source-in compositing render their inputs into a private layer first.
+//
+// Threads: nodes are immutable and shared between images and threads.
+
+#include "platform/image/ImageKernel.h"
+#include "platform/image/RasterSource.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QRect>
+#include <QRectF>
+#include <QTransform>
+
+#include <memory>
+
+namespace fm::detail {
+
+class EffectNode;
+using NodePtr = std::shared_ptr<const EffectNode>;
+
+struct RenderTarget {
+    QPainter* painter; // on the layer being drawn; identity transform between draws
+    QRect roi; // the layer's pixels whose values matter (inside every crop above)
+};
+
+class EffectNode {
+public:
+    explicit EffectNode(const QRectF& extent)
+        : extent_(extent)
+    { }
+    virtual ~EffectNode() = default;
+    EffectNode(const EffectNode&) = delete;
+    EffectNode& operator=(const EffectNode&) = delete;
+
+    const QRectF& extent() const { return extent_; }
+    // Paints the node source-over; toDevice maps node coordinates (y-up) to target pixels.
+    virtual void draw(const RenderTarget& target, const QTransform& toDevice) const = 0;
+
+private:
+    QRectF extent_;
+};
+
+class RasterNode final : public EffectNode {
+public:
+    explicit RasterNode(QImage image);
+    void draw(const RenderTarget& target, const QTransform& toDevice) const override;
+
+private:
+    RasterSource source_;
+};
+
+class ConstantNode final : public EffectNode {
+public:
+    explicit ConstantNode(const QColor& color);
+    const QColor& color() const { return color_; }
+    void draw(const RenderTarget& target, const QTransform& toDevice) const override;
+
+private:
+    QColor color_;
+};
+
+class TransformNode final : public EffectNode {
+public:
+    TransformNode(NodePtr child, const QTransform& transform);
+    const NodePtr& child() const { return child_; }
+    const QTransform& transform() const { return transform_; }
+    void draw(const RenderTarget& target, const QTransform& toDevice) const override;
+
+private:
+    NodePtr child_;
+    QTransform transform_; // child coordinates to this node's
+};
+
+// Clips to its extent, the crop rectangle met with the child's extent: the child is
+// transparent outside its own extent anyway.
+class CropNode final : public EffectNode {
+public:
+    CropNode(NodePtr child, const QRectF& rect);
+    const NodePtr& child() const { return child_; }
+    void draw(const RenderTarget& target, const QTransform& toDevice) const override;
+
+private:
+    NodePtr child_;
+};
+
+class OverNode final : public EffectNode {
+public:
+    OverNode(NodePtr foreground, NodePtr background);
+    void draw(const RenderTarget& target, const QTransform& toDevice) const override;
+
+private:
+    NodePtr foreground_;
+    NodePtr background_;
+};
+
+class SourceInNode final : public EffectNode {
+public:
+    SourceInNode(NodePtr foreground, NodePtr background);
+    void draw(const RenderTarget& target, const QTransform& toDevice) const override;
+
+private:
+    NodePtr foreground_;
+    NodePtr background_;
+};
+
+class KernelNode final : public EffectNode {
+public:
+    KernelNode(NodePtr child, std::shared_ptr<const ImageKernel> kernel);
+    void draw(const RenderTarget& target, const QTransform& toDevice) const override;
+
+private:
+    void drawPointwise(const RenderTarget& target, const QTransform& toDevice) const;
+    void drawSpatial(const RenderTarget& target, const QTransform& toDevice) const;
+
+    NodePtr child_;
+    std::shared_ptr<const ImageKernel> kernel_;
+};
+
+// The node rendered into a new transparent layer covering `box` of the target's pixels.
+QImage renderLayer(const EffectNode& node, const QTransform& toDevice, const QRect& box);
+
+} // namespace fm::detail
