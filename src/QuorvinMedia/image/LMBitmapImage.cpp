@@ -1,0 +1,144 @@
+#include "QuorvinMedia/image/LMBitmapImage.h"
+
+#include <QPainter>
+#include <QtDebug>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+std::shared_ptr<LMBitmapImage> LMBitmapImage::imageWithSize(const QSizeF& size)
+{
+    // Written so that NaN sides are refused too.
+    if (!(size.width() > 0.99) || !(size.height() > 0.99)) {
+        return nullptr;
+    }
+    auto image = std::make_shared<LMBitmapImage>();
+    image->image_size_ = size;
+    return image;
+}
+
+std::shared_ptr<LMBitmapImage> LMBitmapImage::imageWithCGContext(const QImage& context)
+{
+    if (context.isNull()) {
+        return nullptr;
+    }
+    auto image = std::make_shared<LMBitmapImage>();
+    image->context_ = context;
+    image->image_size_ = QSizeF(context.size());
+    image->hasAlpha_ = context.hasAlphaChannel();
+    return image;
+}
+
+std::shared_ptr<LMBitmapImage> LMBitmapImage::imageWithImage(std::shared_ptr<const LMDataImage> image)
+{
+    auto bitmap = std::make_shared<LMBitmapImage>();
+    bitmap->data_image_ = std::move(image);
+    return bitmap;
+}
+
+bool LMBitmapImage::create_cg_context_ref()
+{
+    const double w = std::round(image_size_.width());
+    const double h = std::round(image_size_.height());
+    if (!(w >= 1 && h >= 1 && w <= INT_MAX / 4 && h <= INT_MAX)) {
+        return false;
+    }
+    QImage context(
+        int(w), int(h), hasAlpha() ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBX8888);
+    if (context.isNull()) {
+        return false;
+    }
+    // A new surface starts transparent (opaque black without alpha), never as
+    // uninitialised memory.
+    context.fill(hasAlpha() ? Qt::transparent : Qt::black);
+    context_ = std::move(context);
+    return true;
+}
+
+bool LMBitmapImage::drawInImage(const lm::DrawBlock& block)
+{
+    if (context_.isNull() && !create_cg_context_ref()) {
+        qWarning("draw image empty");
+        return false;
+    }
+    return lm::runDrawBlock(context_, block);
+}
+
+QImage LMBitmapImage::getCGImageRef() const
+{
+    return context_;
+}
+
+std::shared_ptr<LMDataImage> LMBitmapImage::getDataImage() const
+{
+    return getDataImageFromCGImage(getCGImageRef());
+}
+
+void LMBitmapImage::drawImage(QPainter& painter, const QImage& image, const QRectF& rect)
+{
+    if (image.isNull() || !painter.isActive()) {
+        return;
+    }
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setOpacity(1.0);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(rect, image);
+    painter.restore();
+}
+
+void LMBitmapImage::drawImage(QPainter& painter, const LMDataImage& image, const QRectF& rect)
+{
+    drawImage(painter, image.cgImageRef(), rect);
+}
+
+void LMBitmapImage::drawImage(QPainter& painter, const LMBitmapImage& image, const QRectF& rect)
+{
+    drawImage(painter, image.getCGImageRef(), rect);
+}
+
+std::shared_ptr<LMDataImage> LMBitmapImage::getDataImageFromCGImage(const QImage& image)
+{
+    const AVPixelFormat fmt = lm::pixFmtForQImage(image.format());
+    if (image.isNull() || fmt == AV_PIX_FMT_NONE || image.depth() != 32) {
+        return nullptr;
+    }
+    auto data = std::make_shared<LMDataImage>();
+    data->setFormat(fmt);
+    data->setDuration(100);
+    data->setWidth(image.width());
+    data->setHeight(image.height());
+    data->setBytes_per_row(int32_t(image.bytesPerLine()));
+    data->setData(QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
+    return data;
+}
+
+namespace {
+
+QRectF scaleRectBy(const QRectF& a, const QRectF& r, bool fill)
+{
+    if (!(r.width() > 0) || !(r.height() > 0)) {
+        return QRectF(r.center(), QSizeF(0, 0));
+    }
+    // The factor is single precision, as the layout code that uses it expects.
+    const float fw = float(a.width() / r.width());
+    const float fh = float(a.height() / r.height());
+    const float f = std::max(fill ? std::min(fw, fh) : std::max(fw, fh), 0.01f);
+    const QSizeF size(a.width() / f, a.height() / f);
+    return QRectF(r.x() + (r.width() - size.width()) / 2, r.y() + (r.height() - size.height()) / 2,
+        size.width(), size.height());
+}
+
+} // namespace
+
+QRectF LMBitmapImage::scaleRectIn(const QRectF& a, const QRectF& r)
+{
+    return scaleRectBy(a, r, false);
+}
+
+QRectF LMBitmapImage::scaleRectFull(const QRectF& a, const QRectF& r)
+{
+    return scaleRectBy(a, r, true);
+}

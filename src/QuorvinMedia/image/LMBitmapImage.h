@@ -1,0 +1,79 @@
+#pragma once
+// LMBitmapImage: an RGB(A) drawing surface made on the first drawing, so the export can
+// keep a fixed set of them and the subtitle renderer can size one before drawing.
+// With hasAlpha the surface is premultiplied RGBA; without, RGBX (the padding byte is
+// not alpha, so everything drawn comes out opaque). Every later drawing goes over what
+// is there: nothing clears the surface.
+//
+// The class operations draw any image kind into a rectangle of a painter
+// (drawImage) and fit or fill one rectangle's size into another (scaleRectIn /
+// scaleRectFull). Rectangles are in the painter's coordinates.
+//
+// Threads: one thread at a time; the export hands surfaces between its threads through
+// LMCImagePool, whose locks order the accesses. Snapshots are independent values: later
+// drawing never changes a snapshot already taken.
+// Failure: a surface that cannot be allocated logs "draw image empty" and draws
+// nothing; snapshots of a never-drawn image are null.
+
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+
+#include <atomic>
+#include <memory>
+
+#include "QuorvinMedia/image/LMDataImage.h"
+#include "QuorvinMedia/image/LMImageSupport.h"
+
+class QPainter;
+
+class LMBitmapImage {
+public:
+    // Null when a side is not above 0.99; nothing is allocated yet.
+    static std::shared_ptr<LMBitmapImage> imageWithSize(const QSizeF& size);
+    // A surface that draws into the given image (null for a null image). The image is
+    // shared implicitly: the caller reads the drawing back through getCGImageRef().
+    static std::shared_ptr<LMBitmapImage> imageWithCGContext(const QImage& context);
+    // A surface with no size that carries a data image along.
+    static std::shared_ptr<LMBitmapImage> imageWithImage(std::shared_ptr<const LMDataImage> image);
+
+    QSizeF size() const { return image_size_; }
+    QRectF drawRect() const { return QRectF(QPointF(0, 0), image_size_); }
+    bool hasAlpha() const { return hasAlpha_.load(); }
+    // Takes effect when the surface is made, at the first drawing.
+    void setHasAlpha(bool v) { hasAlpha_.store(v); }
+    std::shared_ptr<const LMDataImage> data_image() const { return data_image_; }
+
+    // Runs the block with a painter on the surface, making the surface first. False
+    // when there is no surface ("draw image empty" is logged).
+    bool drawInImage(const lm::DrawBlock& block);
+
+    // Snapshots of the pixels; null while nothing has been drawn.
+    QImage getCGImageRef() const;
+    std::shared_ptr<LMDataImage> getDataImage() const;
+
+    // Draws an image over the rectangle, source-over at full opacity, scaled smoothly.
+    // A null image draws nothing.
+    static void drawImage(QPainter& painter, const QImage& image, const QRectF& rect);
+    static void drawImage(QPainter& painter, const LMDataImage& image, const QRectF& rect);
+    static void drawImage(QPainter& painter, const LMBitmapImage& image, const QRectF& rect);
+
+    // A copy of a 32-bit image's pixels as a data image (RGBA or BGRA byte order,
+    // duration 100); null for other depths and for images without an alpha or padding
+    // byte (24-bit, grey, indexed).
+    static std::shared_ptr<LMDataImage> getDataImageFromCGImage(const QImage& image);
+
+    // The size of a, scaled by one factor so that it fits inside r (scaleRectIn) or
+    // covers r (scaleRectFull), centred on r. Only a's size counts. The factor is at
+    // least 0.01. An r without area gives an empty rectangle at its centre.
+    static QRectF scaleRectIn(const QRectF& a, const QRectF& r);
+    static QRectF scaleRectFull(const QRectF& a, const QRectF& r);
+
+private:
+    QImage context_;
+    QSizeF image_size_;
+    std::atomic<bool> hasAlpha_ {false};
+    std::shared_ptr<const LMDataImage> data_image_;
+
+    bool create_cg_context_ref();
+};
