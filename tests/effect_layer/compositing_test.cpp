@@ -1,0 +1,154 @@
+// Compositing, crops and masks, checked pixel by pixel.
+#include "effect_layer/cards.h"
+#include "platform/image/EffectImage.h"
+
+#include <gtest/gtest.h>
+
+using fm::EffectImage;
+
+namespace {
+
+constexpr QRgb kOpaqueBlack = 0xff000000u;
+
+// Counts the pixels of a render that differ from `value` in the y-down rows and
+// columns of `where`.
+int differing(const QImage& img, const QRect& where, QRgb value)
+{
+    int n = 0;
+    for (int y = where.top(); y <= where.bottom(); ++y) {
+        for (int x = where.left(); x <= where.right(); ++x) {
+            n += img.pixel(x, y) != value ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+TEST(Compositing, LetterboxOverEndlessBlackHasExactBlackBorders)
+{
+    // A 16:9 card fitted into a 4:3 frame: 320 x 180 at y 30, bars 30 high.
+    const EffectImage card = EffectImage::fromImage(fmtest::solidImage(160, 90, qRgb(255, 255, 255)));
+    const EffectImage black = EffectImage::constantColor(Qt::black);
+    const QRectF frame(0, 0, 320, 240);
+    const EffectImage placed = card.scaled(2, 2).translated(0, 30).compositedOver(black).cropped(frame);
+    EXPECT_EQ(placed.extent(), frame);
+
+    const QImage out = placed.render(frame);
+    EXPECT_EQ(differing(out, QRect(0, 0, 320, 30), kOpaqueBlack), 0) << "top bar";
+    EXPECT_EQ(differing(out, QRect(0, 210, 320, 30), kOpaqueBlack), 0) << "bottom bar";
+    EXPECT_EQ(differing(out, QRect(0, 30, 320, 180), qRgb(255, 255, 255)), 0) << "picture";
+
+    // Rendered wider than the crop: transparent outside, still exact black inside.
+    const QRectF wider(-10, -10, 340, 260);
+    const QImage big = placed.render(wider);
+    EXPECT_EQ(differing(big, QRect(0, 0, 340, 10), 0u), 0);
+    EXPECT_EQ(differing(big, QRect(0, 0, 10, 260), 0u), 0);
+    EXPECT_EQ(differing(big, QRect(10, 10, 320, 30), kOpaqueBlack), 0);
+}
+
+TEST(Compositing, SubPixelPlacementKeepsBordersBlack)
+{
+    // Placed at a fractional scale and offset, and turned slightly: every pixel farther
+    // than one from the picture is exactly black, and nothing outside the crop is drawn.
+    const EffectImage card = EffectImage::fromImage(fmtest::solidImage(200, 100, qRgb(200, 180, 20)));
+    const QTransform t = QTransform::fromTranslate(-100, -50) * QTransform().rotate(3).scale(1.37, 1.37)
+        * QTransform::fromTranslate(160.3, 120.6);
+    const QRectF frame(0, 0, 320, 240);
+    const QImage out = card.transformed(t)
+                           .compositedOver(EffectImage::constantColor(Qt::black))
+                           .cropped(frame)
+                           .render(frame);
+    const QPolygonF picture = t.map(QPolygonF(QRectF(0, 0, 200, 100)));
+    int notBlack = 0;
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const QPointF centre(x + 0.5, 240 - y - 0.5);
+            const bool near = QRectF(centre.x() - 1, centre.y() - 1, 2, 2).intersects(picture.boundingRect())
+                && (picture.containsPoint(centre, Qt::OddEvenFill)
+                    || picture.containsPoint(centre + QPointF(1, 1), Qt::OddEvenFill)
+                    || picture.containsPoint(centre - QPointF(1, 1), Qt::OddEvenFill)
+                    || picture.containsPoint(centre + QPointF(1, -1), Qt::OddEvenFill)
+                    || picture.containsPoint(centre + QPointF(-1, 1), Qt::OddEvenFill));
+            if (!near && out.pixel(x, y) != kOpaqueBlack) {
+                ++notBlack;
+            }
+        }
+    }
+    EXPECT_EQ(notBlack, 0);
+}
+
+TEST(Compositing, SourceOverBlendsPremultipliedColours)
+{
+    // Half-transparent red over opaque blue: (128, 0, 127) opaque.
+    const EffectImage red = EffectImage::fromImage(fmtest::solidImage(4, 4, qRgba(255, 0, 0, 128)));
+    const EffectImage blue = EffectImage::constantColor(QColor(0, 0, 255));
+    const QRgb p = red.compositedOver(blue).render(QRectF(0, 0, 4, 4)).pixel(1, 1);
+    EXPECT_NEAR(qRed(p), 128, 1);
+    EXPECT_EQ(qGreen(p), 0);
+    EXPECT_NEAR(qBlue(p), 127, 1);
+    EXPECT_EQ(qAlpha(p), 255);
+    // Null sides give the other side.
+    EXPECT_EQ(EffectImage().compositedOver(blue).extent(), blue.extent());
+    EXPECT_EQ(red.compositedOver(EffectImage()).extent(), red.extent());
+}
+
+TEST(Compositing, SourceInKeepsThePictureInsideTheMask)
+{
+    // A mask opaque on its left half and half transparent on its right.
+    QImage maskImage = fmtest::solidImage(20, 10, qRgba(255, 255, 255, 255));
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 10; x < 20; ++x) {
+            maskImage.setPixel(x, y, qPremultiply(qRgba(255, 255, 255, 128)));
+        }
+    }
+    const EffectImage picture = EffectImage::fromImage(fmtest::solidImage(30, 10, qRgb(40, 80, 160)));
+    const EffectImage masked = picture.sourceIn(EffectImage::fromImage(maskImage).translated(5, 0));
+    EXPECT_EQ(masked.extent(), QRectF(5, 0, 20, 10));
+    const QRectF r(0, 0, 30, 10);
+    const QImage out = masked.render(r);
+    EXPECT_EQ(fmtest::pixelAt(out, r, 2, 5), 0u) << "left of the mask";
+    EXPECT_EQ(fmtest::pixelAt(out, r, 8, 5), qRgb(40, 80, 160)) << "inside the opaque half";
+    const QRgb half = fmtest::pixelAt(out, r, 20, 5);
+    EXPECT_NEAR(qAlpha(half), 128, 1);
+    EXPECT_NEAR(qBlue(half), 80, 1) << "premultiplied by the mask's alpha";
+    EXPECT_EQ(fmtest::pixelAt(out, r, 27, 5), 0u) << "right of the mask";
+    EXPECT_TRUE(picture.sourceIn(EffectImage()).isNull());
+}
+
+TEST(Compositing, AlphaMultiplyScalesEveryChannel)
+{
+    const EffectImage pic = EffectImage::fromImage(fmtest::solidImage(3, 3, qRgb(200, 100, 50)));
+    const QRgb p = pic.alphaMultiplied(0.5).render(QRectF(0, 0, 3, 3)).pixel(1, 1);
+    EXPECT_NEAR(qRed(p), 100, 1);
+    EXPECT_NEAR(qGreen(p), 50, 1);
+    EXPECT_NEAR(qBlue(p), 25, 1);
+    EXPECT_NEAR(qAlpha(p), 128, 1);
+    EXPECT_EQ(pic.alphaMultiplied(0).render(QRectF(0, 0, 3, 3)).pixel(1, 1), 0u);
+    EXPECT_EQ(pic.alphaMultiplied(7).render(QRectF(0, 0, 3, 3)).pixel(1, 1), qRgb(200, 100, 50)) << "clamped";
+}
+
+TEST(Compositing, ConstantColourCoversAnyRectangle)
+{
+    const EffectImage teal = EffectImage::constantColor(QColor(0, 128, 128));
+    for (const QRectF& r : {QRectF(0, 0, 5, 5), QRectF(-1e6, 3e5, 7, 2), QRectF(0.5, 0.5, 3, 3)}) {
+        const QImage out = teal.render(r);
+        EXPECT_EQ(differing(out, out.rect(), qRgb(0, 128, 128)), 0) << r.x();
+    }
+    EXPECT_EQ(EffectImage::constantColor(Qt::transparent).render(QRectF(0, 0, 2, 2)).pixel(0, 0), 0u);
+}
+
+TEST(Compositing, RotatedCropClipsAlongItsEdges)
+{
+    // A crop made in a card's own coordinates turns with the card.
+    const EffectImage card = EffectImage::fromImage(fmtest::solidImage(40, 40, qRgb(255, 255, 255)));
+    const EffectImage half
+        = card.cropped(QRectF(0, 0, 20, 40)).translated(-20, -20).rotated(90).translated(20, 20);
+    // The left half turned a quarter counter-clockwise is the bottom half.
+    const QRectF r(0, 0, 40, 40);
+    const QImage out = half.render(r);
+    EXPECT_EQ(qAlpha(fmtest::pixelAt(out, r, 20, 5)), 255);
+    EXPECT_EQ(qAlpha(fmtest::pixelAt(out, r, 20, 35)), 0);
+    EXPECT_NEAR(half.extent().top(), 0, 1e-9);
+    EXPECT_NEAR(half.extent().height(), 20, 1e-9);
+}
