@@ -1,0 +1,150 @@
+#include "Fenmoor/Motion/MotionItem.h"
+
+#include "Fenmoor/Timeline/Common/ModelCoding.h"
+#include "Fenmoor/Timeline/Common/ShellServices.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const QString kMotionType = QStringLiteral("MI_MotionType");
+const QString kMotionName = QStringLiteral("MI_MotionName");
+const QString kMaximumDuration = QStringLiteral("MI_MaximumDuration");
+const QString kWholeDuration = QStringLiteral("MI_WholeDuration");
+const QString kFadeInDuration = QStringLiteral("MI_FadeInDuration");
+const QString kFadeOutDuration = QStringLiteral("MI_FadeOutDuration");
+const QString kFadeOutEndAt = QStringLiteral("MI_FadeOutEndAt");
+const QString kUIDuration = QStringLiteral("MI_UIDuration");
+const QString kUIFadeInDuration = QStringLiteral("MI_UIFadeInDuration");
+const QString kUIFadeOutDuration = QStringLiteral("MI_UIFadeOutDuration");
+const QString kUIMotionEndAt = QStringLiteral("MI_UIMotionEndAt");
+
+constexpr double kDefaultMaximum = 20.0;
+constexpr double kDefaultDuration = 5.0;
+constexpr double kDefaultFade = 1.0;
+
+double finiteOrZero(double v)
+{
+    return std::isfinite(v) ? v : 0.0;
+}
+
+} // namespace
+
+MotionItem::MotionItem()
+{
+    dMaxDuration_ = kDefaultMaximum;
+    dDuartion_ = kDefaultDuration;
+    standardize();
+}
+
+MotionItem::MotionItem(fm::ArchiveDecoding)
+{ }
+
+void MotionItem::standardize()
+{
+    dFadeInDuration_ = kDefaultFade;
+    dFadeOutDuration_ = kDefaultFade;
+    dMotionEndAt_ = dDuartion_.load();
+    dUIDuration_ = dDuartion_.load();
+    dUIFadeInDuration_ = dFadeInDuration_.load();
+    dUIFadeOutDuration_ = dFadeOutDuration_.load();
+    dUIMotionEndAt_ = dMotionEndAt_.load();
+}
+
+void MotionItem::checkMotionInfo()
+{
+    // A NaN typed into a panel would otherwise survive every min() below and reach the
+    // easing curve of the render controller.
+    const double duration = finiteOrZero(dUIDuration_.load());
+    const double endAt = std::min(finiteOrZero(dUIMotionEndAt_.load()), duration);
+    const double fadeIn = std::min(finiteOrZero(dUIFadeInDuration_.load()), endAt);
+    const double fadeOut = std::min(finiteOrZero(dUIFadeOutDuration_.load()), endAt - fadeIn);
+    dDuartion_ = duration;
+    dMotionEndAt_ = endAt;
+    dFadeInDuration_ = fadeIn;
+    dFadeOutDuration_ = fadeOut;
+}
+
+void MotionItem::mergeDurationFrom(const MotionItem& other)
+{
+    const double duration = std::min(other.dDuration(), dMaxDuration());
+    dDuartion_ = duration;
+    dUIDuration_ = duration;
+    dUIMotionEndAt_ = other.dUIMotionEndAt();
+    dUIFadeInDuration_ = other.dUIFadeInDuration();
+    dUIFadeOutDuration_ = other.dUIFadeOutDuration();
+    checkMotionInfo();
+}
+
+void MotionItem::makeTextMotion(const QString& name)
+{
+    strMotionName_.set(name);
+    dMaxDuration_ = kDefaultMaximum;
+    dDuartion_ = kDefaultDuration;
+    standardize();
+}
+
+void MotionItem::makeMotionUpToDown()
+{
+    makeTextMotion(kMotionUpToDown);
+}
+
+void MotionItem::makeMotionDownToUp()
+{
+    makeTextMotion(kMotionDownToUp);
+}
+
+QString MotionItem::description() const
+{
+    char text[512];
+    std::snprintf(text, sizeof text,
+        "Max:%.2f   Duration:%.2f   UI_Duration:%.2f   FadeIn:%.2f   UI_FadeIn:%.2f   FadeOut:%.2f   "
+        "UI_FadeOut:%.2f   EndAt:%.2f   UI_EndAt:%.2f",
+        dMaxDuration(), dDuration(), dUIDuration(), dFadeInDuration(), dUIFadeInDuration(),
+        dFadeOutDuration(), dUIFadeOutDuration(), dMotionEndAt(), dUIMotionEndAt());
+    return QString::fromUtf8(text);
+}
+
+QString MotionItem::motionNameWithoutTemplateExtension(const QString& name)
+{
+    static const QString templateExtension = QStringLiteral(".qtz");
+    if (name.size() > templateExtension.size() && name.endsWith(templateExtension, Qt::CaseInsensitive)) {
+        return name.left(name.size() - templateExtension.size());
+    }
+    return name;
+}
+
+void MotionItem::encodeWithCoder(fm::KeyedArchiver& coder) const
+{
+    model_coding::encodeUInt32(coder, kMotionType, enumMotionType());
+    model_coding::encodeStringIfSet(coder, kMotionName, strMotionName());
+    coder.encodeDouble(kMaximumDuration, dMaxDuration());
+    coder.encodeDouble(kWholeDuration, dDuration());
+    coder.encodeDouble(kFadeInDuration, dFadeInDuration());
+    coder.encodeDouble(kFadeOutDuration, dFadeOutDuration());
+    coder.encodeDouble(kFadeOutEndAt, dMotionEndAt());
+    coder.encodeDouble(kUIDuration, dUIDuration());
+    coder.encodeDouble(kUIFadeInDuration, dUIFadeInDuration());
+    coder.encodeDouble(kUIFadeOutDuration, dUIFadeOutDuration());
+    coder.encodeDouble(kUIMotionEndAt, dUIMotionEndAt());
+}
+
+void MotionItem::initWithCoder(fm::KeyedUnarchiver& coder)
+{
+    using model_coding::decodeFinite;
+    enumMotionType_ = model_coding::decodeUInt32(coder, kMotionType);
+    strMotionName_.set(motionNameWithoutTemplateExtension(coder.decodeString(kMotionName)));
+    dMaxDuration_ = decodeFinite(coder, kMaximumDuration);
+    dDuartion_ = decodeFinite(coder, kWholeDuration);
+    dFadeInDuration_ = decodeFinite(coder, kFadeInDuration);
+    dFadeOutDuration_ = decodeFinite(coder, kFadeOutDuration);
+    dMotionEndAt_ = decodeFinite(coder, kFadeOutEndAt);
+    dUIDuration_ = decodeFinite(coder, kUIDuration);
+    dUIFadeInDuration_ = decodeFinite(coder, kUIFadeInDuration);
+    dUIFadeOutDuration_ = decodeFinite(coder, kUIFadeOutDuration);
+    dUIMotionEndAt_ = decodeFinite(coder, kUIMotionEndAt);
+}

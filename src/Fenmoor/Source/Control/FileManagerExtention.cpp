@@ -1,0 +1,248 @@
+#include "Fenmoor/Source/Control/FileManagerExtention.h"
+
+#include "platform/foundation/SharedState.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const QString FileManagerExtention::kApplicationId = QStringLiteral("org.fenmoor.Fenmoor");
+const QString FileManagerExtention::kDefaultRecordPrefix = QStringLiteral("defaultRecordPath");
+
+namespace {
+
+// A folder that only we can write to: made with mode 0700, or an existing one that is a
+// real folder (not a link), ours, and closed to others. A folder of ours that is open
+// to others is closed first; anything else is refused.
+bool ensurePrivateDirectory(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        qWarning().noquote() << "cannot create private folder" << path << std::strerror(errno);
+        return false;
+    }
+    struct stat st { };
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        qWarning().noquote() << "temporary folder is not a plain folder:" << path;
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        qWarning().noquote() << "temporary folder belongs to another user:" << path;
+        return false;
+    }
+    if ((st.st_mode & 0077) != 0 && ::chmod(native.constData(), 0700) != 0) {
+        qWarning().noquote() << "cannot close temporary folder to others:" << path << std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool isPlainComponent(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+// A folder under one of the user's standard locations plus the application id.
+QString userFolder(QStandardPaths::StandardLocation location)
+{
+    const QString path = QStandardPaths::writableLocation(location) + QLatin1Char('/')
+        + FileManagerExtention::kApplicationId;
+    FileManagerExtention::createDirectoryAtPathIfCan(path);
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return resolved.isEmpty() ? path : resolved;
+}
+
+QString subfolderCreated(const QString& parent, const QString& name)
+{
+    const QString path = parent + QLatin1Char('/') + name;
+    FileManagerExtention::createDirectoryAtPathIfCan(path);
+    return path;
+}
+
+} // namespace
+
+bool FileManagerExtention::isDirectoryAtPath(const QString& path)
+{
+    return QFileInfo(path).isDir();
+}
+
+bool FileManagerExtention::isSymbolicLinkFileAtPath(const QString& path)
+{
+    return QFileInfo(path).isSymLink();
+}
+
+bool FileManagerExtention::createDirectoryAtPathIfCan(const QString& path)
+{
+    if (path.isEmpty()) {
+        return false;
+    }
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        QDir().mkpath(path);
+    }
+    return QFileInfo(path).isDir();
+}
+
+QString FileManagerExtention::temporaryRoot()
+{
+    QString root = fm::SharedState::instance().g_TempPath.get();
+    if (root.isEmpty()) {
+        root = QDir::tempPath() + QLatin1Char('/') + kApplicationId + QLatin1Char('-')
+            + QString::number(::geteuid());
+    }
+    return ensurePrivateDirectory(root) ? root : QString();
+}
+
+QString FileManagerExtention::tempFileDirectory(const QString& prefix)
+{
+    if (!isPlainComponent(prefix)) {
+        qWarning().noquote() << "refused temporary prefix" << prefix;
+        return {};
+    }
+    const QString root = temporaryRoot();
+    if (root.isEmpty()) {
+        return {};
+    }
+    const QString dir = root + QLatin1Char('/') + prefix;
+    return ensurePrivateDirectory(dir) ? dir : QString();
+}
+
+QString FileManagerExtention::tempFilePath(const QString& prefix)
+{
+    const QString dir = tempFileDirectory(prefix);
+    if (dir.isEmpty()) {
+        return {};
+    }
+    QByteArray pattern = QFile::encodeName(dir + QLatin1Char('/') + prefix) + "XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        qWarning().noquote() << "cannot create a temporary file in" << dir << std::strerror(errno);
+        return {};
+    }
+    ::close(fd);
+    return QFile::decodeName(pattern);
+}
+
+bool FileManagerExtention::removeTempFile(const QString& prefix)
+{
+    const QString root = temporaryRoot();
+    if (root.isEmpty() || !isPlainComponent(prefix)) {
+        return false;
+    }
+    const QString dir = root + QLatin1Char('/') + prefix;
+    return !QFileInfo::exists(dir) || QDir(dir).removeRecursively();
+}
+
+bool FileManagerExtention::removeTempFiles()
+{
+    const QString root = temporaryRoot();
+    return !root.isEmpty() && QDir(root).removeRecursively();
+}
+
+bool FileManagerExtention::removeAllRecordFiles()
+{
+    return removeTempFile(kDefaultRecordPrefix);
+}
+
+void FileManagerExtention::prepareForCreateFilePath(const QString& path)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(QFile::encodeName(path).toStdString(), ec);
+    createDirectoryAtPathIfCan(QFileInfo(path).absolutePath());
+}
+
+QString FileManagerExtention::defaultOutputPath()
+{
+    return userFolder(QStandardPaths::MoviesLocation);
+}
+
+QString FileManagerExtention::defaultOutputMusicPath()
+{
+    return userFolder(QStandardPaths::MusicLocation);
+}
+
+QString FileManagerExtention::defaultOutputScreenshotPath()
+{
+    return userFolder(QStandardPaths::PicturesLocation);
+}
+
+QString FileManagerExtention::defaultRecordPath()
+{
+    return defaultOutputPath() + QStringLiteral("/RecordWavePath.mov");
+}
+
+QString FileManagerExtention::projectPath()
+{
+    return subfolderCreated(defaultSaveDocumentPath(), QStringLiteral("project"));
+}
+
+QString FileManagerExtention::libraryPath()
+{
+    return subfolderCreated(defaultSaveDocumentPath(), QStringLiteral("library"));
+}
+
+QString FileManagerExtention::applicationSupportPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/')
+        + kApplicationId;
+}
+
+QString FileManagerExtention::fullPathWithNumberIncreaseIfExist(const QString& path)
+{
+    const QFileInfo info(path);
+    QString extension = info.suffix();
+    QString candidate = path;
+    if (extension.isEmpty()) {
+        extension = QStringLiteral("mov");
+        candidate = path + QLatin1Char('.') + extension;
+    }
+    if (!QFileInfo(candidate).exists()) {
+        return candidate;
+    }
+    const QString folder = info.path();
+    const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    for (int n = 1; n < INT_MAX; ++n) {
+        const QString numbered
+            = folder + QLatin1Char('/') + base + QString::number(n) + QLatin1Char('.') + extension;
+        if (!QFileInfo(numbered).exists()) {
+            return numbered;
+        }
+    }
+    return {};
+}
+
+bool FileManagerExtention::linkOrCopy(const QString& source, const QString& target, QString* error)
+{
+    const std::string src = QFile::encodeName(source).toStdString();
+    const std::string dst = QFile::encodeName(target).toStdString();
+    std::error_code ec;
+    // Saving into the folder a file already lives in: removing the "stale" target
+    // below would delete the source.
+    if (std::filesystem::equivalent(src, dst, ec)) {
+        return true;
+    }
+    std::filesystem::remove(dst, ec);
+    if (::link(src.c_str(), dst.c_str()) == 0) {
+        return true;
+    }
+    const QString linkError = QString::fromLocal8Bit(std::strerror(errno));
+    QFile file(source);
+    if (file.copy(target)) {
+        return true;
+    }
+    if (error) {
+        *error = QStringLiteral("cannot link %1 to %2 (%3) nor copy it (%4)")
+                     .arg(source, target, linkError, file.errorString());
+    }
+    return false;
+}

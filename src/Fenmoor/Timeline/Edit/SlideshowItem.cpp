@@ -1,0 +1,79 @@
+#include "Fenmoor/Timeline/Edit/SlideshowItem.h"
+
+#include "Fenmoor/Timeline/Common/ModelCoding.h"
+
+namespace {
+
+const QString kSlideName = QStringLiteral("SI_SlideName");
+const QString kIndexName = QStringLiteral("SI_IndexName");
+const QString kSlideDuration = QStringLiteral("SI_SlideDuration");
+const QString kBestDuration = QStringLiteral("SI_BestDuration");
+const QString kMaxDuration = QStringLiteral("SI_MaxDuration");
+const QString kFirstRatio = QStringLiteral("SI_FirstRatio");
+const QString kLastRatio = QStringLiteral("SI_LastRatio");
+const QString kVideoStartRatio = QStringLiteral("SI_VideoStartRatio");
+const QString kBorderEnable = QStringLiteral("SI_BorderEnable");
+const QString kBorderColor = QStringLiteral("SI_BorderColor");
+const QString kBorderRatio = QStringLiteral("SI_BorderRatio");
+
+QVariantMap renderInfo(const QString& type, const QString& name)
+{
+    QVariantMap info {{QStringLiteral("QuartzType"), type}};
+    if (!name.isNull()) {
+        info.insert(QStringLiteral("QuartzName"), name);
+    }
+    return info;
+}
+
+} // namespace
+
+SlideshowItem::SlideshowItem(fm::ArchiveDecoding)
+    : dDuartion_(0.0)
+    , dStandardDuration_(0.0)
+    , dMaxDuration_(0.0)
+    , dFirstRatio_(0.0)
+    , dLastRatio_(0.0)
+    , dVideoStartRatio_(0.0)
+    , dBorderRatio_(0.0)
+{ }
+
+QVariantMap SlideshowItem::slideshowRenderInfoDic() const
+{
+    return renderInfo(QStringLiteral("QuartzType_Slideshow"), strSlideshowName());
+}
+
+QVariantMap SlideshowItem::validIndexsRenderInfoDic() const
+{
+    return renderInfo(QStringLiteral("QuartzType_Indexs"), strValidIndexsName());
+}
+
+void SlideshowItem::encodeWithCoder(fm::KeyedArchiver& coder) const
+{
+    model_coding::encodeStringIfSet(coder, kSlideName, strSlideshowName());
+    model_coding::encodeStringIfSet(coder, kIndexName, strValidIndexsName());
+    coder.encodeDouble(kSlideDuration, dDuration());
+    coder.encodeDouble(kBestDuration, dStandardDuration());
+    coder.encodeDouble(kMaxDuration, dMaxDuration());
+    coder.encodeDouble(kFirstRatio, dFirstRatio());
+    coder.encodeDouble(kLastRatio, dLastRatio());
+    coder.encodeDouble(kVideoStartRatio, dVideoStartRatio());
+    coder.encodeBool(kBorderEnable, bBorderEnable());
+    coder.encodeColor(kBorderColor, clBorderColor());
+    coder.encodeDouble(kBorderRatio, dBorderRatio());
+}
+
+void SlideshowItem::initWithCoder(fm::KeyedUnarchiver& coder)
+{
+    using model_coding::decodeFinite;
+    strSlideshowName_.set(coder.decodeString(kSlideName));
+    strValidIndexsName_.set(coder.decodeString(kIndexName));
+    dDuartion_ = decodeFinite(coder, kSlideDuration);
+    dStandardDuration_ = decodeFinite(coder, kBestDuration);
+    dMaxDuration_ = decodeFinite(coder, kMaxDuration);
+    dFirstRatio_ = decodeFinite(coder, kFirstRatio);
+    dLastRatio_ = decodeFinite(coder, kLastRatio);
+    dVideoStartRatio_ = decodeFinite(coder, kVideoStartRatio);
+    bBorderEnable_ = coder.decodeBool(kBorderEnable, false);
+    clBorderColor_.set(model_coding::decodeColorOr(coder, kBorderColor, Qt::white));
+    dBorderRatio_ = decodeFinite(coder, kBorderRatio, 1.0);
+}

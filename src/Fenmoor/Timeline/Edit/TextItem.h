@@ -1,0 +1,54 @@
+#pragma once
+// TextItem: the text of a text clip or text card with its font, colour and size.
+//
+// Threads: written on the GUI thread (panels, the in-place editor), read by the serial
+// work thread; strings and colour are Guarded values, the size an atomic.
+//
+// Archive: "TI_" keys. A missing text or font name reads nil and a missing size 0; a
+// missing colour reads white, the fresh value, so a text is never left without colour.
+//
+// Ownership: held by its clip through std::shared_ptr.
+
+#include "platform/foundation/Archivable.h"
+#include "platform/foundation/Guarded.h"
+
+#include <QColor>
+#include <QString>
+#include <QVariantMap>
+
+#include <atomic>
+
+inline const QString kDefaultTextContent = QStringLiteral("Text Here");
+inline const QString kDefaultTextFontName = QStringLiteral("Lucida Grande");
+
+class TextItem : public fm::Archivable {
+    FM_ARCHIVABLE_CLASS(TextItem)
+public:
+    // "Text Here", "Lucida Grande", white, 60.
+    TextItem();
+    explicit TextItem(fm::ArchiveDecoding);
+
+    // {"Content", "FontName", "FontSize" (number), "FontColor"} of the current values.
+    QVariantMap makeInfoDictionary() const;
+    // The same keys with "Text", "Lucida Grande", 60 and white.
+    static QVariantMap makePreviewInfoDictionary();
+
+    void encodeWithCoder(fm::KeyedArchiver& coder) const override;
+    void initWithCoder(fm::KeyedUnarchiver& coder) override;
+
+    QString strContent() const { return strContent_.get(); }
+    void setStrContent(const QString& v) { strContent_.set(v); }
+    QString strFontName() const { return strFontName_.get(); }
+    void setStrFontName(const QString& v) { strFontName_.set(v); }
+    QColor clFontColor() const { return clFontColor_.get(); }
+    void setClFontColor(const QColor& v) { clFontColor_.set(v); }
+    double dFontSize() const { return dFontSize_.load(); }
+    void setDFontSize(double v) { dFontSize_.store(v); }
+
+private:
+    fm::Guarded<QString> strContent_;
+    fm::Guarded<QString> strFontName_;
+    fm::Guarded<QColor> clFontColor_ {QColor(Qt::white)};
+    std::atomic<double> dFontSize_ {0.0};
+};
+FM_REGISTER_ARCHIVABLE(TextItem)
