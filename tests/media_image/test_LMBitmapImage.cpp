@@ -197,3 +197,26 @@ TEST(LMBitmapImage, ScaleRectFitsOrFills)
         EXPECT_NEAR(r.height(), c.expected.height(), 0.01);
     }
 }
+
+TEST(LMBitmapImage, EffectImagesDrawTheirWholeExtent)
+{
+    QImage card(4, 2, QImage::Format_ARGB32);
+    card.fill(Qt::blue);
+    card.setPixelColor(0, 0, Qt::red); // top-left
+    const fm::EffectImage raster = fm::EffectImage::fromImage(card);
+
+    auto target = LMBitmapImage::imageWithSize({40, 20});
+    target->drawInImage([&](QPainter& p) {
+        LMBitmapImage::drawImage(
+            p, fm::EffectImage::constantColor(Qt::green), QRectF(0, 0, 40, 20)); // endless
+        LMBitmapImage::drawImage(p, raster, QRectF(0, 0, 40, 20));
+    });
+    const QImage out = target->getCGImageRef();
+    EXPECT_EQ(pixelAt(out, 2, 2), QColor(Qt::red));
+    EXPECT_EQ(pixelAt(out, 38, 18), QColor(Qt::blue));
+
+    auto back = target->getCIImage();
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.extent(), QRectF(0, 0, 40, 20));
+    EXPECT_TRUE(LMBitmapImage::imageWithSize({3, 3})->getCIImage().isNull());
+}

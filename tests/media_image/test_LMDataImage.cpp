@@ -2,6 +2,7 @@
 // refills and frames that outlive the image they borrowed from.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPainter>
 
 #include <memory>
@@ -14,6 +15,8 @@ extern "C" {
 }
 
 #include "QuorvinMedia/image/LMDataImage.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -228,4 +231,74 @@ TEST(LMDataImage, FillAVFrameRefusesFormatsThatAreNotOnePlaneOf32Bits)
     }
     EXPECT_EQ(frame->width, 77); // untouched
     EXPECT_TRUE(makeImage(4, 4, 16, 64, AV_PIX_FMT_RGB0)->fillAVFrame(frame.get()));
+}
+
+TEST(LMDataImage, ArchiveKeepsEveryKeyAndStoresTheFormatByName)
+{
+    fmtest::TempDir dir;
+    auto image = makeImage(3, 2, 16, 32, AV_PIX_FMT_BGRA, 11);
+    image->setDuration(100);
+    const QString path = dir.file("frame.archive");
+    ASSERT_TRUE(image->writeToFile(path, true));
+
+    LMDataImage back;
+    ASSERT_TRUE(back.loadWithContentsOfFile(path));
+    EXPECT_EQ(back.width(), 3);
+    EXPECT_EQ(back.height(), 2);
+    EXPECT_EQ(back.duration(), 100);
+    EXPECT_EQ(back.bytes_per_row(), 16);
+    EXPECT_EQ(back.format(), AV_PIX_FMT_BGRA);
+    EXPECT_EQ(back.data(), QByteArray(32, 11));
+    EXPECT_EQ(
+        back.allCoderKeys(), QStringList({"width", "height", "duration", "bytes_per_row", "format", "data"}));
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    auto coder = fm::KeyedUnarchiver::fromData(file.readAll());
+    ASSERT_TRUE(coder);
+    EXPECT_EQ(coder->decodeString("format"), "bgra");
+}
+
+TEST(LMDataImage, UnknownArchivedFormatNameReadsAsNoFormat)
+{
+    LMDataImage image;
+    image.setFormat(AV_PIX_FMT_RGBA);
+    EXPECT_TRUE(image.setValueForKey("format", QString("no-such-format")));
+    EXPECT_EQ(image.format(), AV_PIX_FMT_NONE);
+    EXPECT_TRUE(image.setValueForKey("format", QString("rgba")));
+    EXPECT_EQ(image.format(), AV_PIX_FMT_RGBA);
+}
+
+TEST(LMDataImage, CodingCopySharesPixelsUntilOneSideIsWritten)
+{
+    auto image = makeImage(2, 2, 8, 16, AV_PIX_FMT_RGBA, 4);
+    auto copy = std::dynamic_pointer_cast<LMDataImage>(image->copy());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->format(), AV_PIX_FMT_RGBA);
+    EXPECT_EQ(copy->data().constData(), image->data().constData());
+    copy->cacheFromDataImage(*makeImage(2, 2, 8, 16, AV_PIX_FMT_RGBA, 8));
+    EXPECT_EQ(image->data(), QByteArray(16, 4));
+}
+
+TEST(LMDataImage, EffectImageShowsThePixelsUpright)
+{
+    auto image = makeImage(2, 2, 8, 16, AV_PIX_FMT_RGBA);
+    QByteArray bytes(16, 0);
+    const char topLeftRed[4] = {char(255), 0, 0, char(255)};
+    const char otherBlue[4] = {0, 0, char(255), char(255)};
+    for (int i = 0; i < 4; ++i) {
+        memcpy(bytes.data() + 4 * i, i == 0 ? topLeftRed : otherBlue, 4);
+    }
+    image->setData(bytes);
+    const fm::EffectImage effect = image->ciimage();
+    ASSERT_FALSE(effect.isNull());
+    EXPECT_EQ(effect.extent(), QRectF(0, 0, 2, 2));
+    const QImage shown = effect.render(effect.extent());
+    EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(1, 1), QColor(Qt::blue));
+    EXPECT_FALSE(image->ciimage_raw().isNull());
+
+    image->setFormat(AV_PIX_FMT_BGRA);
+    EXPECT_FALSE(image->ciimage().isNull());
+    EXPECT_TRUE(image->ciimage_raw().isNull());
 }

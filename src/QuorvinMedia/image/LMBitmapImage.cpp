@@ -76,6 +76,11 @@ std::shared_ptr<LMDataImage> LMBitmapImage::getDataImage() const
     return getDataImageFromCGImage(getCGImageRef());
 }
 
+fm::EffectImage LMBitmapImage::getCIImage() const
+{
+    return fm::EffectImage::fromImage(getCGImageRef());
+}
+
 void LMBitmapImage::drawImage(QPainter& painter, const QImage& image, const QRectF& rect)
 {
     if (image.isNull() || !painter.isActive()) {
@@ -97,6 +102,19 @@ void LMBitmapImage::drawImage(QPainter& painter, const LMDataImage& image, const
 void LMBitmapImage::drawImage(QPainter& painter, const LMBitmapImage& image, const QRectF& rect)
 {
     drawImage(painter, image.getCGImageRef(), rect);
+}
+
+void LMBitmapImage::drawImage(QPainter& painter, const fm::EffectImage& image, const QRectF& rect)
+{
+    if (image.isNull() || image.isInfinite() || image.extent().isEmpty() || !painter.isActive()) {
+        return;
+    }
+    // Rendered straight at the size it lands at, so the effect layer does any large
+    // downscale once, with its area filter.
+    const QSizeF device = painter.deviceTransform().mapRect(rect).size();
+    const QSize pixels(
+        std::max(1, int(std::ceil(device.width()))), std::max(1, int(std::ceil(device.height()))));
+    drawImage(painter, image.render(image.extent(), pixels), rect);
 }
 
 std::shared_ptr<LMDataImage> LMBitmapImage::getDataImageFromCGImage(const QImage& image)

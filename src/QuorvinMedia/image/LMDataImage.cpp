@@ -8,9 +8,24 @@ extern "C" {
 #include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+const fm::KeyValueTable<LMDataImage>& LMDataImage::keyValueTable()
+{
+    static const fm::KeyValueTable<LMDataImage> table {
+        fm::kvAccessors("width", &LMDataImage::width, &LMDataImage::setWidth),
+        fm::kvAccessors("height", &LMDataImage::height, &LMDataImage::setHeight),
+        fm::kvAccessors("duration", &LMDataImage::duration, &LMDataImage::setDuration),
+        fm::kvAccessors("bytes_per_row", &LMDataImage::bytes_per_row, &LMDataImage::setBytes_per_row),
+        fm::kvAccessors("format", &LMDataImage::formatName, &LMDataImage::setFormatName),
+        fm::kvAccessors("data", &LMDataImage::data, &LMDataImage::setData),
+    };
+    return table;
 }
 
 LMDataImage::LMDataImage(const LMDataImage& other)
+    : CodingBaseWith<LMDataImage>()
 {
     copyFrom(other);
 }
@@ -31,6 +46,17 @@ void LMDataImage::copyFrom(const LMDataImage& other)
     setFormat(other.format());
     setDuration(other.duration());
     setData(other.data());
+}
+
+QString LMDataImage::formatName() const
+{
+    const char* name = av_get_pix_fmt_name(format());
+    return name ? QString::fromLatin1(name) : QString();
+}
+
+void LMDataImage::setFormatName(const QString& name)
+{
+    setFormat(name.isEmpty() ? AV_PIX_FMT_NONE : av_get_pix_fmt(name.toLatin1().constData()));
 }
 
 QByteArray LMDataImage::data() const
@@ -80,6 +106,16 @@ QImage LMDataImage::cgImageForData(
 QImage LMDataImage::cgImageRef() const
 {
     return cgImageForData(data(), width(), height(), bytes_per_row());
+}
+
+fm::EffectImage LMDataImage::ciimage() const
+{
+    return fm::EffectImage::fromImage(cgImageRef());
+}
+
+fm::EffectImage LMDataImage::ciimage_raw() const
+{
+    return format() == AV_PIX_FMT_RGBA ? ciimage() : fm::EffectImage();
 }
 
 QImage LMDataImage::cgContextRef()

@@ -14,6 +14,10 @@
 // so their cgImageRef() is a converted copy, cgContextRef() is null and drawInImage()
 // draws through a converted surface that is written back.
 //
+// Archived (CodingBase) under "width", "height", "duration", "bytes_per_row", "format"
+// and "data"; the format is stored by its FFmpeg name ("rgba"), which stays the same
+// across FFmpeg versions where the enum numbers do not.
+//
 // Threads: the scalar properties are atomic and the data getter and setter are atomic,
 // but one image is used by one thread at a time (hand it over through a lock).
 // Failure: an unknown format or too little data gives null views and draws nothing.
@@ -27,17 +31,23 @@
 #include <cstdint>
 #include <mutex>
 
+#include "QuorvinMedia/core/CodingBase.h"
 #include "QuorvinMedia/image/LMImageSupport.h"
+#include "platform/image/EffectImage.h"
 
 struct AVFrame;
 
-class LMDataImage {
+class LMDataImage : public CodingBaseWith<LMDataImage> {
+    FM_ARCHIVABLE_CLASS(LMDataImage)
+
 public:
     LMDataImage() = default;
     // Shares the pixels; see copy-on-write above.
     LMDataImage(const LMDataImage& other);
     LMDataImage& operator=(const LMDataImage& other);
-    virtual ~LMDataImage() = default;
+    ~LMDataImage() override = default;
+
+    static const fm::KeyValueTable<LMDataImage>& keyValueTable();
 
     int32_t width() const { return width_.load(); }
     void setWidth(int32_t v) { width_.store(v); }
@@ -62,6 +72,10 @@ public:
     // An image over the given bytes in this image's format (straight alpha), or null.
     QImage cgImageForData(const QByteArray& data, int32_t width, int32_t height, int32_t bytesPerRow) const;
     QImage cgImageRef() const;
+    // The pixels as an effect-layer image (a converted copy), or null.
+    fm::EffectImage ciimage() const;
+    // The same for RGBA images only; null for every other format.
+    fm::EffectImage ciimage_raw() const;
 
     // A premultiplied surface drawing straight into the pixels (RGBA and BGRA only).
     QImage cgContextRef();
@@ -87,7 +101,12 @@ private:
     mutable std::mutex dataMutex_; // guards data_
     QByteArray data_;
 
+    // The format as its FFmpeg name, for the archive; an unknown name reads as no format.
+    QString formatName() const;
+    void setFormatName(const QString& name);
     // The pixels with a buffer of their own (detached under the lock).
     QByteArray detachedData();
     void copyFrom(const LMDataImage& other);
 };
+
+FM_REGISTER_ARCHIVABLE(LMDataImage)
