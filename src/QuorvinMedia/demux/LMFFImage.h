@@ -1,0 +1,111 @@
+#pragma once
+// LMFFImage: one decoded video frame or one copied packet, with the time information
+// that places it on a movie time line, and conversions of the frame to other pixel
+// formats (RGBA data without copying, a tight YUV 4:2:0 copy, an RGB image, any format
+// through libswscale).
+//
+// Threads: one thread at a time (the cached scaler is not shared); a frame held by
+// reference may be read by other threads through their own references.
+// Ownership: an image made with imageWithSharedFrame or owned=true keeps its frame
+// alive; a borrowed frame (owned=false) stays the caller's and must outlive the image.
+// A packet image holds its own reference to the packet data, valid after the demuxer's
+// packet is freed. Images returned by the conversions own their pixels or keep the frame
+// buffers they point at alive.
+// Failure: conversions of a missing or unsuitable frame return null (or an empty image)
+// and change nothing.
+
+#include "QuorvinMedia/core/ff_ptr.h"
+#include "QuorvinMedia/core/lm_time.h"
+
+#include <QImage>
+#include <QSizeF>
+#include <array>
+#include <memory>
+
+class LMFFImage {
+public:
+    using Ptr = std::shared_ptr<LMFFImage>;
+
+    // A frame that the image does not own: the caller keeps it alive and unchanged.
+    static Ptr imageWithFrame(AVFrame* frame);
+    static Ptr imageWithFrame(AVFrame* frame, bool owned);
+    // A frame held by reference: its buffers live as long as any holder.
+    static Ptr imageWithSharedFrame(ff::SharedFrame frame);
+    // An owned, newly allocated frame with no picture yet.
+    static Ptr imageWithEmptyFrame();
+    // A packet copy (a new reference to the packet's data), or an empty packet image.
+    static Ptr imageWithPacket(const AVPacket* packet);
+
+    LMFFImage();
+    ~LMFFImage();
+    LMFFImage(const LMFFImage&) = delete;
+    LMFFImage& operator=(const LMFFImage&) = delete;
+
+    // Allocates the picture buffers (32-byte aligned) of an owned or borrowed frame whose
+    // width, height and format the caller has set; false without a writable frame.
+    bool alloc_frame_image_buffer();
+
+    const AVFrame* getFrame() const;
+    // The frame for writing: null for a frame held by reference, which is immutable.
+    AVFrame* mutableFrame();
+    const AVPacket* getPacket() const;
+    bool isPacket() const { return is_packet; }
+    bool isKeyPacket() const;
+    bool isOwned() const { return isOwned_; }
+
+    QSizeF image_size() const;
+
+    // The shift from the media's own time to movie time.
+    fftime get_pkt_offset_time() const;
+    // The packet's pts on the movie time line (the shift alone without a packet pts).
+    fftime get_image_display_in_movie_time() const;
+    void set_movie_real_start_time(fftime t);
+
+    AVRational time_base() const { return time_base_; }
+    void setTime_base(AVRational tb) { time_base_ = tb; }
+    fftime pkt_time_offset() const { return pkt_time_offset_; }
+    void setPkt_time_offset(fftime t) { pkt_time_offset_ = t; }
+    fftime pkt_display_time() const { return pkt_display_time_; }
+    void setPkt_display_time(fftime t) { pkt_display_time_ = t; }
+
+    // The frame's pixels as a QImage without copying, for an RGBA frame; the image keeps
+    // a reference to the frame's buffer, so it stays valid after the frame changes.
+    // Null for any other frame.
+    QImage rgbaImageData() const;
+
+    // A YUV 4:2:0 frame copied tightly: luma w×h, then Cb and Cr of ⌈w/2⌉×⌈h/2⌉ each.
+    struct YUVCopy {
+        int width = 0;
+        int height = 0;
+        QByteArray data;
+        bool isValid() const { return width > 0 && height > 0; }
+    };
+    YUVCopy yuvCopy() const;
+    // Plane widths, heights and pointers into a tight copy; false when the data is too
+    // short for its size.
+    static bool fillYUVData(const YUVCopy& image, std::array<int, 3>& widths, std::array<int, 3>& heights,
+        std::array<const uint8_t*, 3>& planes);
+    // A tight YUV copy converted to RGBA with full-range BT.601 coefficients; a null
+    // image when the copy is not valid.
+    static QImage yuvToRgba(const YUVCopy& image);
+    // This frame as an RGBA image through the tight copy; null unless YUV 4:2:0.
+    QImage yuvRgbaImage() const;
+
+    // Scales the image's own frame into dst (which has its buffers, format and size).
+    bool convertFrameTo(AVFrame* dst);
+    // Scales the whole of src into dst with bilinear filtering, reusing this image's
+    // scaler; false (dst unchanged) when either lacks pixels or a format is unsupported.
+    bool convertFrame(const AVFrame* src, AVFrame* dst);
+
+private:
+    ff::Sws swscontext_cached;
+    bool isOwned_ = false;
+    bool is_packet = false;
+    ff::Frame ownedFrame_;
+    AVFrame* borrowedFrame_ = nullptr;
+    ff::SharedFrame sharedFrame_;
+    AVRational time_base_ {1, 1};
+    fftime pkt_time_offset_ = 0;
+    fftime pkt_display_time_ = 0;
+    ff::Packet packet_;
+};

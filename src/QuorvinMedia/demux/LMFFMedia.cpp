@@ -1,0 +1,676 @@
+#include "QuorvinMedia/demux/LMFFMedia.h"
+
+#include "QuorvinMedia/core/ff_error.h"
+
+#include <QDebug>
+#include <algorithm>
+
+namespace {
+
+constexpr size_t kMaxCachedVideoPackets = 16;
+constexpr fftime kReadPastLimit = 2000000;
+constexpr int kFrameRounds = 10;
+constexpr int kPacketRounds = 10;
+constexpr int kSeekForwardPackets = 1001;
+constexpr int kSeekRetries = 10;
+constexpr fftime kSeekRetryStep = 500000;
+constexpr fftime kRmSeekLead = 100000;
+constexpr fftime kAsfBackOff = 2500000;
+
+bool contains(const LMFFMedia::IndexSet& set, int value)
+{
+    return !set || set->count(value) > 0;
+}
+
+} // namespace
+
+LMFFMedia::LMFFMedia()
+    : readPacket_(ff::allocPacket())
+{ }
+
+LMFFMedia::LMFFMedia(std::shared_ptr<LMMediaSource> source)
+    : source_(std::move(source))
+    , readPacket_(ff::allocPacket())
+{ }
+
+LMFFMedia::~LMFFMedia()
+{
+    // Streams close their decoders while the source's context is still alive.
+    streams_.clear();
+}
+
+bool LMFFMedia::isOpen() const
+{
+    return source_ && source_->isOpen();
+}
+
+AVFormatContext* LMFFMedia::formatContext() const
+{
+    return source_ ? source_->formatContext() : nullptr;
+}
+
+void LMFFMedia::interrupt()
+{
+    if (source_) {
+        source_->interrupt();
+    }
+}
+
+bool LMFFMedia::setValueForKey(const QString& key, const QVariant& value)
+{
+    if (key == "movie_position") {
+        setMovie_position(value.toLongLong());
+        return true;
+    }
+    return false;
+}
+
+bool LMFFMedia::open()
+{
+    if (!source_ || !source_->open()) {
+        return false;
+    }
+    AVFormatContext* ctx = source_->formatContext();
+    for (unsigned i = static_cast<unsigned>(streams_.size()); i < ctx->nb_streams; ++i) {
+        auto stream = std::make_unique<LMFFMediaStream>(this, ctx->streams[i]);
+        if (stream->isSubtitle() && source_->palette()) {
+            stream->fillPalette(*source_->palette());
+        }
+        if (contains(selectStreams_, static_cast<int>(i))) {
+            stream->enable = stream->open();
+        }
+        streams_.push_back(std::move(stream));
+    }
+    updateSelectStreams();
+    return true;
+}
+
+void LMFFMedia::updateSelectStreams()
+{
+    const bool dvd = source_ && source_->isDVD();
+    int audioCount = 0;
+    int subtitleCount = 0;
+    for (size_t i = 0; i < streams_.size(); ++i) {
+        LMFFMediaStream* s = streams_[i].get();
+        if (contains(selectStreams_, static_cast<int>(i))) {
+            s->enable = s->open();
+        } else {
+            s->close();
+            s->enable = false;
+        }
+        if (!s->isOpen()) {
+            continue;
+        }
+        if (s->isAudio() && selectAudios_) {
+            const int number = dvd ? (s->stream()->id & 15) : audioCount;
+            s->enable = selectAudios_->count(number) > 0;
+            ++audioCount;
+        } else if (s->isSubtitle() && selectSubtitles_) {
+            const int number = dvd ? (s->stream()->id & 15) : subtitleCount;
+            s->enable = selectSubtitles_->count(number) > 0;
+            ++subtitleCount;
+        }
+    }
+}
+
+std::shared_ptr<LMFFMedia> LMFFMedia::copy() const
+{
+    auto media = std::make_shared<LMFFMedia>(source_ ? source_->copy() : nullptr);
+    media->setMovie_position(movie_position());
+    media->selectStreams_ = selectStreams_;
+    media->selectAudios_ = selectAudios_;
+    media->selectSubtitles_ = selectSubtitles_;
+    return media;
+}
+
+std::vector<LMFFMediaStream*> LMFFMedia::audios() const
+{
+    std::vector<LMFFMediaStream*> out;
+    for (const auto& s : streams_) {
+        if (s->enable && s->isAudio()) {
+            out.push_back(s.get());
+        }
+    }
+    return out;
+}
+
+std::vector<LMFFMediaStream*> LMFFMedia::videos() const
+{
+    std::vector<LMFFMediaStream*> out;
+    for (const auto& s : streams_) {
+        if (s->enable && s->isVideo()) {
+            out.push_back(s.get());
+        }
+    }
+    return out;
+}
+
+std::vector<LMFFMediaStream*> LMFFMedia::subtitles() const
+{
+    std::vector<LMFFMediaStream*> out;
+    for (const auto& s : streams_) {
+        if (s->enable && s->isSubtitle()) {
+            out.push_back(s.get());
+        }
+    }
+    return out;
+}
+
+LMFFMediaStream* LMFFMedia::audioStream() const
+{
+    const auto list = audios();
+    return list.empty() ? nullptr : list.back();
+}
+
+LMFFMediaStream* LMFFMedia::videoStream() const
+{
+    const auto list = videos();
+    return list.empty() ? nullptr : list.front();
+}
+
+LMFFMediaStream* LMFFMedia::subtitleStream() const
+{
+    const auto list = subtitles();
+    return list.empty() ? nullptr : list.back();
+}
+
+bool LMFFMedia::hasAudio() const
+{
+    return audioStream() != nullptr;
+}
+
+bool LMFFMedia::hasVideo() const
+{
+    return !disableVideo() && videoStream() != nullptr;
+}
+
+bool LMFFMedia::hasSubtitle() const
+{
+    return subtitleStream() != nullptr;
+}
+
+fftime LMFFMedia::start_time() const
+{
+    return source_ ? source_->start_time() : 0;
+}
+
+fftime LMFFMedia::durationInStreams() const
+{
+    fftime longest = 0;
+    for (const auto& s : streams_) {
+        if (s->enable && (s->isAudio() || s->isVideo()) && s->duration() > 0) {
+            longest = std::max(longest, av_rescale_q(s->duration(), s->timebase(), AV_TIME_BASE_Q));
+        }
+    }
+    return longest;
+}
+
+fftime LMFFMedia::duration() const
+{
+    const fftime d = durationInStreams();
+    return d != 0 ? d : (source_ ? source_->duration() : 0);
+}
+
+LMFFVideoFormat LMFFMedia::videoFormat() const
+{
+    const LMFFMediaStream* s = videoStream();
+    return s ? s->videoFormat() : LMFFVideoFormat {AV_PIX_FMT_NONE, 0, 0};
+}
+
+float LMFFMedia::framerate() const
+{
+    const LMFFMediaStream* s = videoStream();
+    return s ? s->framerate() : 0.0f;
+}
+
+double LMFFMedia::sample_aspect_ratio() const
+{
+    const LMFFMediaStream* s = videoStream();
+    return s ? s->sample_aspect_ratio() : 1.0;
+}
+
+int64_t LMFFMedia::videoBitrate() const
+{
+    const LMFFMediaStream* s = videoStream();
+    return s ? s->bitrate() : 0;
+}
+
+LMFFAudioFormat LMFFMedia::audioFormat() const
+{
+    const LMFFMediaStream* s = audioStream();
+    return s ? s->audioFormat() : LMFFAudioFormat {};
+}
+
+int64_t LMFFMedia::audioBitrate() const
+{
+    const LMFFMediaStream* s = audioStream();
+    return s ? s->bitrate() : 0;
+}
+
+int64_t LMFFMedia::fileBitrate() const
+{
+    const AVFormatContext* ctx = formatContext();
+    return ctx ? ctx->bit_rate : 0;
+}
+
+QStringList LMFFMedia::audioNames() const
+{
+    if (source_) {
+        if (auto names = source_->audioNames()) {
+            return *names;
+        }
+    }
+    QStringList out;
+    for (const auto& s : streams_) {
+        if (s->isAudio() && s->isOpen()) {
+            out << s->language();
+        }
+    }
+    return out;
+}
+
+QStringList LMFFMedia::subtitleNames() const
+{
+    if (source_) {
+        if (auto names = source_->subtitleNames()) {
+            return *names;
+        }
+    }
+    QStringList out;
+    for (const auto& s : streams_) {
+        if (s->isSubtitle() && s->isOpen()) {
+            out << s->language();
+        }
+    }
+    return out;
+}
+
+int64_t LMFFMedia::toStreamTime(const LMFFMediaStream* stream, fftime t) const
+{
+    return av_rescale_q(t, AV_TIME_BASE_Q, stream->timebase());
+}
+
+int64_t LMFFMedia::pictureTime(const LMFFMediaStream* stream, fftime t) const
+{
+    // The picture shown at t is the one that started at or before it.
+    return av_rescale_q_rnd(t, AV_TIME_BASE_Q, stream->timebase(), AV_ROUND_DOWN);
+}
+
+LMFFMediaStream* LMFFMedia::mediaStreamForStreamIndex(int index)
+{
+    if (index < 0) {
+        return nullptr;
+    }
+    if (static_cast<size_t>(index) >= streams_.size()) {
+        open();
+    }
+    return static_cast<size_t>(index) < streams_.size() ? streams_[static_cast<size_t>(index)].get()
+                                                        : nullptr;
+}
+
+bool LMFFMedia::isEnableForwardPacket(const LMFFMediaStream* stream) const
+{
+    return stream && stream->enable && (!stream->isVideo() || !disableVideo());
+}
+
+void LMFFMedia::forwardPacket(const AVPacket* packet)
+{
+    if (!packet) {
+        return;
+    }
+    LMFFMediaStream* s = mediaStreamForStreamIndex(packet->stream_index);
+    if (!isEnableForwardPacket(s)) {
+        return;
+    }
+    const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (ts != AV_NOPTS_VALUE) {
+        last_pts_ = av_rescale_q(ts, s->timebase(), AV_TIME_BASE_Q);
+    }
+    s->decodePacket(packet);
+}
+
+LMFFImage::Ptr LMFFMedia::cacheVideoPacket(const AVPacket* packet, bool pop)
+{
+    cached_packets.push_back(LMFFImage::imageWithPacket(packet));
+    if (!pop && cached_packets.size() < kMaxCachedVideoPackets + 1) {
+        return nullptr;
+    }
+    LMFFImage::Ptr oldest = cached_packets.front();
+    cached_packets.pop_front();
+    return oldest;
+}
+
+bool LMFFMedia::drainDecoders()
+{
+    bool produced = false;
+    for (const auto& s : streams_) {
+        if (!isEnableForwardPacket(s.get())) {
+            continue;
+        }
+        // A video decoder is drained only once its parked packets have gone in.
+        if (s->isVideo() && !cached_packets.empty()) {
+            continue;
+        }
+        produced = s->decodePacket(nullptr) || produced;
+        produced = s->hasPendingFrame() || produced;
+    }
+    return produced;
+}
+
+bool LMFFMedia::forwardNextPacketCacheVideo(bool cacheVideo)
+{
+    if (!cacheVideo && !cached_packets.empty()) {
+        LMFFImage::Ptr parked = cached_packets.front();
+        cached_packets.pop_front();
+        forwardPacket(parked->getPacket());
+        return true;
+    }
+    AVFormatContext* ctx = formatContext();
+    if (!ctx) {
+        return false;
+    }
+    const int err = av_read_frame(ctx, readPacket_.get());
+    if (err < 0) {
+        if (err != AVERROR_EOF && err != AVERROR_EXIT) {
+            qWarning().noquote() << "read" << source_->path() << ff::errorText(err);
+        }
+        // At the end the decoders still hold their last frames: drain them once.
+        return err != AVERROR_EXIT && drainDecoders();
+    }
+    LMFFMediaStream* s = mediaStreamForStreamIndex(readPacket_->stream_index);
+    if (cacheVideo && s && s->isVideo() && isEnableForwardPacket(s)) {
+        LMFFImage::Ptr oldest = cacheVideoPacket(readPacket_.get(), false);
+        av_packet_unref(readPacket_.get());
+        if (oldest) {
+            forwardPacket(oldest->getPacket());
+        }
+        return true;
+    }
+    forwardPacket(readPacket_.get());
+    av_packet_unref(readPacket_.get());
+    return true;
+}
+
+bool LMFFMedia::forwardStream(LMFFMediaStream* stream)
+{
+    if (!stream) {
+        return false;
+    }
+    fftime limit = last_pts_;
+    if (stream->isAudio() && !copy_audio_stream()) {
+        const fftime position
+            = av_rescale_q(stream->audio_sync_frame, stream->audioOutputTimebase(), AV_TIME_BASE_Q);
+        limit = limit == AV_NOPTS_VALUE ? position : std::min(limit, position);
+    }
+    const bool cacheVideo = !stream->isVideo() && hasVideo() && !disableCacheVideo();
+    stream->hasFrame = false;
+    for (;;) {
+        if (stream->hasFrame || stream->hasPacket()) {
+            return true;
+        }
+        if (!cacheVideo && !stream->isVideo() && hasVideo()) {
+            return true;
+        }
+        if (stream->popPendingFrame()) {
+            return true;
+        }
+        if (last_pts_ != AV_NOPTS_VALUE && limit != AV_NOPTS_VALUE && last_pts_ >= limit + kReadPastLimit) {
+            return true;
+        }
+        if (!forwardNextPacketCacheVideo(cacheVideo)) {
+            return false;
+        }
+    }
+}
+
+ff::SharedFrame LMFFMedia::videoFrameAtTime(fftime t)
+{
+    LMFFMediaStream* s = videoStream();
+    if (!s) {
+        return {};
+    }
+    const int64_t target = pictureTime(s, t + start_time());
+    // A picture covers [pts, pts + duration): at its end the next one is due.
+    auto covers = [&] { return s->frameHasPicture() && s->framePts() + s->frameDuration() > target; };
+    int rounds = 0;
+    while (!covers()) {
+        // Pictures already decoded cost nothing to step over.
+        if (s->popPendingFrame()) {
+            continue;
+        }
+        if (rounds++ >= kFrameRounds || !forwardStream(s)) {
+            break;
+        }
+    }
+    return s->frame();
+}
+
+bool LMFFMedia::readSample(std::span<float> buffer, int nb_stream, int frames)
+{
+    if (frames <= 0) {
+        return true;
+    }
+    const size_t block = static_cast<size_t>(frames) * 2;
+    const size_t blocks = static_cast<size_t>(std::max(nb_stream, 1));
+    if (buffer.size() < block * blocks) {
+        return false;
+    }
+    const auto streams = audios();
+    if (nb_stream >= 1) {
+        for (size_t i = 0; i < std::min(blocks, streams.size()); ++i) {
+            readAudioStream(streams[i], buffer.subspan(i * block, block), frames);
+        }
+        return true;
+    }
+    std::vector<float> scratch(block);
+    for (LMFFMediaStream* s : streams) {
+        std::fill(scratch.begin(), scratch.end(), 0.0f);
+        readAudioStream(s, scratch, frames);
+        for (size_t i = 0; i < block; ++i) {
+            buffer[i] += scratch[i];
+        }
+    }
+    return true;
+}
+
+void LMFFMedia::readAudioStream(LMFFMediaStream* stream, std::span<float> data, int frames)
+{
+    if (!stream || frames <= 0) {
+        return;
+    }
+    int n = stream->outputSamples();
+    while (n < frames) {
+        if (!forwardStream(stream)) {
+            break;
+        }
+        const int more = stream->outputSamples();
+        if (more == n) {
+            break;
+        }
+        n = more;
+    }
+    const AVRational tb = stream->timebase();
+    const AVRational fb = stream->framebase();
+    const AVRational ob = stream->audioOutputTimebase();
+    const int64_t p = stream->audio_sync_frame;
+    int64_t lead = 0;
+    if (stream->framePts() != AV_NOPTS_VALUE) {
+        const int64_t end
+            = av_rescale_q(av_rescale_q(stream->framePts(), tb, fb) + stream->frameSamples(), fb, ob);
+        // Where the buffered audio begins relative to the requested span: audio that
+        // starts inside the span is placed at its own position, after silence.
+        lead = end - n - p;
+    }
+    if (n > 0 && lead < frames) {
+        const int offset = static_cast<int>(std::max<int64_t>(lead, 0));
+        const int count = std::min(frames - offset, n);
+        const size_t channels = static_cast<size_t>(stream->audioOutputChannels());
+        stream->readSample(data.subspan(static_cast<size_t>(offset) * channels), count);
+    }
+    stream->audio_sync_frame += frames;
+}
+
+QImage LMFFMedia::subtitleAtTime(fftime t) const
+{
+    const LMFFMediaStream* s = subtitleStream();
+    if (!s || s->subtitleImage().isNull() || s->framePts() == AV_NOPTS_VALUE) {
+        return {};
+    }
+    const int64_t ts = toStreamTime(s, t + start_time());
+    if (ts > s->framePts() && ts < s->framePts() + s->frameDuration()) {
+        return s->subtitleImage();
+    }
+    return {};
+}
+
+std::optional<QString> LMFFMedia::subtitleStringAtTime(fftime t)
+{
+    LMFFMediaStream* s = subtitleStream();
+    if (!s) {
+        return std::nullopt;
+    }
+    const int64_t ts = toStreamTime(s, t + start_time());
+    auto endsBefore = [&] {
+        return !s->assFrame() || s->framePts() == AV_NOPTS_VALUE || s->framePts() + s->frameDuration() < ts;
+    };
+    while (endsBefore()) {
+        if (!forwardStream(s)) {
+            break;
+        }
+    }
+    const auto ass = s->assFrame();
+    if (ass && s->framePts() != AV_NOPTS_VALUE && ts > s->framePts()
+        && ts < s->framePts() + s->frameDuration()) {
+        return ass->dialogString();
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<LMAssFrame> LMFFMedia::readNextSubtitle()
+{
+    LMFFMediaStream* s = subtitleStream();
+    if (!s) {
+        return nullptr;
+    }
+    s->clearAssFrame();
+    while (!s->assFrame()) {
+        if (!forwardNextPacket()) {
+            break;
+        }
+    }
+    return s->assFrame();
+}
+
+LMFFImage::Ptr LMFFMedia::readNextPacketInStream(LMFFMediaStream* stream)
+{
+    if (!stream) {
+        return nullptr;
+    }
+    for (int i = 0; i < kPacketRounds && !stream->hasPacket(); ++i) {
+        if (!forwardStream(stream)) {
+            break;
+        }
+    }
+    LMFFImage::Ptr packet = stream->popFirstRawPacket();
+    if (packet) {
+        packet->setPkt_time_offset(start_time());
+        packet->setPkt_display_time(movie_position());
+    }
+    return packet;
+}
+
+LMFFImage::Ptr LMFFMedia::readNextVideoPacket()
+{
+    return readNextPacketInStream(videoStream());
+}
+
+LMFFImage::Ptr LMFFMedia::readNextAudioPacket()
+{
+    return readNextPacketInStream(audioStream());
+}
+
+void LMFFMedia::thumbnailAtTime(
+    fftime t, fftime currentTime, const std::function<void(const ff::SharedFrame&)>& block)
+{
+    if (!videoStream()) {
+        return;
+    }
+    seek(t);
+    const ff::SharedFrame frame = videoFrameAtTime(t);
+    if (block) {
+        block(frame);
+    }
+    seek(currentTime);
+}
+
+bool LMFFMedia::videoReachedTarget(fftime target) const
+{
+    LMFFMediaStream* v = hasVideo() ? videoStream() : nullptr;
+    if (!v || copy_video_stream()) {
+        return true;
+    }
+    const int64_t ts = pictureTime(v, target);
+    auto covers = [&] { return v->frameHasPicture() && v->framePts() + v->frameDuration() > ts; };
+    while (!covers() && v->popPendingFrame()) { }
+    return covers();
+}
+
+bool LMFFMedia::seekContainer(fftime target, fftime seekTime)
+{
+    AVFormatContext* ctx = formatContext();
+    if (av_seek_frame(ctx, -1, seekTime, AVSEEK_FLAG_BACKWARD) >= 0) {
+        return true;
+    }
+    const bool onlySubtitle = streams_.size() == 1 && streams_.front()->isSubtitle();
+    for (int k = 0; k < kSeekRetries; ++k) {
+        if (onlySubtitle && target == 0) {
+            return avformat_seek_file(ctx, -1, 0, 0, 0, AVSEEK_FLAG_FRAME) >= 0;
+        }
+        if (av_seek_frame(ctx, -1, std::max(target, k * kSeekRetryStep), AVSEEK_FLAG_BACKWARD) >= 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void LMFFMedia::seek(fftime t)
+{
+    clearCacheVideoPackets();
+    last_pts_ = AV_NOPTS_VALUE;
+    AVFormatContext* ctx = formatContext();
+    if (!ctx) {
+        return;
+    }
+    const QString format = source_->formatName();
+    const fftime target = start_time() + t;
+    const fftime seekTime = format == "rm" ? target - kRmSeekLead : std::max<fftime>(target, 0);
+    for (const auto& s : streams_) {
+        if (s->isOpen()) {
+            s->seek(toStreamTime(s.get(), target));
+        }
+    }
+    seekContainer(target, seekTime);
+    if (format == "asf" && forwardNextPacket()) {
+        for (int j = 0; j < kSeekRetries && last_pts_ != AV_NOPTS_VALUE && last_pts_ > target; ++j) {
+            av_seek_frame(ctx, -1, std::max<fftime>(target - j * kAsfBackOff, 0), AVSEEK_FLAG_BACKWARD);
+            if (!forwardNextPacket()) {
+                break;
+            }
+        }
+    }
+    // Fill the decoders up to the target. Decoders that work on several pictures at once
+    // hand them out some packets late, so reading also goes on until the picture at the
+    // target has come out.
+    for (int read = 0; read < kSeekForwardPackets; ++read) {
+        if (last_pts_ != AV_NOPTS_VALUE && last_pts_ >= target && videoReachedTarget(target)) {
+            break;
+        }
+        if (!forwardNextPacket()) {
+            break;
+        }
+    }
+    if (format == "mp3" && hasAudio()) {
+        LMFFMediaStream* a = audioStream();
+        while (a->outputSamples() == 0 && forwardNextPacket()) { }
+    }
+}

@@ -1,0 +1,173 @@
+#pragma once
+// LMFFMedia: one opened view of a media source with a chosen set of streams, placed on a
+// movie time line at movie_position. It reads packets, hands each to the stream that owns
+// it, seeks, and answers for the picture at a time, the next block of audio in sync, the
+// subtitle at a time, and raw packets for stream copy.
+//
+// Threads: one thread at a time (the movie's decode queue, or an export thread that has
+// waited for the queue). The configuration flags and movie_position are atomic and may be
+// set from any thread; interrupt() may be called from any thread.
+// Ownership: the media owns its streams and shares its source. Pictures are handed out as
+// new frame references, packets as LMFFImage copies; both stay valid after the media
+// reads on.
+// Failure: a media whose source cannot be opened is not open: queries return 0, null or
+// empty, reads return nothing and audio reads give silence. At the end of the file every
+// decoder is drained once, so the last frames are delivered, then reading reports the end.
+
+#include "QuorvinMedia/core/ff_ptr.h"
+#include "QuorvinMedia/core/lm_format.h"
+#include "QuorvinMedia/core/lm_time.h"
+#include "QuorvinMedia/demux/LMFFImage.h"
+#include "QuorvinMedia/demux/LMFFMediaStream.h"
+#include "QuorvinMedia/demux/LMMediaSource.h"
+
+#include <QImage>
+#include <QString>
+#include <QVariant>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <vector>
+
+class LMFFMedia : public std::enable_shared_from_this<LMFFMedia> {
+public:
+    using IndexSet = std::optional<std::set<int>>;
+
+    LMFFMedia();
+    explicit LMFFMedia(std::shared_ptr<LMMediaSource> source);
+    ~LMFFMedia();
+    LMFFMedia(const LMFFMedia&) = delete;
+    LMFFMedia& operator=(const LMFFMedia&) = delete;
+
+    // Opens the source and a stream object per container stream; a further call only adds
+    // streams that appeared since. False when the source cannot be opened.
+    bool open();
+    bool isOpen() const;
+    AVFormatContext* formatContext() const;
+    void updateSelectStreams();
+    // A new media on a new, unopened copy of the source with the same position and
+    // selections; it must be opened before use.
+    std::shared_ptr<LMFFMedia> copy() const;
+
+    std::shared_ptr<LMMediaSource> source() const { return source_; }
+    void setSource(std::shared_ptr<LMMediaSource> source) { source_ = std::move(source); }
+    void interrupt();
+
+    bool isCurrentSynced() const { return isCurrentSynced_.load(); }
+    void setIsCurrentSynced(bool v) { isCurrentSynced_.store(v); }
+    bool copy_audio_stream() const { return copy_audio_stream_.load(); }
+    void setCopy_audio_stream(bool v) { copy_audio_stream_.store(v); }
+    bool copy_video_stream() const { return copy_video_stream_.load(); }
+    void setCopy_video_stream(bool v) { copy_video_stream_.store(v); }
+    bool forward_only_key() const { return forward_only_key_.load(); }
+    void setForward_only_key(bool v) { forward_only_key_.store(v); }
+    bool disableCacheVideo() const { return disableCacheVideo_.load(); }
+    void setDisableCacheVideo(bool v) { disableCacheVideo_.store(v); }
+    bool disableVideo() const { return disableVideo_.load(); }
+    void setDisableVideo(bool v) { disableVideo_.store(v); }
+    fftime movie_position() const { return movie_position_.load(); }
+    void setMovie_position(fftime t) { movie_position_.store(t); }
+    // Key-value access for the export ("movie_position"); false for an unknown key.
+    bool setValueForKey(const QString& key, const QVariant& value);
+    fftime last_pts() const { return last_pts_; }
+
+    IndexSet selectStreams() const { return selectStreams_; }
+    void setSelectStreams(IndexSet s) { selectStreams_ = std::move(s); }
+    IndexSet selectAudios() const { return selectAudios_; }
+    void setSelectAudios(IndexSet s) { selectAudios_ = std::move(s); }
+    IndexSet selectSubtitles() const { return selectSubtitles_; }
+    void setSelectSubtitles(IndexSet s) { selectSubtitles_ = std::move(s); }
+
+    const std::vector<std::unique_ptr<LMFFMediaStream>>& streams() const { return streams_; }
+    std::vector<LMFFMediaStream*> audios() const;
+    std::vector<LMFFMediaStream*> videos() const;
+    std::vector<LMFFMediaStream*> subtitles() const;
+    LMFFMediaStream* audioStream() const;
+    LMFFMediaStream* videoStream() const;
+    LMFFMediaStream* subtitleStream() const;
+    bool hasAudio() const;
+    bool hasVideo() const;
+    bool hasSubtitle() const;
+
+    fftime start_time() const;
+    fftime duration() const;
+    fftime durationInStreams() const;
+    LMFFVideoFormat videoFormat() const;
+    float framerate() const;
+    double sample_aspect_ratio() const;
+    int64_t videoBitrate() const;
+    LMFFAudioFormat audioFormat() const;
+    int64_t audioBitrate() const;
+    int64_t fileBitrate() const;
+    QStringList audioNames() const;
+    QStringList subtitleNames() const;
+
+    // Moves every open stream to local time t and refills the decoders up to it.
+    void seek(fftime t);
+    // A reference to the video stream's picture once it covers local time t (the last
+    // decoded picture when the file ends first); null without a video stream.
+    ff::SharedFrame videoFrameAtTime(fftime t);
+
+    // Audio of the next `frames` output frames (interleaved float stereo). n ≥ 1: the
+    // first n audio streams each fill their own block of frames × 2 floats; n < 1: every
+    // audio stream is added into the first block. False (nothing written) when the
+    // buffer is too small for that.
+    bool readSample(std::span<float> buffer, int nb_stream, int frames);
+    bool readSample(std::span<float> buffer, int frames) { return readSample(buffer, 0, frames); }
+    // One stream's next frames, placed where its audio falls on the output time line;
+    // frames before its audio (or after it ends) stay as the caller left them.
+    void readAudioStream(LMFFMediaStream* stream, std::span<float> data, int frames);
+
+    // The bitmap subtitle when local time t falls inside the current subtitle; no
+    // reading ahead. Its position: subtitleStream()->subtitleOrigin().
+    QImage subtitleAtTime(fftime t) const;
+    // Reads ahead to t and returns the text subtitle's dialogue when t falls inside it.
+    std::optional<QString> subtitleStringAtTime(fftime t);
+    std::shared_ptr<LMAssFrame> readNextSubtitle();
+
+    LMFFImage::Ptr readNextVideoPacket();
+    LMFFImage::Ptr readNextAudioPacket();
+    LMFFImage::Ptr readNextPacketInStream(LMFFMediaStream* stream);
+
+    // Seeks to t, hands the picture there to `block`, and seeks back to currentTime.
+    // Nothing (the block is not called) without a video stream.
+    void thumbnailAtTime(
+        fftime t, fftime currentTime, const std::function<void(const ff::SharedFrame&)>& block);
+
+    LMFFMediaStream* mediaStreamForStreamIndex(int index);
+    void forwardPacket(const AVPacket* packet);
+    bool forwardNextPacket() { return forwardNextPacketCacheVideo(false); }
+    bool forwardNextPacketCacheVideo(bool cacheVideo);
+    bool forwardStream(LMFFMediaStream* stream);
+    LMFFImage::Ptr cacheVideoPacket(const AVPacket* packet, bool pop);
+    void clearCacheVideoPackets() { cached_packets.clear(); }
+    size_t cachedPacketCount() const { return cached_packets.size(); }
+    bool isEnableForwardPacket(const LMFFMediaStream* stream) const;
+
+private:
+    bool drainDecoders();
+    bool seekContainer(fftime target, fftime seekTime);
+    bool videoReachedTarget(fftime target) const;
+    int64_t toStreamTime(const LMFFMediaStream* stream, fftime t) const;
+    int64_t pictureTime(const LMFFMediaStream* stream, fftime t) const;
+
+    std::atomic<bool> isCurrentSynced_ {false};
+    std::atomic<bool> copy_audio_stream_ {false};
+    std::atomic<bool> copy_video_stream_ {false};
+    std::atomic<bool> forward_only_key_ {false};
+    std::atomic<bool> disableCacheVideo_ {false};
+    std::atomic<bool> disableVideo_ {false};
+    std::shared_ptr<LMMediaSource> source_;
+    std::atomic<fftime> movie_position_ {0};
+    fftime last_pts_ = AV_NOPTS_VALUE;
+    std::vector<std::unique_ptr<LMFFMediaStream>> streams_;
+    IndexSet selectStreams_;
+    IndexSet selectAudios_;
+    IndexSet selectSubtitles_;
+    std::deque<LMFFImage::Ptr> cached_packets;
+    ff::Packet readPacket_;
+};

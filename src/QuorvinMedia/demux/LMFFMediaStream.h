@@ -1,0 +1,144 @@
+#pragma once
+// LMFFMediaStream: one stream of an opened media. It owns the stream's decoder and turns
+// the packets its media hands it into the current picture (video), resampled audio
+// waiting to be read (audio), a bitmap or a dialogue line (subtitles), or keeps them as
+// raw packets for stream copy. It reports the stream's format, frame rate and language,
+// and resets itself on a seek.
+//
+// Threads: used from the thread that reads its media, one at a time; only the resampler
+// inside may be read from another thread (it has its own lock).
+// Ownership: owned by its LMFFMedia; the AVStream belongs to the media's source. The
+// current picture is handed out as a new reference (frame()), never as the stream's own
+// AVFrame, so a holder never sees it change.
+// Failure: a stream whose decoder cannot be found or opened stays closed and is never
+// enabled; decoder errors drop the packet and are logged.
+
+#include "QuorvinMedia/audio/LMFFAudioResample.h"
+#include "QuorvinMedia/core/ff_ptr.h"
+#include "QuorvinMedia/core/lm_format.h"
+#include "QuorvinMedia/core/lm_time.h"
+#include "QuorvinMedia/demux/LMAssFrame.h"
+#include "QuorvinMedia/demux/LMFFImage.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QPointF>
+#include <array>
+#include <deque>
+#include <memory>
+#include <span>
+
+class LMFFMedia;
+
+class LMFFMediaStream {
+public:
+    LMFFMediaStream(LMFFMedia* media, AVStream* stream);
+    ~LMFFMediaStream();
+    LMFFMediaStream(const LMFFMediaStream&) = delete;
+    LMFFMediaStream& operator=(const LMFFMediaStream&) = delete;
+
+    bool open();
+    bool isOpen() const;
+    void close();
+
+    // Decodes a whole packet; true when it produced a frame. A null packet drains the
+    // decoder at the end of the file, so frames it still holds come out.
+    bool decodePacket(const AVPacket* packet);
+    // Decoded pictures wait here when one packet (or the drain) gives several; each call
+    // makes the oldest the current picture.
+    bool hasPendingFrame() const { return !pendingFrames_.empty(); }
+    bool popPendingFrame();
+
+    bool hasPacket() const { return !rawPackets.empty(); }
+    LMFFImage::Ptr popFirstRawPacket();
+
+    // Resets to t (in timebase units): flushes the decoder, drops the picture, the
+    // bitmap subtitle, raw packets and buffered audio, and moves the audio position.
+    void seek(int64_t t);
+
+    // A new reference to the current frame (its picture for video; the properties of the
+    // last kept frame for audio and subtitles).
+    ff::SharedFrame frame() const;
+    int64_t framePts() const { return current_frame->pts; }
+    int64_t frameDuration() const;
+    bool frameHasPicture() const { return current_frame->data[0] != nullptr; }
+    int frameSamples() const { return current_frame->nb_samples; }
+    void copyFrameAttrsToCurrentFrame(const AVFrame* frame);
+    void copyFrameToCurrentFrame(AVFrame* frame);
+
+    AVStream* stream() const { return stream_; }
+    AVCodecContext* codecContext() const { return codecContext_.get(); }
+    int mediaType() const;
+    bool isVideo() const { return mediaType() == AVMEDIA_TYPE_VIDEO; }
+    bool isAudio() const { return mediaType() == AVMEDIA_TYPE_AUDIO; }
+    bool isSubtitle() const { return mediaType() == AVMEDIA_TYPE_SUBTITLE; }
+    bool isValidAudio() const { return false; }
+
+    AVRational timebase() const;
+    AVRational framebase() const;
+    AVRational audioOutputTimebase() const;
+
+    int64_t duration() const;
+    int64_t bitrate() const;
+    int get_codec_id() const;
+    QString codecName() const;
+    LMFFAudioFormat audioFormat() const;
+    int channels() const;
+    LMFFVideoFormat videoFormat() const;
+    double sample_aspect_ratio() const;
+    float framerate() const;
+    QString language() const;
+    QString getMetadataValueForKey(const QString& key) const;
+    int getMetadataRotate() const;
+
+    // The decoder's palette text from 16 entries of 0x00YYCrCb (DVD subpictures).
+    void fillPalette(const std::array<uint32_t, 16>& palette);
+
+    // Buffered resampled audio.
+    int readSample(std::span<float> buffer, int frames);
+    int outputSamples() const;
+    LMFFAudioFormat audioOutputFormat() const;
+    // Channels of the resampled output (2 unless changed).
+    int audioOutputChannels() const;
+    void setAudioResampleChannels(int channels);
+    fftime last_audio_frame_end_time() const { return last_audio_frame_time; }
+
+    // The frame-rate rule on a real and an average rate.
+    static float framerateFor(AVRational real, AVRational average);
+    // The palette text handed to the DVD subtitle decoder.
+    static QByteArray paletteText(const std::array<uint32_t, 16>& palette);
+
+    // The last bitmap subtitle, with its bottom-left corner in y-up video coordinates.
+    QImage subtitleImage() const { return subtitle; }
+    QPointF subtitleOrigin() const { return subtitleOrigin_; }
+    std::shared_ptr<LMAssFrame> assFrame() const { return assFrame_; }
+    void clearAssFrame() { assFrame_.reset(); }
+
+    bool enable = false;
+    bool hasFrame = false;
+    int64_t audio_sync_frame = 0;
+
+private:
+    bool sendAndReceive(const AVPacket* packet);
+    void receiveVideo();
+    bool receiveAudio(int64_t packetPts);
+    bool decodeSubtitle(const AVPacket* packet);
+    void keepAudioFrame(AVFrame* frame, int64_t& accumulated, int64_t& firstPts, bool& produced);
+    void setBitmapSubtitle(const AVSubtitleRect* rect);
+    bool keepRawPacket(const AVPacket* packet);
+
+    ff::Frame current_frame;
+    LMFFMedia* media_ = nullptr;
+    AVStream* stream_ = nullptr;
+    ff::CodecContext codecContext_;
+    QImage subtitle;
+    QPointF subtitleOrigin_;
+    std::shared_ptr<LMAssFrame> assFrame_;
+    std::unique_ptr<LMFFAudioResample> resample;
+    std::deque<LMFFImage::Ptr> rawPackets;
+    std::deque<ff::Frame> pendingFrames_;
+    ff::Frame work_;
+    QByteArray paletteText_;
+    bool drained_ = false;
+    fftime last_audio_frame_time = 0;
+};

@@ -1,0 +1,315 @@
+#include "QuorvinMedia/demux/LMMediaSource.h"
+
+#include "QuorvinMedia/core/ff_error.h"
+#include "QuorvinMedia/core/lm_codec_lock.h"
+#include "QuorvinMedia/core/lm_format.h"
+#include "QuorvinMedia/demux/LMFFMedia.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <limits>
+
+namespace {
+
+constexpr int64_t kWvProbeSeekSeconds = 36000;
+constexpr int kWvProbePackets = 10;
+
+QString fourCC(uint32_t tag)
+{
+    char text[5] = {static_cast<char>(tag & 0xff), static_cast<char>((tag >> 8) & 0xff),
+        static_cast<char>((tag >> 16) & 0xff), static_cast<char>((tag >> 24) & 0xff), 0};
+    return QString::fromLatin1(text, 4);
+}
+
+} // namespace
+
+std::shared_ptr<LMMediaSource> LMMediaSource::mediaWithPath(const QString& path)
+{
+    lm_ffmpeg_setup();
+    return std::make_shared<LMMediaSource>(path);
+}
+
+LMMediaSource::LMMediaSource(QString path)
+    : fullpath(std::move(path))
+{ }
+
+LMMediaSource::~LMMediaSource() = default;
+
+QString LMMediaSource::name() const
+{
+    return QFileInfo(fullpath).completeBaseName();
+}
+
+QString LMMediaSource::sourceKey() const
+{
+    return QString("path-source:%1").arg(fullpath);
+}
+
+std::shared_ptr<LMMediaSource> LMMediaSource::copy() const
+{
+    return std::make_shared<LMMediaSource>(fullpath);
+}
+
+int LMMediaSource::interruptCallback(void* opaque)
+{
+    return static_cast<const LMMediaSource*>(opaque)->isInterrupted() ? 1 : 0;
+}
+
+bool LMMediaSource::open()
+{
+    if (isOpen()) {
+        return true;
+    }
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        lastError_ = "out of memory";
+        return false;
+    }
+    raw->interrupt_callback.callback = &LMMediaSource::interruptCallback;
+    raw->interrupt_callback.opaque = this;
+    if (AVIOContext* io = avio_context()) {
+        raw->pb = io;
+        raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    }
+    const QByteArray path = fullpath.toUtf8();
+    // On failure avformat_open_input frees the context itself.
+    int err = avformat_open_input(&raw, path.constData(), nullptr, nullptr);
+    if (err < 0) {
+        lastError_ = QString("open %1: %2").arg(fullpath, ff::errorText(err));
+        qWarning().noquote() << lastError_;
+        return false;
+    }
+    ff::FormatInput context(raw);
+    {
+        std::lock_guard lock(lm_codec_lock());
+        err = avformat_find_stream_info(context.get(), nullptr);
+    }
+    if (err < 0) {
+        // Not fatal: the streams found so far may still be readable.
+        qWarning().noquote() << "stream info" << fullpath << ff::errorText(err);
+    }
+    if (isInterrupted()) {
+        lastError_ = QString("open %1: interrupted").arg(fullpath);
+        return false;
+    }
+    if (context->nb_streams == 0) {
+        lastError_ = QString("open %1: no streams").arg(fullpath);
+        qWarning().noquote() << lastError_;
+        return false;
+    }
+    if (context->iformat) {
+        applyRealStartTime(context.get());
+    }
+    if (context->iformat && qstrcmp(context->iformat->name, "wv") == 0) {
+        probeStreamDurations(context.get());
+    }
+    formatContext_ = std::move(context);
+    lastError_.clear();
+    return true;
+}
+
+void LMMediaSource::applyRealStartTime(AVFormatContext* context)
+{
+    // The earliest positive start among the pictures: a file whose picture starts after
+    // its sound is placed by its picture.
+    int64_t best = std::numeric_limits<int64_t>::max();
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* st = context->streams[i];
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || st->start_time == AV_NOPTS_VALUE) {
+            continue;
+        }
+        const AVRational tb = st->time_base;
+        const int64_t start
+            = tb.num > 0 && tb.den > 0 ? av_rescale_q(st->start_time, tb, AV_TIME_BASE_Q) : st->start_time;
+        if (start > 0 && start < best) {
+            best = start;
+        }
+    }
+    if (best != std::numeric_limits<int64_t>::max()) {
+        context->start_time = best;
+    }
+}
+
+void LMMediaSource::probeStreamDurations(AVFormatContext* context)
+{
+    if (av_seek_frame(context, -1, kWvProbeSeekSeconds * AV_TIME_BASE, AVSEEK_FLAG_BACKWARD) < 0) {
+        return;
+    }
+    ff::Packet pkt = ff::allocPacket();
+    for (int i = 0; i < kWvProbePackets && av_read_frame(context, pkt.get()) >= 0; ++i) {
+        if (pkt->pts != AV_NOPTS_VALUE && pkt->stream_index >= 0
+            && pkt->stream_index < static_cast<int>(context->nb_streams)) {
+            AVStream* st = context->streams[pkt->stream_index];
+            if (st->duration == AV_NOPTS_VALUE || st->duration <= 0) {
+                const int64_t start = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
+                st->duration = std::max<int64_t>(pkt->pts - start + pkt->duration, 0);
+            }
+        }
+        av_packet_unref(pkt.get());
+    }
+    // Back to the beginning, so a reader that does not seek first starts at the start.
+    av_seek_frame(context, -1, 0, AVSEEK_FLAG_BACKWARD);
+}
+
+std::vector<std::shared_ptr<LMFFMedia>> LMMediaSource::createMedias()
+{
+    return createMediasWithStreams(std::nullopt);
+}
+
+std::vector<std::shared_ptr<LMFFMedia>> LMMediaSource::createMediasWithStreams(
+    const std::optional<std::set<int>>& streams)
+{
+    auto media = std::make_shared<LMFFMedia>(shared_from_this());
+    media->setSelectStreams(streams);
+    if (!media->open()) {
+        return {};
+    }
+    std::set<int> videos;
+    std::set<int> audios;
+    for (size_t i = 0; i < media->streams().size(); ++i) {
+        const LMFFMediaStream* s = media->streams()[i].get();
+        if (!s->enable) {
+            continue;
+        }
+        if (s->isVideo()) {
+            videos.insert(static_cast<int>(i));
+        } else if (s->isAudio()) {
+            audios.insert(static_cast<int>(i));
+        }
+    }
+    if (!videos.empty() && !audios.empty()) {
+        std::shared_ptr<LMFFMedia> audio = media->copy();
+        audio->setSelectStreams(audios);
+        audio->open();
+        media->setSelectStreams(videos);
+        media->updateSelectStreams();
+        return {media, audio};
+    }
+    if (videos.empty() && audios.empty()) {
+        return {};
+    }
+    media->setSelectStreams(videos.empty() ? audios : videos);
+    media->updateSelectStreams();
+    return {media};
+}
+
+bool LMMediaSource::isDRM() const
+{
+    if (!formatContext_) {
+        return false;
+    }
+    if (getMetadataValueForKey("ASF_Protection_Type", formatContext_->metadata) == "DRM") {
+        return true;
+    }
+    for (unsigned i = 0; i < formatContext_->nb_streams; ++i) {
+        if (fourCC(formatContext_->streams[i]->codecpar->codec_tag) == "drms") {
+            return true;
+        }
+    }
+    return false;
+}
+
+fftime LMMediaSource::start_time() const
+{
+    return formatContext_ && formatContext_->start_time != AV_NOPTS_VALUE ? formatContext_->start_time : 0;
+}
+
+fftime LMMediaSource::duration() const
+{
+    return formatContext_ && formatContext_->duration != AV_NOPTS_VALUE ? formatContext_->duration : 0;
+}
+
+QString LMMediaSource::formatName() const
+{
+    return formatContext_ && formatContext_->iformat ? QString::fromUtf8(formatContext_->iformat->name)
+                                                     : QString();
+}
+
+QStringList LMMediaSource::codecs() const
+{
+    QStringList out;
+    if (formatContext_) {
+        for (unsigned i = 0; i < formatContext_->nb_streams; ++i) {
+            out << fourCC(formatContext_->streams[i]->codecpar->codec_tag);
+        }
+    }
+    return out;
+}
+
+int LMMediaSource::find_best_video_stream() const
+{
+    if (!formatContext_) {
+        return AVERROR_DECODER_NOT_FOUND;
+    }
+    return av_find_best_stream(formatContext_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+}
+
+QList<QVariantMap> LMMediaSource::find_chapters() const
+{
+    QList<QVariantMap> out;
+    if (!formatContext_) {
+        return out;
+    }
+    for (unsigned i = 0; i < formatContext_->nb_chapters; ++i) {
+        const AVChapter* c = formatContext_->chapters[i];
+        QVariantMap record;
+        record["index"] = static_cast<int>(i);
+        record["id"] = static_cast<int>(c->id);
+        record["start"] = static_cast<qlonglong>(av_rescale_q(c->start, c->time_base, AV_TIME_BASE_Q));
+        record["stop"] = static_cast<qlonglong>(av_rescale_q(c->end, c->time_base, AV_TIME_BASE_Q));
+        const QString title = getMetadataValueForKey("title", c->metadata);
+        if (!title.isNull()) {
+            record["title"] = title;
+        }
+        out << record;
+    }
+    return out;
+}
+
+QString LMMediaSource::getMetadataValueForKey(const QString& key, const AVDictionary* dict)
+{
+    const AVDictionaryEntry* e = av_dict_get(dict, key.toUtf8().constData(), nullptr, 0);
+    return e && e->value ? QString::fromUtf8(e->value) : QString();
+}
+
+void LMMediaSource::logMedadata(const AVDictionary* dict)
+{
+    qInfo().noquote() << QString::asprintf("%d", av_dict_count(dict));
+    const AVDictionaryEntry* e = nullptr;
+    while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX))) {
+        qInfo().noquote() << QString::asprintf("%s %s", e->key, e->value);
+    }
+}
+
+void LMMediaSource::logFormatContext(const AVFormatContext* context)
+{
+    if (!context) {
+        return;
+    }
+    logMedadata(context->metadata);
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const QByteArray tag = fourCC(context->streams[i]->codecpar->codec_tag).toLatin1();
+        qInfo().noquote() << QString::asprintf("%4s", tag.constData());
+    }
+}
+
+void LMMediaSource::print_source_stream_info()
+{
+    if (!open()) {
+        return;
+    }
+    const AVFormatContext* ctx = formatContext_.get();
+    logMedadata(ctx->metadata);
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        qInfo().noquote() << QString::asprintf("stream:%d", static_cast<int>(i));
+        logMedadata(ctx->streams[i]->metadata);
+    }
+    for (unsigned i = 0; i < ctx->nb_chapters; ++i) {
+        const AVChapter* c = ctx->chapters[i];
+        qInfo().noquote() << QString::asprintf("chapter:%d %d", static_cast<int>(i), static_cast<int>(c->id));
+        qInfo().noquote() << QString::asprintf("start:%f %f",
+            static_cast<double>(c->start) * av_q2d(c->time_base),
+            static_cast<double>(c->end) * av_q2d(c->time_base));
+        logMedadata(c->metadata);
+    }
+}

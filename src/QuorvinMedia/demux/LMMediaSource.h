@@ -1,0 +1,96 @@
+#pragma once
+// LMMediaSource: one input file and its demuxer context. It opens the file, finds the
+// real start time of its pictures, answers questions about the container (formats,
+// codecs, chapters, DRM) and splits the file into medias to read (createMedias).
+// Subclasses supply DVD titles, custom input I/O and subtitle files through the hooks.
+//
+// Threads: one reader at a time (the demuxer context is not shared); interrupt() may be
+// called from any thread and makes a blocking open or read return promptly.
+// Ownership: make sources with mediaWithPath (or std::make_shared): medias keep a shared
+// reference to their source. The source owns its AVFormatContext, closed on release.
+// Failure: open() returns false, leaves the source closed and keeps the reason in
+// lastError(); every query on a closed source returns 0, empty or null.
+
+#include "QuorvinMedia/core/ff_ptr.h"
+#include "QuorvinMedia/core/lm_time.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class LMFFMedia;
+
+class LMMediaSource : public std::enable_shared_from_this<LMMediaSource> {
+public:
+    static std::shared_ptr<LMMediaSource> mediaWithPath(const QString& path);
+    explicit LMMediaSource(QString path);
+    virtual ~LMMediaSource();
+    LMMediaSource(const LMMediaSource&) = delete;
+    LMMediaSource& operator=(const LMMediaSource&) = delete;
+
+    // Opens the file once; a second call does nothing. False when it cannot be read as
+    // media (missing, unreadable, not a known container, no streams, interrupted).
+    bool open();
+    bool isOpen() const { return formatContext_ != nullptr; }
+    AVFormatContext* formatContext() const { return formatContext_.get(); }
+    QString lastError() const { return lastError_; }
+
+    QString path() const { return fullpath; }
+    QString name() const;
+    QString sourceKey() const;
+
+    // The file as one media per kind: [video, audio] when it has both, one media when it
+    // has one kind, nothing when it has neither (or cannot be opened). Each media reads
+    // the file through its own source.
+    std::vector<std::shared_ptr<LMFFMedia>> createMedias();
+    std::vector<std::shared_ptr<LMFFMedia>> createMediasWithStreams(
+        const std::optional<std::set<int>>& streams);
+
+    // A new, unopened source of the same kind on the same path.
+    virtual std::shared_ptr<LMMediaSource> copy() const;
+
+    bool isDRM() const;
+    fftime start_time() const;
+    fftime duration() const;
+    QString formatName() const;
+    QStringList codecs() const;
+    int find_best_video_stream() const;
+    // Records with "index", "id", "start", "stop" (microseconds) and "title" when set.
+    QList<QVariantMap> find_chapters() const;
+    static QString getMetadataValueForKey(const QString& key, const AVDictionary* dict);
+
+    // Diagnostics: log lines only.
+    void print_source_stream_info();
+    static void logFormatContext(const AVFormatContext* context);
+    static void logMedadata(const AVDictionary* dict);
+
+    // Hooks for subclasses.
+    virtual bool isDVD() const { return false; }
+    virtual bool isSubtitle() const { return false; }
+    virtual const std::array<uint32_t, 16>* palette() const { return nullptr; }
+    virtual AVIOContext* avio_context() { return nullptr; }
+    virtual int64_t filesize() const { return 0; }
+    virtual std::optional<QStringList> audioNames() const { return std::nullopt; }
+    virtual std::optional<QStringList> subtitleNames() const { return std::nullopt; }
+
+    // Makes blocking FFmpeg calls on this source give up; clearInterrupt() re-arms it.
+    void interrupt() { interrupted_.store(true); }
+    void clearInterrupt() { interrupted_.store(false); }
+    bool isInterrupted() const { return interrupted_.load(); }
+
+private:
+    static int interruptCallback(void* opaque);
+    void applyRealStartTime(AVFormatContext* context);
+    void probeStreamDurations(AVFormatContext* context);
+
+    ff::FormatInput formatContext_;
+    QString fullpath;
+    QString lastError_;
+    std::atomic<bool> interrupted_ {false};
+};

@@ -1,0 +1,67 @@
+#include "decode/decode_fixtures.h"
+
+#include "support/fixtures.h"
+
+namespace decodetest {
+
+namespace {
+
+constexpr int kBits = 9;
+
+// geq draws the code on a small canvas (cheap per pixel), then it is enlarged with
+// nearest-neighbour scaling so the blocks keep hard edges.
+QString codedVideo(int width, int height, int seconds)
+{
+    return QString("color=c=black:s=160x90:r=30:d=%1,"
+                   "geq=lum='255*bitand(floor(N/pow(2\\,floor(X*%2/W)))\\,1)':cb=128:cr=128,"
+                   "scale=%3:%4:flags=neighbor,format=yuv420p")
+        .arg(seconds)
+        .arg(kBits)
+        .arg(width)
+        .arg(height);
+}
+
+} // namespace
+
+QString avClip()
+{
+    return fmtest::cachedFixture("decode-av-720p.mp4",
+        {"-f", "lavfi", "-i", codedVideo(1280, 720, 12), "-itsoffset", "2", "-f", "lavfi", "-i",
+            "sine=frequency=1000:sample_rate=48000:duration=10", "-map", "0:v", "-map", "1:a", "-c:v",
+            "libx264", "-preset", "veryfast", "-bf", "3", "-g", "60", "-c:a", "aac", "-b:a", "128k"});
+}
+
+QString silentClip()
+{
+    return fmtest::cachedFixture("decode-silent-240p.mp4",
+        {"-f", "lavfi", "-i", codedVideo(320, 240, 2), "-c:v", "libx264", "-preset", "veryfast", "-bf", "2"});
+}
+
+QString hdClip()
+{
+    return fmtest::cachedFixture("decode-hd-1080p.mp4",
+        {"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30:d=1", "-c:v", "libx264", "-preset", "veryfast",
+            "-pix_fmt", "yuv420p"});
+}
+
+int frameCode(const AVFrame* frame)
+{
+    if (!frame || !frame->data[0] || frame->width <= 0 || frame->height <= 0) {
+        return -1;
+    }
+    int code = 0;
+    const int y = frame->height / 2;
+    for (int b = 0; b < kBits; ++b) {
+        const int x = (2 * b + 1) * frame->width / (2 * kBits);
+        const int luma = frame->data[0][static_cast<ptrdiff_t>(y) * frame->linesize[0] + x];
+        if (luma > 40 && luma < 215) {
+            return -1; // neither black nor white: not a block centre
+        }
+        if (luma >= 128) {
+            code |= 1 << b;
+        }
+    }
+    return code;
+}
+
+} // namespace decodetest

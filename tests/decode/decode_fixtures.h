@@ -1,0 +1,25 @@
+#pragma once
+// Media made for the decoding tests. Every video frame n carries n as a row of nine
+// black/white blocks (bit b in block b, lowest bit on the left), so a test can read back
+// which frame it was given.
+
+#include "QuorvinMedia/core/ff_ptr.h"
+
+#include <QString>
+
+namespace decodetest {
+
+constexpr int kClipFrames = 360; // 12 s at 30 fps
+
+// 12 s of 1280x720 30 fps H.264 with B-frames, coded frames; AAC 48 kHz 1 kHz sine
+// that starts 2 s after the picture and runs to the end.
+QString avClip();
+// 2 s of 320x240 coded frames, no sound.
+QString silentClip();
+// 1 s of 1920x1080 30 fps H.264.
+QString hdClip();
+
+// The frame number a coded picture carries; -1 when the picture is not a coded frame.
+int frameCode(const AVFrame* frame);
+
+} // namespace decodetest
