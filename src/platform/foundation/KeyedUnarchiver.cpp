@@ -199,19 +199,23 @@ struct KeyedUnarchiver::State {
         }
     }
 
-    // The value under key if it is of the wanted type; invalid otherwise.
-    QVariant typed(const QString& key, QMetaType wanted)
+    // The value under key when its node is a plain value of `type`, or a dictionary
+    // tagged `tag`; invalid otherwise. Only the matching node is read, so asking for the
+    // wrong type never creates the objects inside some other value.
+    QVariant typed(const QString& key, plist_type type, const char* tag = nullptr)
     {
         plist_t n = node(key);
         if (!n) {
             return {};
         }
-        const plist_type type = plist_get_node_type(n);
-        if (type != PLIST_DICT && type != PLIST_DATE && type != PLIST_STRING && type != PLIST_DATA) {
-            return {};
+        const plist_type actual = plist_get_node_type(n);
+        if (actual == type && type != PLIST_DICT) {
+            return plistsupport::scalarValue(n);
         }
-        QVariant v = value(n, 1);
-        return v.metaType() == wanted ? v : QVariant();
+        if (tag && actual == PLIST_DICT && tagOf(n) == QLatin1String(tag)) {
+            return tagged(n, QString::fromLatin1(tag));
+        }
+        return {};
     }
 
     // A number under key as a double; false when the key is missing or not a number.
@@ -326,49 +330,49 @@ double KeyedUnarchiver::decodeDouble(const QString& key, double fallback)
 
 QString KeyedUnarchiver::decodeString(const QString& key, const QString& fallback)
 {
-    const QVariant v = d_->typed(key, QMetaType::fromType<QString>());
+    const QVariant v = d_->typed(key, PLIST_STRING);
     return v.isValid() ? v.toString() : fallback;
 }
 
 QByteArray KeyedUnarchiver::decodeData(const QString& key, const QByteArray& fallback)
 {
-    const QVariant v = d_->typed(key, QMetaType::fromType<QByteArray>());
+    const QVariant v = d_->typed(key, PLIST_DATA);
     return v.isValid() ? v.toByteArray() : fallback;
 }
 
 QDateTime KeyedUnarchiver::decodeDate(const QString& key, const QDateTime& fallback)
 {
-    const QVariant v = d_->typed(key, QMetaType::fromType<QDateTime>());
+    const QVariant v = d_->typed(key, PLIST_DATE, kDateTag);
     return v.isValid() ? v.toDateTime() : fallback;
 }
 
 QRectF KeyedUnarchiver::decodeRect(const QString& key, const QRectF& fallback)
 {
-    const QVariant v = d_->typed(key, QMetaType::fromType<QRectF>());
+    const QVariant v = d_->typed(key, PLIST_DICT, kRectTag);
     return v.isValid() ? v.toRectF() : fallback;
 }
 
 QSizeF KeyedUnarchiver::decodeSize(const QString& key, const QSizeF& fallback)
 {
-    const QVariant v = d_->typed(key, QMetaType::fromType<QSizeF>());
+    const QVariant v = d_->typed(key, PLIST_DICT, kSizeTag);
     return v.isValid() ? v.toSizeF() : fallback;
 }
 
 QPointF KeyedUnarchiver::decodePoint(const QString& key, const QPointF& fallback)
 {
-    const QVariant v = d_->typed(key, QMetaType::fromType<QPointF>());
+    const QVariant v = d_->typed(key, PLIST_DICT, kPointTag);
     return v.isValid() ? v.toPointF() : fallback;
 }
 
 QColor KeyedUnarchiver::decodeColor(const QString& key, const QColor& fallback)
 {
-    const QVariant v = d_->typed(key, QMetaType::fromType<QColor>());
+    const QVariant v = d_->typed(key, PLIST_DICT, kColorTag);
     return v.isValid() ? v.value<QColor>() : fallback;
 }
 
 QImage KeyedUnarchiver::decodeImage(const QString& key, const QImage& fallback)
 {
-    const QVariant v = d_->typed(key, QMetaType::fromType<QImage>());
+    const QVariant v = d_->typed(key, PLIST_DICT, kImageTag);
     return v.isValid() ? v.value<QImage>() : fallback;
 }
 

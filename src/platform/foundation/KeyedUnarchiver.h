@@ -16,7 +16,10 @@
 // Identity: every object is created once per archive. It is registered before its
 // initWithCoder runs, so a back-reference from one of its children (a cycle) resolves
 // to the same pointer. Cycles then keep each other alive: shared_ptr cycles leak unless
-// the model breaks them (for example by holding the back-reference weakly after loading).
+// the model breaks them. A model class with a back-reference (a child pointing at its
+// parent) should hold it as a std::weak_ptr and assign the decoded pointer to it; the
+// archive layer does not decide who owns whom. The same holds when decoding fails half
+// way: objects already made are released with the unarchiver, except those in a cycle.
 //
 // Threads: one unarchiver is used by one thread at a time.
 //

@@ -50,16 +50,27 @@ QVariant fromNode(plist_t node, int depth, QString* error)
     }
 }
 
-template <class Map> plist_t newDictNode(const Map& map, int depth, QString* error);
+template <class Map> plist_t newDictNode(const Map& map, int depth, PlistFormat format, QString* error);
 
-plist_t toNode(const QVariant& value, int depth, QString* error)
+// XML dates hold whole seconds and libplist truncates toward 2001, which moves an
+// earlier date forward; flooring first keeps every date on its own second.
+QVariant wholeSeconds(const QDateTime& date)
+{
+    const qint64 ms = date.toMSecsSinceEpoch();
+    return date.addMSecs(-(((ms % 1000) + 1000) % 1000));
+}
+
+plist_t toNode(const QVariant& value, int depth, PlistFormat format, QString* error)
 {
     if (depth > plistsupport::kMaxDepth) {
         *error = QStringLiteral("the value nests deeper than %1 levels").arg(plistsupport::kMaxDepth);
         return nullptr;
     }
     bool handled = false;
-    plist_t scalar = plistsupport::newScalarNode(value, &handled, error);
+    const bool xmlDate = format == PlistFormat::Xml && value.metaType().id() == QMetaType::QDateTime
+        && value.toDateTime().isValid();
+    plist_t scalar
+        = plistsupport::newScalarNode(xmlDate ? wholeSeconds(value.toDateTime()) : value, &handled, error);
     if (handled) {
         return scalar;
     }
@@ -68,7 +79,7 @@ plist_t toNode(const QVariant& value, int depth, QString* error)
     case QMetaType::QStringList: {
         PlistPtr array(plist_new_array());
         for (const QVariant& element : value.toList()) {
-            plist_t child = toNode(element, depth + 1, error);
+            plist_t child = toNode(element, depth + 1, format, error);
             if (!child) {
                 return nullptr;
             }
@@ -77,9 +88,9 @@ plist_t toNode(const QVariant& value, int depth, QString* error)
         return array.release();
     }
     case QMetaType::QVariantMap:
-        return newDictNode(value.toMap(), depth, error);
+        return newDictNode(value.toMap(), depth, format, error);
     case QMetaType::QVariantHash:
-        return newDictNode(value.toHash(), depth, error);
+        return newDictNode(value.toHash(), depth, format, error);
     default:
         *error = value.isValid()
             ? QStringLiteral("a value of type %1 cannot be stored in a property list").arg(value.typeName())
@@ -88,11 +99,11 @@ plist_t toNode(const QVariant& value, int depth, QString* error)
     }
 }
 
-template <class Map> plist_t newDictNode(const Map& map, int depth, QString* error)
+template <class Map> plist_t newDictNode(const Map& map, int depth, PlistFormat format, QString* error)
 {
     PlistPtr dict(plist_new_dict());
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        plist_t child = toNode(it.value(), depth + 1, error);
+        plist_t child = toNode(it.value(), depth + 1, format, error);
         if (!child) {
             return nullptr;
         }
@@ -140,7 +151,7 @@ QVariant PropertyList::readFile(const QString& path, QString* error)
 QByteArray PropertyList::toData(const QVariant& value, PlistFormat format, QString* error)
 {
     QString why;
-    PlistPtr root(toNode(value, 1, &why));
+    PlistPtr root(toNode(value, 1, format, &why));
     if (!root) {
         setError(error, why);
         return {};

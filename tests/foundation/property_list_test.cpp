@@ -1,0 +1,117 @@
+// Property lists in both formats, and how readers report bad files.
+
+#include "platform/foundation/PropertyList.h"
+#include "support/fixtures.h"
+
+#include <QFile>
+#include <QTimeZone>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using fm::PlistFormat;
+using fm::PropertyList;
+
+namespace {
+
+QVariantMap sampleTree()
+{
+    return {
+        {"QuartzName", QString::fromUtf8("Ripple ✓")},
+        {"BestDuration", 2.5},
+        {"BestCount", qint64(-3)},
+        {"Big", qint64(1) << 40},
+        {"Enabled", true},
+        {"Data", QByteArray("\0\xfe", 2)},
+        {"Items",
+            QVariantList {
+                QVariantMap {{"X", 0.1}, {"Y", -0.7}}, QString("two"), QVariantList {}, QVariantMap {}}},
+    };
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(PropertyList, BothFormatsRoundTripThroughFiles)
+{
+    fmtest::TempDir dir;
+    for (PlistFormat format : {PlistFormat::Xml, PlistFormat::Binary}) {
+        const QString path = dir.file(format == PlistFormat::Xml ? "tree.xml.plist" : "tree.bin.plist");
+        QString error;
+        ASSERT_TRUE(PropertyList::writeFile(path, sampleTree(), format, &error)) << error.toStdString();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray head = f.read(8);
+        EXPECT_EQ(head.startsWith("bplist00"), format == PlistFormat::Binary);
+        const QVariant back = PropertyList::readFile(path, &error);
+        ASSERT_TRUE(back.isValid()) << error.toStdString();
+        EXPECT_EQ(back.toMap(), sampleTree());
+        EXPECT_EQ(back.toMap().value("Big").metaType().id(), QMetaType::LongLong);
+    }
+}
+
+TEST(PropertyList, DatesKeepMillisecondsInBinaryAndSecondsInXml)
+{
+    const QList<QDateTime> dates {
+        QDateTime(QDate(2023, 5, 17), QTime(8, 9, 10, 345), QTimeZone::utc()),
+        QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 250), QTimeZone::utc()), // before the plist epoch
+        QDateTime(QDate(2001, 1, 1), QTime(0, 0, 0, 0), QTimeZone::utc()),
+    };
+    for (const QDateTime& date : dates) {
+        const QVariantMap tree {{"when", date}};
+        QString error;
+        const QVariant binary
+            = PropertyList::fromData(PropertyList::toData(tree, PlistFormat::Binary), &error);
+        EXPECT_EQ(binary.toMap().value("when").toDateTime(), date)
+            << date.toString(Qt::ISODateWithMs).toStdString();
+        const QVariant xml = PropertyList::fromData(PropertyList::toData(tree, PlistFormat::Xml), &error);
+        const QDateTime wholeSeconds = date.addMSecs(-date.time().msec());
+        EXPECT_EQ(xml.toMap().value("when").toDateTime(), wholeSeconds);
+    }
+    // Outside what a plist date holds: an error, not a wrapped date.
+    QString error;
+    EXPECT_TRUE(PropertyList::toData(
+        QVariantMap {{"when", QDateTime(QDate(1800, 1, 1), QTime(0, 0))}}, PlistFormat::Binary, &error)
+                    .isEmpty());
+    EXPECT_TRUE(error.contains("1933")) << error.toStdString();
+}
+
+TEST(PropertyList, ReadersNameTheFileInTheirErrors)
+{
+    fmtest::TempDir dir;
+    const QString malformed = dir.file("Broken Template.plist");
+    writeFile(malformed,
+        "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>QuartzName</key><string>x</dict>");
+    const QString binaryJunk = dir.file("junk.plist");
+    writeFile(binaryJunk, QByteArray("bplist00") + QByteArray(40, '\x7f'));
+    const QString empty = dir.file("empty.plist");
+    writeFile(empty, "");
+    for (const QString& path : {malformed, binaryJunk, empty, dir.file("missing.plist")}) {
+        QString error;
+        EXPECT_FALSE(PropertyList::readFile(path, &error).isValid()) << path.toStdString();
+        EXPECT_TRUE(error.startsWith(path)) << error.toStdString();
+    }
+    QString error;
+    EXPECT_FALSE(PropertyList::fromData("<plist><array>", &error, "Menu.plist").isValid());
+    EXPECT_TRUE(error.startsWith("Menu.plist: ")) << error.toStdString();
+}
+
+TEST(PropertyList, ValuesAPlistCannotHoldAreRefused)
+{
+    for (const QVariant& value : {QVariant(QVariantMap {{"url", QUrl("file:///a")}}),
+             QVariant(QVariantList {QVariant()}), QVariant()}) {
+        QString error;
+        EXPECT_TRUE(PropertyList::toData(value, PlistFormat::Xml, &error).isEmpty());
+        EXPECT_FALSE(error.isEmpty());
+    }
+    fmtest::TempDir dir;
+    QString error;
+    EXPECT_FALSE(
+        PropertyList::writeFile(dir.file("no/such/folder/a.plist"), sampleTree(), PlistFormat::Xml, &error));
+    EXPECT_TRUE(error.contains("no/such/folder/a.plist")) << error.toStdString();
+}
