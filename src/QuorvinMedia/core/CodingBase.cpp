@@ -19,6 +19,20 @@ void logFailure(const char* operation, const QString& path, const QString& reaso
         << QStringLiteral("CodingBase %1 %2: %3").arg(QLatin1String(operation), path, reason);
 }
 
+// Runs a file operation so that no exception leaves it: one escaping is logged and
+// counts as a failure.
+template <class F> bool withoutExceptions(const char* operation, const QString& path, F&& f)
+{
+    try {
+        return f();
+    } catch (const std::exception& e) {
+        logFailure(operation, path, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        logFailure(operation, path, QStringLiteral("unknown exception"));
+    }
+    return false;
+}
+
 } // namespace
 
 CodingBase::~CodingBase() = default;
@@ -95,7 +109,7 @@ std::shared_ptr<CodingBase> CodingBase::copy() const
 
 bool CodingBase::writeToFile(const QString& path, bool /*atomically*/) const
 {
-    try {
+    return withoutExceptions("write", path, [&] {
         fm::KeyedArchiver coder;
         // The keys go to the archive's top level: the file has no root object.
         encodeWithCoder(coder);
@@ -115,17 +129,12 @@ bool CodingBase::writeToFile(const QString& path, bool /*atomically*/) const
             return false;
         }
         return true;
-    } catch (const std::exception& e) {
-        logFailure("write", path, QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        logFailure("write", path, QStringLiteral("unknown exception"));
-    }
-    return false;
+    });
 }
 
 bool CodingBase::loadWithContentsOfFile(const QString& path)
 {
-    try {
+    return withoutExceptions("read", path, [&] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             logFailure("open", path, file.errorString());
@@ -143,10 +152,5 @@ bool CodingBase::loadWithContentsOfFile(const QString& path)
             return false;
         }
         return true;
-    } catch (const std::exception& e) {
-        logFailure("read", path, QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        logFailure("read", path, QStringLiteral("unknown exception"));
-    }
-    return false;
+    });
 }

@@ -16,6 +16,7 @@ using plistsupport::PlistPtr;
 struct KeyedArchiver::State {
     explicit State(KeyedArchiver* owner)
         : owner(owner)
+        , errors(owner->errorList())
         , top(plist_new_dict())
         , current(top.get())
     {
@@ -23,15 +24,13 @@ struct KeyedArchiver::State {
     }
 
     KeyedArchiver* owner;
+    QStringList& errors; // the owner's
     PlistPtr top;
     std::vector<PlistPtr> objects; // index = UID; 0 is the null object
     std::unordered_map<const Archivable*, quint64> uids;
     std::vector<ArchivablePtr> keepAlive; // so no address is reused while encoding
     plist_t current; // the dictionary being filled: top, or the object being encoded
     int depth = 0;
-    QStringList errors;
-    QVariantMap userInfo;
-    std::any context;
     bool finished = false;
     QByteArray result;
 
@@ -344,31 +343,6 @@ void KeyedArchiver::encodeValue(const QString& key, const QVariant& value)
 QByteArray KeyedArchiver::finishEncoding()
 {
     return d_->finish();
-}
-
-void KeyedArchiver::recordError(const QString& message)
-{
-    d_->errors << message;
-}
-bool KeyedArchiver::hasError() const
-{
-    return !d_->errors.isEmpty();
-}
-QStringList KeyedArchiver::errors() const
-{
-    return d_->errors;
-}
-QString KeyedArchiver::errorString() const
-{
-    return d_->errors.join(QLatin1Char('\n'));
-}
-QVariantMap& KeyedArchiver::userInfo()
-{
-    return d_->userInfo;
-}
-std::any& KeyedArchiver::context()
-{
-    return d_->context;
 }
 
 QByteArray KeyedArchiver::archivedDataWithRootObject(const ArchivablePtr& root, QString* error)

@@ -25,12 +25,14 @@
 // could not be copied into a save folder) make hasError() true; finishEncoding() still
 // returns the bytes it could make, and callers that save must check hasError().
 //
-// Threads: one archiver is used by one thread at a time. The caller context lives with
-// the archiver, so per-save state (such as a save counter) is not process-wide.
+// Threads: one archiver is used by one thread at a time. The caller context (userInfo
+// and context, see ArchiveCoder) lives with the archiver, so per-save state (such as a
+// save counter) is not process-wide.
 //
 // Ownership: the archiver keeps every object it encoded alive until it is destroyed.
 
 #include "platform/foundation/Archivable.h"
+#include "platform/foundation/ArchiveCoder.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -45,19 +47,18 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <any>
 #include <memory>
 #include <vector>
 
 namespace fm {
 
-class KeyedArchiver {
+class KeyedArchiver : public ArchiveCoder {
 public:
     // Deeper nesting of objects and containers than this is an error, on both sides.
     static constexpr int kMaxNesting = 256;
 
     KeyedArchiver();
-    ~KeyedArchiver();
+    ~KeyedArchiver() override;
     KeyedArchiver(const KeyedArchiver&) = delete;
     KeyedArchiver& operator=(const KeyedArchiver&) = delete;
 
@@ -91,17 +92,6 @@ public:
 
     // Ends encoding and returns the binary plist; later calls return the same bytes.
     QByteArray finishEncoding();
-
-    void recordError(const QString& message);
-    bool hasError() const;
-    QStringList errors() const;
-    QString errorString() const; // the errors joined by newlines
-
-    // Caller data for the objects being archived: plain values in userInfo, anything
-    // else (a per-save counter object, say) in context.
-    QVariantMap& userInfo();
-    std::any& context();
-    template <class T> T* contextAs() { return std::any_cast<T>(&context()); }
 
     // An archive whose "$top" holds the object under "root"; empty bytes and *error set
     // when the object could not be archived.

@@ -36,10 +36,21 @@ bool numberField(plist_t dict, const char* name, double* out)
     return true;
 }
 
+template <class T> T valueOr(const QVariant& v, const T& fallback)
+{
+    return v.isValid() ? v.value<T>() : fallback;
+}
+
 } // namespace
 
 struct KeyedUnarchiver::State {
-    KeyedUnarchiver* owner = nullptr;
+    explicit State(KeyedUnarchiver* owner)
+        : owner(owner)
+        , errors(owner->errorList())
+    { }
+
+    KeyedUnarchiver* owner;
+    QStringList& errors; // the owner's
     PlistPtr root;
     plist_t top = nullptr;
     plist_t objects = nullptr;
@@ -48,9 +59,6 @@ struct KeyedUnarchiver::State {
     std::vector<char> started; // by UID: creation was attempted (done or in progress)
     plist_t current = nullptr;
     int depth = 0;
-    QStringList errors;
-    QVariantMap userInfo;
-    std::any context;
 
     plist_t node(const QString& key) const
     {
@@ -235,10 +243,8 @@ struct KeyedUnarchiver::State {
 };
 
 KeyedUnarchiver::KeyedUnarchiver()
-    : d_(std::make_unique<State>())
-{
-    d_->owner = this;
-}
+    : d_(std::make_unique<State>(this))
+{ }
 
 KeyedUnarchiver::~KeyedUnarchiver() = default;
 
@@ -330,50 +336,42 @@ double KeyedUnarchiver::decodeDouble(const QString& key, double fallback)
 
 QString KeyedUnarchiver::decodeString(const QString& key, const QString& fallback)
 {
-    const QVariant v = d_->typed(key, PLIST_STRING);
-    return v.isValid() ? v.toString() : fallback;
+    return valueOr(d_->typed(key, PLIST_STRING), fallback);
 }
 
 QByteArray KeyedUnarchiver::decodeData(const QString& key, const QByteArray& fallback)
 {
-    const QVariant v = d_->typed(key, PLIST_DATA);
-    return v.isValid() ? v.toByteArray() : fallback;
+    return valueOr(d_->typed(key, PLIST_DATA), fallback);
 }
 
 QDateTime KeyedUnarchiver::decodeDate(const QString& key, const QDateTime& fallback)
 {
-    const QVariant v = d_->typed(key, PLIST_DATE, kDateTag);
-    return v.isValid() ? v.toDateTime() : fallback;
+    return valueOr(d_->typed(key, PLIST_DATE, kDateTag), fallback);
 }
 
 QRectF KeyedUnarchiver::decodeRect(const QString& key, const QRectF& fallback)
 {
-    const QVariant v = d_->typed(key, PLIST_DICT, kRectTag);
-    return v.isValid() ? v.toRectF() : fallback;
+    return valueOr(d_->typed(key, PLIST_DICT, kRectTag), fallback);
 }
 
 QSizeF KeyedUnarchiver::decodeSize(const QString& key, const QSizeF& fallback)
 {
-    const QVariant v = d_->typed(key, PLIST_DICT, kSizeTag);
-    return v.isValid() ? v.toSizeF() : fallback;
+    return valueOr(d_->typed(key, PLIST_DICT, kSizeTag), fallback);
 }
 
 QPointF KeyedUnarchiver::decodePoint(const QString& key, const QPointF& fallback)
 {
-    const QVariant v = d_->typed(key, PLIST_DICT, kPointTag);
-    return v.isValid() ? v.toPointF() : fallback;
+    return valueOr(d_->typed(key, PLIST_DICT, kPointTag), fallback);
 }
 
 QColor KeyedUnarchiver::decodeColor(const QString& key, const QColor& fallback)
 {
-    const QVariant v = d_->typed(key, PLIST_DICT, kColorTag);
-    return v.isValid() ? v.value<QColor>() : fallback;
+    return valueOr(d_->typed(key, PLIST_DICT, kColorTag), fallback);
 }
 
 QImage KeyedUnarchiver::decodeImage(const QString& key, const QImage& fallback)
 {
-    const QVariant v = d_->typed(key, PLIST_DICT, kImageTag);
-    return v.isValid() ? v.value<QImage>() : fallback;
+    return valueOr(d_->typed(key, PLIST_DICT, kImageTag), fallback);
 }
 
 ArchivablePtr KeyedUnarchiver::decodeObject(const QString& key)
@@ -414,31 +412,6 @@ QVariantMap KeyedUnarchiver::decodeMap(const QString& key)
     plist_t n = d_->node(key);
     return n && plist_get_node_type(n) == PLIST_DICT && tagOf(n).isEmpty() ? d_->value(n, 1).toMap()
                                                                            : QVariantMap();
-}
-
-void KeyedUnarchiver::recordError(const QString& message)
-{
-    d_->errors << message;
-}
-bool KeyedUnarchiver::hasError() const
-{
-    return !d_->errors.isEmpty();
-}
-QStringList KeyedUnarchiver::errors() const
-{
-    return d_->errors;
-}
-QString KeyedUnarchiver::errorString() const
-{
-    return d_->errors.join(QLatin1Char('\n'));
-}
-QVariantMap& KeyedUnarchiver::userInfo()
-{
-    return d_->userInfo;
-}
-std::any& KeyedUnarchiver::context()
-{
-    return d_->context;
 }
 
 ArchivablePtr KeyedUnarchiver::unarchiveRootObject(const QByteArray& data, QString* error)

@@ -27,6 +27,7 @@
 // until it is destroyed.
 
 #include "platform/foundation/Archivable.h"
+#include "platform/foundation/ArchiveCoder.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -41,18 +42,17 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <any>
 #include <memory>
 #include <vector>
 
 namespace fm {
 
-class KeyedUnarchiver {
+class KeyedUnarchiver : public ArchiveCoder {
 public:
     // nullptr and *error set when the bytes are not a readable archive.
     static std::unique_ptr<KeyedUnarchiver> fromData(const QByteArray& data, QString* error = nullptr);
 
-    ~KeyedUnarchiver();
+    ~KeyedUnarchiver() override;
     KeyedUnarchiver(const KeyedUnarchiver&) = delete;
     KeyedUnarchiver& operator=(const KeyedUnarchiver&) = delete;
 
@@ -98,15 +98,6 @@ public:
     QVariant decodeValue(const QString& key);
     QVariantList decodeList(const QString& key);
     QVariantMap decodeMap(const QString& key);
-
-    void recordError(const QString& message);
-    bool hasError() const;
-    QStringList errors() const;
-    QString errorString() const;
-
-    QVariantMap& userInfo();
-    std::any& context();
-    template <class T> T* contextAs() { return std::any_cast<T>(&context()); }
 
     // The object stored under "root" by KeyedArchiver::archivedDataWithRootObject;
     // nullptr and *error set when the archive or any object in it could not be read.

@@ -38,28 +38,30 @@ PlistPtr parse(const QByteArray& data, QString* error)
     return PlistPtr(node);
 }
 
-QByteArray toBinary(plist_t node)
+namespace {
+
+QByteArray serialise(plist_t node, void (*write)(plist_t, char**, uint32_t*), void (*release)(char*))
 {
     char* bytes = nullptr;
     uint32_t length = 0;
-    plist_to_bin(node, &bytes, &length);
+    write(node, &bytes, &length);
     QByteArray out(bytes, bytes ? static_cast<qsizetype>(length) : 0);
     if (bytes) {
-        plist_to_bin_free(bytes);
+        release(bytes);
     }
     return out;
 }
 
+} // namespace
+
+QByteArray toBinary(plist_t node)
+{
+    return serialise(node, plist_to_bin, plist_to_bin_free);
+}
+
 QByteArray toXml(plist_t node)
 {
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(node, &bytes, &length);
-    QByteArray out(bytes, bytes ? static_cast<qsizetype>(length) : 0);
-    if (bytes) {
-        plist_to_xml_free(bytes);
-    }
-    return out;
+    return serialise(node, plist_to_xml, plist_to_xml_free);
 }
 
 plist_t newStringNode(const QString& s)
