@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -36,14 +37,15 @@ ff::Frame numberedYuv(int w, int h)
 TEST(FFImage, OddSizedYuvCopiesRoundedUpChromaPlanes)
 {
     ff::Frame f = numberedYuv(5, 3);
-    auto image = LMFFImage::imageWithFrame(f.get());
-    const LMFFImage::YUVCopy copy = image->yuvCopy();
-    ASSERT_TRUE(copy.isValid());
-    ASSERT_EQ(copy.data.size(), 15 + 2 * (3 * 2));
+    const auto copy = LMFFImage::imageWithFrame(f.get())->get_cached_yuv_image();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->format(), AV_PIX_FMT_YUV420P);
+    EXPECT_EQ(copy->bytes_per_row(), 5);
+    ASSERT_EQ(copy->data().size(), 15 + 2 * (3 * 2));
     std::array<int, 3> widths {};
     std::array<int, 3> heights {};
     std::array<const uint8_t*, 3> planes {};
-    ASSERT_TRUE(LMFFImage::fillYUVData(copy, widths, heights, planes));
+    ASSERT_TRUE(LMFFImage::fillYUVData(*copy, widths, heights, planes));
     EXPECT_EQ(widths, (std::array<int, 3> {5, 3, 3}));
     EXPECT_EQ(heights, (std::array<int, 3> {3, 2, 2}));
     for (int p = 0; p < 3; ++p) {
@@ -53,11 +55,17 @@ TEST(FFImage, OddSizedYuvCopiesRoundedUpChromaPlanes)
             }
         }
     }
-    // The last column and row of the picture take their own chroma sample.
-    const QImage rgb = LMFFImage::yuvToRgba(copy);
+    // The last column and row take their own chroma sample: (4, 2) uses Cb/Cr (2, 1).
+    const QImage rgb = LMFFImage::yuvToRgba(*copy);
     ASSERT_EQ(rgb.size(), QSize(5, 3));
-    LMFFImage::YUVCopy shortCopy = copy;
-    shortCopy.data.chop(1);
+    const double Y = 1 + 2 * 10 + 4, U = 80 + 10 + 2 + 1 - 128.0, V = 160 + 10 + 2 + 1 - 128.0;
+    EXPECT_EQ(qRed(rgb.pixel(4, 2)), std::clamp(int(Y + 1.402 * V), 0, 255));
+    EXPECT_EQ(qBlue(rgb.pixel(4, 2)), std::clamp(int(Y + 1.772 * U), 0, 255));
+
+    LMDataImage shortCopy;
+    shortCopy.setWidth(5);
+    shortCopy.setHeight(3);
+    shortCopy.setData(copy->data().chopped(1));
     EXPECT_FALSE(LMFFImage::fillYUVData(shortCopy, widths, heights, planes));
     EXPECT_EQ(planes[0], nullptr);
     EXPECT_TRUE(LMFFImage::yuvToRgba(shortCopy).isNull());
@@ -83,7 +91,7 @@ TEST(FFImage, YuvToRgbUsesFullRangeBt601)
         }
         f->data[1][0] = c.u;
         f->data[2][0] = c.v;
-        const QImage rgb = LMFFImage::imageWithFrame(f.get())->yuvRgbaImage();
+        const QImage rgb = LMFFImage::yuvToRgba(*LMFFImage::imageWithFrame(f.get())->get_cached_yuv_image());
         ASSERT_EQ(rgb.format(), QImage::Format_RGBA8888);
         EXPECT_EQ(rgb.pixel(1, 1), c.rgb) << int(c.y) << " " << int(c.u) << " " << int(c.v);
     }
@@ -95,17 +103,67 @@ TEST(FFImage, RgbaWrapsThePixelsAndKeepsThemAlive)
     ASSERT_EQ(rgba->linesize[0], 2560);
     memset(rgba->data[0], 0x7f, static_cast<size_t>(rgba->linesize[0]) * 720);
     const uint8_t* pixels = rgba->data[0];
-    QImage wrapped = LMFFImage::imageWithFrame(rgba.get())->rgbaImageData();
+    auto image = LMFFImage::imageWithFrame(rgba.get());
+    QImage wrapped = image->rgbaImageData();
+    std::shared_ptr<LMDataImage> data = image->get_rgba_image();
     ASSERT_FALSE(wrapped.isNull());
+    ASSERT_TRUE(data);
     EXPECT_EQ(wrapped.constBits(), pixels);
     EXPECT_EQ(wrapped.bytesPerLine(), 2560);
-    EXPECT_EQ(wrapped.height(), 720);
-    rgba.reset(); // the image still holds the buffer
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(data->data().constData()), pixels);
+    EXPECT_EQ(data->data().size(), 2560 * 720);
+    EXPECT_EQ(data->bytes_per_row(), 2560);
+    EXPECT_EQ(data->format(), AV_PIX_FMT_RGBA);
+    EXPECT_TRUE(data->isImageValid());
+    rgba.reset(); // both views still hold the buffer
     EXPECT_EQ(wrapped.pixel(639, 719), qRgba(0x7f, 0x7f, 0x7f, 0x7f));
+    EXPECT_EQ(static_cast<uint8_t>(data->data().at(2560 * 720 - 1)), 0x7f);
+    LMDataImage lasting;
+    lasting.cacheFromDataImage(*data);
+    data.reset();
+    EXPECT_EQ(static_cast<uint8_t>(lasting.data().at(0)), 0x7f);
 
     ff::Frame yuv = numberedYuv(16, 16);
     EXPECT_TRUE(LMFFImage::imageWithFrame(yuv.get())->rgbaImageData().isNull());
-    EXPECT_TRUE(LMFFImage::imageWithFrame(yuv.get())->yuvCopy().isValid());
+    EXPECT_FALSE(LMFFImage::imageWithFrame(yuv.get())->get_rgba_image());
+    EXPECT_FALSE(LMFFImage::imageWithFrame(yuv.get())->get_yuv_ciimage().isNull());
+    EXPECT_EQ(LMFFImage::imageWithFrame(yuv.get())->get_yuv_ciimage().extent(), QRectF(0, 0, 16, 16));
+    ff::Frame bgra = makeVideoFrame(AV_PIX_FMT_BGRA, 4, 4);
+    EXPECT_FALSE(LMFFImage::imageWithFrame(bgra.get())->get_cached_yuv_image());
+    EXPECT_TRUE(LMFFImage::imageWithFrame(bgra.get())->get_yuv_ciimage().isNull());
+}
+
+TEST(FFImage, BitmapContextConvertsToRgbaInAFreshBuffer)
+{
+    LMDataImage image;
+    image.setWidth(3);
+    image.setHeight(2);
+    image.setBytes_per_row(16);
+    image.setFormat(AV_PIX_FMT_BGRA);
+    QByteArray bytes(32, '\0');
+    for (int i = 0; i < 32; i += 4) {
+        bytes[i] = 10; // B
+        bytes[i + 1] = 20; // G
+        bytes[i + 2] = 30; // R
+        bytes[i + 3] = char(255);
+    }
+    image.setData(bytes);
+    const LMDataImage shared = image; // shares the bytes
+    auto converter = LMFFImage::imageWithEmptyFrame();
+    ASSERT_TRUE(converter->convertColorSpaceToBitmapContext(image));
+    EXPECT_EQ(image.format(), AV_PIX_FMT_RGBA);
+    EXPECT_EQ(image.data().at(16 + 8), 30);
+    EXPECT_EQ(image.data().at(16 + 8 + 2), 10);
+    EXPECT_EQ(shared.data().at(0), 10); // the original bytes are untouched
+
+    LMDataImage tooShort;
+    tooShort.setWidth(3);
+    tooShort.setHeight(2);
+    tooShort.setBytes_per_row(16);
+    tooShort.setFormat(AV_PIX_FMT_BGRA);
+    tooShort.setData(QByteArray(31, '\0'));
+    EXPECT_FALSE(converter->convertColorSpaceToBitmapContext(tooShort));
+    EXPECT_EQ(tooShort.format(), AV_PIX_FMT_BGRA);
 }
 
 TEST(FFImage, ConvertScalesIntoTheDestinationOnlyWhenBothHavePixels)

@@ -1,5 +1,7 @@
 #include "QuorvinMedia/demux/LMFFImage.h"
 
+#include "QuorvinMedia/image/LMImageSupport.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -152,49 +154,79 @@ QImage LMFFImage::rgbaImageData() const
         QImage::Format_RGBA8888, unrefBuffer, ref);
 }
 
-LMFFImage::YUVCopy LMFFImage::yuvCopy() const
+std::shared_ptr<LMDataImage> LMFFImage::get_rgba_image() const
+{
+    const AVFrame* f = getFrame();
+    if (!f || f->format != AV_PIX_FMT_RGBA || !f->data[0] || f->linesize[0] <= 0 || f->width <= 0
+        || f->height <= 0) {
+        return nullptr;
+    }
+    const qsizetype size = static_cast<qsizetype>(f->linesize[0]) * f->height;
+    AVBufferRef* ref = f->buf[0] ? av_buffer_ref(f->buf[0]) : nullptr;
+    QByteArray data = ref ? QByteArray::fromRawData(reinterpret_cast<const char*>(f->data[0]), size)
+                          : QByteArray(reinterpret_cast<const char*>(f->data[0]), size);
+    // The deleter ties the frame's buffer to the image's life.
+    std::shared_ptr<LMDataImage> image(new LMDataImage, [ref](LMDataImage* p) mutable {
+        delete p;
+        av_buffer_unref(&ref);
+    });
+    image->setWidth(f->width);
+    image->setHeight(f->height);
+    image->setFormat(AV_PIX_FMT_RGBA);
+    image->setBytes_per_row(f->linesize[0]);
+    image->setData(data);
+    return image;
+}
+
+std::shared_ptr<LMDataImage> LMFFImage::get_cached_yuv_image() const
 {
     const AVFrame* f = getFrame();
     if (!f || !isYuv420(f->format) || !f->data[0] || !f->data[1] || !f->data[2] || f->width <= 0
         || f->height <= 0) {
-        return {};
+        return nullptr;
     }
     const int w = f->width;
     const int h = f->height;
+    // Rounded-up chroma: an odd width or height keeps its last column or row of colour.
     const int cw = AV_CEIL_RSHIFT(w, 1);
     const int ch = AV_CEIL_RSHIFT(h, 1);
-    YUVCopy out;
-    out.width = w;
-    out.height = h;
-    out.data = QByteArray(w * h + 2 * cw * ch, '\0');
-    auto* dst = reinterpret_cast<uint8_t*>(out.data.data());
+    QByteArray data(w * h + 2 * cw * ch, '\0');
+    auto* dst = reinterpret_cast<uint8_t*>(data.data());
     av_image_copy_plane(dst, w, f->data[0], f->linesize[0], w, h);
     dst += w * h;
     av_image_copy_plane(dst, cw, f->data[1], f->linesize[1], cw, ch);
     dst += cw * ch;
     av_image_copy_plane(dst, cw, f->data[2], f->linesize[2], cw, ch);
-    return out;
+    auto image = std::make_shared<LMDataImage>();
+    image->setWidth(w);
+    image->setHeight(h);
+    image->setFormat(AV_PIX_FMT_YUV420P);
+    image->setBytes_per_row(w);
+    image->setData(data);
+    return image;
 }
 
-bool LMFFImage::fillYUVData(const YUVCopy& image, std::array<int, 3>& widths, std::array<int, 3>& heights,
+bool LMFFImage::fillYUVData(const LMDataImage& image, std::array<int, 3>& widths, std::array<int, 3>& heights,
     std::array<const uint8_t*, 3>& planes)
 {
-    const int w = image.width;
-    const int h = image.height;
+    const int w = image.width();
+    const int h = image.height();
     const int cw = AV_CEIL_RSHIFT(w, 1);
     const int ch = AV_CEIL_RSHIFT(h, 1);
     widths = {w, cw, cw};
     heights = {h, ch, ch};
     planes = {nullptr, nullptr, nullptr};
-    if (!image.isValid() || image.data.size() < static_cast<qsizetype>(w) * h + 2LL * cw * ch) {
+    const QByteArray data = image.data();
+    if (w <= 0 || h <= 0 || data.size() < static_cast<qsizetype>(w) * h + 2LL * cw * ch) {
         return false;
     }
-    const auto* base = reinterpret_cast<const uint8_t*>(image.data.constData());
+    // The array shares its bytes with the image, so the pointers outlive this copy.
+    const auto* base = reinterpret_cast<const uint8_t*>(data.constData());
     planes = {base, base + w * h, base + w * h + cw * ch};
     return true;
 }
 
-QImage LMFFImage::yuvToRgba(const YUVCopy& image)
+QImage LMFFImage::yuvToRgba(const LMDataImage& image)
 {
     std::array<int, 3> widths {};
     std::array<int, 3> heights {};
@@ -204,13 +236,15 @@ QImage LMFFImage::yuvToRgba(const YUVCopy& image)
     }
     // Full-range BT.601: video-range input looks slightly washed out, which is accepted
     // for this fallback path (the scaler handles ranges properly).
-    QImage out(image.width, image.height, QImage::Format_RGBA8888);
-    for (int y = 0; y < image.height; ++y) {
+    const int w = widths[0];
+    const int h = heights[0];
+    QImage out(w, h, QImage::Format_RGBA8888);
+    for (int y = 0; y < h; ++y) {
         uchar* row = out.scanLine(y);
         const uint8_t* luma = planes[0] + static_cast<size_t>(widths[0]) * y;
         const uint8_t* cb = planes[1] + static_cast<size_t>(widths[1]) * (y / 2);
         const uint8_t* cr = planes[2] + static_cast<size_t>(widths[2]) * (y / 2);
-        for (int x = 0; x < image.width; ++x) {
+        for (int x = 0; x < w; ++x) {
             const double Y = luma[x];
             const double U = cb[x / 2] - 128.0;
             const double V = cr[x / 2] - 128.0;
@@ -223,9 +257,35 @@ QImage LMFFImage::yuvToRgba(const YUVCopy& image)
     return out;
 }
 
-QImage LMFFImage::yuvRgbaImage() const
+fm::EffectImage LMFFImage::get_yuv_ciimage() const
 {
-    return yuvToRgba(yuvCopy());
+    const auto yuv = get_cached_yuv_image();
+    return yuv ? fm::EffectImage::fromImage(yuvToRgba(*yuv)) : fm::EffectImage();
+}
+
+bool LMFFImage::convertColorSpaceToBitmapContext(LMDataImage& image)
+{
+    if (!image.isImageValid() || !lm::is32BitPacked(image.format())) {
+        return false;
+    }
+    const QByteArray source = image.data();
+    QByteArray converted(source.size(), '\0');
+    // Frames over the two buffers; they borrow the bytes and own nothing.
+    ff::Frame src = ff::allocFrame();
+    ff::Frame dst = ff::allocFrame();
+    src->format = image.format();
+    dst->format = AV_PIX_FMT_RGBA;
+    src->width = dst->width = image.width();
+    src->height = dst->height = image.height();
+    src->data[0] = reinterpret_cast<uint8_t*>(const_cast<char*>(source.constData()));
+    dst->data[0] = reinterpret_cast<uint8_t*>(converted.data());
+    src->linesize[0] = dst->linesize[0] = image.bytes_per_row();
+    if (!convertFrame(src.get(), dst.get())) {
+        return false;
+    }
+    image.setFormat(AV_PIX_FMT_RGBA);
+    image.setData(converted);
+    return true;
 }
 
 bool LMFFImage::convertFrameTo(AVFrame* dst)

@@ -2,7 +2,7 @@
 // LMFFImage: one decoded video frame or one copied packet, with the time information
 // that places it on a movie time line, and conversions of the frame to other pixel
 // formats (RGBA data without copying, a tight YUV 4:2:0 copy, an RGB image, any format
-// through libswscale).
+// through libswscale, RGBA and YUV data images, effect-layer images).
 //
 // Threads: one thread at a time (the cached scaler is not shared); a frame held by
 // reference may be read by other threads through their own references.
@@ -16,6 +16,8 @@
 
 #include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/core/lm_time.h"
+#include "QuorvinMedia/image/LMDataImage.h"
+#include "platform/image/EffectImage.h"
 
 #include <QImage>
 #include <QSizeF>
@@ -69,27 +71,30 @@ public:
     void setPkt_display_time(fftime t) { pkt_display_time_ = t; }
 
     // The frame's pixels as a QImage without copying, for an RGBA frame; the image keeps
-    // a reference to the frame's buffer, so it stays valid after the frame changes.
-    // Null for any other frame.
+    // a reference to the frame's buffer, so it and its copies stay valid after the frame
+    // is released. Null for any other frame.
     QImage rgbaImageData() const;
+    // The same as a data image (format RGBA, bytes per row = the frame's line size). Its
+    // data points into the frame's buffer, which the returned pointer keeps alive; take
+    // lasting copies of the pixels with cacheFromDataImage (which copies the bytes), not
+    // with LMDataImage's copy constructor (which shares them without that link).
+    std::shared_ptr<LMDataImage> get_rgba_image() const;
 
-    // A YUV 4:2:0 frame copied tightly: luma w×h, then Cb and Cr of ⌈w/2⌉×⌈h/2⌉ each.
-    struct YUVCopy {
-        int width = 0;
-        int height = 0;
-        QByteArray data;
-        bool isValid() const { return width > 0 && height > 0; }
-    };
-    YUVCopy yuvCopy() const;
-    // Plane widths, heights and pointers into a tight copy; false when the data is too
-    // short for its size.
-    static bool fillYUVData(const YUVCopy& image, std::array<int, 3>& widths, std::array<int, 3>& heights,
+    // A YUV 4:2:0 frame copied tightly (format YUV420P, bytes per row = width): luma w×h,
+    // then Cb and Cr of ⌈w/2⌉×⌈h/2⌉ each. Null for any other frame.
+    std::shared_ptr<LMDataImage> get_cached_yuv_image() const;
+    // Plane widths, heights and pointers into such a copy (valid while the image keeps
+    // its data); false, with null pointers, when the data is too short for its size.
+    static bool fillYUVData(const LMDataImage& image, std::array<int, 3>& widths, std::array<int, 3>& heights,
         std::array<const uint8_t*, 3>& planes);
     // A tight YUV copy converted to RGBA with full-range BT.601 coefficients; a null
-    // image when the copy is not valid.
-    static QImage yuvToRgba(const YUVCopy& image);
-    // This frame as an RGBA image through the tight copy; null unless YUV 4:2:0.
-    QImage yuvRgbaImage() const;
+    // image when the copy does not hold its planes.
+    static QImage yuvToRgba(const LMDataImage& image);
+    // This frame through the tight copy as an effect-layer image; null unless YUV 4:2:0.
+    fm::EffectImage get_yuv_ciimage() const;
+
+    // Converts a valid 32-bit data image, same geometry, to RGBA in a fresh buffer.
+    bool convertColorSpaceToBitmapContext(LMDataImage& image);
 
     // Scales the image's own frame into dst (which has its buffers, format and size).
     bool convertFrameTo(AVFrame* dst);

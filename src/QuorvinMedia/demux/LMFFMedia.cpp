@@ -510,7 +510,7 @@ void LMFFMedia::readAudioStream(LMFFMediaStream* stream, std::span<float> data, 
     stream->audio_sync_frame += frames;
 }
 
-QImage LMFFMedia::subtitleAtTime(fftime t) const
+fm::EffectImage LMFFMedia::subtitleAtTime(fftime t) const
 {
     const LMFFMediaStream* s = subtitleStream();
     if (!s || s->subtitleImage().isNull() || s->framePts() == AV_NOPTS_VALUE) {

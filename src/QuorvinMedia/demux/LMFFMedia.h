@@ -21,7 +21,6 @@
 #include "QuorvinMedia/demux/LMFFMediaStream.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
 
-#include <QImage>
 #include <QString>
 #include <QVariant>
 #include <atomic>
@@ -122,9 +121,9 @@ public:
     // frames before its audio (or after it ends) stay as the caller left them.
     void readAudioStream(LMFFMediaStream* stream, std::span<float> data, int frames);
 
-    // The bitmap subtitle when local time t falls inside the current subtitle; no
-    // reading ahead. Its position: subtitleStream()->subtitleOrigin().
-    QImage subtitleAtTime(fftime t) const;
+    // The bitmap subtitle, placed in video coordinates, when local time t falls inside
+    // the current subtitle; no reading ahead. Null otherwise.
+    fm::EffectImage subtitleAtTime(fftime t) const;
     // Reads ahead to t and returns the text subtitle's dialogue when t falls inside it.
     std::optional<QString> subtitleStringAtTime(fftime t);
     std::shared_ptr<LMAssFrame> readNextSubtitle();

@@ -108,7 +108,7 @@ void LMFFMediaStream::close()
     rawPackets.clear();
     pendingFrames_.clear();
     resample.reset();
-    subtitle = QImage();
+    subtitle = fm::EffectImage();
     assFrame_.reset();
     if (codecContext_) {
         std::lock_guard lock(lm_codec_lock());
@@ -385,9 +385,9 @@ void LMFFMediaStream::setBitmapSubtitle(const AVSubtitleRect* rect)
         sws_convertPalette8ToPacked32(rect->data[0] + static_cast<ptrdiff_t>(y) * rect->linesize[0],
             image.scanLine(y), rect->w, palette);
     }
-    subtitle = image;
     // y-up placement: the picture's bottom edge measured from the bottom of the video.
-    subtitleOrigin_ = QPointF(rect->x, media_->videoFormat().height - rect->y - rect->h);
+    subtitle = fm::EffectImage::fromImage(image).translated(
+        rect->x, media_->videoFormat().height - rect->y - rect->h);
 }
 
 void LMFFMediaStream::seek(int64_t t)
@@ -399,7 +399,7 @@ void LMFFMediaStream::seek(int64_t t)
     drained_ = false;
     copyFrameAttrsToCurrentFrame(nullptr);
     current_frame->pts = t;
-    subtitle = QImage();
+    subtitle = fm::EffectImage();
     rawPackets.clear();
     audio_sync_frame = av_rescale_q(t, timebase(), audioOutputTimebase());
     if (resample) {

@@ -19,10 +19,9 @@
 #include "QuorvinMedia/core/lm_time.h"
 #include "QuorvinMedia/demux/LMAssFrame.h"
 #include "QuorvinMedia/demux/LMFFImage.h"
+#include "platform/image/EffectImage.h"
 
 #include <QByteArray>
-#include <QImage>
-#include <QPointF>
 #include <array>
 #include <deque>
 #include <memory>
@@ -108,9 +107,8 @@ public:
     // The palette text handed to the DVD subtitle decoder.
     static QByteArray paletteText(const std::array<uint32_t, 16>& palette);
 
-    // The last bitmap subtitle, with its bottom-left corner in y-up video coordinates.
-    QImage subtitleImage() const { return subtitle; }
-    QPointF subtitleOrigin() const { return subtitleOrigin_; }
+    // The last bitmap subtitle, placed in the video's y-up coordinates; null when none.
+    fm::EffectImage subtitleImage() const { return subtitle; }
     std::shared_ptr<LMAssFrame> assFrame() const { return assFrame_; }
     void clearAssFrame() { assFrame_.reset(); }
 
@@ -131,8 +129,7 @@ private:
     LMFFMedia* media_ = nullptr;
     AVStream* stream_ = nullptr;
     ff::CodecContext codecContext_;
-    QImage subtitle;
-    QPointF subtitleOrigin_;
+    fm::EffectImage subtitle;
     std::shared_ptr<LMAssFrame> assFrame_;
     std::unique_ptr<LMFFAudioResample> resample;
     std::deque<LMFFImage::Ptr> rawPackets;

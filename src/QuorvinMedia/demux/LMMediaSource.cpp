@@ -50,6 +50,18 @@ std::shared_ptr<LMMediaSource> LMMediaSource::copy() const
     return std::make_shared<LMMediaSource>(fullpath);
 }
 
+void LMMediaSource::clearInterrupt()
+{
+    interrupted_.store(false);
+    // An interrupted read leaves its error on the I/O context, which would end every
+    // later read at once.
+    AVIOContext* pb = formatContext_ ? formatContext_->pb : nullptr;
+    if (pb && pb->error == AVERROR_EXIT) {
+        pb->error = 0;
+        pb->eof_reached = 0;
+    }
+}
+
 int LMMediaSource::interruptCallback(void* opaque)
 {
     return static_cast<const LMMediaSource*>(opaque)->isInterrupted() ? 1 : 0;

@@ -79,9 +79,10 @@ public:
     virtual std::optional<QStringList> audioNames() const { return std::nullopt; }
     virtual std::optional<QStringList> subtitleNames() const { return std::nullopt; }
 
-    // Makes blocking FFmpeg calls on this source give up; clearInterrupt() re-arms it.
+    // Makes blocking FFmpeg calls on this source give up. clearInterrupt() (on the
+    // reading thread) re-arms the source; a seek then resumes reading.
     void interrupt() { interrupted_.store(true); }
-    void clearInterrupt() { interrupted_.store(false); }
+    void clearInterrupt();
     bool isInterrupted() const { return interrupted_.load(); }
 
 private:
