@@ -100,9 +100,13 @@ TEST(LMCImagePool, TenThousandFramesCrossTwoThreadsInOrder)
             std::this_thread::yield();
             continue;
         }
-        const QImage snap = s->getCGImageRef();
-        const uchar* px = snap.constBits();
-        received.push_back(px[2] == 7 ? px[0] | (px[1] << 8) : -1);
+        {
+            // The snapshot is let go before the surface goes back: a snapshot kept longer
+            // would only make the producer's next drawing copy the surface.
+            const QImage snap = s->getCGImageRef();
+            const uchar* px = snap.constBits();
+            received.push_back(px[2] == 7 ? px[0] | (px[1] << 8) : -1);
+        }
         pool.appendFreeImageContext(std::move(s));
     }
     producer.join();
