@@ -7,6 +7,7 @@
 #include "support/fixtures.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QFile>
 #include <QRectF>
 #include <QUrl>
@@ -77,6 +78,11 @@ public:
             fm::kvField("oSample", &RichData::oSample_),
             fm::kvField("mtArySamples", &RichData::mtArySamples_),
             fm::kvAccessors("bMuted", &RichData::isMuted, &RichData::setMuted),
+            fm::kvField("aryNames", &RichData::aryNames_),
+            fm::kvField("szOutput", &RichData::szOutput_),
+            fm::kvField("dtCreated", &RichData::dtCreated_),
+            fm::kvField("fGain", &RichData::fGain_),
+            fm::kvField("iLanguage", &RichData::iLanguage_),
         };
         return table;
     }
@@ -91,6 +97,11 @@ public:
     std::shared_ptr<SampleData> oSample_;
     std::vector<std::shared_ptr<SampleData>> mtArySamples_;
     bool muted_ = false;
+    QStringList aryNames_;
+    QSizeF szOutput_ {1280, 720};
+    QDateTime dtCreated_;
+    float fGain_ = 1.0f;
+    int iLanguage_ = 0;
 };
 FM_REGISTER_ARCHIVABLE(RichData)
 
@@ -221,6 +232,11 @@ TEST(CodingBase, NestedObjectsAndSharedFieldsSurviveAFile)
     original.oSample_ = child;
     original.mtArySamples_ = {child, child};
     original.setMuted(true);
+    original.aryNames_ = {"one", "two"};
+    original.szOutput_ = QSizeF(720, 576);
+    original.dtCreated_ = QDateTime::fromMSecsSinceEpoch(1'234'567'890'123);
+    original.fGain_ = 0.5f;
+    original.iLanguage_ = 18;
     ASSERT_TRUE(original.writeToFile(dir.file("rich"), true));
 
     RichData loaded;
@@ -236,6 +252,11 @@ TEST(CodingBase, NestedObjectsAndSharedFieldsSurviveAFile)
     ASSERT_EQ(loaded.mtArySamples_.size(), 2u);
     EXPECT_EQ(loaded.mtArySamples_[0], loaded.oSample_); // one object, three references
     EXPECT_EQ(loaded.mtArySamples_[1], loaded.oSample_);
+    EXPECT_EQ(loaded.aryNames_, QStringList({"one", "two"}));
+    EXPECT_EQ(loaded.szOutput_, QSizeF(720, 576));
+    EXPECT_EQ(loaded.dtCreated_, original.dtCreated_);
+    EXPECT_EQ(loaded.fGain_, 0.5f);
+    EXPECT_EQ(loaded.iLanguage_, 18);
 }
 
 TEST(CodingBase, KeyValueCodingRefusesWrongTypesAndUnknownKeys)
