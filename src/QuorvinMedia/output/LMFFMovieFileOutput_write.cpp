@@ -1,0 +1,489 @@
+// The write calls of LMFFMovieFileOutput: pictures, PCM, subtitles and copied packets,
+// and the send/receive loop that turns them into muxed packets.
+#include "QuorvinMedia/output/LMFFMovieFileOutput.h"
+
+#include "QuorvinMedia/core/ff_error.h"
+#include "QuorvinMedia/demux/LMFFImage.h"
+#include "QuorvinMedia/image/LMBitmapImage.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/samplefmt.h>
+}
+
+namespace {
+
+constexpr int kDefaultAudioFrameSize = 1024;
+constexpr int kSubtitleBufferSize = 12288;
+constexpr int kEmptyFrameSide = 4;
+// Frames an encoder may hold before their packets come out; far above any real delay.
+constexpr size_t kMaxFramesInFlight = 512;
+
+bool sameFormat(const AVFrame* frame, const AVCodecContext* codec)
+{
+    return frame->width == codec->width && frame->height == codec->height && frame->format == codec->pix_fmt;
+}
+
+} // namespace
+
+bool LMFFMovieFileOutput::canWrite() const
+{
+    return started_.load() && !stopped_.load() && !hasError();
+}
+
+// Pictures
+
+bool LMFFMovieFileOutput::writeImage(std::nullptr_t)
+{
+    if (!canWrite()) {
+        return false;
+    }
+    if (!videoCodec_ || copy_video_stream_.load()) {
+        return true;
+    }
+    return writeEmptyVideoFrame();
+}
+
+bool LMFFMovieFileOutput::writeImage(const LMFFImage* image)
+{
+    if (!image) {
+        return writeImage(nullptr);
+    }
+    const AVFrame* frame = image->getFrame();
+    if (frame && frame->data[0]) {
+        return writeVideoFrame(frame);
+    }
+    if (image->isPacket()) {
+        return writeVideoPacket(*image);
+    }
+    return writeImage(nullptr);
+}
+
+bool LMFFMovieFileOutput::writeImage(const LMBitmapImage* image)
+{
+    const std::shared_ptr<LMDataImage> data = image ? image->getDataImage() : nullptr;
+    if (!data) {
+        // A surface nothing was drawn on is a black frame, as no picture at all.
+        return writeImage(nullptr);
+    }
+    if (!canWrite()) {
+        return false;
+    }
+    if (!videoCodec_ || copy_video_stream_.load()) {
+        return true;
+    }
+    ff::Frame source = ff::allocFrame();
+    const bool converted
+        = source && data->fillAVFrame(source.get()) && videoConverter_->convertFrame(source.get());
+    return writeConvertedFrame(converted, movieFrameDuration());
+}
+
+bool LMFFMovieFileOutput::writeImage(const QImage& image)
+{
+    if (!canWrite()) {
+        return false;
+    }
+    if (!videoCodec_ || copy_video_stream_.load()) {
+        return true;
+    }
+    return writeConvertedFrame(videoConverter_->convertImage(image), movieFrameDuration());
+}
+
+bool LMFFMovieFileOutput::writeImage(const LMDataImage& image)
+{
+    if (!canWrite()) {
+        return false;
+    }
+    if (!videoCodec_ || copy_video_stream_.load()) {
+        return true;
+    }
+    return writeConvertedFrame(videoConverter_->convertImage(image), movieFrameDuration());
+}
+
+bool LMFFMovieFileOutput::writeCGContext(const QImage& context)
+{
+    return writeCGContext(context, movieFormat().frameTime);
+}
+
+bool LMFFMovieFileOutput::writeCGContext(const QImage& context, int32_t n)
+{
+    if (!canWrite()) {
+        return false;
+    }
+    if (!videoCodec_ || copy_video_stream_.load()) {
+        return true;
+    }
+    return writeConvertedFrame(
+        videoConverter_->convertContext(context), AVRational {n, movieFormat().framerate});
+}
+
+bool LMFFMovieFileOutput::writeLMDataImage(const LMDataImage& image)
+{
+    if (!canWrite()) {
+        return false;
+    }
+    if (!videoCodec_ || copy_video_stream_.load() || !image.isImageValid()) {
+        return true;
+    }
+    ff::Frame source = ff::allocFrame();
+    if (!source || !image.fillAVFrame(source.get())) {
+        return true;
+    }
+    const AVRational duration {image.duration(), movieFormat().framerate};
+    const LMFFVideoFormat out = videoConverter_->outputFormat();
+    if (out.pix_fmt == source->format && out.width == source->width && out.height == source->height
+        && isAllowRawDataImageFrame()) {
+        return writeRawVideoFrame(source.get(), duration);
+    }
+    return writeConvertedFrame(videoConverter_->convertFrame(source.get()), duration);
+}
+
+bool LMFFMovieFileOutput::writeVideoFrame(const AVFrame* frame)
+{
+    if (!canWrite()) {
+        return false;
+    }
+    if (!videoCodec_ || copy_video_stream_.load()) {
+        return true;
+    }
+    return writeConvertedFrame(videoConverter_->convertFrame(frame), movieFrameDuration());
+}
+
+bool LMFFMovieFileOutput::writeVideoFrameDuration(AVRational duration)
+{
+    return writeRawVideoFrame(videoConverter_->outputFrame(), duration);
+}
+
+bool LMFFMovieFileOutput::writeConvertedFrame(bool converted, AVRational duration)
+{
+    if (!converted && videoConverter_->isOutputEmpty()) {
+        // Nothing was ever converted: there is no picture to repeat.
+        qWarning() << "output: picture not converted";
+        return true;
+    }
+    return writeRawVideoFrame(videoConverter_->outputFrame(), duration);
+}
+
+bool LMFFMovieFileOutput::writeEmptyVideoFrame()
+{
+    if (!canWrite()) {
+        return false;
+    }
+    if (!videoCodec_ || copy_video_stream_.load()) {
+        return true;
+    }
+    if (!emptyFrame_) {
+        ff::Frame frame = ff::allocFrame();
+        if (!frame) {
+            recordError(AVERROR(ENOMEM), "av_frame_alloc");
+            return false;
+        }
+        frame->width = kEmptyFrameSide;
+        frame->height = kEmptyFrameSide;
+        frame->format = AV_PIX_FMT_RGBA;
+        const int ret = av_frame_get_buffer(frame.get(), 16);
+        if (ret < 0) {
+            recordError(ret, "av_frame_get_buffer");
+            return false;
+        }
+        std::memset(frame->data[0], 0, size_t(frame->linesize[0]) * kEmptyFrameSide);
+        emptyFrame_ = std::move(frame);
+    }
+    return writeVideoFrame(emptyFrame_.get());
+}
+
+bool LMFFMovieFileOutput::writeRawVideoFrame(const AVFrame* frame, AVRational duration)
+{
+    if (!canWrite()) {
+        return false;
+    }
+    if (!frame || !frame->data[0] || !videoCodec_ || copy_video_stream_.load()) {
+        return true;
+    }
+    AVCodecContext* codec = videoCodec_.get();
+    if (!sameFormat(frame, codec)) {
+        // The encoder reads its own size and format from whatever it is given.
+        if (frame == videoConverter_->outputFrame() || !videoConverter_->convertFrame(frame)) {
+            return true;
+        }
+        frame = videoConverter_->outputFrame();
+    }
+    int64_t step = 1;
+    if (duration.num > 0 && duration.den > 0) {
+        // A frame always lasts at least one tick, so stamps never repeat.
+        step = std::max<int64_t>(1, av_rescale_q(1, duration, codec->time_base));
+    }
+    const int ret = av_frame_ref(stampFrame_.get(), frame);
+    if (ret < 0) {
+        recordError(ret, "av_frame_ref");
+        return false;
+    }
+    const int64_t pts = video_pts.fetch_add(step);
+    stampFrame_->pts = pts;
+    if (videoFrameTicks_.size() >= kMaxFramesInFlight) {
+        videoFrameTicks_.erase(videoFrameTicks_.begin());
+    }
+    videoFrameTicks_[pts] = step;
+    encodeFrame(codec, videoStream_, stampFrame_.get());
+    av_frame_unref(stampFrame_.get());
+    return !hasError();
+}
+
+// Audio
+
+int LMFFMovieFileOutput::audioFrameSize() const
+{
+    return audioCodec_ && audioCodec_->frame_size > 0 ? audioCodec_->frame_size : kDefaultAudioFrameSize;
+}
+
+bool LMFFMovieFileOutput::writeAudioData(std::span<const uint8_t> data)
+{
+    if (!canWrite()) {
+        return false;
+    }
+    const LMFFAudioFormat in = resample_->inFormat();
+    const int frameBytes = av_get_bytes_per_sample(AVSampleFormat(in.sample_fmt))
+        * lm_get_channel_layout_nb_channels(in.channel_layout);
+    if (frameBytes <= 0) {
+        return true;
+    }
+    return writeSample(data.data(), int32_t(data.size() / size_t(frameBytes)));
+}
+
+bool LMFFMovieFileOutput::writeAudioData(const QByteArray& data)
+{
+    return writeAudioData(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())));
+}
+
+bool LMFFMovieFileOutput::writeSample(const uint8_t* samples, int32_t frames)
+{
+    if (!canWrite()) {
+        return false;
+    }
+    if (!audioCodec_ || copy_audio_stream_.load() || !samples || frames <= 0) {
+        return true;
+    }
+    const LMFFAudioFormat in = resample_->inFormat();
+    const int frameBytes = av_get_bytes_per_sample(AVSampleFormat(in.sample_fmt))
+        * lm_get_channel_layout_nb_channels(in.channel_layout);
+    if (frameBytes <= 0) {
+        return true;
+    }
+    resample_->writeSample(std::span<const uint8_t>(samples, size_t(frames) * size_t(frameBytes)), frames);
+    return encodeBufferedAudio(false);
+}
+
+bool LMFFMovieFileOutput::encodeBufferedAudio(bool tail)
+{
+    const int n = audioFrameSize();
+    while (canWrite() && resample_->outputSamples() >= n) {
+        if (!encodeAudioFrame(n)) {
+            break;
+        }
+    }
+    if (tail && canWrite()) {
+        // The converter's filter still holds a few samples when rates differ.
+        resample_->drain();
+        while (canWrite() && resample_->outputSamples() > 0) {
+            if (!encodeAudioFrame(std::min(n, resample_->outputSamples()))) {
+                break;
+            }
+        }
+    }
+    return !hasError();
+}
+
+bool LMFFMovieFileOutput::encodeAudioFrame(int frames)
+{
+    AVCodecContext* codec = audioCodec_.get();
+    AVFrame* frame = audioFrame_.get();
+    const int n = audioFrameSize();
+    frame->nb_samples = n;
+    int ret = av_frame_make_writable(frame);
+    if (ret < 0) {
+        recordError(ret, "av_frame_make_writable");
+        return false;
+    }
+    if (frames < n) {
+        av_samples_set_silence(
+            frame->extended_data, 0, n, frame->ch_layout.nb_channels, AVSampleFormat(frame->format));
+    }
+    frame->nb_samples = frames;
+    resample_->convertFrame(nullptr, frame);
+    const int got = frame->nb_samples;
+    if (got <= 0) {
+        frame->nb_samples = n;
+        return false;
+    }
+    // The last frame may be short when the encoder takes one; otherwise it is padded
+    // with the silence set above, so no sample is lost.
+    const bool shortAllowed
+        = codec->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+    frame->nb_samples = got < n && !shortAllowed ? n : got;
+    // The encoder's own delay (0 for FFmpeg's AAC, whose priming the muxer's edit list
+    // removes) keeps the audio in step with the video.
+    frame->pts = audio_pts.fetch_add(frame->nb_samples) + codec->delay;
+    encodeFrame(codec, audioStream_, frame);
+    frame->nb_samples = n;
+    return !hasError();
+}
+
+// Subtitles
+
+bool LMFFMovieFileOutput::writeSubtitle(const AVSubtitle* subtitle)
+{
+    if (!canWrite()) {
+        return false;
+    }
+    AVCodecContext* codec = subtitleCodec_.get();
+    if (!subtitle || !codec || !subtitleStream_) {
+        return true;
+    }
+    AVSubtitle stamped = *subtitle;
+    stamped.pts = av_rescale_q(subtitle->pts, AV_TIME_BASE_Q, codec->time_base);
+    uint8_t buffer[kSubtitleBufferSize] = {};
+    const int size = avcodec_encode_subtitle(codec, buffer, kSubtitleBufferSize, &stamped);
+    if (size < 0) {
+        recordError(size, "avcodec_encode_subtitle");
+        return false;
+    }
+    if (size == 0) {
+        return true;
+    }
+    AVPacket* packet = packet_.get();
+    av_packet_unref(packet);
+    // The muxer copies a packet that owns no buffer before keeping it.
+    packet->data = buffer;
+    packet->size = size;
+    packet->pts = stamped.pts;
+    packet->dts = stamped.pts;
+    packet->duration = av_rescale_q(stamped.end_display_time, AVRational {1, 1000}, codec->time_base);
+    av_packet_rescale_ts(packet, codec->time_base, subtitleStream_->time_base);
+    const bool ok = writePacket(packet, subtitleStream_);
+    av_packet_unref(packet);
+    return ok;
+}
+
+// Copied packets
+
+bool LMFFMovieFileOutput::writeVideoPacket(const LMFFImage& image)
+{
+    if (!canWrite()) {
+        return false;
+    }
+    return copy_video_stream_.load() ? writeRawPacket(image, videoStream_) : true;
+}
+
+bool LMFFMovieFileOutput::writeAudioPacket(const LMFFImage& image)
+{
+    if (!canWrite()) {
+        return false;
+    }
+    return copy_audio_stream_.load() ? writeRawPacket(image, audioStream_) : true;
+}
+
+bool LMFFMovieFileOutput::writeRawPacket(const LMFFImage& image, AVStream* stream)
+{
+    const AVPacket* source = image.getPacket();
+    if (!source || !stream || (!source->data && !source->side_data_elems)) {
+        return true;
+    }
+    AVPacket* packet = packet_.get();
+    int ret = av_packet_ref(packet, source);
+    if (ret < 0) {
+        recordError(ret, "av_packet_ref");
+        return false;
+    }
+    const AVRational from = image.time_base();
+    const AVRational to = stream->time_base;
+    const int64_t offset = av_rescale_q(image.get_pkt_offset_time(), AV_TIME_BASE_Q, to);
+    if (packet->dts != AV_NOPTS_VALUE) {
+        packet->dts = std::max<int64_t>(0, av_rescale_q(packet->dts, from, to) + offset);
+    }
+    int64_t clock = 0;
+    const bool video = stream == videoStream_;
+    if (video) {
+        clock = std::max(video_pts.load() + 1, packet->dts);
+        video_pts.store(clock);
+    } else {
+        // Audio already covered by the clock would overlap what is written.
+        if (packet->dts == AV_NOPTS_VALUE || packet->dts < audio_pts.load()) {
+            av_packet_unref(packet);
+            return true;
+        }
+        clock = std::max(audio_pts.load() + 1, packet->dts);
+        audio_pts.store(clock);
+    }
+    packet->dts = clock;
+    if (packet->pts != AV_NOPTS_VALUE) {
+        packet->pts = std::max(std::max<int64_t>(0, av_rescale_q(packet->pts, from, to) + offset), clock);
+    }
+    packet->duration = av_rescale_q(packet->duration, from, to);
+    if (video && !video_write_started.load()) {
+        packet->pts = 0;
+        packet->dts = 0;
+        video_write_started.store(true);
+    }
+    return writePacket(packet, stream);
+}
+
+// Encoding and muxing
+
+bool LMFFMovieFileOutput::encodeFrame(AVCodecContext* codec, AVStream* stream, const AVFrame* frame)
+{
+    if (!codec || !stream) {
+        return false;
+    }
+    int ret = avcodec_send_frame(codec, frame);
+    if (ret < 0) {
+        if (ret != AVERROR_EOF) {
+            recordError(ret, "avcodec_send_frame");
+        }
+        return false;
+    }
+    const bool video = codec == videoCodec_.get();
+    bool wrote = false;
+    AVPacket* packet = packet_.get();
+    for (;;) {
+        ret = avcodec_receive_packet(codec, packet);
+        if (ff::isFlowControl(ret)) {
+            break;
+        }
+        if (ret < 0) {
+            recordError(ret, "avcodec_receive_packet");
+            break;
+        }
+        wrote = true;
+        if (video) {
+            const auto it = videoFrameTicks_.find(packet->pts);
+            if (it != videoFrameTicks_.end()) {
+                if (packet->duration <= 0) {
+                    packet->duration = it->second;
+                }
+                videoFrameTicks_.erase(it);
+            }
+        }
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        if (!writePacket(packet, stream)) {
+            break;
+        }
+    }
+    return wrote;
+}
+
+bool LMFFMovieFileOutput::writePacket(AVPacket* packet, AVStream* stream)
+{
+    packet->stream_index = stream->index;
+    const int ret = av_interleaved_write_frame(formatContext_.get(), packet);
+    if (ret < 0) {
+        recordError(ret, "av_interleaved_write_frame");
+        return false;
+    }
+    return true;
+}
