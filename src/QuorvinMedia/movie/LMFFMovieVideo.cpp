@@ -1,0 +1,185 @@
+// LMFFMovie: frames, packets, thumbnails and the video's geometry.
+#include "QuorvinMedia/movie/LMFFMovie.h"
+
+#include <QDebug>
+#include <cmath>
+
+void LMFFMovie::decodeImageAtTime(fftime t, const ImageAction& action, bool waitUntilDone)
+{
+    auto self = shared_from_this();
+    decodeImage([self, t, action] { self->decodeFrame(t, action); }, waitUntilDone);
+}
+
+void LMFFMovie::decodeCurrentImageWithAction(const ImageAction& action)
+{
+    if (!isExportMovie()) {
+        decodeImageAtTime(kLMCurrentTime, action, true);
+    }
+}
+
+fftime LMFFMovie::frameMovieTime(const MediaPtr& media, const ff::SharedFrame& frame) const
+{
+    const LMFFMediaStream* stream = media->videoStream();
+    if (!stream || !frame) {
+        return kLMCurrentTime;
+    }
+    int64_t pts = frame->best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE) {
+        pts = frame->pts;
+    }
+    if (pts == AV_NOPTS_VALUE) {
+        return kLMCurrentTime;
+    }
+    return av_rescale_q(pts, stream->timebase(), AV_TIME_BASE_Q) - media->start_time()
+        + media->movie_position();
+}
+
+void LMFFMovie::decodeFrame(fftime t, const ImageAction& action)
+{
+    LMMovieFrameImage::Ptr image;
+    {
+        std::lock_guard lock(mediaMutex_);
+        updateCurrentMedias(false);
+        // The clock picks the media; an explicit time picks the frame within it.
+        const MediaPtr media = currentVideoMedia();
+        if (t == kLMCurrentTime) {
+            t = currentTime();
+        }
+        fm::EffectImage bitmapSubtitle;
+        if (media) {
+            const fftime local = t - media->movie_position();
+            const ff::SharedFrame frame = media->videoFrameAtTime(local);
+            if (frame) {
+                const LMFFImage::Ptr ffimage = LMFFImage::imageWithSharedFrame(frame);
+                if (cached_movie_image_->cache_frame_image_from_ffimage(*ffimage)) {
+                    cached_movie_image_->setFrameTime(frameMovieTime(media, frame));
+                }
+            }
+            bitmapSubtitle = media->subtitleAtTime(local);
+        }
+        cached_movie_image_->setMediaSubtitleImage(bitmapSubtitle);
+        const MediaPtr sub = subtitle_.get();
+        cached_movie_image_->setSubtitleCurrentString(
+            sub ? sub->subtitleStringAtTime(t - sub->movie_position()) : std::nullopt);
+        image = cached_movie_image_->getReferencedMovieImage();
+    }
+    if (action) {
+        action(image);
+    }
+}
+
+void LMFFMovie::decodeImagePacketWithAction(const PacketAction& action)
+{
+    auto self = shared_from_this();
+    decodeImage(
+        [self, action] {
+            LMFFImage::Ptr packet;
+            {
+                std::lock_guard lock(self->mediaMutex_);
+                self->updateCurrentMedias(false);
+                if (const MediaPtr media = self->currentVideoMedia()) {
+                    packet = media->readNextVideoPacket();
+                }
+            }
+            if (action) {
+                action(packet);
+            }
+        },
+        true);
+}
+
+QRectF LMFFMovie::scaleRect(const QRectF& source, const QRectF& target)
+{
+    const float sw = static_cast<float>(source.width() / target.width());
+    const float sh = static_cast<float>(source.height() / target.height());
+    float s = std::max(sw, sh);
+    if (!(s >= 0.01f)) {
+        s = 0.01f;
+    }
+    const QSizeF size = source.size() / s;
+    return QRectF(target.x() + (target.width() - size.width()) * 0.5,
+        target.y() + (target.height() - size.height()) * 0.5, size.width(), size.height());
+}
+
+QImage LMFFMovie::thumbnailAtTime(fftime t, const QSizeF& size)
+{
+    const MediaPtr media = videoMediaAtTime(t);
+    if (!media) {
+        return {};
+    }
+    LMMovieFrameImage::Ptr thumb;
+    auto self = shared_from_this();
+    decodeImage(
+        [self, media, t, &thumb] {
+            std::lock_guard lock(self->mediaMutex_);
+            const fftime clock = self->currentTime();
+            const fftime pos = media->movie_position();
+            media->thumbnailAtTime(t - pos, clock - pos, [&](const ff::SharedFrame& frame) {
+                if (!frame) {
+                    return;
+                }
+                // Settings of the movie, but a picture of its own: the movie's frame
+                // stays as it was.
+                auto image = LMMovieFrameImage::create();
+                image->setSettings(self->cached_movie_image_->settings());
+                const LMFFImage::Ptr ffimage = LMFFImage::imageWithSharedFrame(frame);
+                if (image->cache_frame_image_to_new_rgb_data(*ffimage)) {
+                    thumb = image;
+                }
+            });
+        },
+        true);
+    if (!thumb) {
+        return {};
+    }
+    thumb->clearSubtitleCache();
+    const fm::EffectImage picture = thumb->currentEffectImage();
+    if (picture.isNull()) {
+        return {};
+    }
+    const QRectF extent = picture.extent();
+    const QRectF fitted = scaleRect(extent, QRectF(QPointF(0, 0), size));
+    const QRect rect = QRectF(QPointF(0, 0), fitted.size()).toAlignedRect();
+    if (rect.isEmpty()) {
+        return {};
+    }
+    return picture.render(extent, rect.size());
+}
+
+QSizeF LMFFMovie::videoSize() const
+{
+    const MediaPtr m = videoMedia_.get();
+    if (!m) {
+        return {0, 0};
+    }
+    const LMFFVideoFormat f = m->videoFormat();
+    return {static_cast<double>(f.width), static_cast<double>(f.height)};
+}
+
+QSizeF LMFFMovie::videoDisplaySize() const
+{
+    const QSizeF size = videoSize();
+    const int width = static_cast<int>(size.width() * sample_aspect_ratio() + 2.0) / 4 * 4;
+    return {static_cast<double>(width), size.height()};
+}
+
+double LMFFMovie::sample_aspect_ratio() const
+{
+    const MediaPtr m = videoMedia_.get();
+    return m ? m->sample_aspect_ratio() : 0.0;
+}
+
+float LMFFMovie::framerate() const
+{
+    const MediaPtr m = videoMedia_.get();
+    return m ? m->framerate() : 0.0f;
+}
+
+int LMFFMovie::default_movie_rotate() const
+{
+    const MediaList v = videos();
+    if (v.empty() || !v.front()->videoStream()) {
+        return 0;
+    }
+    return -v.front()->videoStream()->getMetadataRotate();
+}
