@@ -104,3 +104,16 @@ TEST(Placement, RenderFlipsOnceIntoTopDownRows)
     const QImage both = img.render(QRectF(0, 0, 1, 2));
     EXPECT_EQ(both, two);
 }
+
+TEST(Placement, NonsenseTransformsAndCropsGiveNull)
+{
+    const EffectImage card = EffectImage::fromImage(fmtest::markedCard());
+    EXPECT_TRUE(card.scaled(qQNaN(), 1).isNull());
+    EXPECT_TRUE(card.translated(qInf(), 0).isNull());
+    EXPECT_TRUE(card.transformed(QTransform(1, 0, 0.001, 0, 1, 0, 0, 0, 1)).isNull()) << "perspective";
+    EXPECT_TRUE(card.cropped(QRectF(0, 0, qQNaN(), 4)).isNull());
+    // A transform that collapses the picture leaves nothing to draw, and no crash.
+    const QImage flat = card.scaled(0, 1).render(QRectF(0, 0, 10, 10));
+    ASSERT_FALSE(flat.isNull());
+    EXPECT_EQ(fmtest::opaqueBounds(flat, QRectF(0, 0, 10, 10)), QRectF());
+}

@@ -1,7 +1,8 @@
 #include "platform/image/ColorFilters.h"
 
-#include "platform/image/ColorKernel.h"
+#include "platform/image/ColorMatrixKernel.h"
 #include "platform/image/FilterRegistry.h"
+#include "platform/image/LumaToneKernel.h"
 
 #include <cmath>
 
@@ -13,113 +14,107 @@ const QString kInputImage = QStringLiteral("inputImage");
 const QString kInputColor = QStringLiteral("inputColor");
 const QString kInputIntensity = QStringLiteral("inputIntensity");
 
-constexpr float kLumaR = 0.2125f, kLumaG = 0.7154f, kLumaB = 0.0721f;
+constexpr double kLuma[3] = {0.2125, 0.7154, 0.0721};
 
-inline float luma(float r, float g, float b)
+EffectImage withMatrix(const EffectImage& in, const ColorMatrix& matrix)
 {
-    return kLumaR * r + kLumaG * g + kLumaB * b;
+    if (matrix.isIdentity()) {
+        return in;
+    }
+    return in.applyingKernel(std::make_shared<ColorMatrixKernel>(matrix));
 }
 
-inline float mix(float from, float to, float t)
+// C' = first (I - mix) + second mix, as a matrix: both maps are linear.
+ColorMatrix blend(const ColorMatrix& towards, double amount)
 {
-    return from + t * (to - from);
+    ColorMatrix out;
+    const ColorMatrix same = ColorMatrix::identity();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            out.m[i][j] = same.m[i][j] + amount * (towards.m[i][j] - same.m[i][j]);
+        }
+    }
+    return out;
 }
 
 EffectImage colorControls(const FilterArgs& args)
 {
-    const EffectImage in = args.image(kInputImage);
-    const auto s = float(args.number(QStringLiteral("inputSaturation")));
-    const auto b = float(args.number(QStringLiteral("inputBrightness")));
-    const auto c = float(args.number(QStringLiteral("inputContrast")));
-    if (s == 1 && b == 0 && c == 1) {
-        return in;
-    }
-    return in.applyingKernel(makeColorKernel([s, b, c](float& r, float& g, float& bl) {
-        const float l = luma(r, g, bl);
-        for (float* ch : {&r, &g, &bl}) {
-            *ch = (mix(l, *ch, s) + b - 0.5f) * c + 0.5f;
+    const double s = args.number(QStringLiteral("inputSaturation"));
+    const double b = args.number(QStringLiteral("inputBrightness"));
+    const double c = args.number(QStringLiteral("inputContrast"));
+    // Saturation: L + s (C - L), every row sharing the luma weights.
+    ColorMatrix grey;
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            grey.m[i][k] = kLuma[k];
         }
-    }));
+    }
+    const ColorMatrix saturation = blend(grey, 1 - s);
+    ColorMatrix brightness = ColorMatrix::identity();
+    ColorMatrix contrast = ColorMatrix::scale(c);
+    for (int i = 0; i < 3; ++i) {
+        brightness.m[i][3] = b;
+        contrast.m[i][3] = 0.5 * (1 - c);
+    }
+    return withMatrix(args.image(kInputImage), contrast.after(brightness.after(saturation)));
 }
 
 EffectImage hueAdjust(const FilterArgs& args)
 {
-    const EffectImage in = args.image(kInputImage);
     const double angle = args.number(QStringLiteral("inputAngle"));
-    if (angle == 0) {
-        return in;
-    }
-    const auto cs = float(std::cos(angle));
-    const auto t = (1 - cs) / 3;
-    const auto q = float(std::sin(angle) / std::sqrt(3.0));
-    const float same = cs + t, ahead = t + q, behind = t - q;
-    return in.applyingKernel(makeColorKernel([same, ahead, behind](float& r, float& g, float& b) {
-        const float r0 = r, g0 = g, b0 = b;
-        r = same * r0 + behind * g0 + ahead * b0;
-        g = ahead * r0 + same * g0 + behind * b0;
-        b = behind * r0 + ahead * g0 + same * b0;
-    }));
+    const double cs = std::cos(angle), t = (1 - cs) / 3, q = std::sin(angle) / std::sqrt(3.0);
+    const double same = cs + t, ahead = t + q, behind = t - q;
+    ColorMatrix m;
+    m.m[0] = {same, behind, ahead, 0};
+    m.m[1] = {ahead, same, behind, 0};
+    m.m[2] = {behind, ahead, same, 0};
+    return withMatrix(args.image(kInputImage), m);
 }
 
 EffectImage exposureAdjust(const FilterArgs& args)
 {
-    const EffectImage in = args.image(kInputImage);
-    const double ev = args.number(QStringLiteral("inputEV"));
-    if (ev == 0) {
-        return in;
-    }
-    const auto gain = float(std::exp2(ev));
-    return in.applyingKernel(makeColorKernel([gain](float& r, float& g, float& b) {
-        r *= gain;
-        g *= gain;
-        b *= gain;
-    }));
+    return withMatrix(
+        args.image(kInputImage), ColorMatrix::scale(std::exp2(args.number(QStringLiteral("inputEV")))));
 }
 
 EffectImage colorInvert(const FilterArgs& args)
 {
-    return args.image(kInputImage).applyingKernel(makeColorKernel([](float& r, float& g, float& b) {
-        r = 1 - r;
-        g = 1 - g;
-        b = 1 - b;
-    }));
+    ColorMatrix m = ColorMatrix::scale(-1);
+    for (auto& row : m.m) {
+        row[3] = 1;
+    }
+    return withMatrix(args.image(kInputImage), m);
 }
 
 EffectImage colorMonochrome(const FilterArgs& args)
 {
     const EffectImage in = args.image(kInputImage);
     const QColor color = args.color(kInputColor);
-    const auto intensity = float(args.number(kInputIntensity));
+    const double intensity = args.number(kInputIntensity);
     if (intensity == 0) {
         return in;
     }
-    const float tint[3] = {float(color.redF()), float(color.greenF()), float(color.blueF())};
-    return in.applyingKernel(makeColorKernel([tint, intensity](float& r, float& g, float& b) {
-        const float l = std::clamp(luma(r, g, b), 0.0f, 1.0f);
-        float* channels[3] = {&r, &g, &b};
+    const double tint[3] = {color.redF(), color.greenF(), color.blueF()};
+    std::array<QRgb, 256> tones {};
+    for (int l = 0; l < 256; ++l) {
+        const double lum = l / 255.0;
+        int c[3];
         for (int i = 0; i < 3; ++i) {
-            const float m = tint[i];
-            const float tone = l < 0.5f ? 2 * l * m : 1 - 2 * (1 - l) * (1 - m);
-            *channels[i] = mix(*channels[i], tone, intensity);
+            const double tone = lum < 0.5 ? 2 * lum * tint[i] : 1 - 2 * (1 - lum) * (1 - tint[i]);
+            c[i] = int(std::lround(std::clamp(tone, 0.0, 1.0) * 255));
         }
-    }));
+        tones[std::size_t(l)] = qRgb(c[0], c[1], c[2]);
+    }
+    return in.applyingKernel(std::make_shared<LumaToneKernel>(tones, intensity));
 }
 
 EffectImage sepiaTone(const FilterArgs& args)
 {
-    const EffectImage in = args.image(kInputImage);
-    const auto intensity = float(args.number(kInputIntensity));
-    if (intensity == 0) {
-        return in;
-    }
-    return in.applyingKernel(makeColorKernel([intensity](float& r, float& g, float& b) {
-        const float sr = 0.393f * r + 0.769f * g + 0.189f * b;
-        const float sg = 0.349f * r + 0.686f * g + 0.168f * b;
-        const float sb = 0.272f * r + 0.534f * g + 0.131f * b;
-        r = mix(r, sr, intensity);
-        g = mix(g, sg, intensity);
-        b = mix(b, sb, intensity);
-    }));
+    ColorMatrix sepia;
+    sepia.m[0] = {0.393, 0.769, 0.189, 0};
+    sepia.m[1] = {0.349, 0.686, 0.168, 0};
+    sepia.m[2] = {0.272, 0.534, 0.131, 0};
+    return withMatrix(args.image(kInputImage), blend(sepia, args.number(kInputIntensity)));
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // The colour filters of the registry. Each works on straight colour C = (R, G, B) in
 // 0..1 of every pixel, leaves alpha alone, and clamps its result to 0..1. Luma is
 // L = 0.2125 R + 0.7154 G + 0.0721 B. Parameters at their neutral values give back the
-// input image itself (no work at render time).
+// input image itself (no work at render time). The linear ones run as one colour matrix
+// (ColorMatrixKernel), monochrome as a tone table over luma (LumaToneKernel).
 //
 // "CIColorControls": inputSaturation s (1), inputBrightness b (0), inputContrast c (1)
 //     C1 = L + s (C - L);  C2 = C1 + b;  C' = (C2 - 0.5) c + 0.5

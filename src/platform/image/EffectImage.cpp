@@ -19,6 +19,22 @@ namespace {
 // QImage's own limit per side; larger requests are errors, not pictures.
 constexpr int kMaxRenderSide = 32767;
 
+bool isFinite(const QTransform& t)
+{
+    for (qreal v : {t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(), t.m31(), t.m32(), t.m33()}) {
+        if (!std::isfinite(v)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isFinite(const QRectF& r)
+{
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width())
+        && std::isfinite(r.height());
+}
+
 } // namespace
 
 EffectImage EffectImage::fromImage(const QImage& image)
@@ -50,6 +66,10 @@ bool EffectImage::isInfinite() const
 EffectImage EffectImage::transformed(const QTransform& t) const
 {
     if (!node_) {
+        return {};
+    }
+    if (!isFinite(t) || !t.isAffine()) {
+        qWarning() << "effect layer: refusing a transform that is not a finite affine one:" << t;
         return {};
     }
     if (t.isIdentity()) {
@@ -84,6 +104,10 @@ EffectImage EffectImage::rotated(qreal degrees) const
 EffectImage EffectImage::cropped(const QRectF& rect) const
 {
     if (!node_) {
+        return {};
+    }
+    if (!isFinite(rect)) {
+        qWarning() << "effect layer: refusing to crop to" << rect;
         return {};
     }
     if (isInfiniteRect(rect)) {

@@ -57,13 +57,15 @@ public:
     bool isInfinite() const;
 
     // The picture moved by the transform: a point p of this image lands on p * t
-    // (QTransform's row-vector convention, as in t.map(p)).
+    // (QTransform's row-vector convention, as in t.map(p)). Null (logged) for a
+    // transform with a NaN or infinite entry, or a perspective one.
     EffectImage transformed(const QTransform& t) const;
     EffectImage translated(qreal dx, qreal dy) const;
     EffectImage scaled(qreal sx, qreal sy) const;
     // Counter-clockwise about the origin, in degrees (y-up).
     EffectImage rotated(qreal degrees) const;
-    // Transparent outside the rectangle; the extent becomes the intersection.
+    // Transparent outside the rectangle; the extent becomes the intersection. Null
+    // (logged) for a rectangle with a NaN or infinite coordinate.
     EffectImage cropped(const QRectF& rect) const;
     // This picture over the background (source-over). A null side gives the other side.
     EffectImage compositedOver(const EffectImage& background) const;

@@ -2,6 +2,7 @@
 
 #include <QRgb>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -10,78 +11,114 @@ namespace fm {
 
 namespace {
 
+// Eight bytes at a time, widened to 32-bit sums (one AVX2 register): the compiler's
+// vector extensions keep the column pass in SIMD registers without intrinsics.
+constexpr std::size_t kLanes = 8;
+using Bytes = quint8 __attribute__((vector_size(kLanes)));
+using Sums = quint32 __attribute__((vector_size(kLanes * 4)));
+using SumBytes = quint8 __attribute__((vector_size(kLanes * 4)));
+
+// The low byte of each 32-bit lane (each holds a value below 256), as a byte shuffle:
+// GCC turns a narrowing conversion into lane-by-lane extraction.
+inline Bytes lowBytes(Sums s)
+{
+    const SumBytes picked = __builtin_shuffle(reinterpret_cast<SumBytes&>(s),
+        SumBytes {0, 4, 8, 12, 16, 20, 24, 28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+            0, 0, 0});
+    Bytes out;
+    std::memcpy(&out, &picked, sizeof out);
+    return out;
+}
+
+// The column pass is most of a blur's time; on x86-64 it is also built for AVX2 (wider
+// vectors, byte widening in one instruction) and the loader picks the version the
+// processor runs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define FM_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define FM_VECTOR_CLONES
+#endif
+
 // 2^24 / width: dividing a sum of at most 255 * width by the width with one multiply.
 quint32 reciprocal(int radius)
 {
     return (quint32(1) << 24) / quint32(2 * radius + 1);
 }
 
-inline quint8 scaled(quint32 sum, quint32 inv)
-{
-    return quint8((sum * inv + (quint32(1) << 23)) >> 24);
-}
+// A plain image of 32-bit pixels: rows of `width` pixels, `stride` bytes apart.
+struct Plane {
+    quint8* bits;
+    int width;
+    int height;
+    std::size_t stride;
+    quint8* row(int y) const { return bits + std::size_t(y) * stride; }
+};
 
-// One box pass along rows: each pixel becomes the mean of the 2r + 1 pixels around it,
-// with transparent pixels beyond the row's ends.
-void boxRows(QImage& image, int r)
+// One box pass down the columns of a plane: each byte becomes the mean of the 2r + 1
+// bytes above and below it, zero beyond the top and bottom. One running sum per byte;
+// rows are visited in order. A row overwritten now is still needed r rows later, so the
+// last r + 1 originals are kept in a ring.
+FM_VECTOR_CLONES void boxColumns(const Plane& plane, int r)
 {
-    const int w = image.width();
+    const int h = plane.height;
+    const std::size_t n = std::size_t(plane.width) * 4;
+    const std::size_t vectors = n / kLanes;
     const quint32 inv = reciprocal(r);
-    std::vector<quint8> src(std::size_t(w) * 4);
-    for (int y = 0; y < image.height(); ++y) {
-        quint8* row = image.scanLine(y);
-        std::memcpy(src.data(), row, src.size());
-        quint32 sum[4] = {};
-        for (int x = 0; x <= std::min(r, w - 1); ++x) {
-            for (int c = 0; c < 4; ++c) {
-                sum[c] += src[std::size_t(x) * 4 + c];
-            }
-        }
-        for (int x = 0; x < w; ++x) {
-            for (int c = 0; c < 4; ++c) {
-                row[std::size_t(x) * 4 + c] = scaled(sum[c], inv);
-            }
-            if (x + r + 1 < w) {
-                for (int c = 0; c < 4; ++c) {
-                    sum[c] += src[std::size_t(x + r + 1) * 4 + c];
-                }
-            }
-            if (x - r >= 0) {
-                for (int c = 0; c < 4; ++c) {
-                    sum[c] -= src[std::size_t(x - r) * 4 + c];
-                }
-            }
-        }
-    }
-}
+    // Plain words, read and written with memcpy: no alignment assumed anywhere.
+    std::vector<quint32> sums(n, 0);
+    const std::size_t ringRows = std::size_t(r) + 1;
+    std::vector<quint8> ring(ringRows * n);
+    const std::vector<quint8> zeros(n, 0);
 
-// The same along columns, keeping one running sum per column so rows are read in order.
-void boxColumns(QImage& image, int r)
-{
-    const int w = image.width(), h = image.height();
-    const quint32 inv = reciprocal(r);
-    const QImage src = image.copy();
-    const std::size_t n = std::size_t(w) * 4;
-    std::vector<quint32> sum(n, 0);
-    auto addRow = [&](int y, bool subtract) {
-        const quint8* row = src.constScanLine(y);
-        for (std::size_t i = 0; i < n; ++i) {
-            sum[i] = subtract ? sum[i] - row[i] : sum[i] + row[i];
+    auto step = [&](const quint8* entering, quint8* out, const quint8* leaving) {
+        for (std::size_t v = 0; v < vectors; ++v) {
+            Bytes in, gone;
+            std::memcpy(&in, entering + v * kLanes, kLanes);
+            std::memcpy(&gone, leaving + v * kLanes, kLanes);
+            Sums s;
+            std::memcpy(&s, &sums[v * kLanes], sizeof s);
+            s += __builtin_convertvector(in, Sums);
+            const Bytes mean = lowBytes((s * inv + (quint32(1) << 23)) >> 24);
+            std::memcpy(out + v * kLanes, &mean, kLanes);
+            s -= __builtin_convertvector(gone, Sums);
+            std::memcpy(&sums[v * kLanes], &s, sizeof s);
+        }
+        for (std::size_t i = vectors * kLanes; i < n; ++i) {
+            quint32& s = sums[i];
+            s += entering[i];
+            out[i] = quint8((s * inv + (quint32(1) << 23)) >> 24);
+            s -= leaving[i];
         }
     };
-    for (int y = 0; y <= std::min(r, h - 1); ++y) {
-        addRow(y, false);
+
+    // Prime the sums with rows 0 .. r - 1; each step then adds row y + r.
+    std::vector<quint8> scratch(n);
+    for (int y = 0; y < std::min(r, h); ++y) {
+        step(plane.row(y), scratch.data(), zeros.data());
     }
     for (int y = 0; y < h; ++y) {
-        quint8* out = image.scanLine(y);
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = scaled(sum[i], inv);
-        }
-        if (y + r + 1 < h) {
-            addRow(y + r + 1, false);
-        }
-        if (y - r >= 0) {
-            addRow(y - r, true);
+        quint8* row = plane.row(y);
+        quint8* saved = &ring[(std::size_t(y) % ringRows) * n];
+        std::memcpy(saved, row, n);
+        const quint8* entering = y + r < h ? plane.row(y + r) : zeros.data(); // r > 0: not yet written
+        const quint8* leaving = y - r >= 0 ? &ring[(std::size_t(y - r) % ringRows) * n] : zeros.data();
+        step(entering, row, leaving);
+    }
+}
+
+// dst (height x width pixels) = src (width x height) transposed, in cache-sized tiles.
+void transpose(const Plane& src, const Plane& dst)
+{
+    constexpr int kTile = 32;
+    for (int by = 0; by < src.height; by += kTile) {
+        for (int bx = 0; bx < src.width; bx += kTile) {
+            const int ey = std::min(by + kTile, src.height), ex = std::min(bx + kTile, src.width);
+            for (int y = by; y < ey; ++y) {
+                const auto* s = reinterpret_cast<const quint32*>(src.row(y));
+                for (int x = bx; x < ex; ++x) {
+                    reinterpret_cast<quint32*>(dst.row(x))[y] = s[x];
+                }
+            }
         }
     }
 }
@@ -117,16 +154,25 @@ QRectF GaussianBlurKernel::outputExtent(const QRectF& input) const
 
 void GaussianBlurKernel::apply(QImage& layer, const KernelRegion&) const
 {
+    if (margin() == 0 || layer.isNull()) {
+        return;
+    }
+    const Plane image {layer.bits(), layer.width(), layer.height(), std::size_t(layer.bytesPerLine())};
     for (int r : radii_) {
         if (r > 0) {
-            boxRows(layer, r);
+            boxColumns(image, r);
         }
     }
+    // Rows become columns, so the horizontal passes run as the same column pass.
+    std::vector<quint8> buffer(std::size_t(layer.width()) * layer.height() * 4);
+    const Plane turned {buffer.data(), layer.height(), layer.width(), std::size_t(layer.height()) * 4};
+    transpose(image, turned);
     for (int r : radii_) {
         if (r > 0) {
-            boxColumns(layer, r);
+            boxColumns(turned, r);
         }
     }
+    transpose(turned, image);
 }
 
 } // namespace fm

@@ -24,28 +24,40 @@ void SharpenLuminanceKernel::apply(QImage& layer, const KernelRegion& region) co
         return;
     }
     const int w = in.width(), h = in.height();
-    // Luma of the input area, weights 54/183/19 out of 256.
-    std::vector<int> luma(std::size_t(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(in.y() + y)) + in.x();
+    // Per row: its luma (weights 54/183/19 out of 256), then [1 2 1] across it, with the
+    // edge pixels repeated so the smoothing never reaches outside the picture. Three
+    // such rows (above, here, below) are kept, computed before the row is changed.
+    auto lumaOf = [&](int y, std::vector<int>& luma) {
+        const auto* src
+            = reinterpret_cast<const QRgb*>(layer.constScanLine(in.y() + std::clamp(y, 0, h - 1))) + in.x();
         for (int x = 0; x < w; ++x) {
-            luma[std::size_t(y) * w + x]
-                = (54 * qRed(row[x]) + 183 * qGreen(row[x]) + 19 * qBlue(row[x]) + 128) >> 8;
+            luma[std::size_t(x) + 1]
+                = (54 * qRed(src[x]) + 183 * qGreen(src[x]) + 19 * qBlue(src[x]) + 128) >> 8;
         }
-    }
-    auto at = [&](int x, int y) {
-        return luma[std::size_t(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)];
+        luma[0] = luma[1];
+        luma[std::size_t(w) + 1] = luma[std::size_t(w)];
     };
+    auto acrossOf = [&](const std::vector<int>& luma, std::vector<int>& across) {
+        for (std::size_t x = 1; x <= std::size_t(w); ++x) {
+            across[x] = luma[x - 1] + 2 * luma[x] + luma[x + 1];
+        }
+    };
+    const std::size_t pw = std::size_t(w) + 2;
+    std::vector<int> lumaHere(pw), lumaBelow(pw), above(pw), here(pw), below(pw);
+    lumaOf(0, lumaHere);
+    acrossOf(lumaHere, here);
+    above = here; // the row above the first repeats it
     for (int y = 0; y < h; ++y) {
+        lumaOf(y + 1, lumaBelow); // the row below the last repeats it
+        acrossOf(lumaBelow, below);
         auto* row = reinterpret_cast<QRgb*>(layer.scanLine(in.y() + y)) + in.x();
         for (int x = 0; x < w; ++x) {
+            const std::size_t i = std::size_t(x) + 1;
             const int a = qAlpha(row[x]);
-            if (a == 0) {
+            const int detail16 = 16 * lumaHere[i] - (above[i] + 2 * here[i] + below[i]);
+            if (a == 0 || detail16 == 0) {
                 continue;
             }
-            const int smooth16 = at(x - 1, y - 1) + 2 * at(x, y - 1) + at(x + 1, y - 1) + 2 * at(x - 1, y)
-                + 4 * at(x, y) + 2 * at(x + 1, y) + at(x - 1, y + 1) + 2 * at(x, y + 1) + at(x + 1, y + 1);
-            const int detail16 = 16 * at(x, y) - smooth16;
             // Rounded s * detail: detail16 / 16 times sharpness256_ / 256.
             const int num = sharpness256_ * detail16;
             const int delta = num >= 0 ? (num + 2048) >> 12 : -((-num + 2048) >> 12);
@@ -55,6 +67,9 @@ void SharpenLuminanceKernel::apply(QImage& layer, const KernelRegion& region) co
             auto channel = [&](int c) { return std::clamp(c + delta, 0, a); };
             row[x] = qRgba(channel(qRed(row[x])), channel(qGreen(row[x])), channel(qBlue(row[x])), a);
         }
+        std::swap(above, here);
+        std::swap(here, below);
+        std::swap(lumaHere, lumaBelow);
     }
 }
 
