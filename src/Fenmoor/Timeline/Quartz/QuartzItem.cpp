@@ -1,0 +1,13 @@
+#include "Fenmoor/Timeline/Quartz/QuartzItem.h"
+
+QuartzItem::QuartzItem(int32_t type, std::shared_ptr<const fm::Composition> composition,
+    std::shared_ptr<const fm::Composition> compositionIndexs, QString name, QImage thumbnail,
+    double bestDuration, QVariantMap information)
+    : enumQuartzType_(type)
+    , oComposition_(std::move(composition))
+    , oCompositionIndexs_(std::move(compositionIndexs))
+    , strQuartzName_(std::move(name))
+    , imgThumbnailImage_(std::move(thumbnail))
+    , dBestDuration_(bestDuration)
+    , dicInformation_(std::move(information))
+{ }

@@ -1,0 +1,166 @@
+#include "platform/composition/TextPainter.h"
+
+#include <QFontMetricsF>
+#include <QPainterPath>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cmath>
+
+namespace fm::composition {
+
+namespace {
+
+// The height of the frame that font sizes are written for: a 60-point title covers the
+// same share of a 100-line preview as of a 1080-line export.
+constexpr double kReferenceLines = 720.0;
+
+QStringList graphemesOf(const QString& line)
+{
+    QStringList out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line);
+    int start = 0;
+    while (finder.toNextBoundary() != -1) {
+        const int end = finder.position();
+        if (end > start) {
+            out << line.mid(start, end - start);
+        }
+        start = end;
+    }
+    return out;
+}
+
+struct Ink {
+    QColor color;
+    QColor outline;
+    double outlineWidth = 0; // pixels
+    QColor shadow;
+    QPointF shadowOffset; // pixels, y down
+};
+
+void drawRun(
+    QPainter& painter, const QFont& font, const QPointF& baseline, const QString& text, const Ink& ink)
+{
+    if (ink.shadow.alpha() > 0) {
+        painter.setPen(ink.shadow);
+        painter.drawText(baseline + ink.shadowOffset, text);
+    }
+    if (ink.outlineWidth > 0 && ink.outline.alpha() > 0) {
+        QPainterPath path;
+        path.addText(baseline, font, text);
+        painter.strokePath(
+            path, QPen(ink.outline, 2.0 * ink.outlineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.fillPath(path, ink.color);
+        return;
+    }
+    painter.setPen(ink.color);
+    painter.drawText(baseline, text);
+}
+
+} // namespace
+
+TextLayout TextPainter::layout(const TextSpec& spec, const EvalScope& scope, const QString& content,
+    const QString& family, const QRectF& frame)
+{
+    TextLayout l;
+    const double points = std::max(1.0, spec.size.scalar(scope));
+    l.em = std::max(1.0, points * frame.height() / kReferenceLines);
+    l.font = QFont(family.isEmpty() ? QStringLiteral("DejaVu Sans") : family);
+    l.font.setPixelSize(std::max(1, static_cast<int>(std::lround(l.em))));
+    l.font.setBold(spec.bold);
+    l.font.setItalic(spec.italic);
+    // Hinting snaps outlines to the pixel grid, which makes scaled and moving text wobble.
+    l.font.setHintingPreference(QFont::PreferNoHinting);
+    l.font.setStyleStrategy(QFont::PreferAntialias);
+    const double spacing = spec.letterSpacing.scalar(scope) * l.em;
+    if (spacing != 0) {
+        l.font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    }
+    const QFontMetricsF fm(l.font);
+    l.lines = content.split(u'\n');
+    l.lineHeight = fm.height() * std::max(0.1, spec.lineSpacing.scalar(scope));
+    l.ascent = fm.ascent();
+    double width = 0;
+    for (const QString& line : l.lines) {
+        l.lineWidths.push_back(fm.horizontalAdvance(line));
+        width = std::max(width, l.lineWidths.back());
+    }
+    const QPointF at = spec.at.point(scope);
+    const QPointF centre(frame.left() + at.x() * frame.width(), frame.bottom() - at.y() * frame.height());
+    const double height = l.lineHeight * (l.lines.size() - 1) + fm.height();
+    l.bounds = QRectF(centre.x() - width / 2, centre.y() - height / 2, width, height);
+    return l;
+}
+
+void TextPainter::draw(QPainter& painter, const TextLayout& layout, const TextSpec& spec, double* variables,
+    const EvalScope& scope, const QTransform& toSurface, double opacity)
+{
+    Ink ink;
+    ink.color = spec.color.color(scope);
+    if (spec.outlineWidth.isSet()) {
+        ink.outline = spec.outlineColor.color(scope);
+        ink.outlineWidth = std::max(0.0, spec.outlineWidth.scalar(scope)) * layout.em;
+    }
+    if (spec.shadowOffset.isSet()) {
+        ink.shadow = spec.shadowColor.color(scope);
+        const QPointF o = spec.shadowOffset.point(scope) * layout.em;
+        ink.shadowOffset = QPointF(o.x(), -o.y());
+    }
+    painter.setFont(layout.font);
+    painter.setBrush(Qt::NoBrush);
+    const bool perCharacter = spec.perCharacter();
+    if (!perCharacter) {
+        painter.setTransform(toSurface);
+        painter.setOpacity(opacity);
+        for (int i = 0; i < layout.lines.size(); ++i) {
+            const QPointF baseline(layout.bounds.center().x() - layout.lineWidths[static_cast<size_t>(i)] / 2,
+                layout.bounds.top() + i * layout.lineHeight + layout.ascent);
+            drawRun(painter, layout.font, baseline, layout.lines[i], ink);
+        }
+        return;
+    }
+    std::vector<QStringList> graphemes;
+    int total = 0;
+    for (const QString& line : layout.lines) {
+        graphemes.push_back(graphemesOf(line));
+        total += static_cast<int>(graphemes.back().size());
+    }
+    const QFontMetricsF fm(layout.font);
+    const double savedIndex = variables[kVarCharIndex];
+    const double savedCount = variables[kVarCharCount];
+    variables[kVarCharCount] = total;
+    int index = 0;
+    for (int i = 0; i < layout.lines.size(); ++i) {
+        const double lineLeft = layout.bounds.center().x() - layout.lineWidths[static_cast<size_t>(i)] / 2;
+        const double baselineY = layout.bounds.top() + i * layout.lineHeight + layout.ascent;
+        QString prefix;
+        for (const QString& g : graphemes[static_cast<size_t>(i)]) {
+            const double x = lineLeft + fm.horizontalAdvance(prefix);
+            prefix += g;
+            variables[kVarCharIndex] = index++;
+            const double alpha
+                = spec.charOpacity.isSet() ? std::clamp(spec.charOpacity.scalar(scope), 0.0, 1.0) : 1.0;
+            if (alpha <= 0.0 || g.trimmed().isEmpty()) {
+                continue;
+            }
+            const QPointF offset
+                = spec.charOffset.isSet() ? spec.charOffset.point(scope) * layout.em : QPointF();
+            const QPointF scale = spec.charScale.isSet() ? spec.charScale.point(scope) : QPointF(1, 1);
+            const double rotation = spec.charRotation.isSet() ? spec.charRotation.scalar(scope) : 0.0;
+            const QPointF pivot(
+                x + fm.horizontalAdvance(g) / 2, baselineY - layout.ascent / 2 + fm.descent() / 2);
+            QTransform t;
+            t.translate(pivot.x() + offset.x(), pivot.y() - offset.y());
+            t.rotate(-rotation);
+            t.scale(scale.x(), scale.y());
+            t.translate(-pivot.x(), -pivot.y());
+            painter.setTransform(t * toSurface);
+            painter.setOpacity(opacity * alpha);
+            drawRun(painter, layout.font, QPointF(x, baselineY), g, ink);
+        }
+    }
+    variables[kVarCharIndex] = savedIndex;
+    variables[kVarCharCount] = savedCount;
+}
+
+} // namespace fm::composition
