@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "QuorvinMedia/core/ff_ptr.h"
 
@@ -301,4 +302,43 @@ TEST(LMDataImage, EffectImageShowsThePixelsUpright)
     image->setFormat(AV_PIX_FMT_BGRA);
     EXPECT_FALSE(image->ciimage().isNull());
     EXPECT_TRUE(image->ciimage_raw().isNull());
+}
+
+TEST(LMDataImage, BorrowedBytesLiveAsLongAsAnyHolder)
+{
+    auto lender = std::make_shared<std::vector<char>>(32, char(21));
+    auto image = makeImage(2, 4, 8, 0, AV_PIX_FMT_RGBA);
+    image->setBorrowedData(QByteArray::fromRawData(lender->data(), 32), lender);
+    EXPECT_EQ(image->data().constData(), lender->data()); // no copy
+    const std::weak_ptr<std::vector<char>> watch = lender;
+    lender.reset();
+
+    const QImage view = image->cgImageRef();
+    ff::Frame frame = ff::allocFrame();
+    ASSERT_TRUE(image->fillAVFrame(frame.get()));
+    const LMDataImage copied(*image);
+    auto coded = std::dynamic_pointer_cast<LMDataImage>(image->copy());
+    ASSERT_TRUE(coded);
+    image.reset();
+    EXPECT_FALSE(watch.expired());
+
+    EXPECT_EQ(view.pixelColor(1, 3), QColor(21, 21, 21, 21));
+    EXPECT_EQ(frame->data[0][31], 21);
+    EXPECT_EQ(copied.data().at(31), 21);
+    EXPECT_EQ(coded->data().at(31), 21);
+
+    // Writing takes a private copy and lets go of the lender.
+    coded->drawInImage([](QPainter& p) { p.fillRect(QRect(0, 0, 2, 4), Qt::white); });
+    EXPECT_EQ(copied.data().at(0), 21);
+    EXPECT_NE(coded->data().constData(), copied.data().constData());
+}
+
+TEST(LMDataImage, ForeignRawBytesThroughTheDataKeyAreCopied)
+{
+    std::vector<char> foreign(16, char(3));
+    LMDataImage image;
+    ASSERT_TRUE(image.setValueForKey("data", QByteArray::fromRawData(foreign.data(), 16)));
+    EXPECT_NE(image.data().constData(), foreign.data());
+    foreign.assign(16, char(9));
+    EXPECT_EQ(image.data(), QByteArray(16, 3));
 }

@@ -19,7 +19,7 @@ const fm::KeyValueTable<LMDataImage>& LMDataImage::keyValueTable()
         fm::kvAccessors("duration", &LMDataImage::duration, &LMDataImage::setDuration),
         fm::kvAccessors("bytes_per_row", &LMDataImage::bytes_per_row, &LMDataImage::setBytes_per_row),
         fm::kvAccessors("format", &LMDataImage::formatName, &LMDataImage::setFormatName),
-        fm::kvAccessors("data", &LMDataImage::data, &LMDataImage::setData),
+        fm::kvAccessors("data", &LMDataImage::data, &LMDataImage::setCodedData),
     };
     return table;
 }
@@ -45,7 +45,14 @@ void LMDataImage::copyFrom(const LMDataImage& other)
     setBytes_per_row(other.bytes_per_row());
     setFormat(other.format());
     setDuration(other.duration());
-    setData(other.data());
+    const lm::PixelBuffer pixels = other.pixels();
+    std::lock_guard lock(dataMutex_);
+    pixels_ = pixels;
+}
+
+std::shared_ptr<CodingBase> LMDataImage::newInstance() const
+{
+    return std::make_shared<LMDataImage>(*this);
 }
 
 QString LMDataImage::formatName() const
@@ -62,20 +69,44 @@ void LMDataImage::setFormatName(const QString& name)
 QByteArray LMDataImage::data() const
 {
     std::lock_guard lock(dataMutex_);
-    return data_;
+    return pixels_.bytes;
 }
 
 void LMDataImage::setData(const QByteArray& data)
 {
     std::lock_guard lock(dataMutex_);
-    data_ = data;
+    pixels_ = {data, nullptr};
 }
 
-QByteArray LMDataImage::detachedData()
+void LMDataImage::setBorrowedData(const QByteArray& data, std::shared_ptr<const void> owner)
 {
     std::lock_guard lock(dataMutex_);
-    data_.detach();
-    return data_;
+    pixels_ = {data, std::move(owner)};
+}
+
+void LMDataImage::setCodedData(const QByteArray& data)
+{
+    std::lock_guard lock(dataMutex_);
+    if (!lm::isBorrowedArray(data)) {
+        pixels_ = {data, nullptr};
+    } else if (data.constData() != pixels_.bytes.constData() || data.size() != pixels_.bytes.size()) {
+        // Nobody vouches for how long these bytes live.
+        pixels_ = {QByteArray(data.constData(), data.size()), nullptr};
+    }
+}
+
+lm::PixelBuffer LMDataImage::pixels() const
+{
+    std::lock_guard lock(dataMutex_);
+    return pixels_;
+}
+
+lm::PixelBuffer LMDataImage::detachedPixels()
+{
+    std::lock_guard lock(dataMutex_);
+    pixels_.bytes.detach();
+    pixels_.owner.reset(); // the bytes are our own now
+    return pixels_;
 }
 
 bool LMDataImage::isImageValid() const
@@ -86,26 +117,32 @@ bool LMDataImage::isImageValid() const
 QImage LMDataImage::cgImageForData(
     const QByteArray& data, int32_t width, int32_t height, int32_t bytesPerRow) const
 {
+    return imageOver({data, nullptr}, width, height, bytesPerRow);
+}
+
+QImage LMDataImage::imageOver(
+    const lm::PixelBuffer& pixels, int32_t width, int32_t height, int32_t bytesPerRow) const
+{
     const AVPixelFormat fmt = format();
-    if (!lm::isDrawablePixFmt(fmt) || !lm::fits32(width, height, bytesPerRow, data.size())) {
+    if (!lm::isDrawablePixFmt(fmt) || !lm::fits32(width, height, bytesPerRow, pixels.bytes.size())) {
         return {};
     }
     const QImage::Format direct = lm::qimageFormatFor(fmt, false);
     if (direct != QImage::Format_Invalid) {
-        return lm::imageOverBytes(data, width, height, bytesPerRow, direct);
+        return lm::imageOverBytes(pixels, width, height, bytesPerRow, direct);
     }
     QImage rgba(width, height, QImage::Format_RGBA8888);
     if (rgba.isNull()) {
         return {};
     }
-    lm::swizzle(reinterpret_cast<const uint8_t*>(data.constData()), bytesPerRow, rgba.bits(),
+    lm::swizzle(reinterpret_cast<const uint8_t*>(pixels.bytes.constData()), bytesPerRow, rgba.bits(),
         rgba.bytesPerLine(), width, height, lm::orderToRGBA(fmt));
     return rgba;
 }
 
 QImage LMDataImage::cgImageRef() const
 {
-    return cgImageForData(data(), width(), height(), bytes_per_row());
+    return imageOver(pixels(), width(), height(), bytes_per_row());
 }
 
 fm::EffectImage LMDataImage::ciimage() const
@@ -124,7 +161,7 @@ QImage LMDataImage::cgContextRef()
     if (fmt == QImage::Format_Invalid || !isImageValid()) {
         return {};
     }
-    return lm::writableImageOverBytes(detachedData(), width(), height(), bytes_per_row(), fmt);
+    return lm::writableImageOverBytes(detachedPixels(), width(), height(), bytes_per_row(), fmt);
 }
 
 bool LMDataImage::drawInImage(const lm::DrawBlock& block)
@@ -138,7 +175,7 @@ bool LMDataImage::drawInImage(const lm::DrawBlock& block)
         return lm::runDrawBlock(context, block);
     }
     // ARGB / ABGR: draw on an RGBA copy and write the result back in the image's order.
-    const QByteArray own = detachedData();
+    const QByteArray own = detachedPixels().bytes;
     const int w = width();
     const int h = height();
     const int stride = bytes_per_row();
@@ -159,27 +196,27 @@ namespace {
 
 void releaseLentBytes(void* opaque, uint8_t*)
 {
-    delete static_cast<QByteArray*>(opaque);
+    delete static_cast<lm::PixelBuffer*>(opaque);
 }
 
 } // namespace
 
 bool LMDataImage::fillAVFrame(AVFrame* frame) const
 {
-    const QByteArray bytes = data();
+    const lm::PixelBuffer lent = pixels();
     const int w = width();
     const int h = height();
     const int stride = bytes_per_row();
     const AVPixelFormat fmt = format();
-    if (!frame || !lm::fits32(w, h, stride, bytes.size()) || !lm::is32BitPacked(fmt)) {
+    if (!frame || !lm::fits32(w, h, stride, lent.bytes.size()) || !lm::is32BitPacked(fmt)) {
         return false;
     }
-    auto* keep = new QByteArray(bytes);
-    auto* pixels = reinterpret_cast<uint8_t*>(const_cast<char*>(keep->constData()));
+    auto* keep = new lm::PixelBuffer(lent);
+    auto* pixels = reinterpret_cast<uint8_t*>(const_cast<char*>(keep->bytes.constData()));
     // Read-only: the buffer may be shared with this image and its copies, so a frame
     // user that wants to write must take its own copy (av_frame_make_writable).
-    AVBufferRef* buf
-        = av_buffer_create(pixels, size_t(keep->size()), releaseLentBytes, keep, AV_BUFFER_FLAG_READONLY);
+    AVBufferRef* buf = av_buffer_create(
+        pixels, size_t(keep->bytes.size()), releaseLentBytes, keep, AV_BUFFER_FLAG_READONLY);
     if (!buf) {
         delete keep;
         return false;
@@ -187,7 +224,7 @@ bool LMDataImage::fillAVFrame(AVFrame* frame) const
     int linesizes[4] = {stride, 0, 0, 0};
     uint8_t* planes[4] = {};
     const int needed = av_image_fill_pointers(planes, fmt, h, pixels, linesizes);
-    if (needed < 0 || needed > keep->size()) {
+    if (needed < 0 || needed > keep->bytes.size()) {
         av_buffer_unref(&buf);
         return false;
     }
@@ -209,16 +246,21 @@ void LMDataImage::cacheFromDataImage(const LMDataImage& other)
         return;
     }
     try {
-        const QByteArray src = other.data();
+        const lm::PixelBuffer src = other.pixels(); // holds a lender's bytes while copying
+        const qsizetype n = src.bytes.size();
         {
             std::lock_guard lock(dataMutex_);
-            if (data_.size() != src.size()) {
+            QByteArray& own = pixels_.bytes;
+            if (own.size() != n) {
                 // A private copy rather than a share: the next refill of the same size
                 // then finds the buffer unshared and writes in place.
-                data_ = QByteArray(src.constData(), src.size());
-            } else if (!src.isEmpty() && data_.constData() != src.constData()) {
-                data_.detach();
-                memcpy(data_.data(), src.constData(), size_t(src.size()));
+                pixels_ = {QByteArray(src.bytes.constData(), n), nullptr};
+            } else if (own.constData() == src.bytes.constData()) {
+                pixels_ = src; // the same bytes already
+            } else if (n > 0) {
+                own.detach();
+                memcpy(own.data(), src.bytes.constData(), size_t(n));
+                pixels_.owner.reset();
             }
         }
         setFormat(other.format());

@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "QuorvinMedia/core/CodingBase.h"
@@ -60,8 +61,14 @@ public:
     // A value for the producer; images made from a QImage get 100.
     int32_t duration() const { return duration_.load(); }
     void setDuration(int32_t v) { duration_.store(v); }
+    // The pixel bytes. For borrowed bytes (below) the array is valid while the image,
+    // or a view of it, lives.
     QByteArray data() const;
     void setData(const QByteArray& data);
+    // Bytes that belong to someone else, typically QByteArray::fromRawData over a
+    // decoded frame's buffer with that buffer as owner: the image, its copies and every
+    // view keep the owner alive; the first write takes a private copy.
+    void setBorrowedData(const QByteArray& data, std::shared_ptr<const void> owner);
 
     QSizeF size() const { return QSizeF(width(), height()); }
     QRectF drawRect() const { return QRectF(QPointF(0, 0), size()); }
@@ -98,15 +105,24 @@ private:
     std::atomic<int32_t> bytes_per_row_ {0};
     std::atomic<AVPixelFormat> format_ {AV_PIX_FMT_NONE};
     std::atomic<int32_t> duration_ {0};
-    mutable std::mutex dataMutex_; // guards data_
-    QByteArray data_;
+    mutable std::mutex dataMutex_; // guards pixels_
+    lm::PixelBuffer pixels_;
 
     // The format as its FFmpeg name, for the archive; an unknown name reads as no format.
     QString formatName() const;
     void setFormatName(const QString& name);
+    // The "data" key: an array that does not own its bytes is copied, unless it is this
+    // image's own borrowed array (a copy being filled in), whose owner is kept.
+    void setCodedData(const QByteArray& data);
+    lm::PixelBuffer pixels() const;
     // The pixels with a buffer of their own (detached under the lock).
-    QByteArray detachedData();
+    lm::PixelBuffer detachedPixels();
+    QImage imageOver(const lm::PixelBuffer& pixels, int32_t width, int32_t height, int32_t bytesPerRow) const;
     void copyFrom(const LMDataImage& other);
+
+protected:
+    // A copy that keeps the owner of borrowed bytes, for CodingBase::copy().
+    std::shared_ptr<CodingBase> newInstance() const override;
 };
 
 FM_REGISTER_ARCHIVABLE(LMDataImage)

@@ -126,24 +126,30 @@ bool fits32(int w, int h, qsizetype stride, qsizetype size)
     return stride * qsizetype(h) <= size;
 }
 
-namespace {
-
-void releaseBytes(void* info)
+bool isBorrowedArray(const QByteArray& bytes)
 {
-    delete static_cast<QByteArray*>(info);
+    QByteArray probe = bytes;
+    return !probe.isEmpty() && !probe.data_ptr().isMutable();
 }
 
-QImage wrap(const QByteArray& bytes, int w, int h, qsizetype stride, QImage::Format format, bool writable)
+namespace {
+
+void releasePixels(void* info)
 {
-    if (format == QImage::Format_Invalid || !fits32(w, h, stride, bytes.size())) {
+    delete static_cast<PixelBuffer*>(info);
+}
+
+QImage wrap(const PixelBuffer& pixels, int w, int h, qsizetype stride, QImage::Format format, bool writable)
+{
+    if (format == QImage::Format_Invalid || !fits32(w, h, stride, pixels.bytes.size())) {
         return {};
     }
-    auto* keep = new QByteArray(bytes);
-    const auto* bits = reinterpret_cast<const uchar*>(keep->constData());
+    auto* keep = new PixelBuffer(pixels);
+    const auto* bits = reinterpret_cast<const uchar*>(keep->bytes.constData());
     // The writable form aliases the buffer on purpose: its owner detached it before
     // asking, and drawing through the image is meant to change the owner's pixels.
-    QImage image = writable ? QImage(const_cast<uchar*>(bits), w, h, stride, format, releaseBytes, keep)
-                            : QImage(bits, w, h, stride, format, releaseBytes, keep);
+    QImage image = writable ? QImage(const_cast<uchar*>(bits), w, h, stride, format, releasePixels, keep)
+                            : QImage(bits, w, h, stride, format, releasePixels, keep);
     if (image.isNull()) {
         delete keep; // QImage does not run the cleanup when it refuses the buffer
     }
@@ -152,14 +158,15 @@ QImage wrap(const QByteArray& bytes, int w, int h, qsizetype stride, QImage::For
 
 } // namespace
 
-QImage imageOverBytes(const QByteArray& bytes, int w, int h, qsizetype stride, QImage::Format format)
+QImage imageOverBytes(const PixelBuffer& pixels, int w, int h, qsizetype stride, QImage::Format format)
 {
-    return wrap(bytes, w, h, stride, format, false);
+    return wrap(pixels, w, h, stride, format, false);
 }
 
-QImage writableImageOverBytes(const QByteArray& bytes, int w, int h, qsizetype stride, QImage::Format format)
+QImage writableImageOverBytes(
+    const PixelBuffer& pixels, int w, int h, qsizetype stride, QImage::Format format)
 {
-    return wrap(bytes, w, h, stride, format, true);
+    return wrap(pixels, w, h, stride, format, true);
 }
 
 } // namespace lm

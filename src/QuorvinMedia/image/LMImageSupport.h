@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -50,11 +51,22 @@ void swizzle(const uint8_t* src, qsizetype srcStride, uint8_t* dst, qsizetype ds
 // False when no painter could be opened (null image or a format Qt cannot paint on).
 bool runDrawBlock(QImage& image, const DrawBlock& block);
 
-// A read-only (or, for the writable form, writing-through) QImage over the bytes of a
-// QByteArray. The image holds a reference to the array, so the bytes outlive every
-// copy of the image. Null when the geometry does not fit into the array.
-QImage imageOverBytes(const QByteArray& bytes, int w, int h, qsizetype stride, QImage::Format format);
-QImage writableImageOverBytes(const QByteArray& bytes, int w, int h, qsizetype stride, QImage::Format format);
+// Pixel bytes and, when the bytes belong to someone else (QByteArray::fromRawData over a
+// decoded frame, say), the object that keeps them alive.
+struct PixelBuffer {
+    QByteArray bytes;
+    std::shared_ptr<const void> owner;
+};
+
+// True for a non-empty array that does not own its bytes (QByteArray::fromRawData).
+bool isBorrowedArray(const QByteArray& bytes);
+
+// A read-only (or, for the writable form, writing-through) QImage over the bytes. The
+// image holds a reference to the bytes and their owner, so the bytes outlive every copy
+// of the image. Null when the geometry does not fit into the bytes.
+QImage imageOverBytes(const PixelBuffer& pixels, int w, int h, qsizetype stride, QImage::Format format);
+QImage writableImageOverBytes(
+    const PixelBuffer& pixels, int w, int h, qsizetype stride, QImage::Format format);
 
 // True when a w x h picture of 32-bit pixels with that stride fits into size bytes.
 bool fits32(int w, int h, qsizetype stride, qsizetype size);
