@@ -143,6 +143,7 @@ bool LMOutputAudioGraph::readSample(void* buffer, int32_t frames)
     }
     const size_t wanted = static_cast<size_t>(frames) * kBytesPerFrame;
     const size_t got = dataBuffer_.readBytes(buffer, wanted);
+    consumedFrames_.fetch_add(got / kBytesPerFrame, std::memory_order_relaxed);
     // A short read plays what came; only the missing tail is silent.
     std::memset(static_cast<uint8_t*>(buffer) + got, 0, wanted - got);
     return got == wanted;

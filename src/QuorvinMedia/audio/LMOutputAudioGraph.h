@@ -64,6 +64,8 @@ public:
 
     // Frames written but not yet played, in the frames of the writer's rate.
     uint64_t bufferFrames() const;
+    // Frames the audio thread has taken from the queue since the graph was made.
+    uint64_t consumedFrames() const { return consumedFrames_.load(); }
     void clearBuffer();
 
     void decodeMoreAudioDataToAudioOutput();
@@ -114,6 +116,7 @@ private:
     std::atomic<uint64_t> stagedFrames_ {0};
     std::atomic<int64_t> pitchHeldFrames_ {0};
     std::atomic<double> queuedRate_ {1.0}; // rate of the frames in the ring and staging
+    std::atomic<uint64_t> consumedFrames_ {0};
 
     std::mutex feederMutex_; // guards feeder_ and feedState_ (starting and joining the feed thread)
     std::thread feeder_;

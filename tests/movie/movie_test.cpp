@@ -1,0 +1,296 @@
+// The movie facade: the clock, seeking, current medias, frames, mixed audio and
+// thumbnails.
+
+#include "QuorvinMedia/movie/LMFFMovie.h"
+#include "movie/movie_fixtures.h"
+
+#include <gtest/gtest.h>
+#include <latch>
+#include <thread>
+
+namespace {
+
+constexpr fftime kSecond = 1000000;
+
+LMFFMovie::Ptr movieOf(const QString& path)
+{
+    auto movie = LMFFMovie::create();
+    movie->openMedias(LMMediaSource::mediaWithPath(path)->createMedias());
+    return movie;
+}
+
+// Video medias of `path` placed one after another at the given movie positions.
+LMFFMovie::Ptr videosAt(const QString& path, std::initializer_list<fftime> positions)
+{
+    LMFFMovie::MediaList medias;
+    for (fftime pos : positions) {
+        auto media = std::make_shared<LMFFMedia>(LMMediaSource::mediaWithPath(path));
+        media->setMovie_position(pos);
+        medias.push_back(media);
+    }
+    auto movie = LMFFMovie::create();
+    movie->openMedias(medias);
+    return movie;
+}
+
+// The picture handed to an action at time t.
+LMMovieFrameImage::Ptr frameAt(const LMFFMovie::Ptr& movie, fftime t)
+{
+    LMMovieFrameImage::Ptr got;
+    movie->decodeImageAtTime(t, [&](const LMMovieFrameImage::Ptr& image) { got = image; });
+    return got;
+}
+
+TEST(LMFFMovie, EmptyMovieAnswersNothing)
+{
+    auto movie = LMFFMovie::create();
+    EXPECT_EQ(movie->duration(), 0);
+    EXPECT_FALSE(movie->hasAudio());
+    EXPECT_FALSE(movie->hasVideo());
+    EXPECT_EQ(movie->currentTime(), 0);
+    EXPECT_EQ(movie->videoSize(), QSizeF(0, 0));
+    EXPECT_FALSE(movie->isPlay());
+    std::vector<float> buffer(2048, 1.0f);
+    EXPECT_TRUE(movie->readSample(buffer, 1024));
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](float v) { return v == 0.0f; }));
+    // Without any media the action still runs, with no picture.
+    bool called = false;
+    movie->decodeImageAtTime(kLMCurrentTime, [&](const LMMovieFrameImage::Ptr& image) {
+        called = true;
+        EXPECT_TRUE(image->frameImage().isNull());
+    });
+    EXPECT_TRUE(called);
+}
+
+TEST(LMFFMovie, OpensMediasOnOneTimeLine)
+{
+    auto movie = movieOf(movietest::clockMovie());
+    ASSERT_TRUE(movie->hasAudio());
+    ASSERT_TRUE(movie->hasVideo());
+    EXPECT_NEAR(static_cast<double>(movie->duration()), 11.0 * kSecond, 0.1 * kSecond);
+    EXPECT_EQ(movie->videoSize(), QSizeF(64, 64));
+    EXPECT_EQ(movie->videoDisplaySize(), QSizeF(64, 64));
+    EXPECT_EQ(movie->effector()->outputSize(), QSizeF(64, 64));
+    EXPECT_EQ(movie->effector()->cropRect(), QRectF(0, 0, 64, 64));
+    EXPECT_EQ(movie->defaultOutputFormat().sample_rate, 44100);
+    // The output format cannot be changed.
+    LMFFAudioFormat other = movie->defaultOutputFormat();
+    other.sample_rate = 48000;
+    movie->configOutputFormat(other);
+    EXPECT_EQ(movie->defaultOutputFormat().sample_rate, 44100);
+}
+
+// Two seeks before the queue gets to them: the clock shows the second at once, and only
+// the second touches the medias.
+TEST(LMFFMovie, SeeksQueuedTogetherRunOnlyTheLast)
+{
+    auto movie = videosAt(movietest::shortVideo(), {0, 3 * kSecond});
+    auto medias = movie->medias();
+    ASSERT_EQ(medias.size(), 2u);
+    std::latch gate(1);
+    movie->decodeImage([&] { gate.wait(); }, false);
+    movie->setCurrentTime(4 * kSecond); // would make the second media current
+    movie->setCurrentTime(1 * kSecond);
+    EXPECT_EQ(movie->currentTime(), 1 * kSecond);
+    gate.count_down();
+    ASSERT_TRUE(movie->flushOperation());
+    EXPECT_TRUE(medias[0]->isCurrentSynced());
+    EXPECT_FALSE(medias[1]->isCurrentSynced());
+    EXPECT_FALSE(medias[1]->videoStream()->frameHasPicture()) << "the first seek reached the second media";
+    EXPECT_EQ(movietest::frameNumberOf(frameAt(movie, kLMCurrentTime)->frameImage()), 10);
+}
+
+TEST(LMFFMovie, ClockAdvancesByTheAudioRead)
+{
+    auto movie = movieOf(movietest::clockMovie());
+    movie->setExportMovie(true);
+    movie->setCurrentTime(5 * kSecond);
+    ASSERT_TRUE(movie->flushOperation());
+    std::vector<float> buffer(44100 * 2);
+    ASSERT_TRUE(movie->readSample(buffer, 0, 44100));
+    EXPECT_EQ(movie->currentTime(), 6 * kSecond);
+    // A buffer too small for the request is refused and the clock stays.
+    EXPECT_FALSE(movie->readSample(std::span<float>(buffer.data(), 100), 0, 44100));
+    EXPECT_EQ(movie->currentTime(), 6 * kSecond);
+    // A request far larger than any block is fine: the mixing buffer is on the heap.
+    std::vector<float> large(10 * 44100 * 2 * 2);
+    ASSERT_TRUE(movie->readSample(large, 2, 10 * 44100));
+    EXPECT_EQ(movie->currentTime(), 16 * kSecond);
+}
+
+TEST(LMFFMovie, MixesAtTheMovieVolume)
+{
+    auto movie = movieOf(movietest::clockMovie());
+    movie->setExportMovie(true);
+    auto readAt = [&](double volume) {
+        movie->setVolume(volume);
+        movie->setCurrentTime(2 * kSecond);
+        EXPECT_TRUE(movie->flushOperation());
+        std::vector<float> buffer(4096 * 2);
+        EXPECT_TRUE(movie->readSample(buffer, 4096));
+        return buffer;
+    };
+    const auto full = readAt(1.0);
+    const auto half = readAt(0.5);
+    ASSERT_GT(*std::max_element(full.begin(), full.end()), 0.7f);
+    size_t wrong = 0;
+    for (size_t i = 0; i < full.size(); ++i) {
+        wrong += half[i] != full[i] * 0.5f;
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
+TEST(LMFFMovie, ReadsSelectedStreamsIntoBlocks)
+{
+    auto movie = movieOf(movietest::threeAudioStreams());
+    ASSERT_TRUE(movie->hasAudio());
+    movie->setExportMovie(true);
+    movie->setCurrentTime(kSecond / 2);
+    ASSERT_TRUE(movie->flushOperation());
+    constexpr int kFrames = 1024;
+    std::vector<float> blocks(2 * kFrames * 2);
+    ASSERT_TRUE(movie->readSample(blocks, 2, kFrames));
+    EXPECT_NEAR(blocks[100], 0.1f, 1e-3);
+    EXPECT_NEAR(blocks[kFrames * 2 + 100], 0.2f, 1e-3);
+    // n = 0 mixes every stream.
+    std::vector<float> mixed(kFrames * 2);
+    ASSERT_TRUE(movie->readSample(mixed, 0, kFrames));
+    EXPECT_NEAR(mixed[100], 0.6f, 1e-3);
+}
+
+TEST(LMFFMovie, CurrentMediasEndExclusive)
+{
+    struct Case {
+        std::initializer_list<fftime> positions;
+        fftime clock;
+        int frame; // -1: no picture
+    };
+    const Case cases[] = {
+        {{0}, 1 * kSecond, 10}, {{0}, 3 * kSecond, -1}, // exactly at the end: past it
+        {{0}, 4 * kSecond, 29}, // the only video keeps showing its last frame
+        {{0, 3 * kSecond}, 3 * kSecond, 0}, // the second one begins
+        {{0, 3 * kSecond}, 7 * kSecond, -1}, // past both: nothing
+    };
+    for (const Case& c : cases) {
+        auto movie = videosAt(movietest::shortVideo(), c.positions);
+        movie->setCurrentTime(c.clock);
+        const auto image = frameAt(movie, kLMCurrentTime);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(movietest::frameNumberOf(image->frameImage()), c.frame) << c.clock;
+        EXPECT_EQ(movie->currentVideoMedia() != nullptr, c.frame >= 0) << c.clock;
+    }
+}
+
+TEST(LMFFMovie, ExplicitTimePicksTheFrameInTheClocksMedia)
+{
+    auto movie = movieOf(movietest::clockMovie());
+    movie->setCurrentTime(1 * kSecond);
+    // A few frames ahead of the clock (long jumps go through seeks).
+    const auto image = frameAt(movie, 1 * kSecond + kSecond / 2 + kSecond / 20);
+    EXPECT_EQ(movietest::frameNumberOf(image->frameImage()), 15);
+    EXPECT_NEAR(static_cast<double>(image->frameTime()), 1.5 * kSecond, 1000);
+}
+
+TEST(LMFFMovie, ExportModeNeverCallsTheCurrentImageAction)
+{
+    auto movie = movieOf(movietest::clockMovie());
+    movie->setExportMovie(true);
+    bool called = false;
+    movie->decodeCurrentImageWithAction([&](const LMMovieFrameImage::Ptr&) { called = true; });
+    movie->flushOperation();
+    EXPECT_FALSE(called);
+    movie->setExportMovie(false);
+    movie->decodeCurrentImageWithAction([&](const LMMovieFrameImage::Ptr&) { called = true; });
+    EXPECT_TRUE(called);
+}
+
+// A frame handed out stays as it was while the movie decodes on.
+TEST(LMFFMovie, HandedFramesNeverChange)
+{
+    auto movie = movieOf(movietest::clockMovie());
+    movie->setExportMovie(true);
+    movie->setCurrentTime(2 * kSecond);
+    const auto first = frameAt(movie, kLMCurrentTime);
+    const QImage picture = first->frameImage();
+    movie->setCurrentTime(3 * kSecond);
+    const auto second = frameAt(movie, kLMCurrentTime);
+    EXPECT_EQ(movietest::frameNumberOf(first->frameImage()), 20);
+    EXPECT_EQ(movietest::frameNumberOf(second->frameImage()), 30);
+    EXPECT_EQ(first->frameImage(), picture);
+    // Settings frozen at hand-out as well.
+    movie->effector()->setZoomType(1);
+    EXPECT_EQ(first->zoomType(), 5);
+}
+
+// An action that decodes again runs inline instead of waiting for itself.
+TEST(LMFFMovie, NestedDecodeRunsInline)
+{
+    auto movie = movieOf(movietest::clockMovie());
+    int inner = -1;
+    movie->decodeImageAtTime(kSecond, [&](const LMMovieFrameImage::Ptr&) {
+        movie->decodeImageAtTime(2 * kSecond, [&](const LMMovieFrameImage::Ptr& image) {
+            inner = movietest::frameNumberOf(image->frameImage());
+        });
+    });
+    EXPECT_EQ(inner, 20);
+}
+
+TEST(LMFFMovie, ThumbnailFitsAndLeavesTheMovieWhereItWas)
+{
+    auto movie = movieOf(movietest::fullHDMovie());
+    ASSERT_EQ(movie->videoSize(), QSizeF(1920, 1080));
+    movie->setCurrentTime(kSecond / 2);
+    const auto before = frameAt(movie, kLMCurrentTime);
+    const fftime clock = movie->currentTime();
+    const QImage thumb = movie->thumbnailAtTime(1500000, QSizeF(160, 120));
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_EQ(thumb.size(), QSize(160, 90));
+    EXPECT_EQ(movie->currentTime(), clock);
+    const auto after = frameAt(movie, kLMCurrentTime);
+    EXPECT_EQ(after->frameTime(), before->frameTime());
+    // Not the frame of the clock: the picture at 1.5 s differs from the one at 0.5 s.
+    const QImage small
+        = before->frameImage().scaled(160, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_NE(small.convertToFormat(thumb.format()), thumb);
+    EXPECT_TRUE(movie->thumbnailAtTime(5 * kSecond, QSizeF(160, 120)).isNull()) << "no video there";
+}
+
+TEST(LMFFMovie, ScaleRectFitsAndCentres)
+{
+    EXPECT_EQ(LMFFMovie::scaleRect(QRectF(0, 0, 1920, 1080), QRectF(0, 0, 160, 120)), QRectF(0, 15, 160, 90));
+    EXPECT_EQ(LMFFMovie::scaleRect(QRectF(0, 0, 40, 30), QRectF(10, 10, 160, 120)), QRectF(10, 10, 160, 120));
+}
+
+// Seeks on one thread while another reads audio: the medias are never read at once
+// (run under ThreadSanitizer to see it).
+TEST(LMFFMovie, SeeksBesideReadingAreSafe)
+{
+    auto movie = movieOf(movietest::clockMovie());
+    movie->setExportMovie(true);
+    std::atomic<bool> done {false};
+    std::thread seeker([&] {
+        for (int i = 0; i < 50; ++i) {
+            movie->seek((i % 10) * kSecond);
+            std::this_thread::yield();
+        }
+        done = true;
+    });
+    std::vector<float> buffer(1024 * 2);
+    int reads = 0;
+    while (!done || reads < 10) {
+        ASSERT_TRUE(movie->readSample(buffer, 1024));
+        EXPECT_GE(movie->currentTime(), 0);
+        // Whole samples of the tone, never garbage from a read torn by a seek.
+        const auto [lo, hi] = std::minmax_element(buffer.begin(), buffer.end());
+        ASSERT_GE(*lo, -0.81f);
+        ASSERT_LE(*hi, 0.81f);
+        ++reads;
+    }
+    seeker.join();
+    movie->flushOperation();
+    movie->setCurrentTime(3 * kSecond);
+    movie->flushOperation();
+    EXPECT_EQ(movietest::frameNumberOf(frameAt(movie, kLMCurrentTime)->frameImage()), 30);
+}
+
+} // namespace
