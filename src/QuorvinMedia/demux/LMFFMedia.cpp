@@ -123,37 +123,30 @@ std::shared_ptr<LMFFMedia> LMFFMedia::copy() const
     return media;
 }
 
-std::vector<LMFFMediaStream*> LMFFMedia::audios() const
+std::vector<LMFFMediaStream*> LMFFMedia::enabledStreams(int mediaType) const
 {
     std::vector<LMFFMediaStream*> out;
     for (const auto& s : streams_) {
-        if (s->enable && s->isAudio()) {
+        if (s->enable && s->mediaType() == mediaType) {
             out.push_back(s.get());
         }
     }
     return out;
+}
+
+std::vector<LMFFMediaStream*> LMFFMedia::audios() const
+{
+    return enabledStreams(AVMEDIA_TYPE_AUDIO);
 }
 
 std::vector<LMFFMediaStream*> LMFFMedia::videos() const
 {
-    std::vector<LMFFMediaStream*> out;
-    for (const auto& s : streams_) {
-        if (s->enable && s->isVideo()) {
-            out.push_back(s.get());
-        }
-    }
-    return out;
+    return enabledStreams(AVMEDIA_TYPE_VIDEO);
 }
 
 std::vector<LMFFMediaStream*> LMFFMedia::subtitles() const
 {
-    std::vector<LMFFMediaStream*> out;
-    for (const auto& s : streams_) {
-        if (s->enable && s->isSubtitle()) {
-            out.push_back(s.get());
-        }
-    }
-    return out;
+    return enabledStreams(AVMEDIA_TYPE_SUBTITLE);
 }
 
 LMFFMediaStream* LMFFMedia::audioStream() const
@@ -253,36 +246,27 @@ int64_t LMFFMedia::fileBitrate() const
     return ctx ? ctx->bit_rate : 0;
 }
 
-QStringList LMFFMedia::audioNames() const
+QStringList LMFFMedia::languagesOfOpenStreams(int mediaType) const
 {
-    if (source_) {
-        if (auto names = source_->audioNames()) {
-            return *names;
-        }
-    }
     QStringList out;
     for (const auto& s : streams_) {
-        if (s->isAudio() && s->isOpen()) {
+        if (s->mediaType() == mediaType && s->isOpen()) {
             out << s->language();
         }
     }
     return out;
 }
 
+QStringList LMFFMedia::audioNames() const
+{
+    const auto names = source_ ? source_->audioNames() : std::nullopt;
+    return names ? *names : languagesOfOpenStreams(AVMEDIA_TYPE_AUDIO);
+}
+
 QStringList LMFFMedia::subtitleNames() const
 {
-    if (source_) {
-        if (auto names = source_->subtitleNames()) {
-            return *names;
-        }
-    }
-    QStringList out;
-    for (const auto& s : streams_) {
-        if (s->isSubtitle() && s->isOpen()) {
-            out << s->language();
-        }
-    }
-    return out;
+    const auto names = source_ ? source_->subtitleNames() : std::nullopt;
+    return names ? *names : languagesOfOpenStreams(AVMEDIA_TYPE_SUBTITLE);
 }
 
 int64_t LMFFMedia::toStreamTime(const LMFFMediaStream* stream, fftime t) const

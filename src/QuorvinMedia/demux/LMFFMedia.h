@@ -148,6 +148,8 @@ public:
     bool isEnableForwardPacket(const LMFFMediaStream* stream) const;
 
 private:
+    std::vector<LMFFMediaStream*> enabledStreams(int mediaType) const;
+    QStringList languagesOfOpenStreams(int mediaType) const;
     bool drainDecoders();
     bool seekContainer(fftime target, fftime seekTime);
     bool videoReachedTarget(fftime target) const;

@@ -254,39 +254,33 @@ bool LMFFMediaStream::sendAndReceive(const AVPacket* packet)
     return true;
 }
 
+bool LMFFMediaStream::receiveFrame(AVFrame* frame)
+{
+    const int err = avcodec_receive_frame(codecContext_.get(), frame);
+    if (err < 0) {
+        if (!ff::isFlowControl(err)) {
+            qWarning().noquote() << "decode" << avcodec_get_name(codecContext_->codec_id)
+                                 << ff::errorText(err);
+        }
+        return false;
+    }
+    frame->pts = bestEffortPts(frame);
+    return true;
+}
+
 void LMFFMediaStream::receiveVideo()
 {
-    AVCodecContext* ctx = codecContext_.get();
-    for (;;) {
-        ff::Frame f = ff::allocFrame();
-        const int err = avcodec_receive_frame(ctx, f.get());
-        if (err < 0) {
-            if (!ff::isFlowControl(err)) {
-                qWarning().noquote() << "decode" << avcodec_get_name(ctx->codec_id) << ff::errorText(err);
-            }
-            return;
-        }
-        f->pts = bestEffortPts(f.get());
+    for (ff::Frame f = ff::allocFrame(); receiveFrame(f.get()); f = ff::allocFrame()) {
         pendingFrames_.push_back(std::move(f));
     }
 }
 
 bool LMFFMediaStream::receiveAudio(int64_t packetPts)
 {
-    AVCodecContext* ctx = codecContext_.get();
     bool produced = false;
     int64_t accumulated = 0;
     int64_t firstPts = AV_NOPTS_VALUE;
-    for (;;) {
-        av_frame_unref(work_.get());
-        const int err = avcodec_receive_frame(ctx, work_.get());
-        if (err < 0) {
-            if (!ff::isFlowControl(err)) {
-                qWarning().noquote() << "decode" << avcodec_get_name(ctx->codec_id) << ff::errorText(err);
-            }
-            break;
-        }
-        work_->pts = bestEffortPts(work_.get());
+    for (av_frame_unref(work_.get()); receiveFrame(work_.get()); av_frame_unref(work_.get())) {
         if (work_->pts == AV_NOPTS_VALUE && accumulated == 0) {
             work_->pts = packetPts;
         }

@@ -118,6 +118,9 @@ public:
 
 private:
     bool sendAndReceive(const AVPacket* packet);
+    // One frame out of the decoder, its pts set to the best-effort time stamp; false
+    // when the decoder has none now (errors are logged).
+    bool receiveFrame(AVFrame* frame);
     void receiveVideo();
     bool receiveAudio(int64_t packetPts);
     bool decodeSubtitle(const AVPacket* packet);
