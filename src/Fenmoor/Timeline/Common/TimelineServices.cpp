@@ -1,0 +1,71 @@
+#include "Fenmoor/Timeline/Common/TimelineServices.h"
+
+#include <cmath>
+
+void PhotoTrackBlocks::publish(std::vector<Block> blocks)
+{
+    blocks_.set(std::make_shared<const std::vector<Block>>(std::move(blocks)));
+}
+
+PhotoTrackBlocks::Snapshot PhotoTrackBlocks::snapshot() const
+{
+    return blocks_.get();
+}
+
+PhotoTrackBlocks::Hit PhotoTrackBlocks::find(float seconds) const
+{
+    if (std::isnan(seconds)) {
+        return {};
+    }
+    float remainder = std::max(seconds, 0.0f);
+    const Snapshot blocks = snapshot();
+    for (const Block& block : *blocks) {
+        if (remainder <= block.fSlideDuration_) {
+            return {block.view, remainder};
+        }
+        remainder -= block.fSlideDuration_;
+    }
+    return {};
+}
+
+std::shared_ptr<PhotoTemplateView> PhotoTrackBlocks::getPhotoTemplateForTime(float seconds) const
+{
+    return find(seconds).view;
+}
+
+float PhotoTrackBlocks::getTimeForTemplateTime(float seconds) const
+{
+    const Hit hit = find(seconds);
+    return hit.view ? hit.timeInBlock : 0.0f;
+}
+
+std::shared_ptr<PhotoTemplateView> PhotoTrackBlocks::getPreTemplateItemForItem(
+    const PhotoTemplateView* item) const
+{
+    const Snapshot blocks = snapshot();
+    for (size_t i = 1; i < blocks->size(); ++i) {
+        if ((*blocks)[i].view.get() == item) {
+            return (*blocks)[i - 1].view;
+        }
+    }
+    return nullptr;
+}
+
+void TextTrackItems::publish(std::vector<Item> items)
+{
+    items_.set(std::make_shared<const std::vector<Item>>(std::move(items)));
+}
+
+std::shared_ptr<TextItemView> TextTrackItems::getTextItemForAtTime(float seconds) const
+{
+    const auto items = items_.get();
+    for (const Item& item : *items) {
+        if (item.start > seconds) {
+            break;
+        }
+        if (seconds <= item.end) {
+            return item.view;
+        }
+    }
+    return nullptr;
+}
