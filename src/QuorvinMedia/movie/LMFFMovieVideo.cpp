@@ -4,6 +4,10 @@
 #include <QDebug>
 #include <cmath>
 
+extern "C" {
+#include <libavutil/display.h>
+}
+
 void LMFFMovie::decodeImageAtTime(fftime t, const ImageAction& action, bool waitUntilDone)
 {
     auto self = shared_from_this();
@@ -178,8 +182,29 @@ float LMFFMovie::framerate() const
 int LMFFMovie::default_movie_rotate() const
 {
     const MediaList v = videos();
-    if (v.empty() || !v.front()->videoStream()) {
+    const LMFFMediaStream* stream = v.empty() ? nullptr : v.front()->videoStream();
+    if (!stream) {
         return 0;
     }
-    return -v.front()->videoStream()->getMetadataRotate();
+    if (!stream->getMetadataValueForKey(QStringLiteral("rotate")).isNull()) {
+        return -stream->getMetadataRotate();
+    }
+    // FFmpeg 5 no longer writes the "rotate" tag: it keeps only the display matrix. The
+    // tag was the matrix's rotation negated, in [0, 360).
+    size_t size = 0;
+    const uint8_t* matrix = stream->stream()
+        ? av_stream_get_side_data(stream->stream(), AV_PKT_DATA_DISPLAYMATRIX, &size)
+        : nullptr;
+    if (!matrix || size < 9 * sizeof(int32_t)) {
+        return 0;
+    }
+    const double angle = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    if (std::isnan(angle)) {
+        return 0;
+    }
+    int tag = -static_cast<int>(std::lround(angle));
+    if (tag < 0) {
+        tag += 360;
+    }
+    return -tag;
 }
