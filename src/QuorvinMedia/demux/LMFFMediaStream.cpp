@@ -59,7 +59,10 @@ bool LMFFMediaStream::open()
         return true;
     }
     rawPackets.clear();
-    const AVCodec* decoder = stream_ ? avcodec_find_decoder(stream_->codecpar->codec_id) : nullptr;
+    // Cover art rides along as a one-picture video stream; it is not part of the movie.
+    const AVCodec* decoder = stream_ && !(stream_->disposition & AV_DISPOSITION_ATTACHED_PIC)
+        ? avcodec_find_decoder(stream_->codecpar->codec_id)
+        : nullptr;
     if (!decoder) {
         return false;
     }
@@ -69,6 +72,8 @@ bool LMFFMediaStream::open()
     }
     // Decoders fill in subtitle end times and audio pts from the packets' time base.
     ctx->pkt_timebase = stream_->time_base;
+    // As many threads as cores: pictures then come out some packets after their own,
+    // which the media allows for when it seeks and at the end of the file.
     ctx->thread_count = 0;
     if (!paletteText_.isEmpty()) {
         const int size = static_cast<int>(paletteText_.size());
@@ -93,11 +98,6 @@ bool LMFFMediaStream::open()
     codecContext_ = std::move(ctx);
     if (isAudio()) {
         resample = std::make_unique<LMFFAudioResample>();
-    }
-    // Cover art rides along as a one-picture video stream; it is not part of the movie.
-    if (stream_->disposition & AV_DISPOSITION_ATTACHED_PIC) {
-        close();
-        return false;
     }
     drained_ = false;
     return true;
@@ -183,23 +183,23 @@ LMFFImage::Ptr LMFFMediaStream::popFirstRawPacket()
     return first;
 }
 
-bool LMFFMediaStream::keepRawPacket(const AVPacket* packet)
+void LMFFMediaStream::keepRawPacket(const AVPacket* packet)
 {
     if (!packet) {
-        return false;
+        return;
     }
     LMFFImage::Ptr image = LMFFImage::imageWithPacket(packet);
     image->setTime_base(stream_->time_base);
     if (isAudio()) {
         rawPackets.push_back(std::move(image));
-        return false;
+        return;
     }
+    // Video keeps only the newest packet (only key packets when asked).
     if (media_->forward_only_key() && !image->isKeyPacket()) {
-        return false;
+        return;
     }
     rawPackets.clear();
     rawPackets.push_back(std::move(image));
-    return false;
 }
 
 bool LMFFMediaStream::decodePacket(const AVPacket* packet)
@@ -208,7 +208,8 @@ bool LMFFMediaStream::decodePacket(const AVPacket* packet)
         return false;
     }
     if ((isAudio() && media_->copy_audio_stream()) || (isVideo() && media_->copy_video_stream())) {
-        return keepRawPacket(packet);
+        keepRawPacket(packet);
+        return false;
     }
     if (isSubtitle()) {
         return packet ? decodeSubtitle(packet) : false;
@@ -223,9 +224,7 @@ bool LMFFMediaStream::decodePacket(const AVPacket* packet)
         drained_ = true;
     }
     const int64_t packetPts = packet ? packet->pts : AV_NOPTS_VALUE;
-    if (!sendAndReceive(packet)) {
-        return false;
-    }
+    sendPacket(packet);
     if (isVideo()) {
         return popPendingFrame();
     }
@@ -236,7 +235,7 @@ bool LMFFMediaStream::decodePacket(const AVPacket* packet)
     return produced;
 }
 
-bool LMFFMediaStream::sendAndReceive(const AVPacket* packet)
+void LMFFMediaStream::sendPacket(const AVPacket* packet)
 {
     AVCodecContext* ctx = codecContext_.get();
     int err = avcodec_send_packet(ctx, packet);
@@ -251,7 +250,6 @@ bool LMFFMediaStream::sendAndReceive(const AVPacket* packet)
     if (isVideo()) {
         receiveVideo();
     }
-    return true;
 }
 
 bool LMFFMediaStream::receiveFrame(AVFrame* frame)

@@ -117,7 +117,8 @@ public:
     int64_t audio_sync_frame = 0;
 
 private:
-    bool sendAndReceive(const AVPacket* packet);
+    // Sends a packet (null: the end) and, for video, queues every picture that comes out.
+    void sendPacket(const AVPacket* packet);
     // One frame out of the decoder, its pts set to the best-effort time stamp; false
     // when the decoder has none now (errors are logged).
     bool receiveFrame(AVFrame* frame);
@@ -126,7 +127,7 @@ private:
     bool decodeSubtitle(const AVPacket* packet);
     void keepAudioFrame(AVFrame* frame, int64_t& accumulated, int64_t& firstPts, bool& produced);
     void setBitmapSubtitle(const AVSubtitleRect* rect);
-    bool keepRawPacket(const AVPacket* packet);
+    void keepRawPacket(const AVPacket* packet);
 
     ff::Frame current_frame;
     LMFFMedia* media_ = nullptr;
