@@ -2,6 +2,7 @@
 
 #include "platform/image/ColorFilters.h"
 #include "platform/image/CompositingFilters.h"
+#include "platform/image/NamedEffectFilters.h"
 #include "platform/image/SpatialFilters.h"
 
 #include <QDebug>
@@ -15,6 +16,7 @@ FilterRegistry::FilterRegistry()
     registerColorFilters(*this);
     registerSpatialFilters(*this);
     registerCompositingFilters(*this);
+    registerNamedEffectFilters(*this);
 }
 
 FilterRegistry& FilterRegistry::shared()

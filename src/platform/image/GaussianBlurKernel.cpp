@@ -32,8 +32,10 @@ inline Bytes lowBytes(Sums s)
 
 // The column pass is most of a blur's time; on x86-64 it is also built for AVX2 (wider
 // vectors, byte widening in one instruction) and the loader picks the version the
-// processor runs.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// processor runs. Not under sanitizers: the loader runs the version picker before a
+// sanitizer's runtime is up, and an instrumented picker crashes there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)         \
+    && !defined(__SANITIZE_ADDRESS__)
 #define FM_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define FM_VECTOR_CLONES
