@@ -12,7 +12,8 @@
 //   is cheaper and gives the same result.
 // - Other kernels get their input rendered in their own coordinates, one pixel per unit,
 //   with margin() extra pixels on every side; only the pixels at least margin() away
-//   from the patch border are used afterwards.
+//   from the patch border are used afterwards. Pixels outside outputExtent() must stay
+//   transparent.
 //
 // Threads: kernels are immutable once made and may be applied by several render threads
 // at once. apply() must not fail; a kernel that cannot work leaves the layer unchanged.
