@@ -9,6 +9,7 @@ extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
+#include <libavutil/buffer.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
@@ -58,6 +59,9 @@ struct AudioFifoDeleter {
 struct BufferRefDeleter {
     void operator()(AVBufferRef* b) const { av_buffer_unref(&b); }
 };
+struct BufferPoolDeleter {
+    void operator()(AVBufferPool* p) const { av_buffer_pool_uninit(&p); }
+};
 struct AvFreeDeleter {
     void operator()(void* p) const { av_free(p); }
 };
@@ -73,6 +77,8 @@ using FilterGraph = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
 using Dict = std::unique_ptr<AVDictionary, DictDeleter>;
 using AudioFifo = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
 using BufferRef = std::unique_ptr<AVBufferRef, BufferRefDeleter>;
+// Uninitialising a pool frees it once the last buffer taken from it is released.
+using BufferPool = std::unique_ptr<AVBufferPool, BufferPoolDeleter>;
 template <class T> using AvMem = std::unique_ptr<T, AvFreeDeleter>;
 
 // Frames shared between threads are immutable: holders keep a reference, writers
