@@ -76,6 +76,9 @@ bool LMFFMediaStream::open()
     // which the media allows for when it seeks and at the end of the file.
     ctx->thread_count = 0;
     if (!paletteText_.isEmpty()) {
+        // The palette replaces whatever set-up text the container gave the decoder.
+        av_freep(&ctx->extradata);
+        ctx->extradata_size = 0;
         const int size = static_cast<int>(paletteText_.size());
         ctx->extradata
             = static_cast<uint8_t*>(av_mallocz(static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE));
