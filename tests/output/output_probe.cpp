@@ -94,6 +94,9 @@ FileProbe probeFile(const QString& path)
         StreamProbe& s = probe.streams[size_t(packet->stream_index)];
         s.pts.push_back(packet->pts);
         s.key.push_back(packet->flags & AV_PKT_FLAG_KEY);
+        if (s.type == AVMEDIA_TYPE_SUBTITLE) {
+            s.payloads.emplace_back(reinterpret_cast<const char*>(packet->data), size_t(packet->size));
+        }
         av_packet_unref(packet);
     }
     av_packet_free(&packet);

@@ -28,6 +28,8 @@ struct StreamProbe {
     // Packets in file order: their pts (stream time base) and whether each is a key packet.
     std::vector<int64_t> pts;
     std::vector<bool> key;
+    // Payloads of subtitle packets, for reading their text.
+    std::vector<std::string> payloads;
     double duration = 0;
     int64_t packets() const { return int64_t(pts.size()); }
     // The longest run of packets from one key packet to the next.
