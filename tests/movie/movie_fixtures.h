@@ -1,6 +1,7 @@
 #pragma once
 // Media made for the movie tests with the ffmpeg program, once per build machine.
 
+#include "QuorvinMedia/effects/LMMovieImage.h"
 #include "support/fixtures.h"
 
 #include <QColor>
@@ -19,6 +20,13 @@ inline QString clockMovie()
             "-c:a", "pcm_s16le", "-shortest"});
 }
 
+// The movie image's frame as a picture (null without a frame).
+inline QImage pictureOf(const LMMovieImage::Ptr& image)
+{
+    const fm::EffectImage picture = image ? image->currentCIImage() : fm::EffectImage();
+    return picture.isNull() ? QImage() : picture.render(picture.extent());
+}
+
 // The frame number shown by a picture of clockMovie().
 inline int frameNumberOf(const QImage& picture)
 {
@@ -28,6 +36,11 @@ inline int frameNumberOf(const QImage& picture)
     const int red = qRed(picture.pixel(picture.width() / 2, picture.height() / 2));
     // Limited-range luma: red = (Y − 16) × 255 / 219, and Y − 16 = 2 × frame.
     return static_cast<int>(std::lround(red * 219.0 / 255.0 / 2.0));
+}
+
+inline int frameNumberOf(const LMMovieImage::Ptr& image)
+{
+    return frameNumberOf(pictureOf(image));
 }
 
 // A 3 s video-only clip (64×64, 10 fps), lossless, numbered like clockMovie().

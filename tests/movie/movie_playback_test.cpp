@@ -53,9 +53,9 @@ TEST(MoviePlayback, ClockFollowsTheAudioPlayedAndFramesFollowTheClock)
     int checked = 0;
     int wrong = 0;
     auto check = [&] {
-        movie->decodeCurrentImageWithAction([&](const LMMovieFrameImage::Ptr& image) {
+        movie->decodeCurrentImageWithAction([&](const LMMovieImage::Ptr& image) {
             const int expected = static_cast<int>(movie->currentTime() * 10 / kSecond);
-            const int shown = movietest::frameNumberOf(image->frameImage());
+            const int shown = movietest::frameNumberOf(image);
             if (std::abs(shown - expected) > 1) {
                 ++wrong;
                 ADD_FAILURE() << "frame " << shown << " at clock frame " << expected;

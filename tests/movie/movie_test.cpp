@@ -34,10 +34,10 @@ LMFFMovie::Ptr videosAt(const QString& path, std::initializer_list<fftime> posit
 }
 
 // The picture handed to an action at time t.
-LMMovieFrameImage::Ptr frameAt(const LMFFMovie::Ptr& movie, fftime t)
+LMMovieImage::Ptr frameAt(const LMFFMovie::Ptr& movie, fftime t)
 {
-    LMMovieFrameImage::Ptr got;
-    movie->decodeImageAtTime(t, [&](const LMMovieFrameImage::Ptr& image) { got = image; });
+    LMMovieImage::Ptr got;
+    movie->decodeImageAtTime(t, [&](const LMMovieImage::Ptr& image) { got = image; });
     return got;
 }
 
@@ -55,9 +55,9 @@ TEST(LMFFMovie, EmptyMovieAnswersNothing)
     EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](float v) { return v == 0.0f; }));
     // Without any media the action still runs, with no picture.
     bool called = false;
-    movie->decodeImageAtTime(kLMCurrentTime, [&](const LMMovieFrameImage::Ptr& image) {
+    movie->decodeImageAtTime(kLMCurrentTime, [&](const LMMovieImage::Ptr& image) {
         called = true;
-        EXPECT_TRUE(image->frameImage().isNull());
+        EXPECT_TRUE(movietest::pictureOf(image).isNull());
     });
     EXPECT_TRUE(called);
 }
@@ -70,7 +70,7 @@ TEST(LMFFMovie, OpensMediasOnOneTimeLine)
     EXPECT_NEAR(static_cast<double>(movie->duration()), 11.0 * kSecond, 0.1 * kSecond);
     EXPECT_EQ(movie->videoSize(), QSizeF(64, 64));
     EXPECT_EQ(movie->videoDisplaySize(), QSizeF(64, 64));
-    EXPECT_EQ(movie->effector()->outputSize(), QSizeF(64, 64));
+    EXPECT_EQ(movie->effector()->outputVideoSize(), QSizeF(64, 64));
     EXPECT_EQ(movie->effector()->cropRect(), QRectF(0, 0, 64, 64));
     EXPECT_EQ(movie->defaultOutputFormat().sample_rate, 44100);
     // The output format cannot be changed.
@@ -97,7 +97,7 @@ TEST(LMFFMovie, SeeksQueuedTogetherRunOnlyTheLast)
     EXPECT_TRUE(medias[0]->isCurrentSynced());
     EXPECT_FALSE(medias[1]->isCurrentSynced());
     EXPECT_FALSE(medias[1]->videoStream()->frameHasPicture()) << "the first seek reached the second media";
-    EXPECT_EQ(movietest::frameNumberOf(frameAt(movie, kLMCurrentTime)->frameImage()), 10);
+    EXPECT_EQ(movietest::frameNumberOf(frameAt(movie, kLMCurrentTime)), 10);
 }
 
 TEST(LMFFMovie, ClockAdvancesByTheAudioRead)
@@ -176,7 +176,7 @@ TEST(LMFFMovie, CurrentMediasEndExclusive)
         movie->setCurrentTime(c.clock);
         const auto image = frameAt(movie, kLMCurrentTime);
         ASSERT_TRUE(image);
-        EXPECT_EQ(movietest::frameNumberOf(image->frameImage()), c.frame) << c.clock;
+        EXPECT_EQ(movietest::frameNumberOf(image), c.frame) << c.clock;
         EXPECT_EQ(movie->currentVideoMedia() != nullptr, c.frame >= 0) << c.clock;
     }
 }
@@ -187,8 +187,7 @@ TEST(LMFFMovie, ExplicitTimePicksTheFrameInTheClocksMedia)
     movie->setCurrentTime(1 * kSecond);
     // A few frames ahead of the clock (long jumps go through seeks).
     const auto image = frameAt(movie, 1 * kSecond + kSecond / 2 + kSecond / 20);
-    EXPECT_EQ(movietest::frameNumberOf(image->frameImage()), 15);
-    EXPECT_NEAR(static_cast<double>(image->frameTime()), 1.5 * kSecond, 1000);
+    EXPECT_EQ(movietest::frameNumberOf(image), 15);
 }
 
 TEST(LMFFMovie, ExportModeNeverCallsTheCurrentImageAction)
@@ -196,11 +195,11 @@ TEST(LMFFMovie, ExportModeNeverCallsTheCurrentImageAction)
     auto movie = movieOf(movietest::clockMovie());
     movie->setExportMovie(true);
     bool called = false;
-    movie->decodeCurrentImageWithAction([&](const LMMovieFrameImage::Ptr&) { called = true; });
+    movie->decodeCurrentImageWithAction([&](const LMMovieImage::Ptr&) { called = true; });
     movie->flushOperation();
     EXPECT_FALSE(called);
     movie->setExportMovie(false);
-    movie->decodeCurrentImageWithAction([&](const LMMovieFrameImage::Ptr&) { called = true; });
+    movie->decodeCurrentImageWithAction([&](const LMMovieImage::Ptr&) { called = true; });
     EXPECT_TRUE(called);
 }
 
@@ -211,12 +210,12 @@ TEST(LMFFMovie, HandedFramesNeverChange)
     movie->setExportMovie(true);
     movie->setCurrentTime(2 * kSecond);
     const auto first = frameAt(movie, kLMCurrentTime);
-    const QImage picture = first->frameImage();
+    const QImage picture = movietest::pictureOf(first);
     movie->setCurrentTime(3 * kSecond);
     const auto second = frameAt(movie, kLMCurrentTime);
-    EXPECT_EQ(movietest::frameNumberOf(first->frameImage()), 20);
-    EXPECT_EQ(movietest::frameNumberOf(second->frameImage()), 30);
-    EXPECT_EQ(first->frameImage(), picture);
+    EXPECT_EQ(movietest::frameNumberOf(first), 20);
+    EXPECT_EQ(movietest::frameNumberOf(second), 30);
+    EXPECT_EQ(movietest::pictureOf(first), picture);
     // Settings frozen at hand-out as well.
     movie->effector()->setZoomType(1);
     EXPECT_EQ(first->zoomType(), 5);
@@ -227,10 +226,9 @@ TEST(LMFFMovie, NestedDecodeRunsInline)
 {
     auto movie = movieOf(movietest::clockMovie());
     int inner = -1;
-    movie->decodeImageAtTime(kSecond, [&](const LMMovieFrameImage::Ptr&) {
-        movie->decodeImageAtTime(2 * kSecond, [&](const LMMovieFrameImage::Ptr& image) {
-            inner = movietest::frameNumberOf(image->frameImage());
-        });
+    movie->decodeImageAtTime(kSecond, [&](const LMMovieImage::Ptr&) {
+        movie->decodeImageAtTime(
+            2 * kSecond, [&](const LMMovieImage::Ptr& image) { inner = movietest::frameNumberOf(image); });
     });
     EXPECT_EQ(inner, 20);
 }
@@ -247,10 +245,10 @@ TEST(LMFFMovie, ThumbnailFitsAndLeavesTheMovieWhereItWas)
     EXPECT_EQ(thumb.size(), QSize(160, 90));
     EXPECT_EQ(movie->currentTime(), clock);
     const auto after = frameAt(movie, kLMCurrentTime);
-    EXPECT_EQ(after->frameTime(), before->frameTime());
+    EXPECT_EQ(movietest::pictureOf(after), movietest::pictureOf(before));
     // Not the frame of the clock: the picture at 1.5 s differs from the one at 0.5 s.
     const QImage small
-        = before->frameImage().scaled(160, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        = movietest::pictureOf(before).scaled(160, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     EXPECT_NE(small.convertToFormat(thumb.format()), thumb);
     EXPECT_TRUE(movie->thumbnailAtTime(5 * kSecond, QSizeF(160, 120)).isNull()) << "no video there";
 }
@@ -290,7 +288,7 @@ TEST(LMFFMovie, SeeksBesideReadingAreSafe)
     movie->flushOperation();
     movie->setCurrentTime(3 * kSecond);
     movie->flushOperation();
-    EXPECT_EQ(movietest::frameNumberOf(frameAt(movie, kLMCurrentTime)->frameImage()), 30);
+    EXPECT_EQ(movietest::frameNumberOf(frameAt(movie, kLMCurrentTime)), 30);
 }
 
 } // namespace

@@ -100,7 +100,7 @@ TEST(LMSegmentMovie, QuarterTurnsSwapTheOutputSize)
         auto segment = LMSegmentMovie::movieWithPath(rotatedClip(c.degrees));
         ASSERT_TRUE(segment) << c.degrees;
         auto effector = segment->ffmovie()->effector();
-        EXPECT_EQ(effector->outputSize(), c.output) << c.degrees;
+        EXPECT_EQ(effector->outputVideoSize(), c.output) << c.degrees;
         EXPECT_NE(effector->rotate(), 0.0f) << c.degrees;
         EXPECT_EQ(std::abs(static_cast<int>(effector->rotate())) % 180, c.degrees % 180) << c.degrees;
     }
@@ -142,7 +142,7 @@ TEST(LMSegmentMovie, DvdTitlesGetTheirFrameSize)
         ASSERT_TRUE(segment);
         auto effector = segment->ffmovie()->effector();
         EXPECT_EQ(effector->zoomType(), c.zoom) << c.aspect.toStdString() << c.app;
-        EXPECT_EQ(effector->outputSize(), c.size) << c.aspect.toStdString() << c.app;
+        EXPECT_EQ(effector->outputVideoSize(), c.size) << c.aspect.toStdString() << c.app;
     }
     AppMovie::zoomAnswer = 5;
 }

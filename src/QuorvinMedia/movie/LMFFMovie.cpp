@@ -30,7 +30,7 @@ LMFFMovie::Ptr LMFFMovie::create()
 }
 
 LMFFMovie::LMFFMovie()
-    : cached_movie_image_(LMMovieFrameImage::create())
+    : cached_movie_image_(LMMovieImage::create())
     , decodeQueue(QStringLiteral("movie decode"), fm::SerialQueue::Reentry::Inline)
 { }
 
@@ -71,11 +71,9 @@ void LMFFMovie::openMedias(const MediaList& list)
     }
     videoMedia_.set(video);
     const QSizeF size = videoSize();
-    cached_movie_image_->updateSettings([&](LMMovieFrameSettings& s) {
-        s.cropRect = QRectF(QPointF(0, 0), size);
-        s.outputSize = size;
-        s.originSize = size;
-    });
+    cached_movie_image_->setCropRect(QRectF(QPointF(0, 0), size));
+    cached_movie_image_->setOutputSize(size);
+    cached_movie_image_->setOriginSize(size);
 }
 
 void LMFFMovie::close()

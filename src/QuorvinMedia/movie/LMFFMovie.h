@@ -24,7 +24,8 @@
 #include "QuorvinMedia/core/lm_format.h"
 #include "QuorvinMedia/core/lm_time.h"
 #include "QuorvinMedia/demux/LMFFMedia.h"
-#include "QuorvinMedia/movie/LMMovieFrameImage.h"
+#include "QuorvinMedia/effects/LMFFMovieEffector.h"
+#include "QuorvinMedia/effects/LMMovieImage.h"
 #include "QuorvinMedia/movie/LMStereoAudioEffect.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/SerialQueue.h"
@@ -44,7 +45,7 @@ public:
     using Ptr = std::shared_ptr<LMFFMovie>;
     using MediaPtr = std::shared_ptr<LMFFMedia>;
     using MediaList = std::vector<MediaPtr>;
-    using ImageAction = std::function<void(const LMMovieFrameImage::Ptr& image)>;
+    using ImageAction = std::function<void(const LMMovieImage::Ptr& image)>;
     using PacketAction = std::function<void(const LMFFImage::Ptr& packet)>;
     using MediaFilter = std::function<bool(const MediaPtr& media)>;
 
@@ -168,9 +169,12 @@ public:
     std::shared_ptr<LMOutputAudioGraph> audioOutputGraph() const { return audioOutputGraph_.get(); }
 
     // The movie's picture settings and current frame.
-    LMMovieFrameImage::Ptr cached_movie_image() const { return cached_movie_image_; }
-    // The settings interface of the movie's frames (its cached image).
-    LMMovieFrameImage::Ptr effector() const { return cached_movie_image_; }
+    LMMovieImage::Ptr cached_movie_image() const { return cached_movie_image_; }
+    // A new settings interface over the movie's picture.
+    std::shared_ptr<LMFFMovieEffector> effector() const
+    {
+        return LMFFMovieEffector::effectWithMovieImage(cached_movie_image_);
+    }
 
 protected:
     LMFFMovie();
@@ -184,7 +188,6 @@ private:
     fftime currentTimeFrom(const Clock& clock) const;
     void runSeek(fftime t, LMOutputAudioGraph* graph);
     void decodeFrame(fftime t, const ImageAction& action);
-    fftime frameMovieTime(const MediaPtr& media, const ff::SharedFrame& frame) const;
     bool mixAudio(std::span<float> buffer, int nb_stream, int frames);
     MediaPtr lastMediaWhere(const MediaFilter& filter) const;
 
@@ -198,7 +201,7 @@ private:
     fm::Guarded<MediaPtr> videoMedia_;
     fm::Guarded<std::shared_ptr<LMOutputAudioGraph>> audioOutputGraph_;
     fm::Guarded<QVariantMap> effect_audio_dict;
-    const LMMovieFrameImage::Ptr cached_movie_image_;
+    const LMMovieImage::Ptr cached_movie_image_;
 
     // Serialises every use of the medias' reading state (seek, decode, audio) between
     // the decode queue and readSample's callers; guards scratch_ and effect_audio too.

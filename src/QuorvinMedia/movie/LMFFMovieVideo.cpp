@@ -21,26 +21,9 @@ void LMFFMovie::decodeCurrentImageWithAction(const ImageAction& action)
     }
 }
 
-fftime LMFFMovie::frameMovieTime(const MediaPtr& media, const ff::SharedFrame& frame) const
-{
-    const LMFFMediaStream* stream = media->videoStream();
-    if (!stream || !frame) {
-        return kLMCurrentTime;
-    }
-    int64_t pts = frame->best_effort_timestamp;
-    if (pts == AV_NOPTS_VALUE) {
-        pts = frame->pts;
-    }
-    if (pts == AV_NOPTS_VALUE) {
-        return kLMCurrentTime;
-    }
-    return av_rescale_q(pts, stream->timebase(), AV_TIME_BASE_Q) - media->start_time()
-        + media->movie_position();
-}
-
 void LMFFMovie::decodeFrame(fftime t, const ImageAction& action)
 {
-    LMMovieFrameImage::Ptr image;
+    LMMovieImage::Ptr image;
     {
         std::lock_guard lock(mediaMutex_);
         updateCurrentMedias(false);
@@ -55,9 +38,7 @@ void LMFFMovie::decodeFrame(fftime t, const ImageAction& action)
             const ff::SharedFrame frame = media->videoFrameAtTime(local);
             if (frame) {
                 const LMFFImage::Ptr ffimage = LMFFImage::imageWithSharedFrame(frame);
-                if (cached_movie_image_->cache_frame_image_from_ffimage(*ffimage)) {
-                    cached_movie_image_->setFrameTime(frameMovieTime(media, frame));
-                }
+                cached_movie_image_->cache_frame_image_from_ffimage(*ffimage);
             }
             bitmapSubtitle = media->subtitleAtTime(local);
         }
@@ -111,7 +92,7 @@ QImage LMFFMovie::thumbnailAtTime(fftime t, const QSizeF& size)
     if (!media) {
         return {};
     }
-    LMMovieFrameImage::Ptr thumb;
+    LMMovieImage::Ptr thumb;
     auto self = shared_from_this();
     decodeImage(
         [self, media, t, &thumb] {
@@ -124,7 +105,7 @@ QImage LMFFMovie::thumbnailAtTime(fftime t, const QSizeF& size)
                 }
                 // Settings of the movie, but a picture of its own: the movie's frame
                 // stays as it was.
-                auto image = LMMovieFrameImage::create();
+                auto image = LMMovieImage::create();
                 image->setSettings(self->cached_movie_image_->settings());
                 const LMFFImage::Ptr ffimage = LMFFImage::imageWithSharedFrame(frame);
                 if (image->cache_frame_image_to_new_rgb_data(*ffimage)) {
@@ -136,6 +117,10 @@ QImage LMFFMovie::thumbnailAtTime(fftime t, const QSizeF& size)
     if (!thumb) {
         return {};
     }
+    // No subtitles on thumbnails: neither the bitmap one nor the text (which the cleared
+    // cache would otherwise render again).
+    thumb->setMediaSubtitleImage(fm::EffectImage());
+    thumb->setSubtitleCurrentString(std::nullopt);
     thumb->clearSubtitleCache();
     const fm::EffectImage picture = thumb->currentEffectImage();
     if (picture.isNull()) {

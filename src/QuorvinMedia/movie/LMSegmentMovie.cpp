@@ -50,8 +50,7 @@ LMSegmentMovie::Ptr LMSegmentMovie::movieWithMedias(const LMFFMovie::MediaList& 
     effector->setRotate(static_cast<float>(rotate));
     // A quarter turn stands the frame on its side: the output frame turns with it.
     if ((rotate / 90) % 2 != 0) {
-        const QSizeF size = effector->outputSize();
-        effector->setOutputSize(size.transposed());
+        effector->setOutputVideoSize(effector->outputVideoSize().transposed());
     }
     return movieWithFFmovie(movie, make);
 }
@@ -115,7 +114,7 @@ void LMSegmentMovie::updateDVDVideoSize()
     }
     auto effector = movie->effector();
     effector->setZoomType(defaultZoomType());
-    effector->setOutputSize(effector->zoomType() == 4 ? QSizeF(640, 480) : QSizeF(852, 480));
+    effector->setOutputVideoSize(effector->zoomType() == 4 ? QSizeF(640, 480) : QSizeF(852, 480));
 }
 
 LMSegmentMovie::FadeList LMSegmentMovie::getEffectedFades() const
