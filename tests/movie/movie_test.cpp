@@ -4,6 +4,7 @@
 #include "QuorvinMedia/movie/LMFFMovie.h"
 #include "movie/movie_fixtures.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <latch>
 #include <thread>
@@ -257,6 +258,91 @@ TEST(LMFFMovie, ScaleRectFitsAndCentres)
 {
     EXPECT_EQ(LMFFMovie::scaleRect(QRectF(0, 0, 1920, 1080), QRectF(0, 0, 160, 120)), QRectF(0, 15, 160, 90));
     EXPECT_EQ(LMFFMovie::scaleRect(QRectF(0, 0, 40, 30), QRectF(10, 10, 160, 120)), QRectF(10, 10, 160, 120));
+}
+
+TEST(LMFFMovie, AudioPacketsMoveTheClock)
+{
+    auto movie = movieOf(movietest::clockMovie());
+    movie->setExportMovie(true);
+    movie->setCopy_audio_stream(true);
+    movie->setCurrentTime(2 * kSecond);
+    ASSERT_TRUE(movie->flushOperation());
+    const LMFFImage::Ptr packet = movie->readNextAudioPacket();
+    ASSERT_TRUE(packet);
+    ASSERT_TRUE(packet->isPacket());
+    // The clock goes to the packet's time, never backwards.
+    EXPECT_GE(movie->currentTime(), 2 * kSecond);
+    EXPECT_LT(movie->currentTime(), 2 * kSecond + kSecond / 2);
+    const fftime t = movie->currentTime();
+    movie->updateAudioPacketTime(nullptr);
+    EXPECT_EQ(movie->currentTime(), t + 20000);
+    // A packet reset also makes a seek still waiting on the queue skip itself.
+    std::latch gate(1);
+    movie->decodeImage([&] { gate.wait(); }, false);
+    movie->setCurrentTime(8 * kSecond);
+    movie->updateAudioPacketTime(nullptr);
+    gate.count_down();
+    ASSERT_TRUE(movie->flushOperation());
+    EXPECT_EQ(movie->currentTime(), 8 * kSecond + 20000);
+}
+
+TEST(LMFFMovie, ExternalSubtitleTextReachesTheFrame)
+{
+    fmtest::TempDir dir;
+    const QString srt = dir.file("clip.srt");
+    {
+        QFile f(srt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1\n00:00:01,000 --> 00:00:03,000\nHello there\n\n");
+    }
+    auto movie = movieOf(movietest::clockMovie());
+    EXPECT_FALSE(movie->openSubtitle(movietest::clockMovie())) << "a file without subtitles";
+    EXPECT_FALSE(movie->subtitle());
+    EXPECT_FALSE(movie->hasSubtitle());
+    ASSERT_TRUE(movie->openSubtitle(srt));
+    EXPECT_TRUE(movie->hasSubtitle());
+    movie->setCurrentTime(2 * kSecond);
+    const auto during = frameAt(movie, kLMCurrentTime);
+    EXPECT_EQ(during->subtitleCurrentString().value_or(QString()), "Hello there");
+    movie->setCurrentTime(5 * kSecond);
+    const auto after = frameAt(movie, kLMCurrentTime);
+    EXPECT_FALSE(after->subtitleCurrentString().has_value());
+}
+
+// An effect that adds up what it has seen: a single instance shared by both channels
+// would carry the left channel's sum into the right one.
+class RunningSum : public LMMovieAudioEffect {
+public:
+    void processAudioChannelSamples(const float* input, int frames, float* output) override
+    {
+        for (int i = 0; i < frames; ++i) {
+            sum_ += input[i];
+            output[i] = sum_;
+        }
+    }
+
+private:
+    float sum_ = 0;
+};
+
+TEST(LMFFMovie, AudioEffectRunsOncePerChannel)
+{
+    auto movie = movieOf(movietest::threeAudioStreams());
+    movie->setExportMovie(true);
+    LMFFMovie::setAudioEffectFactory([](const QVariantMap&) { return std::make_unique<RunningSum>(); });
+    movie->updateEffectAudioWithInfo({{"name", "sum"}});
+    EXPECT_EQ(movie->effectAudioInfo().value("name").toString(), "sum");
+    movie->setCurrentTime(kSecond / 2);
+    ASSERT_TRUE(movie->flushOperation());
+    std::vector<float> buffer(2 * 100);
+    ASSERT_TRUE(movie->readSample(buffer, 100));
+    // Every stream mixed: 0.6 a sample on each side, summed per channel.
+    EXPECT_NEAR(buffer[2 * 99], 60.0f, 0.01f);
+    EXPECT_NEAR(buffer[2 * 99 + 1], 60.0f, 0.01f);
+    movie->updateEffectAudioWithInfo({});
+    ASSERT_TRUE(movie->readSample(buffer, 100));
+    EXPECT_NEAR(buffer[2 * 99 + 1], 0.6f, 1e-3f);
+    LMFFMovie::setAudioEffectFactory(nullptr);
 }
 
 // Seeks on one thread while another reads audio: the medias are never read at once
