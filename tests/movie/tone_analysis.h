@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -30,7 +31,9 @@ inline std::vector<float> readFloatFile(const QString& path)
 
 // Interleaved stereo at `rate`. The sounding part runs from the first to the last
 // sample above a small threshold; its ends are trimmed by 10 ms so that a fade at a
-// block edge does not count.
+// block edge does not count. The pitch is the median distance between rising zero
+// crossings (placed between samples by interpolation), so a gap of silence where the
+// machine was too busy to feed the device does not bend it.
 inline ToneMeasure measureTone(const std::vector<float>& stereo, int rate)
 {
     ToneMeasure m;
@@ -49,25 +52,24 @@ inline ToneMeasure measureTone(const std::vector<float>& stereo, int rate)
     }
     first += trim;
     last -= trim;
-    size_t crossings = 0;
-    size_t firstCrossing = 0;
-    size_t lastCrossing = 0;
+    std::vector<double> periods;
+    double previous = -1.0;
     for (size_t i = first + 1; i <= last; ++i) {
         const float a = stereo[2 * (i - 1)];
         const float b = stereo[2 * i];
         m.peak = std::max(m.peak, static_cast<double>(std::fabs(b)));
         if (a < 0.0f && b >= 0.0f) {
-            if (crossings == 0) {
-                firstCrossing = i;
+            const double at = static_cast<double>(i - 1) + a / (a - b);
+            if (previous >= 0.0) {
+                periods.push_back(at - previous);
             }
-            lastCrossing = i;
-            ++crossings;
+            previous = at;
         }
     }
     m.seconds = static_cast<double>(last - first) / rate;
-    if (crossings > 1) {
-        m.frequency
-            = static_cast<double>(crossings - 1) * rate / static_cast<double>(lastCrossing - firstCrossing);
+    if (!periods.empty()) {
+        std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+        m.frequency = rate / periods[periods.size() / 2];
     }
     return m;
 }
