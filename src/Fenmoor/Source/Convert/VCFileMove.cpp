@@ -1,0 +1,164 @@
+#include "Fenmoor/Source/Convert/VCFileMove.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString reason(const char* operation, const QString& path, int err)
+{
+    return QStringLiteral("%1 %2: %3")
+        .arg(QLatin1String(operation), path, QString::fromLocal8Bit(std::strerror(err)));
+}
+
+// rename(2) that fails with EEXIST instead of replacing; EINVAL where the file system
+// cannot promise that.
+int renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+}
+
+// Without RENAME_NOREPLACE: a hard link is the other way to claim a name without
+// replacing; the old name goes once the new one exists.
+int linkThenUnlink(const QByteArray& from, const QByteArray& to)
+{
+    if (::link(from.constData(), to.constData()) != 0) {
+        return -1;
+    }
+    ::unlink(from.constData());
+    return 0;
+}
+
+bool copyBytes(int in, int out, int* err)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0) {
+            return true;
+        }
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            *err = errno;
+            return false;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                *err = errno;
+                return false;
+            }
+            done += w;
+        }
+    }
+}
+
+class Fd {
+public:
+    explicit Fd(int fd)
+        : fd_(fd)
+    { }
+    ~Fd()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // Closes now, reporting the error (a delayed write error shows up here).
+    int close()
+    {
+        const int r = ::close(fd_);
+        fd_ = -1;
+        return r;
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+bool VCFileMove::moveItemAtPath(const QString& from, const QString& to, QString* error)
+{
+    const QByteArray src = QFile::encodeName(from);
+    const QByteArray dst = QFile::encodeName(to);
+    if (renameNoReplace(src, dst) == 0) {
+        return true;
+    }
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        if (linkThenUnlink(src, dst) == 0) {
+            return true;
+        }
+        err = errno;
+    }
+    if (err == EXDEV || err == EPERM || err == EOPNOTSUPP) {
+        return copyThenLink(from, to, error);
+    }
+    *error = reason("cannot move the movie to", to, err);
+    return false;
+}
+
+bool VCFileMove::copyThenLink(const QString& from, const QString& to, QString* error)
+{
+    const QByteArray src = QFile::encodeName(from);
+    const QByteArray dst = QFile::encodeName(to);
+    if (QFileInfo::exists(to)) {
+        *error = reason("cannot move the movie to", to, EEXIST);
+        return false;
+    }
+    Fd in(::open(src.constData(), O_RDONLY | O_CLOEXEC));
+    struct stat st { };
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0) {
+        *error = reason("cannot read", from, errno);
+        return false;
+    }
+    const QFileInfo target(to);
+    QByteArray part
+        = QFile::encodeName(target.absolutePath() + QLatin1String("/.") + target.fileName()) + ".partXXXXXX";
+    Fd out(::mkostemp(part.data(), O_CLOEXEC));
+    if (out.get() < 0) {
+        *error = reason("cannot write beside", to, errno);
+        return false;
+    }
+    int err = 0;
+    bool ok = copyBytes(in.get(), out.get(), &err);
+    if (ok && (::fchmod(out.get(), st.st_mode & 0777) != 0 || ::fsync(out.get()) != 0)) {
+        ok = false;
+        err = errno;
+    }
+    if (out.close() != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && renameNoReplace(part, dst) != 0) {
+        err = errno;
+        ok = (err == EINVAL || err == ENOSYS) && linkThenUnlink(part, dst) == 0;
+        if (!ok && (err == EINVAL || err == ENOSYS)) {
+            err = errno;
+        }
+    }
+    if (!ok) {
+        ::unlink(part.constData());
+        *error = reason("cannot copy the movie to", to, err);
+        return false;
+    }
+    ::unlink(src.constData());
+    return true;
+}
