@@ -6,9 +6,11 @@
 
 #include <QColor>
 #include <QImage>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -24,6 +26,24 @@ inline LMFFMovieFileOutputFormat movieFormat(int width, int height, int framerat
     f.frameTime = frameTime;
     f.video_bitrate = 2000000;
     return f;
+}
+
+// An output with a video encoder (and an audio one) open and the file started; null,
+// with a test failure that says why, when a step fails.
+inline std::unique_ptr<LMFFMovieFileOutput> startedOutput(
+    const QString& path, const LMFFMovieFileOutputFormat& format, bool withAudio)
+{
+    auto out = std::make_unique<LMFFMovieFileOutput>(path);
+    out->setMovieFormat(format);
+    out->openVideo();
+    if (withAudio) {
+        out->openAudio();
+    }
+    if (!out->isVideoOpen() || (withAudio && !out->isAudioOpen()) || !out->startOutput()) {
+        ADD_FAILURE() << path.toStdString() << " did not start: " << out->lastError().toStdString();
+        return nullptr;
+    }
+    return out;
 }
 
 inline QImage solidFrame(int width, int height, const QColor& colour)

@@ -70,19 +70,14 @@ TEST_P(DvdOutput, Mpeg2AndAc3ThatDvdauthorAccepts)
     const DvdCase& c = GetParam();
     fmtest::TempDir dir;
     const QString path = dir.file("title.dvd");
-    LMFFMovieFileOutput out(path);
     LMFFMovieFileOutputFormat format = movieFormat(720, c.height, c.framerate, c.frameTime);
     format.video_bitrate = 6000000;
     format.aspect = c.aspect;
     format.audio_codec = AV_CODEC_ID_AC3;
     format.sample_rate = 48000;
-    out.setMovieFormat(format);
-    out.openVideo();
-    out.openAudio();
-    ASSERT_TRUE(out.isVideoOpen());
-    ASSERT_TRUE(out.isAudioOpen());
-    EXPECT_STREQ(out.formatContext()->oformat->name, "dvd");
-    ASSERT_TRUE(out.startOutput()) << out.lastError().toStdString();
+    const auto out = startedOutput(path, format, true);
+    ASSERT_TRUE(out);
+    EXPECT_STREQ(out->formatContext()->oformat->name, "dvd");
 
     // Three seconds of a moving picture, and a tone given at 44.1 kHz.
     const int frames = 3 * c.framerate / c.frameTime;
@@ -90,11 +85,11 @@ TEST_P(DvdOutput, Mpeg2AndAc3ThatDvdauthorAccepts)
     int64_t written = 0;
     for (int i = 0; i < frames; ++i) {
         const int64_t due = (i + 1) * samplesPerSecond * c.frameTime / c.framerate;
-        ASSERT_TRUE(writeFloats(out, sine(int(due - written), 2, 44100, 440, 0.4f, written)));
+        ASSERT_TRUE(writeFloats(*out, sine(int(due - written), 2, 44100, 440, 0.4f, written)));
         written = due;
-        ASSERT_TRUE(out.writeCGContext(movingTexture(720, c.height, i)));
+        ASSERT_TRUE(out->writeCGContext(movingTexture(720, c.height, i)));
     }
-    ASSERT_TRUE(out.stopOutput()) << out.lastError().toStdString();
+    ASSERT_TRUE(out->stopOutput()) << out->lastError().toStdString();
 
     const FileProbe probe = probeFile(path);
     ASSERT_TRUE(probe.ok);

@@ -1,5 +1,6 @@
 // Movies written through LMFFMovieFileOutput, read back through libavformat.
 #include "QuorvinMedia/demux/LMFFImage.h"
+#include "QuorvinMedia/effects/LMMovieImage.h"
 #include "QuorvinMedia/image/LMBitmapImage.h"
 #include "QuorvinMedia/output/LMFFMovieFileOutput.h"
 #include "output/output_probe.h"
@@ -28,21 +29,16 @@ TEST(MovieOutput, MovWithH264AndAacHoldsEveryFrameAndSample)
 {
     fmtest::TempDir dir;
     const QString path = dir.file("export.mov");
-    LMFFMovieFileOutput out(path);
-    out.setMovieFormat(movieFormat(1280, 720, 30));
-    out.openVideo();
-    out.openAudio();
-    ASSERT_TRUE(out.isVideoOpen());
-    ASSERT_TRUE(out.isAudioOpen());
-    ASSERT_TRUE(out.startOutput()) << out.lastError().toStdString();
+    const auto out = startedOutput(path, movieFormat(1280, 720, 30), true);
+    ASSERT_TRUE(out);
 
     const int perFrame = kRate / 30;
     for (int i = 0; i < 300; ++i) {
-        ASSERT_TRUE(writeFloats(out, sine(perFrame, 2, kRate, 440, 0.5f, int64_t(i) * perFrame)));
-        ASSERT_TRUE(out.writeCGContext(solidFrame(1280, 720, QColor(i % 256, 90, 255 - i % 256))));
+        ASSERT_TRUE(writeFloats(*out, sine(perFrame, 2, kRate, 440, 0.5f, int64_t(i) * perFrame)));
+        ASSERT_TRUE(out->writeCGContext(solidFrame(1280, 720, QColor(i % 256, 90, 255 - i % 256))));
     }
-    EXPECT_EQ(out.video_output_time(), 10 * AV_TIME_BASE);
-    ASSERT_TRUE(out.stopOutput()) << out.lastError().toStdString();
+    EXPECT_EQ(out->video_output_time(), 10 * AV_TIME_BASE);
+    ASSERT_TRUE(out->stopOutput()) << out->lastError().toStdString();
 
     const FileProbe probe = probeFile(path);
     ASSERT_TRUE(probe.ok);
@@ -74,11 +70,8 @@ TEST(MovieOutput, FlashAndClickWrittenTogetherDecodeTogether)
 {
     fmtest::TempDir dir;
     const QString path = dir.file("sync.mov");
-    LMFFMovieFileOutput out(path);
-    out.setMovieFormat(movieFormat(320, 240, 30));
-    out.openVideo();
-    out.openAudio();
-    ASSERT_TRUE(out.startOutput()) << out.lastError().toStdString();
+    const auto out = startedOutput(path, movieFormat(320, 240, 30), true);
+    ASSERT_TRUE(out);
 
     const int perFrame = kRate / 30;
     const int flashFrame = 45;
@@ -89,10 +82,10 @@ TEST(MovieOutput, FlashAndClickWrittenTogetherDecodeTogether)
             const std::vector<float> click = sine(kRate / 100, 2, kRate, 1000, 0.9f);
             std::copy(click.begin(), click.end(), chunk.begin());
         }
-        ASSERT_TRUE(writeFloats(out, chunk));
-        ASSERT_TRUE(out.writeCGContext(solidFrame(320, 240, i == flashFrame ? Qt::white : Qt::black)));
+        ASSERT_TRUE(writeFloats(*out, chunk));
+        ASSERT_TRUE(out->writeCGContext(solidFrame(320, 240, i == flashFrame ? Qt::white : Qt::black)));
     }
-    ASSERT_TRUE(out.stopOutput()) << out.lastError().toStdString();
+    ASSERT_TRUE(out->stopOutput()) << out->lastError().toStdString();
 
     double flashTime = -1;
     ASSERT_TRUE(decodeFrames(path, AVMEDIA_TYPE_VIDEO, [&](const AVFrame* frame, double t) {
@@ -159,15 +152,13 @@ TEST(MovieOutput, ExtensionChoosesContainerAndDefaultVideoCodec)
 }
 
 // Each kind of picture object writes exactly one frame and moves the clock by one frame;
-// no picture at all writes black.
+// no picture at all writes black; a movie image writes nothing.
 TEST(MovieOutput, EveryPictureKindWritesOneFrame)
 {
     fmtest::TempDir dir;
     const QString path = dir.file("kinds.mov");
-    LMFFMovieFileOutput out(path);
-    out.setMovieFormat(movieFormat(160, 120, 25));
-    out.openVideo();
-    ASSERT_TRUE(out.startOutput()) << out.lastError().toStdString();
+    const auto out = startedOutput(path, movieFormat(160, 120, 25), false);
+    ASSERT_TRUE(out);
 
     auto bitmap = LMBitmapImage::imageWithSize(QSizeF(160, 120));
     bitmap->drawInImage([](QPainter& p) { p.fillRect(QRectF(0, 0, 160, 120), Qt::white); });
@@ -183,19 +174,22 @@ TEST(MovieOutput, EveryPictureKindWritesOneFrame)
     const auto emptyImage = LMFFImage::imageWithEmptyFrame();
 
     const std::vector<std::function<bool()>> writes = {
-        [&] { return out.writeImage(nullptr); },
-        [&] { return out.writeImage(bitmap.get()); },
-        [&] { return out.writeImage(frameImage.get()); },
-        [&] { return out.writeImage(solidFrame(160, 120, Qt::white)); },
-        [&] { return out.writeImage(*data); },
-        [&] { return out.writeImage(emptyImage.get()); },
-        [&] { return out.writeImage(static_cast<const LMBitmapImage*>(nullptr)); },
+        [&] { return out->writeImage(nullptr); },
+        [&] { return out->writeImage(bitmap.get()); },
+        [&] { return out->writeImage(frameImage.get()); },
+        [&] { return out->writeImage(solidFrame(160, 120, Qt::white)); },
+        [&] { return out->writeImage(*data); },
+        [&] { return out->writeImage(emptyImage.get()); },
+        [&] { return out->writeImage(static_cast<const LMBitmapImage*>(nullptr)); },
     };
+    const auto movieImage = LMMovieImage::create();
     for (size_t i = 0; i < writes.size(); ++i) {
         ASSERT_TRUE(writes[i]()) << i;
-        EXPECT_EQ(out.video_output_time(), int64_t(i + 1) * AV_TIME_BASE / 25) << i;
+        EXPECT_EQ(out->video_output_time(), int64_t(i + 1) * AV_TIME_BASE / 25) << i;
+        ASSERT_TRUE(out->writeImage(movieImage.get()));
+        EXPECT_EQ(out->video_output_time(), int64_t(i + 1) * AV_TIME_BASE / 25) << i;
     }
-    ASSERT_TRUE(out.stopOutput()) << out.lastError().toStdString();
+    ASSERT_TRUE(out->stopOutput()) << out->lastError().toStdString();
 
     std::vector<double> lumas;
     ASSERT_TRUE(decodeFrames(
@@ -210,27 +204,25 @@ TEST(MovieOutput, EveryPictureKindWritesOneFrame)
 TEST(MovieOutput, DurationsAreCountedInEncoderTicks)
 {
     fmtest::TempDir dir;
-    LMFFMovieFileOutput out(dir.file("ticks.mov"));
-    out.setMovieFormat(movieFormat(160, 120, 6000, 1));
-    out.openVideo();
-    ASSERT_TRUE(out.startOutput()) << out.lastError().toStdString();
-    EXPECT_EQ(out.movieFrameDuration().num, 1);
-    EXPECT_EQ(out.movieFrameDuration().den, 6000);
+    const auto out = startedOutput(dir.file("ticks.mov"), movieFormat(160, 120, 6000, 1), false);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->movieFrameDuration().num, 1);
+    EXPECT_EQ(out->movieFrameDuration().den, 6000);
 
-    ASSERT_TRUE(out.writeCGContext(solidFrame(160, 120, Qt::red), 6000));
-    EXPECT_EQ(out.video_output_time(), AV_TIME_BASE);
+    ASSERT_TRUE(out->writeCGContext(solidFrame(160, 120, Qt::red), 6000));
+    EXPECT_EQ(out->video_output_time(), AV_TIME_BASE);
 
     // A data image lasts its own duration.
     const auto raw = LMBitmapImage::getDataImageFromCGImage(solidFrame(160, 120, Qt::green));
     ASSERT_TRUE(raw);
     raw->setDuration(600);
-    ASSERT_TRUE(out.writeLMDataImage(*raw));
-    EXPECT_EQ(out.video_output_time(), AV_TIME_BASE + AV_TIME_BASE / 10);
+    ASSERT_TRUE(out->writeLMDataImage(*raw));
+    EXPECT_EQ(out->video_output_time(), AV_TIME_BASE + AV_TIME_BASE / 10);
 
     // A duration of 0 still advances by one tick, so stamps never repeat.
-    ASSERT_TRUE(out.writeCGContext(solidFrame(160, 120, Qt::red), 0));
-    EXPECT_EQ(out.video_output_time(), av_rescale(6601, AV_TIME_BASE, 6000));
-    EXPECT_TRUE(out.stopOutput()) << out.lastError().toStdString();
+    ASSERT_TRUE(out->writeCGContext(solidFrame(160, 120, Qt::red), 0));
+    EXPECT_EQ(out->video_output_time(), av_rescale(6601, AV_TIME_BASE, 6000));
+    EXPECT_TRUE(out->stopOutput()) << out->lastError().toStdString();
 }
 
 // The samples short of one encoder frame at the end survive stopOutput: sent as a short

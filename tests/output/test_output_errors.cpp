@@ -72,16 +72,13 @@ TEST(OutputErrors, FullDiskMakesStopOutputFail)
     bool stopped = true;
     QString error;
     {
-        LMFFMovieFileOutput out(path);
-        out.setMovieFormat(movieFormat(320, 240, 30));
-        out.openVideo();
-        out.openAudio();
-        ASSERT_TRUE(out.startOutput()) << out.lastError().toStdString();
+        const auto out = startedOutput(path, movieFormat(320, 240, 30), true);
+        ASSERT_TRUE(out);
         FileSizeLimit limit(128 * 1024);
         ASSERT_TRUE(limit.ok());
-        writesOk = writeNoise(out, 90);
-        stopped = out.stopOutput();
-        error = out.lastError();
+        writesOk = writeNoise(*out, 90);
+        stopped = out->stopOutput();
+        error = out->lastError();
     }
     EXPECT_FALSE(stopped);
     EXPECT_FALSE(writesOk); // three seconds of noise do not fit in 128 KiB
@@ -136,14 +133,11 @@ TEST(OutputErrors, OutputDroppedWithoutStopIsFinished)
     fmtest::TempDir dir;
     const QString path = dir.file("dropped.mov");
     {
-        LMFFMovieFileOutput out(path);
-        out.setMovieFormat(movieFormat(320, 240, 25));
-        out.openVideo();
-        out.openAudio();
-        ASSERT_TRUE(out.startOutput());
+        const auto out = startedOutput(path, movieFormat(320, 240, 25), true);
+        ASSERT_TRUE(out);
         for (int i = 0; i < 10; ++i) {
-            ASSERT_TRUE(writeFloats(out, sine(1764, 2, 44100, 440, 0.5f, int64_t(i) * 1764)));
-            ASSERT_TRUE(out.writeCGContext(solidFrame(320, 240, QColor(i * 20, 0, 0))));
+            ASSERT_TRUE(writeFloats(*out, sine(1764, 2, 44100, 440, 0.5f, int64_t(i) * 1764)));
+            ASSERT_TRUE(out->writeCGContext(solidFrame(320, 240, QColor(i * 20, 0, 0))));
         }
     }
     const FileProbe probe = probeFile(path);

@@ -47,6 +47,16 @@ const AVCodec* findEncoder(int codecId)
     return codecId > 0 ? avcodec_find_encoder(AVCodecID(codecId)) : nullptr;
 }
 
+// A stream's clock is counted in its encoder's ticks, or in the stream's own time base
+// for copied packets.
+fftime outputTime(const AVStream* stream, const AVCodecContext* codec, bool copied, int64_t pts)
+{
+    if (!stream) {
+        return 0;
+    }
+    return av_rescale_q(pts, copied || !codec ? stream->time_base : codec->time_base, AV_TIME_BASE_Q);
+}
+
 } // namespace
 
 LMFFMovieFileOutput::LMFFMovieFileOutput()
@@ -474,20 +484,10 @@ void LMFFMovieFileOutput::recordError(int code, const char* operation)
 
 fftime LMFFMovieFileOutput::audio_output_time() const
 {
-    if (!audioStream_) {
-        return 0;
-    }
-    const AVRational base
-        = copy_audio_stream_.load() || !audioCodec_ ? audioStream_->time_base : audioCodec_->time_base;
-    return av_rescale_q(audio_pts.load(), base, AV_TIME_BASE_Q);
+    return outputTime(audioStream_, audioCodec_.get(), copy_audio_stream_.load(), audio_pts.load());
 }
 
 fftime LMFFMovieFileOutput::video_output_time() const
 {
-    if (!videoStream_) {
-        return 0;
-    }
-    const AVRational base
-        = copy_video_stream_.load() || !videoCodec_ ? videoStream_->time_base : videoCodec_->time_base;
-    return av_rescale_q(video_pts.load(), base, AV_TIME_BASE_Q);
+    return outputTime(videoStream_, videoCodec_.get(), copy_video_stream_.load(), video_pts.load());
 }

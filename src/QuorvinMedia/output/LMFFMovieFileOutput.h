@@ -44,6 +44,7 @@
 class LMBitmapImage;
 class LMFFImage;
 class LMFFMedia;
+class LMMovieImage;
 
 class LMFFMovieFileOutput {
 public:
@@ -107,6 +108,8 @@ public:
     bool writeImage(std::nullptr_t);
     bool writeImage(const LMFFImage* image);
     bool writeImage(const LMBitmapImage* image);
+    // A movie's live picture state is not a frame: nothing is written, the clock stays.
+    bool writeImage(const LMMovieImage* image);
     // Any other picture is drawn over the converter's own surface, then converted.
     bool writeImage(const QImage& image);
     bool writeImage(const LMDataImage& image);
@@ -154,6 +157,10 @@ private:
     QString muxerName() const;
 
     bool canWrite() const;
+    // Whether a picture goes on to the video encoder; if not, `answer` is what the write
+    // call returns (false before start, after stop or after an error).
+    bool encodesVideo(bool& answer) const;
+    template <class Image> bool writeDrawnImage(const Image& image);
     void recordError(int code, const char* operation);
     bool encodeFrame(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
     bool writePacket(AVPacket* packet, AVStream* stream);

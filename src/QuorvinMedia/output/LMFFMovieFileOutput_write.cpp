@@ -36,15 +36,28 @@ bool LMFFMovieFileOutput::canWrite() const
     return started_.load() && !stopped_.load() && !hasError();
 }
 
+bool LMFFMovieFileOutput::encodesVideo(bool& answer) const
+{
+    answer = canWrite();
+    return answer && videoCodec_ && !copy_video_stream_.load();
+}
+
+template <class Image> bool LMFFMovieFileOutput::writeDrawnImage(const Image& image)
+{
+    bool answer = false;
+    if (!encodesVideo(answer)) {
+        return answer;
+    }
+    return writeConvertedFrame(videoConverter_->convertImage(image), movieFrameDuration());
+}
+
 // Pictures
 
 bool LMFFMovieFileOutput::writeImage(std::nullptr_t)
 {
-    if (!canWrite()) {
-        return false;
-    }
-    if (!videoCodec_ || copy_video_stream_.load()) {
-        return true;
+    bool answer = false;
+    if (!encodesVideo(answer)) {
+        return answer;
     }
     return writeEmptyVideoFrame();
 }
@@ -71,11 +84,9 @@ bool LMFFMovieFileOutput::writeImage(const LMBitmapImage* image)
         // A surface nothing was drawn on is a black frame, as no picture at all.
         return writeImage(nullptr);
     }
-    if (!canWrite()) {
-        return false;
-    }
-    if (!videoCodec_ || copy_video_stream_.load()) {
-        return true;
+    bool answer = false;
+    if (!encodesVideo(answer)) {
+        return answer;
     }
     ff::Frame source = ff::allocFrame();
     const bool converted
@@ -83,26 +94,22 @@ bool LMFFMovieFileOutput::writeImage(const LMBitmapImage* image)
     return writeConvertedFrame(converted, movieFrameDuration());
 }
 
+bool LMFFMovieFileOutput::writeImage(const LMMovieImage* image)
+{
+    if (!image) {
+        return writeImage(nullptr);
+    }
+    return canWrite();
+}
+
 bool LMFFMovieFileOutput::writeImage(const QImage& image)
 {
-    if (!canWrite()) {
-        return false;
-    }
-    if (!videoCodec_ || copy_video_stream_.load()) {
-        return true;
-    }
-    return writeConvertedFrame(videoConverter_->convertImage(image), movieFrameDuration());
+    return writeDrawnImage(image);
 }
 
 bool LMFFMovieFileOutput::writeImage(const LMDataImage& image)
 {
-    if (!canWrite()) {
-        return false;
-    }
-    if (!videoCodec_ || copy_video_stream_.load()) {
-        return true;
-    }
-    return writeConvertedFrame(videoConverter_->convertImage(image), movieFrameDuration());
+    return writeDrawnImage(image);
 }
 
 bool LMFFMovieFileOutput::writeCGContext(const QImage& context)
@@ -112,11 +119,9 @@ bool LMFFMovieFileOutput::writeCGContext(const QImage& context)
 
 bool LMFFMovieFileOutput::writeCGContext(const QImage& context, int32_t n)
 {
-    if (!canWrite()) {
-        return false;
-    }
-    if (!videoCodec_ || copy_video_stream_.load()) {
-        return true;
+    bool answer = false;
+    if (!encodesVideo(answer)) {
+        return answer;
     }
     return writeConvertedFrame(
         videoConverter_->convertContext(context), AVRational {n, movieFormat().framerate});
@@ -124,11 +129,9 @@ bool LMFFMovieFileOutput::writeCGContext(const QImage& context, int32_t n)
 
 bool LMFFMovieFileOutput::writeLMDataImage(const LMDataImage& image)
 {
-    if (!canWrite()) {
-        return false;
-    }
-    if (!videoCodec_ || copy_video_stream_.load() || !image.isImageValid()) {
-        return true;
+    bool answer = false;
+    if (!encodesVideo(answer) || !image.isImageValid()) {
+        return answer;
     }
     ff::Frame source = ff::allocFrame();
     if (!source || !image.fillAVFrame(source.get())) {
@@ -145,11 +148,9 @@ bool LMFFMovieFileOutput::writeLMDataImage(const LMDataImage& image)
 
 bool LMFFMovieFileOutput::writeVideoFrame(const AVFrame* frame)
 {
-    if (!canWrite()) {
-        return false;
-    }
-    if (!videoCodec_ || copy_video_stream_.load()) {
-        return true;
+    bool answer = false;
+    if (!encodesVideo(answer)) {
+        return answer;
     }
     return writeConvertedFrame(videoConverter_->convertFrame(frame), movieFrameDuration());
 }
@@ -171,11 +172,9 @@ bool LMFFMovieFileOutput::writeConvertedFrame(bool converted, AVRational duratio
 
 bool LMFFMovieFileOutput::writeEmptyVideoFrame()
 {
-    if (!canWrite()) {
-        return false;
-    }
-    if (!videoCodec_ || copy_video_stream_.load()) {
-        return true;
+    bool answer = false;
+    if (!encodesVideo(answer)) {
+        return answer;
     }
     if (!emptyFrame_) {
         ff::Frame frame = ff::allocFrame();
@@ -199,11 +198,9 @@ bool LMFFMovieFileOutput::writeEmptyVideoFrame()
 
 bool LMFFMovieFileOutput::writeRawVideoFrame(const AVFrame* frame, AVRational duration)
 {
-    if (!canWrite()) {
-        return false;
-    }
-    if (!frame || !frame->data[0] || !videoCodec_ || copy_video_stream_.load()) {
-        return true;
+    bool answer = false;
+    if (!encodesVideo(answer) || !frame || !frame->data[0]) {
+        return answer;
     }
     AVCodecContext* codec = videoCodec_.get();
     if (!sameFormat(frame, codec)) {
