@@ -7,6 +7,7 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <numbers>
 #include <regex>
 #include <stdexcept>
@@ -22,21 +23,55 @@ void expectRect(const QRectF& got, const QRectF& want, double tolerance = 1e-3)
     EXPECT_NEAR(got.height(), want.height(), tolerance);
 }
 
-// Collects the log lines written while it lives.
+// Collects the log lines written while it lives, from any thread.
 class LogCapture {
 public:
-    LogCapture() { previous_ = qInstallMessageHandler(&LogCapture::handler); }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
-    static QStringList& lines()
+    LogCapture()
     {
-        static QStringList l;
-        return l;
+        std::lock_guard lock(state().mutex);
+        state().lines.clear();
+        previous_ = qInstallMessageHandler(&LogCapture::handler);
+    }
+    ~LogCapture() { qInstallMessageHandler(previous_); }
+
+    QStringList lines() const
+    {
+        std::lock_guard lock(state().mutex);
+        return state().lines;
+    }
+    // The lines that match, once at least `count` of them arrived (or 5 s passed).
+    QStringList waitForLines(const std::regex& pattern, int count) const
+    {
+        QStringList found;
+        for (int i = 0; i < 500; ++i) {
+            found.clear();
+            for (const QString& line : lines()) {
+                if (std::regex_search(line.toStdString(), pattern)) {
+                    found.push_back(line);
+                }
+            }
+            if (found.size() >= count) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return found;
     }
 
 private:
+    struct State {
+        std::mutex mutex; // guards lines
+        QStringList lines;
+    };
+    static State& state()
+    {
+        static State s;
+        return s;
+    }
     static void handler(QtMsgType, const QMessageLogContext&, const QString& message)
     {
-        lines().push_back(message);
+        std::lock_guard lock(state().mutex);
+        state().lines.push_back(message);
     }
     QtMessageHandler previous_ = nullptr;
 };
@@ -154,26 +189,28 @@ TEST(CommonFunction, BackgroundCallRunsOnItsOwnThreadAndSurvivesExceptions)
     ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_NE(result.get(), std::this_thread::get_id());
 
+    // An exception ends only that call, with a log line, and later calls still run.
+    LogCapture capture;
     std::promise<void> after;
     CommonFunction::objectPerformSelectorInBackground([] { throw std::runtime_error("converter failed"); });
     CommonFunction::objectPerformSelectorInBackground([&after] { after.set_value(); });
     EXPECT_EQ(after.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(capture.waitForLines(std::regex("converter failed"), 1).size(), 1);
 }
 
 TEST(CommonFunction, TimingProbesRunTheBlockAndLogPrintfNumbers)
 {
     LogCapture capture;
-    LogCapture::lines().clear();
     int runs = 0;
     CommonFunction::timeBlock([&] { ++runs; });
     CommonFunction::timeProfileBlock([&] { ++runs; });
     EXPECT_EQ(runs, 2);
-    ASSERT_EQ(LogCapture::lines().size(), 2);
-    EXPECT_TRUE(std::regex_match(LogCapture::lines()[0].toStdString(), std::regex(R"(\d+\.\d{6})")));
+    const QStringList lines = capture.lines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(std::regex_match(lines[0].toStdString(), std::regex(R"(\d+\.\d{6})")));
     // The first profile call always reports: one call.
-    EXPECT_TRUE(std::regex_match(
-        LogCapture::lines()[1].toStdString(), std::regex(R"(\d+\.\d{6} \d+\.\d{6} \d+\.\d{6} 1)")))
-        << LogCapture::lines()[1].toStdString();
+    EXPECT_TRUE(std::regex_match(lines[1].toStdString(), std::regex(R"(\d+\.\d{6} \d+\.\d{6} \d+\.\d{6} 1)")))
+        << lines[1].toStdString();
 }
 
 TEST(ColorAndImageExtention, ColoursAndCompositing)
