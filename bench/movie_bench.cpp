@@ -6,6 +6,7 @@
 // Usage: movie_bench [clip]   (without a clip, a 1080p H.264 clip is made with ffmpeg)
 // Prints, in mean milliseconds per frame:
 //   preview_frame_1080p_decode_ms: the frame at the clock, decoded and converted
+//   preview_frame_1080p_unfiltered_ms: the same, then rendered with neutral settings
 //   preview_frame_1080p_filtered_ms: the same, then rendered with the colour filters
 
 #include "QuorvinMedia/movie/LMSegmentMovie.h"
@@ -50,10 +51,6 @@ int main(int argc, char** argv)
     }
     auto movie = segment->ffmovie();
     auto effector = movie->effector();
-    effector->setSaturation(0.7f);
-    effector->setBrightness(0.55f);
-    effector->setContrast(0.3f);
-    effector->setHue(0.6f);
 
     // Runs kFrames preview frames from 0.5 s (after a few to warm up), each with or
     // without rendering the finished picture; the mean milliseconds per frame.
@@ -84,11 +81,17 @@ int main(int argc, char** argv)
         return total / kFrames;
     };
     const double decode = run(false);
+    const double unfiltered = run(true);
+    effector->setSaturation(0.7f);
+    effector->setBrightness(0.55f);
+    effector->setContrast(0.3f);
+    effector->setHue(0.6f);
     const double filtered = run(true);
-    if (decode < 0 || filtered < 0) {
+    if (decode < 0 || unfiltered < 0 || filtered < 0) {
         return 1;
     }
     std::printf("preview_frame_1080p_decode_ms: %.2f\n", decode);
+    std::printf("preview_frame_1080p_unfiltered_ms: %.2f\n", unfiltered);
     std::printf("preview_frame_1080p_filtered_ms: %.2f\n", filtered);
     return 0;
 }
