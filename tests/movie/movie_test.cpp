@@ -119,6 +119,23 @@ TEST(LMFFMovie, ClockAdvancesByTheAudioRead)
     EXPECT_EQ(movie->currentTime(), 16 * kSecond);
 }
 
+// Preview audio decoded by an operation queued before a seek is dropped with the
+// buffer when the seek runs: it must not stay counted in the clock.
+TEST(LMFFMovie, SeekDropsAudioDecodedBeforeIt)
+{
+    auto movie = movieOf(movietest::clockMovie());
+    auto graph = movie->audioOutputGraph();
+    ASSERT_TRUE(graph);
+    std::latch gate(1);
+    movie->decodeImage([&] { gate.wait(); }, false);
+    movie->decodeImage([&] { movie->decodeAudioToAudioOutput(); }, false);
+    movie->setCurrentTime(5 * kSecond);
+    gate.count_down();
+    ASSERT_TRUE(movie->flushOperation());
+    EXPECT_EQ(graph->bufferFrames(), 0u);
+    EXPECT_EQ(movie->currentTime(), 5 * kSecond);
+}
+
 TEST(LMFFMovie, MixesAtTheMovieVolume)
 {
     auto movie = movieOf(movietest::clockMovie());
