@@ -15,7 +15,7 @@
 
 namespace {
 
-class Block : public PhotoTemplateView {
+class Block : public IPhotoTemplateView {
 public:
     bool isSinglePhotoTemplate_() const override { return false; }
     fm::ArchivablePtr playData_() const override { return nullptr; }

@@ -14,7 +14,7 @@
 
 namespace {
 
-class FakeBlock : public PhotoTemplateView {
+class FakeBlock : public IPhotoTemplateView {
 public:
     explicit FakeBlock(float duration)
         : duration_(duration)
@@ -27,7 +27,7 @@ private:
     float duration_;
 };
 
-class FakeTextClip : public TextItemView {
+class FakeTextClip : public ITextItemView {
 public:
     FakeTextClip(float start, float end)
         : start_(start)

@@ -9,8 +9,8 @@
 // field with the new value of another, which nothing depends on.
 //
 // Archive: "MI_" keys. Read from an archive, a missing key is 0 (nil for the name), as
-// the model's archives have always been read. Non-finite user values are taken as 0 by
-// checkMotionInfo, so no NaN reaches the renderers.
+// the model's archives have always been read; so is a NaN or infinite number. Non-finite
+// user values are taken as 0 by checkMotionInfo, so no NaN reaches the renderers.
 //
 // Ownership: held by its clip through std::shared_ptr.
 

@@ -3,8 +3,8 @@
 // apply to effect-layer images on every frame.
 //
 // Threads: effect images are immutable values; any thread may call these.
-// Failure: a null image in gives a null image out (compositing with one null side
-// gives the other side, as the effect layer does).
+// Failure: as the effect layer's own operations: a null image stays null, and an
+// unknown filter name gives a null image (logged).
 
 #include "platform/image/EffectImage.h"
 

@@ -28,7 +28,7 @@ PhotoTrackBlocks::Hit PhotoTrackBlocks::find(float seconds) const
     return {};
 }
 
-std::shared_ptr<PhotoTemplateView> PhotoTrackBlocks::getPhotoTemplateForTime(float seconds) const
+std::shared_ptr<IPhotoTemplateView> PhotoTrackBlocks::getPhotoTemplateForTime(float seconds) const
 {
     return find(seconds).view;
 }
@@ -39,8 +39,8 @@ float PhotoTrackBlocks::getTimeForTemplateTime(float seconds) const
     return hit.view ? hit.timeInBlock : 0.0f;
 }
 
-std::shared_ptr<PhotoTemplateView> PhotoTrackBlocks::getPreTemplateItemForItem(
-    const PhotoTemplateView* item) const
+std::shared_ptr<IPhotoTemplateView> PhotoTrackBlocks::getPreTemplateItemForItem(
+    const IPhotoTemplateView* item) const
 {
     const Snapshot blocks = snapshot();
     for (size_t i = 1; i < blocks->size(); ++i) {
@@ -56,7 +56,7 @@ void TextTrackItems::publish(std::vector<Item> items)
     items_.set(std::make_shared<const std::vector<Item>>(std::move(items)));
 }
 
-std::shared_ptr<TextItemView> TextTrackItems::getTextItemForAtTime(float seconds) const
+std::shared_ptr<ITextItemView> TextTrackItems::getTextItemForAtTime(float seconds) const
 {
     const auto items = items_.get();
     for (const Item& item : *items) {

@@ -32,10 +32,11 @@ inline const QString kSlideLineDataKey = QStringLiteral("SlideLineData");
 inline const QString kTransitionItemKey = QStringLiteral("TransitionItem");
 inline const QString kAllPhotosDataKey = QStringLiteral("AllPhotosData");
 
-// A block of the photo track (one clip, or a slideshow-template block).
-class PhotoTemplateView {
+// What the model reads of a block view of the photo track (PhotoTemplateView: one clip,
+// or a slideshow-template block).
+class IPhotoTemplateView {
 public:
-    virtual ~PhotoTemplateView() = default;
+    virtual ~IPhotoTemplateView() = default;
     // True for a single photo or video clip, false for a slideshow-template block.
     virtual bool isSinglePhotoTemplate_() const = 0;
     // The block's model (its clip when single, else its block model); null without photos.
@@ -50,7 +51,7 @@ public:
 class PhotoTrackBlocks {
 public:
     struct Block {
-        std::shared_ptr<PhotoTemplateView> view;
+        std::shared_ptr<IPhotoTemplateView> view;
         float fSlideDuration_ = 0.0f; // copied when published
     };
     using Snapshot = std::shared_ptr<const std::vector<Block>>;
@@ -62,16 +63,16 @@ public:
     // until what is left is at most the current block's duration (a time exactly at a
     // block's end belongs to it). Null beyond the last block or for a NaN time; a
     // negative time counts as 0.
-    std::shared_ptr<PhotoTemplateView> getPhotoTemplateForTime(float seconds) const;
+    std::shared_ptr<IPhotoTemplateView> getPhotoTemplateForTime(float seconds) const;
     // The seconds into that block; 0 when there is none.
     float getTimeForTemplateTime(float seconds) const;
     // The block before `item` on the track; null for the first block or a view that is
     // not on the track.
-    std::shared_ptr<PhotoTemplateView> getPreTemplateItemForItem(const PhotoTemplateView* item) const;
+    std::shared_ptr<IPhotoTemplateView> getPreTemplateItemForItem(const IPhotoTemplateView* item) const;
 
 private:
     struct Hit {
-        std::shared_ptr<PhotoTemplateView> view;
+        std::shared_ptr<IPhotoTemplateView> view;
         float timeInBlock = 0.0f;
     };
     Hit find(float seconds) const;
@@ -79,10 +80,10 @@ private:
     fm::Guarded<Snapshot> blocks_ {std::make_shared<const std::vector<Block>>()};
 };
 
-// A clip of the text track.
-class TextItemView {
+// What the model reads of a clip view of the text track (TextItemView).
+class ITextItemView {
 public:
-    virtual ~TextItemView() = default;
+    virtual ~ITextItemView() = default;
     // The clip's TextLineItem.
     virtual fm::ArchivablePtr textLineItem() const = 0;
     virtual float startTime_() const = 0;
@@ -93,7 +94,7 @@ public:
 class TextTrackItems {
 public:
     struct Item {
-        std::shared_ptr<TextItemView> view;
+        std::shared_ptr<ITextItemView> view;
         float start = 0.0f; // copied when published
         float end = 0.0f;
     };
@@ -101,18 +102,19 @@ public:
     void publish(std::vector<Item> items);
     // The first clip in track order with start <= t <= end; the search stops at the
     // first clip that starts after t. Null when none.
-    std::shared_ptr<TextItemView> getTextItemForAtTime(float seconds) const;
+    std::shared_ptr<ITextItemView> getTextItemForAtTime(float seconds) const;
 
 private:
     fm::Guarded<std::shared_ptr<const std::vector<Item>>> items_ {
         std::make_shared<const std::vector<Item>>()};
 };
 
-// A clip of a music-type track (music, voice-over, or the hidden track carrying the
-// sound of video clips), read by the audio preview players on the GUI thread.
-class MusicItemView {
+// What the audio preview players read of a clip of a music-type track (MusicItemView:
+// music, voice-over, or the hidden track carrying the sound of video clips), on the GUI
+// thread.
+class IMusicItemView {
 public:
-    virtual ~MusicItemView() = default;
+    virtual ~IMusicItemView() = default;
     virtual QString audioPath() const = 0;
     // Where the clip begins and ends on the timeline, seconds.
     virtual float itemStartTime_() const = 0;
@@ -128,9 +130,10 @@ public:
     virtual float volumeValue() const = 0;
 };
 
-class MusicLineViewController {
+// The clips of a music-type track (MusicLineViewController and its kin).
+class IMusicLineViewController {
 public:
-    virtual ~MusicLineViewController() = default;
+    virtual ~IMusicLineViewController() = default;
     // The track's clips in timeline order; GUI thread.
-    virtual std::vector<std::shared_ptr<MusicItemView>> aryMusicItems() const = 0;
+    virtual std::vector<std::shared_ptr<IMusicItemView>> aryMusicItems() const = 0;
 };
