@@ -5,6 +5,7 @@
 #include <QDBusUnixFileDescriptor>
 #include <QDebug>
 
+#include <atomic>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -41,8 +42,10 @@ IdleSleepInhibitor::IdleSleepInhibitor(const QString& why)
         }
     }
     QDBusConnection::disconnectFromBus(name);
-    if (fd_ < 0) {
-        qInfo().noquote() << "export runs without an idle-sleep lock:" << reason_;
+    // Said once: a machine without logind stays without it.
+    static std::atomic<bool> told {false};
+    if (fd_ < 0 && !told.exchange(true)) {
+        qInfo().noquote() << "exports run without an idle-sleep lock:" << reason_;
     }
 }
 

@@ -1,0 +1,92 @@
+#include "Fenmoor/Source/Convert/MusicConverter.h"
+
+#include "Fenmoor/Source/Control/FileManagerExtention.h"
+#include "Fenmoor/Source/Convert/VCAudioChunk.h"
+#include "Fenmoor/Source/Convert/VCFFMovieDecoding.h"
+#include "QuorvinMedia/output/LMFFMovieFileOutput.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <vector>
+
+MusicConverter::MusicConverter()
+    : movieFormat_(defaultFormat())
+{ }
+
+LMFFMovieFileOutputFormat MusicConverter::defaultFormat()
+{
+    LMFFMovieFileOutputFormat format = lm_get_default_movie_file_ouput_format();
+    format.audio_bitrate = 192000;
+    format.sample_rate = 44100;
+    format.channel_layout = lm_get_channel_layout_by_name(QStringLiteral("stereo"));
+    return format;
+}
+
+bool MusicConverter::startConverterMusic(const LMFFMovie::Ptr& movie, float leftTrimTime, float rightTrimTime,
+    float fadeInTime, float fadeOutTime, const QString& exportPath)
+{
+    FileManagerExtention::createDirectoryAtPathIfCan(QFileInfo(exportPath).absolutePath());
+    progress_.store(0.0);
+    cancel_.store(false);
+    lastError_.set({});
+
+    const LMFFMovieFileOutputFormat format = movieFormat();
+    LMFFMovieFileOutput output(exportPath);
+    output.setMovieFormat(format);
+    output.openAudio();
+    if (output.isAudioOpen()) {
+        LMFFAudioFormat input = output.outputAudioFormat();
+        input.sample_fmt = lm_get_default_sample_fmt();
+        output.setAudioInputFormat(input);
+    }
+    if (!output.isAudioOpen() || !output.startOutput()) {
+        lastError_.set(
+            QStringLiteral("cannot write the sound file %1: %2").arg(exportPath, output.lastError()));
+        qWarning().noquote() << lastError_.get();
+        QFile::remove(exportPath);
+        return false;
+    }
+
+    const int channels = std::max(1, lm_get_channel_layout_nb_channels(format.channel_layout));
+    std::vector<float> buffer(size_t(vc::kAudioChunkFrames) * size_t(channels), 0.0f);
+    const float rate = float(format.sample_rate);
+    const auto fadeInS = int64_t(fadeInTime * rate);
+    const auto fadeOutS = int64_t(fadeOutTime * rate);
+    const auto total = int64_t((rightTrimTime - leftTrimTime) * rate);
+    VCFFMovieDecoding decoding(movie);
+    decoding.configOutputFormat(output.audioInputFormat());
+    decoding.setCurrentTime(fftime(leftTrimTime * 1000000.0f));
+    decoding.flushOperation();
+
+    int64_t read = 0;
+    bool ok = true;
+    while (!cancel_.load() && read < total) {
+        vc::readMovie(&decoding, buffer, vc::kAudioChunkFrames, read, total, fadeInS, fadeOutS);
+        if (!output.writeAudioData(std::span<const uint8_t>(
+                reinterpret_cast<const uint8_t*>(buffer.data()), buffer.size() * sizeof(float)))) {
+            ok = false;
+            break;
+        }
+        read += vc::kAudioChunkFrames;
+        progress_.store(double(read) / double(std::max<int64_t>(1, total)));
+    }
+
+    decoding.setCurrentTime(0);
+    decoding.flushOperation();
+    ok = output.stopOutput() && ok;
+    if (cancel_.load()) {
+        QFile::remove(output.path());
+        return false;
+    }
+    if (!ok) {
+        lastError_.set(
+            QStringLiteral("writing the sound file %1 failed: %2").arg(exportPath, output.lastError()));
+        qWarning().noquote() << lastError_.get();
+        QFile::remove(output.path());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// MusicConverter: writes one audio file from a stretch of an engine movie, trimmed and
+// faded, in the container the target's extension names ("m4a": AAC in MPEG-4). The
+// timeline export keeps one and runs it once per audio piece and once per merge. The
+// sound is read in 1024-frame chunks with the video converter's fade rule
+// (vc::readMovie), so a file holds whole chunks: up to 1023 sample frames past the trim.
+//
+// Threads: startConverterMusic runs to the end on the calling thread; cancel, progress
+// and the queries may come from any thread. One conversion at a time per object.
+// Ownership: the caller keeps the movie; the converter owns its output while it writes.
+// Failure: startConverterMusic returns false, with the reason in lastError(), when the
+// output cannot be opened or started or a write fails (a full disk); no partial file
+// is left then. A missing movie (a file that did not open) is not a failure: the file
+// holds silence of the trimmed length. A cancel deletes the partial file and returns
+// false with an empty lastError().
+
+#include "QuorvinMedia/core/lm_format.h"
+#include "QuorvinMedia/movie/LMFFMovie.h"
+#include "platform/foundation/Guarded.h"
+
+#include <QString>
+
+#include <atomic>
+
+class MusicConverter {
+public:
+    MusicConverter();
+
+    // 44100 Hz stereo, 192 kbit/s, no video, the container's own audio codec.
+    static LMFFMovieFileOutputFormat defaultFormat();
+
+    LMFFMovieFileOutputFormat movieFormat() const { return movieFormat_.get(); }
+    void setMovieFormat(const LMFFMovieFileOutputFormat& format) { movieFormat_.set(format); }
+
+    // Times in seconds of the movie's own time line, as single floats.
+    bool startConverterMusic(const LMFFMovie::Ptr& movie, float leftTrimTime, float rightTrimTime,
+        float fadeInTime, float fadeOutTime, const QString& exportPath);
+
+    double progress() const { return progress_.load(); }
+    void cancel() { cancel_.store(true); }
+    bool isCanceled() const { return cancel_.load(); }
+    QString lastError() const { return lastError_.get(); }
+
+private:
+    fm::Guarded<LMFFMovieFileOutputFormat> movieFormat_;
+    std::atomic<double> progress_ {0.0};
+    std::atomic<bool> cancel_ {false};
+    fm::Guarded<QString> lastError_;
+};

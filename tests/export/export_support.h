@@ -1,0 +1,242 @@
+#pragma once
+// What the export tests share: a scripted movie source (numbered frames, a tone, and
+// faults on request), a delegate that records the end, waiting with the GUI event loop
+// running, a private temporary root per test, and readers of what was written.
+
+#include "Fenmoor/Source/Convert/VCAudioChunk.h"
+#include "Fenmoor/Source/Convert/VCMovieSource.h"
+#include "Fenmoor/Source/Convert/VCVideoConverter.h"
+#include "output/output_probe.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Guarded.h"
+#include "platform/foundation/SerialQueue.h"
+#include "platform/foundation/SharedState.h"
+#include "support/fixtures.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace exporttest {
+
+constexpr int kRate = 44100;
+
+// The grey of frame k: neighbouring frames differ by 37 levels, so a decoded frame
+// tells its number within a few levels of encoding error.
+inline int greyOfFrame(int64_t k)
+{
+    return int((k * 37) % 200 + 28);
+}
+
+// The luma (limited range) that a grey picture encodes to.
+inline double lumaOfGrey(int grey)
+{
+    return 16.0 + 219.0 * grey / 255.0;
+}
+
+// Runs the GUI event loop until the condition holds or the time is up.
+inline bool waitUntil(
+    const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(120))
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class RecordingDelegate : public VCVideoConverterDelegate {
+public:
+    void converterDidFinished(VCVideoConverter* converter) override
+    {
+        onMainThread = fm::dispatch::isMainThread();
+        statusAtEnd = converter->statusType();
+        calls.fetch_add(1);
+    }
+    std::atomic<int> calls {0};
+    bool onMainThread = false;
+    int64_t statusAtEnd = 0;
+};
+
+// A movie source whose frame k (at k / fps) is a solid grey (greyOfFrame), whose sound
+// is a sine of `amplitude` at `hz` on both channels, continuous from its trim start, and
+// which fails on request: a frame that cannot be made, or one that never comes.
+class ScriptedSource : public VCMovieSource,
+                       public VCMovieSource::Decoding,
+                       public std::enable_shared_from_this<ScriptedSource> {
+public:
+    struct Script {
+        fftime duration = 5000000;
+        fftime trimStart = 0;
+        fftime start = 0;
+        fftime fadeIn = 0;
+        fftime fadeOut = 0;
+        bool audio = true;
+        bool video = true;
+        double hz = 1000;
+        float amplitude = 0.5f;
+        int fps = 30;
+        QSize size {160, 120};
+        // Frames at or after this time fail (-1: none), or are never answered.
+        fftime failFrom = -1;
+        fftime dropFrom = -1;
+        std::chrono::milliseconds frameDelay {0};
+    };
+
+    explicit ScriptedSource(Script script)
+        : script_(script)
+    { }
+    static std::shared_ptr<ScriptedSource> make(Script script)
+    {
+        return std::make_shared<ScriptedSource>(script);
+    }
+
+    std::shared_ptr<VCMovieSource::Decoding> movie() override { return shared_from_this(); }
+    fftime trimStart() const override { return script_.trimStart; }
+    fftime start() const override { return script_.start; }
+    fftime trimDuration() const override { return script_.duration; }
+    fftime fadeIn() const override { return script_.fadeIn; }
+    fftime fadeOut() const override { return script_.fadeOut; }
+    bool hasAudio() const override { return script_.audio; }
+    bool hasVideo() const override { return script_.video; }
+
+    void configOutputFormat(const LMFFAudioFormat& format) override { rate_ = format.sample_rate; }
+    void setDisableVideo(bool disable) override { videoDisabled_ = disable; }
+    void setExportMovie(bool exportMovie) override { exporting_ = exportMovie; }
+    void setCurrentTime(fftime t) override
+    {
+        position_ = int64_t(lm_ff_time_to_double(t - script_.trimStart) * rate_);
+    }
+    void flushOperation() override { queue_.waitUntilAllOperationsAreFinished(); }
+    fftime currentVideoMediaMaxTime() const override
+    {
+        return script_.video ? script_.trimStart + script_.duration : 0;
+    }
+    void decodeImageAtTime(fftime t, const ImageAction& action, bool) override
+    {
+        requests_.update([&](std::vector<fftime>& r) { r.push_back(t); });
+        queue_.addOperation([this, t, action] {
+            if (script_.frameDelay.count() > 0) {
+                std::this_thread::sleep_for(script_.frameDelay);
+            }
+            if (script_.dropFrom >= 0 && t >= script_.dropFrom) {
+                return;
+            }
+            if (script_.failFrom >= 0 && t >= script_.failFrom) {
+                action(VCMovieImage::failure("scripted failure"));
+                return;
+            }
+            const auto k = std::llround(lm_ff_time_to_double(t - script_.start) * script_.fps);
+            QImage frame(script_.size, QImage::Format_RGB32);
+            const int g = greyOfFrame(k);
+            frame.fill(QColor(g, g, g));
+            action(VCMovieImage::withImage(frame));
+        });
+    }
+    bool readSample(std::span<float> buffer, int, int frames) override
+    {
+        if (!script_.audio) {
+            return false;
+        }
+        for (int i = 0; i < frames; ++i) {
+            const double t = double(position_ + i) / rate_;
+            const auto v = float(script_.amplitude * std::sin(2 * std::numbers::pi * script_.hz * t));
+            buffer[size_t(2 * i)] = v;
+            buffer[size_t(2 * i + 1)] = v;
+        }
+        position_ += frames;
+        return true;
+    }
+
+    std::vector<fftime> requests() const { return requests_.get(); }
+    bool exporting() const { return exporting_; }
+
+private:
+    const Script script_;
+    std::atomic<int> rate_ {kRate};
+    std::atomic<int64_t> position_ {0};
+    std::atomic<bool> videoDisabled_ {false};
+    std::atomic<bool> exporting_ {false};
+    fm::Guarded<std::vector<fftime>> requests_;
+    fm::SerialQueue queue_ {QStringLiteral("scripted source")};
+};
+
+// Every test gets its own temporary root, so parallel tests never see each other's
+// temporary files and a test can check that none are left.
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override { fm::SharedState::instance().g_TempPath.set(tempRoot.file("tmp")); }
+    void TearDown() override { fm::SharedState::instance().g_TempPath.set({}); }
+
+    // Files left anywhere below the temporary root.
+    QStringList leftoverTempFiles() const
+    {
+        QStringList files;
+        QDir root(tempRoot.file("tmp"));
+        for (const QFileInfo& dir : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            for (const QString& f : QDir(dir.filePath()).entryList(QDir::Files | QDir::Hidden)) {
+                files << dir.fileName() + "/" + f;
+            }
+        }
+        return files;
+    }
+
+    fmtest::TempDir tempRoot;
+    fmtest::TempDir out;
+};
+
+inline LMFFMovieFileOutputFormat movFormat(int width = 160, int height = 120, int fps = 30)
+{
+    LMFFMovieFileOutputFormat f = lm_get_default_movie_file_ouput_format();
+    f.width = width;
+    f.height = height;
+    f.framerate = fps;
+    f.frameTime = 1;
+    f.video_bitrate = 1000000;
+    f.video_codec = lm_get_codec_id_by_name("h264");
+    return f;
+}
+
+// The mean luma of the decoded frame whose time is nearest to t.
+inline double lumaAt(const QString& path, double t)
+{
+    double best = 1e9;
+    double luma = -1;
+    outtest::decodeFrames(path, AVMEDIA_TYPE_VIDEO, [&](const AVFrame* frame, double time) {
+        if (std::fabs(time - t) < best) {
+            best = std::fabs(time - t);
+            luma = outtest::meanLuma(frame);
+        }
+    });
+    return luma;
+}
+
+// Root mean square of samples [from, from + n) of the decoded left channel.
+inline double rms(const std::vector<float>& s, size_t from, size_t n)
+{
+    double sum = 0;
+    size_t count = 0;
+    for (size_t i = from; i < from + n && i < s.size(); ++i) {
+        sum += double(s[i]) * s[i];
+        ++count;
+    }
+    return count ? std::sqrt(sum / double(count)) : 0.0;
+}
+
+} // namespace exporttest

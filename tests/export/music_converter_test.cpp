@@ -1,0 +1,130 @@
+// The music converter: trimmed, faded stretches of an engine movie written as whole
+// 1024-frame chunks of AAC, with cancel and write failures leaving no file.
+#include "Fenmoor/Source/Convert/MusicConverter.h"
+#include "QuorvinMedia/movie/LMSegmentMovie.h"
+#include "export/export_support.h"
+
+#include <QFileInfo>
+
+using namespace exporttest;
+
+namespace {
+
+// A 1 kHz tone at 0.5 on both channels, 6 s.
+QString toneFile()
+{
+    return fmtest::cachedFixture("export-tone-1k.wav",
+        {"-f", "lavfi", "-i", "aevalsrc='0.5*sin(2*PI*1000*t)|0.5*sin(2*PI*1000*t)':s=44100:d=6", "-c:a",
+            "pcm_f32le"});
+}
+
+LMFFMovie::Ptr toneMovie()
+{
+    const auto segment = LMSegmentMovie::movieWithPath(toneFile());
+    return segment ? segment->ff_movie() : nullptr;
+}
+
+// Samples the decoder gives back (the encoder's priming removed); whole chunks of 1024
+// are also whole AAC frames, so nothing pads them.
+int64_t writtenFrames(const QString& path)
+{
+    const outtest::FileProbe probe = outtest::probeFile(path);
+    return probe.first(AVMEDIA_TYPE_AUDIO) ? outtest::decodeAudio(path).samples : -1;
+}
+
+} // namespace
+
+using MusicConversion = ExportTest;
+
+TEST_F(MusicConversion, TrimIsWrittenAsWholeChunks)
+{
+    MusicConverter converter;
+    const QString path = out.file("piece.m4a");
+    ASSERT_TRUE(converter.startConverterMusic(toneMovie(), 0.0f, 2.0f, 0.0f, 0.0f, path))
+        << converter.lastError().toStdString();
+    EXPECT_EQ(converter.progress(), 89088.0 / 88200.0);
+    const outtest::FileProbe probe = outtest::probeFile(path);
+    ASSERT_TRUE(probe.ok);
+    ASSERT_TRUE(probe.first(AVMEDIA_TYPE_AUDIO));
+    EXPECT_EQ(probe.first(AVMEDIA_TYPE_AUDIO)->codec, "aac");
+    EXPECT_EQ(probe.first(AVMEDIA_TYPE_AUDIO)->sampleRate, 44100);
+    EXPECT_EQ(probe.first(AVMEDIA_TYPE_AUDIO)->channels, 2);
+    EXPECT_EQ(writtenFrames(path), 87 * 1024);
+    const outtest::DecodedAudio decoded = outtest::decodeAudio(path);
+    EXPECT_NEAR(rms(decoded.left, 44100, 4410), 0.5 / std::sqrt(2.0), 0.01);
+}
+
+TEST_F(MusicConversion, EqualTrimsWriteAFileWithoutSamples)
+{
+    MusicConverter converter;
+    const QString path = out.file("empty.m4a");
+    ASSERT_TRUE(converter.startConverterMusic(toneMovie(), 1.5f, 1.5f, 0.0f, 0.0f, path));
+    ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_LE(writtenFrames(path), 0);
+}
+
+TEST_F(MusicConversion, MissingMovieGivesSilenceOfTheTrimmedLength)
+{
+    MusicConverter converter;
+    const QString path = out.file("silence.m4a");
+    ASSERT_TRUE(converter.startConverterMusic(nullptr, 0.0f, 1.0f, 0.0f, 0.0f, path));
+    EXPECT_EQ(writtenFrames(path), 44 * 1024);
+    const outtest::DecodedAudio decoded = outtest::decodeAudio(path);
+    EXPECT_LT(rms(decoded.left, 0, decoded.left.size()), 1e-5);
+}
+
+TEST_F(MusicConversion, FadeOutFallsInChunkSteps)
+{
+    MusicConverter converter;
+    const QString path = out.file("fade.m4a");
+    // The stretch 3..5 s of the file, with a 1 s fade-out.
+    ASSERT_TRUE(converter.startConverterMusic(toneMovie(), 3.0f, 5.0f, 0.0f, 1.0f, path));
+    const outtest::DecodedAudio decoded = outtest::decodeAudio(path);
+    const int64_t total = 88200;
+    double last = 1.0;
+    for (int64_t chunk = 40; chunk < 86; chunk += 5) {
+        const float g = vc::chunkFadeGain(chunk * 1024, total, 0, 44100);
+        const double expected = 0.5 * (g < 0.99f ? g : 1.0) / std::sqrt(2.0);
+        const double level = rms(decoded.left, size_t(chunk * 1024 + 256), 512);
+        EXPECT_NEAR(level, expected, 0.01 + 0.03 * expected) << "chunk " << chunk;
+        if (chunk * 1024 > total - 44100) {
+            EXPECT_LT(level, last) << "chunk " << chunk;
+        }
+        last = level;
+    }
+}
+
+TEST_F(MusicConversion, CancelDeletesThePartialFileAndOnlyReachesTheRunningConversion)
+{
+    MusicConverter converter;
+    converter.cancel();
+    const QString kept = out.file("kept.m4a");
+    // A cancel before a conversion is forgotten when it starts.
+    ASSERT_TRUE(converter.startConverterMusic(toneMovie(), 0.0f, 0.5f, 0.0f, 0.0f, kept));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+
+    const QString path = out.file("canceled.m4a");
+    std::thread canceller([&] {
+        // The last conversion left progress at 1: wait for this one to be under way.
+        const auto underWay = [&] { return converter.progress() > 0.02 && converter.progress() < 0.5; };
+        for (int i = 0; i < 30000 && !underWay(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        converter.cancel();
+    });
+    EXPECT_FALSE(converter.startConverterMusic(toneMovie(), 0.0f, 6.0f, 0.0f, 0.0f, path));
+    canceller.join();
+    EXPECT_TRUE(converter.isCanceled());
+    EXPECT_TRUE(converter.lastError().isEmpty());
+    EXPECT_LT(converter.progress(), 1.0);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(MusicConversion, UnwritableTargetIsAFailureWithAReason)
+{
+    MusicConverter converter;
+    const QString path = out.file("no-such-container.zzz");
+    EXPECT_FALSE(converter.startConverterMusic(toneMovie(), 0.0f, 1.0f, 0.0f, 0.0f, path));
+    EXPECT_FALSE(converter.lastError().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
