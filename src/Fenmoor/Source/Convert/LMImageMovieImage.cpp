@@ -1,0 +1,15 @@
+#include "Fenmoor/Source/Convert/LMImageMovieImage.h"
+
+#include "QuorvinMedia/image/LMBitmapImage.h"
+
+#include <QPainter>
+
+bool LMImageMovieImage::drawToBitmapImage(LMBitmapImage& bitmap) const
+{
+    const QImage picture = image();
+    if (picture.isNull()) {
+        return false;
+    }
+    const QRectF whole = bitmap.drawRect();
+    return bitmap.drawInImage([&](QPainter& painter) { LMBitmapImage::drawImage(painter, picture, whole); });
+}

@@ -1,0 +1,32 @@
+#pragma once
+// ClipPictureReader: reads a clip's picture file the one way every request does, so the
+// source picture, the small picture and the thumbnail agree: turned upright by the
+// file's EXIF orientation (QImageReader::setAutoTransform), and, when the caller will
+// shrink the picture anyway, decoded at the smaller size (QImageReader::setScaledSize,
+// which lets the JPEG decoder skip most of the work of a large photo).
+//
+// Sizes are those of the upright picture; the reader turns them for the decoder when
+// the orientation swaps width and height.
+//
+// Threads: any thread; QImage only (no QPixmap), as the work thread reads pictures.
+// Failure: a missing or unreadable file gives a null image (and an invalid size).
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class ClipPictureReader {
+public:
+    // The size a size of the upright picture should be decoded at, or none for all of it.
+    using Reduction = std::function<std::optional<QSize>(const QSize& upright)>;
+
+    // The upright size, read from the file's header without decoding the picture.
+    static QSize pictureSize(const QString& path);
+    // The whole picture, upright.
+    static QImage readPicture(const QString& path);
+    // The picture upright and decoded at the size `reduce` gives for its upright size.
+    static QImage readPicture(const QString& path, const Reduction& reduce);
+};

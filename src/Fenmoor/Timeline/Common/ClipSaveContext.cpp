@@ -1,0 +1,106 @@
+#include "Fenmoor/Timeline/Common/ClipSaveContext.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+bool MediaFileOperations::linkFile(const QString& source, const QString& target, QString* error)
+{
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0) {
+        return true;
+    }
+    if (error) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return false;
+}
+
+bool MediaFileOperations::copyFile(const QString& source, const QString& target, QString* error)
+{
+    QFile file(source);
+    if (file.copy(target)) {
+        return true;
+    }
+    if (error) {
+        *error = file.errorString();
+    }
+    return false;
+}
+
+ClipSaveContext::ClipSaveContext(std::shared_ptr<MediaFileOperations> files)
+    : files_(files ? std::move(files) : std::make_shared<MediaFileOperations>())
+{ }
+
+std::shared_ptr<ClipSaveContext> ClipSaveContext::of(fm::ArchiveCoder& coder)
+{
+    std::any& slot = coder.context();
+    if (!slot.has_value()) {
+        slot = std::make_shared<ClipSaveContext>();
+    }
+    if (auto* context = std::any_cast<std::shared_ptr<ClipSaveContext>>(&slot)) {
+        return *context;
+    }
+    coder.recordError(QStringLiteral("the archive's context holds no clip save context"));
+    return nullptr;
+}
+
+void ClipSaveContext::install(fm::ArchiveCoder& coder, std::shared_ptr<ClipSaveContext> context)
+{
+    coder.context() = context ? std::move(context) : std::make_shared<ClipSaveContext>();
+}
+
+bool ClipSaveContext::putFile(
+    const QString& source, const QString& folder, const QString& name, QString* error)
+{
+    const QString target = folder + QLatin1Char('/') + name;
+    auto fail = [&](const QString& why) {
+        if (error) {
+            *error = QStringLiteral("%1 -> %2: %3").arg(source, target, why);
+        }
+        return false;
+    };
+    if (source.isEmpty()) {
+        return fail(QStringLiteral("the clip has no file"));
+    }
+    if (folder.isEmpty()) {
+        return fail(QStringLiteral("no save folder"));
+    }
+    const std::filesystem::path src(QFile::encodeName(source).toStdString());
+    const std::filesystem::path dst(QFile::encodeName(target).toStdString());
+    std::error_code ec;
+    // Saving into the folder the file already lives in: removing the "stale" target
+    // below would delete the only copy.
+    if (std::filesystem::equivalent(src, dst, ec)) {
+        return true;
+    }
+    std::filesystem::remove(dst, ec);
+    QString linkError;
+    if (files_->linkFile(source, target, &linkError)) {
+        return true;
+    }
+    QString copyError;
+    if (files_->copyFile(source, target, &copyError)) {
+        return true;
+    }
+    return fail(QStringLiteral("link failed (%1), copy failed (%2)").arg(linkError, copyError));
+}
+
+QString ClipSaveContext::plainFileName(const QString& name)
+{
+    if (name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')) || name.contains(QChar(0))) {
+        return {};
+    }
+    return name;
+}
+
+QString ClipSaveContext::pathInFolder(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty() || name.isEmpty()) {
+        return {};
+    }
+    return folder + QLatin1Char('/') + name;
+}

@@ -1,0 +1,150 @@
+#include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
+
+#include "Fenmoor/Timeline/Common/ClipPictureReader.h"
+#include "Fenmoor/Timeline/Common/ClipSaveContext.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+const QString kSourceImageName = QStringLiteral("IPI_SourceImageName");
+const QString kSmallImageName = QStringLiteral("IPI_SmallImageName");
+const QString kFilterItem = QStringLiteral("IPI_FilterItem");
+
+// The thumbnail's drawn size of a picture filling the 80 x 70 box, in pixels; none when
+// the picture is not larger.
+std::optional<QSize> thumbnailDecodeSize(const QSize& picture)
+{
+    if (picture.isEmpty()) {
+        return std::nullopt;
+    }
+    const double a = static_cast<double>(picture.width()) / picture.height();
+    const double scale = PhotoLineItem::thumbnailScale();
+    const QSizeF drawn = a > 80.0 / 70.0 ? QSizeF(70.0 * a, 70.0) : QSizeF(80.0, 80.0 / a);
+    const QSize pixels(static_cast<int>(std::ceil(drawn.width() * scale)),
+        static_cast<int>(std::ceil(drawn.height() * scale)));
+    if (pixels.width() >= picture.width() || pixels.height() >= picture.height()) {
+        return std::nullopt;
+    }
+    return pixels;
+}
+
+} // namespace
+
+PhotoLineItemImage::PhotoLineItemImage(const QString& sourcePath, const QString& smallPath)
+    : PhotoLineItem(kPhotoLinePhoto)
+    , strSourceImagePath_(sourcePath)
+    , strSourceImageName_(QFileInfo(sourcePath).fileName())
+    , strSmallImagePath_(smallPath)
+    , strSmallImageName_(QFileInfo(smallPath).fileName())
+    , oFilterItem_(std::make_shared<FilterItem>())
+{
+    updateThumbnail();
+    startObserving();
+}
+
+PhotoLineItemImage::PhotoLineItemImage(fm::ArchiveDecoding)
+    : PhotoLineItem(kPhotoLinePhoto, fm::ArchiveDecoding {})
+    , oFilterItem_(std::make_shared<FilterItem>())
+{
+    startObserving();
+}
+
+PhotoLineItemImage::~PhotoLineItemImage()
+{
+    stopObserving();
+}
+
+void PhotoLineItemImage::setOFilterItem(std::shared_ptr<FilterItem> v)
+{
+    oFilterItem_.set(v ? std::move(v) : std::make_shared<FilterItem>());
+}
+
+fm::EffectImage PhotoLineItemImage::sourceCIImageAtTime(double) const
+{
+    return fm::EffectImage::fromImage(ClipPictureReader::readPicture(strSourceImagePath()));
+}
+
+fm::EffectImage PhotoLineItemImage::smallCIImageAtTime(double) const
+{
+    return fm::EffectImage::fromImage(ClipPictureReader::readPicture(strSmallImagePath()));
+}
+
+fm::EffectImage PhotoLineItemImage::reducedPicture(const QString& path, const QSizeF& size) const
+{
+    return fm::EffectImage::fromImage(ClipPictureReader::readPicture(
+        path, [this, size](const QSize& upright) { return reducedPictureSize(upright, size); }));
+}
+
+fm::EffectImage PhotoLineItemImage::smallFilterCIImageWith(int32_t quarterTurns, const QSizeF& size) const
+{
+    return filteredPicture(reducedPicture(strSmallImagePath(), size), quarterTurns, *oFilterItem());
+}
+
+fm::EffectImage PhotoLineItemImage::sourceMotionCIImageAtTime(double, const QSizeF& size) const
+{
+    return motionPicture(reducedPicture(strSourceImagePath(), size), *oFilterItem());
+}
+
+fm::EffectImage PhotoLineItemImage::smallMotionCIImageAtTime(double, const QSizeF& size) const
+{
+    return motionPicture(reducedPicture(strSmallImagePath(), size), *oFilterItem());
+}
+
+fm::EffectImage PhotoLineItemImage::sourceSlideshowCIImageAtTime(double, const QSizeF& size) const
+{
+    return slideshowPicture(reducedPicture(strSourceImagePath(), size), size, *oFilterItem());
+}
+
+fm::EffectImage PhotoLineItemImage::smallSlideshowCIImageAtTime(double, const QSizeF& size) const
+{
+    return slideshowPicture(reducedPicture(strSmallImagePath(), size), size, *oFilterItem());
+}
+
+void PhotoLineItemImage::updateThumbnail()
+{
+    setImgPhotoLineThumb(
+        thumbnailsOfImage(ClipPictureReader::readPicture(strSmallImagePath(), thumbnailDecodeSize)));
+}
+
+void PhotoLineItemImage::updateProjectPathAfterIniting(const QString& folder)
+{
+    setStrProjectPath(folder);
+    setStrSourceImagePath(ClipSaveContext::pathInFolder(folder, strSourceImageName()));
+    setStrSmallImagePath(ClipSaveContext::pathInFolder(folder, strSmallImageName()));
+    updateThumbnail();
+}
+
+void PhotoLineItemImage::encodeWithCoder(fm::KeyedArchiver& coder) const
+{
+    PhotoLineItem::encodeWithCoder(coder);
+    if (const auto save = saveContextOf(coder)) {
+        const int64_t n = save->nextImageIndex();
+        const bool sameFile = strSourceImageName() == strSmallImageName();
+        const QString sourceName = QStringLiteral("SourceImage") + QString::number(n);
+        saveMediaFile(coder, *save, strSourceImagePath(), sourceName, "SourceImage");
+        strSourceImageName_.set(sourceName);
+        if (sameFile) {
+            strSmallImageName_.set(sourceName);
+        } else {
+            const QString smallName = QStringLiteral("SmallImage") + QString::number(n);
+            saveMediaFile(coder, *save, strSmallImagePath(), smallName, "SmallImage");
+            strSmallImageName_.set(smallName);
+        }
+    }
+    coder.encodeString(kSourceImageName, strSourceImageName());
+    coder.encodeString(kSmallImageName, strSmallImageName());
+    coder.encodeObject(kFilterItem, oFilterItem());
+}
+
+void PhotoLineItemImage::initWithCoder(fm::KeyedUnarchiver& coder)
+{
+    PhotoLineItem::initWithCoder(coder);
+    strSourceImageName_.set(ClipSaveContext::plainFileName(coder.decodeString(kSourceImageName)));
+    strSmallImageName_.set(ClipSaveContext::plainFileName(coder.decodeString(kSmallImageName)));
+    setOFilterItem(coder.decodeObjectOf<FilterItem>(kFilterItem));
+}

@@ -1,0 +1,68 @@
+#pragma once
+// PhotoLineItemImage: a still photo on the photo/video track. It refers to two files, the
+// source image (full resolution, for export) and the small image (a reduced copy, for
+// the preview and the editors), and owns a colour filter.
+//
+// Pictures are read from the files anew on every request (nothing is cached), upright by
+// their EXIF orientation; the pipeline requests decode a large file straight at the size
+// the reduction step would give it. The thumbnail is made from the small image.
+//
+// Archive: the base keys, then "IPI_SourceImageName", "IPI_SmallImageName" and
+// "IPI_FilterItem". Archiving for a save links or copies the source to
+// "SourceImage<n>" and, when its name differs from the source's, the small image to
+// "SmallImage<n>" in strProjectPath (n from the save's image counter), and the names
+// become those. Paths are not stored: updateProjectPathAfterIniting (or
+// "SavingProjectNotification") makes them folder/name again. A stored name that is not
+// a plain file name (a path separator, a leading dot) is not taken.
+//
+// Threads, ownership, failure: as PhotoLineItem; a missing file gives null pictures and
+// no thumbnail.
+
+#include "Fenmoor/Timeline/Common/PhotoLineItem.h"
+
+class PhotoLineItemImage : public PhotoLineItem {
+    FM_ARCHIVABLE_CLASS(PhotoLineItemImage)
+public:
+    PhotoLineItemImage(const QString& sourcePath, const QString& smallPath);
+    explicit PhotoLineItemImage(fm::ArchiveDecoding);
+    ~PhotoLineItemImage() override;
+
+    // The whole files as pictures; the time is not used.
+    fm::EffectImage sourceCIImageAtTime(double seconds) const;
+    fm::EffectImage smallCIImageAtTime(double seconds) const;
+
+    fm::EffectImage smallFilterCIImageWith(int32_t quarterTurns, const QSizeF& size) const override;
+    fm::EffectImage sourceMotionCIImageAtTime(double seconds, const QSizeF& size) const override;
+    fm::EffectImage smallMotionCIImageAtTime(double seconds, const QSizeF& size) const override;
+    fm::EffectImage sourceSlideshowCIImageAtTime(double seconds, const QSizeF& size) const override;
+    fm::EffectImage smallSlideshowCIImageAtTime(double seconds, const QSizeF& size) const override;
+
+    void updateProjectPathAfterIniting(const QString& folder) override;
+
+    void encodeWithCoder(fm::KeyedArchiver& coder) const override;
+    void initWithCoder(fm::KeyedUnarchiver& coder) override;
+
+    QString strSourceImagePath() const { return strSourceImagePath_.get(); }
+    void setStrSourceImagePath(const QString& v) { strSourceImagePath_.set(v); }
+    QString strSourceImageName() const { return strSourceImageName_.get(); }
+    void setStrSourceImageName(const QString& v) { strSourceImageName_.set(v); }
+    QString strSmallImagePath() const { return strSmallImagePath_.get(); }
+    void setStrSmallImagePath(const QString& v) { strSmallImagePath_.set(v); }
+    QString strSmallImageName() const { return strSmallImageName_.get(); }
+    void setStrSmallImageName(const QString& v) { strSmallImageName_.set(v); }
+    std::shared_ptr<FilterItem> oFilterItem() const { return oFilterItem_.get(); }
+    void setOFilterItem(std::shared_ptr<FilterItem> v);
+
+private:
+    // The file decoded at the size the reduction step gives it for `size`.
+    fm::EffectImage reducedPicture(const QString& path, const QSizeF& size) const;
+    void updateThumbnail();
+
+    fm::Guarded<QString> strSourceImagePath_;
+    // The names are rewritten while the clip is archived, which is const to the model.
+    mutable fm::Guarded<QString> strSourceImageName_;
+    fm::Guarded<QString> strSmallImagePath_;
+    mutable fm::Guarded<QString> strSmallImageName_;
+    fm::Guarded<std::shared_ptr<FilterItem>> oFilterItem_;
+};
+FM_REGISTER_ARCHIVABLE(PhotoLineItemImage)

@@ -1,0 +1,163 @@
+#include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
+
+#include "Fenmoor/Timeline/Common/ClipSaveContext.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const QString kVideoName = QStringLiteral("VPI_VideoName");
+const QString kFilterItem = QStringLiteral("VPI_FilterItem");
+
+// A video's motion reaches its end state after at most this long.
+constexpr double kMotionEndLimit = 5.0;
+// The editors' frame: this far in, or this much before the end of a shorter movie.
+constexpr double kThumbnailFrameTime = 5.0;
+constexpr double kThumbnailEndOffset = 0.2;
+
+fm::EffectImage frameAt(const std::shared_ptr<VideoDecoding>& grabber, double seconds)
+{
+    return grabber ? fm::EffectImage::fromImage(grabber->getSourceImageForTime(static_cast<float>(seconds)))
+                   : fm::EffectImage();
+}
+
+} // namespace
+
+PhotoLineItemVideo::PhotoLineItemVideo(const QString& path)
+    : PhotoLineItem(kPhotoLineVideo)
+    , strVideoPath_(path)
+    , strVideoName_(QFileInfo(path).fileName())
+    , oFilterItem_(std::make_shared<FilterItem>())
+{
+    openVideo(path);
+    fixDuration();
+    startObserving();
+}
+
+PhotoLineItemVideo::PhotoLineItemVideo(fm::ArchiveDecoding)
+    : PhotoLineItem(kPhotoLineVideo, fm::ArchiveDecoding {})
+    , oFilterItem_(std::make_shared<FilterItem>())
+{
+    startObserving();
+}
+
+PhotoLineItemVideo::~PhotoLineItemVideo()
+{
+    stopObserving();
+}
+
+void PhotoLineItemVideo::setOFilterItem(std::shared_ptr<FilterItem> v)
+{
+    oFilterItem_.set(v ? std::move(v) : std::make_shared<FilterItem>());
+}
+
+fm::EffectImage PhotoLineItemVideo::sourceCIImageAtTime(double seconds) const
+{
+    return frameAt(oVideoDecoder(), seconds);
+}
+
+fm::EffectImage PhotoLineItemVideo::smallCIImageAtTime(double seconds) const
+{
+    const auto grabber = oVideoDecoder();
+    return grabber ? fm::EffectImage::fromImage(grabber->getPreviewImageForTime(static_cast<float>(seconds)))
+                   : fm::EffectImage();
+}
+
+fm::EffectImage PhotoLineItemVideo::thumbnailFrame() const
+{
+    const double length = videoLength();
+    if (length >= kThumbnailFrameTime) {
+        const fm::EffectImage frame = smallCIImageAtTime(kThumbnailFrameTime);
+        if (!frame.isNull()) {
+            return frame;
+        }
+    }
+    if (length >= kThumbnailEndOffset) {
+        const fm::EffectImage frame = smallCIImageAtTime(length - kThumbnailEndOffset);
+        if (!frame.isNull()) {
+            return frame;
+        }
+    }
+    return smallCIImageAtTime(0);
+}
+
+double PhotoLineItemVideo::videoLength() const
+{
+    const auto grabber = oVideoDecoder();
+    return grabber ? static_cast<double>(grabber->videoLength()) : 0.0;
+}
+
+void PhotoLineItemVideo::fixDuration()
+{
+    const double length = videoLength();
+    const auto motion = oMotionItem();
+    motion->setDDuration(length);
+    motion->setDMaxDuration(length);
+    motion->setDMotionEndAt(std::min(kMotionEndLimit, length));
+    motion->setDUIDuration(motion->dDuration());
+    motion->setDUIMotionEndAt(motion->dMotionEndAt());
+}
+
+fm::EffectImage PhotoLineItemVideo::smallFilterCIImageWith(int32_t quarterTurns, const QSizeF& size) const
+{
+    return filteredPicture(precessImage(thumbnailFrame(), size), quarterTurns, *oFilterItem());
+}
+
+fm::EffectImage PhotoLineItemVideo::sourceMotionCIImageAtTime(double seconds, const QSizeF& size) const
+{
+    return motionPicture(precessImage(sourceCIImageAtTime(seconds), size), *oFilterItem());
+}
+
+fm::EffectImage PhotoLineItemVideo::smallMotionCIImageAtTime(double seconds, const QSizeF& size) const
+{
+    return motionPicture(precessImage(smallCIImageAtTime(seconds), size), *oFilterItem());
+}
+
+fm::EffectImage PhotoLineItemVideo::sourceSlideshowCIImageAtTime(double seconds, const QSizeF& size) const
+{
+    return slideshowPicture(precessImage(sourceCIImageAtTime(seconds), size), size, *oFilterItem());
+}
+
+fm::EffectImage PhotoLineItemVideo::smallSlideshowCIImageAtTime(double seconds, const QSizeF& size) const
+{
+    return slideshowPicture(precessImage(smallCIImageAtTime(seconds), size), size, *oFilterItem());
+}
+
+void PhotoLineItemVideo::openVideo(const QString& path)
+{
+    auto grabber = std::make_shared<VideoDecoding>();
+    grabber->loadMovieFromPath(path);
+    oVideoDecoder_.set(std::move(grabber));
+    setImgPhotoLineThumb(thumbnailsOfImage(NSImageFromCIImage(smallCIImageAtTime(0))));
+}
+
+void PhotoLineItemVideo::updateProjectPathAfterIniting(const QString& folder)
+{
+    setStrProjectPath(folder);
+    const QString path = ClipSaveContext::pathInFolder(folder, strVideoName());
+    setStrVideoPath(path);
+    openVideo(path);
+}
+
+void PhotoLineItemVideo::encodeWithCoder(fm::KeyedArchiver& coder) const
+{
+    PhotoLineItem::encodeWithCoder(coder);
+    if (const auto save = saveContextOf(coder)) {
+        const QString name = QStringLiteral("Video") + QString::number(save->nextVideoIndex());
+        saveMediaFile(coder, *save, strVideoPath(), name, "Video");
+        strVideoName_.set(name);
+    }
+    coder.encodeString(kVideoName, strVideoName());
+    coder.encodeObject(kFilterItem, oFilterItem());
+}
+
+void PhotoLineItemVideo::initWithCoder(fm::KeyedUnarchiver& coder)
+{
+    PhotoLineItem::initWithCoder(coder);
+    strVideoName_.set(ClipSaveContext::plainFileName(coder.decodeString(kVideoName)));
+    setOFilterItem(coder.decodeObjectOf<FilterItem>(kFilterItem));
+}

@@ -1,0 +1,115 @@
+// The frame grabber: the right frame, the seek rules, the end of the movie, files it
+// refuses, and the zoom types placing the picture in the output frame.
+
+#include "Fenmoor/Source/Convert/VideoDecoding.h"
+#include "clips/clip_fixtures.h"
+
+#include <gtest/gtest.h>
+
+TEST(VideoDecoding, FrameAtTimeMatchesFfmpegsOwnDecode)
+{
+    fmtest::TempDir dir;
+    VideoDecoding grabber;
+    ASSERT_TRUE(grabber.loadMovieFromPath(cliptest::patternMovie()));
+    const QImage frame = grabber.getSourceImageForTime(2.5f);
+    ASSERT_EQ(frame.size(), QSize(640, 360));
+    const QImage expected = cliptest::ffmpegFrame(cliptest::patternMovie(), 75, dir.file("f75.png"));
+    const QImage neighbour = cliptest::ffmpegFrame(cliptest::patternMovie(), 80, dir.file("f80.png"));
+    ASSERT_FALSE(expected.isNull());
+    const double match = cliptest::psnr(frame, expected);
+    EXPECT_GE(match, 40.0);
+    // The pattern moves every frame: a frame a little off would score well below.
+    EXPECT_LT(cliptest::psnr(frame, neighbour), match - 5.0);
+}
+
+TEST(VideoDecoding, SeeksOnlyBackwardsOrFarForward)
+{
+    struct Case {
+        float first;
+        float second;
+        int64_t seeks;
+    };
+    const Case cases[] = {
+        {2.0f, 2.5f, 1}, // a short step forward decodes on
+        {2.0f, 1.0f, 2}, // backwards seeks again
+        {2.0f, 3.0f, 2}, // a step of 1 s or more seeks
+        {0.5f, 0.9f, 0}, // from the start, within a second
+    };
+    for (const Case& c : cases) {
+        VideoDecoding grabber;
+        ASSERT_TRUE(grabber.loadMovieFromPath(cliptest::patternMovie()));
+        EXPECT_FALSE(grabber.getSourceImageForTime(c.first).isNull());
+        EXPECT_FALSE(grabber.getSourceImageForTime(c.second).isNull());
+        EXPECT_EQ(grabber.seekCount(), c.seeks) << c.first << " -> " << c.second;
+        EXPECT_DOUBLE_EQ(grabber.lastImageTime(), c.second);
+    }
+}
+
+TEST(VideoDecoding, RequestsAtTheEndTakeTheFrameBeforeIt)
+{
+    VideoDecoding atEnd;
+    ASSERT_TRUE(atEnd.loadMovieFromPath(cliptest::patternMovie()));
+    const float length = atEnd.videoLength();
+    EXPECT_NEAR(length, 5.0, 0.05);
+    const QImage last = atEnd.getSourceImageForTime(length + 3.0f);
+    ASSERT_FALSE(last.isNull());
+    EXPECT_NEAR(atEnd.lastImageTime(), length - 0.3, 1e-6);
+
+    VideoDecoding before;
+    ASSERT_TRUE(before.loadMovieFromPath(cliptest::patternMovie()));
+    const QImage direct = before.getSourceImageForTime(length - 0.3f);
+    EXPECT_GE(cliptest::psnr(last, direct), 60.0);
+
+    // A movie shorter than the back-off never asks for a negative time.
+    VideoDecoding tiny;
+    ASSERT_TRUE(tiny.loadMovieFromPath(cliptest::whiteMovie(64, 64, 0.2)));
+    EXPECT_FALSE(tiny.getSourceImageForTime(0.2f).isNull());
+    EXPECT_DOUBLE_EQ(tiny.lastImageTime(), 0.0);
+}
+
+TEST(VideoDecoding, FilesWithoutVideo)
+{
+    EXPECT_NEAR(VideoDecoding::loadVideoFromPath(cliptest::patternMovie()), 5.0, 0.05);
+    EXPECT_EQ(VideoDecoding::loadVideoFromPath(cliptest::audioOnly()), -1.0f);
+    EXPECT_EQ(VideoDecoding::loadVideoFromPath("/nonexistent/movie.mp4"), -1.0f);
+
+    VideoDecoding missing;
+    EXPECT_FALSE(missing.loadMovieFromPath("/nonexistent/movie.mp4"));
+    EXPECT_EQ(missing.videoLength(), 0.0f);
+    EXPECT_TRUE(missing.getSourceImageForTime(1.0f).isNull());
+    VideoDecoding neverLoaded;
+    EXPECT_TRUE(neverLoaded.getPreviewImageForTime(0.0f).isNull());
+}
+
+TEST(VideoDecoding, ZoomTypesPlaceThePicture)
+{
+    // A white 16:9 and a white 4:3 movie in an 800 x 480 output (5:3).
+    struct Case {
+        int width;
+        int height;
+        int32_t zoom;
+        QRect shown;
+    };
+    const Case cases[] = {
+        {320, 240, 5, QRect(80, 0, 640, 480)}, // fitted with its own aspect
+        {320, 240, 4, QRect(80, 0, 640, 480)}, // a 4:3 box
+        {320, 240, 3, QRect(0, 15, 800, 450)}, // a 16:9 box, stretched
+        {640, 360, 5, QRect(0, 15, 800, 450)},
+        {640, 360, 4, QRect(80, 0, 640, 480)},
+        {640, 360, 3, QRect(0, 15, 800, 450)},
+    };
+    for (const Case& c : cases) {
+        VideoDecoding grabber;
+        ASSERT_TRUE(grabber.loadMovieFromPath(cliptest::whiteMovie(c.width, c.height, 1.0)));
+        const auto effector = grabber.video()->effector();
+        effector->setOutputVideoSize(QSizeF(800, 480));
+        effector->setZoomType(c.zoom);
+        const QImage frame = grabber.getSourceImageForTime(0.5f);
+        ASSERT_EQ(frame.size(), QSize(800, 480));
+        const QRect shown = cliptest::brightBounds(frame);
+        EXPECT_LE(std::abs(shown.left() - c.shown.left()), 1) << c.width << " zoom " << c.zoom;
+        EXPECT_LE(std::abs(shown.top() - c.shown.top()), 1) << c.width << " zoom " << c.zoom;
+        EXPECT_LE(std::abs(shown.width() - c.shown.width()), 2) << c.width << " zoom " << c.zoom;
+        EXPECT_LE(std::abs(shown.height() - c.shown.height()), 2) << c.width << " zoom " << c.zoom;
+    }
+}
