@@ -1,5 +1,7 @@
 #include "platform/image/FilterAttributes.h"
 
+#include "platform/image/FilterRegistry.h"
+
 #include <QHash>
 
 #include <mutex>
@@ -35,6 +37,8 @@ void setFilterAttributes(const QString& name, const QVariantMap& attributes)
 
 QVariantMap filterAttributes(const QString& name)
 {
+    // The registry sets the attributes of the filters it registers when it is first made.
+    FilterRegistry::shared();
     AttributeTable& t = table();
     std::lock_guard lock(t.mutex);
     return t.byName.value(name);
