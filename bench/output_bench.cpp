@@ -2,7 +2,9 @@
 // audio) into an H.264 .mov, wall time; then resident memory growth over 3000 frames.
 // libx264 touches its per-thread buffers bit by bit during its first ~1500 frames (the
 // ffmpeg program shows the same rise on this picture, then stays flat), so the 3000
-// frames are measured after that warm-up; the warm-up rise is printed on its own.
+// frames are measured after that warm-up; the warm-up rise is printed on its own, and
+// so is the growth of the memory the allocator has handed out (a leak shows there; the
+// encoder's first touches of buffers it allocated at open do not).
 #include "QuorvinMedia/output/LMFFMovieFileOutput.h"
 
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -27,6 +30,12 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kRate = 44100;
 constexpr int kFps = 30;
+
+double heapInUseMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
 
 double residentMb()
 {
@@ -86,6 +95,7 @@ struct Run {
     // Resident memory in MB when each of the marked frames was reached, and at the end.
     std::vector<int> marks;
     std::vector<double> resident;
+    std::vector<double> heap;
 };
 
 bool writeMovie(const QString& path, int frames, Run& run)
@@ -113,6 +123,7 @@ bool writeMovie(const QString& path, int frames, Run& run)
     for (int i = 0; i < frames; ++i) {
         if (std::find(run.marks.begin(), run.marks.end(), i) != run.marks.end()) {
             run.resident.push_back(residentMb());
+            run.heap.push_back(heapInUseMb());
         }
         for (size_t s = 0; s < audio.size() / 2; ++s) {
             const double t = double(int64_t(i) * (kRate / kFps) + int64_t(s)) / kRate;
@@ -125,6 +136,7 @@ bool writeMovie(const QString& path, int frames, Run& run)
         }
     }
     run.resident.push_back(residentMb());
+    run.heap.push_back(heapInUseMb());
     const bool ok = out.stopOutput();
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     if (!ok) {
@@ -155,5 +167,6 @@ int main(int argc, char** argv)
     }
     std::printf("rss_growth_3000_frames_mb: %.1f\n", memory.resident[2] - memory.resident[1]);
     std::printf("rss_encoder_warmup_300_to_1500_frames_mb: %.1f\n", memory.resident[1] - memory.resident[0]);
+    std::printf("heap_in_use_growth_3000_frames_mb: %.1f\n", memory.heap[2] - memory.heap[1]);
     return 0;
 }

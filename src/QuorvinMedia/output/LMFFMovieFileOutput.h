@@ -3,8 +3,9 @@
 // extension of the path; video arrives as pictures (decoded frames, drawing surfaces,
 // raw data images, bitmaps), audio as interleaved PCM, optionally a subtitle stream, and
 // for conversion without re-encoding, compressed packets that are retimed and copied.
-// Every picture goes through the object's colour converter and every PCM block through
-// its resampler, so the encoders only ever see their own formats.
+// Pictures go through the object's colour converter (unless already in the encoder's
+// format and size) and PCM through its resampler, so the encoders only ever see their
+// own formats.
 //
 // Order of use: setPath, setMovieFormat, openVideo / openAudio (or the copy and
 // subtitle calls), setAudioInputFormat, startOutput, any interleaving of writes,
