@@ -26,6 +26,11 @@ struct DvdCase {
     AVRational sar;
 };
 
+void PrintTo(const DvdCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 // Runs dvdauthor with an argument list; its whole output, or a failure message.
 QString runDvdauthor(const QStringList& args, const char* videoFormat, int* exitCode)
 {
