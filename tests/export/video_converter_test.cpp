@@ -224,6 +224,7 @@ struct FailureCase {
     const char* fileName;
     std::function<void(ScriptedSource::Script&)> script;
     const char* reason;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class VideoConverterFailure : public ExportTest, public ::testing::WithParamInterface<FailureCase> { };

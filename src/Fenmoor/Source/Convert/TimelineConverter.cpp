@@ -1,0 +1,181 @@
+#include "Fenmoor/Source/Convert/TimelineConverter.h"
+
+#include "Fenmoor/Source/Control/CommonFunction.h"
+#include "Fenmoor/Source/Control/FileManagerExtention.h"
+#include "Fenmoor/Source/Convert/TimelineOutputMovie.h"
+#include "platform/foundation/Dispatch.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+#include <algorithm>
+
+const QString TimelineConverter::kAudioTempPrefix = QStringLiteral("CONVERT_AUDIO_TEMP_PATH_PREFIX");
+const QString TimelineConverter::kTempPrefix = QStringLiteral("CONVERT_TEMP_PATH_PREFIX");
+
+std::shared_ptr<TimelineConverter> TimelineConverter::create()
+{
+    return std::shared_ptr<TimelineConverter>(new TimelineConverter());
+}
+
+TimelineConverter::TimelineConverter() = default;
+
+TimelineConverter::~TimelineConverter()
+{
+    for (const auto& converter : {videoConverter_.get(), pendingConverter_.get()}) {
+        if (converter) {
+            converter->setDelegate(nullptr);
+            converter->cancel();
+        }
+    }
+}
+
+void TimelineConverter::exportToFile(const QString& path)
+{
+    isCancel_.store(false);
+    failed_.store(false);
+    errorString_.set({});
+    audioTimes_.set({});
+    shownProgress_.store(0.0);
+
+    TimelineConverterDelegate* delegate = delegate_.load();
+    const double duration = delegate ? delegate->videoDuration() : 0.0;
+    auto timelineMovie = std::make_shared<TimelineOutputMovie>(
+        std::weak_ptr<TimelineConverterDelegate>(shared_from_this()), duration);
+    auto converter = VCVideoConverter::create();
+    converter->setDelegate(this);
+    converter->setPath(path);
+    converter->setMovieOutputFormat(format());
+    pendingConverter_.set(converter);
+    audioJoiner_.store(true);
+    hasAudio_.store(true);
+    hasVideo_.store(true);
+
+    // The tracks belong to the GUI thread: the pieces are taken here, not on the audio
+    // thread.
+    MusicItems pieces = delegate ? delegate->getMusicItemArrays() : MusicItems {};
+    if (!delegate) {
+        fail(QStringLiteral("no timeline to export"));
+    } else if (!(duration > 0.0)) {
+        fail(QStringLiteral("the timeline is empty"));
+    } else if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        fail(QStringLiteral("%1 already exists; an export never replaces a file").arg(path));
+    }
+    if (isFailed()) {
+        fm::dispatch::mainQueue(
+            [self = shared_from_this(), converter] { self->converterDidFinished(converter.get()); });
+        return;
+    }
+    CommonFunction::objectPerformSelectorInBackground(
+        [self = shared_from_this(), pieces = std::move(pieces), converter, timelineMovie] {
+            self->runAudioPhase(pieces, converter, timelineMovie);
+        });
+}
+
+void TimelineConverter::runAudioPhase(MusicItems pieces, std::shared_ptr<VCVideoConverter> converter,
+    std::shared_ptr<TimelineOutputMovie> timelineMovie)
+{
+    LMFFMovie::Ptr audio;
+    try {
+        audio = hasAudio_.load() ? extractAudio(pieces) : nullptr;
+    } catch (const std::exception& e) {
+        fail(QStringLiteral("the sound of the timeline could not be made: ")
+            + QString::fromLocal8Bit(e.what()));
+    }
+    fm::dispatch::mainQueue([self = shared_from_this(), converter, timelineMovie, audio] {
+        self->startVideoPhase(converter, timelineMovie, audio);
+    });
+}
+
+void TimelineConverter::startVideoPhase(const std::shared_ptr<VCVideoConverter>& converter,
+    const std::shared_ptr<TimelineOutputMovie>& timelineMovie, const LMFFMovie::Ptr& audio)
+{
+    pendingConverter_.set({});
+    if (isCanceled() || isFailed()) {
+        converterDidFinished(converter.get());
+        return;
+    }
+    timelineMovie->setAudio(audio);
+    converter->setMovies({timelineMovie});
+    videoConverter_.set(converter);
+    converter->startConvert();
+}
+
+void TimelineConverter::cancel()
+{
+    isCancel_.store(true);
+    musicConverter_.cancel();
+    if (const auto converter = videoConverter_.get()) {
+        converter->cancel();
+    }
+}
+
+void TimelineConverter::fail(const QString& reason)
+{
+    if (failed_.exchange(true)) {
+        return;
+    }
+    errorString_.set(reason);
+    qWarning().noquote() << "export failed:" << reason;
+}
+
+double TimelineConverter::currentAudioProgress() const
+{
+    return audioTimes_.get().convertingAudioTime * std::clamp(musicConverter_.progress(), 0.0, 1.0);
+}
+
+double TimelineConverter::audioProgress() const
+{
+    const AudioTimes t = audioTimes_.get();
+    const double done
+        = t.convertedAudioTime + t.convertingAudioTime * std::clamp(musicConverter_.progress(), 0.0, 1.0);
+    return std::min(1.0, done / std::max(0.1, t.allAudioTime));
+}
+
+double TimelineConverter::progress() const
+{
+    double p = 1.0;
+    if (!isConvertFinished()) {
+        const auto converter = videoConverter_.get();
+        const double video = converter ? std::clamp(converter->progress(), 0.0, 1.0) : 0.0;
+        p = video * 0.89 + audioProgress() * 0.1;
+    }
+    double shown = shownProgress_.load();
+    while (p > shown && !shownProgress_.compare_exchange_weak(shown, p)) { }
+    return std::max(p, shown);
+}
+
+void TimelineConverter::converterDidFinished(VCVideoConverter* converter)
+{
+    if (converter && converter->isFailed()) {
+        fail(converter->errorString());
+    }
+    audioJoiner_.store(false);
+    videoConverter_.set({});
+    pendingConverter_.set({});
+    clearTempResource();
+}
+
+void TimelineConverter::clearTempResource()
+{
+    FileManagerExtention::removeTempFile(kAudioTempPrefix);
+    FileManagerExtention::removeTempFile(kTempPrefix);
+}
+
+double TimelineConverter::videoDuration()
+{
+    TimelineConverterDelegate* delegate = delegate_.load();
+    return delegate ? delegate->videoDuration() : 0.0;
+}
+
+QImage TimelineConverter::getVideoImageAtTime(double seconds)
+{
+    TimelineConverterDelegate* delegate = delegate_.load();
+    return delegate ? delegate->getVideoImageAtTime(seconds) : QImage();
+}
+
+TimelineConverter::MusicItems TimelineConverter::getMusicItemArrays()
+{
+    TimelineConverterDelegate* delegate = delegate_.load();
+    return delegate ? delegate->getMusicItemArrays() : MusicItems {};
+}

@@ -1,0 +1,114 @@
+#pragma once
+// TimelineConverter: exports the whole timeline to one movie file, in two phases.
+//
+// Audio phase (a background thread): every piece of the music, video-sound and
+// voice-over tracks (pieces under 0.09 s are left out) is trimmed, faded and encoded by
+// the music converter to a temporary "m4a", placed at its timeline start (a negative
+// start counts as 0), and after more than 20 placed pieces they are mixed down into one
+// file, so that no more than 21 streams are ever mixed at once. Video phase: the video
+// converter writes the timeline movie (TimelineOutputMovie): frames from the
+// delegate's getVideoImageAtTime on the work queue, sound from the mix of the pieces.
+//
+// Progress: 0.1 × the audio phase, then 0.1 + 0.89 × the video converter's, 1 at the
+// end; it never goes back. The temporary folders of both phases are removed at the end.
+// An export never replaces a file: a target that exists fails it at once.
+//
+// Threads: exportToFile, cancel, progress and the state queries on the GUI thread (the
+// queries and cancel also from any other); the end (converterDidFinished) comes on the
+// GUI thread. videoDuration and getMusicItemArrays are asked of the delegate on the GUI
+// thread when the export starts, getVideoImageAtTime on the work thread.
+// Ownership: make it with create(); the export's threads keep it alive while they run.
+// The delegate (the main window) is not owned and must outlive the export, or be
+// cleared with setDelegate(nullptr) on the GUI thread.
+// Failure: no error stops the GUI; a failed export (a piece cannot be written, the disk
+// is full, a frame cannot be made, the target exists or cannot be written) ends finished
+// with isFailed() and a reason in errorString(), and leaves no target.
+
+#include "Fenmoor/Source/Convert/MusicConverter.h"
+#include "Fenmoor/Source/Convert/TimelineConverterDelegate.h"
+#include "Fenmoor/Source/Convert/VCVideoConverter.h"
+#include "QuorvinMedia/core/lm_format.h"
+#include "QuorvinMedia/movie/LMFFMovie.h"
+#include "platform/foundation/Guarded.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class TimelineOutputMovie;
+
+class TimelineConverter : public TimelineConverterDelegate,
+                          public VCVideoConverterDelegate,
+                          public std::enable_shared_from_this<TimelineConverter> {
+public:
+    static constexpr double kShortestPiece = 0.09;
+    static constexpr size_t kMaxPlacedStreams = 20;
+    static const QString kAudioTempPrefix; // "CONVERT_AUDIO_TEMP_PATH_PREFIX"
+    static const QString kTempPrefix; // "CONVERT_TEMP_PATH_PREFIX"
+
+    static std::shared_ptr<TimelineConverter> create();
+    ~TimelineConverter() override;
+
+    void setFormat(const LMFFMovieFileOutputFormat& format) { format_.set(format); }
+    LMFFMovieFileOutputFormat format() const { return format_.get(); }
+    void setDelegate(TimelineConverterDelegate* delegate) { delegate_.store(delegate); }
+
+    void exportToFile(const QString& path);
+    void cancel();
+
+    double progress() const;
+    double audioProgress() const;
+    double currentAudioProgress() const;
+    bool isConvertFinished() const { return !audioJoiner_.load() && !videoConverter_.get(); }
+    bool isCanceled() const { return isCancel_.load(); }
+    bool isFailed() const { return failed_.load(); }
+    QString errorString() const { return errorString_.get(); }
+    // The video converter while the video phase runs; null before and after.
+    std::shared_ptr<VCVideoConverter> videoConverter() const { return videoConverter_.get(); }
+
+    void converterDidFinished(VCVideoConverter* converter) override;
+    static void clearTempResource();
+
+    double videoDuration() override;
+    QImage getVideoImageAtTime(double seconds) override;
+    MusicItems getMusicItemArrays() override;
+
+private:
+    struct AudioTimes {
+        double allAudioTime = 0.0;
+        double convertedAudioTime = 0.0;
+        double convertingAudioTime = 0.0;
+    };
+
+    TimelineConverter();
+    // Audio phase, on its own thread; then the video phase is started on the GUI thread.
+    void runAudioPhase(MusicItems pieces, std::shared_ptr<VCVideoConverter> converter,
+        std::shared_ptr<TimelineOutputMovie> timelineMovie);
+    LMFFMovie::Ptr extractAudio(const MusicItems& pieces);
+    // Encodes one stretch to a fresh temporary "m4a" and answers its audio medias placed
+    // at `position`; empty (with failed_ set unless canceled) when it cannot be written.
+    LMFFMovie::MediaList encodePlaced(const LMFFMovie::Ptr& movie, double from, double length, double fadeIn,
+        double fadeOut, fftime position, bool* ok);
+    void startVideoPhase(const std::shared_ptr<VCVideoConverter>& converter,
+        const std::shared_ptr<TimelineOutputMovie>& timelineMovie, const LMFFMovie::Ptr& audio);
+    void fail(const QString& reason);
+
+    fm::Guarded<LMFFMovieFileOutputFormat> format_;
+    std::atomic<TimelineConverterDelegate*> delegate_ {nullptr};
+    MusicConverter musicConverter_;
+    // The video converter of the running video phase (or the one prepared for it while
+    // the audio phase runs: pendingConverter_).
+    fm::Guarded<std::shared_ptr<VCVideoConverter>> videoConverter_;
+    fm::Guarded<std::shared_ptr<VCVideoConverter>> pendingConverter_;
+    // The export is busy from exportToFile until the end.
+    std::atomic<bool> audioJoiner_ {false};
+    std::atomic<bool> hasAudio_ {false};
+    std::atomic<bool> hasVideo_ {false};
+    std::atomic<bool> isCancel_ {false};
+    std::atomic<bool> failed_ {false};
+    fm::Guarded<QString> errorString_;
+    fm::Guarded<AudioTimes> audioTimes_;
+    // The highest progress shown so far, so that the value never goes back.
+    mutable std::atomic<double> shownProgress_ {0.0};
+};

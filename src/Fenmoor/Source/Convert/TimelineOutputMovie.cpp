@@ -1,0 +1,107 @@
+#include "Fenmoor/Source/Convert/TimelineOutputMovie.h"
+
+#include "Fenmoor/Source/Control/OperationThreadQueue.h"
+#include "Fenmoor/Source/Convert/LMImageMovieImage.h"
+
+#include <QDebug>
+#include <QStringList>
+
+#include <exception>
+#include <execinfo.h>
+
+namespace {
+
+QString callStack()
+{
+    void* frames[32];
+    const int n = ::backtrace(frames, 32);
+    char** names = ::backtrace_symbols(frames, n);
+    QStringList lines;
+    for (int i = 0; names && i < n; ++i) {
+        lines << QString::fromLocal8Bit(names[i]);
+    }
+    ::free(names);
+    return lines.join(QLatin1Char('\n'));
+}
+
+VCMovieImage::Ptr failedFrame(const QString& what)
+{
+    qWarning().noquote() << "decodeImageAtTime" << what;
+    qWarning().noquote() << "decodeImageAtTime(...)" << callStack();
+    return VCMovieImage::failure(what);
+}
+
+} // namespace
+
+TimelineOutputMovie::TimelineOutputMovie(std::weak_ptr<TimelineConverterDelegate> delegate, double duration)
+    : delegate_(std::move(delegate))
+    , duration_(duration)
+{ }
+
+void TimelineOutputMovie::configOutputFormat(const LMFFAudioFormat& format)
+{
+    if (const LMFFMovie::Ptr a = audio()) {
+        a->configOutputFormat(format);
+    }
+}
+
+void TimelineOutputMovie::setDisableVideo(bool disable)
+{
+    if (const LMFFMovie::Ptr a = audio()) {
+        a->setDisableVideo(disable);
+    }
+}
+
+void TimelineOutputMovie::setExportMovie(bool exportMovie)
+{
+    if (const LMFFMovie::Ptr a = audio()) {
+        a->setExportMovie(exportMovie);
+    }
+}
+
+void TimelineOutputMovie::setCurrentTime(fftime t)
+{
+    if (const LMFFMovie::Ptr a = audio()) {
+        a->setCurrentTime(t);
+    }
+}
+
+void TimelineOutputMovie::flushOperation()
+{
+    if (const LMFFMovie::Ptr a = audio()) {
+        a->flushOperation();
+    }
+    OperationThreadQueue::share().waitUntilAllOperationsAreFinished();
+}
+
+bool TimelineOutputMovie::readSample(std::span<float> buffer, int, int frames)
+{
+    const LMFFMovie::Ptr a = audio();
+    return a && a->readSample(buffer, 0, frames);
+}
+
+void TimelineOutputMovie::decodeImageAtTime(fftime t, const ImageAction& action, bool)
+{
+    OperationThreadQueue::share().addOperationWithBlock(
+        [self = shared_from_this(), t, action] { action(self->renderFrame(t)); });
+}
+
+VCMovieImage::Ptr TimelineOutputMovie::renderFrame(fftime t) const
+{
+    const std::shared_ptr<TimelineConverterDelegate> delegate = delegate_.lock();
+    if (!delegate) {
+        return VCMovieImage::failure(QStringLiteral("the export was closed"));
+    }
+    try {
+        const QImage image = delegate->getVideoImageAtTime(lm_ff_time_to_double(t));
+        if (image.isNull()) {
+            return failedFrame(QStringLiteral("no picture for %1 s").arg(lm_ff_time_to_double(t)));
+        }
+        return LMImageMovieImage::imageWithImage(image);
+    } catch (const std::exception& e) {
+        return failedFrame(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return failedFrame(
+            QStringLiteral("unknown exception while rendering %1 s").arg(lm_ff_time_to_double(t)));
+    }
+}

@@ -1,0 +1,290 @@
+// The timeline export with a scripted main window: 25 audio pieces placed and mixed,
+// numbered frames, progress bands, cancels in either phase, failing frames, and the
+// picture and sound kept in step.
+#include "Fenmoor/Source/Control/FileManagerExtention.h"
+#include "Fenmoor/Source/Convert/TimelineConverter.h"
+#include "export/export_support.h"
+
+#include <QFileInfo>
+
+using namespace exporttest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A 1 kHz tone at 0.5, 10 s.
+QString toneFile()
+{
+    return fmtest::cachedFixture("export-timeline-tone.wav",
+        {"-f", "lavfi", "-i", "aevalsrc='0.5*sin(2*PI*1000*t)|0.5*sin(2*PI*1000*t)':s=44100:d=10", "-c:a",
+            "pcm_s16le"});
+}
+
+// Silence with a 10 ms click at 1.0 s.
+QString clickFile()
+{
+    return fmtest::cachedFixture("export-timeline-click.wav",
+        {"-f", "lavfi", "-i", "aevalsrc='if(between(t,1,1.01),0.8*sin(2*PI*2000*t),0)|0':s=44100:d=3", "-c:a",
+            "pcm_s16le"});
+}
+
+std::shared_ptr<TimelineOutputMusicItem> piece(
+    const QString& path, double mediaStart, double mediaDuration, double start, float volume = 1.0f)
+{
+    auto item = std::make_shared<TimelineOutputMusicItem>();
+    item->path = path;
+    item->mediaStart = mediaStart;
+    item->mediaDuration = mediaDuration;
+    item->start = start;
+    item->volume = volume;
+    return item;
+}
+
+// The main window as the export sees it: numbered grey frames (or a flash), a list of
+// pieces, and a frame that throws on request.
+class ScriptedTimeline : public TimelineConverterDelegate {
+public:
+    double duration = 8.0;
+    MusicItems pieces;
+    double throwFrom = -1;
+    double flashAt = -1;
+    std::atomic<int> frames {0};
+
+    double videoDuration() override { return duration; }
+    MusicItems getMusicItemArrays() override { return pieces; }
+    QImage getVideoImageAtTime(double seconds) override
+    {
+        frames.fetch_add(1);
+        if (throwFrom >= 0 && seconds >= throwFrom) {
+            throw std::runtime_error("renderer fell over");
+        }
+        QImage frame(160, 120, QImage::Format_RGB32);
+        if (flashAt >= 0) {
+            frame.fill(std::fabs(seconds - flashAt) < 1e-6 ? Qt::white : Qt::black);
+        } else {
+            const int g = greyOfFrame(std::llround(seconds * 30));
+            frame.fill(QColor(g, g, g));
+        }
+        return frame;
+    }
+};
+
+struct Export {
+    std::shared_ptr<TimelineConverter> converter = TimelineConverter::create();
+    std::vector<double> progress;
+
+    Export(ScriptedTimeline& timeline)
+    {
+        converter->setDelegate(&timeline);
+        converter->setFormat(movFormat());
+    }
+    ~Export() { converter->setDelegate(nullptr); }
+    // Polls like the progress window until the export ends; each value is kept with
+    // whether the video phase had started.
+    bool finish(std::vector<bool>* videoPhase = nullptr)
+    {
+        return waitUntil([&] {
+            progress.push_back(converter->progress());
+            if (videoPhase) {
+                videoPhase->push_back(converter->videoConverter() != nullptr);
+            }
+            return converter->isConvertFinished();
+        });
+    }
+};
+
+// Times (seconds) where the left channel starts to sound after at least 50 ms of quiet.
+std::vector<double> onsets(const std::vector<float>& left, int rate)
+{
+    std::vector<double> found;
+    const int window = rate / 200;
+    int quiet = 100;
+    for (size_t at = 0; at + size_t(window) <= left.size(); at += size_t(window)) {
+        const double level = rms(left, at, size_t(window));
+        if (level > 0.05) {
+            if (quiet >= 10) {
+                // Refine to the first loud sample of the window.
+                size_t i = at;
+                while (i < at + size_t(window) && std::fabs(left[i]) < 0.05) {
+                    ++i;
+                }
+                found.push_back(double(i) / rate);
+            }
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return found;
+}
+
+bool tempFolderGone(const QString& prefix)
+{
+    const QString root = FileManagerExtention::temporaryRoot();
+    return !QFileInfo::exists(root + "/" + prefix);
+}
+
+} // namespace
+
+using TimelineExport = ExportTest;
+
+TEST_F(TimelineExport, TwentyFivePiecesLandAtTheirOffsets)
+{
+    ScriptedTimeline timeline;
+    std::vector<double> expected;
+    // Piece 0 starts before the timeline and is placed at 0; piece 5 (0.08 s) is left
+    // out, piece 6 (0.09 s) is kept; piece 10 plays at half volume.
+    for (int k = 0; k < 25; ++k) {
+        const double start = k == 0 ? -0.5 : 0.3 * k;
+        const double length = k == 5 ? 0.08 : k == 6 ? 0.09 : 0.12;
+        timeline.pieces.push_back(piece(toneFile(), 0.25 * k, length, start, k == 10 ? 0.5f : 1.0f));
+        if (k != 5) {
+            expected.push_back(std::max(0.0, start));
+        }
+    }
+    const QString path = out.file("timeline.mov");
+    Export run(timeline);
+    run.converter->exportToFile(path);
+    std::vector<bool> videoPhase;
+    ASSERT_TRUE(run.finish(&videoPhase));
+    ASSERT_FALSE(run.converter->isFailed()) << run.converter->errorString().toStdString();
+    EXPECT_EQ(run.converter->progress(), 1.0);
+
+    const outtest::DecodedAudio decoded = outtest::decodeAudio(path);
+    const std::vector<double> found = onsets(decoded.left, decoded.sampleRate);
+    ASSERT_EQ(found.size(), expected.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        EXPECT_NEAR(found[i], expected[i], 0.025) << "piece onset " << i;
+    }
+    const auto levelAt = [&](double t) { return rms(decoded.left, size_t((t + 0.03) * kRate), 2000); };
+    EXPECT_NEAR(levelAt(3.0) / levelAt(2.7), 0.5, 0.05);
+    EXPECT_NEAR(lumaAt(path, 4.0), lumaOfGrey(greyOfFrame(120)), 4.0);
+    EXPECT_EQ(outtest::probeFile(path).first(AVMEDIA_TYPE_VIDEO)->packets(), 240);
+
+    // Progress only grows, stays at 0.1 or less before the video phase, below 1 until
+    // the end.
+    for (size_t i = 1; i < run.progress.size(); ++i) {
+        EXPECT_GE(run.progress[i], run.progress[i - 1]);
+    }
+    for (size_t i = 0; i + 1 < run.progress.size(); ++i) {
+        EXPECT_LE(run.progress[i], videoPhase[i] ? 0.99 : 0.1 + 1e-9);
+    }
+    EXPECT_TRUE(std::count(videoPhase.begin(), videoPhase.end(), false) > 0);
+    EXPECT_TRUE(tempFolderGone(TimelineConverter::kAudioTempPrefix));
+    EXPECT_TRUE(tempFolderGone(TimelineConverter::kTempPrefix));
+}
+
+TEST_F(TimelineExport, FlashAndClickAtOneTimeStayTogether)
+{
+    ScriptedTimeline timeline;
+    timeline.duration = 6.0;
+    timeline.flashAt = 3.0;
+    // The click lies 1 s into its file: a piece started at 2 s sounds it at 3 s.
+    timeline.pieces = {piece(clickFile(), 0.0, 3.0, 2.0)};
+    const QString path = out.file("sync.mov");
+    Export run(timeline);
+    run.converter->exportToFile(path);
+    ASSERT_TRUE(run.finish());
+    ASSERT_FALSE(run.converter->isFailed()) << run.converter->errorString().toStdString();
+
+    double flash = -1;
+    double brightest = 0;
+    outtest::decodeFrames(path, AVMEDIA_TYPE_VIDEO, [&](const AVFrame* frame, double time) {
+        if (outtest::meanLuma(frame) > brightest) {
+            brightest = outtest::meanLuma(frame);
+            flash = time;
+        }
+    });
+    const outtest::DecodedAudio decoded = outtest::decodeAudio(path);
+    const std::vector<double> clicks = onsets(decoded.left, decoded.sampleRate);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_NEAR(flash, 3.0, 1.0 / 30);
+    EXPECT_LT(std::fabs(clicks[0] + decoded.firstTime - flash), 1.0 / 30);
+}
+
+TEST_F(TimelineExport, TimelineWithoutSoundHasNoAudioTrack)
+{
+    ScriptedTimeline timeline;
+    timeline.duration = 1.0;
+    timeline.pieces = {piece(toneFile(), 0.0, 0.05, 0.2)};
+    const QString path = out.file("mute.mov");
+    Export run(timeline);
+    run.converter->exportToFile(path);
+    ASSERT_TRUE(run.finish());
+    ASSERT_FALSE(run.converter->isFailed()) << run.converter->errorString().toStdString();
+    const outtest::FileProbe probe = outtest::probeFile(path);
+    EXPECT_EQ(probe.first(AVMEDIA_TYPE_AUDIO), nullptr);
+    EXPECT_EQ(probe.first(AVMEDIA_TYPE_VIDEO)->packets(), 30);
+}
+
+TEST_F(TimelineExport, CancelInTheAudioPhaseStartsNoVideo)
+{
+    ScriptedTimeline timeline;
+    for (int k = 0; k < 25; ++k) {
+        timeline.pieces.push_back(piece(toneFile(), 0.0, 5.0, 0.1 * k));
+    }
+    const QString path = out.file("cancel-audio.mov");
+    Export run(timeline);
+    run.converter->exportToFile(path);
+    std::this_thread::sleep_for(30ms);
+    run.converter->cancel();
+    ASSERT_TRUE(run.finish());
+    EXPECT_TRUE(run.converter->isCanceled());
+    EXPECT_TRUE(run.converter->isConvertFinished());
+    EXPECT_EQ(timeline.frames.load(), 0);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(tempFolderGone(TimelineConverter::kAudioTempPrefix));
+    EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();
+}
+
+TEST_F(TimelineExport, CancelInTheVideoPhaseLeavesNoFile)
+{
+    ScriptedTimeline timeline;
+    timeline.duration = 20.0;
+    const QString path = out.file("cancel-video.mov");
+    Export run(timeline);
+    run.converter->exportToFile(path);
+    ASSERT_TRUE(waitUntil([&] { return timeline.frames.load() > 30; }));
+    run.converter->cancel();
+    ASSERT_TRUE(run.finish());
+    EXPECT_TRUE(run.converter->isCanceled());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();
+}
+
+TEST_F(TimelineExport, FrameThatThrowsFailsTheExportWithItsMessage)
+{
+    ScriptedTimeline timeline;
+    timeline.duration = 3.0;
+    timeline.throwFrom = 1.0;
+    const QString path = out.file("throws.mov");
+    Export run(timeline);
+    run.converter->exportToFile(path);
+    ASSERT_TRUE(run.finish());
+    EXPECT_TRUE(run.converter->isFailed());
+    EXPECT_TRUE(run.converter->errorString().contains("renderer fell over"))
+        << run.converter->errorString().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(run.converter->progress(), 1.0);
+}
+
+TEST_F(TimelineExport, EmptyTimelineOrTakenTargetFailsAtOnce)
+{
+    ScriptedTimeline empty;
+    empty.duration = 0.0;
+    Export first(empty);
+    first.converter->exportToFile(out.file("empty.mov"));
+    ASSERT_TRUE(first.finish());
+    EXPECT_TRUE(first.converter->isFailed());
+    EXPECT_FALSE(QFileInfo::exists(out.file("empty.mov")));
+
+    ScriptedTimeline timeline;
+    const QString taken = toneFile();
+    const qint64 size = QFileInfo(taken).size();
+    Export second(timeline);
+    second.converter->exportToFile(taken);
+    ASSERT_TRUE(second.finish());
+    EXPECT_TRUE(second.converter->isFailed());
+    EXPECT_EQ(QFileInfo(taken).size(), size);
+    EXPECT_EQ(timeline.frames.load(), 0);
+}
