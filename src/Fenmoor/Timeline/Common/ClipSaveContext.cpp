@@ -56,7 +56,7 @@ void ClipSaveContext::install(fm::ArchiveCoder& coder, std::shared_ptr<ClipSaveC
 bool ClipSaveContext::putFile(
     const QString& source, const QString& folder, const QString& name, QString* error)
 {
-    const QString target = folder + QLatin1Char('/') + name;
+    const QString target = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
     auto fail = [&](const QString& why) {
         if (error) {
             *error = QStringLiteral("%1 -> %2: %3").arg(source, target, why);

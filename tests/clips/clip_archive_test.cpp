@@ -1,0 +1,235 @@
+// Clips archived into a project folder: numbered media files put by hard link or copy,
+// a second save numbering from 1, failures that make the save fail, and the paths
+// rebased after opening and after a save.
+
+#include "Fenmoor/Timeline/Common/ClipSaveContext.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
+#include "Fenmoor/Timeline/Common/ShellServices.h"
+#include "Fenmoor/Timeline/Common/SlideLineItem.h"
+#include "clips/clip_fixtures.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Link and copy that can be made to fail, counting what was asked.
+class ScriptedFiles : public MediaFileOperations {
+public:
+    bool failLink = false;
+    bool failCopy = false;
+    int links = 0;
+    int copies = 0;
+
+    bool linkFile(const QString& source, const QString& target, QString* error) override
+    {
+        ++links;
+        if (failLink) {
+            *error = "Invalid cross-device link";
+            return false;
+        }
+        return MediaFileOperations::linkFile(source, target, error);
+    }
+    bool copyFile(const QString& source, const QString& target, QString* error) override
+    {
+        ++copies;
+        if (failCopy) {
+            *error = "No space left on device";
+            return false;
+        }
+        return MediaFileOperations::copyFile(source, target, error);
+    }
+};
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st { };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Three photos (one whose small image is the source itself) and two videos, as the
+// track holds them: a photo and a video alone, then a block of a photo, a photo and a
+// video.
+struct Project {
+    fmtest::TempDir media;
+    std::vector<std::shared_ptr<PhotoLineItem>> clips;
+    std::shared_ptr<SlideLineItem> block = std::make_shared<SlideLineItem>();
+
+    Project()
+    {
+        const QString a = cliptest::savePicture(media, "a.jpg", cliptest::bands(400, 300));
+        const QString aSmall = cliptest::savePicture(media, "a-small.jpg", cliptest::bands(200, 150));
+        const QString b = cliptest::savePicture(media, "b.jpg", cliptest::bands(300, 300));
+        const QString c = cliptest::savePicture(media, "c.png", cliptest::bands(100, 80));
+        const QString cSmall = cliptest::savePicture(media, "c-small.png", cliptest::bands(50, 40));
+        QFile::copy(cliptest::whiteMovie(64, 48, 3.0), media.file("one.mkv"));
+        QFile::copy(cliptest::whiteMovie(64, 48, 1.0), media.file("two.mkv"));
+        clips = {PhotoLineItem::itemWithSourceImagePath(a, aSmall),
+            PhotoLineItem::itemWithVideoPath(media.file("one.mkv")),
+            PhotoLineItem::itemWithSourceImagePath(b, b), PhotoLineItem::itemWithSourceImagePath(c, cSmall),
+            PhotoLineItem::itemWithVideoPath(media.file("two.mkv"))};
+        block->setMtAryPhotoLineItems({clips[2], clips[3], clips[4]});
+    }
+
+    // Archives the track into `folder` the way the project store does; the archive's
+    // bytes, and its errors in *errors.
+    QByteArray save(const QString& folder, std::shared_ptr<MediaFileOperations> files, QStringList* errors)
+    {
+        fm::KeyedArchiver archiver;
+        PhotoLineItem::prepareToSave(archiver, std::move(files));
+        for (const auto& clip : clips) {
+            clip->setStrProjectPath(folder);
+        }
+        archiver.encodeObjects("clips", clips);
+        archiver.encodeObject("block", block);
+        const QByteArray data = archiver.finishEncoding();
+        *errors = archiver.errors();
+        return data;
+    }
+};
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+const QStringList kSavedFiles {
+    "SmallImage1", "SmallImage3", "SourceImage1", "SourceImage2", "SourceImage3", "Video1", "Video2"};
+
+} // namespace
+
+TEST(ClipArchive, ProjectFilesAreNumberedFromOneInEverySave)
+{
+    Project project;
+    const QString firstSource
+        = std::static_pointer_cast<PhotoLineItemImage>(project.clips[0])->strSourceImagePath();
+    fmtest::TempDir first;
+    QStringList errors;
+    const QByteArray data = project.save(first.path(), nullptr, &errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(filesIn(first.path()), kSavedFiles);
+    // Hard links, not copies: the same file under a second name.
+    EXPECT_EQ(inodeOf(first.file("SourceImage1")), inodeOf(firstSource));
+
+    auto photoB = std::static_pointer_cast<PhotoLineItemImage>(project.clips[2]);
+    EXPECT_EQ(photoB->strSourceImageName(), "SourceImage2");
+    EXPECT_EQ(photoB->strSmallImageName(), "SourceImage2");
+    EXPECT_EQ(std::static_pointer_cast<PhotoLineItemVideo>(project.clips[4])->strVideoName(), "Video2");
+
+    fmtest::TempDir second;
+    project.save(second.path(), nullptr, &errors);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(filesIn(second.path()), kSavedFiles);
+
+    // Opening the first save: nothing points anywhere until the clips are rebased.
+    auto reader = fm::KeyedUnarchiver::fromData(data);
+    ASSERT_TRUE(reader);
+    const auto opened = reader->decodeObjectsOf<PhotoLineItem>("clips");
+    ASSERT_EQ(opened.size(), 5u);
+    const auto block = reader->decodeObjectOf<SlideLineItem>("block");
+    ASSERT_TRUE(block);
+    EXPECT_TRUE(block->mtAryPhotoLineItems().empty());
+    EXPECT_FALSE(reader->hasError()) << reader->errorString().toStdString();
+    for (const auto& clip : opened) {
+        EXPECT_TRUE(clip->imgPhotoLineThumb().isNull());
+        clip->updateProjectPathAfterIniting(first.path());
+        EXPECT_EQ(clip->strProjectPath(), first.path());
+        EXPECT_FALSE(clip->imgPhotoLineThumb().isNull());
+    }
+    auto openedA = std::dynamic_pointer_cast<PhotoLineItemImage>(opened[0]);
+    ASSERT_TRUE(openedA);
+    EXPECT_EQ(openedA->strSourceImagePath(), first.file("SourceImage1"));
+    EXPECT_EQ(openedA->strSmallImagePath(), first.file("SmallImage1"));
+    EXPECT_EQ(openedA->sourceCIImageAtTime(0).extent(), QRectF(0, 0, 400, 300));
+    auto openedVideo = std::dynamic_pointer_cast<PhotoLineItemVideo>(opened[4]);
+    ASSERT_TRUE(openedVideo && openedVideo->oVideoDecoder());
+    EXPECT_EQ(openedVideo->strVideoPath(), first.file("Video2"));
+    EXPECT_NEAR(openedVideo->videoLength(), 1.0, 0.05);
+    EXPECT_FALSE(openedVideo->sourceCIImageAtTime(0.5).isNull());
+
+    // After the second save is put in place, every live clip points at its copy there.
+    auto liveVideo = std::static_pointer_cast<PhotoLineItemVideo>(project.clips[1]);
+    const auto oldGrabber = liveVideo->oVideoDecoder();
+    postSaveProject(second.path());
+    EXPECT_EQ(std::static_pointer_cast<PhotoLineItemImage>(project.clips[3])->strSmallImagePath(),
+        second.file("SmallImage3"));
+    EXPECT_EQ(liveVideo->strVideoPath(), second.file("Video1"));
+    EXPECT_NE(liveVideo->oVideoDecoder(), oldGrabber);
+    EXPECT_NEAR(liveVideo->videoLength(), 3.0, 0.05);
+    // The opened clips observe it too.
+    EXPECT_EQ(openedA->strSourceImagePath(), second.file("SourceImage1"));
+}
+
+TEST(ClipArchive, LinkFailureFallsBackToACopy)
+{
+    Project project;
+    auto files = std::make_shared<ScriptedFiles>();
+    files->failLink = true;
+    fmtest::TempDir folder;
+    QStringList errors;
+    project.save(folder.path(), files, &errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(filesIn(folder.path()), kSavedFiles);
+    EXPECT_EQ(files->copies, kSavedFiles.size());
+    const QString source
+        = std::static_pointer_cast<PhotoLineItemImage>(project.clips[0])->strSourceImagePath();
+    EXPECT_NE(inodeOf(folder.file("SourceImage1")), inodeOf(source));
+    QFile copy(folder.file("SourceImage1"));
+    QFile original(source);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), original.readAll());
+}
+
+TEST(ClipArchive, FilesThatCannotBePutMakeTheSaveFail)
+{
+    Project project;
+    auto files = std::make_shared<ScriptedFiles>();
+    files->failLink = true;
+    files->failCopy = true;
+    fmtest::TempDir folder;
+    QStringList errors;
+    project.save(folder.path(), files, &errors);
+    EXPECT_EQ(errors.size(), kSavedFiles.size());
+    const QString all = errors.join("\n");
+    for (const char* what : {"Item Copy SourceImage", "Item Copy SmallImage", "Item Copy Video"}) {
+        EXPECT_TRUE(all.contains(what)) << what;
+    }
+    EXPECT_TRUE(all.contains("No space left on device"));
+    EXPECT_TRUE(filesIn(folder.path()).isEmpty());
+
+    // Through the one-call archive: no bytes and the reason, for a missing source file.
+    auto lost = PhotoLineItem::itemWithSourceImagePath(folder.file("gone.jpg"), folder.file("gone.jpg"));
+    lost->setStrProjectPath(folder.path());
+    QString error;
+    EXPECT_TRUE(fm::KeyedArchiver::archivedDataWithRootObject(lost, &error).isEmpty());
+    EXPECT_TRUE(error.contains("Item Copy SourceImage")) << error.toStdString();
+
+    // No save folder at all is a failure too, not a file written somewhere else.
+    lost->setStrProjectPath(QString());
+    EXPECT_TRUE(fm::KeyedArchiver::archivedDataWithRootObject(lost, &error).isEmpty());
+    EXPECT_TRUE(error.contains("no save folder")) << error.toStdString();
+}
+
+TEST(ClipArchive, SaveContextBelongsToTheArchiver)
+{
+    fm::KeyedArchiver taken;
+    taken.context() = 42;
+    EXPECT_EQ(ClipSaveContext::of(taken), nullptr);
+    EXPECT_TRUE(taken.hasError());
+
+    // One context shared by two archives of the same save keeps counting.
+    auto shared = std::make_shared<ClipSaveContext>();
+    fm::KeyedArchiver one;
+    fm::KeyedArchiver two;
+    ClipSaveContext::install(one, shared);
+    ClipSaveContext::install(two, shared);
+    EXPECT_EQ(ClipSaveContext::of(one)->nextImageIndex(), 1);
+    EXPECT_EQ(ClipSaveContext::of(two)->nextImageIndex(), 2);
+    fm::KeyedArchiver fresh;
+    EXPECT_EQ(ClipSaveContext::of(fresh)->nextImageIndex(), 1);
+}
