@@ -217,6 +217,37 @@ TEST_F(VideoConverter, ExistingTargetIsNeverReplaced)
     EXPECT_EQ(f.readAll(), QByteArray("the user's own file"));
 }
 
+TEST_F(VideoConverter, MovieThatCannotBeMovedIsKeptWhereItWasWritten)
+{
+    // The target's folder turns into a file while the movie is written.
+    const QString folder = out.file("dest");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ScriptedSource::Script script;
+    script.duration = 1000000;
+    script.frameDelay = 5ms;
+    auto source = ScriptedSource::make(script);
+    ConversionRun run(folder + "/movie.mov", {source});
+    run.converter->startConvert();
+    ASSERT_TRUE(waitUntil([&] { return source->requests().size() > 2; }));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ASSERT_TRUE(run.finish());
+
+    EXPECT_TRUE(run.converter->isFailed());
+    const QString kept = run.converter->keptPath();
+    EXPECT_TRUE(run.converter->errorString().contains(kept)) << run.converter->errorString().toStdString();
+    const outtest::FileProbe probe = outtest::probeFile(kept);
+    ASSERT_TRUE(probe.ok);
+    EXPECT_EQ(probe.first(AVMEDIA_TYPE_VIDEO)->packets(), 30);
+
+    // A folder that cannot be made fails the next run before any work.
+    ConversionRun again(folder + "/movie.mov", {ScriptedSource::make(script)});
+    ASSERT_TRUE(again.startAndFinish());
+    EXPECT_TRUE(again.converter->errorString().contains("cannot make the folder"));
+}
+
 // Every way a run can fail ends it, finished and failed, with the delegate told once,
 // no target and no temporary file.
 struct FailureCase {

@@ -103,6 +103,11 @@ void TimelineConverter::startVideoPhase(const std::shared_ptr<VCVideoConverter>&
 
 void TimelineConverter::cancel()
 {
+    // The progress window cancels once more when it closes: after the end that is no
+    // cancel.
+    if (isConvertFinished()) {
+        return;
+    }
     isCancel_.store(true);
     musicConverter_.cancel();
     if (const auto converter = videoConverter_.get()) {
@@ -149,6 +154,11 @@ void TimelineConverter::converterDidFinished(VCVideoConverter* converter)
 {
     if (converter && converter->isFailed()) {
         fail(converter->errorString());
+    }
+    // A cancel that came while the finished movie was being put in place was too late:
+    // the movie is there, and the export says so.
+    if (converter && converter->isFinished() && !converter->isFailed()) {
+        isCancel_.store(false);
     }
     audioJoiner_.store(false);
     videoConverter_.set({});

@@ -140,6 +140,8 @@ void VCVideoConverter::run()
         fail(QStringLiteral("nothing to convert"));
     } else if (first != movies.end()) {
         fail(QStringLiteral("source %1 has no length").arg(first - movies.begin() + 1));
+    } else if (!FileManagerExtention::createDirectoryAtPathIfCan(QFileInfo(target).absolutePath())) {
+        fail(QStringLiteral("cannot make the folder of %1").arg(target));
     } else if (tempBase.isEmpty()) {
         fail(QStringLiteral("cannot make a temporary file for the movie"));
     }
@@ -176,7 +178,6 @@ void VCVideoConverter::run()
 bool VCVideoConverter::openOutput(LMFFMovieFileOutput& output, const QString& tempPath)
 {
     const QString target = path();
-    FileManagerExtention::createDirectoryAtPathIfCan(QFileInfo(target).absolutePath());
     const LMFFMovieFileOutputFormat format = movieOutputFormat();
     output.setPath(tempPath);
     output.setMovieFormat(format);
