@@ -1,0 +1,26 @@
+#pragma once
+// BlockFramePlayer: turns one block of the photo track into frames. The preview clock
+// hands it the block under the play head (with the block before it, whose last frame
+// starts the transition) and then asks for frames by the time into the block.
+// VideoPlayControl is the real one; tests drive the clock with a fake.
+//
+// Threads: the serial work thread (one caller at a time).
+// Ownership: shared by the frame road and the operations rendering on it.
+// Failure: a frame that cannot be made is a null image.
+
+#include "Fenmoor/Timeline/Common/TimelineServices.h"
+#include "platform/image/EffectImage.h"
+
+#include <memory>
+
+class BlockFramePlayer {
+public:
+    virtual ~BlockFramePlayer() = default;
+    // setDataSource:prePhotoItem:time: a new current block, the block before it (null for
+    // the first) and the seconds into the block.
+    virtual void setDataSource(const std::shared_ptr<IPhotoTemplateView>& block,
+        const std::shared_ptr<IPhotoTemplateView>& previous, float seconds)
+        = 0;
+    // The current block's frame at seconds into it.
+    virtual fm::EffectImage getImageForTime(float seconds) = 0;
+};
