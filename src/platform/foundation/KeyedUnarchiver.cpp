@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace fm {
@@ -55,6 +56,9 @@ struct KeyedUnarchiver::State {
     plist_t top = nullptr;
     plist_t objects = nullptr;
     quint64 objectCount = 0;
+    // The object table's nodes by UID: libplist walks an array parsed from a file from
+    // its start for every index, which made reading an archive of many objects quadratic.
+    std::vector<plist_t> objectNodes;
     std::vector<ArchivablePtr> decoded; // by UID
     std::vector<char> started; // by UID: creation was attempted (done or in progress)
     plist_t current = nullptr;
@@ -80,7 +84,7 @@ struct KeyedUnarchiver::State {
             return decoded[uid];
         }
         started[uid] = 1;
-        plist_t dict = plist_array_get_item(objects, static_cast<uint32_t>(uid));
+        plist_t dict = objectNodes[uid];
         if (!dict || plist_get_node_type(dict) != PLIST_DICT) {
             errors << QStringLiteral("object %1 is not a dictionary").arg(uid);
             return nullptr;
@@ -282,6 +286,15 @@ std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::fromData(const QByteArray& dat
     s.top = top;
     s.objects = objects;
     s.objectCount = plist_array_get_size(objects);
+    s.objectNodes.reserve(s.objectCount);
+    plist_array_iter it = nullptr;
+    plist_array_new_iter(objects, &it);
+    for (quint64 i = 0; i < s.objectCount; ++i) {
+        plist_t item = nullptr;
+        plist_array_next_item(objects, it, &item);
+        s.objectNodes.push_back(item);
+    }
+    free(it);
     s.decoded.resize(s.objectCount);
     s.started.assign(s.objectCount, 0);
     s.current = top;
