@@ -58,6 +58,15 @@ TEST(ClipModel, ThumbnailsFillOrFitTheBox)
         cliptest::bands(40, 140).transformed(QTransform().rotate(90)), true);
     EXPECT_FALSE(cliptest::near(tall.pixel(40, 1), Qt::black));
     EXPECT_TRUE(PhotoLineItem::thumbnailOfImage(QImage(), true).isNull());
+
+    // On a screen of ratio 2 the 80 x 70 box is drawn with twice the pixels.
+    PhotoLineItem::setThumbnailScale(2.0);
+    const QImage sharp = PhotoLineItem::thumbnailOfImage(wide, false);
+    PhotoLineItem::setThumbnailScale(1.0);
+    EXPECT_EQ(sharp.size(), QSize(160, 140));
+    EXPECT_DOUBLE_EQ(sharp.devicePixelRatio(), 2.0);
+    EXPECT_TRUE(cliptest::near(sharp.pixel(10, 70), Qt::red));
+    EXPECT_TRUE(cliptest::near(sharp.pixel(80, 30), Qt::black));
 }
 
 TEST(ClipModel, RenderDurations)

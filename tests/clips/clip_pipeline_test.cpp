@@ -64,6 +64,15 @@ TEST(ClipPipeline, ReductionSizes)
         EXPECT_EQ(reduced, c.reduced) << c.picture.width() << " for " << c.target.width();
     }
 
+    // Whatever the target, a reduced width is a multiple of 4 and the kept part still
+    // covers the target, but for the less than one source pixel the truncation drops.
+    for (double w = 1000; w < 1100; w += 0.7) {
+        const auto reduced = clip_pipeline::reducedSize({4000, 3000}, 0.8, 0.9, {w, 600});
+        ASSERT_TRUE(reduced);
+        EXPECT_EQ(reduced->width() % 4, 0) << w;
+        EXPECT_GT(reduced->width() * 0.8, w - 0.8) << w;
+    }
+
     ImageCropItem crop;
     const fm::EffectImage big = picture(filled(4000, 3000, Qt::gray));
     EXPECT_EQ(precessCIImage(big, crop, QSizeF(1280, 720)).extent(), QRectF(0, 0, 1280, 960));

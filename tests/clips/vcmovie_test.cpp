@@ -2,8 +2,10 @@
 // rendering, the key-value attributes, and the seconds transformer.
 
 #include "Fenmoor/Source/Convert/Double2LMFFTimeTransformer.h"
+#include "Fenmoor/Source/Convert/LMImageMovieImage.h"
 #include "Fenmoor/Source/Convert/VCFFMovieDecoding.h"
 #include "Fenmoor/Source/Convert/VCMovie.h"
+#include "QuorvinMedia/image/LMBitmapImage.h"
 #include "QuorvinMedia/movie/LMDVDTitleInfo.h"
 #include "clips/clip_fixtures.h"
 
@@ -261,4 +263,19 @@ TEST(VCMovie, SecondsTransformer)
     EXPECT_EQ(Double2LMFFTimeTransformer::reverseTransformedValue(-0.0000019), -1);
     EXPECT_EQ(Double2LMFFTimeTransformer::reverseTransformedValue(std::nan("")), 0);
     EXPECT_DOUBLE_EQ(Double2LMFFTimeTransformer::transformedValue(2500000), 2.5);
+}
+
+TEST(VCMovie, FinishedFrameDrawsItselfOverTheBitmap)
+{
+    QImage red(10, 10, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    const VCMovieImage::Ptr frame = LMImageMovieImage::imageWithImage(red);
+    auto bitmap = LMBitmapImage::imageWithSize(QSizeF(40, 20));
+    ASSERT_TRUE(bitmap);
+    ASSERT_TRUE(frame->drawToBitmapImage(*bitmap));
+    const QImage drawn = bitmap->getCGImageRef();
+    ASSERT_EQ(drawn.size(), QSize(40, 20));
+    EXPECT_TRUE(cliptest::near(drawn.pixel(0, 0), Qt::red, 2));
+    EXPECT_TRUE(cliptest::near(drawn.pixel(39, 19), Qt::red, 2));
+    EXPECT_FALSE(LMImageMovieImage().drawToBitmapImage(*bitmap));
 }
