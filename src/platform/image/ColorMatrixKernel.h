@@ -4,8 +4,9 @@
 //
 // On a premultiplied pixel (c = C α) the same map reads c' = M c + o α, so the kernel
 // never divides by alpha; clamping C' to 0..1 is clamping c' to 0..α. Alpha is kept.
-// Fixed point (1/4096) keeps it to a few integer operations a pixel: a 1280 x 720 frame
-// costs about a millisecond.
+// Fixed point (1/4096), eight pixels at a time in 32-bit lanes, exact integer arithmetic:
+// a 1920 x 1080 frame costs well under a millisecond. Coefficients are bounded to ±512,
+// beyond which every channel saturates anyway.
 //
 // Threads: immutable; any render thread may apply it.
 

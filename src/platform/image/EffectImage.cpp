@@ -3,6 +3,7 @@
 #include "platform/image/EffectNode.h"
 #include "platform/image/FilterRegistry.h"
 #include "platform/image/Geometry.h"
+#include "platform/image/PointwiseChainKernel.h"
 
 #include <QDebug>
 #include <QPainter>
@@ -165,6 +166,12 @@ EffectImage EffectImage::applyingKernel(std::shared_ptr<const ImageKernel> kerne
 {
     if (!node_ || !kernel) {
         return {};
+    }
+    // Pointwise kernels in a row share one layer and one pass (see PointwiseChainKernel).
+    if (const auto* inner = dynamic_cast<const detail::KernelNode*>(node_.get());
+        inner && inner->kernel()->isPointwise() && kernel->isPointwise()) {
+        return EffectImage(std::make_shared<detail::KernelNode>(
+            inner->child(), detail::PointwiseChainKernel::joined(inner->kernel(), kernel)));
     }
     return EffectImage(std::make_shared<detail::KernelNode>(node_, std::move(kernel)));
 }

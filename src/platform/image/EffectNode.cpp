@@ -1,6 +1,7 @@
 #include "platform/image/EffectNode.h"
 
 #include "platform/image/Geometry.h"
+#include "platform/image/LayerPool.h"
 
 #include <QDebug>
 
@@ -36,11 +37,8 @@ QImage newLayer(QSize size)
         qWarning("effect layer: refusing a %dx%d layer", size.width(), size.height());
         return {};
     }
-    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
-    if (!layer.isNull()) {
-        layer.fill(0);
-    }
-    return layer;
+    // Pooled: a frame's layers reuse the memory of the last frame's.
+    return LayerPool::shared().clearLayer(size);
 }
 
 } // namespace

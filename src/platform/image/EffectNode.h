@@ -112,6 +112,8 @@ private:
 class KernelNode final : public EffectNode {
 public:
     KernelNode(NodePtr child, std::shared_ptr<const ImageKernel> kernel);
+    const NodePtr& child() const { return child_; }
+    const std::shared_ptr<const ImageKernel>& kernel() const { return kernel_; }
     void draw(const RenderTarget& target, const QTransform& toDevice) const override;
 
 private:

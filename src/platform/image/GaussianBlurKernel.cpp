@@ -1,11 +1,21 @@
 #include "platform/image/GaussianBlurKernel.h"
 
+#include "platform/image/LayerPool.h"
+
 #include <QRgb>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+// The column pass, most of a blur's time, has an AVX2 version picked at run time.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define FM_BLUR_AVX2 1
+#include <immintrin.h>
+#else
+#define FM_BLUR_AVX2 0
+#endif
 
 namespace fm {
 
@@ -30,17 +40,6 @@ inline Bytes lowBytes(Sums s)
     return out;
 }
 
-// The column pass is most of a blur's time; on x86-64 it is also built for AVX2 (wider
-// vectors, byte widening in one instruction) and the loader picks the version the
-// processor runs. Not under sanitizers: the loader runs the version picker before a
-// sanitizer's runtime is up, and an instrumented picker crashes there.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)         \
-    && !defined(__SANITIZE_ADDRESS__)
-#define FM_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define FM_VECTOR_CLONES
-#endif
-
 // 2^24 / width: dividing a sum of at most 255 * width by the width with one multiply.
 quint32 reciprocal(int radius)
 {
@@ -56,47 +55,108 @@ struct Plane {
     quint8* row(int y) const { return bits + std::size_t(y) * stride; }
 };
 
+// One row of a box pass: out = the rounded mean of the running sums with `entering`
+// added, then `leaving` taken off for the next row. n bytes, one sum per byte.
+using BoxStep = void (*)(
+    const quint8* entering, quint8* out, const quint8* leaving, quint32* sums, std::size_t n, quint32 inv);
+
+// The mean of a sum: s * inv stays below 2^32 as s <= 255 (2r + 1) and inv <= 2^24 / (2r + 1).
+inline quint32 meanOf(quint32 s, quint32 inv)
+{
+    return (s * inv + (quint32(1) << 23)) >> 24;
+}
+
+void boxStepTail(const quint8* entering, quint8* out, const quint8* leaving, quint32* sums, std::size_t from,
+    std::size_t n, quint32 inv)
+{
+    for (std::size_t i = from; i < n; ++i) {
+        sums[i] += entering[i];
+        out[i] = quint8(meanOf(sums[i], inv));
+        sums[i] -= leaving[i];
+    }
+}
+
+void boxStepPortable(
+    const quint8* entering, quint8* out, const quint8* leaving, quint32* sums, std::size_t n, quint32 inv)
+{
+    const std::size_t vectors = n / kLanes;
+    for (std::size_t v = 0; v < vectors; ++v) {
+        Bytes in, gone;
+        std::memcpy(&in, entering + v * kLanes, kLanes);
+        std::memcpy(&gone, leaving + v * kLanes, kLanes);
+        Sums s;
+        std::memcpy(&s, sums + v * kLanes, sizeof s);
+        s += __builtin_convertvector(in, Sums);
+        const Bytes mean = lowBytes((s * inv + (quint32(1) << 23)) >> 24);
+        std::memcpy(out + v * kLanes, &mean, kLanes);
+        s -= __builtin_convertvector(gone, Sums);
+        std::memcpy(sums + v * kLanes, &s, sizeof s);
+    }
+    boxStepTail(entering, out, leaving, sums, vectors * kLanes, n, inv);
+}
+
+#if FM_BLUR_AVX2
+// Eight bytes as eight 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i widened(const quint8* p)
+{
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+// 32 bytes a step, widened to 32-bit sums with one instruction per eight (the portable
+// version leaves that to the compiler, which widens byte by byte).
+__attribute__((target("avx2"))) void boxStepAvx2(
+    const quint8* entering, quint8* out, const quint8* leaving, quint32* sums, std::size_t n, quint32 inv)
+{
+    const __m256i scale = _mm256_set1_epi32(int(inv));
+    const __m256i half = _mm256_set1_epi32(1 << 23);
+    // packus interleaves the 128-bit halves; this puts the 32-bit groups back in order.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        __m256i mean[4];
+        for (std::size_t j = 0; j < 4; ++j) {
+            auto* at = reinterpret_cast<__m256i*>(sums + i + 8 * j);
+            __m256i s = _mm256_add_epi32(_mm256_loadu_si256(at), widened(entering + i + 8 * j));
+            mean[j] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(s, scale), half), 24);
+            _mm256_storeu_si256(at, _mm256_sub_epi32(s, widened(leaving + i + 8 * j)));
+        }
+        const __m256i bytes = _mm256_packus_epi16(
+            _mm256_packus_epi32(mean[0], mean[1]), _mm256_packus_epi32(mean[2], mean[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permutevar8x32_epi32(bytes, order));
+    }
+    boxStepTail(entering, out, leaving, sums, i, n, inv);
+}
+#endif
+
+BoxStep pickBoxStep()
+{
+#if FM_BLUR_AVX2
+    if (__builtin_cpu_supports("avx2")) {
+        return boxStepAvx2;
+    }
+#endif
+    return boxStepPortable;
+}
+
 // One box pass down the columns of a plane: each byte becomes the mean of the 2r + 1
 // bytes above and below it, zero beyond the top and bottom. One running sum per byte;
 // rows are visited in order. A row overwritten now is still needed r rows later, so the
 // last r + 1 originals are kept in a ring.
-FM_VECTOR_CLONES void boxColumns(const Plane& plane, int r)
+void boxColumns(const Plane& plane, int r)
 {
+    static const BoxStep step = pickBoxStep();
     const int h = plane.height;
     const std::size_t n = std::size_t(plane.width) * 4;
-    const std::size_t vectors = n / kLanes;
     const quint32 inv = reciprocal(r);
-    // Plain words, read and written with memcpy: no alignment assumed anywhere.
     std::vector<quint32> sums(n, 0);
     const std::size_t ringRows = std::size_t(r) + 1;
     std::vector<quint8> ring(ringRows * n);
     const std::vector<quint8> zeros(n, 0);
 
-    auto step = [&](const quint8* entering, quint8* out, const quint8* leaving) {
-        for (std::size_t v = 0; v < vectors; ++v) {
-            Bytes in, gone;
-            std::memcpy(&in, entering + v * kLanes, kLanes);
-            std::memcpy(&gone, leaving + v * kLanes, kLanes);
-            Sums s;
-            std::memcpy(&s, &sums[v * kLanes], sizeof s);
-            s += __builtin_convertvector(in, Sums);
-            const Bytes mean = lowBytes((s * inv + (quint32(1) << 23)) >> 24);
-            std::memcpy(out + v * kLanes, &mean, kLanes);
-            s -= __builtin_convertvector(gone, Sums);
-            std::memcpy(&sums[v * kLanes], &s, sizeof s);
-        }
-        for (std::size_t i = vectors * kLanes; i < n; ++i) {
-            quint32& s = sums[i];
-            s += entering[i];
-            out[i] = quint8((s * inv + (quint32(1) << 23)) >> 24);
-            s -= leaving[i];
-        }
-    };
-
     // Prime the sums with rows 0 .. r - 1; each step then adds row y + r.
     std::vector<quint8> scratch(n);
     for (int y = 0; y < std::min(r, h); ++y) {
-        step(plane.row(y), scratch.data(), zeros.data());
+        step(plane.row(y), scratch.data(), zeros.data(), sums.data(), n, inv);
     }
     for (int y = 0; y < h; ++y) {
         quint8* row = plane.row(y);
@@ -104,7 +164,7 @@ FM_VECTOR_CLONES void boxColumns(const Plane& plane, int r)
         std::memcpy(saved, row, n);
         const quint8* entering = y + r < h ? plane.row(y + r) : zeros.data(); // r > 0: not yet written
         const quint8* leaving = y - r >= 0 ? &ring[(std::size_t(y - r) % ringRows) * n] : zeros.data();
-        step(entering, row, leaving);
+        step(entering, row, leaving, sums.data(), n, inv);
     }
 }
 
@@ -159,15 +219,20 @@ void GaussianBlurKernel::apply(QImage& layer, const KernelRegion&) const
     if (margin() == 0 || layer.isNull()) {
         return;
     }
+    // Rows become columns, so the horizontal passes run as the same column pass; the
+    // turned copy is a pooled buffer, not a fresh one per frame.
+    QImage turnedImage = detail::LayerPool::shared().scratchLayer(QSize(layer.height(), layer.width()));
+    if (turnedImage.isNull()) {
+        return;
+    }
     const Plane image {layer.bits(), layer.width(), layer.height(), std::size_t(layer.bytesPerLine())};
     for (int r : radii_) {
         if (r > 0) {
             boxColumns(image, r);
         }
     }
-    // Rows become columns, so the horizontal passes run as the same column pass.
-    std::vector<quint8> buffer(std::size_t(layer.width()) * layer.height() * 4);
-    const Plane turned {buffer.data(), layer.height(), layer.width(), std::size_t(layer.height()) * 4};
+    const Plane turned {turnedImage.bits(), turnedImage.width(), turnedImage.height(),
+        std::size_t(turnedImage.bytesPerLine())};
     transpose(image, turned);
     for (int r : radii_) {
         if (r > 0) {

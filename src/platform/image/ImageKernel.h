@@ -9,7 +9,8 @@
 //
 // - Pointwise kernels (isPointwise) see each pixel alone and do not care where it is; the
 //   layer renders their input straight at output resolution, after any transform, which
-//   is cheaper and gives the same result.
+//   is cheaper and gives the same result. Pointwise kernels in a row are joined into one
+//   pass (PointwiseChainKernel), so apply() may be handed a band of a layer's rows.
 // - Other kernels get their input rendered in their own coordinates, one pixel per unit,
 //   with margin() extra pixels on every side; only the pixels at least margin() away
 //   from the patch border are used afterwards. Pixels outside outputExtent() must stay

@@ -1,0 +1,148 @@
+#include "platform/image/LayerPool.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <new>
+
+namespace fm::detail {
+
+namespace {
+
+// Below this a layer is cheap to allocate (the allocator reuses such blocks itself).
+constexpr std::size_t kMinPooledBytes = std::size_t(256) << 10;
+// Enough for the layers of a few renders running at once (preview and export, each
+// with a kernel or two) at 1080p; larger frames keep fewer.
+constexpr std::size_t kMaxKept = 6;
+constexpr std::size_t kMaxKeptBytes = std::size_t(96) << 20;
+// New buffers get some headroom, so a layer that grows by a few rows from one frame to
+// the next (a zoom) still fits the buffer of the last one.
+constexpr std::size_t kGranule = std::size_t(64) << 10;
+
+std::size_t withHeadroom(std::size_t bytes)
+{
+    const std::size_t wanted = bytes + bytes / 8;
+    return (wanted + kGranule - 1) / kGranule * kGranule;
+}
+
+} // namespace
+
+struct LayerPool::Buffer {
+    explicit Buffer(std::size_t bytes)
+        : pixels(new quint32[bytes / sizeof(quint32)])
+        , capacity(bytes)
+    { }
+    std::unique_ptr<quint32[]> pixels;
+    std::size_t capacity;
+};
+
+LayerPool& LayerPool::shared()
+{
+    // Never destroyed: layers released during exit still find their pool.
+    static auto* pool = new LayerPool;
+    return *pool;
+}
+
+QImage LayerPool::clearLayer(QSize size)
+{
+    QImage cleared = layer(size);
+    cleared.fill(0);
+    return cleared;
+}
+
+QImage LayerPool::scratchLayer(QSize size)
+{
+    return layer(size);
+}
+
+QImage LayerPool::layer(QSize size)
+{
+    if (size.isEmpty()) {
+        return {};
+    }
+    const std::size_t stride = std::size_t(size.width()) * sizeof(quint32);
+    const std::size_t bytes = stride * std::size_t(size.height());
+    if (bytes < kMinPooledBytes) {
+        return QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
+    std::unique_ptr<Buffer> buffer = take(bytes);
+    if (!buffer) {
+        return {};
+    }
+    // The image owns the buffer from here: Qt hands it to giveBack when the last copy of
+    // the image is gone.
+    QImage image(reinterpret_cast<uchar*>(buffer->pixels.get()), size.width(), size.height(),
+        qsizetype(stride), QImage::Format_ARGB32_Premultiplied, &LayerPool::giveBack, buffer.get());
+    if (image.isNull()) {
+        return {};
+    }
+    buffer.release();
+    return image;
+}
+
+std::size_t LayerPool::keptBuffers() const
+{
+    std::lock_guard lock(mutex_);
+    return kept_.size();
+}
+
+std::size_t LayerPool::keptBytes() const
+{
+    std::lock_guard lock(mutex_);
+    std::size_t total = 0;
+    for (const auto& b : kept_) {
+        total += b->capacity;
+    }
+    return total;
+}
+
+void LayerPool::giveBack(void* buffer)
+{
+    shared().keep(std::unique_ptr<Buffer>(static_cast<Buffer*>(buffer)));
+}
+
+std::unique_ptr<LayerPool::Buffer> LayerPool::take(std::size_t bytes)
+{
+    {
+        std::lock_guard lock(mutex_);
+        // The smallest kept buffer that fits without wasting more than the layer itself.
+        auto best = kept_.end();
+        for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+            const std::size_t c = (*it)->capacity;
+            if (c >= bytes && c <= 2 * bytes && (best == kept_.end() || c < (*best)->capacity)) {
+                best = it;
+            }
+        }
+        if (best != kept_.end()) {
+            std::unique_ptr<Buffer> found = std::move(*best);
+            kept_.erase(best);
+            return found;
+        }
+    }
+    try {
+        return std::make_unique<Buffer>(withHeadroom(bytes));
+    } catch (const std::bad_alloc&) {
+        qWarning("effect layer: out of memory for a layer of %zu bytes", bytes);
+        return nullptr;
+    }
+}
+
+void LayerPool::keep(std::unique_ptr<Buffer> buffer)
+{
+    std::vector<std::unique_ptr<Buffer>> dropped; // freed outside the lock
+    {
+        std::lock_guard lock(mutex_);
+        kept_.push_back(std::move(buffer));
+        std::size_t total = 0;
+        for (const auto& b : kept_) {
+            total += b->capacity;
+        }
+        while (!kept_.empty() && (kept_.size() > kMaxKept || total > kMaxKeptBytes)) {
+            total -= kept_.front()->capacity;
+            dropped.push_back(std::move(kept_.front()));
+            kept_.erase(kept_.begin());
+        }
+    }
+}
+
+} // namespace fm::detail

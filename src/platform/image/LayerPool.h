@@ -1,0 +1,52 @@
+#pragma once
+// LayerPool: the buffers behind the effect layer's private layers (kernel inputs, masks),
+// kept from one render to the next.
+//
+// A full-size layer is several megabytes. Allocated afresh for every frame it is mapped,
+// faulted in page by page and returned to the system again, which costs more than the
+// pixel work done in it. The pool hands out layers whose memory it keeps: when the last
+// copy of a layer is gone its buffer comes back and serves the next layer of any size it
+// holds without much waste. Only a few buffers are kept (bounded in number and bytes),
+// the least recently used dropped first; small layers are allocated as usual.
+//
+// Threads: any thread may take layers; one mutex guards the kept buffers. A layer is an
+// ordinary QImage afterwards (copying or detaching it is safe; its buffer simply returns
+// later). The pool lives as long as the process.
+// Failure: a null QImage when the memory cannot be had.
+
+#include <QImage>
+#include <QSize>
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace fm::detail {
+
+class LayerPool {
+public:
+    static LayerPool& shared();
+
+    // A Format_ARGB32_Premultiplied image of `size`, transparent throughout.
+    QImage clearLayer(QSize size);
+    // The same with whatever the buffer held last, for work that writes every pixel.
+    QImage scratchLayer(QSize size);
+
+    // Buffers kept for reuse now, and their bytes (for tests and benchmarks).
+    std::size_t keptBuffers() const;
+    std::size_t keptBytes() const;
+
+private:
+    struct Buffer;
+    static void giveBack(void* buffer);
+
+    QImage layer(QSize size);
+    std::unique_ptr<Buffer> take(std::size_t bytes);
+    void keep(std::unique_ptr<Buffer> buffer);
+
+    mutable std::mutex mutex_; // guards kept_
+    std::vector<std::unique_ptr<Buffer>> kept_; // least recently returned first
+};
+
+} // namespace fm::detail

@@ -1,0 +1,260 @@
+// The effect layer's fast paths give what the plain arithmetic gives: vector loops
+// against one pixel at a time, joined pointwise filters against one filter per render,
+// pooled layers against fresh ones.
+#include "platform/image/ColorMatrixKernel.h"
+#include "platform/image/EffectImage.h"
+#include "platform/image/GaussianBlurKernel.h"
+#include "platform/image/LayerPool.h"
+
+#include <QColor>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+using fm::EffectImage;
+
+namespace {
+
+// Valid premultiplied pixels of every kind: transparent, opaque and translucent, with
+// widths that leave a remainder after whole vectors.
+QImage noisePicture(int w, int h, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int pick = int(rng() % 4);
+            const int a = pick == 0 ? 0 : pick == 1 ? 255 : int(rng() % 256);
+            auto c = [&] { return a == 0 ? 0 : int(rng() % unsigned(a + 1)); };
+            const int r = c(), g = c(), b = c();
+            row[x] = qRgba(r, g, b, a);
+        }
+    }
+    return img;
+}
+
+// One box pass the slow way over a w x h plane of 4-byte pixels, down the columns or
+// along the rows, each byte on its own: the mean of 2r + 1 neighbours, zero outside, rounded as the
+// kernel documents ((sum * (2^24 / width) + 2^23) >> 24).
+void referenceBox(std::vector<int>& plane, int w, int h, int r, bool alongColumns)
+{
+    const quint32 inv = (quint32(1) << 24) / quint32(2 * r + 1);
+    const std::vector<int> in = plane;
+    auto at = [&](int x, int y, int c) { return in[(std::size_t(y) * w + x) * 4 + c]; };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            for (int c = 0; c < 4; ++c) {
+                quint32 sum = 0;
+                for (int k = -r; k <= r; ++k) {
+                    const int xx = alongColumns ? x : x + k, yy = alongColumns ? y + k : y;
+                    if (xx >= 0 && xx < w && yy >= 0 && yy < h) {
+                        sum += quint32(at(xx, yy, c));
+                    }
+                }
+                plane[(std::size_t(y) * w + x) * 4 + c] = int((sum * inv + (quint32(1) << 23)) >> 24);
+            }
+        }
+    }
+}
+
+} // namespace
+
+TEST(FastPaths, ColorMatrixVectorLoopMatchesTheFormulaAndItsScalarTail)
+{
+    // Saturation, brightness (pushing channels past alpha) and a hue turn in one matrix.
+    fm::ColorMatrix m;
+    m.m[0] = {1.3, -0.4, 0.2, 0.25};
+    m.m[1] = {-0.1, 0.9, 0.35, -0.1};
+    m.m[2] = {0.45, 0.1, 0.6, 0.05};
+    const fm::ColorMatrixKernel kernel(m);
+    const QImage input = noisePicture(37, 9, 7);
+    QImage layer = input.copy();
+    kernel.apply(layer, {QRect(), layer.rect()});
+    int worst = 0;
+    for (int y = 0; y < input.height(); ++y) {
+        for (int x = 0; x < input.width(); ++x) {
+            const QRgb p = input.pixel(x, y), got = layer.pixel(x, y);
+            // The same pixel alone: a one-pixel image only ever takes the scalar path.
+            QImage single(1, 1, QImage::Format_ARGB32_Premultiplied);
+            single.setPixel(0, 0, p);
+            kernel.apply(single, {QRect(), single.rect()});
+            ASSERT_EQ(single.pixel(0, 0), got) << "at " << x << "," << y;
+            const int a = qAlpha(p);
+            ASSERT_EQ(qAlpha(got), a);
+            if (a == 0) {
+                ASSERT_EQ(got, p);
+                continue;
+            }
+            // Premultiplied: c' = M c + o a, clamped to 0..a.
+            const double in[4] = {double(qRed(p)), double(qGreen(p)), double(qBlue(p)), double(a)};
+            const int out[3] = {qRed(got), qGreen(got), qBlue(got)};
+            for (std::size_t i = 0; i < 3; ++i) {
+                const auto& k = m.m[i];
+                const double v
+                    = std::clamp(k[0] * in[0] + k[1] * in[1] + k[2] * in[2] + k[3] * in[3], 0.0, in[3]);
+                worst = std::max(worst, int(std::ceil(std::abs(v - out[i]) - 0.5)));
+            }
+        }
+    }
+    EXPECT_LE(worst, 1);
+}
+
+TEST(FastPaths, ExtremeColourMatricesSaturateInsteadOfOverflowing)
+{
+    // Huge gains of one sign on all three channels: the sums would leave 32 bits unless the
+    // coefficients are bounded. Every non-black channel saturates.
+    fm::ColorMatrix m;
+    for (auto& row : m.m) {
+        row = {900, 900, 900, 0};
+    }
+    const fm::ColorMatrixKernel kernel(m);
+    QImage layer(16, 1, QImage::Format_ARGB32_Premultiplied);
+    for (int x = 0; x < 16; ++x) {
+        layer.setPixel(x, 0, x == 0 ? qRgba(0, 0, 0, 255) : qRgba(255, 255, 255, 255));
+    }
+    kernel.apply(layer, {QRect(), layer.rect()});
+    EXPECT_EQ(layer.pixel(0, 0), qRgba(0, 0, 0, 255));
+    for (int x = 1; x < 16; ++x) {
+        EXPECT_EQ(layer.pixel(x, 0), qRgba(255, 255, 255, 255)) << "at " << x;
+    }
+}
+
+TEST(FastPaths, JoinedPointwiseFiltersMatchOneRenderPerFilter)
+{
+    // Brightness pushes channels out of range before the hue turn: each filter clamps
+    // its own result, joined or not. Monochrome is a tone table, not a matrix.
+    const QImage picture = noisePicture(45, 33, 11);
+    const QRectF frame(0, 0, 45, 33);
+    struct Step {
+        QString name;
+        QVariantMap params;
+    };
+    const Step steps[] = {
+        {"CIColorControls", {{"inputSaturation", 1.6}, {"inputBrightness", 0.3}, {"inputContrast", 1.4}}},
+        {"CIHueAdjust", {{"inputAngle", 0.9}}},
+        {"CIColorMonochrome", {{"inputColor", QColor(200, 120, 40)}, {"inputIntensity", 0.5}}},
+        {"CIExposureAdjust", {{"inputEV", -0.7}}},
+    };
+    EffectImage joined = EffectImage::fromImage(picture);
+    QImage oneByOne = picture;
+    for (const Step& s : steps) {
+        joined = joined.applyingFilter(s.name, s.params);
+        oneByOne = EffectImage::fromImage(oneByOne).applyingFilter(s.name, s.params).render(frame);
+        ASSERT_FALSE(oneByOne.isNull()) << s.name.toStdString();
+    }
+    EXPECT_EQ(joined.render(frame), oneByOne);
+    // The same joined chain placed in a larger frame, away from the origin.
+    const QImage placed = joined.translated(10, 5).render(QRectF(0, 0, 70, 50));
+    EXPECT_EQ(placed.copy(10, 50 - 5 - 33, 45, 33), oneByOne);
+}
+
+TEST(FastPaths, BlurMatchesBoxPassesDoneByHand)
+{
+    // Widths with a remainder after the 32-byte vector steps, and a height below the
+    // boxes' reach for one case.
+    for (const QSize size : {QSize(83, 61), QSize(9, 2)}) {
+        SCOPED_TRACE(size.width());
+        const fm::GaussianBlurKernel kernel(3.5);
+        const QImage input = noisePicture(size.width(), size.height(), 3);
+        QImage layer = input.copy();
+        kernel.apply(layer, {layer.rect(), layer.rect()});
+
+        const int w = input.width(), h = input.height();
+        std::vector<int> plane(std::size_t(w) * h * 4);
+        for (int y = 0; y < h; ++y) {
+            std::copy_n(input.constScanLine(y), w * 4, plane.begin() + std::ptrdiff_t(y) * w * 4);
+        }
+        for (bool alongColumns : {true, false}) {
+            for (int r : kernel.boxRadii()) {
+                referenceBox(plane, w, h, r, alongColumns);
+            }
+        }
+        int mismatches = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int i = 0; i < w * 4; ++i) {
+                mismatches += layer.constScanLine(y)[i] != plane[(std::size_t(y) * w * 4) + std::size_t(i)];
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+TEST(FastPaths, PooledLayersComeBackClearAndOnlyWhenNobodyHoldsThem)
+{
+    auto& pool = fm::detail::LayerPool::shared();
+    const QSize size(700, 500); // large enough to be pooled
+    {
+        QImage dirty = pool.clearLayer(size);
+        ASSERT_FALSE(dirty.isNull());
+        dirty.fill(qRgba(255, 0, 0, 255));
+    }
+    const std::size_t keptAfterReturn = pool.keptBuffers();
+    EXPECT_GE(keptAfterReturn, 1u);
+
+    QImage reused = pool.clearLayer(size);
+    EXPECT_EQ(pool.keptBuffers(), keptAfterReturn - 1) << "the returned buffer serves the next layer";
+    QImage clear(size, QImage::Format_ARGB32_Premultiplied);
+    clear.fill(0);
+    EXPECT_EQ(reused, clear);
+
+    // A copy outlives the layer: the buffer stays with it, and another layer painted
+    // meanwhile does not show through.
+    reused.fill(qRgba(0, 0, 255, 255));
+    QImage kept = reused;
+    reused = QImage();
+    QImage other = pool.clearLayer(size);
+    other.fill(qRgba(0, 255, 0, 255));
+    EXPECT_EQ(kept.pixel(350, 250), qRgba(0, 0, 255, 255));
+    EXPECT_EQ(other.pixel(350, 250), qRgba(0, 255, 0, 255));
+}
+
+TEST(FastPaths, ThePoolKeepsFewBuffers)
+{
+    auto& pool = fm::detail::LayerPool::shared();
+    {
+        std::vector<QImage> many;
+        for (int i = 0; i < 12; ++i) {
+            many.push_back(pool.clearLayer(QSize(1920, 1080)));
+            ASSERT_FALSE(many.back().isNull());
+        }
+    }
+    EXPECT_LE(pool.keptBuffers(), 6u);
+    EXPECT_LE(pool.keptBytes(), std::size_t(96) << 20);
+    EXPECT_GE(pool.keptBuffers(), 1u);
+}
+
+TEST(FastPaths, RendersInARowReuseTheirLayersAndStayCorrect)
+{
+    // A kernel's layer from one render serves the next; a leftover from the previous
+    // picture must not show in the next one.
+    const QRectF frame(0, 0, 800, 400);
+    const QVariantMap controls {{"inputBrightness", 0.2}};
+    const QImage first = EffectImage::fromImage(noisePicture(800, 400, 5))
+                             .applyingFilter("CIColorControls", controls)
+                             .render(frame);
+    ASSERT_FALSE(first.isNull());
+    // The second picture covers only part of the frame: the rest stays transparent.
+    const QImage small = noisePicture(100, 100, 6);
+    const QImage second = EffectImage::fromImage(small)
+                              .applyingFilter("CIColorControls", controls)
+                              .translated(50, 50)
+                              .render(frame);
+    const QImage alone = EffectImage::fromImage(small)
+                             .applyingFilter("CIColorControls", controls)
+                             .render(QRectF(0, 0, 100, 100));
+    EXPECT_EQ(second.copy(50, 400 - 50 - 100, 100, 100), alone);
+    QImage rest = second;
+    {
+        QPainter p(&rest);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(QRect(50, 400 - 50 - 100, 100, 100), Qt::transparent);
+    }
+    QImage empty(rest.size(), QImage::Format_ARGB32_Premultiplied);
+    empty.fill(0);
+    EXPECT_EQ(rest, empty);
+}
