@@ -167,10 +167,14 @@ std::optional<AnimatedValue> AnimatedValue::parse(
             return std::nullopt;
         }
     }
-    auto time
-        = scalarExpression(o.value(QLatin1String("time")).isUndefined() ? QJsonValue(QStringLiteral("Time"))
-                                                                        : o.value(QLatin1String("time")),
-            context, error);
+    const bool ownTime = !o.value(QLatin1String("time")).isUndefined();
+    if (!ownTime && context.variables->indexOf(QStringLiteral("Time")) < 0) {
+        *error
+            = QStringLiteral("keyframes run over \"Time\", which is not an input here; give their \"time\"");
+        return std::nullopt;
+    }
+    auto time = scalarExpression(
+        ownTime ? o.value(QLatin1String("time")) : QJsonValue(QStringLiteral("Time")), context, error);
     if (!time) {
         return std::nullopt;
     }

@@ -135,6 +135,12 @@ struct Layer {
     AnimatedValue rotationY;
     AnimatedValue perspective;
     AnimatedValue opacity;
+    // Pictures only. brightness darkens (1 unchanged, 0 black; a turning page's shade);
+    // saturation (1 unchanged, 0 grey) and tint (multiplied) grade the picture itself and
+    // are best kept constant, as the graded copy is made again whenever they change.
+    AnimatedValue brightness;
+    AnimatedValue saturation;
+    AnimatedValue tint;
     AnimatedValue cornerRadius;
     QPainter::CompositionMode blend = QPainter::CompositionMode_SourceOver;
     std::optional<MaskSpec> mask;
@@ -142,6 +148,8 @@ struct Layer {
     double resolution = 1.0;
     std::optional<ShadowSpec> shadow;
     std::optional<BorderSpec> border;
+    // A top-level gradient that never changes: drawn once per output size and reused.
+    bool cacheable = false;
 };
 
 // Variables every expression may use besides the number ports, in this order.

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 
 namespace fm::composition {
@@ -357,9 +358,28 @@ bool CompositionParser::parseLayers(
         if (!parseLayer(a[i].toObject(), here, inRepeat, &layer)) {
             return false;
         }
+        layer.cacheable = out == &out_->layers_ && isStaticGradient(layer);
         out->push_back(std::move(layer));
     }
     return true;
+}
+
+bool CompositionParser::isStaticGradient(const Layer& layer)
+{
+    if (layer.source != Layer::Source::Gradient || layer.mask || !layer.effects.empty() || layer.shadow
+        || layer.border || layer.crop.isSet() || layer.resolution < 1.0
+        || layer.blend != QPainter::CompositionMode_SourceOver) {
+        return false;
+    }
+    for (const AnimatedValue* v : {&layer.visible, &layer.frame, &layer.anchor, &layer.position, &layer.scale,
+             &layer.rotation, &layer.rotationX, &layer.rotationY, &layer.perspective, &layer.opacity,
+             &layer.cornerRadius, &layer.gradient->from, &layer.gradient->to, &layer.gradient->radius}) {
+        if (!v->isConstant()) {
+            return false;
+        }
+    }
+    return std::all_of(layer.gradient->stops.begin(), layer.gradient->stops.end(),
+        [](const auto& stop) { return stop.second.isConstant(); });
 }
 
 bool CompositionParser::parseLayer(const QJsonObject& o, const QString& where, bool inRepeat, Layer* layer)
@@ -367,8 +387,8 @@ bool CompositionParser::parseLayer(const QJsonObject& o, const QString& where, b
     if (!checkKeys(o, where,
             {"name", "image", "color", "gradient", "text", "layers", "repeat", "reverse", "visible", "frame",
                 "crop", "fit", "anchor", "position", "scale", "rotation", "rotationX", "rotationY",
-                "perspective", "opacity", "cornerRadius", "blend", "mask", "effects", "resolution", "shadow",
-                "border"})) {
+                "perspective", "opacity", "brightness", "saturation", "tint", "cornerRadius", "blend", "mask",
+                "effects", "resolution", "shadow", "border"})) {
         return false;
     }
     layer->name = o.value(QLatin1String("name")).toString();
@@ -522,6 +542,9 @@ bool CompositionParser::parseGeometry(const QJsonObject& o, const QString& where
         && value(o, "rotationY", where, Kind::Scalar, AnimatedValue::constant({0}), &layer->rotationY)
         && value(o, "perspective", where, Kind::Scalar, AnimatedValue::constant({2.5}), &layer->perspective)
         && value(o, "opacity", where, Kind::Scalar, AnimatedValue::constant({1}), &layer->opacity)
+        && value(o, "brightness", where, Kind::Scalar, AnimatedValue::constant({1}), &layer->brightness)
+        && value(o, "saturation", where, Kind::Scalar, AnimatedValue::constant({1}), &layer->saturation)
+        && valueOrUnset(o, "tint", where, Kind::Color, &layer->tint)
         && value(o, "cornerRadius", where, Kind::Scalar, AnimatedValue::constant({0}), &layer->cornerRadius);
 }
 

@@ -37,6 +37,7 @@ private:
     bool parseEffects(const QJsonValue& json, const QString& where, std::vector<EffectSpec>* effects);
     bool parseText(const QJsonValue& json, const QString& where, TextSpec* text);
     bool parseGradient(const QJsonValue& json, const QString& where, GradientSpec* gradient);
+    static bool isStaticGradient(const Layer& layer);
     bool parseStringSource(const QJsonValue& json, const QString& where, QString* literal, int* port);
 
     QString sourceName_;

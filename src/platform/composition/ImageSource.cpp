@@ -2,6 +2,7 @@
 
 #include "platform/image/EffectImage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fm::composition {
@@ -54,13 +55,79 @@ QSize ImageSource::size(const QSize& frame) const
     return endless_.isValid() ? frame : base_.size();
 }
 
-const QImage& ImageSource::pictureForScale(double scale, const QSize& frame, double* reduction)
+QRectF ImageSource::contentRect(const QSize& frame)
+{
+    if (endless_.isValid()) {
+        return QRectF(QPointF(0, 0), QSizeF(frame));
+    }
+    if (contentKnown_) {
+        return content_;
+    }
+    contentKnown_ = true;
+    content_ = QRectF(QPointF(0, 0), QSizeF(base_.size()));
+    if (!base_.hasAlphaChannel()) {
+        return content_;
+    }
+    // Nearly clear pixels (soft edges, dust) do not count as content.
+    constexpr int kVisibleAlpha = 8;
+    int top = base_.height(), bottom = -1, left = base_.width(), right = -1;
+    for (int y = 0; y < base_.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(base_.constScanLine(y));
+        int first = -1, last = -1;
+        for (int x = 0; x < base_.width(); ++x) {
+            if (qAlpha(line[x]) > kVisibleAlpha) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        if (first >= 0) {
+            top = std::min(top, y);
+            bottom = y;
+            left = std::min(left, first);
+            right = std::max(right, last);
+        }
+    }
+    if (bottom >= 0) {
+        content_ = QRectF(left, top, right - left + 1, bottom - top + 1);
+    }
+    return content_;
+}
+
+namespace {
+
+QImage graded(const QImage& picture, const ImageSource::Grade& grade)
+{
+    QImage out(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    const int s = static_cast<int>(std::lround(std::clamp(grade.saturation, 0.0, 1.0) * 256));
+    const int tr = qRed(grade.tint) + 1, tg = qGreen(grade.tint) + 1, tb = qBlue(grade.tint) + 1;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = in[x];
+            const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+            // Rec. 601 luma: the grey a desaturated picture keeps.
+            const int luma = (r * 77 + g * 150 + b * 29) >> 8;
+            const int nr = (luma * 256 + (r - luma) * s) >> 8;
+            const int ng = (luma * 256 + (g - luma) * s) >> 8;
+            const int nb = (luma * 256 + (b - luma) * s) >> 8;
+            o[x] = qRgba(nr * tr >> 8, ng * tg >> 8, nb * tb >> 8, qAlpha(p));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+const QImage& ImageSource::pictureForScale(
+    double scale, const QSize& frame, double* reduction, const Grade& grade)
 {
     if (endless_.isValid() && endlessSize_ != frame) {
         const EffectImage image = endless_.value<EffectImage>();
         base_ = image.render(QRectF(QPointF(0, 0), QSizeF(frame)), frame);
         endlessSize_ = frame;
         reductions_.clear();
+        gradedLevel_ = -1;
     }
     *reduction = 1.0;
     int level = 0;
@@ -77,12 +144,17 @@ const QImage& ImageSource::pictureForScale(double scale, const QSize& frame, dou
         }
         ++level;
     }
-    if (level == 0) {
-        return base_;
-    }
-    const QImage& picked = reductions_[static_cast<size_t>(level - 1)];
+    const QImage& picked = level == 0 ? base_ : reductions_[static_cast<size_t>(level - 1)];
     *reduction = static_cast<double>(picked.width()) / base_.width();
-    return picked;
+    if (grade.isIdentity()) {
+        return picked;
+    }
+    if (gradedLevel_ != level || !(gradedGrade_ == grade) || graded_.isNull()) {
+        graded_ = graded(picked, grade);
+        gradedLevel_ = level;
+        gradedGrade_ = grade;
+    }
+    return graded_;
 }
 
 } // namespace fm::composition

@@ -112,7 +112,7 @@ QRectF LayerPainter::contentRect(const Layer& layer, TextLayout* text) const
         if (!source) {
             return {};
         }
-        return layer.fit == Fit::Fit ? fitInside(QSizeF(source->size(frame_.toSize())), frame) : frame;
+        return layer.fit == Fit::Fit ? fitInside(source->contentRect(frame_.toSize()).size(), frame) : frame;
     }
     case Layer::Source::Text: {
         const TextSpec& spec = *layer.text;
@@ -205,7 +205,8 @@ bool LayerPainter::needsIsolation(const Layer& layer, double opacity, bool softM
         return layer.text->outlineWidth.isSet() || layer.text->shadowOffset.isSet()
             || layer.text->perCharacter();
     }
-    return layer.shadow.has_value() || layer.border.has_value();
+    return layer.shadow.has_value() || layer.border.has_value() || !layer.brightness.isConstant()
+        || layer.brightness.scalar(scope()) != 1.0;
 }
 
 void LayerPainter::paintLayer(
@@ -244,6 +245,10 @@ void LayerPainter::paintLayer(
         return;
     }
     QPainter& p = *surface.painter;
+    if (layer.cacheable && surface.depth == 0) {
+        paintCached(layer, surface, pl);
+        return;
+    }
     p.save();
     if (partial) {
         p.setTransform(QTransform());
@@ -252,6 +257,25 @@ void LayerPainter::paintLayer(
     }
     p.setCompositionMode(layer.blend);
     paintContent(layer, surface, pl, alpha);
+    p.restore();
+}
+
+void LayerPainter::paintCached(const Layer& layer, const Surface& surface, const Placement& pl)
+{
+    QImage& cached = state_.staticLayers[&layer];
+    if (cached.size() != surface.image->size()) {
+        cached = QImage(surface.image->size(), QImage::Format_ARGB32_Premultiplied);
+        cached.fill(Qt::transparent);
+        QPainter p(&cached);
+        const Surface own {&p, &cached, surface.scale, surface.depth};
+        paintContent(layer, own, pl, std::clamp(layer.opacity.scalar(scope()), 0.0, 1.0));
+    }
+    QPainter& p = *surface.painter;
+    p.save();
+    p.setTransform(QTransform());
+    p.setOpacity(1.0);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.drawImage(0, 0, cached);
     p.restore();
 }
 
@@ -380,6 +404,9 @@ void LayerPainter::paintContent(
     case Layer::Source::Color:
         p.setTransform(pl.toSurface);
         p.setOpacity(opacity);
+        if (layer.shadow) {
+            paintShadow(layer, surface, pl, pl.rect, radius);
+        }
         p.setRenderHint(QPainter::Antialiasing, pl.skewed || radius > 0);
         p.fillPath(roundedRect(pl.rect, radius), layer.color.color(s));
         return;
@@ -406,6 +433,9 @@ void LayerPainter::paintContent(
         }
         p.setTransform(pl.toSurface);
         p.setOpacity(opacity);
+        if (layer.shadow) {
+            paintShadow(layer, surface, pl, pl.rect, radius);
+        }
         p.setRenderHint(QPainter::Antialiasing, pl.skewed || radius > 0);
         p.fillPath(roundedRect(pl.rect, radius), brush);
         return;
@@ -428,6 +458,28 @@ void LayerPainter::paintContent(
     }
 }
 
+void LayerPainter::paintShadow(
+    const Layer& layer, const Surface& surface, const Placement& pl, const QRectF& card, double radius)
+{
+    const EvalScope s = scope();
+    const double blur = std::max(0.0, layer.shadow->blur.scalar(s)) * frame_.height();
+    const QColor color = layer.shadow->color.color(s);
+    if (color.alpha() == 0) {
+        return;
+    }
+    const double m = ShadowCache::margin(blur);
+    const QImage& shadow
+        // Measured at the surface's resolution, not the layer's momentary scale: a card that
+        // zooms keeps the one shadow picture, stretched with it.
+        = state_.shadows.shadow(
+            card.size() * surface.scale, blur * surface.scale, radius * surface.scale, color);
+    const QPointF o = layer.shadow->offset.point(s) * frame_.height() * surface.scale;
+    QPainter& p = *surface.painter;
+    p.setTransform(pl.toSurface * QTransform::fromTranslate(o.x(), -o.y()));
+    p.drawImage(card.adjusted(-m, -m, m, m), shadow);
+    p.setTransform(pl.toSurface);
+}
+
 void LayerPainter::paintImage(const Layer& layer, const Surface& surface, const Placement& pl, double opacity)
 {
     const auto source = sourceOf(layer);
@@ -437,12 +489,11 @@ void LayerPainter::paintImage(const Layer& layer, const Surface& surface, const 
     QPainter& p = *surface.painter;
     const EvalScope s = scope();
     const QRectF& r = pl.rect;
-    const QSizeF size(source->size(frame_.toSize()));
-    QRectF from(QPointF(0, 0), size);
+    QRectF from = source->contentRect(frame_.toSize());
     if (layer.fit == Fit::Fill) {
-        const QSizeF cover = r.size().scaled(size, Qt::KeepAspectRatio);
-        from = QRectF((size.width() - cover.width()) / 2, (size.height() - cover.height()) / 2, cover.width(),
-            cover.height());
+        const QSizeF cover = r.size().scaled(from.size(), Qt::KeepAspectRatio);
+        from = QRectF(from.center().x() - cover.width() / 2, from.center().y() - cover.height() / 2,
+            cover.width(), cover.height());
     }
     QRectF target = r;
     if (layer.crop.isSet()) {
@@ -459,34 +510,32 @@ void LayerPainter::paintImage(const Layer& layer, const Surface& surface, const 
             from.top() + (target.top() - r.top()) * sy, target.width() * sx, target.height() * sy);
     }
     const double radius = std::max(0.0, layer.cornerRadius.scalar(s)) * frame_.height();
+    const double surfacePerFrame = surfaceScaleOf(pl);
     p.setOpacity(opacity);
-    p.setRenderHint(QPainter::Antialiasing, pl.skewed || radius > 0);
-    const double surfacePerFrame
-        = std::sqrt(std::max(1e-12, polygonArea(pl.toSurface.map(QPolygonF(r))) / r.width() / r.height()));
-    if (layer.shadow) {
-        const double blur = std::max(0.0, layer.shadow->blur.scalar(s)) * frame_.height();
-        const double bw = layer.border ? std::max(0.0, layer.border->width.scalar(s)) * frame_.height() : 0.0;
-        const QRectF card = target.adjusted(-bw, -bw, bw, bw);
-        const double m = ShadowCache::margin(blur);
-        const QImage& shadow = state_.shadows.shadow(card.size() * surfacePerFrame, blur * surfacePerFrame,
-            (radius > 0 ? radius + bw : 0.0) * surfacePerFrame, layer.shadow->color.color(s));
-        const QPointF o = layer.shadow->offset.point(s) * frame_.height() * surface.scale;
-        p.setTransform(pl.toSurface * QTransform::fromTranslate(o.x(), -o.y()));
-        p.drawImage(card.adjusted(-m, -m, m, m), shadow);
-    }
     p.setTransform(pl.toSurface);
-    if (layer.border) {
-        const double bw = std::max(0.0, layer.border->width.scalar(s)) * frame_.height();
-        QPainterPath ring = roundedRect(target.adjusted(-bw, -bw, bw, bw), radius > 0 ? radius + bw : 0.0);
-        ring.addPath(roundedRect(target, radius));
-        ring.setFillRule(Qt::OddEvenFill);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(ring, layer.border->color.color(s));
-        p.setRenderHint(QPainter::Antialiasing, pl.skewed || radius > 0);
+    const double bw = layer.border ? std::max(0.0, layer.border->width.scalar(s)) * frame_.height() : 0.0;
+    if (layer.shadow) {
+        paintShadow(layer, surface, pl, target.adjusted(-bw, -bw, bw, bw), radius > 0 ? radius + bw : 0.0);
     }
+    if (bw > 0) {
+        // The card under the picture rather than a ring around it: far cheaper to fill, and
+        // the same once the picture is on top (a fading card is drawn on its own surface,
+        // so the card never shows through the picture).
+        const QRectF card = target.adjusted(-bw, -bw, bw, bw);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (radius > 0) {
+            p.fillPath(roundedRect(card, radius + bw), layer.border->color.color(s));
+        } else {
+            p.fillRect(card, layer.border->color.color(s));
+        }
+    }
+    p.setRenderHint(QPainter::Antialiasing, pl.skewed || radius > 0);
     double reduction = 1.0;
     const double scale = surfacePerFrame * target.width() / std::max(1e-9, from.width());
-    const QImage& picture = source->pictureForScale(scale, frame_.toSize(), &reduction);
+    ImageSource::Grade grade;
+    grade.saturation = std::clamp(layer.saturation.scalar(s), 0.0, 1.0);
+    grade.tint = layer.tint.isSet() ? layer.tint.color(s).rgb() : QColor(Qt::white).rgb();
+    const QImage& picture = source->pictureForScale(scale, frame_.toSize(), &reduction, grade);
     const QRectF sampled(
         from.left() * reduction, from.top() * reduction, from.width() * reduction, from.height() * reduction);
     if (radius > 0) {
@@ -494,9 +543,22 @@ void LayerPainter::paintImage(const Layer& layer, const Surface& surface, const 
         p.setClipPath(roundedRect(target, radius), Qt::IntersectClip);
         p.drawImage(target, picture, sampled);
         p.restore();
-        return;
+    } else {
+        p.drawImage(target, picture, sampled);
     }
-    p.drawImage(target, picture, sampled);
+    // Darkening as black laid over the picture: exact for the opaque photos it is meant for
+    // (a fading layer is drawn on its own surface first, see needsIsolation).
+    const double darken = 1.0 - std::clamp(layer.brightness.scalar(s), 0.0, 1.0);
+    if (darken > 0) {
+        p.setOpacity(opacity * darken);
+        p.fillPath(roundedRect(target, radius), Qt::black);
+    }
+}
+
+double LayerPainter::surfaceScaleOf(const Placement& pl) const
+{
+    const QRectF& r = pl.rect;
+    return std::sqrt(std::max(1e-12, polygonArea(pl.toSurface.map(QPolygonF(r))) / (r.width() * r.height())));
 }
 
 void LayerPainter::paintRepeat(

@@ -48,8 +48,14 @@ private:
     void paintRepeat(const Layer& layer, const Surface& surface, const QTransform& toSurface, double opacity);
     void paintContent(const Layer& layer, const Surface& surface, const Placement& placement, double opacity);
     void paintImage(const Layer& layer, const Surface& surface, const Placement& placement, double opacity);
+    // A soft shadow under the rectangle `card` (frame pixels of the layer).
+    void paintShadow(const Layer& layer, const Surface& surface, const Placement& placement,
+        const QRectF& card, double radius);
+    // Surface pixels per frame pixel of the layer, on average over its rectangle.
+    double surfaceScaleOf(const Placement& placement) const;
     void paintIsolated(const Layer& layer, const Surface& surface, const Placement& placement, double opacity,
         const MaskGeometry& mask);
+    void paintCached(const Layer& layer, const Surface& surface, const Placement& placement);
     void applyEffects(const Layer& layer, QImage& image, const QRect& bounds);
 
     std::shared_ptr<ImageSource> sourceOf(const Layer& layer) const;

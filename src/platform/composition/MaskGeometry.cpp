@@ -337,6 +337,7 @@ private:
         const double period = s.length / n;
         if (feather <= 0) {
             QPainterPath p;
+            p.setFillRule(Qt::WindingFill);
             for (int k = 0; k < n; ++k) {
                 const double from = s.start + k * period;
                 p.addPolygon(band(s.dir, from, from + progress * period, ref_));
@@ -360,6 +361,7 @@ private:
         const double w = ref_.width() / cols;
         const double h = ref_.height() / rows;
         QPainterPath p;
+        p.setFillRule(Qt::WindingFill); // overlapping cells must add up, not cancel
         for (int r = 0; r < rows; ++r) {
             for (int col = 0; col < cols; ++col) {
                 const double q = std::clamp(progress * 2.0 - ((r + col) % 2), 0.0, 1.0);

@@ -15,6 +15,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace fm::composition {
@@ -31,6 +32,8 @@ public:
     ScratchPool scratch;
     ShadowCache shadows;
     std::vector<int> drawnSlots;
+    // Unchanging top-level layers, drawn once at the output size (Layer::cacheable).
+    std::unordered_map<const void*, QImage> staticLayers;
     QSet<QString> reportedProblems; // each logged once per renderer, not once per frame
 };
 

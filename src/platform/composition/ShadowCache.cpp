@@ -10,9 +10,10 @@ namespace fm::composition {
 
 namespace {
 
-// Shadows are soft, so they are made at a quarter of their drawn size at most and
-// scaled up: the blur hides the difference and the work is a sixteenth.
-constexpr double kShadowResolution = 0.25;
+// Shadows are soft, so they are made small and scaled up: at the scale where the blur
+// radius is a few pixels the picture still holds everything the eye can see of it, and
+// making one is cheap enough to do every frame for a card whose size changes.
+constexpr double kBlurPixels = 5.0;
 constexpr int kMinShadowPixels = 8;
 
 void boxBlurLine(const uint8_t* in, uint8_t* out, int n, int stride, int radius)
@@ -48,7 +49,7 @@ void blurAlpha(std::vector<uint8_t>& a, int w, int h, int radius)
 const QImage& ShadowCache::shadow(const QSizeF& size, double blur, double cornerRadius, const QColor& color)
 {
     const double m = margin(blur);
-    const double scale = std::min(1.0, kShadowResolution * std::max(1.0, 64.0 / std::max(1.0, blur)));
+    const double scale = std::clamp(kBlurPixels / std::max(1.0, blur), 0.02, 1.0);
     const QSize pixels(
         std::max(kMinShadowPixels, static_cast<int>(std::lround((size.width() + 2 * m) * scale))),
         std::max(kMinShadowPixels, static_cast<int>(std::lround((size.height() + 2 * m) * scale))));

@@ -50,9 +50,9 @@ QuartzController::QuartzController(const QString& folderPath, int32_t type)
 void QuartzController::setupQuartzWithquartzDictoryPath(const QString& folderPath, int32_t type)
 {
     mtAryQuartzItems_.clear();
-    const QDir root(folderPath);
+    const QDir root(QFileInfo(folderPath).absoluteFilePath());
     QStringList relativePaths;
-    QDirIterator it(folderPath, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(root.path(), QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (QFileInfo(path).suffix() == QLatin1String("plist")) {
@@ -73,9 +73,10 @@ std::shared_ptr<const QuartzItem> QuartzController::loadTemplate(const QString& 
     QString error;
     const QVariant plist = fm::PropertyList::readFile(plistPath, &error);
     if (plist.metaType().id() != QMetaType::QVariantMap) {
-        qWarning().noquote() << plistPath << ":"
-                             << (error.isEmpty() ? QStringLiteral("not a dictionary") : error)
-                             << "; the template is skipped";
+        // The reader's errors name the file already.
+        qWarning().noquote() << QStringLiteral("%1; the template is skipped")
+                                    .arg(error.isEmpty() ? plistPath + QStringLiteral(": not a dictionary")
+                                                         : error);
         return nullptr;
     }
     QVariantMap information = plist.toMap();
