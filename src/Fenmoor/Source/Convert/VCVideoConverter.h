@@ -34,6 +34,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -108,6 +109,11 @@ private:
     void frameAction(const VCMovieImage::Ptr& image, fftime t, int64_t run);
     void finishOutput(LMFFMovieFileOutput* output, const QString& tempPath);
     bool stopRequested() const { return isCanceled() || isFailed(); }
+    // The hand-over count, to read before looking into the pool; waiting returns when a
+    // bitmap was filled or freed since, or after `most`.
+    uint64_t handOverSeen();
+    void signalHandOver();
+    void waitForHandOver(uint64_t seen, std::chrono::milliseconds most);
     // Records the first failure; later ones add nothing.
     void fail(const QString& reason);
     // Claims the end for a move: false once canceled. A cancel after it does nothing.
@@ -138,6 +144,11 @@ private:
     std::atomic<bool> failed_ {false};
     fm::Guarded<QString> errorString_;
     fm::Guarded<QString> keptPath_;
+
+    // Wakes a side of the bitmap pool waiting for the other; guards handOverGeneration_.
+    std::mutex handOverMutex_;
+    std::condition_variable handOver_;
+    uint64_t handOverGeneration_ = 0;
 
     // Orders cancel() against the run's decision to move the movie into place; guards
     // committed_.

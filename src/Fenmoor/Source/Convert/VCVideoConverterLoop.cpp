@@ -1,6 +1,11 @@
 // The frame loop of VCVideoConverter: one source after another, frame requests and
 // audio chunks interleaved so that the picture runs at most kVideoLead ahead of the
 // sound, frames written in request order through the bitmap pool.
+//
+// Both sides of the pool wait for the other by the pool's fixed pauses (20 ms for the
+// loop held back by 10 frames in flight, 10 ms for a frame waiting for a free bitmap),
+// but a hand-over cuts a pause short: a sleeping side would otherwise leave rendering
+// and encoding idle by turns instead of overlapping.
 #include "Fenmoor/Source/Convert/VCAudioChunk.h"
 #include "Fenmoor/Source/Convert/VCVideoConverter.h"
 #include "QuorvinMedia/image/LMBitmapImage.h"
@@ -99,9 +104,11 @@ void VCVideoConverter::convertSource(
         const auto at = fftime(double(readS) / double(std::max<int64_t>(1, totalS)) * double(trimDuration));
 
         bool wrote = false;
+        const uint64_t seen = handOverSeen();
         if (LMCImagePool::Entry bitmap = imagePool.getBufferedImageContext()) {
             const bool ok = output->writeImage(bitmap.get());
             imagePool.appendFreeImageContext(std::move(bitmap));
+            signalHandOver();
             --inFlight;
             wrote = true;
             lastFrame = Clock::now();
@@ -124,7 +131,7 @@ void VCVideoConverter::convertSource(
         if (std::min(at, vt) > trimDuration) {
             if (inFlight > 0) {
                 if (!wrote) {
-                    std::this_thread::sleep_for(kDrainSleep);
+                    waitForHandOver(seen, kDrainSleep);
                 }
                 continue;
             }
@@ -133,7 +140,7 @@ void VCVideoConverter::convertSource(
         const bool videoDone = vt + trimStart > m.currentVideoMediaMaxTime() && vt > at;
         if (videoDone && inFlight > 0) {
             if (!wrote) {
-                std::this_thread::sleep_for(kDrainSleep);
+                waitForHandOver(seen, kDrainSleep);
             }
             continue;
         }
@@ -152,7 +159,7 @@ void VCVideoConverter::convertSource(
         if (video && vt < trimDuration) {
             if (inFlight >= kMaxFramesInFlight) {
                 if (!wrote) {
-                    std::this_thread::sleep_for(kHeldBackSleep);
+                    waitForHandOver(seen, kHeldBackSleep);
                 }
                 continue;
             }
@@ -191,12 +198,34 @@ void VCVideoConverter::frameAction(const VCMovieImage::Ptr& image, fftime t, int
         return;
     }
     LMCImagePool::Entry bitmap;
-    while (!(bitmap = imagePool.getFreeImageContext())) {
+    for (uint64_t seen = handOverSeen(); !(bitmap = imagePool.getFreeImageContext()); seen = handOverSeen()) {
         if (run != runGeneration_.load() || stopRequested()) {
             return;
         }
-        std::this_thread::sleep_for(kFreeBitmapSleep);
+        waitForHandOver(seen, kFreeBitmapSleep);
     }
     image->drawInto(*bitmap);
     imagePool.appendBufferedImageContext(std::move(bitmap));
+    signalHandOver();
+}
+
+uint64_t VCVideoConverter::handOverSeen()
+{
+    std::lock_guard lock(handOverMutex_);
+    return handOverGeneration_;
+}
+
+void VCVideoConverter::signalHandOver()
+{
+    {
+        std::lock_guard lock(handOverMutex_);
+        ++handOverGeneration_;
+    }
+    handOver_.notify_all();
+}
+
+void VCVideoConverter::waitForHandOver(uint64_t seen, std::chrono::milliseconds most)
+{
+    std::unique_lock lock(handOverMutex_);
+    handOver_.wait_for(lock, most, [&] { return handOverGeneration_ != seen; });
 }
