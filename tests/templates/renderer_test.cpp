@@ -5,6 +5,7 @@
 #include "templates/template_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -263,6 +264,34 @@ TEST(Renderer, ContentRectOfAPictureOnATransparentCanvas)
     EXPECT_EQ(pixelAt(f, 0.5, 0.5), QColor(Qt::blue));
     EXPECT_EQ(pixelAt(f, 0.3, 0.5).red(), 255); // the border hugs the photo
     EXPECT_EQ(pixelAt(f, 0.1, 0.5), QColor(Qt::black));
+}
+
+} // namespace
+
+namespace {
+
+// The worked example of docs/compositions.md is a real transition: it parses, and it is
+// exact at both ends like the shipped ones.
+TEST(Documentation, TheWorkedExampleIsAWorkingTransition)
+{
+    QFile doc(QStringLiteral(FENMOOR_SOURCE_DIR "/docs/compositions.md"));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(doc.readAll());
+    const int start
+        = text.indexOf(QStringLiteral("```json\n{\n  \"composition\": 1,\n  \"description\": \"The second"));
+    ASSERT_GE(start, 0);
+    const int end = text.indexOf(QStringLiteral("```"), start + 7);
+    auto r = rendererFor(text.mid(start + 8, end - start - 8));
+    ASSERT_TRUE(r);
+    const QSize size(160, 90);
+    const QImage a = fmtest::patternImage(size, 1);
+    const QImage b = fmtest::patternImage(size, 2);
+    r->setInput(QStringLiteral("ImageA"), a);
+    r->setInput(QStringLiteral("ImageB"), b);
+    EXPECT_LT(fmtest::meanAbsDiff(r->renderAtTime(0, size), a), 1.0);
+    EXPECT_LT(fmtest::meanAbsDiff(r->renderAtTime(1, size), b), 1.0);
+    const QImage middle = r->renderAtTime(0.5, size);
+    EXPECT_EQ(pixelAt(middle, 0.5, 0.25), pixelAt(b, 0.5, 0.75)); // the incoming picture, half way up
 }
 
 } // namespace
