@@ -3,6 +3,7 @@
 // faults on request), a delegate that records the end, waiting with the GUI event loop
 // running, a private temporary root per test, and readers of what was written.
 
+#include "Fenmoor/Source/Convert/LMImageMovieImage.h"
 #include "Fenmoor/Source/Convert/VCAudioChunk.h"
 #include "Fenmoor/Source/Convert/VCMovieSource.h"
 #include "Fenmoor/Source/Convert/VCVideoConverter.h"
@@ -146,7 +147,7 @@ public:
             QImage frame(script_.size, QImage::Format_RGB32);
             const int g = greyOfFrame(k);
             frame.fill(QColor(g, g, g));
-            action(VCMovieImage::withImage(frame));
+            action(LMImageMovieImage::imageWithImage(frame));
         });
     }
     bool readSample(std::span<float> buffer, int, int frames) override

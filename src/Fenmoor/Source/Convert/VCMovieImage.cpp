@@ -21,22 +21,6 @@ private:
     std::shared_ptr<LMMovieImage> image_;
 };
 
-class FinishedImage final : public VCMovieImage {
-public:
-    explicit FinishedImage(QImage image)
-        : image_(std::move(image))
-    { }
-    bool drawToBitmapImage(LMBitmapImage& bitmap) const override
-    {
-        const QRectF rect = bitmap.drawRect();
-        return bitmap.drawInImage(
-            [&](QPainter& painter) { LMBitmapImage::drawImage(painter, image_, rect); });
-    }
-
-private:
-    QImage image_;
-};
-
 class FailedImage final : public VCMovieImage {
 public:
     explicit FailedImage(QString reason)
@@ -72,11 +56,6 @@ void VCMovieImage::drawInto(LMBitmapImage& bitmap) const
 VCMovieImage::Ptr VCMovieImage::withMovieImage(std::shared_ptr<LMMovieImage> image)
 {
     return std::make_shared<MovieFrameImage>(std::move(image));
-}
-
-VCMovieImage::Ptr VCMovieImage::withImage(QImage image)
-{
-    return std::make_shared<FinishedImage>(std::move(image));
 }
 
 VCMovieImage::Ptr VCMovieImage::failure(QString reason)

@@ -11,7 +11,6 @@
 
 #include "platform/image/EffectImage.h"
 
-#include <QImage>
 #include <QString>
 
 #include <memory>
