@@ -4,6 +4,7 @@
 #include "Fenmoor/Source/Play/AudioPlayControl.h"
 #include "Fenmoor/Source/Play/AudioTimeLinePlayControl.h"
 #include "preview/audio_fakes.h"
+#include "preview/play_fakes.h"
 #include "support/fixtures.h"
 
 #include <QCoreApplication>
@@ -218,20 +219,6 @@ public:
     std::vector<std::pair<double, double>> reports;
     int ends = 0;
 };
-
-// Runs the event loop until `done` holds (the limit only stops a broken build hanging).
-template <class F> bool spinUntil(F done, int limitMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
 
 TEST(AudioPlayControl, TimerAppliesTheFadeReportsAndPausesAtTheEnd)
 {

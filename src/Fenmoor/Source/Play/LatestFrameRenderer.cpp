@@ -43,8 +43,12 @@ void LatestFrameRenderer::flushCurrentFrameImage()
         return;
     }
     const float seconds = getImageTime_.load();
+    const auto started = std::chrono::steady_clock::now();
     std::optional<QImage> image = render_(seconds);
     ++renders_;
+    if (const RenderObserver observer = renderObserver_.get()) {
+        observer(seconds, std::chrono::steady_clock::now() - started);
+    }
     if (!image || detached_) {
         return;
     }

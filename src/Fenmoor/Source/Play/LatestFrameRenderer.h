@@ -22,6 +22,7 @@
 
 #include <QImage>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +33,8 @@ public:
     using Render = std::function<std::optional<QImage>(float seconds)>;
     // GUI thread: a finished frame and its time.
     using Deliver = std::function<void(const QImage& frame, float seconds)>;
+    // Work thread, after each render: its time and how long it took (for measuring).
+    using RenderObserver = std::function<void(float seconds, std::chrono::nanoseconds took)>;
 
     static std::shared_ptr<LatestFrameRenderer> create(
         Render render, Deliver deliver, OperationThreadQueue& queue = OperationThreadQueue::share());
@@ -40,6 +43,7 @@ public:
     void request(float seconds);
     // Stops rendering and delivering; requests afterwards do nothing.
     void detach();
+    void setRenderObserver(RenderObserver observer) { renderObserver_.set(std::move(observer)); }
 
     // Counters, for tests and the benchmark.
     int requestCount() const { return requests_.load(); }
@@ -68,4 +72,5 @@ private:
     std::atomic<int> requests_ {0};
     std::atomic<int> renders_ {0};
     fm::Guarded<std::optional<Frame>> readyFrame_;
+    fm::Guarded<RenderObserver> renderObserver_;
 };

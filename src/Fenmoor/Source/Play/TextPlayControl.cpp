@@ -1,0 +1,55 @@
+#include "Fenmoor/Source/Play/TextPlayControl.h"
+
+#include "platform/foundation/SharedState.h"
+
+TextPlayControl::TextPlayControl(std::shared_ptr<const RenderController> renderController)
+    : renderController_(
+        renderController ? std::move(renderController) : fm::SharedState::instance().g_renderController.get())
+{
+    textRenderController_.setORenderController(renderController_.get());
+}
+
+std::recursive_mutex& TextPlayControl::playDataInitForText()
+{
+    // Guards every TextPlayControl's controller and current clip view; recursive, as the
+    // set-up and the snapshot are also called from inside getImageForTextAtTime().
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+fm::EffectImage TextPlayControl::getImageForTextAtTime(float t)
+{
+    const auto track = textTimeLineViewController_.get();
+    if (!track) {
+        return {};
+    }
+    const auto view = track->getTextItemForAtTime(t);
+    if (!view) {
+        return {};
+    }
+    std::lock_guard lock(playDataInitForText());
+    if (forgetItem_.exchange(false)) {
+        textViewItem_.reset();
+    }
+    if (view != textViewItem_.lock()) {
+        textViewItem_ = view;
+        setPlayPhotoData(std::dynamic_pointer_cast<TextLineItem>(view->textLineItem()));
+    }
+    return getImageForTime(t - view->startTime_());
+}
+
+void TextPlayControl::setPlayPhotoData(const std::shared_ptr<TextLineItem>& item)
+{
+    std::lock_guard lock(playDataInitForText());
+    if (!item) {
+        textRenderController_.clear();
+        return;
+    }
+    textRenderController_.setupWith(item, fm::SharedState::instance().g_exportSize.get(), 0);
+}
+
+fm::EffectImage TextPlayControl::getImageForTime(float seconds)
+{
+    std::lock_guard lock(playDataInitForText());
+    return textRenderController_.snapshotImageAtTime(seconds);
+}

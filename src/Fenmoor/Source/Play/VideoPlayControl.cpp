@@ -1,0 +1,158 @@
+#include "Fenmoor/Source/Play/VideoPlayControl.h"
+
+#include "Fenmoor/Source/Play/TimelineFrameRoad.h"
+#include "platform/foundation/SharedState.h"
+
+#include <QDebug>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+double positiveOrOne(double v)
+{
+    return v > 0.0 && std::isfinite(v) ? v : 1.0;
+}
+
+} // namespace
+
+VideoPlayControl::VideoPlayControl(std::shared_ptr<const RenderController> renderController)
+    : renderController_(
+        renderController ? std::move(renderController) : fm::SharedState::instance().g_renderController.get())
+{
+    unionRenderController_.setORenderController(renderController_.get());
+    slideshowRenderController_.setORenderController(renderController_.get());
+}
+
+float VideoPlayControl::slotMark(float seconds, double transition, double metaDuration)
+{
+    const auto k = static_cast<float>((seconds - transition) / positiveOrOne(metaDuration));
+    return k > 0.0f ? k : 0.0f;
+}
+
+int32_t VideoPlayControl::wholeMark(float mark)
+{
+    if (!(mark > 0.0f)) {
+        return 0;
+    }
+    if (mark >= static_cast<float>(std::numeric_limits<int32_t>::max())) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    return static_cast<int32_t>(mark);
+}
+
+float VideoPlayControl::themeMark(float seconds)
+{
+    const auto block = slideLineItem_.lock();
+    if (!block) {
+        return 0.0f;
+    }
+    const double r = slideshowRenderController_.realRenderTimeAtTime(seconds - block->transitionDuration());
+    const auto v = static_cast<float>(r / positiveOrOne(block->slideshowMetaRatio()));
+    return v > 0.0f ? v : 0.0f;
+}
+
+void VideoPlayControl::clearPlayImageRenderController()
+{
+    unionRenderController_.clear();
+    slideshowRenderController_.clear();
+}
+
+fm::EffectImage VideoPlayControl::lastFrameOf(const IPhotoTemplateView& block)
+{
+    const fm::ArchivablePtr model = block.playData_();
+    if (block.isSinglePhotoTemplate_()) {
+        const auto clip = std::dynamic_pointer_cast<PhotoLineItem>(model);
+        if (!clip) {
+            return {};
+        }
+        unionRenderController_.setupWith(clip, displaySize_, renderType_);
+        return unionRenderController_.snapshotImageAtTime(clip->renderDuration());
+    }
+    const auto slides = std::dynamic_pointer_cast<SlideLineItem>(model);
+    if (!slides) {
+        return {};
+    }
+    const double end = slides->renderDuration();
+    slideshowRenderController_.setupWith(slides, displaySize_, renderType_, end);
+    return slideshowRenderController_.snapshotImageAtTime(end);
+}
+
+void VideoPlayControl::setDataSource(const std::shared_ptr<IPhotoTemplateView>& block,
+    const std::shared_ptr<IPhotoTemplateView>& previous, float seconds)
+{
+    const fm::SharedState& shared = fm::SharedState::instance();
+    clearPlayImageRenderController();
+    slideshowRenderController_.setBKeepStandardRatio(!shared.g_AutoCrop.load());
+    slideLineItem_.reset();
+    renderType_ = shared.g_isConverting.load() ? 1 : 0;
+    displaySize_ = shared.g_exportSize.get();
+
+    // The outgoing picture is rasterised once: the transition shows it on every frame.
+    imageA_ = {};
+    if (previous) {
+        const fm::EffectImage last = lastFrameOf(*previous);
+        if (!last.isNull()) {
+            const QImage raster = TimelineFrameRoad::rasterise(last, displaySize_);
+            const QRectF at = last.isInfinite() ? QRectF(QPointF(0, 0), displaySize_) : last.extent();
+            imageA_ = fm::EffectImage::fromImage(raster).translated(at.x(), at.y());
+        }
+    }
+    clearPlayImageRenderController();
+
+    if (!block) {
+        return;
+    }
+    const fm::ArchivablePtr model = block->playData_();
+    if (block->isSinglePhotoTemplate_()) {
+        if (const auto clip = std::dynamic_pointer_cast<PhotoLineItem>(model)) {
+            unionRenderController_.setupWith(clip, displaySize_, renderType_);
+            unionRenderController_.setupTransitionBackground({}, imageA_);
+        }
+        return;
+    }
+    if (const auto slides = std::dynamic_pointer_cast<SlideLineItem>(model)) {
+        slideLineItem_ = slides;
+        flushRenderAtTime(seconds);
+    }
+}
+
+void VideoPlayControl::flushRenderAtTime(float seconds)
+{
+    const auto block = slideLineItem_.lock();
+    clearPlayImageRenderController();
+    if (!block) {
+        return;
+    }
+    slideshowRenderController_.setupWith(block, displaySize_, renderType_, seconds);
+    // A set-up makes a new transition renderer: it starts from the previous block again,
+    // not from black, when the play head comes back into the transition.
+    slideshowRenderController_.setupTransitionBackground({}, imageA_);
+    flushRenderTime_
+        = wholeMark(slotMark(seconds, block->transitionDuration(), block->slideshowMetaDuration()));
+    flushImageTime_ = wholeMark(themeMark(seconds));
+}
+
+void VideoPlayControl::flushImageAtTime(float seconds)
+{
+    slideshowRenderController_.updateImagesContentAtTime(seconds);
+    flushImageTime_ = wholeMark(themeMark(seconds));
+}
+
+fm::EffectImage VideoPlayControl::getImageForTime(float seconds)
+{
+    const auto block = slideLineItem_.lock();
+    if (!block) {
+        return unionRenderController_.snapshotImageAtTime(seconds);
+    }
+    const float k = slotMark(seconds, block->transitionDuration(), block->slideshowMetaDuration());
+    if (std::fabs(k - static_cast<float>(flushRenderTime_)) >= kFlushSlots) {
+        flushRenderAtTime(seconds);
+        qInfo().noquote() << "flush";
+    }
+    const float v = themeMark(seconds);
+    if (v < static_cast<float>(flushImageTime_) || v >= static_cast<float>(flushImageTime_) + 1.0f) {
+        flushImageAtTime(seconds);
+    }
+    return slideshowRenderController_.snapshotImageAtTime(seconds);
+}

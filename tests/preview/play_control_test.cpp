@@ -1,0 +1,287 @@
+// The preview clock against fake tracks, a fake block player and a fake main window: the
+// time reports, the newest-frame rule under a slow renderer, seeks, the audio players'
+// calls, muting, and the export's frame road.
+
+#include "Fenmoor/Source/Play/PlayControl.h"
+#include "platform/foundation/SharedState.h"
+#include "preview/audio_fakes.h"
+#include "preview/play_fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace previewtest;
+
+struct ClockFixture {
+    QElapsedTimer clock;
+    std::vector<std::shared_ptr<FakeBlock>> blocks {std::make_shared<FakeBlock>(1, 4.0f),
+        std::make_shared<FakeBlock>(2, 4.0f), std::make_shared<FakeBlock>(3, 30.0f)};
+    std::shared_ptr<FakeBlockPlayer> player = std::make_shared<FakeBlockPlayer>();
+    FakeMainWindow window;
+    FakeOpener files;
+    FakeMusicTrack music;
+    FakeMusicTrack videoSound;
+    FakeMusicTrack voice;
+    PlayControl play {player, files.opener()};
+
+    ClockFixture()
+    {
+        clock.start();
+        player->clock = &clock;
+        window.clock = &clock;
+        play.setPhotoLineViewController(trackOf(blocks));
+        play.setMusicLineViewController(&music);
+        play.setPhotoMusicLineView(&videoSound);
+        play.setRecordAudioLineViewController(&voice);
+        play.setDelegate(&window);
+    }
+    ~ClockFixture()
+    {
+        play.pause();
+        drainWorkQueue();
+    }
+    FrameCode lastShown()
+    {
+        const auto shown = window.shownCopy();
+        return shown.empty() ? FrameCode {} : decodeFrame(shown.back());
+    }
+};
+
+TEST(PlayControl, TenSecondsOfPlayGiveTimeReportsThatTrackTheClock)
+{
+    ClockFixture f;
+    const double startedAt = f.clock.nsecsElapsed() / 1e9;
+    f.play.play();
+    EXPECT_EQ(f.play.playState(), PlayControl::kStatePlaying);
+    ASSERT_TRUE(spinUntil([&] { return !f.window.times.empty() && f.window.times.back().seconds >= 10.0f; }));
+    f.play.pause();
+    EXPECT_EQ(f.play.playState(), PlayControl::kStatePaused);
+    EXPECT_FALSE(f.play.timerActive());
+
+    const auto& times = f.window.times;
+    const auto inTenSeconds = std::count_if(
+        times.begin(), times.end(), [](const FakeMainWindow::Report& r) { return r.seconds <= 10.0f; });
+    EXPECT_GE(inTenSeconds, 290);
+    for (size_t i = 0; i < times.size(); ++i) {
+        // Each reported time is the clock's time since play (measured here when reported).
+        EXPECT_NEAR(times[i].seconds, times[i].at - startedAt, 0.1) << "report " << i;
+        if (i > 0) {
+            EXPECT_GT(times[i].seconds, times[i - 1].seconds) << "report " << i;
+        }
+    }
+    EXPECT_FLOAT_EQ(f.play.playTime(), times.back().seconds);
+
+    // Frames came back for most ticks, in time order, from the blocks under the times.
+    ASSERT_TRUE(drainWorkQueue());
+    const auto shown = f.window.shownCopy();
+    EXPECT_GT(shown.size(), 100u);
+    float previous = -1.0f;
+    int previousBlock = 0;
+    for (const QImage& frame : shown) {
+        const FrameCode code = decodeFrame(frame);
+        ASSERT_GE(code.block, previousBlock);
+        if (code.block == previousBlock) {
+            EXPECT_GT(code.seconds, previous);
+        }
+        previous = code.seconds;
+        previousBlock = code.block;
+    }
+    EXPECT_EQ(previousBlock, 3);
+    // Paused, the clock reports nothing more.
+    const size_t reports = times.size();
+    spinFor(150);
+    EXPECT_EQ(f.window.times.size(), reports);
+}
+
+TEST(PlayControl, SlowFramesAreSkippedNeverQueuedAndTheNewestTimeIsRendered)
+{
+    ClockFixture f;
+    f.player->delayMs = 100;
+    const double startedAt = f.clock.nsecsElapsed() / 1e9;
+    f.play.play();
+    ASSERT_TRUE(spinUntil([&] { return !f.window.times.empty() && f.window.times.back().seconds >= 3.0f; }));
+    f.play.pause();
+    const int requests = f.play.frameRenderer().requestCount();
+    ASSERT_TRUE(drainWorkQueue());
+    const auto renders = f.player->rendersCopy();
+
+    // The GUI thread kept ticking while frames took 100 ms each.
+    EXPECT_GE(f.window.times.size(), 80u);
+    EXPECT_GE(requests, 80);
+    // About one frame per 100 ms was rendered: the rest were folded into newer ones.
+    EXPECT_LE(renders.size(), 3.0 / 0.1 + 3);
+    EXPECT_GE(renders.size(), 8u);
+    // No backlog: each render starts soon after the tick that asked for its time (a
+    // queue behind slow frames would fall further behind with every frame).
+    for (const auto& r : renders) {
+        EXPECT_LT(r.startedAt - startedAt - r.seconds, 0.5) << "render of " << r.seconds;
+    }
+    // The last frame rendered is the last time asked for.
+    ASSERT_FALSE(renders.empty());
+    EXPECT_FLOAT_EQ(renders.back().seconds, f.play.playTime());
+}
+
+TEST(PlayControl, SeekReportsRendersTheBlockAndMovesThePlayers)
+{
+    ClockFixture f;
+    f.music.add({"song", 0, 100, 2, 60, 58});
+    f.voice.add({"voice", 5, 7, 0, 2, 2});
+    f.play.seekPlayTime(5.5f);
+    ASSERT_EQ(f.window.times.size(), 1u);
+    EXPECT_FLOAT_EQ(f.window.times.back().seconds, 5.5f);
+    EXPECT_FLOAT_EQ(f.play.playTime(), 5.5f);
+    ASSERT_TRUE(drainWorkQueue());
+    FrameCode code = f.lastShown();
+    EXPECT_EQ(code.block, 2);
+    EXPECT_FLOAT_EQ(code.seconds, 1.5f);
+    auto setUps = f.player->setUpsCopy();
+    ASSERT_EQ(setUps.size(), 1u);
+    EXPECT_EQ(setUps[0].block, 2);
+    EXPECT_EQ(setUps[0].previous, 1);
+    EXPECT_FLOAT_EQ(setUps[0].seconds, 1.5f);
+    // The music and voice-over players loaded their clips at the seek; nothing plays.
+    ASSERT_EQ(f.files.opened.size(), 2u);
+    EXPECT_NEAR(f.files.opened[0]->seeks.back(), 7.6 * kSecond, 2);
+    EXPECT_NEAR(f.files.opened[1]->seeks.back(), 0.6 * kSecond, 2);
+    EXPECT_FALSE(f.files.opened[0]->playing);
+
+    // Within the same block no new set-up; the first block has no previous one.
+    f.play.seekPlayTime(6.0f);
+    f.play.seekPlayTime(1.0f);
+    ASSERT_TRUE(drainWorkQueue());
+    setUps = f.player->setUpsCopy();
+    ASSERT_EQ(setUps.size(), 2u);
+    EXPECT_EQ(setUps[1].block, 1);
+    EXPECT_EQ(setUps[1].previous, -1);
+
+    // clearPlay forgets the block: the next frame sets it up again.
+    f.play.clearPlay();
+    f.play.seekPlayTime(1.5f);
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_EQ(f.player->setUpsCopy().size(), 3u);
+
+    // Beyond the last block the frame is null.
+    f.play.seekPlayTime(50.0f);
+    ASSERT_TRUE(drainWorkQueue());
+    const auto shown = f.window.shownCopy();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.back().isNull());
+}
+
+TEST(PlayControl, PlayRestartsThePlayersAndPlayWhilePlayingContinuesFromTheLastTime)
+{
+    ClockFixture f;
+    f.music.add({"song", 0, 100, 0, 60, 60});
+    f.videoSound.add({"clip sound", 0, 4, 0, 4, 4});
+    f.play.seekPlayTime(1.0f);
+    f.play.play();
+    // Each player was stopped, moved to the start time and started.
+    ASSERT_EQ(f.files.opened.size(), 4u);
+    for (size_t i = 2; i < 4; ++i) {
+        EXPECT_TRUE(f.files.opened[i]->playing);
+        EXPECT_NEAR(f.files.opened[i]->seeks.back(), 1.1 * kSecond, 2);
+    }
+    EXPECT_TRUE(f.files.opened[0]->stopped);
+    EXPECT_EQ(f.files.opened[2]->path, "clip sound") << "the video sound starts first";
+
+    ASSERT_TRUE(spinUntil([&] { return f.window.times.back().seconds >= 1.3f; }));
+    f.play.play();
+    const float last = f.window.times.back().seconds;
+    const size_t reports = f.window.times.size();
+    ASSERT_TRUE(spinUntil([&] { return f.window.times.size() > reports; }));
+    EXPECT_GE(f.window.times[reports].seconds, last);
+    EXPECT_LT(f.window.times[reports].seconds, last + 0.3f);
+
+    // Leaving the video sound's clip, a tick drops it.
+    ASSERT_TRUE(spinUntil([&] { return f.window.times.back().seconds >= 1.5f; }));
+    f.play.pause();
+    for (const auto& movie : f.files.opened) {
+        EXPECT_FALSE(movie->playing) << movie->path.toStdString();
+    }
+}
+
+TEST(PlayControl, MutedPlayAndTicksLeaveThePlayersButPauseAndSeekReachThem)
+{
+    ClockFixture f;
+    f.music.add({"song", 0, 100, 0, 60, 60});
+    f.play.setAudioMute(true);
+    f.play.play();
+    ASSERT_TRUE(spinUntil([&] { return f.window.times.size() >= 3; }));
+    EXPECT_TRUE(f.files.opened.empty());
+
+    f.play.seekPlayTime(2.0f);
+    ASSERT_EQ(f.files.opened.size(), 1u);
+    EXPECT_TRUE(f.files.last().playing) << "a seek while playing starts the clip it loads";
+    f.play.pause();
+    EXPECT_FALSE(f.files.last().playing);
+}
+
+TEST(PlayControl, WithoutADelegateNoTimeIsReported)
+{
+    ClockFixture f;
+    f.play.setDelegate(nullptr);
+    f.play.seekPlayTime(3.0f);
+    EXPECT_FLOAT_EQ(f.play.playTime(), 0.0f);
+    EXPECT_TRUE(f.window.times.empty());
+    // The frame is still made; its own frame is the answer without a delegate.
+    EXPECT_FALSE(f.play.flushPlayImage(codedFrame(1, 1.0f)).isNull());
+}
+
+TEST(PlayControl, NoPreviewFramesWhileAnExportRuns)
+{
+    ClockFixture f;
+    fm::SharedState::instance().g_isConverting = true;
+    f.play.seekPlayTime(1.0f);
+    const bool drained = drainWorkQueue();
+    fm::SharedState::instance().g_isConverting = false;
+    ASSERT_TRUE(drained);
+    EXPECT_TRUE(f.player->rendersCopy().empty());
+    EXPECT_TRUE(f.window.shownCopy().empty());
+    EXPECT_EQ(f.window.times.size(), 1u);
+}
+
+// The export asks on the work thread and gets, through the delegate, the same frame the
+// preview showed for that time.
+TEST(PlayControl, ExportFrameEqualsThePreviewFrame)
+{
+    ClockFixture f;
+    for (const float t : {0.5f, 5.25f, 9.0f}) {
+        f.play.seekPlayTime(t);
+        ASSERT_TRUE(drainWorkQueue());
+        const QImage preview = f.window.shownCopy().back();
+        auto exported = std::make_shared<QImage>();
+        OperationThreadQueue::share().addOperationWithBlock(
+            [&f, exported, t] { *exported = f.play.getVideoImageAtTime(t); });
+        ASSERT_TRUE(drainWorkQueue());
+        EXPECT_FLOAT_EQ(f.play.videoConvertedTime(), t);
+        ASSERT_FALSE(preview.isNull());
+        EXPECT_EQ(*exported, preview) << "at " << t;
+        std::lock_guard lock(f.window.mutex);
+        ASSERT_FALSE(f.window.exported.empty());
+        EXPECT_EQ(f.window.exported.back(), preview);
+    }
+}
+
+// A play control destroyed while its frame is still rendering: the frame finishes on the
+// work thread and is never delivered to the window that is gone.
+TEST(PlayControl, DestroyedWhileAFrameRendersDeliversNothing)
+{
+    auto player = std::make_shared<FakeBlockPlayer>();
+    player->delayMs = 200;
+    FakeMainWindow window;
+    {
+        PlayControl play(player);
+        play.setPhotoLineViewController(trackOf<FakeBlock>({std::make_shared<FakeBlock>(1, 5.0f)}));
+        play.setDelegate(&window);
+        play.seekPlayTime(1.0f);
+        spinFor(30);
+    }
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_EQ(player->rendersCopy().size(), 1u);
+    EXPECT_TRUE(window.shownCopy().empty());
+}
+
+} // namespace

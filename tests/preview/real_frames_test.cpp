@@ -1,0 +1,302 @@
+// The play controls over the real clips, blocks, templates and render controllers: the
+// export's frame equals the preview's, transitions start from the block before (black
+// before the first), a long seek inside a slideshow block sets it up again, the motion
+// preview ends once, the text track's pictures, and the preview view's drawing.
+
+#include "Fenmoor/Source/Play/PlayControl.h"
+#include "Fenmoor/Source/Play/PlayShowView.h"
+#include "Fenmoor/Source/Play/PreviewMotionControl.h"
+#include "Fenmoor/Source/Play/TextPlayControl.h"
+#include "Fenmoor/Source/Play/VideoPlayControl.h"
+#include "Fenmoor/Timeline/Common/TextLineItem.h"
+#include "preview/play_fakes.h"
+#include "preview/real_project.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <thread>
+
+namespace {
+
+using namespace previewtest;
+
+const QSizeF kOutput(320, 180);
+
+struct ThreeClips {
+    RealProject project {kOutput};
+    std::vector<std::shared_ptr<IPhotoTemplateView>> blocks {
+        std::make_shared<ModelBlock>(project.clip(0, 3.0, "Dissolve.qtz", 1.0)),
+        std::make_shared<ModelBlock>(project.clip(1, 3.0, "Dissolve.qtz", 1.0)),
+        std::make_shared<ModelBlock>(project.clip(2, 3.0))};
+    FakeMainWindow window;
+    PlayControl play;
+
+    ThreeClips()
+    {
+        play.setPhotoLineViewController(trackOf(blocks));
+        play.setDelegate(&window);
+    }
+    QImage preview(float t)
+    {
+        play.seekPlayTime(t);
+        EXPECT_TRUE(drainWorkQueue());
+        const auto shown = window.shownCopy();
+        return shown.empty() ? QImage() : shown.back();
+    }
+    QImage exported(float t)
+    {
+        auto frame = std::make_shared<QImage>();
+        OperationThreadQueue::share().addOperationWithBlock(
+            [this, frame, t] { *frame = play.getVideoImageAtTime(t); });
+        EXPECT_TRUE(drainWorkQueue());
+        return *frame;
+    }
+};
+
+TEST(RealFrames, ExportFrameEqualsThePreviewFramePixelForPixel)
+{
+    ThreeClips f;
+    ASSERT_FLOAT_EQ(f.blocks[0]->fSlideDuration_(), 4.0f);
+    // Transition from black, motion, the next clip's transition, motion, the last clip.
+    const std::vector<float> times {0.5f, 2.0f, 4.5f, 6.0f, 9.5f};
+    std::vector<QImage> previews;
+    for (const float t : times) {
+        previews.push_back(f.preview(t));
+        ASSERT_EQ(previews.back().size(), kOutput.toSize()) << "at " << t;
+    }
+    // Asked in another order, so each export frame sets its block up afresh.
+    for (size_t i = times.size(); i-- > 0;) {
+        EXPECT_EQ(f.exported(times[i]), previews[i]) << "at " << times[i];
+    }
+    // Frames differ over time: the comparison above is not between blank pictures.
+    EXPECT_GT(maxDifference(previews[1], previews[3]), 20);
+}
+
+TEST(RealFrames, TransitionsStartFromBlackThenFromTheBlockBefore)
+{
+    ThreeClips f;
+    const QImage first = f.preview(0.0f);
+    EXPECT_LT(meanLuma(first), 2.0) << "the first block's transition starts from black";
+    EXPECT_GT(meanLuma(f.preview(1.5f)), 40.0);
+
+    const QImage lastOfFirst = f.preview(4.0f);
+    const QImage startOfSecond = f.preview(4.001f);
+    EXPECT_LE(maxDifference(lastOfFirst, startOfSecond), 8)
+        << "the second clip's transition starts from the first clip's last frame";
+    EXPECT_GT(maxDifference(startOfSecond, f.preview(5.5f)), 20);
+}
+
+// Log lines, collected from any thread.
+class LogCatcher {
+public:
+    LogCatcher()
+    {
+        instance_ = this;
+        previous_ = qInstallMessageHandler(&LogCatcher::handle);
+    }
+    ~LogCatcher()
+    {
+        qInstallMessageHandler(previous_);
+        instance_ = nullptr;
+    }
+    int count(const QString& line)
+    {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(lines_.count(line));
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        std::lock_guard lock(instance_->mutex_);
+        instance_->lines_.push_back(message);
+    }
+    static inline LogCatcher* instance_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    std::mutex mutex_; // guards lines_
+    QStringList lines_;
+};
+
+TEST(RealFrames, SeekAcrossEightSlotsOrMoreFlushesTheSlideshowBlock)
+{
+    RealProject project(kOutput);
+    const auto slides = project.slideshow(20, "Classic.qtz");
+    ASSERT_DOUBLE_EQ(slides->slideshowMetaDuration(), 4.0);
+    const auto player = std::make_shared<VideoPlayControl>();
+    FakeMainWindow window;
+    PlayControl play(player);
+    play.setPhotoLineViewController(trackOf<ModelBlock>({std::make_shared<ModelBlock>(slides)}));
+    play.setDelegate(&window);
+
+    LogCatcher log;
+    play.seekPlayTime(1.0f);
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_EQ(player->flushRenderTime(), 0);
+    // Small moves (slot marks 2 and 7) refresh slot pictures only.
+    play.seekPlayTime(9.0f);
+    play.seekPlayTime(29.0f);
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_EQ(log.count("flush"), 0);
+    EXPECT_EQ(player->flushRenderTime(), 0);
+    EXPECT_GE(player->flushImageTime(), 6);
+
+    // Slot mark 12: a full set-up.
+    play.seekPlayTime(49.0f);
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_EQ(log.count("flush"), 1);
+    EXPECT_EQ(player->flushRenderTime(), 12);
+    // And back to the start: another.
+    play.seekPlayTime(0.5f);
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_EQ(log.count("flush"), 2);
+    EXPECT_EQ(player->flushRenderTime(), 0);
+    const auto shown = window.shownCopy();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().size(), kOutput.toSize());
+}
+
+TEST(RealFrames, ThemeWithoutSlotDurationKeepsTheMarksFinite)
+{
+    EXPECT_FLOAT_EQ(VideoPlayControl::slotMark(10.0f, 2.0, 0.0), 8.0f);
+    EXPECT_FLOAT_EQ(VideoPlayControl::slotMark(10.0f, 2.0, std::nan("")), 8.0f);
+    EXPECT_FLOAT_EQ(VideoPlayControl::slotMark(1.0f, 2.0, 4.0), 0.0f);
+    EXPECT_EQ(VideoPlayControl::wholeMark(std::numeric_limits<float>::infinity()), INT32_MAX);
+    EXPECT_EQ(VideoPlayControl::wholeMark(std::nanf("")), 0);
+    EXPECT_EQ(VideoPlayControl::wholeMark(7.9f), 7);
+}
+
+class MotionEditor : public PreviewMotionControlDelegate {
+public:
+    void showPlayImage(const QImage& frame) override
+    {
+        ++frames;
+        nullFrames += frame.isNull() ? 1 : 0;
+    }
+    void previewTheMotionEnd() override
+    {
+        ++ends;
+        endedAfter = clock.nsecsElapsed() / 1e9;
+    }
+    QElapsedTimer clock;
+    int frames = 0;
+    int nullFrames = 0;
+    int ends = 0;
+    double endedAfter = 0.0;
+};
+
+TEST(RealFrames, MotionPreviewEndsOncePointOneSecondBeforeTheEnd)
+{
+    RealProject project(kOutput);
+    const auto clip = project.clip(3, 0.6, "Dissolve.qtz", 1.0);
+    MotionEditor editor;
+    PreviewMotionControl preview;
+    preview.setDelegate(&editor);
+    preview.setPlayData(clip);
+    EXPECT_FLOAT_EQ(preview.playStartTime(), 1.0f);
+    EXPECT_FLOAT_EQ(preview.playEndTime(), 1.6f);
+    editor.clock.start();
+    preview.play();
+    ASSERT_TRUE(spinUntil([&] { return editor.ends > 0; }));
+    EXPECT_GE(editor.endedAfter, 0.5 - 0.005);
+    EXPECT_FALSE(preview.isPlaying());
+    const int frames = editor.frames;
+    spinFor(150);
+    EXPECT_EQ(editor.ends, 1);
+    EXPECT_EQ(editor.frames, frames);
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(editor.nullFrames, 0);
+
+    // Stopped early, it ends without a word.
+    MotionEditor early;
+    PreviewMotionControl second;
+    second.setDelegate(&early);
+    second.setPlayData(clip);
+    second.play();
+    ASSERT_TRUE(spinUntil([&] { return early.frames > 0; }));
+    second.stop();
+    spinFor(700);
+    EXPECT_EQ(early.ends, 0);
+}
+
+class TextClipView : public ITextItemView {
+public:
+    TextClipView(std::shared_ptr<TextLineItem> item, float start, float end)
+        : item_(std::move(item))
+        , start_(start)
+        , end_(end)
+    { }
+    fm::ArchivablePtr textLineItem() const override { return item_; }
+    float startTime_() const override { return start_; }
+    float endTime_() const override { return end_; }
+
+private:
+    std::shared_ptr<TextLineItem> item_;
+    float start_, end_;
+};
+
+TEST(RealFrames, TextTrackPicturesFromTheGuiAndTheWorkThreadAtOnce)
+{
+    RealProject project(kOutput);
+    auto title = TextLineItem::itemWithText("Hello");
+    title->updateTheInfoDic(
+        project.catalogue->informationOfQuartzType(4, "Fade.qtz").value_or(QVariantMap()));
+    title->setRenderDuration(3.0);
+    auto other = TextLineItem::itemWithText("World");
+    other->updateTheInfoDic(
+        project.catalogue->informationOfQuartzType(4, "Fade.qtz").value_or(QVariantMap()));
+    other->setRenderDuration(2.0);
+    auto track = std::make_shared<TextTrackItems>();
+    track->publish({{std::make_shared<TextClipView>(title, 2.0f, 5.0f), 2.0f, 5.0f},
+        {std::make_shared<TextClipView>(other, 6.0f, 8.0f), 6.0f, 8.0f}});
+    TextPlayControl text;
+    text.setTextTimeLineViewController(track);
+
+    EXPECT_TRUE(text.getImageForTextAtTime(1.0f).isNull());
+    EXPECT_TRUE(text.getImageForTextAtTime(5.5f).isNull());
+    const QImage middle = TimelineFrameRoad::rasterise(text.getImageForTextAtTime(3.5f), kOutput);
+    ASSERT_FALSE(middle.isNull());
+
+    // The export's thread and the GUI thread take turns on the one lock; each gets the
+    // picture of its own time.
+    std::atomic<int> workNulls {0};
+    std::thread work([&] {
+        for (int i = 0; i < 40; ++i) {
+            workNulls += text.getImageForTextAtTime(i % 2 ? 3.5f : 7.0f).isNull() ? 1 : 0;
+        }
+    });
+    int guiNulls = 0;
+    for (int i = 0; i < 40; ++i) {
+        guiNulls += text.getImageForTextAtTime(i % 2 ? 7.0f : 3.5f).isNull() ? 1 : 0;
+    }
+    work.join();
+    EXPECT_EQ(workNulls.load(), 0);
+    EXPECT_EQ(guiNulls, 0);
+    text.clearPlay();
+    EXPECT_EQ(TimelineFrameRoad::rasterise(text.getImageForTextAtTime(3.5f), kOutput), middle);
+}
+
+TEST(PlayShowView, BlackThenTheFrameStretchedOverTheBounds)
+{
+    QImage canvas(100, 50, QImage::Format_RGB32);
+    canvas.fill(Qt::green);
+    PlayShowView view;
+    {
+        QPainter painter(&canvas);
+        view.drawRect(painter, QRectF(0, 0, 100, 50));
+    }
+    EXPECT_EQ(canvas.pixel(50, 25), qRgb(0, 0, 0));
+
+    QImage frame(2, 1, QImage::Format_RGB32);
+    frame.setPixel(0, 0, qRgb(255, 0, 0));
+    frame.setPixel(1, 0, qRgb(0, 0, 255));
+    view.setImageShow(frame);
+    {
+        QPainter painter(&canvas);
+        view.drawRect(painter, QRectF(0, 0, 100, 50));
+    }
+    EXPECT_EQ(canvas.pixel(5, 5), qRgb(255, 0, 0));
+    EXPECT_EQ(canvas.pixel(95, 45), qRgb(0, 0, 255));
+}
+
+} // namespace
