@@ -97,6 +97,8 @@ public:
         // Frames at or after this time fail (-1: none), or are never answered.
         fftime failFrom = -1;
         fftime dropFrom = -1;
+        // Frames at or after this time never finish rendering until release().
+        fftime hangFrom = -1;
         std::chrono::milliseconds frameDelay {0};
     };
 
@@ -139,6 +141,9 @@ public:
             if (script_.dropFrom >= 0 && t >= script_.dropFrom) {
                 return;
             }
+            while (script_.hangFrom >= 0 && t >= script_.hangFrom && !released_.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             if (script_.failFrom >= 0 && t >= script_.failFrom) {
                 action(VCMovieImage::failure("scripted failure"));
                 return;
@@ -166,6 +171,8 @@ public:
     }
 
     std::vector<fftime> requests() const { return requests_.get(); }
+    // Lets a hanging frame finish (the queue joins its thread when the source goes).
+    void release() { released_.store(true); }
     bool exporting() const { return exporting_; }
 
 private:
@@ -174,6 +181,7 @@ private:
     std::atomic<int64_t> position_ {0};
     std::atomic<bool> videoDisabled_ {false};
     std::atomic<bool> exporting_ {false};
+    std::atomic<bool> released_ {false};
     fm::Guarded<std::vector<fftime>> requests_;
     fm::SerialQueue queue_ {QStringLiteral("scripted source")};
 };

@@ -289,6 +289,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, VideoConverterFailure,
         FailureCase {"NoExtension", "noext", [](auto&) {}, "no extension"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(VideoConverter, FrameStuckInRenderingEndsTheExportByTheWatchdog)
+{
+    ScriptedSource::Script script;
+    script.duration = 2000000;
+    script.hangFrom = 1000000;
+    auto source = ScriptedSource::make(script);
+    const QString path = out.file("stuck.mov");
+    ConversionRun run(path, {source});
+    run.converter->setWatchdogTimeout(500ms);
+    const bool finished = run.startAndFinish();
+    source->release();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(run.converter->isFailed());
+    EXPECT_TRUE(run.converter->errorString().contains("no frame came"));
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
 TEST_F(VideoConverter, WriteErrorOfAFullDiskFailsWithTheEngineMessage)
 {
     // A file-size limit makes write(2) fail as a full disk would.

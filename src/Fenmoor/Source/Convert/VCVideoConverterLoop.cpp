@@ -173,7 +173,12 @@ void VCVideoConverter::convertSource(
     m.setDisableVideo(false);
     m.setExportMovie(false);
     m.setCurrentTime(trimStart);
-    m.flushOperation();
+    // After a failure or a cancel the source's queue may be stuck on the very frame that
+    // never came: waiting for it would hang the export that was meant to end. The seek
+    // still runs in its turn; frames queued before it give themselves up.
+    if (!stopRequested()) {
+        m.flushOperation();
+    }
 }
 
 void VCVideoConverter::requestFrame(VCMovieSource::Decoding& m, fftime t)
