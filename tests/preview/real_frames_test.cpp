@@ -156,6 +156,32 @@ TEST(RealFrames, SeekAcrossEightSlotsOrMoreFlushesTheSlideshowBlock)
     EXPECT_EQ(shown.back().size(), kOutput.toSize());
 }
 
+// A block set-up reads the shared state: source pictures while an export runs, and the
+// slideshow's photos keep their ratio unless auto-crop is on.
+TEST(RealFrames, BlockSetUpFollowsTheConvertingAndAutoCropFlags)
+{
+    RealProject project(kOutput);
+    const auto slides = std::make_shared<ModelBlock>(project.slideshow(3, "Classic.qtz"));
+    fm::SharedState& shared = fm::SharedState::instance();
+    struct Case {
+        bool converting, autoCrop;
+        int32_t type;
+        bool keep;
+    };
+    for (const Case c : {Case {false, true, 0, false}, Case {true, false, 1, true}}) {
+        shared.g_isConverting = c.converting;
+        shared.g_AutoCrop = c.autoCrop;
+        VideoPlayControl player;
+        player.setDataSource(slides, nullptr, 1.0f);
+        EXPECT_EQ(player.renderType(), c.type);
+        EXPECT_EQ(player.slideshowRenderController().enumRenderType(), c.type);
+        EXPECT_EQ(player.slideshowRenderController().bKeepStandardRatio(), c.keep);
+        EXPECT_EQ(player.slideshowRenderController().szDisplaySize(), kOutput);
+    }
+    shared.g_isConverting = false;
+    shared.g_AutoCrop = true;
+}
+
 TEST(RealFrames, ThemeWithoutSlotDurationKeepsTheMarksFinite)
 {
     EXPECT_FLOAT_EQ(VideoPlayControl::slotMark(10.0f, 2.0, 0.0), 8.0f);
