@@ -83,6 +83,8 @@ public:
 
     // The y-up rectangle rasterised into an image of `size` (rect.size() rounded when
     // empty): row 0 is the top of the rectangle. Transparent where there is no picture.
+    // Its memory comes from the effect layer's pool (LayerPool): an image the caller drops
+    // serves the next render, so a render per frame allocates nothing new.
     QImage render(const QRectF& rect, QSize size = {}) const;
     // The same into `out`, reusing its buffer when it is unshared and of the right size
     // and format, which spares an allocation per frame. False (out untouched) on failure.
