@@ -100,6 +100,18 @@ TEST(ExpressionErrors, NameTheProblemAndTheColumn)
     }
 }
 
+TEST(ExpressionErrors, DeepNestingIsRefusedNotOverflowed)
+{
+    VariableTable t;
+    QString error;
+    const QString deep = QString(100000, u'(') + QStringLiteral("1") + QString(100000, u')');
+    EXPECT_FALSE(Expression::compile(deep, t, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("nested too deeply")));
+    EXPECT_FALSE(Expression::compile(QString(100000, u'-') + QStringLiteral("1"), t, &error));
+    const QString fine = QString(50, u'(') + QStringLiteral("1") + QString(50, u')');
+    EXPECT_TRUE(Expression::compile(fine, t, &error));
+}
+
 TEST(Easing, EveryCurveStartsAndLandsOnItsKeys)
 {
     for (const char* name : {"linear", "easeIn", "easeOut", "easeInOut", "sineIn", "sineOut", "sineInOut",

@@ -49,23 +49,35 @@ QColor pixelAt(const QImage& image, double x, double y)
     return QColor::fromRgba(qUnpremultiply(image.pixel(px, py)));
 }
 
+namespace {
+
+// Calls f(channel difference) for every channel of every pixel of two same-sized pictures.
+template <class F> void eachChannelDifference(const QImage& a, const QImage& b, F&& f)
+{
+    const QImage ca = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage cb = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < ca.height(); ++y) {
+        const auto* la = reinterpret_cast<const QRgb*>(ca.constScanLine(y));
+        const auto* lb = reinterpret_cast<const QRgb*>(cb.constScanLine(y));
+        for (int x = 0; x < ca.width(); ++x) {
+            for (int shift : {0, 8, 16, 24}) {
+                f(std::abs(
+                    static_cast<int>((la[x] >> shift) & 0xff) - static_cast<int>((lb[x] >> shift) & 0xff)));
+            }
+        }
+    }
+}
+
+} // namespace
+
 double meanAbsDiff(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size()) {
         return 255.0;
     }
-    const QImage ca = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage cb = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     double sum = 0;
-    for (int y = 0; y < ca.height(); ++y) {
-        const auto* la = reinterpret_cast<const QRgb*>(ca.constScanLine(y));
-        const auto* lb = reinterpret_cast<const QRgb*>(cb.constScanLine(y));
-        for (int x = 0; x < ca.width(); ++x) {
-            sum += std::abs(qRed(la[x]) - qRed(lb[x])) + std::abs(qGreen(la[x]) - qGreen(lb[x]))
-                + std::abs(qBlue(la[x]) - qBlue(lb[x])) + std::abs(qAlpha(la[x]) - qAlpha(lb[x]));
-        }
-    }
-    return sum / (4.0 * ca.width() * ca.height());
+    eachChannelDifference(a, b, [&](int d) { sum += d; });
+    return sum / (4.0 * a.width() * a.height());
 }
 
 int maxAbsDiff(const QImage& a, const QImage& b)
@@ -73,18 +85,8 @@ int maxAbsDiff(const QImage& a, const QImage& b)
     if (a.size() != b.size()) {
         return 255;
     }
-    const QImage ca = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage cb = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     int worst = 0;
-    for (int y = 0; y < ca.height(); ++y) {
-        const auto* la = reinterpret_cast<const QRgb*>(ca.constScanLine(y));
-        const auto* lb = reinterpret_cast<const QRgb*>(cb.constScanLine(y));
-        for (int x = 0; x < ca.width(); ++x) {
-            worst = std::max(
-                {worst, std::abs(qRed(la[x]) - qRed(lb[x])), std::abs(qGreen(la[x]) - qGreen(lb[x])),
-                    std::abs(qBlue(la[x]) - qBlue(lb[x])), std::abs(qAlpha(la[x]) - qAlpha(lb[x]))});
-        }
-    }
+    eachChannelDifference(a, b, [&](int d) { worst = std::max(worst, d); });
     return worst;
 }
 

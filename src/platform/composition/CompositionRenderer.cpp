@@ -191,6 +191,11 @@ bool CompositionRenderer::renderInto(QImage& out, const QSize& size)
     }
     if (out.size() != size || out.format() != QImage::Format_ARGB32_Premultiplied) {
         out = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (out.isNull()) {
+            qWarning().noquote() << composition_->sourceName() << ": no memory for a frame of" << size.width()
+                                 << "x" << size.height();
+            return false;
+        }
     }
     double* v = state_->variables.data();
     v[composition::kVarWidth] = size.width();

@@ -172,6 +172,17 @@ private:
 
     void parseTernary()
     {
+        // Template files may come from anywhere: bound the recursion, not the stack.
+        if (++nesting_ > kMaxNesting) {
+            fail(QStringLiteral("nested too deeply"));
+            --nesting_;
+            return;
+        }
+        parseTernaryBody();
+        --nesting_;
+    }
+    void parseTernaryBody()
+    {
         parseOr();
         if (accept("?")) {
             parseTernary();
@@ -252,6 +263,16 @@ private:
         }
     }
     void parseUnary()
+    {
+        if (++nesting_ > kMaxNesting) {
+            fail(QStringLiteral("nested too deeply"));
+            --nesting_;
+            return;
+        }
+        parseUnaryBody();
+        --nesting_;
+    }
+    void parseUnaryBody()
     {
         if (accept("-")) {
             parseUnary();
@@ -404,6 +425,8 @@ private:
     int pos_ = 0;
     int depth_ = 0;
     int maxDepth_ = 1;
+    int nesting_ = 0;
+    static constexpr int kMaxNesting = 200;
     QString error_;
     int errorPos_ = 0;
 };

@@ -63,7 +63,8 @@ TextLayout TextPainter::layout(const TextSpec& spec, const EvalScope& scope, con
     const QString& family, const QRectF& frame)
 {
     TextLayout l;
-    const double points = std::max(1.0, spec.size.scalar(scope));
+    // Beyond a few frame heights a font size is a mistake, and it must fit an int.
+    const double points = std::clamp(spec.size.scalar(scope), 1.0, 10000.0);
     l.em = std::max(1.0, points * frame.height() / kReferenceLines);
     l.font = QFont(family.isEmpty() ? QStringLiteral("DejaVu Sans") : family);
     l.font.setPixelSize(std::max(1, static_cast<int>(std::lround(l.em))));
