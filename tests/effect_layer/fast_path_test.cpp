@@ -5,6 +5,7 @@
 #include "platform/image/EffectImage.h"
 #include "platform/image/GaussianBlurKernel.h"
 #include "platform/image/LayerPool.h"
+#include "platform/image/SharpenLuminanceKernel.h"
 
 #include <QColor>
 #include <QPainter>
@@ -153,6 +154,37 @@ TEST(FastPaths, JoinedPointwiseFiltersMatchOneRenderPerFilter)
     EXPECT_EQ(placed.copy(10, 50 - 5 - 33, 45, 33), oneByOne);
 }
 
+TEST(FastPaths, PointwiseKernelsGiveTheSameWhereverTheyAreDrawn)
+{
+    // A pointwise filter drawn first onto a clear picture works in place; drawn over
+    // something, or inside a spatial kernel's layer, it keeps a layer of its own. Each
+    // must give what rendering the filtered picture and compositing it by hand gives.
+    const QImage picture = noisePicture(60, 40, 17);
+    const QRectF own(0, 0, 60, 40);
+    const EffectImage filtered = EffectImage::fromImage(picture)
+                                     .applyingFilter("CIColorControls", {{"inputBrightness", 0.25}})
+                                     .applyingFilter("CIHueAdjust", {{"inputAngle", 2.0}});
+    const QImage alone = filtered.render(own);
+
+    // Over an endless colour: the filtered picture composited onto it.
+    QImage overGrey(60, 40, QImage::Format_ARGB32_Premultiplied);
+    overGrey.fill(QColor(90, 90, 90));
+    QPainter(&overGrey).drawImage(0, 0, alone);
+    EXPECT_EQ(filtered.compositedOver(EffectImage::constantColor(QColor(90, 90, 90))).render(own), overGrey);
+
+    // Under sharpening: the sharpened filtered picture equals sharpening the render.
+    const QVariantMap sharp {{"inputSharpness", 0.7}};
+    EXPECT_EQ(filtered.applyingFilter("CISharpenLuminance", sharp).render(own),
+        EffectImage::fromImage(alone).applyingFilter("CISharpenLuminance", sharp).render(own));
+
+    // Moved into a larger frame: the same pixels at their place, nothing around them.
+    const QImage placed = filtered.translated(7, 3).render(QRectF(0, 0, 80, 50));
+    QImage expected(80, 50, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(0);
+    QPainter(&expected).drawImage(7, 50 - 3 - 40, alone);
+    EXPECT_EQ(placed, expected);
+}
+
 TEST(FastPaths, BlurMatchesBoxPassesDoneByHand)
 {
     // Widths with a remainder after the 32-byte vector steps, and a height below the
@@ -181,6 +213,49 @@ TEST(FastPaths, BlurMatchesBoxPassesDoneByHand)
             }
         }
         EXPECT_EQ(mismatches, 0);
+    }
+}
+
+TEST(FastPaths, SharpeningMatchesTheFormulaDoneByHand)
+{
+    // Y = luma (54/183/19 of 256), B = Y under [1 2 1; 2 4 2; 1 2 1] / 16 with the edge
+    // pixels repeated, every colour channel + s (Y - B) rounded half away from zero and
+    // clamped to 0..alpha; transparent pixels and a zero change leave the pixel alone.
+    for (const double s : {0.8, -0.45, 3.0}) {
+        SCOPED_TRACE(s);
+        const fm::SharpenLuminanceKernel kernel(s);
+        const int s256 = int(std::lround(s * 256));
+        const QImage input = noisePicture(29, 7, 13);
+        QImage layer = input.copy();
+        // The kernel works only inside the input pixels: the outer ring stays.
+        const QRect inside = layer.rect().adjusted(1, 1, -1, -1);
+        kernel.apply(layer, {layer.rect(), inside});
+        auto luma = [&](int x, int y) {
+            const QRgb p = input.pixel(
+                std::clamp(x, inside.left(), inside.right()), std::clamp(y, inside.top(), inside.bottom()));
+            return (54 * qRed(p) + 183 * qGreen(p) + 19 * qBlue(p) + 128) >> 8;
+        };
+        for (int y = 0; y < input.height(); ++y) {
+            for (int x = 0; x < input.width(); ++x) {
+                const QRgb p = input.pixel(x, y);
+                QRgb expected = p;
+                if (inside.contains(x, y) && qAlpha(p) > 0) {
+                    int smooth16 = 0;
+                    for (int dy = -1; dy <= 1; ++dy) {
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            smooth16 += (2 - std::abs(dx)) * (2 - std::abs(dy)) * luma(x + dx, y + dy);
+                        }
+                    }
+                    const int delta = int(std::lround(s256 * (16 * luma(x, y) - smooth16) / 4096.0));
+                    if (delta != 0) {
+                        const int a = qAlpha(p);
+                        auto c = [&](int v) { return std::clamp(v + delta, 0, a); };
+                        expected = qRgba(c(qRed(p)), c(qGreen(p)), c(qBlue(p)), a);
+                    }
+                }
+                ASSERT_EQ(layer.pixel(x, y), expected) << "at " << x << "," << y;
+            }
+        }
     }
 }
 

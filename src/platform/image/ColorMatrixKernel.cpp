@@ -1,12 +1,11 @@
 #include "platform/image/ColorMatrixKernel.h"
 
-#include "platform/image/VectorClones.h"
+#include "platform/image/PixelLanes.h"
 
 #include <QRgb>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace fm {
 
@@ -17,16 +16,16 @@ namespace {
 constexpr double kMaxCoefficient = 512;
 
 using Q12 = std::array<std::array<int, 4>, 3>;
+using detail::PixelLanes;
 
 // One channel of c' = M c + o a in 1/4096 steps, rounded and clamped to 0..a. The same
-// arithmetic on plain ints and on vectors of them (passed by reference: a vector value
-// would change the calling convention between the builds of VectorClones.h).
+// arithmetic on plain ints and on vectors of them (see PixelLanes.h).
 template <class V>
-void mapChannel(V& out, const std::array<V, 4>& k, const V& r, const V& g, const V& b, const V& a)
+[[gnu::always_inline]] inline void mapChannel(
+    V& out, const std::array<V, 4>& k, const V& r, const V& g, const V& b, const V& a)
 {
-    const V v = (k[0] * r + k[1] * g + k[2] * b + k[3] * a + 2048) >> 12;
-    const V low = v < 0 ? V {} : v;
-    out = low > a ? a : low;
+    out = (k[0] * r + k[1] * g + k[2] * b + k[3] * a + 2048) >> 12;
+    detail::clampInPlace(out, V {}, a);
 }
 
 QRgb mapPixel(QRgb p, const Q12& q)
@@ -43,33 +42,30 @@ QRgb mapPixel(QRgb p, const Q12& q)
     return qRgba(c[0], c[1], c[2], a);
 }
 
-// Eight pixels at a time in 32-bit lanes: exact integer arithmetic, the same as
-// mapPixel, with every multiply in a vector.
-constexpr int kLanes = 8;
-using Lanes = qint32 __attribute__((vector_size(kLanes * 4)));
-
+// Eight pixels at a time, the same arithmetic as mapPixel.
 FM_VECTOR_CLONES void mapRow(QRgb* row, int width, const Q12& q)
 {
-    std::array<std::array<Lanes, 4>, 3> k;
+    std::array<std::array<PixelLanes, 4>, 3> k;
     for (std::size_t i = 0; i < 3; ++i) {
         for (std::size_t j = 0; j < 4; ++j) {
-            k[i][j] = Lanes {} + q[i][j];
+            k[i][j] = PixelLanes {} + q[i][j];
         }
     }
     int x = 0;
-    for (; x + kLanes <= width; x += kLanes) {
-        Lanes p;
-        std::memcpy(&p, row + x, sizeof p);
-        const Lanes a = (p >> 24) & 0xff; // the shift repeats the sign bit; the mask drops it
-        const Lanes r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-        Lanes c[3];
-        for (std::size_t i = 0; i < 3; ++i) {
-            mapChannel(c[i], k[i], r, g, b, a);
-        }
-        const Lanes mapped = (a << 24) | (c[0] << 16) | (c[1] << 8) | c[2];
+    for (; x + detail::kPixelLanes <= width; x += detail::kPixelLanes) {
+        PixelLanes p;
+        detail::loadLanes(row + x, p);
+        detail::LaneChannels in, out;
+        detail::splitLanes(p, in);
+        mapChannel(out.r, k[0], in.r, in.g, in.b, in.a);
+        mapChannel(out.g, k[1], in.r, in.g, in.b, in.a);
+        mapChannel(out.b, k[2], in.r, in.g, in.b, in.a);
+        out.a = in.a;
+        PixelLanes mapped;
+        detail::joinLanes(out, mapped);
         // Fully transparent pixels are left as they are, as mapPixel does.
-        const Lanes out = a == 0 ? p : mapped;
-        std::memcpy(row + x, &out, sizeof out);
+        const PixelLanes kept = in.a == 0 ? p : mapped;
+        detail::storeLanes(row + x, kept);
     }
     for (; x < width; ++x) {
         row[x] = mapPixel(row[x], q);

@@ -242,7 +242,7 @@ bool EffectImage::renderInto(QImage& out, const QRectF& rect, QSize size) const
     const QTransform toDevice(sx, 0, 0, -sy, -rect.x() * sx, (rect.y() + rect.height()) * sy);
     QPainter painter(&out);
     painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
-    node_->draw({&painter, out.rect()}, toDevice);
+    node_->draw({&painter, out.rect(), true}, toDevice);
     return true;
 }
 

@@ -31,6 +31,18 @@ bool isRectilinear(const QTransform& t)
     return t.m12() == 0 && t.m21() == 0 && t.isAffine();
 }
 
+// The picture under the painter when a node may write into it directly: nothing drawn
+// on it yet and no clip in force (a clip hides pixels that direct work would show).
+QImage* clearImageUnder(const RenderTarget& target)
+{
+    QPaintDevice* device = target.painter->device();
+    if (!target.clear || target.painter->hasClipping() || !device || device->devType() != QInternal::Image) {
+        return nullptr;
+    }
+    auto* image = static_cast<QImage*>(device);
+    return image->format() == QImage::Format_ARGB32_Premultiplied ? image : nullptr;
+}
+
 QImage newLayer(QSize size)
 {
     if (size.isEmpty() || qint64(size.width()) * size.height() > kMaxLayerPixels) {
@@ -51,7 +63,7 @@ QImage renderLayer(const EffectNode& node, const QTransform& toDevice, const QRe
     }
     QPainter painter(&layer);
     painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
-    node.draw({&painter, QRect(QPoint(0, 0), box.size())},
+    node.draw({&painter, QRect(QPoint(0, 0), box.size()), true},
         toDevice * QTransform::fromTranslate(-box.x(), -box.y()));
     return layer;
 }
@@ -122,7 +134,7 @@ void CropNode::draw(const RenderTarget& target, const QTransform& toDevice) cons
             painter.resetTransform();
         }
     }
-    child_->draw({&painter, roi}, toDevice);
+    child_->draw({&painter, roi, target.clear}, toDevice);
     if (clips) {
         painter.restore();
     }
@@ -137,9 +149,10 @@ OverNode::OverNode(NodePtr foreground, NodePtr background)
 void OverNode::draw(const RenderTarget& target, const QTransform& toDevice) const
 {
     // The target is painted source-over, and source-over is associative: painting the
-    // background and then the foreground equals painting their composite.
+    // background and then the foreground equals painting their composite. Only the first
+    // of them finds the target clear.
     background_->draw(target, toDevice);
-    foreground_->draw(target, toDevice);
+    foreground_->draw({target.painter, target.roi}, toDevice);
 }
 
 SourceInNode::SourceInNode(NodePtr foreground, NodePtr background)
@@ -196,6 +209,22 @@ void KernelNode::drawPointwise(const RenderTarget& target, const QTransform& toD
     // A pointwise kernel commutes with the transform: run it on the output pixels.
     const QRect box = deviceBox(extent(), toDevice, target.roi);
     if (box.isEmpty()) {
+        return;
+    }
+    if (QImage* image = clearImageUnder(target)) {
+        // The input drawn onto the clear target is what a layer of its own would hold, and
+        // drawing that layer onto the clear target would copy it: run the kernel in place.
+        QPainter& painter = *target.painter;
+        painter.save();
+        painter.setClipRect(box);
+        child_->draw({&painter, box, true}, toDevice);
+        painter.restore();
+        // The painter writes to these very pixels; taken without detaching the image.
+        uchar* pixels = const_cast<uchar*>(image->constBits());
+        const qsizetype stride = image->bytesPerLine();
+        QImage inPlace(pixels + box.y() * stride + box.x() * 4, box.width(), box.height(), stride,
+            QImage::Format_ARGB32_Premultiplied);
+        kernel_->apply(inPlace, {QRect(), inPlace.rect()});
         return;
     }
     QImage layer = renderLayer(*child_, toDevice, box);

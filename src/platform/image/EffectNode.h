@@ -4,7 +4,9 @@
 // Each node paints itself source-over onto a render target, given the transform from its
 // own y-up coordinates to the target's pixels. Transforms never resample by themselves:
 // they pass a composed transform down, so a raster is sampled once, at the leaf. Only
-// kernels and source-in compositing render their inputs into a private layer first.
+// kernels and source-in compositing render their inputs into a private layer first (a
+// pooled one, see LayerPool), except a pointwise kernel drawn onto a clear target: it
+// draws its input there and works in place.
 //
 // Threads: nodes are immutable and shared between images and threads.
 
@@ -27,6 +29,9 @@ using NodePtr = std::shared_ptr<const EffectNode>;
 struct RenderTarget {
     QPainter* painter; // on the layer being drawn; identity transform between draws
     QRect roi; // the layer's pixels whose values matter (inside every crop above)
+    // Nothing drawn on the layer yet: it is transparent throughout. A pointwise kernel
+    // may then draw its input straight onto it and work there, without a layer of its own.
+    bool clear = false;
 };
 
 class EffectNode {
