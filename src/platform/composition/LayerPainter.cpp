@@ -179,7 +179,6 @@ LayerPainter::Placement LayerPainter::place(
             return pl;
         }
         pl.toSurface = t * parent;
-        pl.affineOnly = false;
     }
     pl.skewed = pl.toSurface.type() > QTransform::TxScale;
     return pl;

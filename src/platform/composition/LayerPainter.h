@@ -35,7 +35,6 @@ private:
     struct Placement {
         QRectF rect; // frame pixels
         QTransform toSurface; // frame pixels of the layer -> surface pixels
-        bool affineOnly = true;
         bool skewed = false; // turned or tilted: edges need anti-aliasing
     };
 
