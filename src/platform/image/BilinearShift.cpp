@@ -1,5 +1,7 @@
 #include "platform/image/BilinearShift.h"
 
+#include "platform/image/LayerPool.h"
+
 #include <cmath>
 
 namespace fm::detail {
@@ -44,7 +46,8 @@ QImage shiftSubPixel(const QImage& src, QPointF position, const QRect& clip, QPo
     if (area.isEmpty()) {
         return {};
     }
-    QImage out(area.size(), QImage::Format_ARGB32_Premultiplied);
+    // Every pixel is written below; pooled, as a pan shifts a picture every frame.
+    QImage out = LayerPool::shared().scratchLayer(area.size());
     if (out.isNull()) {
         return {};
     }
