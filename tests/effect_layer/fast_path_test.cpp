@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 using fm::EffectImage;
@@ -352,4 +353,29 @@ TEST(FastPaths, PicturesConvertedIntoPooledBuffersMatchQtsConversion)
         rendered.setDevicePixelRatio(2);
         EXPECT_EQ(rendered, expected);
     }
+}
+
+TEST(FastPaths, ThreadsRenderingAtOnceShareThePoolSafely)
+{
+    // Pooled outputs, kernel layers and blur buffers taken and given back from four
+    // threads at once: every render equals the one made alone.
+    const EffectImage picture = EffectImage::fromImage(noisePicture(600, 400, 21))
+                                    .applyingFilter("CIColorControls", {{"inputSaturation", 1.5}})
+                                    .applyingFilter("CIGaussianBlur", {{"inputRadius", 2.0}})
+                                    .compositedOver(EffectImage::constantColor(Qt::black));
+    const QRectF frame(0, 0, 600, 400);
+    const QImage expected = picture.render(frame);
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < mismatches.size(); ++i) {
+        threads.emplace_back([&, i] {
+            for (int n = 0; n < 6; ++n) {
+                mismatches[i] += picture.render(frame) != expected;
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
