@@ -35,7 +35,8 @@
 namespace {
 
 constexpr int kPhotos = 20;
-constexpr double kMotionSeconds = 1.0;
+// 1.6 s per photo: the 20 photos last 32 s, so 30 s of play never runs off the end.
+constexpr double kMotionSeconds = 1.1;
 constexpr double kTransitionSeconds = 0.5;
 
 // Keeps the process on the first two cores it may use.
