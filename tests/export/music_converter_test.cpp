@@ -4,6 +4,7 @@
 #include "QuorvinMedia/movie/LMSegmentMovie.h"
 #include "export/export_support.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 using namespace exporttest;
@@ -127,4 +128,12 @@ TEST_F(MusicConversion, UnwritableTargetIsAFailureWithAReason)
     EXPECT_FALSE(converter.startConverterMusic(toneMovie(), 0.0f, 1.0f, 0.0f, 0.0f, path));
     EXPECT_FALSE(converter.lastError().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(path));
+
+    // A file that was already there is left alone when nothing could be written.
+    QFile other(path);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("someone's notes");
+    other.close();
+    EXPECT_FALSE(converter.startConverterMusic(toneMovie(), 0.0f, 1.0f, 0.0f, 0.0f, path));
+    EXPECT_EQ(QFileInfo(path).size(), 15);
 }

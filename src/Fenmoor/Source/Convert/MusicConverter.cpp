@@ -34,6 +34,8 @@ bool MusicConverter::startConverterMusic(const LMFFMovie::Ptr& movie, float left
     lastError_.set({});
 
     const LMFFMovieFileOutputFormat format = movieFormat();
+    // A file that was there before and that the output never opened is not ours to remove.
+    const bool existed = QFileInfo::exists(exportPath);
     LMFFMovieFileOutput output(exportPath);
     output.setMovieFormat(format);
     output.openAudio();
@@ -46,7 +48,9 @@ bool MusicConverter::startConverterMusic(const LMFFMovie::Ptr& movie, float left
         lastError_.set(
             QStringLiteral("cannot write the sound file %1: %2").arg(exportPath, output.lastError()));
         qWarning().noquote() << lastError_.get();
-        QFile::remove(exportPath);
+        if (!existed) {
+            QFile::remove(exportPath);
+        }
         return false;
     }
 
