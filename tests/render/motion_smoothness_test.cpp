@@ -101,7 +101,7 @@ Track trackMarker(const QImage& picture, const Motion& motion, Marker marker)
     renderMotion(picture, motion, [&](int, double, const QImage& frame, double r) {
         const QPointF want = expectedPosition(QSizeF(picture.size()), motion, marker, r);
         track.expected.push_back(want);
-        track.measured.push_back(fmtest::brightCentroid(frame, want, 4 * kSigma, 150.0));
+        track.measured.push_back(fmtest::spotCentroid(frame, want, 3 * kSigma, 100.0));
     });
     return track;
 }
@@ -149,6 +149,18 @@ TEST(MotionSmoothness, APanAndZoomMovesATrackedPointSmoothlyAndNeverBack)
         ASSERT_LT(std::abs(track.measured[i].x() - track.expected[i].x()), 0.25) << i;
         ASSERT_LT(std::abs(track.measured[i].y() - track.expected[i].y()), 0.25) << i;
     }
+    EXPECT_EQ(backSteps(track.measured, true), 0);
+    EXPECT_EQ(backSteps(track.measured, false), 0);
+    EXPECT_LT(largestSecondDifference(track.measured), 0.05);
+}
+
+TEST(MotionSmoothness, AZoomIntoAPictureTheSizeOfTheFrameMovesSmoothly)
+{
+    // The preview's case: a small picture made at the output's size, magnified by a
+    // zoom to 0.8, so frames sample enlarged levels.
+    const Marker marker {0.3, 0.35};
+    const QImage picture = detailedPicture(QSize(1280, 960), {marker});
+    const Track track = trackMarker(picture, {{-0.1, -0.1, 1.0}, {0.1, 0.1, 0.8}, 0.0, 0.0}, marker);
     EXPECT_EQ(backSteps(track.measured, true), 0);
     EXPECT_EQ(backSteps(track.measured, false), 0);
     EXPECT_LT(largestSecondDifference(track.measured), 0.05);

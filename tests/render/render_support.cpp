@@ -194,7 +194,7 @@ double luma(QRgb pixel)
     return 0.2126 * qRed(pixel) + 0.7152 * qGreen(pixel) + 0.0722 * qBlue(pixel);
 }
 
-QPointF brightCentroid(const QImage& frame, QPointF near, double radius, double threshold)
+QPointF spotCentroid(const QImage& frame, QPointF near, double radius, double background)
 {
     double sum = 0, sx = 0, sy = 0;
     const int x0 = std::max(0, static_cast<int>(near.x() - radius));
@@ -204,12 +204,15 @@ QPointF brightCentroid(const QImage& frame, QPointF near, double radius, double 
     for (int yUp = y0; yUp <= y1; ++yUp) {
         const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(frame.height() - 1 - yUp));
         for (int x = x0; x <= x1; ++x) {
-            const double w = luma(line[x]) - threshold;
-            if (w > 0) {
-                sum += w;
-                sx += w * (x + 0.5);
-                sy += w * (yUp + 0.5);
+            const double dx = x + 0.5 - near.x();
+            const double dy = yUp + 0.5 - near.y();
+            if (dx * dx + dy * dy > radius * radius) {
+                continue;
             }
+            const double w = luma(line[x]) - background;
+            sum += w;
+            sx += w * (x + 0.5);
+            sy += w * (yUp + 0.5);
         }
     }
     return sum > 0 ? QPointF(sx / sum, sy / sum) : QPointF(std::nan(""), std::nan(""));

@@ -78,8 +78,8 @@ QImage renderFrame(const fm::EffectImage& image, const QSizeF& size);
 QColor colorAt(const QImage& frame, int x, int yUp);
 // Luma, 0..255.
 double luma(QRgb pixel);
-// The centroid (y up, pixel centres at +0.5) of the brightness above `threshold` inside
-// the window around `near`.
-QPointF brightCentroid(const QImage& frame, QPointF near, double radius, double threshold);
+// The centroid (y up, pixel centres at +0.5) of a bright spot on a flat `background`
+// level, weighed by the luma above that level inside the circle around `near`.
+QPointF spotCentroid(const QImage& frame, QPointF near, double radius, double background);
 
 } // namespace fmtest

@@ -167,7 +167,8 @@ void MotionRenderer::prepareLevels()
     const double cover = preResizeRatio();
     const bool still = dImageZoomStart_ == dImageZoomEnd_ && pntCenterStart_ == pntCenterEnd_;
     levels_.prepare(cimgDisplayImage_, std::max(dImageZoomStart_, dImageZoomEnd_) * cover,
-        std::min(dImageZoomStart_, dImageZoomEnd_) * cover, still);
+        std::min(dImageZoomStart_, dImageZoomEnd_) * cover, still,
+        kLevelBudget * szDisplaySize_.width() * szDisplaySize_.height());
 }
 
 double MotionRenderer::preResizeRatio() const
@@ -206,8 +207,8 @@ fm::EffectImage MotionRenderer::snapshotCIImageAtTime(double ratio)
     const double fx = (center.x() + 1.0) * 0.5;
     const double fy = (center.y() + 1.0) * 0.5;
     const QSizeF picture = levels_.pictureSize();
-    fm::EffectImage frame
-        = levels_.placed(s, w * 0.5 - picture.width() * s * fx, h * 0.5 - picture.height() * s * fy);
+    fm::EffectImage frame = levels_.placed(
+        s, w * 0.5 - picture.width() * s * fx, h * 0.5 - picture.height() * s * fy, szDisplaySize_.toSize());
     if (frame.isNull()) {
         return {};
     }

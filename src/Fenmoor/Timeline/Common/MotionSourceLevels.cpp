@@ -12,13 +12,8 @@ namespace {
 // More levels than this would be a zoom of 1.25^15 (28 times) within one clip: the last
 // level serves the rest.
 constexpr int kMaxLevels = 16;
-// The first level is never made larger than the picture enlarged to this: beyond it a
-// frame magnifies the picture, which has no fine detail left to pulse.
-constexpr double kLargestLevelScale = 1.0 / MotionSourceLevels::kWorkingFactor;
 // A picture rendered whole above this many pixels is reduced while it is rendered.
 constexpr double kMaxWholePixels = 48e6;
-// Blend weights this close to a level draw that level alone.
-constexpr double kWeightEpsilon = 1.0 / 512.0;
 
 QSize pixelsAt(const QSizeF& size, double scale)
 {
@@ -49,16 +44,17 @@ void MotionSourceLevels::prepareDirect(const fm::EffectImage& picture)
     }
     pictureSize_ = extent.size();
     direct_ = true;
-    levels_.push_back({picture.translated(-extent.x(), -extent.y()), 1.0, pictureSize_});
+    levels_.push_back({picture.translated(-extent.x(), -extent.y()), QImage(), 1.0});
 }
 
 void MotionSourceLevels::addLevel(const QImage& image, double nominalScale)
 {
-    levels_.push_back({fm::EffectImage::fromImage(image), nominalScale, QSizeF(image.size())});
+    const QImage raster = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    levels_.push_back({fm::EffectImage::fromImage(raster), raster, nominalScale});
 }
 
 void MotionSourceLevels::prepare(
-    const fm::EffectImage& picture, double largestScale, double smallestScale, bool still)
+    const fm::EffectImage& picture, double largestScale, double smallestScale, bool still, double maxPixels)
 {
     clear();
     const QRectF extent = picture.isNull() ? QRectF() : picture.extent();
@@ -69,8 +65,11 @@ void MotionSourceLevels::prepare(
     }
     const QSizeF whole = extent.size();
     const double smallest = std::min(smallestScale, largestScale);
+    // Never below the picture's own size for lack of budget, never above it for a still.
+    const double budget
+        = std::max(1.0, std::sqrt(std::max(0.0, maxPixels) / (whole.width() * whole.height())));
     const double first
-        = still ? std::min(1.0, largestScale) : std::min(kLargestLevelScale, largestScale / kWorkingFactor);
+        = still ? std::min(1.0, largestScale) : std::min(budget, largestScale / kWorkingFactor);
 
     // Rendered once through the clip's recipe at full size, then resized with a filter
     // that treats every pixel alike (LevelResampler).
@@ -96,41 +95,50 @@ void MotionSourceLevels::prepare(
     }
 }
 
-fm::EffectImage MotionSourceLevels::levelPlaced(const Level& level, double scale, double dx, double dy) const
+LevelSampler::Placement MotionSourceLevels::placementOf(
+    const Level& level, double scale, double dx, double dy) const
 {
     // Per axis, as the level's whole-pixel size is not exactly the nominal scale.
-    const double sx = scale * pictureSize_.width() / level.pixels.width();
-    const double sy = scale * pictureSize_.height() / level.pixels.height();
-    return level.image.transformed(QTransform(sx, 0, 0, sy, dx, dy));
+    const QSizeF pixels = level.raster.isNull() ? pictureSize_ : QSizeF(level.raster.size());
+    return {scale * pictureSize_.width() / pixels.width(), scale * pictureSize_.height() / pixels.height(),
+        dx, dy};
 }
 
-fm::EffectImage MotionSourceLevels::placed(double scale, double dx, double dy) const
+fm::EffectImage MotionSourceLevels::placed(double scale, double dx, double dy, const QSize& output)
 {
-    if (levels_.empty() || !(scale > 0) || !std::isfinite(scale)) {
+    if (levels_.empty() || !(scale > 0) || !std::isfinite(scale) || output.isEmpty()) {
         return {};
     }
-    if (direct_ || levels_.size() == 1) {
-        return levelPlaced(levels_.front(), scale, dx, dy);
+    if (direct_) {
+        const LevelSampler::Placement at = placementOf(levels_.front(), scale, dx, dy);
+        return levels_.front().image.transformed(QTransform(at.scaleX, 0, 0, at.scaleY, at.dx, at.dy));
     }
     // Steps below the first level's working scale; level k alone at whole steps.
     const double steps
         = std::log(scale / (levels_.front().nominalScale * kWorkingFactor)) / std::log(kLevelStep);
-    if (!(steps > kWeightEpsilon)) {
-        return levelPlaced(levels_.front(), scale, dx, dy);
+    std::size_t upper = 0;
+    int weight = 0; // of the level below `upper`, in 1/256
+    if (steps > 0 && std::isfinite(steps)) {
+        upper = std::min(static_cast<std::size_t>(std::floor(steps)), levels_.size() - 1);
+        if (upper + 1 < levels_.size()) {
+            weight = static_cast<int>(std::lround((steps - std::floor(steps)) * 256.0));
+        }
     }
-    const auto upper = static_cast<std::size_t>(std::floor(steps));
-    const double weight = steps - std::floor(steps);
-    if (upper + 1 >= levels_.size()) {
-        return levelPlaced(levels_.back(), scale, dx, dy);
+    if (weight == 256) {
+        ++upper;
+        weight = 0;
     }
-    if (weight < kWeightEpsilon) {
-        return levelPlaced(levels_[upper], scale, dx, dy);
+    if (frame_.size() != output || !frame_.isDetached()) {
+        frame_ = QImage(output, QImage::Format_ARGB32_Premultiplied);
+        if (frame_.isNull()) {
+            return {};
+        }
     }
-    if (weight > 1.0 - kWeightEpsilon) {
-        return levelPlaced(levels_[upper + 1], scale, dx, dy);
+    if (weight > 0) {
+        LevelSampler::drawBlend(levels_[upper].raster, placementOf(levels_[upper], scale, dx, dy),
+            levels_[upper + 1].raster, placementOf(levels_[upper + 1], scale, dx, dy), weight, frame_);
+    } else {
+        LevelSampler::draw(levels_[upper].raster, placementOf(levels_[upper], scale, dx, dy), frame_);
     }
-    // Over an opaque smaller level, the larger one at 1 - weight is the linear blend.
-    return levelPlaced(levels_[upper], scale, dx, dy)
-        .alphaMultiplied(1.0 - weight)
-        .compositedOver(levelPlaced(levels_[upper + 1], scale, dx, dy));
+    return fm::EffectImage::fromImage(frame_);
 }

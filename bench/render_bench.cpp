@@ -1,0 +1,223 @@
+// Rendering benchmark: frames of the slideshow's pan-and-zoom and transitions at
+// 1280x720 as the preview and the export ask for them, pinned to one core; the set-up
+// (file decode, prepared levels) is not timed.
+//
+// Usage: render_bench
+// Prints:
+//   motion_frame_720p_ms: one frame of a photo clip's pan-and-zoom from its small
+//       picture (preview), rendered into a 1280x720 image, mean milliseconds
+//   export_frame_720p_ms: the same from the full source picture at 1.2 times the output
+//       size (export)
+//   transition_frame_720p_ms: one frame of the dissolve into a clip, mean milliseconds
+//   motion_jitter_px: the largest second difference, frame to frame, of a tracked point
+//       of the photo through a 6 s pan-and-zoom at 25 frames a second (linear timing,
+//       whose ideal path bends by under 0.004 px per frame^2)
+//   motion_backsteps: how often that point stepped back against its direction
+
+#include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
+#include "Fenmoor/Timeline/Common/UnionRenderController.h"
+#include "Fenmoor/Timeline/Quartz/RenderController.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sched.h>
+#include <vector>
+
+namespace {
+
+const QSizeF kOutput(1280, 720);
+constexpr double kFps = 25.0;
+constexpr double kMarkerX = 0.3; // fractions of the photo, y up
+constexpr double kMarkerY = 0.35;
+constexpr double kMarkerSigma = 0.006; // of the photo's width
+
+void pinToOneCore()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) {
+        return;
+    }
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set)) {
+            CPU_ZERO(&set);
+            CPU_SET(cpu, &set);
+            sched_setaffinity(0, sizeof set, &set);
+            return;
+        }
+    }
+}
+
+// A photo with detail everywhere (coloured noise over a ramp) and one bright round spot
+// on a smooth patch, to be followed from frame to frame.
+QImage detailedPhoto(const QSize& size)
+{
+    QImage photo(size, QImage::Format_RGB32);
+    uint32_t state = 7;
+    const double sigma = kMarkerSigma * size.width();
+    for (int row = 0; row < size.height(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(photo.scanLine(row));
+        for (int x = 0; x < size.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int n = static_cast<int>(state >> 26) - 32;
+            const double dx = x + 0.5 - kMarkerX * size.width();
+            const double dy = size.height() - row - 0.5 - kMarkerY * size.height();
+            const double r2 = (dx * dx + dy * dy) / (sigma * sigma);
+            if (r2 < 25) {
+                const int v = static_cast<int>(std::lround(90 + 160 * std::exp(-r2 / 2)));
+                line[x] = qRgb(v, v, v);
+            } else {
+                line[x] = qRgb(std::clamp(70 + n + x * 60 / size.width(), 0, 255), std::clamp(80 + n, 0, 255),
+                    std::clamp(90 - n, 0, 255));
+            }
+        }
+    }
+    return photo;
+}
+
+double luma(QRgb p)
+{
+    return 0.2126 * qRed(p) + 0.7152 * qGreen(p) + 0.0722 * qBlue(p);
+}
+
+// The centre of the spot near `guess` (y up), each pixel weighed by its luma above the
+// patch's level, inside a circle that stays on the smooth patch.
+QPointF spotCentre(const QImage& frame, QPointF guess, double radius)
+{
+    double sum = 0, sx = 0, sy = 0;
+    for (int yUp = std::max(0, int(guess.y() - radius));
+         yUp <= std::min(frame.height() - 1, int(guess.y() + radius)); ++yUp) {
+        const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(frame.height() - 1 - yUp));
+        for (int x = std::max(0, int(guess.x() - radius));
+             x <= std::min(frame.width() - 1, int(guess.x() + radius)); ++x) {
+            if ((x + 0.5 - guess.x()) * (x + 0.5 - guess.x())
+                    + (yUp + 0.5 - guess.y()) * (yUp + 0.5 - guess.y())
+                > radius * radius) {
+                continue;
+            }
+            const double w = luma(line[x]) - 90.0;
+            sum += w;
+            sx += w * (x + 0.5);
+            sy += w * (yUp + 0.5);
+        }
+    }
+    return sum > 0 ? QPointF(sx / sum, sy / sum) : guess;
+}
+
+std::shared_ptr<PhotoLineItemImage> makeClip(const QString& source, const QString& small)
+{
+    auto clip = PhotoLineItem::itemWithSourceImagePath(source, small);
+    clip->oMotionStatusItem()->setSMotionStatusStart({-0.1, -0.1, 1.0});
+    clip->oMotionStatusItem()->setSMotionStatusEnd({0.1, 0.1, 0.8});
+    clip->oMotionStatusItem()->setBSmall(true);
+    const auto motion = clip->oMotionItem();
+    motion->setDDuration(6.0);
+    motion->setDMotionEndAt(6.0);
+    motion->setDFadeInDuration(0.0);
+    motion->setDFadeOutDuration(0.0);
+    clip->useTransitionOrNot(false);
+    return clip;
+}
+
+// Mean milliseconds of one frame (snapshot and rendering) over the times given.
+template <class Visit>
+double timeFrames(UnionRenderController& controller, const std::vector<double>& times, Visit visit)
+{
+    QImage frame;
+    double total = 0;
+    for (double t : times) {
+        QElapsedTimer timer;
+        timer.start();
+        const fm::EffectImage image = controller.snapshotImageAtTime(t);
+        image.renderInto(frame, QRectF(QPointF(0, 0), kOutput), kOutput.toSize());
+        total += timer.nsecsElapsed() / 1e6;
+        visit(frame);
+    }
+    return total / static_cast<double>(times.size());
+}
+
+std::vector<double> timesOver(double from, double to)
+{
+    std::vector<double> times;
+    for (int i = 0; from + i / kFps < to + 1e-9; ++i) {
+        times.push_back(from + i / kFps);
+    }
+    return times;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    pinToOneCore();
+    QTemporaryDir dir;
+    const QString small = dir.filePath("small.png");
+    const QString source = dir.filePath("source.jpg");
+    // Lossless, so nothing but the renderer moves the tracked spot.
+    if (!detailedPhoto(QSize(1280, 960)).save(small, "PNG")
+        || !detailedPhoto(QSize(4000, 3000)).save(source, "JPG", 95)) {
+        std::fprintf(stderr, "render_bench: cannot write the test photos\n");
+        return 1;
+    }
+    const auto clip = makeClip(source, small);
+
+    UnionRenderController preview;
+    preview.setupWith(clip, kOutput, 0);
+    std::vector<QPointF> track;
+    const double previewMs = timeFrames(preview, timesOver(0, 6), [&](const QImage& frame) {
+        const QPointF guess = track.empty() ? QPointF(0, 0) : track.back();
+        // The first guess is where the spot starts: (0.3 - 0.45) of 1280 left of the
+        // centre, (0.35 - 0.45) of 960 below it; later ones, where it was a frame before.
+        const QPointF start(640 - 0.15 * 1280, 360 - 0.1 * 960);
+        QPointF centre = spotCentre(frame, track.empty() ? start : guess, 28);
+        centre = spotCentre(frame, centre, 28);
+        track.push_back(centre);
+    });
+
+    UnionRenderController exporter;
+    exporter.setupWith(clip, kOutput, 1);
+    const double exportMs = timeFrames(exporter, timesOver(0, 6), [](const QImage&) {});
+
+    RenderController catalogue;
+    clip->useTransitionOrNot(true);
+    clip->oTransitionItem()->setStrTransitionName(QStringLiteral("Dissolve.qtz"));
+    clip->oTransitionItem()->setDDuration(2.0);
+    UnionRenderController transition;
+    transition.setORenderController(&catalogue);
+    transition.setupWith(clip, kOutput, 0);
+    if (!transition.oTransitionRenderer()) {
+        std::fprintf(stderr, "render_bench: the transition \"Dissolve.qtz\" was not found\n");
+        return 1;
+    }
+    QImage outgoing(kOutput.toSize(), QImage::Format_ARGB32_Premultiplied);
+    outgoing.fill(QColor(30, 60, 90));
+    transition.setupTransitionBackground({}, fm::EffectImage::fromImage(outgoing));
+    const double transitionMs = timeFrames(transition, timesOver(0, 1.96), [](const QImage&) {});
+
+    double jitter = 0;
+    int backsteps = 0;
+    for (std::size_t i = 1; i < track.size(); ++i) {
+        // The spot moves left and down throughout.
+        backsteps += (track[i].x() > track[i - 1].x() ? 1 : 0) + (track[i].y() > track[i - 1].y() ? 1 : 0);
+        if (i >= 2) {
+            const QPointF d = track[i] - 2 * track[i - 1] + track[i - 2];
+            jitter = std::max({jitter, std::abs(d.x()), std::abs(d.y())});
+        }
+    }
+    std::printf("motion_frame_720p_ms: %.2f\n", previewMs);
+    std::printf("export_frame_720p_ms: %.2f\n", exportMs);
+    std::printf("transition_frame_720p_ms: %.2f\n", transitionMs);
+    std::printf("motion_jitter_px: %.4f\n", jitter);
+    std::printf("motion_backsteps: %d\n", backsteps);
+    return 0;
+}

@@ -1,0 +1,244 @@
+#include "Fenmoor/Timeline/Common/LevelSampler.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+struct Tap {
+    int index; // first source pixel, in a row padded with one transparent pixel each side
+    quint32 weight; // of the second pixel, 0..256
+};
+
+// The source taps of each frame pixel along one axis: the frame pixel centre i + 0.5
+// maps to level position (i + 0.5 - offset) / scale, whose pixel centres lie at + 0.5.
+// Taps wholly outside the level land on the transparent padding with weight 0.
+std::vector<Tap> tapsAlong(int count, double scale, double offset, int size)
+{
+    std::vector<Tap> taps(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double p = (i + 0.5 - offset) / scale - 0.5;
+        const double base = std::floor(p);
+        long index = std::isfinite(base) ? static_cast<long>(std::clamp(base, -2.0, size + 1.0)) : -2;
+        long weight = std::lround((p - base) * 256.0);
+        if (weight >= 256) {
+            weight = 0;
+            ++index;
+        }
+        if (index < -1 || index >= size) {
+            // Both taps outside: the padding, alone.
+            index = index < -1 ? -1 : size;
+            weight = 0;
+        }
+        taps[static_cast<std::size_t>(i)] = {static_cast<int>(index) + 1, static_cast<quint32>(weight)};
+    }
+    return taps;
+}
+
+// (a * (256 - w) + b * w) / 256 on each premultiplied channel, rounded.
+inline quint32 lerp(quint32 a, quint32 b, quint32 w)
+{
+    const quint32 v = 256 - w;
+    const quint32 rb = (((a & 0x00ff00ffu) * v + (b & 0x00ff00ffu) * w + 0x00800080u) >> 8) & 0x00ff00ffu;
+    const quint32 ag
+        = (((a >> 8) & 0x00ff00ffu) * v + ((b >> 8) & 0x00ff00ffu) * w + 0x00800080u) & 0xff00ff00u;
+    return rb | ag;
+}
+
+// out[i] = lerp(a[i], b[i], w) for a whole row; vectorised where the CPU allows.
+void lerpRows(const quint32* a, const quint32* b, quint32 w, quint32* out, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wb = _mm_set1_epi16(static_cast<short>(w));
+    const __m128i wa = _mm_set1_epi16(static_cast<short>(256 - w));
+    const __m128i half = _mm_set1_epi16(128);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        // Products stay below 65536: 255 * 256 at most, plus the rounding half.
+        const __m128i lo
+            = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), wa),
+                                               _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wb)),
+                                 half),
+                8);
+        const __m128i hi
+            = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), wa),
+                                               _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), wb)),
+                                 half),
+                8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < count; ++i) {
+        out[i] = lerp(a[i], b[i], w);
+    }
+}
+
+// One level row, padded, interpolated across at every frame column.
+class RowCache {
+public:
+    RowCache(const QImage& level, const std::vector<Tap>& columns)
+        : level_(level)
+        , columns_(columns)
+        , padded_(static_cast<std::size_t>(level.width()) + 3, 0u)
+    {
+        for (auto& slot : slots_) {
+            slot.row = kNone;
+            slot.pixels.resize(columns.size());
+        }
+#if defined(__SSE2__)
+        // Each column's pair of weights, four channels each: (256 - w) x 4, w x 4.
+        weights_.reserve(columns.size());
+        for (const Tap& t : columns) {
+            const auto w = static_cast<int16_t>(t.weight);
+            const auto v = static_cast<int16_t>(256 - t.weight);
+            weights_.push_back({v, v, v, v, w, w, w, w});
+        }
+#endif
+    }
+
+    // The level's top-down row `row` across the frame (transparent outside the level).
+    const quint32* across(int row)
+    {
+        for (int k = 0; k < 2; ++k) {
+            if (slots_[k].row == row) {
+                recent_ = k;
+                return slots_[k].pixels.data();
+            }
+        }
+        // The other row of the pair was asked for last: keep it.
+        recent_ ^= 1;
+        Slot& slot = slots_[recent_];
+        slot.row = row;
+        if (row < 0 || row >= level_.height()) {
+            std::fill(slot.pixels.begin(), slot.pixels.end(), 0u);
+            return slot.pixels.data();
+        }
+        const auto* source = reinterpret_cast<const quint32*>(level_.constScanLine(row));
+        std::copy(source, source + level_.width(), padded_.begin() + 1);
+        interpolate(slot.pixels.data());
+        return slot.pixels.data();
+    }
+
+private:
+    void interpolate(quint32* out) const
+    {
+        const quint32* p = padded_.data();
+        const std::size_t count = columns_.size();
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i half = _mm_set1_epi16(128);
+        // Two columns a step: each column's two neighbours are adjacent, one 64-bit load.
+        auto weighted = [&](std::size_t c) {
+            const __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + columns_[c].index));
+            const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights_[c].data()));
+            const __m128i products = _mm_mullo_epi16(_mm_unpacklo_epi8(pair, zero), weights);
+            return _mm_add_epi16(products, _mm_srli_si128(products, 8));
+        };
+        for (; i + 2 <= count; i += 2) {
+            const __m128i sums = _mm_unpacklo_epi64(weighted(i), weighted(i + 1));
+            const __m128i pixels = _mm_srli_epi16(_mm_add_epi16(sums, half), 8);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(pixels, zero));
+        }
+#endif
+        for (; i < count; ++i) {
+            const Tap t = columns_[i];
+            out[i] = lerp(p[t.index], p[t.index + 1], t.weight);
+        }
+    }
+
+    static constexpr int kNone = -0x7fffffff;
+    struct Slot {
+        int row;
+        std::vector<quint32> pixels;
+    };
+
+    const QImage& level_;
+    const std::vector<Tap>& columns_;
+    std::vector<quint32> padded_; // transparent, the row, transparent twice
+#if defined(__SSE2__)
+    std::vector<std::array<int16_t, 8>> weights_;
+#endif
+    Slot slots_[2];
+    int recent_ = 1; // the slot returned last
+};
+
+// The taps of one level placed in the frame, and its rows across the frame as needed.
+class PlacedLevel {
+public:
+    PlacedLevel(const QImage& level, const LevelSampler::Placement& at, int frameWidth, int frameHeight)
+        : level_(level)
+        , columns_(tapsAlong(frameWidth, at.scaleX, at.dx, level.width()))
+        , upRows_(tapsAlong(frameHeight, at.scaleY, at.dy, level.height()))
+        , rows_(level, columns_)
+    { }
+
+    // Frame row j (from the top) of the placed level.
+    void row(int j, quint32* out)
+    {
+        // y up: frame row j is y-up row fh - 1 - j; level y-up row r is top-down lh - 1 - r.
+        const Tap up = upRows_[upRows_.size() - 1 - static_cast<std::size_t>(j)];
+        const int yUpBelow = up.index - 1; // undo the padding offset
+        const int lh = level_.height();
+        // Top-down order (the upper row first): the cache then keeps the row the next
+        // frame row shares.
+        const quint32* above = rows_.across(lh - 2 - yUpBelow);
+        const quint32* below = rows_.across(lh - 1 - yUpBelow);
+        lerpRows(below, above, up.weight, out, static_cast<int>(columns_.size()));
+    }
+
+private:
+    const QImage& level_;
+    std::vector<Tap> columns_;
+    std::vector<Tap> upRows_;
+    RowCache rows_;
+};
+
+bool drawable(const QImage& level, const LevelSampler::Placement& at)
+{
+    return !level.isNull() && std::abs(at.scaleX) > 0 && std::abs(at.scaleY) > 0 && std::isfinite(at.scaleX)
+        && std::isfinite(at.scaleY) && std::isfinite(at.dx) && std::isfinite(at.dy);
+}
+
+} // namespace
+
+void LevelSampler::draw(const QImage& level, const Placement& placement, QImage& frame)
+{
+    if (frame.isNull() || !drawable(level, placement)) {
+        return;
+    }
+    PlacedLevel placed(level, placement, frame.width(), frame.height());
+    for (int j = 0; j < frame.height(); ++j) {
+        placed.row(j, reinterpret_cast<quint32*>(frame.scanLine(j)));
+    }
+}
+
+void LevelSampler::drawBlend(const QImage& first, const Placement& firstPlacement, const QImage& second,
+    const Placement& secondPlacement, int weight, QImage& frame)
+{
+    if (frame.isNull() || !drawable(first, firstPlacement) || !drawable(second, secondPlacement)) {
+        return;
+    }
+    PlacedLevel a(first, firstPlacement, frame.width(), frame.height());
+    PlacedLevel b(second, secondPlacement, frame.width(), frame.height());
+    std::vector<quint32> other(static_cast<std::size_t>(frame.width()));
+    const auto w = static_cast<quint32>(std::clamp(weight, 0, 256));
+    for (int j = 0; j < frame.height(); ++j) {
+        auto* out = reinterpret_cast<quint32*>(frame.scanLine(j));
+        a.row(j, out);
+        b.row(j, other.data());
+        lerpRows(out, other.data(), w, out, frame.width());
+    }
+}
