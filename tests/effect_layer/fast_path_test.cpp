@@ -335,26 +335,6 @@ TEST(FastPaths, RendersInARowReuseTheirLayersAndStayCorrect)
     EXPECT_EQ(rest, empty);
 }
 
-TEST(FastPaths, PicturesConvertedIntoPooledBuffersMatchQtsConversion)
-{
-    // Large enough to be pooled; straight colours with every kind of alpha.
-    const QImage premultiplied = noisePicture(640, 480, 9);
-    const QImage straightColours = premultiplied.convertToFormat(QImage::Format_ARGB32);
-    const QRectF frame(0, 0, 640, 480);
-    for (const QImage::Format format : {QImage::Format_RGBA8888, QImage::Format_RGBA8888_Premultiplied,
-             QImage::Format_RGBX8888, QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_RGB888}) {
-        SCOPED_TRACE(int(format));
-        QImage source = straightColours.convertToFormat(format);
-        source.setDevicePixelRatio(2); // must not halve the picture
-        const QImage expected = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const EffectImage picture = EffectImage::fromImage(source);
-        EXPECT_EQ(picture.extent(), frame);
-        QImage rendered = picture.render(frame);
-        rendered.setDevicePixelRatio(2);
-        EXPECT_EQ(rendered, expected);
-    }
-}
-
 TEST(FastPaths, ThreadsRenderingAtOnceShareThePoolSafely)
 {
     // Pooled outputs, kernel layers and blur buffers taken and given back from four

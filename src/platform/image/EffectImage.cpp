@@ -37,35 +37,6 @@ bool isFinite(const QRectF& r)
         && std::isfinite(r.height());
 }
 
-// The picture as premultiplied ARGB32. Video frames arrive as a new 32-bit picture every
-// frame; their conversion goes into a pooled buffer (the same conversion Qt's own would
-// do), sparing a fresh full-size allocation and its page faults per frame.
-QImage premultiplied(const QImage& image)
-{
-    switch (image.format()) {
-    case QImage::Format_ARGB32_Premultiplied:
-        return image;
-    case QImage::Format_RGBA8888:
-    case QImage::Format_RGBA8888_Premultiplied:
-    case QImage::Format_RGBX8888:
-    case QImage::Format_ARGB32:
-    case QImage::Format_RGB32:
-        break;
-    default:
-        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    }
-    QImage out = detail::LayerPool::shared().scratchLayer(image.size());
-    if (out.isNull()) {
-        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    }
-    QImage source = image;
-    source.setDevicePixelRatio(1); // drawn pixel for pixel, whatever the ratio says
-    QPainter painter(&out);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPoint(0, 0), source);
-    return out;
-}
-
 } // namespace
 
 EffectImage EffectImage::fromImage(const QImage& image)
@@ -73,7 +44,7 @@ EffectImage EffectImage::fromImage(const QImage& image)
     if (image.isNull()) {
         return {};
     }
-    QImage pixels = premultiplied(image);
+    QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     pixels.setDevicePixelRatio(1);
     return EffectImage(std::make_shared<detail::RasterNode>(std::move(pixels)));
 }
