@@ -23,12 +23,26 @@ bool holdsImage(const QVariant& slot)
     return slot.toMap().contains(kImageKey);
 }
 
-// A slot number from "Indexs": a whole, non-negative number, or nothing.
+// A slot number from "Indexs": a number that is whole and not negative, or nothing.
 std::optional<qint64> slotNumber(const QVariant& value)
 {
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok || !std::isfinite(number) || number < 0 || number != std::floor(number) || number > 1e15) {
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        break;
+    default:
+        return std::nullopt;
+    }
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || number < 0 || number != std::floor(number) || number > 1e15) {
         return std::nullopt;
     }
     return static_cast<qint64>(number);
@@ -140,16 +154,10 @@ double SlideshowRenderController::realRenderTimeAtTime(double themeSeconds) cons
         SlideshowSlotTable::VideoWindow {dVideoStartTime_, dVideoEndTime_, bIsDisplayingVideo_});
 }
 
-std::pair<qint64, qint64> SlideshowRenderController::visibleRange(double themeTime)
+std::pair<qint64, qint64> SlideshowRenderController::slotRangeOfIndexs(const QVariantMap& indexs)
 {
     qint64 lo = std::numeric_limits<qint64>::max();
     qint64 hi = 0;
-    if (!oIndexsRenderer_) {
-        return {lo, hi};
-    }
-    oIndexsRenderer_->setValue(themeTime, QStringLiteral("Time"));
-    oIndexsRenderer_->renderAtTime(0.0);
-    const QVariantMap indexs = oIndexsRenderer_->valueForOutputKey(QStringLiteral("Indexs")).toMap();
     for (const QVariant& value : indexs) {
         if (const auto slot = slotNumber(value)) {
             lo = std::min(lo, *slot);
@@ -159,6 +167,16 @@ std::pair<qint64, qint64> SlideshowRenderController::visibleRange(double themeTi
         }
     }
     return {lo, hi};
+}
+
+std::pair<qint64, qint64> SlideshowRenderController::visibleRange(double themeTime)
+{
+    if (!oIndexsRenderer_) {
+        return slotRangeOfIndexs({});
+    }
+    oIndexsRenderer_->setValue(themeTime, QStringLiteral("Time"));
+    oIndexsRenderer_->renderAtTime(0.0);
+    return slotRangeOfIndexs(oIndexsRenderer_->valueForOutputKey(QStringLiteral("Indexs")).toMap());
 }
 
 QImage SlideshowRenderController::slotPicture(

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 class SlideshowRenderController {
 public:
@@ -73,6 +74,9 @@ public:
     void updateVideoFrameAtTime(double themeSeconds);
     // slideshowMetaRatio of the block, 1 when it is not a positive number.
     double metaRatio() const;
+    // The smallest and largest slot numbers of an "Indexs" output (lo > hi when it has
+    // none); values that are not whole numbers >= 0 are left out.
+    static std::pair<qint64, qint64> slotRangeOfIndexs(const QVariantMap& indexs);
 
     QSizeF szDisplaySize() const { return szDisplaySize_; }
     int32_t enumRenderType() const { return enumRenderType_; }
