@@ -253,16 +253,9 @@ void SlideshowRenderController::setupTransitionBackground(
     if (!oTransitionRenderer_) {
         return;
     }
-    oTransitionRenderer_->updateBackground(background);
-    const fm::EffectImage imageB
-        = oSlideshowRenderer_ ? oSlideshowRenderer_->snapshotCIImageAtTime(0.0) : fm::EffectImage();
-    fm::EffectImage outgoing = imageA;
-    if (outgoing.isNull()) {
-        const QRectF extent = imageB.isNull() ? QRectF() : imageB.extent();
-        outgoing = fm::EffectImage::constantColor(Qt::black).cropped(extent);
-    }
-    oTransitionRenderer_->updateImageA(outgoing);
-    oTransitionRenderer_->updateImageB(imageB);
+    // The incoming picture is the first frame of what follows.
+    oTransitionRenderer_->setupImages(background, imageA,
+        oSlideshowRenderer_ ? oSlideshowRenderer_->snapshotCIImageAtTime(0.0) : fm::EffectImage());
 }
 
 fm::EffectImage SlideshowRenderController::snapshotImageAtTime(double seconds)

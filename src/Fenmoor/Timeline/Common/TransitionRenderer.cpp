@@ -53,6 +53,19 @@ void TransitionRenderer::updateImageB(const fm::EffectImage& image)
     setValue(pictureValue(image), QStringLiteral("ImageB"));
 }
 
+void TransitionRenderer::setupImages(
+    const fm::EffectImage& background, const fm::EffectImage& outgoing, const fm::EffectImage& incoming)
+{
+    updateBackground(background);
+    if (outgoing.isNull()) {
+        const QRectF extent = incoming.isNull() ? QRectF() : incoming.extent();
+        updateImageA(fm::EffectImage::constantColor(Qt::black).cropped(extent));
+    } else {
+        updateImageA(outgoing);
+    }
+    updateImageB(incoming);
+}
+
 void TransitionRenderer::clear()
 {
     for (const char* key : {"Time", "BackgroundImage", "ImageA", "ImageB"}) {

@@ -38,6 +38,10 @@ public:
     void updateBackground(const fm::EffectImage& image);
     void updateImageA(const fm::EffectImage& image);
     void updateImageB(const fm::EffectImage& image);
+    // The three pictures at once; a null outgoing picture becomes black the size of the
+    // incoming one (the transition of the first block starts from black).
+    void setupImages(
+        const fm::EffectImage& background, const fm::EffectImage& outgoing, const fm::EffectImage& incoming);
     // "Time", "BackgroundImage", "ImageA" and "ImageB" back to nothing.
     void clear();
 

@@ -47,16 +47,9 @@ void UnionRenderController::setupTransitionBackground(
     if (!oTransitionRenderer_) {
         return;
     }
-    oTransitionRenderer_->updateBackground(background);
-    const fm::EffectImage imageB
-        = oMotionRenderer_ ? oMotionRenderer_->snapshotCIImageAtTime(0.0) : fm::EffectImage();
-    fm::EffectImage outgoing = imageA;
-    if (outgoing.isNull()) {
-        const QRectF extent = imageB.isNull() ? QRectF() : imageB.extent();
-        outgoing = fm::EffectImage::constantColor(Qt::black).cropped(extent);
-    }
-    oTransitionRenderer_->updateImageA(outgoing);
-    oTransitionRenderer_->updateImageB(imageB);
+    // The incoming picture is the first frame of what follows.
+    oTransitionRenderer_->setupImages(background, imageA,
+        oMotionRenderer_ ? oMotionRenderer_->snapshotCIImageAtTime(0.0) : fm::EffectImage());
 }
 
 double UnionRenderController::motionRatioAt(const MotionItem& motion, double m)
