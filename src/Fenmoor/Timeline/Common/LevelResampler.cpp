@@ -8,6 +8,8 @@
 namespace {
 
 constexpr int kChannels = 4;
+// Bytes of a premultiplied ARGB32 pixel in memory (little-endian): blue, green, red, alpha.
+constexpr int kAlphaChannel = 3;
 
 void extractPlane(const QImage& image, int channel, std::vector<uint8_t>& plane)
 {
@@ -31,6 +33,19 @@ void insertPlane(QImage& image, int channel, const std::vector<uint8_t>& plane)
             line[x * kChannels + channel] = in[x];
         }
     }
+}
+
+bool isOpaque(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 255) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void clampToAlpha(QImage& image)
@@ -66,7 +81,12 @@ QImage LevelResampler::resized(const QImage& picture, const QSize& size)
     }
     std::vector<uint8_t> in(static_cast<std::size_t>(source.width()) * source.height());
     std::vector<uint8_t> out(static_cast<std::size_t>(size.width()) * size.height());
-    for (int channel = 0; channel < kChannels; ++channel) {
+    // A photo is opaque throughout: its alpha needs no filtering, its colours no clamping.
+    const bool opaque = isOpaque(source);
+    if (opaque) {
+        result.fill(0xff000000u);
+    }
+    for (int channel = 0; channel < (opaque ? kAlphaChannel : kChannels); ++channel) {
         extractPlane(source, channel, in);
         const uint8_t* const src[4] = {in.data(), nullptr, nullptr, nullptr};
         const int srcStride[4] = {source.width(), 0, 0, 0};
@@ -75,6 +95,8 @@ QImage LevelResampler::resized(const QImage& picture, const QSize& size)
         sws_scale(scaler.get(), src, srcStride, 0, source.height(), dst, dstStride);
         insertPlane(result, channel, out);
     }
-    clampToAlpha(result);
+    if (!opaque) {
+        clampToAlpha(result);
+    }
     return result;
 }

@@ -36,9 +36,9 @@ public:
     static constexpr double kMinZoomRatio = 0.01;
     static constexpr double kSourceScale = 1.2;
     static constexpr double kSharpness = 0.4;
-    // The largest prepared level, in output frames: enough for a zoom to twice the
-    // covering scale before a frame has to enlarge it.
-    static constexpr double kLevelBudget = 4.0;
+    // The largest prepared level, in output frames: enough for a zoom to 0.8 of a picture
+    // made at the output's size before a frame has to enlarge the level.
+    static constexpr double kLevelBudget = 3.0;
 
     // motionRenderWithInformation: a renderer of "RenderingWidth" x "RenderingHeight".
     static std::unique_ptr<MotionRenderer> motionRenderWithInformation(const QVariantMap& information);

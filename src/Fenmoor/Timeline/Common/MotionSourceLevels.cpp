@@ -9,8 +9,9 @@
 
 namespace {
 
-// More levels than this would be a zoom of 1.25^15 (28 times) within one clip: the last
-// level serves the rest.
+// Enough for a zoom by 1 / 0.95^15 (2.2 times) within one clip at about eight times the
+// first level's memory in all; a deeper zoom goes on with the last level, and past half
+// its size is drawn by the effect layer, whose own reductions keep it from aliasing.
 constexpr int kMaxLevels = 16;
 // A picture rendered whole above this many pixels is reduced while it is rendered.
 constexpr double kMaxWholePixels = 48e6;
@@ -109,13 +110,19 @@ fm::EffectImage MotionSourceLevels::placed(double scale, double dx, double dy, c
     if (levels_.empty() || !(scale > 0) || !std::isfinite(scale) || output.isEmpty()) {
         return {};
     }
+    const auto byEffectLayer = [&](const Level& level) {
+        const LevelSampler::Placement at = placementOf(level, scale, dx, dy);
+        return level.image.transformed(QTransform(at.scaleX, 0, 0, at.scaleY, at.dx, at.dy));
+    };
     if (direct_) {
-        const LevelSampler::Placement at = placementOf(levels_.front(), scale, dx, dy);
-        return levels_.front().image.transformed(QTransform(at.scaleX, 0, 0, at.scaleY, at.dx, at.dy));
+        return byEffectLayer(levels_.front());
     }
     // Steps below the first level's working scale; level k alone at whole steps.
     const double steps
         = std::log(scale / (levels_.front().nominalScale * kWorkingFactor)) / std::log(kLevelStep);
+    if (scale < 0.5 * levels_.back().nominalScale) {
+        return byEffectLayer(levels_.back());
+    }
     std::size_t upper = 0;
     int weight = 0; // of the level below `upper`, in 1/256
     if (steps > 0 && std::isfinite(steps)) {

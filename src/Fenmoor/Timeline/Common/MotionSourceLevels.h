@@ -23,7 +23,9 @@
 //
 // A motion that does not move (equal states) is prepared at exactly its scale, so a still
 // picture is drawn without a second resampling. A video frame, new every frame, is drawn
-// straight from the frame by the effect layer.
+// straight from the frame by the effect layer, and so are frames of a zoom so deep that
+// they would draw the last level below half its size (kMaxLevels bounds the memory a clip
+// takes).
 //
 // Threads: one thread at a time (the renderer's). Failure: a null picture or one that
 // cannot be rendered leaves the levels empty, and placed() then returns a null image.
