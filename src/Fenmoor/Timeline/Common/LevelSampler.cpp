@@ -54,11 +54,13 @@ inline quint32 lerp(quint32 a, quint32 b, quint32 w)
     return rb | ag;
 }
 
-// out[i] = lerp(a[i], b[i], w) for a whole row; vectorised where the CPU allows.
-void lerpRows(const quint32* a, const quint32* b, quint32 w, quint32* out, int count)
+// out[i] = lerp(a[i], b[i], w) | opaque for a whole row (opaque: 0xff000000 lays a
+// premultiplied pixel over black); vectorised where the CPU allows.
+void lerpRows(const quint32* a, const quint32* b, quint32 w, quint32* out, int count, quint32 opaque = 0)
 {
     int i = 0;
 #if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(opaque));
     const __m128i zero = _mm_setzero_si128();
     const __m128i wb = _mm_set1_epi16(static_cast<short>(w));
     const __m128i wa = _mm_set1_epi16(static_cast<short>(256 - w));
@@ -77,11 +79,11 @@ void lerpRows(const quint32* a, const quint32* b, quint32 w, quint32* out, int c
                                                _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), wb)),
                                  half),
                 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(lo, hi), alpha));
     }
 #endif
     for (; i < count; ++i) {
-        out[i] = lerp(a[i], b[i], w);
+        out[i] = lerp(a[i], b[i], w) | opaque;
     }
 }
 
@@ -186,7 +188,7 @@ public:
     { }
 
     // Frame row j (from the top) of the placed level.
-    void row(int j, quint32* out)
+    void row(int j, quint32* out, quint32 opaque = 0)
     {
         // y up: frame row j is y-up row fh - 1 - j; level y-up row r is top-down lh - 1 - r.
         const Tap up = upRows_[upRows_.size() - 1 - static_cast<std::size_t>(j)];
@@ -196,7 +198,7 @@ public:
         // frame row shares.
         const quint32* above = rows_.across(lh - 2 - yUpBelow);
         const quint32* below = rows_.across(lh - 1 - yUpBelow);
-        lerpRows(below, above, up.weight, out, static_cast<int>(columns_.size()));
+        lerpRows(below, above, up.weight, out, static_cast<int>(columns_.size()), opaque);
     }
 
 private:
@@ -220,8 +222,9 @@ void LevelSampler::draw(const QImage& level, const Placement& placement, QImage&
         return;
     }
     PlacedLevel placed(level, placement, frame.width(), frame.height());
+    const quint32 opaque = placement.overBlack ? 0xff000000u : 0u;
     for (int j = 0; j < frame.height(); ++j) {
-        placed.row(j, reinterpret_cast<quint32*>(frame.scanLine(j)));
+        placed.row(j, reinterpret_cast<quint32*>(frame.scanLine(j)), opaque);
     }
 }
 
@@ -239,6 +242,6 @@ void LevelSampler::drawBlend(const QImage& first, const Placement& firstPlacemen
         auto* out = reinterpret_cast<quint32*>(frame.scanLine(j));
         a.row(j, out);
         b.row(j, other.data());
-        lerpRows(out, other.data(), w, out, frame.width());
+        lerpRows(out, other.data(), w, out, frame.width(), firstPlacement.overBlack ? 0xff000000u : 0u);
     }
 }

@@ -20,6 +20,7 @@ public:
         double scaleY;
         double dx; // where the level's bottom-left corner lands, y up
         double dy;
+        bool overBlack = false; // the frame laid over black: opaque, black outside the level
     };
 
     // Writes the placed level over every pixel of `frame`.

@@ -207,16 +207,20 @@ fm::EffectImage MotionRenderer::snapshotCIImageAtTime(double ratio)
     const double fx = (center.x() + 1.0) * 0.5;
     const double fy = (center.y() + 1.0) * 0.5;
     const QSizeF picture = levels_.pictureSize();
-    fm::EffectImage frame = levels_.placed(
-        s, w * 0.5 - picture.width() * s * fx, h * 0.5 - picture.height() * s * fy, szDisplaySize_.toSize());
+    const auto clip = oCurrentPhotoLineItem_.lock();
+    const bool masked = !cimgMaskImage_.isNull() && (!clip || clip->isMasked());
+    bool opaque = false;
+    fm::EffectImage frame = levels_.placed(s, w * 0.5 - picture.width() * s * fx,
+        h * 0.5 - picture.height() * s * fy, szDisplaySize_.toSize(), !masked, &opaque);
     if (frame.isNull()) {
         return {};
     }
-    const auto clip = oCurrentPhotoLineItem_.lock();
-    if (!cimgMaskImage_.isNull() && (!clip || clip->isMasked())) {
+    if (masked) {
         frame = frame.sourceIn(cimgMaskImage_);
     }
-    frame = frame.compositedOver(fm::EffectImage::constantColor(Qt::black)).cropped(QRectF(0, 0, w, h));
+    if (!opaque) {
+        frame = frame.compositedOver(fm::EffectImage::constantColor(Qt::black)).cropped(QRectF(0, 0, w, h));
+    }
     return frame.applyingFilter(kSharpenFilter, oSharpenFilter_);
 }
 

@@ -97,16 +97,20 @@ void MotionSourceLevels::prepare(
 }
 
 LevelSampler::Placement MotionSourceLevels::placementOf(
-    const Level& level, double scale, double dx, double dy) const
+    const Level& level, double scale, double dx, double dy, bool overBlack) const
 {
     // Per axis, as the level's whole-pixel size is not exactly the nominal scale.
     const QSizeF pixels = level.raster.isNull() ? pictureSize_ : QSizeF(level.raster.size());
     return {scale * pictureSize_.width() / pixels.width(), scale * pictureSize_.height() / pixels.height(),
-        dx, dy};
+        dx, dy, overBlack};
 }
 
-fm::EffectImage MotionSourceLevels::placed(double scale, double dx, double dy, const QSize& output)
+fm::EffectImage MotionSourceLevels::placed(
+    double scale, double dx, double dy, const QSize& output, bool overBlack, bool* opaque)
 {
+    if (opaque) {
+        *opaque = false;
+    }
     if (levels_.empty() || !(scale > 0) || !std::isfinite(scale) || output.isEmpty()) {
         return {};
     }
@@ -142,10 +146,14 @@ fm::EffectImage MotionSourceLevels::placed(double scale, double dx, double dy, c
         }
     }
     if (weight > 0) {
-        LevelSampler::drawBlend(levels_[upper].raster, placementOf(levels_[upper], scale, dx, dy),
+        LevelSampler::drawBlend(levels_[upper].raster, placementOf(levels_[upper], scale, dx, dy, overBlack),
             levels_[upper + 1].raster, placementOf(levels_[upper + 1], scale, dx, dy), weight, frame_);
     } else {
-        LevelSampler::draw(levels_[upper].raster, placementOf(levels_[upper], scale, dx, dy), frame_);
+        LevelSampler::draw(
+            levels_[upper].raster, placementOf(levels_[upper], scale, dx, dy, overBlack), frame_);
+    }
+    if (opaque) {
+        *opaque = overBlack;
     }
     return fm::EffectImage::fromImage(frame_);
 }

@@ -64,7 +64,10 @@ public:
     // The picture scaled by `scale` with its bottom-left corner moved to (dx, dy), y up,
     // over the frame (0, 0, output): transparent where the picture is not. Prepared
     // levels are drawn by LevelSampler, whose positions are exact to 1/256 of a pixel.
-    fm::EffectImage placed(double scale, double dx, double dy, const QSize& output);
+    // With overBlack, the picture is laid over black where it can be at no cost; *opaque
+    // then says it was (the frame is opaque), else the caller lays it over black.
+    fm::EffectImage placed(double scale, double dx, double dy, const QSize& output, bool overBlack = false,
+        bool* opaque = nullptr);
 
 private:
     struct Level {
@@ -73,7 +76,8 @@ private:
         double nominalScale; // the scale of the picture this level stands for
     };
 
-    LevelSampler::Placement placementOf(const Level& level, double scale, double dx, double dy) const;
+    LevelSampler::Placement placementOf(
+        const Level& level, double scale, double dx, double dy, bool overBlack = false) const;
     void addLevel(const QImage& image, double nominalScale);
 
     std::vector<Level> levels_;
