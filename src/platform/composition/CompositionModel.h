@@ -38,7 +38,7 @@ struct SlotTiming {
     double exit = 0;
 };
 
-struct MaskSpec {
+struct MaskDesc {
     enum class Type { Rect, Ellipse, Wipe, Split, Iris, Clock, Blinds, Checker };
     enum class Shape { Circle, Diamond, Square, Star, Heart };
     Type type = Type::Rect;
@@ -57,13 +57,13 @@ struct MaskSpec {
     AnimatedValue cornerRadius;
 };
 
-struct EffectSpec {
+struct EffectDesc {
     QString filter;
     std::vector<std::pair<QString, AnimatedValue>> numbers;
     std::vector<std::pair<QString, AnimatedValue>> colors;
 };
 
-struct GradientSpec {
+struct GradientDesc {
     bool radial = false;
     AnimatedValue from; // linear: start point; radial: centre (fractions of the layer)
     AnimatedValue to; // linear: end point
@@ -71,7 +71,7 @@ struct GradientSpec {
     std::vector<std::pair<double, AnimatedValue>> stops;
 };
 
-struct TextSpec {
+struct TextDesc {
     QString literal; // used when contentPort < 0
     int contentPort = -1;
     QString fontLiteral;
@@ -98,13 +98,13 @@ struct TextSpec {
     }
 };
 
-struct ShadowSpec {
+struct ShadowDesc {
     AnimatedValue offset; // fractions of the frame height, y up
     AnimatedValue blur; // fraction of the frame height
     AnimatedValue color;
 };
 
-struct BorderSpec {
+struct BorderDesc {
     AnimatedValue width; // fraction of the frame height
     AnimatedValue color;
 };
@@ -119,8 +119,8 @@ struct Layer {
     int imagePort = -1; // Image; Repeat: the "Images" port
     bool reverse = false; // Repeat: draw later slots first
     AnimatedValue color;
-    std::shared_ptr<const GradientSpec> gradient;
-    std::shared_ptr<const TextSpec> text;
+    std::shared_ptr<const GradientDesc> gradient;
+    std::shared_ptr<const TextDesc> text;
     std::vector<Layer> children;
 
     AnimatedValue visible;
@@ -143,11 +143,11 @@ struct Layer {
     AnimatedValue tint;
     AnimatedValue cornerRadius;
     QPainter::CompositionMode blend = QPainter::CompositionMode_SourceOver;
-    std::optional<MaskSpec> mask;
-    std::vector<EffectSpec> effects;
+    std::optional<MaskDesc> mask;
+    std::vector<EffectDesc> effects;
     double resolution = 1.0;
-    std::optional<ShadowSpec> shadow;
-    std::optional<BorderSpec> border;
+    std::optional<ShadowDesc> shadow;
+    std::optional<BorderDesc> border;
     // A top-level gradient that never changes: drawn once per output size and reused.
     bool cacheable = false;
 };

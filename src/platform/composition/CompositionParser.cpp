@@ -422,7 +422,7 @@ bool CompositionParser::parseLayer(const QJsonObject& o, const QString& where, b
     if (o.contains(QLatin1String("shadow"))) {
         const QJsonObject s = o.value(QLatin1String("shadow")).toObject();
         const QString w = here + QStringLiteral(".shadow");
-        ShadowSpec shadow;
+        ShadowDesc shadow;
         if (!checkKeys(s, w, {"offset", "blur", "color"})
             || !value(s, "offset", w, Kind::Point, AnimatedValue::constant({0.0, -0.01}), &shadow.offset)
             || !value(s, "blur", w, Kind::Scalar, AnimatedValue::constant({0.02}), &shadow.blur)
@@ -435,7 +435,7 @@ bool CompositionParser::parseLayer(const QJsonObject& o, const QString& where, b
     if (o.contains(QLatin1String("border"))) {
         const QJsonObject b = o.value(QLatin1String("border")).toObject();
         const QString w = here + QStringLiteral(".border");
-        BorderSpec border;
+        BorderDesc border;
         if (!checkKeys(b, w, {"width", "color"})
             || !value(b, "width", w, Kind::Scalar, AnimatedValue::constant({0.01}), &border.width)
             || !value(b, "color", w, Kind::Color, AnimatedValue::constantColor(Qt::white), &border.color)) {
@@ -483,14 +483,14 @@ bool CompositionParser::parseSource(const QJsonObject& o, const QString& where, 
         return value(o, "color", where, Kind::Color, {}, &layer->color);
     }
     if (o.contains(QLatin1String("gradient"))) {
-        auto gradient = std::make_shared<GradientSpec>();
+        auto gradient = std::make_shared<GradientDesc>();
         layer->source = Layer::Source::Gradient;
         layer->gradient = gradient;
         return parseGradient(
             o.value(QLatin1String("gradient")), where + QStringLiteral(".gradient"), gradient.get());
     }
     if (o.contains(QLatin1String("text"))) {
-        auto text = std::make_shared<TextSpec>();
+        auto text = std::make_shared<TextDesc>();
         layer->source = Layer::Source::Text;
         layer->text = text;
         return parseText(o.value(QLatin1String("text")), where + QStringLiteral(".text"), text.get());
@@ -548,16 +548,16 @@ bool CompositionParser::parseGeometry(const QJsonObject& o, const QString& where
         && value(o, "cornerRadius", where, Kind::Scalar, AnimatedValue::constant({0}), &layer->cornerRadius);
 }
 
-bool CompositionParser::parseMask(const QJsonValue& json, const QString& where, MaskSpec* mask)
+bool CompositionParser::parseMask(const QJsonValue& json, const QString& where, MaskDesc* mask)
 {
-    static const std::array<std::pair<const char*, MaskSpec::Type>, 8> types {{{"rect", MaskSpec::Type::Rect},
-        {"ellipse", MaskSpec::Type::Ellipse}, {"wipe", MaskSpec::Type::Wipe},
-        {"split", MaskSpec::Type::Split}, {"iris", MaskSpec::Type::Iris}, {"clock", MaskSpec::Type::Clock},
-        {"blinds", MaskSpec::Type::Blinds}, {"checker", MaskSpec::Type::Checker}}};
-    static const std::array<std::pair<const char*, MaskSpec::Shape>, 5> shapes {
-        {{"circle", MaskSpec::Shape::Circle}, {"diamond", MaskSpec::Shape::Diamond},
-            {"square", MaskSpec::Shape::Square}, {"star", MaskSpec::Shape::Star},
-            {"heart", MaskSpec::Shape::Heart}}};
+    static const std::array<std::pair<const char*, MaskDesc::Type>, 8> types {{{"rect", MaskDesc::Type::Rect},
+        {"ellipse", MaskDesc::Type::Ellipse}, {"wipe", MaskDesc::Type::Wipe},
+        {"split", MaskDesc::Type::Split}, {"iris", MaskDesc::Type::Iris}, {"clock", MaskDesc::Type::Clock},
+        {"blinds", MaskDesc::Type::Blinds}, {"checker", MaskDesc::Type::Checker}}};
+    static const std::array<std::pair<const char*, MaskDesc::Shape>, 5> shapes {
+        {{"circle", MaskDesc::Shape::Circle}, {"diamond", MaskDesc::Shape::Diamond},
+            {"square", MaskDesc::Shape::Square}, {"star", MaskDesc::Shape::Star},
+            {"heart", MaskDesc::Shape::Heart}}};
     const QJsonObject o = json.toObject();
     if (!checkKeys(o, where,
             {"type", "shape", "space", "invert", "direction", "rect", "center", "progress", "angle",
@@ -593,7 +593,7 @@ bool CompositionParser::parseMask(const QJsonValue& json, const QString& where, 
         && value(o, "center", where, Kind::Point, AnimatedValue::constant({0.5, 0.5}), &mask->center)
         && value(o, "progress", where, Kind::Scalar, AnimatedValue::constant({1}), &mask->progress)
         && value(o, "angle", where, Kind::Scalar,
-            AnimatedValue::constant({mask->type == MaskSpec::Type::Clock ? 90.0 : 0.0}), &mask->angle)
+            AnimatedValue::constant({mask->type == MaskDesc::Type::Clock ? 90.0 : 0.0}), &mask->angle)
         && value(o, "feather", where, Kind::Scalar, AnimatedValue::constant({0}), &mask->feather)
         && value(o, "count", where, Kind::Scalar, AnimatedValue::constant({8}), &mask->count)
         && value(o, "columns", where, Kind::Scalar, AnimatedValue::constant({8}), &mask->columns)
@@ -602,7 +602,7 @@ bool CompositionParser::parseMask(const QJsonValue& json, const QString& where, 
 }
 
 bool CompositionParser::parseEffects(
-    const QJsonValue& json, const QString& where, std::vector<EffectSpec>* effects)
+    const QJsonValue& json, const QString& where, std::vector<EffectDesc>* effects)
 {
     if (json.isUndefined()) {
         return true;
@@ -614,7 +614,7 @@ bool CompositionParser::parseEffects(
     for (int i = 0; i < a.size(); ++i) {
         const QString here = QStringLiteral("%1[%2]").arg(where).arg(i);
         const QJsonObject o = a[i].toObject();
-        EffectSpec effect;
+        EffectDesc effect;
         effect.filter = o.value(QLatin1String("filter")).toString();
         if (effect.filter.isEmpty()) {
             return fail(here, QStringLiteral("needs \"filter\": the effect layer's filter name"));
@@ -657,7 +657,7 @@ bool CompositionParser::parseStringSource(
     return true;
 }
 
-bool CompositionParser::parseText(const QJsonValue& json, const QString& where, TextSpec* text)
+bool CompositionParser::parseText(const QJsonValue& json, const QString& where, TextDesc* text)
 {
     const QJsonObject o = json.toObject();
     if (!checkKeys(o, where,
@@ -734,7 +734,7 @@ bool CompositionParser::parseText(const QJsonValue& json, const QString& where, 
     return true;
 }
 
-bool CompositionParser::parseGradient(const QJsonValue& json, const QString& where, GradientSpec* gradient)
+bool CompositionParser::parseGradient(const QJsonValue& json, const QString& where, GradientDesc* gradient)
 {
     const QJsonObject o = json.toObject();
     if (!checkKeys(o, where, {"type", "from", "to", "center", "radius", "stops"})) {

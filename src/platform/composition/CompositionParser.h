@@ -33,10 +33,10 @@ private:
     bool parseLayer(const QJsonObject& o, const QString& where, bool inRepeat, Layer* layer);
     bool parseSource(const QJsonObject& o, const QString& where, bool inRepeat, Layer* layer);
     bool parseGeometry(const QJsonObject& o, const QString& where, Layer* layer);
-    bool parseMask(const QJsonValue& json, const QString& where, MaskSpec* mask);
-    bool parseEffects(const QJsonValue& json, const QString& where, std::vector<EffectSpec>* effects);
-    bool parseText(const QJsonValue& json, const QString& where, TextSpec* text);
-    bool parseGradient(const QJsonValue& json, const QString& where, GradientSpec* gradient);
+    bool parseMask(const QJsonValue& json, const QString& where, MaskDesc* mask);
+    bool parseEffects(const QJsonValue& json, const QString& where, std::vector<EffectDesc>* effects);
+    bool parseText(const QJsonValue& json, const QString& where, TextDesc* text);
+    bool parseGradient(const QJsonValue& json, const QString& where, GradientDesc* gradient);
     static bool isStaticGradient(const Layer& layer);
     bool parseStringSource(const QJsonValue& json, const QString& where, QString* literal, int* port);
 

@@ -115,15 +115,15 @@ QRectF LayerPainter::contentRect(const Layer& layer, TextLayout* text) const
         return layer.fit == Fit::Fit ? fitInside(source->contentRect(frame_.toSize()).size(), frame) : frame;
     }
     case Layer::Source::Text: {
-        const TextSpec& spec = *layer.text;
+        const TextDesc& desc = *layer.text;
         const QString content
-            = spec.contentPort >= 0 ? state_.strings[static_cast<size_t>(spec.contentPort)] : spec.literal;
+            = desc.contentPort >= 0 ? state_.strings[static_cast<size_t>(desc.contentPort)] : desc.literal;
         const QString family
-            = spec.fontPort >= 0 ? state_.strings[static_cast<size_t>(spec.fontPort)] : spec.fontLiteral;
+            = desc.fontPort >= 0 ? state_.strings[static_cast<size_t>(desc.fontPort)] : desc.fontLiteral;
         if (content.trimmed().isEmpty()) {
             return {};
         }
-        *text = TextPainter::layout(spec, scope(), content, family, QRectF(QPointF(0, 0), frame_));
+        *text = TextPainter::layout(desc, scope(), content, family, QRectF(QPointF(0, 0), frame_));
         return text->bounds;
     }
     default:
@@ -362,7 +362,7 @@ void LayerPainter::applyEffects(const Layer& layer, QImage& image, const QRect& 
     }
     const EvalScope s = scope();
     EffectImage picture = EffectImage::fromImage(image.copy(bounds));
-    for (const EffectSpec& effect : layer.effects) {
+    for (const EffectDesc& effect : layer.effects) {
         QVariantMap parameters;
         for (const auto& [key, value] : effect.numbers) {
             parameters.insert(key, value.scalar(s));
@@ -410,7 +410,7 @@ void LayerPainter::paintContent(
         p.fillPath(roundedRect(pl.rect, radius), layer.color.color(s));
         return;
     case Layer::Source::Gradient: {
-        const GradientSpec& g = *layer.gradient;
+        const GradientDesc& g = *layer.gradient;
         const QRectF& r = pl.rect;
         auto at = [&](const QPointF& f) {
             return QPointF(r.left() + f.x() * r.width(), r.bottom() - f.y() * r.height());

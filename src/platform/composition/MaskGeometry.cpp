@@ -70,21 +70,21 @@ QPolygonF band(const QPointF& dir, double from, double to, const QRectF& referen
     return QPolygonF({a + n * big, b + n * big, b - n * big, a - n * big});
 }
 
-QPainterPath unitShape(MaskSpec::Shape shape)
+QPainterPath unitShape(MaskDesc::Shape shape)
 {
     QPainterPath p;
     switch (shape) {
-    case MaskSpec::Shape::Circle:
+    case MaskDesc::Shape::Circle:
         p.addEllipse(QPointF(0, 0), 1.0, 1.0);
         break;
-    case MaskSpec::Shape::Diamond:
+    case MaskDesc::Shape::Diamond:
         p.addPolygon(QPolygonF({{0, -1}, {1, 0}, {0, 1}, {-1, 0}}));
         p.closeSubpath();
         break;
-    case MaskSpec::Shape::Square:
+    case MaskDesc::Shape::Square:
         p.addRect(QRectF(-1, -1, 2, 2));
         break;
-    case MaskSpec::Shape::Star: {
+    case MaskDesc::Shape::Star: {
         QPolygonF star;
         for (int k = 0; k < 10; ++k) {
             const double a = -std::numbers::pi / 2 + k * std::numbers::pi / 5;
@@ -95,7 +95,7 @@ QPainterPath unitShape(MaskSpec::Shape shape)
         p.closeSubpath();
         break;
     }
-    case MaskSpec::Shape::Heart:
+    case MaskDesc::Shape::Heart:
         p.moveTo(0, 0.9);
         p.cubicTo(-0.3, 0.6, -1.0, 0.2, -1.0, -0.35);
         p.cubicTo(-1.0, -0.85, -0.35, -1.0, 0, -0.55);
@@ -158,38 +158,38 @@ QPointF pointAt(const Sweep& s, const QRectF& reference, double projection)
 
 class Builder {
 public:
-    Builder(const MaskSpec& spec, const EvalScope& scope, const QRectF& reference)
-        : spec_(spec)
+    Builder(const MaskDesc& desc, const EvalScope& scope, const QRectF& reference)
+        : desc_(desc)
         , scope_(scope)
         , ref_(reference)
     { }
 
     MaskGeometry build()
     {
-        const double progress = spec_.progress.scalar(scope_);
-        const bool sweeping = spec_.type != MaskSpec::Type::Rect && spec_.type != MaskSpec::Type::Ellipse;
+        const double progress = desc_.progress.scalar(scope_);
+        const bool sweeping = desc_.type != MaskDesc::Type::Rect && desc_.type != MaskDesc::Type::Ellipse;
         if (sweeping && progress <= 0.0) {
             return whole(false);
         }
         if (sweeping && progress >= 1.0) {
             return whole(true);
         }
-        const double feather = std::max(0.0, spec_.feather.scalar(scope_));
-        switch (spec_.type) {
-        case MaskSpec::Type::Rect:
-        case MaskSpec::Type::Ellipse:
+        const double feather = std::max(0.0, desc_.feather.scalar(scope_));
+        switch (desc_.type) {
+        case MaskDesc::Type::Rect:
+        case MaskDesc::Type::Ellipse:
             return rectOrEllipse();
-        case MaskSpec::Type::Wipe:
+        case MaskDesc::Type::Wipe:
             return wipe(progress, feather);
-        case MaskSpec::Type::Split:
+        case MaskDesc::Type::Split:
             return split(progress, feather);
-        case MaskSpec::Type::Iris:
+        case MaskDesc::Type::Iris:
             return iris(progress, feather);
-        case MaskSpec::Type::Clock:
+        case MaskDesc::Type::Clock:
             return clock(progress, feather);
-        case MaskSpec::Type::Blinds:
+        case MaskDesc::Type::Blinds:
             return blinds(progress, feather);
-        case MaskSpec::Type::Checker:
+        case MaskDesc::Type::Checker:
             return checker(progress);
         }
         return whole(true);
@@ -199,14 +199,14 @@ private:
     MaskGeometry whole(bool visible) const
     {
         MaskGeometry m;
-        m.coverage = (visible != spec_.invert) ? Coverage::Everything : Coverage::Nothing;
+        m.coverage = (visible != desc_.invert) ? Coverage::Everything : Coverage::Nothing;
         return m;
     }
     MaskGeometry hard(QPainterPath path) const
     {
         MaskGeometry m;
         m.coverage = Coverage::Partial;
-        if (spec_.invert) {
+        if (desc_.invert) {
             const double big = 4.0 * (ref_.width() + ref_.height()) + 1.0;
             QPainterPath inverted;
             inverted.setFillRule(Qt::OddEvenFill);
@@ -229,10 +229,10 @@ private:
 
     MaskGeometry rectOrEllipse() const
     {
-        const QRectF r = fractionRectToPixels(ref_, spec_.rect.rect(scope_));
-        const double radius = std::max(0.0, spec_.cornerRadius.scalar(scope_)) * ref_.height();
+        const QRectF r = fractionRectToPixels(ref_, desc_.rect.rect(scope_));
+        const double radius = std::max(0.0, desc_.cornerRadius.scalar(scope_)) * ref_.height();
         QPainterPath p;
-        if (spec_.type == MaskSpec::Type::Ellipse) {
+        if (desc_.type == MaskDesc::Type::Ellipse) {
             p.addEllipse(r);
         } else if (radius > 0) {
             p.addRoundedRect(r, radius, radius);
@@ -244,7 +244,7 @@ private:
 
     MaskGeometry wipe(double progress, double feather) const
     {
-        const Sweep s = sweepOf(spec_.angle.scalar(scope_), ref_);
+        const Sweep s = sweepOf(desc_.angle.scalar(scope_), ref_);
         const double f = feather * s.length;
         const double edge = s.start + progress * (s.length + f);
         if (f <= 0) {
@@ -253,13 +253,13 @@ private:
             return hard(p);
         }
         QLinearGradient g(pointAt(s, ref_, edge - f), pointAt(s, ref_, edge));
-        g.setStops(stopsOf({{0.0, 1.0}, {1.0, 0.0}}, spec_.invert));
+        g.setStops(stopsOf({{0.0, 1.0}, {1.0, 0.0}}, desc_.invert));
         return soft(g);
     }
 
     MaskGeometry split(double progress, double feather) const
     {
-        const Sweep s = sweepOf(spec_.angle.scalar(scope_), ref_);
+        const Sweep s = sweepOf(desc_.angle.scalar(scope_), ref_);
         const double f = feather * s.length / 2.0;
         const double mid = s.start + s.length / 2.0;
         const double half = progress * (s.length / 2.0 + f);
@@ -270,20 +270,20 @@ private:
         }
         QLinearGradient g(pointAt(s, ref_, mid - half), pointAt(s, ref_, mid + half));
         if (half <= f) {
-            g.setStops(stopsOf({{0.0, 0.0}, {0.5, half / f}, {1.0, 0.0}}, spec_.invert));
+            g.setStops(stopsOf({{0.0, 0.0}, {0.5, half / f}, {1.0, 0.0}}, desc_.invert));
         } else {
             const double t = f / (2.0 * half);
-            g.setStops(stopsOf({{0.0, 0.0}, {t, 1.0}, {1.0 - t, 1.0}, {1.0, 0.0}}, spec_.invert));
+            g.setStops(stopsOf({{0.0, 0.0}, {t, 1.0}, {1.0 - t, 1.0}, {1.0, 0.0}}, desc_.invert));
         }
         return soft(g);
     }
 
     MaskGeometry iris(double progress, double feather) const
     {
-        const QPointF c = fractionToPixels(ref_, spec_.center.point(scope_));
-        const QPainterPath unit = unitShape(spec_.shape);
+        const QPointF c = fractionToPixels(ref_, desc_.center.point(scope_));
+        const QPainterPath unit = unitShape(desc_.shape);
         const double cover = coverScale(unit, c, ref_);
-        if (spec_.shape != MaskSpec::Shape::Circle || feather <= 0) {
+        if (desc_.shape != MaskDesc::Shape::Circle || feather <= 0) {
             const double s = progress * cover;
             return hard(QTransform::fromTranslate(c.x(), c.y()).scale(s, s).map(unit));
         }
@@ -291,24 +291,24 @@ private:
         const double r = progress * (cover + f);
         QRadialGradient g(c, r);
         if (r <= f) {
-            g.setStops(stopsOf({{0.0, r / f}, {1.0, 0.0}}, spec_.invert));
+            g.setStops(stopsOf({{0.0, r / f}, {1.0, 0.0}}, desc_.invert));
         } else {
-            g.setStops(stopsOf({{0.0, 1.0}, {(r - f) / r, 1.0}, {1.0, 0.0}}, spec_.invert));
+            g.setStops(stopsOf({{0.0, 1.0}, {(r - f) / r, 1.0}, {1.0, 0.0}}, desc_.invert));
         }
         return soft(g);
     }
 
     MaskGeometry clock(double progress, double feather) const
     {
-        const QPointF c = fractionToPixels(ref_, spec_.center.point(scope_));
-        const double startAngle = spec_.angle.scalar(scope_);
+        const QPointF c = fractionToPixels(ref_, desc_.center.point(scope_));
+        const double startAngle = desc_.angle.scalar(scope_);
         const double f = std::clamp(feather, 0.0, 180.0);
         const double sweep = progress * (360.0 + f);
         if (f <= 0) {
             const double r = 2.0 * (ref_.width() + ref_.height());
             QPainterPath p;
             p.moveTo(c);
-            p.arcTo(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), startAngle, spec_.clockwise ? -sweep : sweep);
+            p.arcTo(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), startAngle, desc_.clockwise ? -sweep : sweep);
             p.closeSubpath();
             return hard(p);
         }
@@ -319,21 +319,21 @@ private:
         // read from the other end. Coverage at the start line comes from the sweep's own
         // ramp when the sweep is still shorter than the feather.
         const double atStart = std::min(1.0, s / fs);
-        if (spec_.clockwise) {
+        if (desc_.clockwise) {
             g.setStops(
                 stopsOf({{0.0, 0.0}, {1.0 - s, 0.0}, {1.0 - std::max(0.0, s - fs), atStart}, {1.0, atStart}},
-                    spec_.invert));
+                    desc_.invert));
         } else {
             g.setStops(stopsOf(
-                {{0.0, atStart}, {std::max(0.0, s - fs), atStart}, {s, 0.0}, {1.0, 0.0}}, spec_.invert));
+                {{0.0, atStart}, {std::max(0.0, s - fs), atStart}, {s, 0.0}, {1.0, 0.0}}, desc_.invert));
         }
         return soft(g);
     }
 
     MaskGeometry blinds(double progress, double feather) const
     {
-        const Sweep s = sweepOf(spec_.angle.scalar(scope_), ref_);
-        const int n = std::clamp(static_cast<int>(std::lround(spec_.count.scalar(scope_))), 1, 512);
+        const Sweep s = sweepOf(desc_.angle.scalar(scope_), ref_);
+        const int n = std::clamp(static_cast<int>(std::lround(desc_.count.scalar(scope_))), 1, 512);
         const double period = s.length / n;
         if (feather <= 0) {
             QPainterPath p;
@@ -350,14 +350,14 @@ private:
         const double atStart = std::min(1.0, edge / feather);
         g.setStops(stopsOf({{0.0, atStart}, {std::max(0.0, edge - feather), atStart},
                                {std::min(1.0, edge), 0.0}, {1.0, 0.0}},
-            spec_.invert));
+            desc_.invert));
         return soft(g, QGradient::RepeatSpread);
     }
 
     MaskGeometry checker(double progress) const
     {
-        const int cols = std::clamp(static_cast<int>(std::lround(spec_.columns.scalar(scope_))), 1, 256);
-        const int rows = std::clamp(static_cast<int>(std::lround(spec_.rows.scalar(scope_))), 1, 256);
+        const int cols = std::clamp(static_cast<int>(std::lround(desc_.columns.scalar(scope_))), 1, 256);
+        const int rows = std::clamp(static_cast<int>(std::lround(desc_.rows.scalar(scope_))), 1, 256);
         const double w = ref_.width() / cols;
         const double h = ref_.height() / rows;
         QPainterPath p;
@@ -374,7 +374,7 @@ private:
         return hard(p);
     }
 
-    const MaskSpec& spec_;
+    const MaskDesc& desc_;
     const EvalScope& scope_;
     QRectF ref_;
 };
@@ -382,9 +382,9 @@ private:
 } // namespace
 
 MaskGeometry MaskGeometry::build(
-    const MaskSpec& spec, const EvalScope& scope, const QRectF& reference, const QTransform& toSurface)
+    const MaskDesc& desc, const EvalScope& scope, const QRectF& reference, const QTransform& toSurface)
 {
-    MaskGeometry m = Builder(spec, scope, reference).build();
+    MaskGeometry m = Builder(desc, scope, reference).build();
     if (m.coverage != Coverage::Partial) {
         return m;
     }

@@ -29,7 +29,7 @@ struct MaskGeometry {
 
     // reference: the rectangle the fractions refer to, in the pixels that toSurface maps.
     static MaskGeometry build(
-        const MaskSpec& spec, const EvalScope& scope, const QRectF& reference, const QTransform& toSurface);
+        const MaskDesc& desc, const EvalScope& scope, const QRectF& reference, const QTransform& toSurface);
 };
 
 } // namespace fm::composition

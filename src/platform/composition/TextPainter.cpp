@@ -59,57 +59,57 @@ void drawRun(
 
 } // namespace
 
-TextLayout TextPainter::layout(const TextSpec& spec, const EvalScope& scope, const QString& content,
+TextLayout TextPainter::layout(const TextDesc& desc, const EvalScope& scope, const QString& content,
     const QString& family, const QRectF& frame)
 {
     TextLayout l;
     // Beyond a few frame heights a font size is a mistake, and it must fit an int.
-    const double points = std::clamp(spec.size.scalar(scope), 1.0, 10000.0);
+    const double points = std::clamp(desc.size.scalar(scope), 1.0, 10000.0);
     l.em = std::max(1.0, points * frame.height() / kReferenceLines);
     l.font = QFont(family.isEmpty() ? QStringLiteral("DejaVu Sans") : family);
     l.font.setPixelSize(std::max(1, static_cast<int>(std::lround(l.em))));
-    l.font.setBold(spec.bold);
-    l.font.setItalic(spec.italic);
+    l.font.setBold(desc.bold);
+    l.font.setItalic(desc.italic);
     // Hinting snaps outlines to the pixel grid, which makes scaled and moving text wobble.
     l.font.setHintingPreference(QFont::PreferNoHinting);
     l.font.setStyleStrategy(QFont::PreferAntialias);
-    const double spacing = spec.letterSpacing.scalar(scope) * l.em;
+    const double spacing = desc.letterSpacing.scalar(scope) * l.em;
     if (spacing != 0) {
         l.font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
     }
     const QFontMetricsF fm(l.font);
     l.lines = content.split(u'\n');
-    l.lineHeight = fm.height() * std::max(0.1, spec.lineSpacing.scalar(scope));
+    l.lineHeight = fm.height() * std::max(0.1, desc.lineSpacing.scalar(scope));
     l.ascent = fm.ascent();
     double width = 0;
     for (const QString& line : l.lines) {
         l.lineWidths.push_back(fm.horizontalAdvance(line));
         width = std::max(width, l.lineWidths.back());
     }
-    const QPointF at = spec.at.point(scope);
+    const QPointF at = desc.at.point(scope);
     const QPointF centre(frame.left() + at.x() * frame.width(), frame.bottom() - at.y() * frame.height());
     const double height = l.lineHeight * (l.lines.size() - 1) + fm.height();
     l.bounds = QRectF(centre.x() - width / 2, centre.y() - height / 2, width, height);
     return l;
 }
 
-void TextPainter::draw(QPainter& painter, const TextLayout& layout, const TextSpec& spec, double* variables,
+void TextPainter::draw(QPainter& painter, const TextLayout& layout, const TextDesc& desc, double* variables,
     const EvalScope& scope, const QTransform& toSurface, double opacity)
 {
     Ink ink;
-    ink.color = spec.color.color(scope);
-    if (spec.outlineWidth.isSet()) {
-        ink.outline = spec.outlineColor.color(scope);
-        ink.outlineWidth = std::max(0.0, spec.outlineWidth.scalar(scope)) * layout.em;
+    ink.color = desc.color.color(scope);
+    if (desc.outlineWidth.isSet()) {
+        ink.outline = desc.outlineColor.color(scope);
+        ink.outlineWidth = std::max(0.0, desc.outlineWidth.scalar(scope)) * layout.em;
     }
-    if (spec.shadowOffset.isSet()) {
-        ink.shadow = spec.shadowColor.color(scope);
-        const QPointF o = spec.shadowOffset.point(scope) * layout.em;
+    if (desc.shadowOffset.isSet()) {
+        ink.shadow = desc.shadowColor.color(scope);
+        const QPointF o = desc.shadowOffset.point(scope) * layout.em;
         ink.shadowOffset = QPointF(o.x(), -o.y());
     }
     painter.setFont(layout.font);
     painter.setBrush(Qt::NoBrush);
-    const bool perCharacter = spec.perCharacter();
+    const bool perCharacter = desc.perCharacter();
     if (!perCharacter) {
         painter.setTransform(toSurface);
         painter.setOpacity(opacity);
@@ -140,14 +140,14 @@ void TextPainter::draw(QPainter& painter, const TextLayout& layout, const TextSp
             prefix += g;
             variables[kVarCharIndex] = index++;
             const double alpha
-                = spec.charOpacity.isSet() ? std::clamp(spec.charOpacity.scalar(scope), 0.0, 1.0) : 1.0;
+                = desc.charOpacity.isSet() ? std::clamp(desc.charOpacity.scalar(scope), 0.0, 1.0) : 1.0;
             if (alpha <= 0.0 || g.trimmed().isEmpty()) {
                 continue;
             }
             const QPointF offset
-                = spec.charOffset.isSet() ? spec.charOffset.point(scope) * layout.em : QPointF();
-            const QPointF scale = spec.charScale.isSet() ? spec.charScale.point(scope) : QPointF(1, 1);
-            const double rotation = spec.charRotation.isSet() ? spec.charRotation.scalar(scope) : 0.0;
+                = desc.charOffset.isSet() ? desc.charOffset.point(scope) * layout.em : QPointF();
+            const QPointF scale = desc.charScale.isSet() ? desc.charScale.point(scope) : QPointF(1, 1);
+            const double rotation = desc.charRotation.isSet() ? desc.charRotation.scalar(scope) : 0.0;
             const QPointF pivot(
                 x + fm.horizontalAdvance(g) / 2, baselineY - layout.ascent / 2 + fm.descent() / 2);
             QTransform t;

@@ -30,11 +30,11 @@ struct TextLayout {
 class TextPainter {
 public:
     // frame: the surface's frame (pixels); the size scales with its height.
-    static TextLayout layout(const TextSpec& spec, const EvalScope& scope, const QString& content,
+    static TextLayout layout(const TextDesc& desc, const EvalScope& scope, const QString& content,
         const QString& family, const QRectF& frame);
 
     // variables: the scope's array, whose c and cn entries are set per character.
-    static void draw(QPainter& painter, const TextLayout& layout, const TextSpec& spec, double* variables,
+    static void draw(QPainter& painter, const TextLayout& layout, const TextDesc& desc, double* variables,
         const EvalScope& scope, const QTransform& toSurface, double opacity);
 };
 
