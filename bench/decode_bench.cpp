@@ -7,6 +7,7 @@
 //   decode_1080p_ms_per_frame: mean time to get the picture at each frame's time
 //   ffmpeg_1080p_ms_per_frame: the ffmpeg program decoding the same clip (-threads 1)
 
+#include "BenchSupport.h"
 #include "QuorvinMedia/demux/LMFFMedia.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
 
@@ -39,23 +40,6 @@ bool runFfmpeg(const QStringList& args, qint64* elapsedMs = nullptr)
     return true;
 }
 
-void pinToOneCore()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) {
-        return;
-    }
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &set)) {
-            CPU_ZERO(&set);
-            CPU_SET(cpu, &set);
-            sched_setaffinity(0, sizeof set, &set);
-            return;
-        }
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -68,7 +52,7 @@ int main(int argc, char** argv)
             "veryfast", "-pix_fmt", "yuv420p", clip})) {
         return 1;
     }
-    pinToOneCore();
+    bench::pinToOneCore();
 
     auto medias = LMMediaSource::mediaWithPath(clip)->createMedias();
     if (medias.empty()) {

@@ -5,6 +5,7 @@
 //   frame_convert_1080p_ms: a 1920 x 1080 YUV 4:2:0 frame converted into the movie
 //       image's RGBA buffer (the decoder's side, for comparison)
 
+#include "BenchSupport.h"
 #include "QuorvinMedia/effects/LMMovieImage.h"
 #include "platform/image/EffectImage.h"
 
@@ -59,24 +60,13 @@ double meanMs(int runs, const std::function<void(int)>& work)
     return timer.nsecsElapsed() / 1e6 / runs;
 }
 
-void pinToOneCore()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int cpu = sched_getcpu();
-    CPU_SET(cpu >= 0 ? cpu : 0, &set);
-    if (sched_setaffinity(0, sizeof set, &set) != 0) {
-        std::perror("sched_setaffinity");
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    pinToOneCore();
+    bench::pinToOneCore();
 
     const ff::Frame decoded = yuvFrame(makePicture(1920, 1080));
     const LMFFImage::Ptr source = LMFFImage::imageWithFrame(decoded.get());

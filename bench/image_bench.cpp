@@ -8,6 +8,7 @@
 //   rotate_scale_1080p_to_720p_ms: the same with a turn
 //   rss_growth_600_frames_mb: resident memory after 600 mixed frames minus before
 
+#include "BenchSupport.h"
 #include "platform/image/EffectImage.h"
 
 #include <QElapsedTimer>
@@ -73,22 +74,11 @@ double residentMb()
     return resident * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-void pinToOneCore()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int cpu = sched_getcpu();
-    CPU_SET(cpu >= 0 ? cpu : 0, &set);
-    if (sched_setaffinity(0, sizeof set, &set) != 0) {
-        std::perror("sched_setaffinity");
-    }
-}
-
 } // namespace
 
 int main()
 {
-    pinToOneCore();
+    bench::pinToOneCore();
     const EffectImage picture = EffectImage::fromImage(makePicture());
     QImage out;
 

@@ -15,6 +15,7 @@
 //   archive_1000_clips_read_ms: the same archive read back and every clip rebased on the
 //       folder (thumbnails made again), as opening a project does
 
+#include "BenchSupport.h"
 #include "Fenmoor/Source/Convert/VideoDecoding.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -44,23 +45,6 @@ bool runFfmpeg(const QStringList& args)
         return false;
     }
     return true;
-}
-
-void pinToOneCore()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) {
-        return;
-    }
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &set)) {
-            CPU_ZERO(&set);
-            CPU_SET(cpu, &set);
-            sched_setaffinity(0, sizeof set, &set);
-            return;
-        }
-    }
 }
 
 // A photo-like picture: smooth gradients with fine detail, so the JPEG is of a usual size.
@@ -114,7 +98,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    pinToOneCore();
+    bench::pinToOneCore();
     QTemporaryDir dir;
     const QString clip = dir.filePath("bench-720p.mp4");
     if (!dir.isValid()

@@ -14,6 +14,7 @@
 //       whose ideal path bends by under 0.004 px per frame^2)
 //   motion_backsteps: how often that point stepped back against its direction
 
+#include "BenchSupport.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/UnionRenderController.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
@@ -37,23 +38,6 @@ constexpr double kFps = 25.0;
 constexpr double kMarkerX = 0.3; // fractions of the photo, y up
 constexpr double kMarkerY = 0.35;
 constexpr double kMarkerSigma = 0.006; // of the photo's width
-
-void pinToOneCore()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) {
-        return;
-    }
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &set)) {
-            CPU_ZERO(&set);
-            CPU_SET(cpu, &set);
-            sched_setaffinity(0, sizeof set, &set);
-            return;
-        }
-    }
-}
 
 // A photo with detail everywhere (coloured noise over a ramp) and one bright round spot
 // on a smooth patch, to be followed from frame to frame.
@@ -159,7 +143,7 @@ int main(int argc, char** argv)
     qputenv(
         "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
-    pinToOneCore();
+    bench::pinToOneCore();
     QTemporaryDir dir;
     const QString small = dir.filePath("small.png");
     const QString source = dir.filePath("source.jpg");

@@ -18,6 +18,7 @@
 // The sample pictures are drawn here, from code, so that every picture the project ships
 // is its own.
 
+#include "BenchSupport.h"
 #include "Fenmoor/Timeline/Quartz/QuartzType.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
 #include "platform/composition/CompositionRenderer.h"
@@ -454,20 +455,9 @@ template <class F> double timeMs(F&& f)
     return t.nsecsElapsed() / 1e6;
 }
 
-void pinToOneCore()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(std::max(0, sched_getcpu()), &set);
-    if (sched_setaffinity(0, sizeof set, &set) != 0) {
-        std::perror("sched_setaffinity");
-    }
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
-}
-
 int runBenchmark(bool verbose, const QString& only)
 {
-    pinToOneCore();
+    bench::pinToOneCore();
     const RenderController catalogue(resources());
     const QSize size(1280, 720);
     const QImage a = scene(0, size), b = scene(1, size);
