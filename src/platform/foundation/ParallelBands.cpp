@@ -1,0 +1,150 @@
+#include "platform/foundation/ParallelBands.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace fm {
+namespace {
+
+constexpr int kMostWorkers = 7;
+// More bands than threads, so that a thread slowed down by others still finishes late by
+// one small band at most.
+constexpr int kBandsPerThread = 3;
+
+// One call: its bands, claimed by index, and the count of bands finished.
+struct Job {
+    const std::function<void(int, int)>* fn = nullptr;
+    int count = 0;
+    int bands = 0;
+    std::atomic<int> next {0};
+    std::mutex mutex; // guards finished, with done signalled on it
+    int finished = 0;
+    std::condition_variable done;
+
+    void runBands()
+    {
+        for (int band = next.fetch_add(1); band < bands; band = next.fetch_add(1)) {
+            const int begin = int(int64_t(count) * band / bands);
+            const int end = int(int64_t(count) * (band + 1) / bands);
+            (*fn)(begin, end);
+            std::lock_guard lock(mutex);
+            if (++finished == bands) {
+                done.notify_all();
+            }
+        }
+    }
+
+    void waitForAll()
+    {
+        std::unique_lock lock(mutex);
+        done.wait(lock, [this] { return finished == bands; });
+    }
+};
+
+class BandWorkers {
+public:
+    BandWorkers()
+    {
+        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        const int workers = std::clamp(cores - 1, 0, kMostWorkers);
+        for (int i = 0; i < workers; ++i) {
+            threads_.emplace_back([this] { work(); });
+        }
+    }
+
+    ~BandWorkers()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+
+    int workerCount() const { return int(threads_.size()); }
+
+    // Asks up to `helpers` workers to join the job.
+    void invite(const std::shared_ptr<Job>& job, int helpers)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            for (int i = 0; i < helpers; ++i) {
+                invitations_.push_back(job);
+            }
+        }
+        if (helpers == 1) {
+            wake_.notify_one();
+        } else {
+            wake_.notify_all();
+        }
+    }
+
+private:
+    void work()
+    {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_ || !invitations_.empty(); });
+                if (stopping_ && invitations_.empty()) {
+                    return;
+                }
+                job = std::move(invitations_.front());
+                invitations_.pop_front();
+            }
+            // A late invitation finds every band taken and costs nothing.
+            job->runBands();
+        }
+    }
+
+    std::mutex mutex_; // guards invitations_ and stopping_
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<Job>> invitations_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+BandWorkers& workers()
+{
+    static BandWorkers pool;
+    return pool;
+}
+
+} // namespace
+
+int parallelBandThreads()
+{
+    return workers().workerCount() + 1;
+}
+
+void parallelBands(int count, int grain, const std::function<void(int begin, int end)>& fn)
+{
+    if (count <= 0) {
+        return;
+    }
+    const int threads = parallelBandThreads();
+    const int bands = std::clamp(count / std::max(1, grain), 1, threads * kBandsPerThread);
+    if (bands == 1) {
+        fn(0, count);
+        return;
+    }
+    auto job = std::make_shared<Job>();
+    job->fn = &fn;
+    job->count = count;
+    job->bands = bands;
+    workers().invite(job, std::min(threads - 1, bands - 1));
+    job->runBands();
+    job->waitForAll();
+}
+
+} // namespace fm

@@ -1,0 +1,28 @@
+#pragma once
+// parallelBands: one piece of pixel work spread over the machine's cores. The range
+// [0, count) is cut into consecutive bands of at least `grain` items; the calling thread
+// and a fixed set of band workers (one fewer than the cores, at most 7) each take the next
+// band not yet taken until none is left, and the call returns when every band is done.
+//
+// Why: a frame is rendered by one thread at a time (the work thread, in order), yet most
+// of its cost is row loops that do not depend on each other. Spreading those rows lets
+// rendering keep up with an encoder that uses every core, without changing which thread
+// owns what: the caller still owns its pixels, the workers only touch the rows they are
+// handed, and nothing outlives the call.
+//
+// The result must not depend on where the bands are cut (each item computed on its own),
+// so a frame comes out the same on one core or eight.
+//
+// Threads: any thread, also several at once and from inside a band (the nested call then
+// shares the workers or runs on the caller). Failure: `fn` must not throw.
+
+#include <functional>
+
+namespace fm {
+
+void parallelBands(int count, int grain, const std::function<void(int begin, int end)>& fn);
+
+// The threads a call can use, the caller included (at least 1).
+int parallelBandThreads();
+
+} // namespace fm

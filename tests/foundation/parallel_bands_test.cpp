@@ -1,0 +1,75 @@
+#include "platform/foundation/ParallelBands.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Every item is visited once, by bands that are consecutive and not smaller than asked.
+TEST(ParallelBands, CoversEveryItemOnceInBands)
+{
+    struct Case {
+        int count;
+        int grain;
+    };
+    for (const Case c :
+        {Case {0, 1}, Case {1, 1}, Case {7, 16}, Case {720, 8}, Case {1081, 1}, Case {5, 0}}) {
+        std::vector<std::atomic<int>> seen(size_t(std::max(c.count, 1)));
+        std::atomic<int> calls {0};
+        std::atomic<bool> bandTooSmall {false};
+        fm::parallelBands(c.count, c.grain, [&](int begin, int end) {
+            calls.fetch_add(1);
+            if (c.count >= c.grain && end - begin < std::max(1, c.grain)) {
+                bandTooSmall.store(true);
+            }
+            for (int i = begin; i < end; ++i) {
+                seen[size_t(i)].fetch_add(1);
+            }
+        });
+        for (int i = 0; i < c.count; ++i) {
+            EXPECT_EQ(seen[size_t(i)].load(), 1) << "count " << c.count << " item " << i;
+        }
+        EXPECT_FALSE(bandTooSmall.load()) << "count " << c.count;
+        EXPECT_EQ(calls.load() == 0, c.count == 0);
+    }
+}
+
+// Several threads at once, each also nesting a call inside its bands: all complete and
+// each sees only its own items.
+TEST(ParallelBands, ConcurrentAndNestedCallsComplete)
+{
+    constexpr int kCallers = 4;
+    constexpr int kRows = 64;
+    constexpr int kColumns = 50;
+    std::vector<std::vector<int>> grids(kCallers, std::vector<int>(kRows * kColumns, 0));
+    std::vector<std::thread> callers;
+    for (int k = 0; k < kCallers; ++k) {
+        callers.emplace_back([&grids, k] {
+            for (int round = 0; round < 20; ++round) {
+                fm::parallelBands(kRows, 4, [&](int r0, int r1) {
+                    for (int r = r0; r < r1; ++r) {
+                        fm::parallelBands(kColumns, 10, [&](int c0, int c1) {
+                            for (int c = c0; c < c1; ++c) {
+                                grids[size_t(k)][size_t(r * kColumns + c)] += 1;
+                            }
+                        });
+                    }
+                });
+            }
+        });
+    }
+    for (std::thread& t : callers) {
+        t.join();
+    }
+    for (const auto& grid : grids) {
+        for (int v : grid) {
+            ASSERT_EQ(v, 20);
+        }
+    }
+    EXPECT_GE(fm::parallelBandThreads(), 1);
+}
+
+} // namespace
