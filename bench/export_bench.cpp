@@ -150,9 +150,17 @@ public:
             return frame;
         }
         QImage out = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const QRectF whole(QPointF(0, 0), out.size());
+        // Only where the title is: the overlay's extent (y up) in whole frame pixels.
+        const QRect area
+            = (overlay.isInfinite() ? QRectF(QPointF(0, 0), out.size())
+                                    : overlay.extent().intersected(QRectF(QPointF(0, 0), out.size())))
+                  .toAlignedRect();
+        if (area.isEmpty()) {
+            return out;
+        }
         QPainter painter(&out);
-        painter.drawImage(whole, overlay.render(whole, out.size()));
+        painter.drawImage(QPoint(area.x(), out.height() - area.y() - area.height()),
+            overlay.render(QRectF(area), area.size()));
         return out;
     }
 };
