@@ -79,8 +79,9 @@ bool LMFFMovieFileOutput::writeImage(const LMFFImage* image)
 
 bool LMFFMovieFileOutput::writeImage(const LMBitmapImage* image)
 {
-    const std::shared_ptr<LMDataImage> data = image ? image->getDataImage() : nullptr;
-    if (!data) {
+    const QImage surface = image ? image->getCGImageRef() : QImage();
+    if (surface.isNull() || surface.depth() != 32
+        || lm::pixFmtForQImage(surface.format()) == AV_PIX_FMT_NONE) {
         // A surface nothing was drawn on is a black frame, as no picture at all.
         return writeImage(nullptr);
     }
@@ -88,9 +89,15 @@ bool LMFFMovieFileOutput::writeImage(const LMBitmapImage* image)
     if (!encodesVideo(answer)) {
         return answer;
     }
+    // A surface of the movie's own size is read where it lies: a copy of every frame
+    // would cost the export as much as a quarter of its colour conversion.
+    if (surface.width() == movieFormat().width && surface.height() == movieFormat().height) {
+        return writeConvertedFrame(videoConverter_->convertContext(surface), movieFrameDuration());
+    }
+    const std::shared_ptr<LMDataImage> data = LMBitmapImage::getDataImageFromCGImage(surface);
     ff::Frame source = ff::allocFrame();
     const bool converted
-        = source && data->fillAVFrame(source.get()) && videoConverter_->convertFrame(source.get());
+        = data && source && data->fillAVFrame(source.get()) && videoConverter_->convertFrame(source.get());
     return writeConvertedFrame(converted, movieFrameDuration());
 }
 
