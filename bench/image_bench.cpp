@@ -1,14 +1,17 @@
 // Effect-layer benchmark: placing a 1080p picture in a 720p frame, the way every
 // slideshow and movie frame is placed (scale about the centre, a sub-pixel pan, over an
 // endless black picture, cropped to the frame), plain and with rotation, and the memory
-// a long run of frames leaves behind. Runs on one core.
+// a long run of frames leaves behind; and the movie writer's colour conversion of a 720p
+// frame to YUV 4:2:0. Runs on one core.
 //
 // Prints:
 //   scale_1080p_to_720p_ms: mean time of one placed frame
 //   rotate_scale_1080p_to_720p_ms: the same with a turn
 //   rss_growth_600_frames_mb: resident memory after 600 mixed frames minus before
+//   rgb_to_yuv420_720p_ms: mean time of converting one RGBA frame to YUV 4:2:0
 
 #include "BenchSupport.h"
+#include "QuorvinMedia/image/LMFFImageColorspaceConverter.h"
 #include "platform/image/EffectImage.h"
 
 #include <QElapsedTimer>
@@ -74,6 +77,31 @@ double residentMb()
     return resident * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// The export's case: a rendered 720p frame in RGBA, into the encoder's YUV 4:2:0 frame.
+double meanYuvConversionMs(const QImage& picture)
+{
+    const QImage frame = picture.scaled(kOutW, kOutH).convertToFormat(QImage::Format_RGBA8888);
+    LMFFVideoFormat format;
+    format.pix_fmt = AV_PIX_FMT_YUV420P;
+    format.width = kOutW;
+    format.height = kOutH;
+    LMFFImageColorspaceConverter converter;
+    converter.setOutputFormat(format);
+    for (int i = 0; i < 10; ++i) {
+        converter.convertContext(frame);
+    }
+    constexpr int kFrames = 300;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kFrames; ++i) {
+        if (!converter.convertContext(frame)) {
+            std::fprintf(stderr, "conversion to YUV 4:2:0 failed\n");
+            return -1;
+        }
+    }
+    return timer.nsecsElapsed() / 1e6 / kFrames;
+}
+
 } // namespace
 
 int main()
@@ -84,6 +112,7 @@ int main()
 
     const double scaleMs = meanFrameMs(picture, 0, out);
     const double rotateMs = meanFrameMs(picture, 8, out);
+    const double yuvMs = meanYuvConversionMs(makePicture());
 
     // A mixed run: zooms from a third to full size (so reduced copies are made and
     // reused), turns, and the slideshow's sharpening, each frame a fresh image.
@@ -107,5 +136,6 @@ int main()
     std::printf("scale_1080p_to_720p_ms: %.2f\n", scaleMs);
     std::printf("rotate_scale_1080p_to_720p_ms: %.2f\n", rotateMs);
     std::printf("rss_growth_600_frames_mb: %.2f\n", growth);
+    std::printf("rgb_to_yuv420_720p_ms: %.2f\n", yuvMs);
     return 0;
 }
