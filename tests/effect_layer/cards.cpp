@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace fmtest {
 
@@ -12,6 +13,23 @@ QImage solidImage(int w, int h, QRgb color)
     QImage img(w, h, QImage::Format_ARGB32);
     img.fill(color);
     return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage noisePicture(int w, int h, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int pick = int(rng() % 4);
+            const int a = pick == 0 ? 0 : pick == 1 ? 255 : int(rng() % 256);
+            auto c = [&] { return a == 0 ? 0 : int(rng() % unsigned(a + 1)); };
+            const int r = c(), g = c(), b = c();
+            row[x] = qRgba(r, g, b, a);
+        }
+    }
+    return img;
 }
 
 QImage markedCard()

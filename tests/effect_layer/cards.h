@@ -29,6 +29,10 @@ QRectF opaqueBounds(const QImage& rendered, const QRectF& rect);
 // The pixel of a render at y-up integer coordinates (x, y) of `rect` (one pixel per unit).
 QRgb pixelAt(const QImage& rendered, const QRectF& rect, int x, int y);
 
+// Valid premultiplied pixels of every kind: transparent, opaque and translucent, drawn
+// at random from `seed`.
+QImage noisePicture(int w, int h, unsigned seed);
+
 // Straight colour of a premultiplied pixel.
 QRgb straight(QRgb premultiplied);
 

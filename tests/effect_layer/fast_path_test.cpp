@@ -1,6 +1,7 @@
 // The effect layer's fast paths give what the plain arithmetic gives: vector loops
 // against one pixel at a time, joined pointwise filters against one filter per render,
 // pooled layers against fresh ones.
+#include "effect_layer/cards.h"
 #include "platform/image/ColorMatrixKernel.h"
 #include "platform/image/EffectImage.h"
 #include "platform/image/GaussianBlurKernel.h"
@@ -20,25 +21,6 @@
 using fm::EffectImage;
 
 namespace {
-
-// Valid premultiplied pixels of every kind: transparent, opaque and translucent, with
-// widths that leave a remainder after whole vectors.
-QImage noisePicture(int w, int h, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int pick = int(rng() % 4);
-            const int a = pick == 0 ? 0 : pick == 1 ? 255 : int(rng() % 256);
-            auto c = [&] { return a == 0 ? 0 : int(rng() % unsigned(a + 1)); };
-            const int r = c(), g = c(), b = c();
-            row[x] = qRgba(r, g, b, a);
-        }
-    }
-    return img;
-}
 
 // One box pass the slow way over a w x h plane of 4-byte pixels, down the columns or
 // along the rows, each byte on its own: the mean of 2r + 1 neighbours, zero outside, rounded as the
@@ -74,7 +56,7 @@ TEST(FastPaths, ColorMatrixVectorLoopMatchesTheFormulaAndItsScalarTail)
     m.m[1] = {-0.1, 0.9, 0.35, -0.1};
     m.m[2] = {0.45, 0.1, 0.6, 0.05};
     const fm::ColorMatrixKernel kernel(m);
-    const QImage input = noisePicture(37, 9, 7);
+    const QImage input = fmtest::noisePicture(37, 9, 7);
     QImage layer = input.copy();
     kernel.apply(layer, {QRect(), layer.rect()});
     int worst = 0;
@@ -130,7 +112,7 @@ TEST(FastPaths, JoinedPointwiseFiltersMatchOneRenderPerFilter)
 {
     // Brightness pushes channels out of range before the hue turn: each filter clamps
     // its own result, joined or not. Monochrome is a tone table, not a matrix.
-    const QImage picture = noisePicture(45, 33, 11);
+    const QImage picture = fmtest::noisePicture(45, 33, 11);
     const QRectF frame(0, 0, 45, 33);
     struct Step {
         QString name;
@@ -160,7 +142,7 @@ TEST(FastPaths, PointwiseKernelsGiveTheSameWhereverTheyAreDrawn)
     // A pointwise filter drawn first onto a clear picture works in place; drawn over
     // something, or inside a spatial kernel's layer, it keeps a layer of its own. Each
     // must give what rendering the filtered picture and compositing it by hand gives.
-    const QImage picture = noisePicture(60, 40, 17);
+    const QImage picture = fmtest::noisePicture(60, 40, 17);
     const QRectF own(0, 0, 60, 40);
     const EffectImage filtered = EffectImage::fromImage(picture)
                                      .applyingFilter("CIColorControls", {{"inputBrightness", 0.25}})
@@ -193,7 +175,7 @@ TEST(FastPaths, BlurMatchesBoxPassesDoneByHand)
     for (const QSize size : {QSize(83, 61), QSize(9, 2)}) {
         SCOPED_TRACE(size.width());
         const fm::GaussianBlurKernel kernel(3.5);
-        const QImage input = noisePicture(size.width(), size.height(), 3);
+        const QImage input = fmtest::noisePicture(size.width(), size.height(), 3);
         QImage layer = input.copy();
         kernel.apply(layer, {layer.rect(), layer.rect()});
 
@@ -226,7 +208,7 @@ TEST(FastPaths, SharpeningMatchesTheFormulaDoneByHand)
         SCOPED_TRACE(s);
         const fm::SharpenLuminanceKernel kernel(s);
         const int s256 = int(std::lround(s * 256));
-        const QImage input = noisePicture(29, 7, 13);
+        const QImage input = fmtest::noisePicture(29, 7, 13);
         QImage layer = input.copy();
         // The kernel works only inside the input pixels: the outer ring stays.
         const QRect inside = layer.rect().adjusted(1, 1, -1, -1);
@@ -310,12 +292,12 @@ TEST(FastPaths, RendersInARowReuseTheirLayersAndStayCorrect)
     // picture must not show in the next one.
     const QRectF frame(0, 0, 800, 400);
     const QVariantMap controls {{"inputBrightness", 0.2}};
-    const QImage first = EffectImage::fromImage(noisePicture(800, 400, 5))
+    const QImage first = EffectImage::fromImage(fmtest::noisePicture(800, 400, 5))
                              .applyingFilter("CIColorControls", controls)
                              .render(frame);
     ASSERT_FALSE(first.isNull());
     // The second picture covers only part of the frame: the rest stays transparent.
-    const QImage small = noisePicture(100, 100, 6);
+    const QImage small = fmtest::noisePicture(100, 100, 6);
     const QImage second = EffectImage::fromImage(small)
                               .applyingFilter("CIColorControls", controls)
                               .translated(50, 50)
@@ -339,7 +321,7 @@ TEST(FastPaths, ThreadsRenderingAtOnceShareThePoolSafely)
 {
     // Pooled outputs, kernel layers and blur buffers taken and given back from four
     // threads at once: every render equals the one made alone.
-    const EffectImage picture = EffectImage::fromImage(noisePicture(600, 400, 21))
+    const EffectImage picture = EffectImage::fromImage(fmtest::noisePicture(600, 400, 21))
                                     .applyingFilter("CIColorControls", {{"inputSaturation", 1.5}})
                                     .applyingFilter("CIGaussianBlur", {{"inputRadius", 2.0}})
                                     .compositedOver(EffectImage::constantColor(Qt::black));

@@ -1,5 +1,7 @@
 #include "platform/image/SharpenLuminanceKernel.h"
 
+#include "platform/image/LayerPool.h"
+#include "platform/image/PixelBands.h"
 #include "platform/image/PixelLanes.h"
 
 #include <QRgb>
@@ -90,13 +92,15 @@ QRgb sharpenPixel(QRgb p, int x, const SmoothingRows& rows, int sharpness256)
     return qRgba(channel(qRed(p)), channel(qGreen(p)), channel(qBlue(p)), a);
 }
 
-// Eight pixels at a time, the same arithmetic as sharpenPixel.
-FM_VECTOR_CLONES void sharpenRow(QRgb* row, int w, const SmoothingRows& rows, int sharpness256)
+// Eight pixels at a time, the same arithmetic as sharpenPixel: src's row sharpened into
+// out's.
+FM_VECTOR_CLONES void sharpenRow(
+    const QRgb* src, QRgb* out, int w, const SmoothingRows& rows, int sharpness256)
 {
     int x = 0;
     for (; x + kPixelLanes <= w; x += kPixelLanes) {
         PixelLanes p, luma, above, here, below, delta;
-        detail::loadLanes(row + x, p);
+        detail::loadLanes(src + x, p);
         detail::loadLanes(rows.luma + x + 1, luma);
         detail::loadLanes(rows.above + x + 1, above);
         detail::loadLanes(rows.here + x + 1, here);
@@ -114,11 +118,70 @@ FM_VECTOR_CLONES void sharpenRow(QRgb* row, int w, const SmoothingRows& rows, in
         PixelLanes changed;
         detail::joinLanes(c, changed);
         // Untouched where sharpenPixel leaves the pixel alone.
-        const PixelLanes out = (c.a == 0) | (delta == 0) ? p : changed;
-        detail::storeLanes(row + x, out);
+        const PixelLanes kept = (c.a == 0) | (delta == 0) ? p : changed;
+        detail::storeLanes(out + x, kept);
     }
     for (; x < w; ++x) {
-        row[x] = sharpenPixel(row[x], x, rows, sharpness256);
+        out[x] = sharpenPixel(src[x], x, rows, sharpness256);
+    }
+}
+
+// The rows of a layer: `src` is read only, `out` written.
+struct LayerRows {
+    const uchar* src;
+    qsizetype srcStride;
+    uchar* out;
+    qsizetype outStride;
+    const QRgb* srcRow(int y) const { return reinterpret_cast<const QRgb*>(src + y * srcStride); }
+    QRgb* outRow(int y) const { return reinterpret_cast<QRgb*>(out + y * outStride); }
+};
+
+// Rows [begin, end) of the input pixels `in` sharpened into out. The rows above and
+// below come from src, so a band needs nothing another band writes: per row its luma,
+// then [1 2 1] across it, with the edge pixels repeated so that the smoothing never
+// reaches outside the input. Three such rows (above, here, below) are kept; only the
+// first row of a band needs the row above worked out afresh.
+void sharpenBand(const LayerRows& layer, const QRect& in, int begin, int end, int sharpness256)
+{
+    const int w = in.width(), h = in.height();
+    auto srcAt = [&](int y) { return layer.srcRow(in.y() + std::clamp(y, 0, h - 1)) + in.x(); };
+    const std::size_t pw = std::size_t(w) + 2;
+    std::vector<int> lumaHere(pw), lumaBelow(pw), above(pw), here(pw), below(pw);
+    lumaRow(srcAt(begin), w, lumaHere.data());
+    acrossRow(lumaHere.data(), w, here.data());
+    if (begin == 0) {
+        above = here; // the row above the first repeats it
+    } else {
+        lumaRow(srcAt(begin - 1), w, lumaBelow.data());
+        acrossRow(lumaBelow.data(), w, above.data());
+    }
+    for (int y = begin; y < end; ++y) {
+        if (y + 1 < h) {
+            lumaRow(srcAt(y + 1), w, lumaBelow.data());
+            acrossRow(lumaBelow.data(), w, below.data());
+        } else {
+            below = here; // the row below the last repeats it
+        }
+        sharpenRow(srcAt(y), layer.outRow(in.y() + y) + in.x(), w,
+            {lumaHere.data(), above.data(), here.data(), below.data()}, sharpness256);
+        std::swap(above, here);
+        std::swap(here, below);
+        std::swap(lumaHere, lumaBelow);
+    }
+}
+
+// Layer rows [begin, end) outside the input pixels, copied unchanged.
+void copyOutside(const LayerRows& layer, const QRect& in, int width, int begin, int end)
+{
+    for (int y = begin; y < end; ++y) {
+        const QRgb* src = layer.srcRow(y);
+        QRgb* out = layer.outRow(y);
+        if (y < in.top() || y > in.bottom()) {
+            std::copy_n(src, width, out);
+            continue;
+        }
+        std::copy_n(src, in.left(), out);
+        std::copy(src + in.right() + 1, src + width, out + in.right() + 1);
     }
 }
 
@@ -134,26 +197,23 @@ void SharpenLuminanceKernel::apply(QImage& layer, const KernelRegion& region) co
     if (in.isEmpty() || sharpness256_ == 0) {
         return;
     }
-    const int w = in.width(), h = in.height();
-    // Per row: its luma, then [1 2 1] across it, with the edge pixels repeated so the
-    // smoothing never reaches outside the picture. Three such rows (above, here, below)
-    // are kept, computed before the row is changed.
-    auto rowAt = [&](int y) {
-        return reinterpret_cast<QRgb*>(layer.scanLine(in.y() + std::clamp(y, 0, h - 1))) + in.x();
-    };
-    const std::size_t pw = std::size_t(w) + 2;
-    std::vector<int> lumaHere(pw), lumaBelow(pw), above(pw), here(pw), below(pw);
-    lumaRow(rowAt(0), w, lumaHere.data());
-    acrossRow(lumaHere.data(), w, here.data());
-    above = here; // the row above the first repeats it
-    for (int y = 0; y < h; ++y) {
-        lumaRow(rowAt(y + 1), w, lumaBelow.data()); // the row below the last repeats it
-        acrossRow(lumaBelow.data(), w, below.data());
-        sharpenRow(rowAt(y), w, {lumaHere.data(), above.data(), here.data(), below.data()}, sharpness256_);
-        std::swap(above, here);
-        std::swap(here, below);
-        std::swap(lumaHere, lumaBelow);
+    // Written into a second layer, so that every band reads the rows around its own
+    // unchanged: the result is the same wherever the bands are cut.
+    QImage sharpened = detail::LayerPool::shared().scratchLayer(layer.size());
+    if (sharpened.isNull()) {
+        return;
     }
+    const LayerRows rows {
+        layer.constBits(), layer.bytesPerLine(), sharpened.bits(), sharpened.bytesPerLine()};
+    const int width = layer.width();
+    detail::forEachPixelBand(layer.height(), width, [&](int begin, int end) {
+        copyOutside(rows, in, width, begin, end);
+        const int first = std::max(begin, in.top()), last = std::min(end, in.bottom() + 1);
+        if (first < last) {
+            sharpenBand(rows, in, first - in.top(), last - in.top(), sharpness256_);
+        }
+    });
+    layer = std::move(sharpened);
 }
 
 } // namespace fm
