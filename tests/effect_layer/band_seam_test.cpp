@@ -69,6 +69,12 @@ TEST(BandSeams, FiltersGiveTheSamePixelsWhereverTheBandsAreCut)
             }},
         {"monochrome",
             filter("CIColorMonochrome", {{"inputColor", QColor(200, 120, 40)}, {"inputIntensity", 0.7}})},
+        {"faded exposure over black",
+            [&](const EffectImage& in) {
+                return filter("VEAlphaFilter", {{"alpha", 0.6}})(
+                    filter("CIExposureAdjust", {{"inputEV", 0.4}})(in))
+                    .compositedOver(EffectImage::constantColor(Qt::black));
+            }},
         {"sharpened sepia",
             [&](const EffectImage& in) {
                 return filter("CISharpenLuminance", {{"inputSharpness", 0.4}})(

@@ -3,6 +3,7 @@
 #include "platform/image/FilterAttributes.h"
 #include "platform/image/FilterRegistry.h"
 #include "platform/image/ImageKernel.h"
+#include "platform/image/PixelLoop.h"
 
 #include <QRgb>
 
@@ -28,15 +29,15 @@ public:
 
     void apply(QImage& layer, const KernelRegion&) const override
     {
-        for (int y = 0; y < layer.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
-            for (int x = 0; x < layer.width(); ++x) {
+        const int width = layer.width();
+        forEachRow(layer, [&](QRgb* row) {
+            for (int x = 0; x < width; ++x) {
                 const QRgb p = row[x];
                 const int a = std::min(255, (qAlpha(p) * gain256_ + 128) >> 8);
                 auto channel = [&](int c) { return std::min(a, (c * gain256_ + 128) >> 8); };
                 row[x] = qRgba(channel(qRed(p)), channel(qGreen(p)), channel(qBlue(p)), a);
             }
-        }
+        });
     }
 
 private:

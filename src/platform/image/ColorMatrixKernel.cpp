@@ -1,6 +1,7 @@
 #include "platform/image/ColorMatrixKernel.h"
 
 #include "platform/image/PixelLanes.h"
+#include "platform/image/PixelLoop.h"
 
 #include <QRgb>
 
@@ -127,9 +128,8 @@ ColorMatrixKernel::ColorMatrixKernel(const ColorMatrix& matrix)
 
 void ColorMatrixKernel::apply(QImage& layer, const KernelRegion&) const
 {
-    for (int y = 0; y < layer.height(); ++y) {
-        mapRow(reinterpret_cast<QRgb*>(layer.scanLine(y)), layer.width(), q12_);
-    }
+    const int width = layer.width();
+    forEachRow(layer, [&](QRgb* row) { mapRow(row, width, q12_); });
 }
 
 } // namespace fm

@@ -1,5 +1,7 @@
 #include "platform/image/PointwiseChainKernel.h"
 
+#include "platform/image/PixelBands.h"
+
 #include <algorithm>
 
 namespace fm::detail {
@@ -44,15 +46,19 @@ void PointwiseChainKernel::apply(QImage& layer, const KernelRegion&) const
     }
     const qsizetype stride = layer.bytesPerLine();
     const int rowsPerStrip = int(std::max<qsizetype>(1, kStripBytes / stride));
-    uchar* bits = layer.bits();
-    for (int y = 0; y < layer.height(); y += rowsPerStrip) {
-        const int rows = std::min(rowsPerStrip, layer.height() - y);
-        // A view of the layer's rows, not a copy: the stages rewrite them in place.
-        QImage strip(bits + y * stride, layer.width(), rows, stride, layer.format());
-        for (const KernelPtr& k : stages_) {
-            k->apply(strip, {QRect(), strip.rect()});
+    uchar* bits = layer.bits(); // detached here, on the calling thread
+    // Bands of rows on every core, strips within each band. A strip is smaller than a
+    // band worth spreading, so the stages run on the thread that has it.
+    forEachPixelBand(layer.height(), layer.width(), [&](int begin, int end) {
+        for (int y = begin; y < end; y += rowsPerStrip) {
+            const int rows = std::min(rowsPerStrip, end - y);
+            // A view of the layer's rows, not a copy: the stages rewrite them in place.
+            QImage strip(bits + y * stride, layer.width(), rows, stride, layer.format());
+            for (const KernelPtr& k : stages_) {
+                k->apply(strip, {QRect(), strip.rect()});
+            }
         }
-    }
+    });
 }
 
 } // namespace fm::detail
