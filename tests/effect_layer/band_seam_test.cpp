@@ -5,8 +5,10 @@
 #include "effect_layer/cards.h"
 #include "platform/image/EffectImage.h"
 #include "platform/image/PixelBands.h"
+#include "platform/image/RasterSource.h"
 
 #include <QColor>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -96,5 +98,26 @@ TEST(BandSeams, FiltersGiveTheSamePixelsWhereverTheBandsAreCut)
             const ScopedBandGrain cut(grain);
             EXPECT_TRUE(samePixels(filtered.render(frame), oneBand));
         }
+    }
+}
+
+TEST(BandSeams, PicturesLaidOverInBandsMatchThePainter)
+{
+    // Translucent noise over translucent noise at whole-pixel places, some reaching past
+    // the target's edges, in many bands: the blend must be the painter's to the bit.
+    const QImage background = fmtest::noisePicture(800, 600, 31);
+    const QImage picture = fmtest::noisePicture(700, 457, 37);
+    const fm::detail::RasterSource source(picture, false);
+    const ScopedBandGrain cut(1);
+    for (const QPoint at : {QPoint(0, 0), QPoint(45, 71), QPoint(-13, -29), QPoint(230, 300)}) {
+        SCOPED_TRACE(at.x());
+        QImage expected = background.copy();
+        QPainter(&expected).drawImage(at, picture);
+        QImage laid = background.copy();
+        {
+            QPainter painter(&laid);
+            source.draw(painter, laid.rect(), QTransform::fromTranslate(at.x(), at.y()));
+        }
+        EXPECT_TRUE(samePixels(laid, expected));
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/image/EffectNode.h"
 
+#include "platform/image/BandedDraw.h"
 #include "platform/image/Geometry.h"
 #include "platform/image/LayerPool.h"
 
@@ -186,7 +187,7 @@ void SourceInNode::draw(const RenderTarget& target, const QTransform& toDevice) 
             painter.drawImage(QPoint(0, 0), mask);
         }
     }
-    target.painter->drawImage(box.topLeft(), layer);
+    drawImageInBands(*target.painter, box.topLeft(), layer);
 }
 
 KernelNode::KernelNode(NodePtr child, std::shared_ptr<const ImageKernel> kernel)
@@ -232,7 +233,7 @@ void KernelNode::drawPointwise(const RenderTarget& target, const QTransform& toD
         return;
     }
     kernel_->apply(layer, {QRect(), layer.rect()});
-    target.painter->drawImage(box.topLeft(), layer);
+    drawImageInBands(*target.painter, box.topLeft(), layer);
 }
 
 void KernelNode::drawSpatial(const RenderTarget& target, const QTransform& toDevice) const

@@ -1,6 +1,7 @@
 #include "platform/image/RasterSource.h"
 
 #include "platform/image/AreaDownscale.h"
+#include "platform/image/BandedDraw.h"
 #include "platform/image/BilinearShift.h"
 
 #include <cmath>
@@ -43,13 +44,13 @@ void RasterSource::draw(QPainter& painter, const QRect& clip, const QTransform& 
         && std::abs(m.m12()) < kEpsilon && std::abs(m.m21()) < kEpsilon && m.isAffine();
     if (translateOnly) {
         if (isWhole(m.dx()) && isWhole(m.dy())) {
-            painter.drawImage(QPoint(qRound(m.dx()), qRound(m.dy())), image_);
+            drawImageInBands(painter, QPoint(qRound(m.dx()), qRound(m.dy())), image_);
             return;
         }
         QPoint at;
         const QImage shifted = shiftSubPixel(image_, QPointF(m.dx(), m.dy()), clip, &at);
         if (!shifted.isNull()) {
-            painter.drawImage(at, shifted);
+            drawImageInBands(painter, at, shifted);
         }
         return;
     }
