@@ -1,5 +1,7 @@
 #include "Fenmoor/Timeline/Common/LevelSampler.h"
 
+#include "platform/foundation/ParallelBands.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -87,22 +89,19 @@ void lerpRows(const quint32* a, const quint32* b, quint32 w, quint32* out, int c
     }
 }
 
-// One level row, padded, interpolated across at every frame column.
-class RowCache {
+// Where one level is placed in the frame: the taps of every frame column and row, set up
+// once per frame and only read while the rows are drawn.
+class LevelTaps {
 public:
-    RowCache(const QImage& level, const std::vector<Tap>& columns)
+    LevelTaps(const QImage& level, const LevelSampler::Placement& at, int frameWidth, int frameHeight)
         : level_(level)
-        , columns_(columns)
-        , padded_(static_cast<std::size_t>(level.width()) + 3, 0u)
+        , columns_(tapsAlong(frameWidth, at.scaleX, at.dx, level.width()))
+        , upRows_(tapsAlong(frameHeight, at.scaleY, at.dy, level.height()))
     {
-        for (auto& slot : slots_) {
-            slot.row = kNone;
-            slot.pixels.resize(columns.size());
-        }
 #if defined(__SSE2__)
         // Each column's pair of weights, four channels each: (256 - w) x 4, w x 4.
-        weights_.reserve(columns.size());
-        for (const Tap& t : columns) {
+        weights_.reserve(columns_.size());
+        for (const Tap& t : columns_) {
             const auto w = static_cast<int16_t>(t.weight);
             const auto v = static_cast<int16_t>(256 - t.weight);
             weights_.push_back({v, v, v, v, w, w, w, w});
@@ -110,33 +109,25 @@ public:
 #endif
     }
 
-    // The level's top-down row `row` across the frame (transparent outside the level).
-    const quint32* across(int row)
+    const QImage& level() const
     {
-        for (int k = 0; k < 2; ++k) {
-            if (slots_[k].row == row) {
-                recent_ = k;
-                return slots_[k].pixels.data();
-            }
-        }
-        // The other row of the pair was asked for last: keep it.
-        recent_ ^= 1;
-        Slot& slot = slots_[recent_];
-        slot.row = row;
-        if (row < 0 || row >= level_.height()) {
-            std::fill(slot.pixels.begin(), slot.pixels.end(), 0u);
-            return slot.pixels.data();
-        }
-        const auto* source = reinterpret_cast<const quint32*>(level_.constScanLine(row));
-        std::copy(source, source + level_.width(), padded_.begin() + 1);
-        interpolate(slot.pixels.data());
-        return slot.pixels.data();
+        return level_;
+    }
+    int width() const
+    {
+        return static_cast<int>(columns_.size());
+    }
+    // The tap of frame row j (from the top) along the level's y-up rows.
+    Tap upRow(int j) const
+    {
+        return upRows_[upRows_.size() - 1 - static_cast<std::size_t>(j)];
     }
 
-private:
-    void interpolate(quint32* out) const
+    // One level row, padded with a transparent pixel each side, interpolated across at
+    // every frame column.
+    void interpolate(const quint32* padded, quint32* out) const
     {
-        const quint32* p = padded_.data();
+        const quint32* p = padded;
         const std::size_t count = columns_.size();
         std::size_t i = 0;
 #if defined(__SSE2__)
@@ -161,52 +152,91 @@ private:
         }
     }
 
+private:
+    const QImage& level_;
+    std::vector<Tap> columns_;
+    std::vector<Tap> upRows_;
+#if defined(__SSE2__)
+    std::vector<std::array<int16_t, 8>> weights_;
+#endif
+};
+
+// The placed level's rows across the frame for one band of frame rows: the last two
+// level rows interpolated are kept, as consecutive frame rows share them. Each band has
+// its own, starting empty, so a row never depends on which rows were drawn before it.
+class BandRows {
+public:
+    explicit BandRows(const LevelTaps& taps)
+        : taps_(taps)
+        , padded_(static_cast<std::size_t>(taps.level().width()) + 3, 0u)
+    {
+        for (auto& slot : slots_) {
+            slot.row = kNone;
+            slot.pixels.resize(static_cast<std::size_t>(taps.width()));
+        }
+    }
+
+    // Frame row j (from the top) of the placed level.
+    void row(int j, quint32* out, quint32 opaque = 0)
+    {
+        // y up: frame row j is y-up row fh - 1 - j; level y-up row r is top-down lh - 1 - r.
+        const Tap up = taps_.upRow(j);
+        const int yUpBelow = up.index - 1; // undo the padding offset
+        const int lh = taps_.level().height();
+        // Top-down order (the upper row first): the cache then keeps the row the next
+        // frame row shares.
+        const quint32* above = across(lh - 2 - yUpBelow);
+        const quint32* below = across(lh - 1 - yUpBelow);
+        lerpRows(below, above, up.weight, out, taps_.width(), opaque);
+    }
+
+private:
+    // The level's top-down row `row` across the frame (transparent outside the level).
+    const quint32* across(int row)
+    {
+        for (int k = 0; k < 2; ++k) {
+            if (slots_[k].row == row) {
+                recent_ = k;
+                return slots_[k].pixels.data();
+            }
+        }
+        // The other row of the pair was asked for last: keep it.
+        recent_ ^= 1;
+        Slot& slot = slots_[recent_];
+        slot.row = row;
+        const QImage& level = taps_.level();
+        if (row < 0 || row >= level.height()) {
+            std::fill(slot.pixels.begin(), slot.pixels.end(), 0u);
+            return slot.pixels.data();
+        }
+        const auto* source = reinterpret_cast<const quint32*>(level.constScanLine(row));
+        std::copy(source, source + level.width(), padded_.begin() + 1);
+        taps_.interpolate(padded_.data(), slot.pixels.data());
+        return slot.pixels.data();
+    }
+
     static constexpr int kNone = -0x7fffffff;
     struct Slot {
         int row;
         std::vector<quint32> pixels;
     };
 
-    const QImage& level_;
-    const std::vector<Tap>& columns_;
+    const LevelTaps& taps_;
     std::vector<quint32> padded_; // transparent, the row, transparent twice
-#if defined(__SSE2__)
-    std::vector<std::array<int16_t, 8>> weights_;
-#endif
     Slot slots_[2];
     int recent_ = 1; // the slot returned last
 };
 
-// The taps of one level placed in the frame, and its rows across the frame as needed.
-class PlacedLevel {
-public:
-    PlacedLevel(const QImage& level, const LevelSampler::Placement& at, int frameWidth, int frameHeight)
-        : level_(level)
-        , columns_(tapsAlong(frameWidth, at.scaleX, at.dx, level.width()))
-        , upRows_(tapsAlong(frameHeight, at.scaleY, at.dy, level.height()))
-        , rows_(level, columns_)
-    { }
-
-    // Frame row j (from the top) of the placed level.
-    void row(int j, quint32* out, quint32 opaque = 0)
-    {
-        // y up: frame row j is y-up row fh - 1 - j; level y-up row r is top-down lh - 1 - r.
-        const Tap up = upRows_[upRows_.size() - 1 - static_cast<std::size_t>(j)];
-        const int yUpBelow = up.index - 1; // undo the padding offset
-        const int lh = level_.height();
-        // Top-down order (the upper row first): the cache then keeps the row the next
-        // frame row shares.
-        const quint32* above = rows_.across(lh - 2 - yUpBelow);
-        const quint32* below = rows_.across(lh - 1 - yUpBelow);
-        lerpRows(below, above, up.weight, out, static_cast<int>(columns_.size()), opaque);
-    }
-
-private:
-    const QImage& level_;
-    std::vector<Tap> columns_;
-    std::vector<Tap> upRows_;
-    RowCache rows_;
-};
+// Frame rows a band takes at least: coarse enough that a band's fresh row cache (one
+// extra level row interpolated) and its hand-over cost little. A small frame is drawn
+// as one band on the caller.
+int rowGrain(const QImage& frame)
+{
+    constexpr int kBandRows = 16;
+    constexpr qint64 kSmallPixels = 64 * 1024;
+    const bool small = frame.height() < 64 || qint64(frame.width()) * frame.height() < kSmallPixels;
+    return small ? frame.height() : kBandRows;
+}
 
 bool drawable(const QImage& level, const LevelSampler::Placement& at)
 {
@@ -221,11 +251,17 @@ void LevelSampler::draw(const QImage& level, const Placement& placement, QImage&
     if (frame.isNull() || !drawable(level, placement)) {
         return;
     }
-    PlacedLevel placed(level, placement, frame.width(), frame.height());
+    // Rows written through scanLine() below: detach the frame here, on the caller.
+    uchar* const bits = frame.bits();
+    const qsizetype stride = frame.bytesPerLine();
+    const LevelTaps taps(level, placement, frame.width(), frame.height());
     const quint32 opaque = placement.overBlack ? 0xff000000u : 0u;
-    for (int j = 0; j < frame.height(); ++j) {
-        placed.row(j, reinterpret_cast<quint32*>(frame.scanLine(j)), opaque);
-    }
+    fm::parallelBands(frame.height(), rowGrain(frame), [&](int begin, int end) {
+        BandRows rows(taps);
+        for (int j = begin; j < end; ++j) {
+            rows.row(j, reinterpret_cast<quint32*>(bits + j * stride), opaque);
+        }
+    });
 }
 
 void LevelSampler::drawBlend(const QImage& first, const Placement& firstPlacement, const QImage& second,
@@ -234,14 +270,21 @@ void LevelSampler::drawBlend(const QImage& first, const Placement& firstPlacemen
     if (frame.isNull() || !drawable(first, firstPlacement) || !drawable(second, secondPlacement)) {
         return;
     }
-    PlacedLevel a(first, firstPlacement, frame.width(), frame.height());
-    PlacedLevel b(second, secondPlacement, frame.width(), frame.height());
-    std::vector<quint32> other(static_cast<std::size_t>(frame.width()));
+    uchar* const bits = frame.bits();
+    const qsizetype stride = frame.bytesPerLine();
+    const LevelTaps a(first, firstPlacement, frame.width(), frame.height());
+    const LevelTaps b(second, secondPlacement, frame.width(), frame.height());
     const auto w = static_cast<quint32>(std::clamp(weight, 0, 256));
-    for (int j = 0; j < frame.height(); ++j) {
-        auto* out = reinterpret_cast<quint32*>(frame.scanLine(j));
-        a.row(j, out);
-        b.row(j, other.data());
-        lerpRows(out, other.data(), w, out, frame.width(), firstPlacement.overBlack ? 0xff000000u : 0u);
-    }
+    const quint32 opaque = firstPlacement.overBlack ? 0xff000000u : 0u;
+    fm::parallelBands(frame.height(), rowGrain(frame), [&](int begin, int end) {
+        BandRows aRows(a);
+        BandRows bRows(b);
+        std::vector<quint32> other(static_cast<std::size_t>(frame.width()));
+        for (int j = begin; j < end; ++j) {
+            auto* out = reinterpret_cast<quint32*>(bits + j * stride);
+            aRows.row(j, out);
+            bRows.row(j, other.data());
+            lerpRows(out, other.data(), w, out, frame.width(), opaque);
+        }
+    });
 }
