@@ -54,7 +54,8 @@ TEST(BandSeams, FiltersGiveTheSamePixelsWhereverTheBandsAreCut)
     // A height that no band count divides, noise that makes every pixel's neighbours
     // matter, and a frame a little larger than the picture so that the kernels also meet
     // its transparent surroundings.
-    const EffectImage picture = EffectImage::fromImage(fmtest::noisePicture(1280, 721, 29));
+    // Each render starts from a fresh picture, so that reduced copies are made again.
+    const QImage noise = fmtest::noisePicture(1280, 721, 29);
     const QRectF frame(-3, -2, 1289, 726);
     auto filter = [](const char* name, const QVariantMap& parameters) {
         return [=](const EffectImage& in) { return in.applyingFilter(name, parameters); };
@@ -77,6 +78,11 @@ TEST(BandSeams, FiltersGiveTheSamePixelsWhereverTheBandsAreCut)
                     filter("CIExposureAdjust", {{"inputEV", 0.4}})(in))
                     .compositedOver(EffectImage::constantColor(Qt::black));
             }},
+        {"sub-pixel pan",
+            [](const EffectImage& in) {
+                return in.translated(0.37, -0.21).applyingFilter("CIGaussianBlur", {{"inputRadius", 1.5}});
+            }},
+        {"reduced", [](const EffectImage& in) { return in.scaled(0.2, 0.3).translated(300, 200); }},
         {"sharpened sepia",
             [&](const EffectImage& in) {
                 return filter("CISharpenLuminance", {{"inputSharpness", 0.4}})(
@@ -85,18 +91,18 @@ TEST(BandSeams, FiltersGiveTheSamePixelsWhereverTheBandsAreCut)
     };
     for (const FilterCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const EffectImage filtered = c.apply(picture);
+        auto render = [&] { return c.apply(EffectImage::fromImage(noise)).render(frame); };
         QImage oneBand;
         {
             const ScopedBandGrain whole(1 << 30);
-            oneBand = filtered.render(frame);
+            oneBand = render();
         }
         ASSERT_FALSE(oneBand.isNull());
         // From as many bands as the workers take down to a few wide ones.
         for (const int grain : {1, 64, 250}) {
             SCOPED_TRACE(grain);
             const ScopedBandGrain cut(grain);
-            EXPECT_TRUE(samePixels(filtered.render(frame), oneBand));
+            EXPECT_TRUE(samePixels(render(), oneBand));
         }
     }
 }

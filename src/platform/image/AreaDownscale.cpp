@@ -1,5 +1,7 @@
 #include "platform/image/AreaDownscale.h"
 
+#include "platform/image/PixelBands.h"
+
 #include <algorithm>
 
 namespace fm::detail {
@@ -28,24 +30,33 @@ QImage halve(const QImage& src, bool inX, bool inY)
     if (out.isNull()) {
         return out;
     }
-    for (int y = 0; y < oh; ++y) {
-        const int y0 = inY ? 2 * y : y;
-        const int y1 = inY ? std::min(y0 + 1, h - 1) : y0;
-        const auto* r0 = reinterpret_cast<const QRgb*>(src.constScanLine(y0));
-        const auto* r1 = reinterpret_cast<const QRgb*>(src.constScanLine(y1));
-        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < ow; ++x) {
-            const int x0 = inX ? 2 * x : x;
-            const int x1 = inX ? std::min(x0 + 1, w - 1) : x0;
-            if (inX && inY) {
-                const QRgb p[4] = {r0[x0], r0[x1], r1[x0], r1[x1]};
-                o[x] = meanOf<4>(p);
-            } else {
-                const QRgb p[2] = {r0[x0], inX ? r0[x1] : r1[x0]};
-                o[x] = meanOf<2>(p);
+    // Taken on the calling thread: the bands below only read and write through them.
+    const uchar* srcBits = src.constBits();
+    const qsizetype srcStride = src.bytesPerLine();
+    uchar* outBits = out.bits();
+    const qsizetype outStride = out.bytesPerLine();
+    auto srcRow = [&](int y) { return reinterpret_cast<const QRgb*>(srcBits + y * srcStride); };
+    // Each output row reads its own one or two source rows: bands of rows on every core.
+    forEachPixelBand(oh, w, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            const int y0 = inY ? 2 * y : y;
+            const int y1 = inY ? std::min(y0 + 1, h - 1) : y0;
+            const QRgb* r0 = srcRow(y0);
+            const QRgb* r1 = srcRow(y1);
+            auto* o = reinterpret_cast<QRgb*>(outBits + y * outStride);
+            for (int x = 0; x < ow; ++x) {
+                const int x0 = inX ? 2 * x : x;
+                const int x1 = inX ? std::min(x0 + 1, w - 1) : x0;
+                if (inX && inY) {
+                    const QRgb p[4] = {r0[x0], r0[x1], r1[x0], r1[x1]};
+                    o[x] = meanOf<4>(p);
+                } else {
+                    const QRgb p[2] = {r0[x0], inX ? r0[x1] : r1[x0]};
+                    o[x] = meanOf<2>(p);
+                }
             }
         }
-    }
+    });
     return out;
 }
 

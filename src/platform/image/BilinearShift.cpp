@@ -1,6 +1,7 @@
 #include "platform/image/BilinearShift.h"
 
 #include "platform/image/LayerPool.h"
+#include "platform/image/PixelBands.h"
 
 #include <cmath>
 
@@ -53,23 +54,31 @@ QImage shiftSubPixel(const QImage& src, QPointF position, const QRect& clip, QPo
     }
     const int w = src.width(), h = src.height();
     auto pixel = [&](const QRgb* row, int a) -> QRgb { return row && a >= 0 && a < w ? row[a] : 0u; };
-    for (int oy = 0; oy < area.height(); ++oy) {
-        const int b = area.y() + oy - sy.whole; // source row at full weight
-        const auto* rowAt = b < h ? reinterpret_cast<const QRgb*>(src.constScanLine(b)) : nullptr;
-        const auto* rowBefore
-            = b >= 1 && b - 1 < h ? reinterpret_cast<const QRgb*>(src.constScanLine(b - 1)) : nullptr;
-        auto* o = reinterpret_cast<QRgb*>(out.scanLine(oy));
-        auto column = [&](int a) {
-            return mix256(pixel(rowAt, a), 256 - sy.weightBefore, pixel(rowBefore, a), sy.weightBefore);
-        };
-        int a = area.x() - sx.whole;
-        QRgb before = column(a - 1);
-        for (int ox = 0; ox < area.width(); ++ox, ++a) {
-            const QRgb at = column(a);
-            o[ox] = mix256(at, 256 - sx.weightBefore, before, sx.weightBefore);
-            before = at;
+    // Taken on the calling thread: the bands below only read and write through them.
+    const uchar* srcBits = src.constBits();
+    const qsizetype srcStride = src.bytesPerLine();
+    uchar* outBits = out.bits();
+    const qsizetype outStride = out.bytesPerLine();
+    auto srcRow = [&](int y) { return reinterpret_cast<const QRgb*>(srcBits + y * srcStride); };
+    // Each output row mixes two source rows: bands of rows on every core.
+    forEachPixelBand(area.height(), area.width(), [&](int begin, int end) {
+        for (int oy = begin; oy < end; ++oy) {
+            const int b = area.y() + oy - sy.whole; // source row at full weight
+            const QRgb* rowAt = b >= 0 && b < h ? srcRow(b) : nullptr;
+            const QRgb* rowBefore = b >= 1 && b - 1 < h ? srcRow(b - 1) : nullptr;
+            auto* o = reinterpret_cast<QRgb*>(outBits + oy * outStride);
+            auto column = [&](int a) {
+                return mix256(pixel(rowAt, a), 256 - sy.weightBefore, pixel(rowBefore, a), sy.weightBefore);
+            };
+            int a = area.x() - sx.whole;
+            QRgb before = column(a - 1);
+            for (int ox = 0; ox < area.width(); ++ox, ++a) {
+                const QRgb at = column(a);
+                o[ox] = mix256(at, 256 - sx.weightBefore, before, sx.weightBefore);
+                before = at;
+            }
         }
-    }
+    });
     *topLeft = area.topLeft();
     return out;
 }
