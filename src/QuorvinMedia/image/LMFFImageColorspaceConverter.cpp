@@ -1,5 +1,7 @@
 #include "QuorvinMedia/image/LMFFImageColorspaceConverter.h"
 
+#include "QuorvinMedia/image/RgbToYuv420.h"
+
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
@@ -75,6 +77,10 @@ bool LMFFImageColorspaceConverter::convertFrame(const AVFrame* source)
         return false;
     }
     AVFrame* out = outputFrame_.get();
+    // Every exported frame takes this way: the scaler's result, in row bands on all cores.
+    if (RgbToYuv420::handles(*source, *out)) {
+        return RgbToYuv420::convert(*source, *out);
+    }
     // Bilinear, plus full-resolution chroma and exact rounding: without them YUV to RGB
     // is off by up to 3 levels on smooth gradients.
     constexpr int kFlags = SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;

@@ -1,0 +1,280 @@
+#include "QuorvinMedia/image/RgbToYuv420.h"
+
+#include "platform/foundation/ParallelBands.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The row loops are also built for AVX2 machines and picked at load time: the same
+// 128-bit steps, but VEX-encoded, so they do not slow down four times when code run
+// before them on the thread left the upper halves of the AVX registers in use.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define FM_ROW_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define FM_ROW_LOOP
+#endif
+
+namespace {
+
+// BT.601 video-range weights in steps of 1/32768, rounded as the scaler rounds its
+// default table (its results are the reference the encoder has always been fed).
+constexpr int kShift = 15;
+constexpr int weight(double w, double range)
+{
+    return int(w * range / 255 * (1 << kShift) + 0.5);
+}
+constexpr int kRY = weight(0.299, 219), kGY = weight(0.587, 219), kBY = weight(0.114, 219);
+constexpr int kRU = -weight(0.169, 224), kGU = -weight(0.331, 224), kBU = weight(0.500, 224);
+constexpr int kRV = weight(0.500, 224), kGV = -weight(0.419, 224), kBV = -weight(0.081, 224);
+
+// The scaler rounds luma twice, to 1/64 of a level and then to a level; as both round
+// half up, one offset gives the same result.
+constexpr int kLumaOffset = (16 << kShift) + (1 << (kShift - 7)) + (1 << (kShift - 1));
+// Chroma of a pair of pixels (sums, so one more bit) is kept in 1/64 of a level, rounded
+// half up, before the vertical filter.
+constexpr int kPairShift = kShift + 1 - 6;
+constexpr int kPairOffset = (128 << (kShift + 1)) + (1 << (kPairShift - 1));
+// The 1-3-3-1 vertical filter: weights sum to 8, plus the 6 bits of 1/64.
+constexpr int kVerticalShift = 3 + 6;
+
+// Weights of the four bytes of a pixel, 0 for alpha or padding (which the scaler ignores).
+struct Weights {
+    int16_t y[4] = {};
+    int16_t u[4] = {};
+    int16_t v[4] = {};
+};
+
+// Where red, green and blue sit in each byte order.
+struct ByteOrder {
+    AVPixelFormat format;
+    int r, g, b;
+};
+constexpr ByteOrder kOrders[] = {
+    {AV_PIX_FMT_RGBA, 0, 1, 2},
+    {AV_PIX_FMT_RGB0, 0, 1, 2},
+    {AV_PIX_FMT_BGRA, 2, 1, 0},
+    {AV_PIX_FMT_BGR0, 2, 1, 0},
+    {AV_PIX_FMT_ARGB, 1, 2, 3},
+    {AV_PIX_FMT_0RGB, 1, 2, 3},
+    {AV_PIX_FMT_ABGR, 3, 2, 1},
+    {AV_PIX_FMT_0BGR, 3, 2, 1},
+};
+
+std::optional<Weights> weightsFor(int format)
+{
+    const auto* order = std::find_if(
+        std::begin(kOrders), std::end(kOrders), [format](const ByteOrder& o) { return o.format == format; });
+    if (order == std::end(kOrders)) {
+        return std::nullopt;
+    }
+    Weights k;
+    k.y[order->r] = kRY, k.y[order->g] = kGY, k.y[order->b] = kBY;
+    k.u[order->r] = kRU, k.u[order->g] = kGU, k.u[order->b] = kBU;
+    k.v[order->r] = kRV, k.v[order->g] = kGV, k.v[order->b] = kBV;
+    return k;
+}
+
+int pairDot(const int16_t w[4], const uint8_t* p, const uint8_t* q)
+{
+    return w[0] * (p[0] + q[0]) + w[1] * (p[1] + q[1]) + w[2] * (p[2] + q[2]) + w[3] * (p[3] + q[3]);
+}
+
+#if defined(__SSE2__)
+
+[[gnu::always_inline]] inline __m128i weightVector(const int16_t w[4])
+{
+    return _mm_setr_epi16(w[0], w[1], w[2], w[3], w[0], w[1], w[2], w[3]);
+}
+
+// Four weighted sums from two pmaddwd results, each holding two half-sums per pixel.
+[[gnu::always_inline]] inline __m128i addHalves(__m128i a, __m128i b)
+{
+    const __m128 fa = _mm_castsi128_ps(a), fb = _mm_castsi128_ps(b);
+    return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))),
+        _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1))));
+}
+
+// Luma of the four pixels at p.
+[[gnu::always_inline]] inline __m128i luma4(const uint8_t* p, __m128i w)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i sums = addHalves(
+        _mm_madd_epi16(_mm_unpacklo_epi8(px, zero), w), _mm_madd_epi16(_mm_unpackhi_epi8(px, zero), w));
+    return _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(kLumaOffset)), kShift);
+}
+
+// The four pixels at p as the byte sums of their two pairs, in 16-bit lanes.
+[[gnu::always_inline]] inline __m128i pairSums(const uint8_t* p)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
+    return _mm_unpacklo_epi64(
+        _mm_add_epi16(lo, _mm_srli_si128(lo, 8)), _mm_add_epi16(hi, _mm_srli_si128(hi, 8)));
+}
+
+// Pair chroma of the four pairs summed in a and b.
+[[gnu::always_inline]] inline __m128i pairChroma4(__m128i a, __m128i b, __m128i w)
+{
+    const __m128i sums = addHalves(_mm_madd_epi16(a, w), _mm_madd_epi16(b, w));
+    return _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(kPairOffset)), kPairShift);
+}
+
+// Eight outputs of the 1-3-3-1 filter. Pair chroma is below 2^14, so the sums of the
+// outer and of the inner rows fit in 16 bits, and pmaddwd weights them 1 and 3 exactly.
+[[gnu::always_inline]] inline __m128i vertical8(const int16_t* const rows[4], int at)
+{
+    auto load = [at](const int16_t* r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + at)); };
+    const __m128i outer = _mm_add_epi16(load(rows[0]), load(rows[3]));
+    const __m128i inner = _mm_add_epi16(load(rows[1]), load(rows[2]));
+    const __m128i w = _mm_setr_epi16(1, 3, 1, 3, 1, 3, 1, 3);
+    const __m128i round = _mm_set1_epi32(1 << (kVerticalShift - 1));
+    const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(outer, inner), w);
+    const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(outer, inner), w);
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, round), kVerticalShift),
+        _mm_srai_epi32(_mm_add_epi32(hi, round), kVerticalShift));
+}
+
+#endif
+
+FM_ROW_LOOP void lumaRow(const uint8_t* src, uint8_t* dst, int width, const Weights& k)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i w = weightVector(k.y);
+    for (; x + 16 <= width; x += 16) {
+        const uint8_t* p = src + 4 * x;
+        const __m128i lo = _mm_packs_epi32(luma4(p, w), luma4(p + 16, w));
+        const __m128i hi = _mm_packs_epi32(luma4(p + 32, w), luma4(p + 48, w));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < width; ++x) {
+        const uint8_t* p = src + 4 * x;
+        dst[x] = uint8_t(
+            (k.y[0] * p[0] + k.y[1] * p[1] + k.y[2] * p[2] + k.y[3] * p[3] + kLumaOffset) >> kShift);
+    }
+}
+
+// Chroma of each horizontal pair of a row, in 1/64 of a level. A lone last pixel is
+// paired with itself: the scaler pairs it with whatever four bytes follow the row in
+// memory (padding, the next row, or past the end of the buffer on the last row).
+FM_ROW_LOOP void chromaRow(const uint8_t* src, int16_t* u, int16_t* v, int width, const Weights& k)
+{
+    const int pairs = width / 2;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i wu = weightVector(k.u), wv = weightVector(k.v);
+    for (; i + 8 <= pairs; i += 8) {
+        const uint8_t* p = src + 8 * i;
+        const __m128i s0 = pairSums(p), s1 = pairSums(p + 16), s2 = pairSums(p + 32), s3 = pairSums(p + 48);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i),
+            _mm_packs_epi32(pairChroma4(s0, s1, wu), pairChroma4(s2, s3, wu)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i),
+            _mm_packs_epi32(pairChroma4(s0, s1, wv), pairChroma4(s2, s3, wv)));
+    }
+#endif
+    for (; i < pairs; ++i) {
+        const uint8_t* p = src + 8 * i;
+        u[i] = int16_t((pairDot(k.u, p, p + 4) + kPairOffset) >> kPairShift);
+        v[i] = int16_t((pairDot(k.v, p, p + 4) + kPairOffset) >> kPairShift);
+    }
+    if (width % 2) {
+        const uint8_t* p = src + 8 * pairs;
+        u[pairs] = int16_t((pairDot(k.u, p, p) + kPairOffset) >> kPairShift);
+        v[pairs] = int16_t((pairDot(k.v, p, p) + kPairOffset) >> kPairShift);
+    }
+}
+
+// One output chroma row from four rows of pair chroma, weighted 1-3-3-1.
+FM_ROW_LOOP void verticalRow(const int16_t* const rows[4], uint8_t* dst, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+            _mm_packus_epi16(vertical8(rows, i), vertical8(rows, i + 8)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const int sum = rows[0][i] + 3 * (rows[1][i] + rows[2][i]) + rows[3][i];
+        dst[i] = uint8_t((sum + (1 << (kVerticalShift - 1))) >> kVerticalShift);
+    }
+}
+
+// Pairs of rows [begin, end): their luma, and the chroma row each pair carries, which
+// also reads the row above and the row below the pair.
+void convertPairs(const AVFrame& source, AVFrame& output, const Weights& k, int begin, int end)
+{
+    const int width = source.width, height = source.height;
+    const int chromaWidth = (width + 1) / 2;
+    auto srcRow = [&](int y) { return source.data[0] + ptrdiff_t(y) * source.linesize[0]; };
+    auto plane = [&](int p, int y) { return output.data[p] + ptrdiff_t(y) * output.linesize[p]; };
+
+    // Pair chroma of four consecutive rows, each in slot row % 4; rebuilt for every band,
+    // so a band's result does not depend on the others.
+    std::vector<int16_t> ring(size_t(8) * chromaWidth);
+    auto u = [&](int y) { return ring.data() + size_t(y & 3) * 2 * chromaWidth; };
+    auto v = [&](int y) { return u(y) + chromaWidth; };
+    auto fill = [&](int y) { chromaRow(srcRow(y), u(y), v(y), width, k); };
+    // Beyond the top and bottom the edge row is repeated, which is the row's own slot.
+    auto edge = [&](int y) { return std::clamp(y, 0, height - 1); };
+
+    const int above = edge(2 * begin - 1);
+    fill(above);
+    if (above != 2 * begin) {
+        fill(2 * begin);
+    }
+    for (int j = begin; j < end; ++j) {
+        const int top = 2 * j;
+        fill(top + 1);
+        if (top + 2 < height) {
+            fill(top + 2);
+        }
+        lumaRow(srcRow(top), plane(0, top), width, k);
+        lumaRow(srcRow(top + 1), plane(0, top + 1), width, k);
+        const int r0 = edge(top - 1), r3 = edge(top + 2);
+        const int16_t* const us[4] = {u(r0), u(top), u(top + 1), u(r3)};
+        const int16_t* const vs[4] = {v(r0), v(top), v(top + 1), v(r3)};
+        verticalRow(us, plane(1, j), chromaWidth);
+        verticalRow(vs, plane(2, j), chromaWidth);
+    }
+}
+
+// Below this many pixels or rows a frame is converted on the calling thread alone.
+constexpr int kSmallPixels = 64 * 1024;
+constexpr int kSmallRows = 64;
+// Pairs of rows per band: 16 rows of 720p, coarse enough to keep the hand-out cheap.
+constexpr int kBandPairs = 8;
+
+} // namespace
+
+bool RgbToYuv420::handles(const AVFrame& source, const AVFrame& output)
+{
+    // Below 8 rows, and at odd heights (4:2:0 chroma rows are then not half as many),
+    // the scaler's vertical chroma filter takes another shape.
+    return output.format == AV_PIX_FMT_YUV420P && weightsFor(source.format) && source.width == output.width
+        && source.height == output.height && source.width >= 1 && source.height >= 8 && source.height % 2 == 0
+        && source.data[0] && output.data[0] && output.data[1] && output.data[2];
+}
+
+bool RgbToYuv420::convert(const AVFrame& source, AVFrame& output)
+{
+    if (!handles(source, output)) {
+        return false;
+    }
+    const Weights k = *weightsFor(source.format);
+    const int pairs = source.height / 2;
+    const bool small = int64_t(source.width) * source.height < kSmallPixels || source.height < kSmallRows;
+    fm::parallelBands(pairs, small ? pairs : kBandPairs,
+        [&](int begin, int end) { convertPairs(source, output, k, begin, end); });
+    return true;
+}

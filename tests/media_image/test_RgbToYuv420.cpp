@@ -1,0 +1,198 @@
+// The direct packed-RGB to YUV 4:2:0 conversion against the scaler it stands in for:
+// every sample of gradients and noise (with random alpha) in each byte order and at
+// sizes that reach the band cuts, the odd last column, the edge rows and the sizes left
+// to the scaler; and which conversions it leaves to the scaler.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "QuorvinMedia/core/ff_ptr.h"
+#include "QuorvinMedia/image/LMFFImageColorspaceConverter.h"
+#include "QuorvinMedia/image/RgbToYuv420.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+ff::Frame newFrame(AVPixelFormat fmt, int w, int h)
+{
+    ff::Frame f = ff::allocFrame();
+    f->format = fmt;
+    f->width = w;
+    f->height = h;
+    EXPECT_EQ(av_frame_get_buffer(f.get(), 0), 0);
+    return f;
+}
+
+// Gradients in the upper half and in the left third, noise over the rest; every byte,
+// alpha included, and the padding after each row's pixels, drawn from a seeded generator.
+// At an odd width the scaler pairs the last pixel with the four bytes after it, so these
+// repeat the last pixel: the pairing the direct conversion makes, without reading them.
+ff::Frame picture(AVPixelFormat fmt, int w, int h, unsigned seed)
+{
+    ff::Frame f = newFrame(fmt, w, h);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = f->data[0] + y * f->linesize[0];
+        for (int i = 0; i < f->linesize[0]; ++i) {
+            row[i] = uint8_t(rng());
+        }
+        if (y >= h / 2) {
+            continue;
+        }
+        for (int x = 0; x < std::max(1, w / 3); ++x) {
+            uint8_t* p = row + 4 * x;
+            p[0] = uint8_t(x * 255 / std::max(1, w - 1));
+            p[1] = uint8_t(y * 255 / std::max(1, h - 1));
+            p[2] = uint8_t(255 - (x + y) % 256);
+        }
+    }
+    for (int y = 0; w % 2 && y < h; ++y) {
+        uint8_t* last = f->data[0] + y * f->linesize[0] + 4 * (w - 1);
+        std::copy_n(last, 4, last + 4);
+    }
+    return f;
+}
+
+// The same pixels with rows packed end to end, in a buffer that ends with the last pixel.
+struct TightCopy {
+    std::vector<uint8_t> bytes;
+    ff::Frame frame = ff::allocFrame();
+};
+
+TightCopy tightCopy(const AVFrame* src)
+{
+    TightCopy copy;
+    copy.bytes.resize(size_t(src->width) * src->height * 4);
+    for (int y = 0; y < src->height; ++y) {
+        std::copy_n(src->data[0] + y * src->linesize[0], 4 * src->width,
+            copy.bytes.data() + size_t(y) * 4 * src->width);
+    }
+    copy.frame->format = src->format;
+    copy.frame->width = src->width;
+    copy.frame->height = src->height;
+    copy.frame->data[0] = copy.bytes.data();
+    copy.frame->linesize[0] = 4 * src->width;
+    return copy;
+}
+
+// What the converter produced before the direct conversion existed.
+ff::Frame byScaler(const AVFrame* src)
+{
+    ff::Frame out = newFrame(AV_PIX_FMT_YUV420P, src->width, src->height);
+    ff::Sws sws(sws_getContext(src->width, src->height, AVPixelFormat(src->format), src->width, src->height,
+        AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(sws);
+    if (sws) {
+        EXPECT_GT(
+            sws_scale(sws.get(), src->data, src->linesize, 0, src->height, out->data, out->linesize), 0);
+    }
+    return out;
+}
+
+// Largest difference of any Y, U or V sample; -1 when the planes differ in size.
+int largestDifference(const AVFrame* a, const AVFrame* b)
+{
+    if (a->width != b->width || a->height != b->height || a->format != b->format) {
+        return -1;
+    }
+    int worst = 0;
+    for (int p = 0; p < 3; ++p) {
+        const int w = p ? (a->width + 1) / 2 : a->width;
+        const int h = p ? (a->height + 1) / 2 : a->height;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const int d
+                    = std::abs(a->data[p][y * a->linesize[p] + x] - b->data[p][y * b->linesize[p] + x]);
+                worst = std::max(worst, d);
+            }
+        }
+    }
+    return worst;
+}
+
+} // namespace
+
+TEST(RgbToYuv420, MatchesTheScalerInEveryByteOrderAndSize)
+{
+    const AVPixelFormat formats[] = {AV_PIX_FMT_RGBA, AV_PIX_FMT_BGRA, AV_PIX_FMT_ARGB, AV_PIX_FMT_ABGR,
+        AV_PIX_FMT_RGB0, AV_PIX_FMT_BGR0, AV_PIX_FMT_0RGB, AV_PIX_FMT_0BGR};
+    struct Size {
+        int w, h;
+        bool direct; // else left to the scaler
+    };
+    const Size sizes[] = {
+        {1280, 720, true}, // the export's frame, in bands over every core
+        {1920, 1080, true},
+        {17, 10, true}, // odd width: last chroma column from one pixel
+        {1, 8, true},
+        {2, 8, true},
+        {33, 14, true},
+        {31, 130, true}, // one band, and bands with vector tails
+        {17, 9, false},
+        {1, 1, false},
+        {2, 3, false},
+        {16, 6, false},
+        {1281, 721, false},
+    };
+    unsigned seed = 1;
+    for (const AVPixelFormat fmt : formats) {
+        for (const Size& size : sizes) {
+            SCOPED_TRACE(testing::Message() << av_get_pix_fmt_name(fmt) << " " << size.w << "x" << size.h);
+            const ff::Frame source = picture(fmt, size.w, size.h, seed++);
+            const ff::Frame expected = byScaler(source.get());
+
+            LMFFVideoFormat format;
+            format.pix_fmt = AV_PIX_FMT_YUV420P;
+            format.width = size.w;
+            format.height = size.h;
+            LMFFImageColorspaceConverter converter;
+            converter.setOutputFormat(format);
+            ASSERT_TRUE(converter.convertFrame(source.get()));
+            EXPECT_EQ(RgbToYuv420::handles(*source, *converter.outputFrame()), size.direct);
+            EXPECT_LE(largestDifference(converter.outputFrame(), expected.get()), 1);
+
+            if (size.direct) {
+                // From rows without padding, ending at the buffer's end: nothing past a
+                // row's last pixel is read (the padding above is noise, which would show).
+                const TightCopy tight = tightCopy(source.get());
+                ff::Frame out = newFrame(AV_PIX_FMT_YUV420P, size.w, size.h);
+                ASSERT_TRUE(RgbToYuv420::convert(*tight.frame, *out));
+                EXPECT_LE(largestDifference(out.get(), expected.get()), 1);
+            }
+        }
+    }
+}
+
+TEST(RgbToYuv420, LeavesOtherConversionsToTheScaler)
+{
+    struct Case {
+        const char* what;
+        AVPixelFormat source, output;
+        int outW, outH;
+    };
+    const Case cases[] = {
+        {"full-range output", AV_PIX_FMT_RGBA, AV_PIX_FMT_YUVJ420P, 64, 32},
+        {"4:4:4 output", AV_PIX_FMT_RGBA, AV_PIX_FMT_YUV444P, 64, 32},
+        {"scaling", AV_PIX_FMT_RGBA, AV_PIX_FMT_YUV420P, 32, 16},
+        {"YUV input", AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV420P, 64, 32},
+        {"24-bit input", AV_PIX_FMT_RGB24, AV_PIX_FMT_YUV420P, 64, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ff::Frame source
+            = c.source == AV_PIX_FMT_RGBA ? picture(c.source, 64, 32, 7) : newFrame(c.source, 64, 32);
+        ff::Frame out = newFrame(c.output, c.outW, c.outH);
+        const std::vector<uint8_t> before(out->data[0], out->data[0] + out->linesize[0]);
+        EXPECT_FALSE(RgbToYuv420::handles(*source, *out));
+        EXPECT_FALSE(RgbToYuv420::convert(*source, *out));
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), out->data[0]));
+    }
+}
