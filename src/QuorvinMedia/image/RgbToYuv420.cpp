@@ -12,13 +12,10 @@
 #include <emmintrin.h>
 #endif
 
-// The row loops are also built for AVX2 machines and picked at load time: the same
-// 128-bit steps, but VEX-encoded, so they do not slow down four times when code run
-// before them on the thread left the upper halves of the AVX registers in use.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define FM_ROW_LOOP __attribute__((target_clones("avx2", "default")))
+#if defined(__x86_64__) && defined(__GNUC__)
+#define FM_ROW_LOOPS_AVX2 1
 #else
-#define FM_ROW_LOOP
+#define FM_ROW_LOOPS_AVX2 0
 #endif
 
 namespace {
@@ -145,7 +142,7 @@ int pairDot(const int16_t w[4], const uint8_t* p, const uint8_t* q)
 
 #endif
 
-FM_ROW_LOOP void lumaRow(const uint8_t* src, uint8_t* dst, int width, const Weights& k)
+[[gnu::always_inline]] inline void lumaRow(const uint8_t* src, uint8_t* dst, int width, const Weights& k)
 {
     int x = 0;
 #if defined(__SSE2__)
@@ -167,7 +164,8 @@ FM_ROW_LOOP void lumaRow(const uint8_t* src, uint8_t* dst, int width, const Weig
 // Chroma of each horizontal pair of a row, in 1/64 of a level. A lone last pixel is
 // paired with itself: the scaler pairs it with whatever four bytes follow the row in
 // memory (padding, the next row, or past the end of the buffer on the last row).
-FM_ROW_LOOP void chromaRow(const uint8_t* src, int16_t* u, int16_t* v, int width, const Weights& k)
+[[gnu::always_inline]] inline void chromaRow(
+    const uint8_t* src, int16_t* u, int16_t* v, int width, const Weights& k)
 {
     const int pairs = width / 2;
     int i = 0;
@@ -195,7 +193,7 @@ FM_ROW_LOOP void chromaRow(const uint8_t* src, int16_t* u, int16_t* v, int width
 }
 
 // One output chroma row from four rows of pair chroma, weighted 1-3-3-1.
-FM_ROW_LOOP void verticalRow(const int16_t* const rows[4], uint8_t* dst, int n)
+[[gnu::always_inline]] inline void verticalRow(const int16_t* const rows[4], uint8_t* dst, int n)
 {
     int i = 0;
 #if defined(__SSE2__)
@@ -208,6 +206,45 @@ FM_ROW_LOOP void verticalRow(const int16_t* const rows[4], uint8_t* dst, int n)
         const int sum = rows[0][i] + 3 * (rows[1][i] + rows[2][i]) + rows[3][i];
         dst[i] = uint8_t((sum + (1 << (kVerticalShift - 1))) >> kVerticalShift);
     }
+}
+
+// The row loops as they are, and built again for AVX2 machines, where the same 128-bit
+// steps come out VEX-encoded: those do not slow down four times when code run before
+// them on the thread left the upper halves of the AVX registers in use. Picked once.
+struct RowLoops {
+    void (*luma)(const uint8_t*, uint8_t*, int, const Weights&);
+    void (*chroma)(const uint8_t*, int16_t*, int16_t*, int, const Weights&);
+    void (*vertical)(const int16_t* const[4], uint8_t*, int);
+};
+
+#if FM_ROW_LOOPS_AVX2
+__attribute__((target("avx2"))) void lumaRowAvx2(
+    const uint8_t* src, uint8_t* dst, int width, const Weights& k)
+{
+    lumaRow(src, dst, width, k);
+}
+__attribute__((target("avx2"))) void chromaRowAvx2(
+    const uint8_t* src, int16_t* u, int16_t* v, int width, const Weights& k)
+{
+    chromaRow(src, u, v, width, k);
+}
+__attribute__((target("avx2"))) void verticalRowAvx2(const int16_t* const rows[4], uint8_t* dst, int n)
+{
+    verticalRow(rows, dst, n);
+}
+#endif
+
+const RowLoops& rowLoops()
+{
+    static const RowLoops loops = [] {
+#if FM_ROW_LOOPS_AVX2
+        if (__builtin_cpu_supports("avx2")) {
+            return RowLoops {lumaRowAvx2, chromaRowAvx2, verticalRowAvx2};
+        }
+#endif
+        return RowLoops {lumaRow, chromaRow, verticalRow};
+    }();
+    return loops;
 }
 
 // Pairs of rows [begin, end): their luma, and the chroma row each pair carries, which
@@ -224,7 +261,8 @@ void convertPairs(const AVFrame& source, AVFrame& output, const Weights& k, int 
     std::vector<int16_t> ring(size_t(8) * chromaWidth);
     auto u = [&](int y) { return ring.data() + size_t(y & 3) * 2 * chromaWidth; };
     auto v = [&](int y) { return u(y) + chromaWidth; };
-    auto fill = [&](int y) { chromaRow(srcRow(y), u(y), v(y), width, k); };
+    const RowLoops& loops = rowLoops();
+    auto fill = [&](int y) { loops.chroma(srcRow(y), u(y), v(y), width, k); };
     // Beyond the top and bottom the edge row is repeated, which is the row's own slot.
     auto edge = [&](int y) { return std::clamp(y, 0, height - 1); };
 
@@ -239,13 +277,13 @@ void convertPairs(const AVFrame& source, AVFrame& output, const Weights& k, int 
         if (top + 2 < height) {
             fill(top + 2);
         }
-        lumaRow(srcRow(top), plane(0, top), width, k);
-        lumaRow(srcRow(top + 1), plane(0, top + 1), width, k);
+        loops.luma(srcRow(top), plane(0, top), width, k);
+        loops.luma(srcRow(top + 1), plane(0, top + 1), width, k);
         const int r0 = edge(top - 1), r3 = edge(top + 2);
         const int16_t* const us[4] = {u(r0), u(top), u(top + 1), u(r3)};
         const int16_t* const vs[4] = {v(r0), v(top), v(top + 1), v(r3)};
-        verticalRow(us, plane(1, j), chromaWidth);
-        verticalRow(vs, plane(2, j), chromaWidth);
+        loops.vertical(us, plane(1, j), chromaWidth);
+        loops.vertical(vs, plane(2, j), chromaWidth);
     }
 }
 
