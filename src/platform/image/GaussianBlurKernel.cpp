@@ -1,7 +1,6 @@
 #include "platform/image/GaussianBlurKernel.h"
 
 #include "platform/image/LayerPool.h"
-#include "platform/image/PixelBands.h"
 
 #include <QRgb>
 
@@ -139,76 +138,51 @@ BoxStep pickBoxStep()
     return boxStepPortable;
 }
 
-// One box pass down bytes [from, to) of every row of a plane: each byte becomes the mean
-// of the 2r + 1 bytes above and below it, zero beyond the top and bottom. One running
-// sum per byte; rows are visited in order. A row overwritten now is still needed r rows
-// later, so the last r + 1 originals are kept in a ring. Columns never meet, so the
-// plane can be cut into column bands worked on at once.
-void boxColumns(const Plane& plane, int r, std::size_t from, std::size_t to)
+// One box pass down the columns of a plane: each byte becomes the mean of the 2r + 1
+// bytes above and below it, zero beyond the top and bottom. One running sum per byte;
+// rows are visited in order. A row overwritten now is still needed r rows later, so the
+// last r + 1 originals are kept in a ring.
+void boxColumns(const Plane& plane, int r)
 {
     static const BoxStep step = pickBoxStep();
     const int h = plane.height;
-    const std::size_t n = to - from;
+    const std::size_t n = std::size_t(plane.width) * 4;
     const quint32 inv = reciprocal(r);
     std::vector<quint32> sums(n, 0);
     const std::size_t ringRows = std::size_t(r) + 1;
     std::vector<quint8> ring(ringRows * n);
     const std::vector<quint8> zeros(n, 0);
-    auto row = [&](int y) { return plane.row(y) + from; };
 
     // Prime the sums with rows 0 .. r - 1; each step then adds row y + r.
     std::vector<quint8> scratch(n);
     for (int y = 0; y < std::min(r, h); ++y) {
-        step(row(y), scratch.data(), zeros.data(), sums.data(), n, inv);
+        step(plane.row(y), scratch.data(), zeros.data(), sums.data(), n, inv);
     }
     for (int y = 0; y < h; ++y) {
-        quint8* here = row(y);
+        quint8* row = plane.row(y);
         quint8* saved = &ring[(std::size_t(y) % ringRows) * n];
-        std::memcpy(saved, here, n);
-        const quint8* entering = y + r < h ? row(y + r) : zeros.data(); // r > 0: not yet written
+        std::memcpy(saved, row, n);
+        const quint8* entering = y + r < h ? plane.row(y + r) : zeros.data(); // r > 0: not yet written
         const quint8* leaving = y - r >= 0 ? &ring[(std::size_t(y - r) % ringRows) * n] : zeros.data();
-        step(entering, here, leaving, sums.data(), n, inv);
+        step(entering, row, leaving, sums.data(), n, inv);
     }
 }
 
-// The box passes of `radii` down every column of a plane, in bands of columns.
-void boxesDownColumns(const Plane& plane, const std::array<int, 3>& radii)
-{
-    // Bands of whole vector steps (eight pixels, 32 bytes), so that only the last band
-    // has a tail.
-    constexpr int kGroupPixels = 8;
-    const std::size_t rowBytes = std::size_t(plane.width) * 4;
-    const int groups = (plane.width + kGroupPixels - 1) / kGroupPixels;
-    detail::forEachPixelBand(groups, (long long)kGroupPixels * plane.height, [&](int begin, int end) {
-        const std::size_t from = std::size_t(begin) * kGroupPixels * 4;
-        const std::size_t to = std::min(rowBytes, std::size_t(end) * kGroupPixels * 4);
-        for (int r : radii) {
-            if (r > 0) {
-                boxColumns(plane, r, from, to);
-            }
-        }
-    });
-}
-
-// dst (height x width pixels) = src (width x height) transposed, in cache-sized tiles;
-// bands of tile rows write disjoint columns of dst.
+// dst (height x width pixels) = src (width x height) transposed, in cache-sized tiles.
 void transpose(const Plane& src, const Plane& dst)
 {
     constexpr int kTile = 32;
-    const int tileRows = (src.height + kTile - 1) / kTile;
-    detail::forEachPixelBand(tileRows, (long long)kTile * src.width, [&](int begin, int end) {
-        for (int by = begin * kTile; by < std::min(end * kTile, src.height); by += kTile) {
-            for (int bx = 0; bx < src.width; bx += kTile) {
-                const int ey = std::min(by + kTile, src.height), ex = std::min(bx + kTile, src.width);
-                for (int y = by; y < ey; ++y) {
-                    const auto* s = reinterpret_cast<const quint32*>(src.row(y));
-                    for (int x = bx; x < ex; ++x) {
-                        reinterpret_cast<quint32*>(dst.row(x))[y] = s[x];
-                    }
+    for (int by = 0; by < src.height; by += kTile) {
+        for (int bx = 0; bx < src.width; bx += kTile) {
+            const int ey = std::min(by + kTile, src.height), ex = std::min(bx + kTile, src.width);
+            for (int y = by; y < ey; ++y) {
+                const auto* s = reinterpret_cast<const quint32*>(src.row(y));
+                for (int x = bx; x < ex; ++x) {
+                    reinterpret_cast<quint32*>(dst.row(x))[y] = s[x];
                 }
             }
         }
-    });
+    }
 }
 
 } // namespace
@@ -252,11 +226,19 @@ void GaussianBlurKernel::apply(QImage& layer, const KernelRegion&) const
         return;
     }
     const Plane image {layer.bits(), layer.width(), layer.height(), std::size_t(layer.bytesPerLine())};
-    boxesDownColumns(image, radii_);
+    for (int r : radii_) {
+        if (r > 0) {
+            boxColumns(image, r);
+        }
+    }
     const Plane turned {turnedImage.bits(), turnedImage.width(), turnedImage.height(),
         std::size_t(turnedImage.bytesPerLine())};
     transpose(image, turned);
-    boxesDownColumns(turned, radii_);
+    for (int r : radii_) {
+        if (r > 0) {
+            boxColumns(turned, r);
+        }
+    }
     transpose(turned, image);
 }
 
