@@ -319,15 +319,20 @@ TEST(LevelResampler, ChannelsResizedTogetherEqualThemResizedOneAfterAnother)
         QSize from;
         QSize to;
         bool opaque;
+        bool oneClearPixel; // an opaque picture but for one pixel in its last rows
     };
-    const std::array<Case, 3> cases {{
-        {"opaque photo reduced", {611, 457}, {533, 401}, true},
-        {"translucent picture reduced", {517, 389}, {451, 341}, false},
-        {"translucent picture enlarged", {203, 151}, {347, 263}, false},
+    const std::array<Case, 4> cases {{
+        {"opaque photo reduced", {611, 457}, {533, 401}, true, false},
+        {"opaque but one pixel", {611, 457}, {533, 401}, true, true},
+        {"translucent picture reduced", {517, 389}, {451, 341}, false, false},
+        {"translucent picture enlarged", {203, 151}, {347, 263}, false, false},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QImage picture = detailedLevel(c.from.width(), c.from.height(), 23, c.opaque);
+        QImage picture = detailedLevel(c.from.width(), c.from.height(), 23, c.opaque);
+        if (c.oneClearPixel) {
+            picture.setPixel(c.from.width() - 9, c.from.height() - 3, 0u);
+        }
         const QImage resized = LevelResampler::resized(picture, c.to);
         EXPECT_TRUE(sameImages(resized, referenceResized(picture, c.to)));
     }

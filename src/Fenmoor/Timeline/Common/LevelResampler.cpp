@@ -1,63 +1,126 @@
 #include "Fenmoor/Timeline/Common/LevelResampler.h"
 
 #include "QuorvinMedia/core/ff_ptr.h"
+#include "platform/foundation/ParallelBands.h"
 
 #include <algorithm>
-#include <vector>
+#include <array>
+#include <atomic>
+#include <memory>
 
 namespace {
 
 constexpr int kChannels = 4;
 // Bytes of a premultiplied ARGB32 pixel in memory (little-endian): blue, green, red, alpha.
 constexpr int kAlphaChannel = 3;
+constexpr int kFlags = SWS_LANCZOS | SWS_ACCURATE_RND | SWS_BITEXACT;
 
-void extractPlane(const QImage& image, int channel, std::vector<uint8_t>& plane)
+// Rows a band of a pixel pass takes at least: enough pixels that handing a band over costs
+// little; a small picture is one band, on the caller.
+int rowGrain(const QSize& size)
 {
-    const int w = image.width();
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* line = image.constScanLine(y);
-        uint8_t* out = plane.data() + static_cast<std::size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            out[x] = line[x * kChannels + channel];
-        }
+    constexpr qint64 kBandPixels = 64 * 1024;
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (size.height() < 64 || pixels < kBandPixels) {
+        return std::max(1, size.height());
     }
+    return static_cast<int>(std::max<qint64>(16, (kBandPixels + size.width() - 1) / size.width()));
 }
 
-void insertPlane(QImage& image, int channel, const std::vector<uint8_t>& plane)
+// One grey plane per channel: the scaler then does no colour conversion at all. Left
+// uninitialised, as every byte is written before it is read: memory is first touched by
+// the bands that fill it, on every core, rather than cleared on the caller.
+using Planes = std::array<std::unique_ptr<uint8_t[]>, kChannels>;
+
+Planes planesOf(const QSize& size, int count)
 {
-    const int w = image.width();
-    for (int y = 0; y < image.height(); ++y) {
-        uchar* line = image.scanLine(y);
-        const uint8_t* in = plane.data() + static_cast<std::size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            line[x * kChannels + channel] = in[x];
-        }
+    Planes planes;
+    for (int channel = 0; channel < count; ++channel) {
+        planes[channel] = std::make_unique_for_overwrite<uint8_t[]>(
+            static_cast<std::size_t>(size.width()) * size.height());
     }
+    return planes;
 }
 
 bool isOpaque(const QImage& image)
 {
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x]) != 255) {
-                return false;
+    std::atomic<bool> translucent {false};
+    fm::parallelBands(image.height(), rowGrain(image.size()), [&](int begin, int end) {
+        for (int y = begin; y < end && !translucent.load(std::memory_order_relaxed); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            quint32 alphas = 0xffffffffu;
+            for (int x = 0; x < image.width(); ++x) {
+                alphas &= line[x];
+            }
+            if (qAlpha(alphas) != 255) {
+                translucent.store(true, std::memory_order_relaxed);
             }
         }
-    }
-    return true;
+    });
+    return !translucent.load();
 }
 
-void clampToAlpha(QImage& image)
+// Source rows a scaler is fed at a time: the slice being split stays in the cache, and no
+// plane of the whole picture is ever held (fresh memory is slow to come by).
+constexpr int kSliceRows = 32;
+
+// Resizes the first `count` channels of the picture into planes, each channel with a
+// scaler of its own and at the same time, fed in slices of its plane as they are split
+// off; false when a scaler cannot be set up.
+bool scaleChannels(const QImage& image, int count, const QSize& to, Planes& out)
 {
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = line[x];
-            const int a = qAlpha(p);
-            line[x] = qRgba(std::min(qRed(p), a), std::min(qGreen(p), a), std::min(qBlue(p), a), a);
+    const int w = image.width();
+    const int h = image.height();
+    std::atomic<bool> failed {false};
+    fm::parallelBands(count, 1, [&](int begin, int end) {
+        const auto slice
+            = std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(w) * kSliceRows);
+        for (int channel = begin; channel < end; ++channel) {
+            const ff::Sws scaler(sws_getContext(w, h, AV_PIX_FMT_GRAY8, to.width(), to.height(),
+                AV_PIX_FMT_GRAY8, kFlags, nullptr, nullptr, nullptr));
+            if (!scaler) {
+                failed.store(true);
+                continue;
+            }
+            const uint8_t* const src[4] = {slice.get(), nullptr, nullptr, nullptr};
+            const int srcStride[4] = {w, 0, 0, 0};
+            uint8_t* const dst[4] = {out[channel].get(), nullptr, nullptr, nullptr};
+            const int dstStride[4] = {to.width(), 0, 0, 0};
+            for (int top = 0; top < h; top += kSliceRows) {
+                const int rows = std::min(kSliceRows, h - top);
+                for (int y = 0; y < rows; ++y) {
+                    const uchar* line = image.constScanLine(top + y) + channel;
+                    uint8_t* plane = slice.get() + static_cast<std::size_t>(y) * w;
+                    for (int x = 0; x < w; ++x) {
+                        plane[x] = line[x * kChannels];
+                    }
+                }
+                sws_scale(scaler.get(), src, srcStride, top, rows, dst, dstStride);
+            }
         }
-    }
+    });
+    return !failed.load();
+}
+
+// Puts the planes back together. An opaque picture's alpha needs no filtering, its colours
+// no clamping; otherwise colours are clamped to alpha, as the filter's small overshoots
+// could break premultiplication.
+void merge(const Planes& planes, bool opaque, QImage& image)
+{
+    const int w = image.width();
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    fm::parallelBands(image.height(), rowGrain(image.size()), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+            const std::size_t row = static_cast<std::size_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                const int a = opaque ? 255 : planes[kAlphaChannel][row + x];
+                line[x] = qRgba(std::min<int>(planes[2][row + x], a), std::min<int>(planes[1][row + x], a),
+                    std::min<int>(planes[0][row + x], a), a);
+            }
+        }
+    });
 }
 
 } // namespace
@@ -71,32 +134,17 @@ QImage LevelResampler::resized(const QImage& picture, const QSize& size)
     if (source.size() == size) {
         return source;
     }
-    // One grey plane per channel: the scaler then does no colour conversion at all.
-    ff::Sws scaler(
-        sws_getContext(source.width(), source.height(), AV_PIX_FMT_GRAY8, size.width(), size.height(),
-            AV_PIX_FMT_GRAY8, SWS_LANCZOS | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr));
     QImage result(size, QImage::Format_ARGB32_Premultiplied);
-    if (!scaler || result.isNull()) {
+    if (result.isNull()) {
         return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    std::vector<uint8_t> in(static_cast<std::size_t>(source.width()) * source.height());
-    std::vector<uint8_t> out(static_cast<std::size_t>(size.width()) * size.height());
     // A photo is opaque throughout: its alpha needs no filtering, its colours no clamping.
     const bool opaque = isOpaque(source);
-    if (opaque) {
-        result.fill(0xff000000u);
+    const int channels = opaque ? kAlphaChannel : kChannels;
+    Planes out = planesOf(size, channels);
+    if (!scaleChannels(source, channels, size, out)) {
+        return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    for (int channel = 0; channel < (opaque ? kAlphaChannel : kChannels); ++channel) {
-        extractPlane(source, channel, in);
-        const uint8_t* const src[4] = {in.data(), nullptr, nullptr, nullptr};
-        const int srcStride[4] = {source.width(), 0, 0, 0};
-        uint8_t* const dst[4] = {out.data(), nullptr, nullptr, nullptr};
-        const int dstStride[4] = {size.width(), 0, 0, 0};
-        sws_scale(scaler.get(), src, srcStride, 0, source.height(), dst, dstStride);
-        insertPlane(result, channel, out);
-    }
-    if (!opaque) {
-        clampToAlpha(result);
-    }
+    merge(out, opaque, result);
     return result;
 }

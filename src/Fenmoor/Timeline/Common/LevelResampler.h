@@ -11,6 +11,9 @@
 //
 // Each channel is resized as its own plane by libswscale; colour channels are clamped
 // to alpha afterwards, as the filter's small overshoots could break premultiplication.
+// The channels are resized at the same time, each by a scaler of its own, and the pixel
+// passes around them run in row bands (fm::parallelBands): the result is the same as one
+// channel after another.
 //
 // A plain function of its arguments; any thread. Failure: a null result for a null
 // picture or an empty size; when the scaler cannot be set up the picture is resized by Qt.

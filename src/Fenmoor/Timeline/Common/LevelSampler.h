@@ -7,7 +7,11 @@
 // same way, and the detail jumps by up to 1/30 of a pixel from one frame to the next:
 // a slow zoom shakes. Here the rounding is sixteen times finer.
 //
-// Plain functions; any thread. The frame is premultiplied ARGB32 with rows from the top;
+// The frame's rows are drawn in bands on every core (fm::parallelBands), each band with
+// its own cache of level rows, so a frame comes out the same however it is cut.
+//
+// Plain functions; any thread; `frame` must not be touched by another thread while it is
+// drawn. The frame is premultiplied ARGB32 with rows from the top;
 // the level is drawn in y-up coordinates like the effect layer's (a level pixel (0, 0)
 // is its bottom-left one). Outside the level the frame is transparent.
 
