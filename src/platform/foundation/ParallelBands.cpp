@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -12,10 +13,34 @@
 namespace fm {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kMostWorkers = 7;
 // More bands than threads, so that a thread slowed down by others still finishes late by
 // one small band at most.
 constexpr int kBandsPerThread = 3;
+// A frame makes several calls in quick succession. A worker that went to sleep between
+// them takes a wake-up through the kernel (tens to hundreds of microseconds in a virtual
+// machine) for every call, which costs more than the bands save; so workers and the
+// waiting caller look again for this long before they sleep.
+constexpr auto kSpin = std::chrono::microseconds(150);
+
+// Polls `ready` until it answers true or kSpin has passed.
+template <class Ready> bool spinUntil(const Ready& ready)
+{
+    const auto until = Clock::now() + kSpin;
+    for (int i = 0;; ++i) {
+        if (ready()) {
+            return true;
+        }
+        if ((i & 63) == 63) {
+            if (Clock::now() > until) {
+                return false;
+            }
+            std::this_thread::yield();
+        }
+    }
+}
 
 // One call: its bands, claimed by index, and the count of bands finished.
 struct Job {
@@ -23,8 +48,8 @@ struct Job {
     int count = 0;
     int bands = 0;
     std::atomic<int> next {0};
-    std::mutex mutex; // guards finished, with done signalled on it
-    int finished = 0;
+    std::atomic<int> finished {0};
+    std::mutex mutex; // orders the last band's signal with the caller's sleep
     std::condition_variable done;
 
     void runBands()
@@ -33,8 +58,8 @@ struct Job {
             const int begin = int(int64_t(count) * band / bands);
             const int end = int(int64_t(count) * (band + 1) / bands);
             (*fn)(begin, end);
-            std::lock_guard lock(mutex);
-            if (++finished == bands) {
+            if (finished.fetch_add(1) + 1 == bands) {
+                std::lock_guard lock(mutex);
                 done.notify_all();
             }
         }
@@ -42,8 +67,12 @@ struct Job {
 
     void waitForAll()
     {
+        const auto all = [this] { return finished.load() == bands; };
+        if (spinUntil(all)) {
+            return;
+        }
         std::unique_lock lock(mutex);
-        done.wait(lock, [this] { return finished == bands; });
+        done.wait(lock, all);
     }
 };
 
@@ -75,16 +104,22 @@ public:
     // Asks up to `helpers` workers to join the job.
     void invite(const std::shared_ptr<Job>& job, int helpers)
     {
+        int sleeping = 0;
         {
             std::lock_guard lock(mutex_);
             for (int i = 0; i < helpers; ++i) {
                 invitations_.push_back(job);
             }
+            waiting_.fetch_add(helpers);
+            sleeping = sleeping_;
         }
-        if (helpers == 1) {
-            wake_.notify_one();
-        } else {
-            wake_.notify_all();
+        // Spinning workers see the invitations without a wake-up.
+        if (sleeping > 0) {
+            if (helpers == 1) {
+                wake_.notify_one();
+            } else {
+                wake_.notify_all();
+            }
         }
     }
 
@@ -92,24 +127,30 @@ private:
     void work()
     {
         for (;;) {
+            spinUntil([this] { return waiting_.load() > 0; });
             std::shared_ptr<Job> job;
             {
                 std::unique_lock lock(mutex_);
+                ++sleeping_;
                 wake_.wait(lock, [this] { return stopping_ || !invitations_.empty(); });
+                --sleeping_;
                 if (stopping_ && invitations_.empty()) {
                     return;
                 }
                 job = std::move(invitations_.front());
                 invitations_.pop_front();
+                waiting_.fetch_sub(1);
             }
             // A late invitation finds every band taken and costs nothing.
             job->runBands();
         }
     }
 
-    std::mutex mutex_; // guards invitations_ and stopping_
+    std::mutex mutex_; // guards invitations_, sleeping_ and stopping_
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Job>> invitations_;
+    std::atomic<int> waiting_ {0}; // invitations_.size(), readable without the lock
+    int sleeping_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
