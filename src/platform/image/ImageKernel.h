@@ -44,7 +44,9 @@ public:
     virtual int margin() const { return 0; }
     // The extent of the output for an input of the given extent.
     virtual QRectF outputExtent(const QRectF& inputExtent) const { return inputExtent; }
-    // Rewrites the layer (Format_ARGB32_Premultiplied) in place.
+    // Rewrites the layer (Format_ARGB32_Premultiplied). Pointwise kernels work in place
+    // (the layer may be a view of a larger picture); others may instead hand back another
+    // picture of the same size in `layer`.
     virtual void apply(QImage& layer, const KernelRegion& region) const = 0;
 };
 
