@@ -110,6 +110,11 @@ void TimelineConverter::cancel()
     }
     isCancel_.store(true);
     musicConverter_.cancel();
+    pieceConverters_.update([](std::vector<MusicConverter*>& list) {
+        for (MusicConverter* converter : list) {
+            converter->cancel();
+        }
+    });
     if (const auto converter = videoConverter_.get()) {
         converter->cancel();
     }

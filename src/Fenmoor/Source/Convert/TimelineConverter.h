@@ -35,6 +35,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class TimelineOutputMovie;
 
@@ -44,6 +45,8 @@ class TimelineConverter : public TimelineConverterDelegate,
 public:
     static constexpr double kShortestPiece = 0.09;
     static constexpr size_t kMaxPlacedStreams = 20;
+    // Audio pieces encoded at the same time, at most.
+    static constexpr size_t kMostPieceThreads = 8;
     static const QString kAudioTempPrefix; // "CONVERT_AUDIO_TEMP_PATH_PREFIX"
     static const QString kTempPrefix; // "CONVERT_TEMP_PATH_PREFIX"
 
@@ -86,17 +89,27 @@ private:
     void runAudioPhase(MusicItems pieces, std::shared_ptr<VCVideoConverter> converter,
         std::shared_ptr<TimelineOutputMovie> timelineMovie);
     LMFFMovie::Ptr extractAudio(const MusicItems& pieces);
+    struct EncodedPiece {
+        LMFFMovie::MediaList medias;
+        bool written = false;
+    };
+    // Every piece encoded, several at once, each on one thread; answered in the pieces'
+    // order. After a failure or a cancel the pieces not yet done stay unwritten.
+    std::vector<EncodedPiece> encodePieces(
+        const std::vector<std::shared_ptr<TimelineOutputMusicItem>>& pieces);
     // Encodes one stretch to a fresh temporary "m4a" and answers its audio medias placed
     // at `position`; empty (with failed_ set unless canceled) when it cannot be written.
-    LMFFMovie::MediaList encodePlaced(const LMFFMovie::Ptr& movie, double from, double length, double fadeIn,
-        double fadeOut, fftime position, bool* ok);
+    LMFFMovie::MediaList encodePlaced(MusicConverter& converter, const LMFFMovie::Ptr& movie, double from,
+        double length, double fadeIn, double fadeOut, fftime position, bool* ok);
     void startVideoPhase(const std::shared_ptr<VCVideoConverter>& converter,
         const std::shared_ptr<TimelineOutputMovie>& timelineMovie, const LMFFMovie::Ptr& audio);
     void fail(const QString& reason);
 
     fm::Guarded<LMFFMovieFileOutputFormat> format_;
     std::atomic<TimelineConverterDelegate*> delegate_ {nullptr};
-    MusicConverter musicConverter_;
+    MusicConverter musicConverter_; // merges
+    // The converters of the pieces being encoded, so that a cancel reaches them.
+    fm::Guarded<std::vector<MusicConverter*>> pieceConverters_;
     // The video converter of the running video phase (or the one prepared for it while
     // the audio phase runs: pendingConverter_).
     fm::Guarded<std::shared_ptr<VCVideoConverter>> videoConverter_;

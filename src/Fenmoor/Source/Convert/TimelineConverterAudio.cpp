@@ -1,6 +1,6 @@
 // The audio phase of TimelineConverter: each piece trimmed, faded and encoded to a
-// temporary file, placed on the timeline, and mixed down whenever more than
-// kMaxPlacedStreams are waiting.
+// temporary file (several pieces at once), placed on the timeline in order, and mixed
+// down whenever more than kMaxPlacedStreams are waiting.
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
 #include "Fenmoor/Source/Convert/VCMovie.h"
@@ -10,6 +10,9 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 LMFFMovie::Ptr TimelineConverter::extractAudio(const MusicItems& pieces)
 {
@@ -20,40 +23,28 @@ LMFFMovie::Ptr TimelineConverter::extractAudio(const MusicItems& pieces)
     audioTimes_.set({all, 0.0, 0.0});
     qInfo("count %ld", long(pieces.size()));
 
-    LMFFMovie::MediaList placed;
+    std::vector<std::shared_ptr<TimelineOutputMusicItem>> kept;
     for (const auto& piece : pieces) {
-        if (isCanceled() || isFailed()) {
+        if (piece->mediaDuration >= kShortestPiece) {
+            kept.push_back(piece);
+        }
+    }
+    const std::vector<EncodedPiece> encoded = encodePieces(kept);
+
+    // Placed in timeline order, merged whenever too many wait: the same mix as one piece
+    // after the other would give.
+    LMFFMovie::MediaList placed;
+    for (const EncodedPiece& piece : encoded) {
+        if (isCanceled() || isFailed() || !piece.written) {
             break;
         }
-        if (piece->mediaDuration < kShortestPiece) {
-            continue;
-        }
-        audioTimes_.update([&](AudioTimes& t) { t.convertingAudioTime = piece->mediaDuration; });
-        const auto movie = LMSegmentMovie::movieWithPath<VCMovie>(piece->path);
-        const LMFFMovie::Ptr ff = movie ? movie->ffmovie() : nullptr;
-        if (ff) {
-            ff->setVolume(piece->volume);
-            ff->setPlayVolume(1.0);
-        }
-        bool ok = true;
-        const LMFFMovie::MediaList medias = encodePlaced(ff, piece->mediaStart, piece->mediaDuration,
-            piece->fadeIn, piece->fadeOut, fftime(std::max(0.0, piece->start) * 1000000.0), &ok);
-        if (ff) {
-            ff->setVolume(1.0);
-        }
-        if (!ok) {
-            break;
-        }
-        placed.insert(placed.end(), medias.begin(), medias.end());
-        audioTimes_.update([](AudioTimes& t) {
-            t.convertedAudioTime += t.convertingAudioTime;
-            t.convertingAudioTime = 0.0;
-        });
+        placed.insert(placed.end(), piece.medias.begin(), piece.medias.end());
         if (placed.size() > kMaxPlacedStreams) {
             const auto mix = LMSegmentMovie::movieWithMedias<VCMovie>(placed);
             const LMFFMovie::Ptr mixed = mix ? mix->ffmovie() : nullptr;
             const double length = mixed ? lm_ff_time_to_double(mixed->duration()) : 0.0;
-            placed = encodePlaced(mixed, 0.0, length, 0.0, 0.0, 0, &ok);
+            bool ok = true;
+            placed = encodePlaced(musicConverter_, mixed, 0.0, length, 0.0, 0.0, 0, &ok);
             if (!ok) {
                 break;
             }
@@ -67,8 +58,54 @@ LMFFMovie::Ptr TimelineConverter::extractAudio(const MusicItems& pieces)
     return mix ? mix->ffmovie() : nullptr;
 }
 
-LMFFMovie::MediaList TimelineConverter::encodePlaced(const LMFFMovie::Ptr& movie, double from, double length,
-    double fadeIn, double fadeOut, fftime position, bool* ok)
+std::vector<TimelineConverter::EncodedPiece> TimelineConverter::encodePieces(
+    const std::vector<std::shared_ptr<TimelineOutputMusicItem>>& pieces)
+{
+    // Each piece is decoded and encoded on one thread; a show with a few songs and
+    // voice-over clips would otherwise wait for them one after another.
+    std::vector<EncodedPiece> encoded(pieces.size());
+    std::atomic<size_t> next {0};
+    const auto work = [&] {
+        MusicConverter converter;
+        pieceConverters_.update([&](std::vector<MusicConverter*>& list) { list.push_back(&converter); });
+        for (size_t k = next.fetch_add(1); k < pieces.size(); k = next.fetch_add(1)) {
+            if (isCanceled() || isFailed()) {
+                break;
+            }
+            const TimelineOutputMusicItem& piece = *pieces[k];
+            const auto movie = LMSegmentMovie::movieWithPath<VCMovie>(piece.path);
+            const LMFFMovie::Ptr ff = movie ? movie->ffmovie() : nullptr;
+            if (ff) {
+                ff->setVolume(piece.volume);
+                ff->setPlayVolume(1.0);
+            }
+            encoded[k].medias
+                = encodePlaced(converter, ff, piece.mediaStart, piece.mediaDuration, piece.fadeIn,
+                    piece.fadeOut, fftime(std::max(0.0, piece.start) * 1000000.0), &encoded[k].written);
+            if (!encoded[k].written) {
+                break;
+            }
+            audioTimes_.update([&](AudioTimes& t) { t.convertedAudioTime += piece.mediaDuration; });
+        }
+        pieceConverters_.update([&](std::vector<MusicConverter*>& list) {
+            list.erase(std::remove(list.begin(), list.end(), &converter), list.end());
+        });
+    };
+    const size_t threads = std::min<size_t>(
+        pieces.size(), std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostPieceThreads));
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < threads; ++i) {
+        helpers.emplace_back(work);
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    return encoded;
+}
+
+LMFFMovie::MediaList TimelineConverter::encodePlaced(MusicConverter& converter, const LMFFMovie::Ptr& movie,
+    double from, double length, double fadeIn, double fadeOut, fftime position, bool* ok)
 {
     *ok = false;
     const QString base = FileManagerExtention::tempFilePath(kAudioTempPrefix);
@@ -77,12 +114,12 @@ LMFFMovie::MediaList TimelineConverter::encodePlaced(const LMFFMovie::Ptr& movie
         return {};
     }
     const QString path = base + QStringLiteral(".m4a");
-    const bool written = musicConverter_.startConverterMusic(
+    const bool written = converter.startConverterMusic(
         movie, float(from), float(from + length), float(fadeIn), float(fadeOut), path);
     QFile::remove(base);
     if (!written) {
-        if (!musicConverter_.isCanceled()) {
-            fail(musicConverter_.lastError());
+        if (!converter.isCanceled()) {
+            fail(converter.lastError());
         }
         return {};
     }
