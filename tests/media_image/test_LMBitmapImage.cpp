@@ -220,3 +220,46 @@ TEST(LMBitmapImage, EffectImagesDrawTheirWholeExtent)
     EXPECT_EQ(back.extent(), QRectF(0, 0, 40, 20));
     EXPECT_TRUE(LMBitmapImage::imageWithSize({3, 3})->getCIImage().isNull());
 }
+
+// An opaque picture of the surface's size replaces the pixels exactly as drawing it
+// would; anything else is refused and leaves the surface as it was.
+TEST(LMBitmapImage, OpaquePictureReplacesThePixelsAsDrawingWould)
+{
+    const QSize size(333, 97);
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    uint32_t seed = 12345;
+    for (int y = 0; y < size.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            row[x] = 0xff000000u | (seed >> 8);
+        }
+    }
+    for (const bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "premultiplied RGBA surface" : "RGBX surface");
+        const auto make = [&] {
+            auto surface = LMBitmapImage::imageWithSize(QSizeF(size));
+            surface->setHasAlpha(alpha);
+            surface->drawInImage([](QPainter& p) { p.fillRect(QRect(0, 0, 40, 40), Qt::red); });
+            return surface;
+        };
+        const auto drawn = make();
+        drawn->drawInImage([&](QPainter& p) { LMBitmapImage::drawImage(p, picture, drawn->drawRect()); });
+        for (const QImage& source : {picture, picture.convertToFormat(QImage::Format_RGB32)}) {
+            const auto replaced = make();
+            ASSERT_TRUE(replaced->replaceWithOpaqueImage(source));
+            EXPECT_EQ(replaced->getCGImageRef(), drawn->getCGImageRef());
+        }
+
+        QImage translucent = picture.copy();
+        translucent.setPixel(332, 96, 0x80404040u);
+        const QImage otherSize = picture.copy(0, 0, 332, 97);
+        const QImage otherFormat = picture.convertToFormat(QImage::Format_RGBA8888);
+        for (const QImage& refused : {translucent, otherSize, otherFormat}) {
+            const auto surface = make();
+            const QImage before = surface->getCGImageRef().copy();
+            EXPECT_FALSE(surface->replaceWithOpaqueImage(refused));
+            EXPECT_EQ(surface->getCGImageRef(), before);
+        }
+    }
+}

@@ -1,9 +1,12 @@
 #include "QuorvinMedia/image/LMBitmapImage.h"
 
+#include "platform/foundation/ParallelBands.h"
+
 #include <QPainter>
 #include <QtDebug>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -64,6 +67,64 @@ bool LMBitmapImage::drawInImage(const lm::DrawBlock& block)
         return false;
     }
     return lm::runDrawBlock(context_, block);
+}
+
+bool LMBitmapImage::replaceWithOpaqueImage(const QImage& image)
+{
+    const QImage::Format from = image.format();
+    if (from != QImage::Format_ARGB32_Premultiplied && from != QImage::Format_ARGB32
+        && from != QImage::Format_RGB32) {
+        return false;
+    }
+    if (image.isNull() || QSizeF(image.size()) != image_size_) {
+        return false;
+    }
+    if (context_.isNull() && !create_cg_context_ref()) {
+        return false;
+    }
+    const QImage::Format to = context_.format();
+    if ((to != QImage::Format_RGBX8888 && to != QImage::Format_RGBA8888_Premultiplied)
+        || context_.size() != image.size()) {
+        return false;
+    }
+    const int w = image.width();
+    const int h = image.height();
+    const uchar* source = image.constBits();
+    const qsizetype sourceStride = image.bytesPerLine();
+    constexpr int kRowsPerBand = 32;
+    if (from != QImage::Format_RGB32) {
+        std::atomic<bool> translucent {false};
+        fm::parallelBands(h, kRowsPerBand, [&](int y0, int y1) {
+            quint32 all = 0xff000000u;
+            for (int y = y0; y < y1; ++y) {
+                const auto* row = reinterpret_cast<const quint32*>(source + y * sourceStride);
+                for (int x = 0; x < w; ++x) {
+                    all &= row[x];
+                }
+            }
+            if ((all & 0xff000000u) != 0xff000000u) {
+                translucent.store(true);
+            }
+        });
+        if (translucent.load()) {
+            return false;
+        }
+    }
+    // Taken once: bits() may detach, which must not happen on several threads at once.
+    uchar* target = context_.bits();
+    const qsizetype targetStride = context_.bytesPerLine();
+    // 0xAARRGGBB words to R, G, B, A bytes: red and blue change places.
+    fm::parallelBands(h, kRowsPerBand, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const auto* in = reinterpret_cast<const quint32*>(source + y * sourceStride);
+            auto* out = reinterpret_cast<quint32*>(target + y * targetStride);
+            for (int x = 0; x < w; ++x) {
+                const quint32 p = in[x];
+                out[x] = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16) | 0xff000000u;
+            }
+        }
+    });
+    return true;
 }
 
 QImage LMBitmapImage::getCGImageRef() const

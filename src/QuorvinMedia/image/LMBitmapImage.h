@@ -47,6 +47,12 @@ public:
     // Runs the block with a painter on the surface, making the surface first. False
     // when there is no surface ("draw image empty" is logged).
     bool drawInImage(const lm::DrawBlock& block);
+    // What drawing an opaque picture of the surface's own size over it gives (it covers
+    // every pixel), made by converting the pixels straight across instead of blending:
+    // a painter's blend into this surface's byte order costs an export about a
+    // millisecond a frame. False, with the surface unchanged, for a picture of another
+    // size or format or with a pixel that is not fully opaque: draw it instead.
+    bool replaceWithOpaqueImage(const QImage& image);
 
     // Snapshots of the pixels; null while nothing has been drawn.
     QImage getCGImageRef() const;

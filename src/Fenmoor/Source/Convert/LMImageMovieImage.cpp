@@ -10,6 +10,9 @@ bool LMImageMovieImage::drawToBitmapImage(LMBitmapImage& bitmap) const
     if (picture.isNull()) {
         return false;
     }
+    if (bitmap.replaceWithOpaqueImage(picture)) {
+        return true;
+    }
     const QRectF whole = bitmap.drawRect();
     return bitmap.drawInImage([&](QPainter& painter) { LMBitmapImage::drawImage(painter, picture, whole); });
 }
