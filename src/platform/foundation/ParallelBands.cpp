@@ -113,13 +113,11 @@ public:
             waiting_.fetch_add(helpers);
             sleeping = sleeping_;
         }
-        // Spinning workers see the invitations without a wake-up.
+        // Spinning workers see the invitations without a wake-up. A sleeping one is woken
+        // by the caller, and wakes the next in turn: every wake-up is a system call that
+        // costs the thread making it, and the caller has bands of its own to run.
         if (sleeping > 0) {
-            if (helpers == 1) {
-                wake_.notify_one();
-            } else {
-                wake_.notify_all();
-            }
+            wake_.notify_one();
         }
     }
 
@@ -129,6 +127,7 @@ private:
         for (;;) {
             spinUntil([this] { return waiting_.load() > 0; });
             std::shared_ptr<Job> job;
+            bool wakeNext = false;
             {
                 std::unique_lock lock(mutex_);
                 ++sleeping_;
@@ -140,6 +139,10 @@ private:
                 job = std::move(invitations_.front());
                 invitations_.pop_front();
                 waiting_.fetch_sub(1);
+                wakeNext = !invitations_.empty() && sleeping_ > 0;
+            }
+            if (wakeNext) {
+                wake_.notify_one();
             }
             // A late invitation finds every band taken and costs nothing.
             job->runBands();

@@ -203,7 +203,7 @@ bool EffectImage::renderInto(QImage& out, const QRectF& rect, QSize size) const
             return false;
         }
     }
-    out.fill(0);
+    detail::LayerPool::clear(out);
     if (!node_) {
         return true;
     }

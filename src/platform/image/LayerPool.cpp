@@ -1,8 +1,11 @@
 #include "platform/image/LayerPool.h"
 
+#include "platform/foundation/ParallelBands.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace fm::detail {
@@ -46,8 +49,26 @@ LayerPool& LayerPool::shared()
 QImage LayerPool::clearLayer(QSize size)
 {
     QImage cleared = layer(size);
-    cleared.fill(0);
+    clear(cleared);
     return cleared;
+}
+
+void LayerPool::clear(QImage& image)
+{
+    if (image.isNull()) {
+        return;
+    }
+    // Taken once: bits() may detach, which must not happen on several threads at once.
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const auto rowBytes = std::size_t(image.width()) * std::size_t(image.depth() / 8);
+    constexpr std::size_t kBytesPerBand = 256 * 1024;
+    const int grain = int(std::max<std::size_t>(1, kBytesPerBand / std::max<std::size_t>(1, rowBytes)));
+    fm::parallelBands(image.height(), grain, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            std::memset(bits + y * stride, 0, rowBytes);
+        }
+    });
 }
 
 QImage LayerPool::scratchLayer(QSize size)

@@ -32,6 +32,9 @@ public:
     QImage clearLayer(QSize size);
     // The same with whatever the buffer held last, for work that writes every pixel.
     QImage scratchLayer(QSize size);
+    // Every pixel of the image made transparent, in row bands: a frame is cleared before
+    // it is drawn, and one thread alone takes longer over that than over some filters.
+    static void clear(QImage& image);
 
     // Buffers kept for reuse now, and their bytes (for tests and benchmarks).
     std::size_t keptBuffers() const;
