@@ -87,6 +87,27 @@ TEST(RealFrames, TransitionsStartFromBlackThenFromTheBlockBefore)
     EXPECT_GT(maxDifference(startOfSecond, f.preview(5.5f)), 20);
 }
 
+// An export walks the first clip frame by frame, then enters the second clip's
+// transition, which starts from the first clip's last frame: taken from the set-up in
+// place, it must be the frame a fresh set-up gives.
+TEST(RealFrames, ExportTransitionStartsFromTheSameLastFrameAsAFreshSetUp)
+{
+    fm::SharedState& shared = fm::SharedState::instance();
+    shared.g_isConverting = true;
+    ThreeClips walked;
+    for (int frame = 0; frame < 120; frame += 7) {
+        ASSERT_FALSE(walked.exported(float(frame) / 30.0f).isNull());
+    }
+    const QImage walkedStart = walked.exported(4.3f);
+    ThreeClips fresh;
+    const QImage freshStart = fresh.exported(4.3f);
+    shared.g_isConverting = false;
+    ASSERT_FALSE(freshStart.isNull());
+    EXPECT_EQ(walkedStart, freshStart);
+    // The transition shows the first clip: the frame is not the second clip alone.
+    EXPECT_GT(maxDifference(freshStart, fresh.exported(6.0f)), 20);
+}
+
 // Log lines, collected from any thread.
 class LogCatcher {
 public:

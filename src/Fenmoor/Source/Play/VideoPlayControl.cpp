@@ -78,20 +78,45 @@ fm::EffectImage VideoPlayControl::lastFrameOf(const IPhotoTemplateView& block)
     return slideshowRenderController_.snapshotImageAtTime(end);
 }
 
+fm::EffectImage VideoPlayControl::lastFrameOfCurrentSetup(
+    const IPhotoTemplateView& block, const QSizeF& size, int32_t type)
+{
+    // An export walks the blocks in order and nothing edits them meanwhile, so the photo
+    // clip just played is still set up as it would be afresh: its last frame is a frame
+    // like any other, where a new set-up only for it would cost as much as the next
+    // block's. A clip's frame is a function of its time alone (video frames are decoded,
+    // so they are left out).
+    if (type != 1 || !block.isSinglePhotoTemplate_()) {
+        return {};
+    }
+    const auto clip = std::dynamic_pointer_cast<PhotoLineItem>(block.playData_());
+    if (!clip || clip->enumPhotoLineType() != PhotoLineItem::kPhotoLinePhoto
+        || unionRenderController_.oPhotoLineItem() != clip || !unionRenderController_.oMotionRenderer()
+        || unionRenderController_.szDisplaySize() != size
+        || unionRenderController_.enumRenderType() != type) {
+        return {};
+    }
+    return unionRenderController_.snapshotImageAtTime(clip->renderDuration());
+}
+
 void VideoPlayControl::setDataSource(const std::shared_ptr<IPhotoTemplateView>& block,
     const std::shared_ptr<IPhotoTemplateView>& previous, float seconds)
 {
     const fm::SharedState& shared = fm::SharedState::instance();
+    const int32_t type = shared.g_isConverting.load() ? 1 : 0;
+    const QSizeF size = shared.g_exportSize.get();
+    const fm::EffectImage kept
+        = previous ? lastFrameOfCurrentSetup(*previous, size, type) : fm::EffectImage();
     clearPlayImageRenderController();
     slideshowRenderController_.setBKeepStandardRatio(!shared.g_AutoCrop.load());
     slideLineItem_.reset();
-    renderType_ = shared.g_isConverting.load() ? 1 : 0;
-    displaySize_ = shared.g_exportSize.get();
+    renderType_ = type;
+    displaySize_ = size;
 
     // The outgoing picture is rasterised once: the transition shows it on every frame.
     imageA_ = {};
     if (previous) {
-        const fm::EffectImage last = lastFrameOf(*previous);
+        const fm::EffectImage last = kept.isNull() ? lastFrameOf(*previous) : kept;
         if (!last.isNull()) {
             const QImage raster = TimelineFrameRoad::rasterise(last, displaySize_);
             const QRectF at = last.isInfinite() ? QRectF(QPointF(0, 0), displaySize_) : last.extent();

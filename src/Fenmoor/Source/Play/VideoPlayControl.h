@@ -65,6 +65,10 @@ private:
     float themeMark(float seconds);
     // The last frame of a block set up at the output size (null without a model).
     fm::EffectImage lastFrameOf(const IPhotoTemplateView& block);
+    // The same from the set-up in place, when that is the block's own, during an export
+    // (null otherwise).
+    fm::EffectImage lastFrameOfCurrentSetup(
+        const IPhotoTemplateView& block, const QSizeF& size, int32_t type);
 
     const std::shared_ptr<const RenderController> renderController_;
     UnionRenderController unionRenderController_;

@@ -50,6 +50,7 @@ public:
     // duration; 1 (the end framing) when the duration is not a positive number.
     static double motionRatioAt(const MotionItem& motion, double m);
 
+    std::shared_ptr<PhotoLineItem> oPhotoLineItem() const { return oPhotoLineItem_.lock(); }
     QSizeF szDisplaySize() const { return szDisplaySize_; }
     int32_t enumRenderType() const { return enumRenderType_; }
     MotionRenderer* oMotionRenderer() const { return oMotionRenderer_.get(); }
