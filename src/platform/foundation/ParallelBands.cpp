@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -82,8 +83,12 @@ public:
     {
         const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
         const int workers = std::clamp(cores - 1, 0, kMostWorkers);
-        for (int i = 0; i < workers; ++i) {
-            threads_.emplace_back([this] { work(); });
+        try {
+            for (int i = 0; i < workers; ++i) {
+                threads_.emplace_back([this] { work(); });
+            }
+        } catch (const std::system_error&) {
+            // Fewer workers only make the bands slower; the caller runs whatever is left.
         }
     }
 

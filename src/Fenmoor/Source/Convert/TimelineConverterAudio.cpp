@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -94,8 +95,13 @@ std::vector<TimelineConverter::EncodedPiece> TimelineConverter::encodePieces(
     const size_t threads = std::min<size_t>(
         pieces.size(), std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostPieceThreads));
     std::vector<std::thread> helpers;
-    for (size_t i = 1; i < threads; ++i) {
-        helpers.emplace_back(work);
+    try {
+        for (size_t i = 1; i < threads; ++i) {
+            helpers.emplace_back(work);
+        }
+    } catch (const std::system_error& e) {
+        // Fewer threads only make it slower: the pieces are shared out as they come.
+        qWarning().noquote() << "audio pieces on fewer threads:" << e.what();
     }
     work();
     for (std::thread& helper : helpers) {
