@@ -91,10 +91,9 @@ bool LMBitmapImage::replaceWithOpaqueImage(const QImage& image)
     const int h = image.height();
     const uchar* source = image.constBits();
     const qsizetype sourceStride = image.bytesPerLine();
-    constexpr int kRowsPerBand = 32;
     if (from != QImage::Format_RGB32) {
         std::atomic<bool> translucent {false};
-        fm::parallelBands(h, kRowsPerBand, [&](int y0, int y1) {
+        fm::parallelPixelBands(h, w, [&](int y0, int y1) {
             quint32 all = 0xff000000u;
             for (int y = y0; y < y1; ++y) {
                 const auto* row = reinterpret_cast<const quint32*>(source + y * sourceStride);
@@ -114,7 +113,7 @@ bool LMBitmapImage::replaceWithOpaqueImage(const QImage& image)
     uchar* target = context_.bits();
     const qsizetype targetStride = context_.bytesPerLine();
     // 0xAARRGGBB words to R, G, B, A bytes: red and blue change places.
-    fm::parallelBands(h, kRowsPerBand, [&](int y0, int y1) {
+    fm::parallelPixelBands(h, w, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const auto* in = reinterpret_cast<const quint32*>(source + y * sourceStride);
             auto* out = reinterpret_cast<quint32*>(target + y * targetStride);

@@ -287,12 +287,6 @@ void convertPairs(const AVFrame& source, AVFrame& output, const Weights& k, int 
     }
 }
 
-// Below this many pixels or rows a frame is converted on the calling thread alone.
-constexpr int kSmallPixels = 64 * 1024;
-constexpr int kSmallRows = 64;
-// Pairs of rows per band: 16 rows of 720p, coarse enough to keep the hand-out cheap.
-constexpr int kBandPairs = 8;
-
 } // namespace
 
 bool RgbToYuv420::handles(const AVFrame& source, const AVFrame& output)
@@ -311,8 +305,7 @@ bool RgbToYuv420::convert(const AVFrame& source, AVFrame& output)
     }
     const Weights k = *weightsFor(source.format);
     const int pairs = source.height / 2;
-    const bool small = int64_t(source.width) * source.height < kSmallPixels || source.height < kSmallRows;
-    fm::parallelBands(pairs, small ? pairs : kBandPairs,
-        [&](int begin, int end) { convertPairs(source, output, k, begin, end); });
+    fm::parallelPixelBands(
+        pairs, 2LL * source.width, [&](int begin, int end) { convertPairs(source, output, k, begin, end); });
     return true;
 }

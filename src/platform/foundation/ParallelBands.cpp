@@ -17,6 +17,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kMostWorkers = 7;
+constexpr long long kMinParallelPixels = 64 * 1024;
+constexpr long long kBandPixels = 16 * 1024;
 // More bands than threads, so that a thread slowed down by others still finishes late by
 // one small band at most.
 constexpr int kBandsPerThread = 3;
@@ -194,6 +196,15 @@ void parallelBands(int count, int grain, const std::function<void(int begin, int
     workers().invite(job, std::min(threads - 1, bands - 1));
     job->runBands();
     job->waitForAll();
+}
+
+void parallelPixelBands(int count, long long pixelsPerItem, const std::function<void(int begin, int end)>& fn)
+{
+    const long long perItem = std::max(1LL, pixelsPerItem);
+    const int grain = perItem * count < kMinParallelPixels
+        ? count
+        : int(std::clamp((kBandPixels + perItem - 1) / perItem, 1LL, (long long)std::max(1, count)));
+    parallelBands(count, grain, fn);
 }
 
 } // namespace fm

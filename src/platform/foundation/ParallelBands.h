@@ -22,6 +22,13 @@ namespace fm {
 
 void parallelBands(int count, int grain, const std::function<void(int begin, int end)>& fn);
 
+// The same for pixel work: `count` items (rows, pairs of rows, columns) of
+// `pixelsPerItem` pixels each, cut into bands of about 16k pixels, so that handing a
+// band over costs little against its work; under 64k pixels in all the work stays on
+// the caller, where waking workers would cost more than they save.
+void parallelPixelBands(
+    int count, long long pixelsPerItem, const std::function<void(int begin, int end)>& fn);
+
 // The threads a call can use, the caller included (at least 1).
 int parallelBandThreads();
 

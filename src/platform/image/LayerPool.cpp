@@ -62,9 +62,7 @@ void LayerPool::clear(QImage& image)
     uchar* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     const auto rowBytes = std::size_t(image.width()) * std::size_t(image.depth() / 8);
-    constexpr std::size_t kBytesPerBand = 256 * 1024;
-    const int grain = int(std::max<std::size_t>(1, kBytesPerBand / std::max<std::size_t>(1, rowBytes)));
-    fm::parallelBands(image.height(), grain, [&](int y0, int y1) {
+    fm::parallelPixelBands(image.height(), image.width(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             std::memset(bits + y * stride, 0, rowBytes);
         }

@@ -1,7 +1,6 @@
 #pragma once
 // forEachPixelBand: the effect layer's row loops (and column loops) spread over the
-// machine's cores with fm::parallelBands, cut coarsely enough that a band is worth a
-// thread and small pictures staying on the calling thread.
+// machine's cores with fm::parallelPixelBands, unless a test forces the cuts.
 //
 // Every caller computes each item of its band from the input alone, so where the cuts
 // fall never changes a pixel; the layer's tests check that by forcing the cuts with

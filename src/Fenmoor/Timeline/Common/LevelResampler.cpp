@@ -15,18 +15,6 @@ constexpr int kChannels = 4;
 constexpr int kAlphaChannel = 3;
 constexpr int kFlags = SWS_LANCZOS | SWS_ACCURATE_RND | SWS_BITEXACT;
 
-// Rows a band of a pixel pass takes at least: enough pixels that handing a band over costs
-// little; a small picture is one band, on the caller.
-int rowGrain(const QSize& size)
-{
-    constexpr qint64 kBandPixels = 64 * 1024;
-    const qint64 pixels = qint64(size.width()) * size.height();
-    if (size.height() < 64 || pixels < kBandPixels) {
-        return std::max(1, size.height());
-    }
-    return static_cast<int>(std::max<qint64>(16, (kBandPixels + size.width() - 1) / size.width()));
-}
-
 // One grey plane per channel: the scaler then does no colour conversion at all. Left
 // uninitialised, as every byte is written before it is read: memory is first touched by
 // the bands that fill it, on every core, rather than cleared on the caller.
@@ -45,7 +33,7 @@ Planes planesOf(const QSize& size, int count)
 bool isOpaque(const QImage& image)
 {
     std::atomic<bool> translucent {false};
-    fm::parallelBands(image.height(), rowGrain(image.size()), [&](int begin, int end) {
+    fm::parallelPixelBands(image.height(), image.width(), [&](int begin, int end) {
         for (int y = begin; y < end && !translucent.load(std::memory_order_relaxed); ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
             quint32 alphas = 0xffffffffu;
@@ -110,7 +98,7 @@ void merge(const Planes& planes, bool opaque, QImage& image)
     const int w = image.width();
     uchar* const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    fm::parallelBands(image.height(), rowGrain(image.size()), [&](int begin, int end) {
+    fm::parallelPixelBands(image.height(), image.width(), [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
             const std::size_t row = static_cast<std::size_t>(y) * w;

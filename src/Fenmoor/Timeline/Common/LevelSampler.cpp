@@ -227,17 +227,6 @@ private:
     int recent_ = 1; // the slot returned last
 };
 
-// Frame rows a band takes at least: coarse enough that a band's fresh row cache (one
-// extra level row interpolated) and its hand-over cost little. A small frame is drawn
-// as one band on the caller.
-int rowGrain(const QImage& frame)
-{
-    constexpr int kBandRows = 16;
-    constexpr qint64 kSmallPixels = 64 * 1024;
-    const bool small = frame.height() < 64 || qint64(frame.width()) * frame.height() < kSmallPixels;
-    return small ? frame.height() : kBandRows;
-}
-
 bool drawable(const QImage& level, const LevelSampler::Placement& at)
 {
     return !level.isNull() && std::abs(at.scaleX) > 0 && std::abs(at.scaleY) > 0 && std::isfinite(at.scaleX)
@@ -256,7 +245,7 @@ void LevelSampler::draw(const QImage& level, const Placement& placement, QImage&
     const qsizetype stride = frame.bytesPerLine();
     const LevelTaps taps(level, placement, frame.width(), frame.height());
     const quint32 opaque = placement.overBlack ? 0xff000000u : 0u;
-    fm::parallelBands(frame.height(), rowGrain(frame), [&](int begin, int end) {
+    fm::parallelPixelBands(frame.height(), frame.width(), [&](int begin, int end) {
         BandRows rows(taps);
         for (int j = begin; j < end; ++j) {
             rows.row(j, reinterpret_cast<quint32*>(bits + j * stride), opaque);
@@ -276,7 +265,7 @@ void LevelSampler::drawBlend(const QImage& first, const Placement& firstPlacemen
     const LevelTaps b(second, secondPlacement, frame.width(), frame.height());
     const auto w = static_cast<quint32>(std::clamp(weight, 0, 256));
     const quint32 opaque = firstPlacement.overBlack ? 0xff000000u : 0u;
-    fm::parallelBands(frame.height(), rowGrain(frame), [&](int begin, int end) {
+    fm::parallelPixelBands(frame.height(), frame.width(), [&](int begin, int end) {
         BandRows aRows(a);
         BandRows bRows(b);
         std::vector<quint32> other(static_cast<std::size_t>(frame.width()));
