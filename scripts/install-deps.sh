@@ -13,6 +13,8 @@ PACKAGES=(
   # FFmpeg 5.1 libraries and tools (fixtures are generated with them)
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libavfilter-dev libavdevice-dev ffmpeg
+  # the X window list of the screen and window recorders
+  libxcb1-dev
   # property lists, audio, discs
   libplist-dev libsdl2-dev libburn-dev libdvdread-dev dvdauthor genisoimage
   # fonts and a headless display for screenshots

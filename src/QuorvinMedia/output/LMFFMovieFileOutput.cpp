@@ -181,7 +181,7 @@ void LMFFMovieFileOutput::setUpVideo(AVCodecContext* codec, const LMFFMovieFileO
         codec->mb_decision = FF_MB_DECISION_RD;
         break;
     case AV_CODEC_ID_H264:
-        av_opt_set(codec->priv_data, "preset", "fast", 0);
+        av_opt_set(codec->priv_data, "preset", videoPreset().toUtf8().constData(), 0);
         av_opt_set(codec->priv_data, "profile", "Main", 0);
         break;
     default:

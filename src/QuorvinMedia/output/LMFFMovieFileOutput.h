@@ -62,6 +62,9 @@ public:
     void setMovieFormat(const LMFFMovieFileOutputFormat& format) { movieFormat_.set(format); }
     LMFFAudioFormat audioInputFormat() const { return audioInputFormat_.get(); }
     void setAudioInputFormat(const LMFFAudioFormat& format) { audioInputFormat_.set(format); }
+    // libx264's speed preset: "fast" unless set; a live capture asks for "ultrafast".
+    QString videoPreset() const { return videoPreset_.get(); }
+    void setVideoPreset(const QString& preset) { videoPreset_.set(preset); }
     LMFFAudioResample& resample() { return *resample_; }
     LMFFImageColorspaceConverter& videoConverter() { return *videoConverter_; }
 
@@ -174,6 +177,7 @@ private:
     fm::Guarded<QString> path_;
     fm::Guarded<LMFFMovieFileOutputFormat> movieFormat_;
     fm::Guarded<LMFFAudioFormat> audioInputFormat_;
+    fm::Guarded<QString> videoPreset_ {QStringLiteral("fast")};
     fm::Guarded<QString> lastError_;
     std::atomic<int> lastErrorCode_ {0};
 
