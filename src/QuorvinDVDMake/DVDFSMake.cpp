@@ -24,7 +24,7 @@ void DVDFSMake::dvd(const std::shared_ptr<DVDLibrary>& project, const QString& w
     prepared_ = true;
 }
 
-double DVDFSMake::progress() const
+double DVDFSMake::measuredProgress() const
 {
     const QString folder = output();
     if (folder.isEmpty()) {
@@ -71,9 +71,10 @@ DVDStep::Result DVDFSMake::run()
             if (r == Result::Ok && process->exitCode() != 0) {
                 r = fail(QStringLiteral("dvdauthor failed (exit code %1): %2")
                              .arg(process->exitCode())
-                             .arg(toolOutput().trimmed()));
+                             .arg(lastToolOutput().trimmed()));
             } else if (r == Result::Ok && !QFileInfo(output() + QStringLiteral("/VIDEO_TS.IFO")).isFile()) {
-                r = fail(QStringLiteral("dvdauthor wrote no VIDEO_TS.IFO: %1").arg(toolOutput().trimmed()));
+                r = fail(
+                    QStringLiteral("dvdauthor wrote no VIDEO_TS.IFO: %1").arg(lastToolOutput().trimmed()));
             }
         }
     }

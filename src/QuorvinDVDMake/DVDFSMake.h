@@ -26,14 +26,13 @@ class DVDFSMake : public DVDStep {
 public:
     void dvd(const std::shared_ptr<DVDLibrary>& project, const QString& work);
 
-    // Bytes in VIDEO_TS / max(1, bytes of the files in the work folder when it started).
-    double progress() const override;
-
     int64_t totalSize() const { return totalSize_.load(); }
     // The VIDEO_TS folder inside "dvd.dvdmedia".
     QString output() const { return output_.get(); }
 
 protected:
+    // Bytes in VIDEO_TS / max(1, bytes of the files in the work folder when it started).
+    double measuredProgress() const override;
     Result run() override;
 
 private:

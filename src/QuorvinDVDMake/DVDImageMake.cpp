@@ -23,7 +23,7 @@ void DVDImageMake::volume(const QString& name, const QString& work)
     prepared_ = true;
 }
 
-double DVDImageMake::progress() const
+double DVDImageMake::measuredProgress() const
 {
     const QString image = output();
     if (image.isEmpty()) {
@@ -76,9 +76,9 @@ DVDStep::Result DVDImageMake::run()
     if (r == Result::Ok && process->exitCode() != 0) {
         r = fail(QStringLiteral("mkisofs failed (exit code %1): %2")
                      .arg(process->exitCode())
-                     .arg(toolOutput().trimmed()));
+                     .arg(lastToolOutput().trimmed()));
     } else if (r == Result::Ok && QFileInfo(output()).size() <= 0) {
-        r = fail(QStringLiteral("mkisofs wrote no image: %1").arg(toolOutput().trimmed()));
+        r = fail(QStringLiteral("mkisofs wrote no image: %1").arg(lastToolOutput().trimmed()));
     }
     if (r != Result::Ok) {
         QFile::remove(output());

@@ -26,9 +26,6 @@ public:
 
     void volume(const QString& name, const QString& work);
 
-    // Bytes of dvd.iso / max(1, bytes in VIDEO_TS when it started).
-    double progress() const override;
-
     int64_t totalSize() const { return totalSize_.load(); }
     QString output() const { return output_.get(); }
 
@@ -38,6 +35,8 @@ public:
         const QString& folder, const QStringList& arguments, QString* error);
 
 protected:
+    // Bytes of dvd.iso / max(1, bytes in VIDEO_TS when it started).
+    double measuredProgress() const override;
     Result run() override;
 
 private:

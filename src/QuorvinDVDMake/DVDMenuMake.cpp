@@ -72,7 +72,7 @@ void DVDMenuMake::makeMenu(
     prepared_ = true;
 }
 
-double DVDMenuMake::progress() const
+double DVDMenuMake::measuredProgress() const
 {
     const double in = static_cast<double>(QFileInfo(input()).size());
     const double out = static_cast<double>(QFileInfo(output()).size());
@@ -150,9 +150,9 @@ DVDStep::Result DVDMenuMake::runSpumux(const QString& xmlPath)
     if (process->exitCode() != 0) {
         return fail(QStringLiteral("spumux failed (exit code %1): %2")
                         .arg(process->exitCode())
-                        .arg(toolOutput().trimmed()));
+                        .arg(lastToolOutput().trimmed()));
     }
-    const QString complaint = spumuxComplaint(toolOutput());
+    const QString complaint = spumuxComplaint(lastToolOutput());
     if (!complaint.isEmpty()) {
         return fail(QStringLiteral("spumux refused the menu buttons: %1").arg(complaint));
     }

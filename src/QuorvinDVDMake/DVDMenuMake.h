@@ -32,13 +32,12 @@ public:
     void makeMenu(
         const std::shared_ptr<DVDMenu>& page, const QString& path, const QString& video, const QString& work);
 
-    // Size of the output / max(size of the input, 1000).
-    double progress() const override;
-
     QString input() const { return input_.get(); }
     QString output() const { return output_.get(); }
 
 protected:
+    // Size of the output / max(size of the input, 1000).
+    double measuredProgress() const override;
     Result run() override;
     // Writes one overlay picture; the page's own drawing unless a subclass says otherwise.
     virtual bool writeOverlay(

@@ -11,8 +11,8 @@
 // start runs the whole step on the calling thread, the tool process included. cancel
 // may come from any thread: the step then stops its tool (terminate, then kill) and
 // start returns soon after; cancel before start makes start do nothing. progress may be
-// polled from any thread; it is figured from file sizes and is 0 before the step's
-// files exist.
+// polled from any thread; it is 0 before start, then figured from file sizes (not
+// clamped: a step ends near 1).
 //
 // Every end (done, failed, cancelled) removes the step's own temporary files (XML, PNG)
 // and, unless the step succeeded, its partial output.
@@ -40,7 +40,8 @@ public:
     void cancel() { cancelled_.store(true); }
     bool isCancelled() const { return cancelled_.load(); }
 
-    virtual double progress() const = 0;
+    // 0 until start; then the step's measure.
+    double progress() const { return started_.load() ? measuredProgress() : 0.0; }
 
     // Valid once start has returned.
     Result result() const { return result_.load(); }
@@ -49,6 +50,8 @@ public:
     QString toolOutput() const;
 
 protected:
+    // The fraction done, from file sizes; asked only once the step has started.
+    virtual double measuredProgress() const = 0;
     // The step's work, on the thread of start. Returns Ok, Failed (after fail()) or
     // Cancelled.
     virtual Result run() = 0;
@@ -57,6 +60,9 @@ protected:
     // Runs a tool process made ready by the caller; answers Ok when the tool ran to its
     // end (the caller then checks its exit code and output), else Failed or Cancelled.
     Result runTool(class QProcess& process, const QString& tool);
+
+    // The last tool's output, on the thread of start while the step runs.
+    const QString& lastToolOutput() const { return toolOutput_; }
 
     // The sizes of the files directly in the folder, following symbolic links (the
     // titles in a work folder are links); folders count 0 and are not entered.
