@@ -1,13 +1,11 @@
 #include "QuorvinARecord/movie/AFMovieGenerator.h"
 
-#include "QuorvinARecord/movie/EngineMovieStart.h"
 #include "QuorvinMedia/core/lm_format.h"
-#include "QuorvinMedia/output/LMFFMovieFileOutput.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <limits>
+#include <cstdio>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -35,9 +33,6 @@ int64_t nanoseconds(MediaTime t)
 
 } // namespace
 
-AFMovieGenerator::AFMovieGenerator() = default;
-AFMovieGenerator::~AFMovieGenerator() = default;
-
 QString AFMovieGenerator::stringFromVideoCodec(uint32_t code)
 {
     char text[5];
@@ -56,12 +51,7 @@ bool AFMovieGenerator::startImageMovieGenerator(QSize size, const QString& path,
     format.video_codec = codecForFourCC(kCodecAvc1);
     format.framerate = kTimeBase;
     format.frameTime = 1;
-    return arecord::startEngineMovie(_writer, path, format, preset_, error_);
-}
-
-QImage AFMovieGenerator::createImageBuffer()
-{
-    return _writer ? _writer->createCGContext() : QImage();
+    return startMovie(path, format);
 }
 
 bool AFMovieGenerator::appendImageBuffer(const QImage& buffer, MediaTime duration)
@@ -69,27 +59,7 @@ bool AFMovieGenerator::appendImageBuffer(const QImage& buffer, MediaTime duratio
     const int64_t start = lastTime_.load();
     const int64_t end = start + std::max<int64_t>(0, nanoseconds(duration));
     lastTime_.store(end);
-    if (!_writer) {
-        return false;
-    }
     const int64_t ticks
         = av_rescale(end, kTimeBase, kNanoseconds) - av_rescale(start, kTimeBase, kNanoseconds);
-    if (!_writer->writeCGContext(
-            buffer, int32_t(std::clamp<int64_t>(ticks, 0, std::numeric_limits<int32_t>::max())))) {
-        error_ = _writer->lastError();
-        return false;
-    }
-    return true;
-}
-
-bool AFMovieGenerator::stopMovieGenerator()
-{
-    if (!_writer) {
-        return false;
-    }
-    const bool ok = _writer->stopOutput();
-    if (!ok) {
-        error_ = _writer->lastError();
-    }
-    return ok;
+    return writeFrame(buffer, ticks);
 }

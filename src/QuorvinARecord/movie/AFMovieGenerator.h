@@ -8,36 +8,23 @@
 //
 // Threads and failure: see MovieGeneratorWriter.
 
-#include "QuorvinARecord/movie/MovieGeneratorWriter.h"
+#include "QuorvinARecord/movie/EngineFrameWriter.h"
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
-class LMFFMovieFileOutput;
-
-class AFMovieGenerator : public MovieGeneratorWriter {
+class AFMovieGenerator : public EngineFrameWriter {
 public:
     static constexpr int kTimeBase = 6000;
 
-    AFMovieGenerator();
-    ~AFMovieGenerator() override;
-
-    // `type` is ignored: the movie is always H.264.
+    // `type` is ignored: the movie is always H.264. A file at the path is removed first.
     bool startImageMovieGenerator(QSize size, const QString& path, const QString& type) override;
-    QImage createImageBuffer() override;
     bool appendImageBuffer(const QImage& buffer, MediaTime duration) override;
-    bool stopMovieGenerator() override;
-    QString lastError() const override { return error_; }
-    void setVideoPreset(const QString& preset) override { preset_ = preset; }
 
     int64_t lastTime() const { return lastTime_.load(); }
     // "%c%c%c%c" of a four-character code, most significant byte first.
     static QString stringFromVideoCodec(uint32_t code);
 
 private:
-    std::unique_ptr<LMFFMovieFileOutput> _writer;
     std::atomic<int64_t> lastTime_ {0}; // nanoseconds
-    QString preset_;
-    QString error_;
 };

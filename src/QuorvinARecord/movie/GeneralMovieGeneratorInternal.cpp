@@ -1,15 +1,8 @@
 #include "QuorvinARecord/movie/GeneralMovieGeneratorInternal.h"
 
-#include "QuorvinARecord/movie/EngineMovieStart.h"
 #include "QuorvinMedia/core/lm_format.h"
-#include "QuorvinMedia/output/LMFFMovieFileOutput.h"
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
-
-GeneralMovieGeneratorInternal::GeneralMovieGeneratorInternal() = default;
-GeneralMovieGeneratorInternal::~GeneralMovieGeneratorInternal() = default;
 
 bool GeneralMovieGeneratorInternal::startImageMovieGenerator(
     QSize size, const QString& path, const QString& type)
@@ -22,12 +15,7 @@ bool GeneralMovieGeneratorInternal::startImageMovieGenerator(
     format.video_bitrate = kBitRate;
     format.framerate = kTimeBase;
     format.frameTime = 1;
-    return arecord::startEngineMovie(_movie, path, format, preset_, error_);
-}
-
-QImage GeneralMovieGeneratorInternal::createImageBuffer()
-{
-    return _movie ? _movie->createCGContext() : QImage();
+    return startMovie(path, format);
 }
 
 int64_t GeneralMovieGeneratorInternal::nextFrameTicks(
@@ -42,26 +30,8 @@ int64_t GeneralMovieGeneratorInternal::nextFrameTicks(
 
 bool GeneralMovieGeneratorInternal::appendImageBuffer(const QImage& buffer, MediaTime duration)
 {
-    if (!_movie) {
+    if (timeBase() == 0) {
         return false;
     }
-    const int64_t n = nextFrameTicks(_durationUnused, duration, _movie->movieFormat().framerate);
-    const int32_t ticks = int32_t(std::clamp<int64_t>(n, 0, std::numeric_limits<int32_t>::max()));
-    if (!_movie->writeCGContext(buffer, ticks)) {
-        error_ = _movie->lastError();
-        return false;
-    }
-    return true;
-}
-
-bool GeneralMovieGeneratorInternal::stopMovieGenerator()
-{
-    if (!_movie) {
-        return false;
-    }
-    const bool ok = _movie->stopOutput();
-    if (!ok) {
-        error_ = _movie->lastError();
-    }
-    return ok;
+    return writeFrame(buffer, nextFrameTicks(_durationUnused, duration, timeBase()));
 }

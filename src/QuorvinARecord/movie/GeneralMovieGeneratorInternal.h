@@ -6,36 +6,22 @@
 //
 // Threads and failure: see MovieGeneratorWriter.
 
-#include "QuorvinARecord/movie/MovieGeneratorWriter.h"
+#include "QuorvinARecord/movie/EngineFrameWriter.h"
 
-#include <memory>
-
-class LMFFMovieFileOutput;
-
-class GeneralMovieGeneratorInternal : public MovieGeneratorWriter {
+class GeneralMovieGeneratorInternal : public EngineFrameWriter {
 public:
     static constexpr int kTimeBase = 6000;
     static constexpr int kBitRate = 200000000;
 
-    GeneralMovieGeneratorInternal();
-    ~GeneralMovieGeneratorInternal() override;
-
     // `type` is the engine's codec name ("mpeg4", "h264", ...); an unknown name gives
     // codec 0, which a QuickTime or Matroska container takes as H.264.
     bool startImageMovieGenerator(QSize size, const QString& path, const QString& type) override;
-    QImage createImageBuffer() override;
     bool appendImageBuffer(const QImage& buffer, MediaTime duration) override;
-    bool stopMovieGenerator() override;
-    QString lastError() const override { return error_; }
-    void setVideoPreset(const QString& preset) override { preset_ = preset; }
 
     // The whole ticks of time base `timeBase` that a frame of `duration` lasts, with
     // `durationUnused` (seconds not yet written) carried in and out.
     static int64_t nextFrameTicks(double& durationUnused, MediaTime duration, int timeBase);
 
 private:
-    std::unique_ptr<LMFFMovieFileOutput> _movie;
     double _durationUnused = 0;
-    QString preset_;
-    QString error_;
 };
