@@ -10,7 +10,12 @@ CompanionClient::CompanionClient()
 {
     recorder_.setDelegate(this);
     connect(&socket_, &QLocalSocket::readyRead, this, &CompanionClient::readCommands);
-    connect(&socket_, &QLocalSocket::disconnected, this, [] { QCoreApplication::quit(); });
+    // Queued: an application that drops the connection at once does so before the
+    // event loop runs, and a quit made then would be lost.
+    connect(&socket_, &QLocalSocket::disconnected, this, [] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    });
 }
 
 CompanionClient::~CompanionClient()

@@ -131,13 +131,14 @@ bool GerneralScreenRecorder::stopScreenRecord()
     sleepWake_.notify_all();
     _generateImageOperation.join();
     grabber_.reset();
+    // Frames only: the finishing operation below is not one.
+    maxWaiting_.store(_queue->maxWaitingCount());
 
     const std::shared_ptr<GeneralMovieGenerator> generator = _generator.get();
     bool finished = false;
     _queue->addOperation([&] { finished = generator->stopMovieGenerator(); });
     _queue->setSuspended(false);
     _queue->waitUntilAllOperationsAreFinished();
-    maxWaiting_.store(_queue->maxWaitingCount());
     _queue.reset();
     started_.store(false);
     if (!finished) {
@@ -159,8 +160,10 @@ void GerneralScreenRecorder::generateImageOperationFunction()
             sleepFor(kIdleStep);
             continue;
         }
-        if (_queue->operationCount() >= size_t(kQueueLimit)) {
-            // Frames are not captured faster than they are written.
+        if (_queue->operationCount() >= size_t(kQueueLimit)
+            || _queue->waitingCount() >= size_t(kQueueLimit - 1)) {
+            // Frames are not captured faster than they are written; the second test
+            // holds while the encoder has not yet taken its first frame.
             sleepFor(kIdleStep);
             continue;
         }
