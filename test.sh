@@ -9,4 +9,8 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/test -j "$jobs"
 ./scripts/check-format.sh
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
-ctest --test-dir build/test --output-on-failure -j "$jobs" "$@"
+ctest --test-dir build/test --output-on-failure -j "$jobs" -LE xserver "$@"
+# The few window tests that need a real X server (real drags with xdotool), one at a time
+# on a virtual one.
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir build/test --output-on-failure -L xserver --no-tests=ignore "$@"

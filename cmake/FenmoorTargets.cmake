@@ -74,3 +74,34 @@ function(fm_whole_archive target)
   target_link_libraries(${target} PRIVATE ${ARGN})
   add_dependencies(${target} ${ARGN})
 endfunction()
+
+# fm_widget_test(NAME [XSERVER] [DEPS <targets...>])
+#   A GoogleTest executable of tests/<NAME>/ for widgets: its main makes a QApplication
+#   with the look installed (tests/support/widgets/widget_test_main.cpp). Plain widget
+#   tests run on the offscreen platform. XSERVER tests need a real X server (real drags
+#   with xdotool): they carry the ctest label "xserver", which ./test.sh runs under
+#   xvfb-run; without a DISPLAY they skip. The main sets the platform and SDL's driver,
+#   so the tests need no environment of their own.
+function(fm_widget_test name)
+  cmake_parse_arguments(T "XSERVER" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(test_${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/widgets/widget_test_main.cpp)
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(test_${name} PRIVATE ${T_DEPS} app_ui fm_testsupport Qt6::Widgets Qt6::Test
+    GTest::gtest GTest::gmock)
+  set_target_properties(test_${name} PROPERTIES AUTOMOC ON)
+  fm_warnings(test_${name})
+  if(T_XSERVER)
+    target_compile_definitions(test_${name} PRIVATE FENMOOR_XSERVER_TESTS=1)
+    gtest_discover_tests(test_${name}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS xserver RUN_SERIAL TRUE TIMEOUT 120)
+  else()
+    gtest_discover_tests(test_${name}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()

@@ -18,7 +18,7 @@ PACKAGES=(
   # property lists, audio, discs
   libplist-dev libsdl2-dev libburn-dev libdvdread-dev dvdauthor genisoimage
   # fonts and a headless display for screenshots
-  fonts-dejavu-core xvfb xauth
+  fonts-dejavu-core xvfb xauth xdotool
 )
 
 missing=()

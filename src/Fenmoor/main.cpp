@@ -1,4 +1,7 @@
-// Fenmoor: the program entry. Builds the application object and its main window.
+// Fenmoor: the program entry. Builds the application object with the look installed and
+// its main window.
+#include "Fenmoor/Source/View/Look/SheerStyle.h"
+
 #include <QApplication>
 #include <QMainWindow>
 
@@ -8,6 +11,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Fenmoor");
     QApplication::setOrganizationDomain("fenmoor.org");
     QApplication::setDesktopFileName("org.fenmoor.Fenmoor");
+    fm::look::install(app);
 
     QMainWindow window;
     window.setWindowTitle("Fenmoor");

@@ -1,0 +1,54 @@
+#include "RecordImageBrowserView.h"
+
+#include "RecordDragRule.h"
+
+#include <QDrag>
+#include <QPainter>
+
+#include <algorithm>
+
+RecordImageBrowserView::RecordImageBrowserView(QWidget* parent)
+    : QListView(parent)
+{
+    setViewMode(QListView::IconMode);
+    setMovement(QListView::Static);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(fm::media::RecordDragRule::defaultAction());
+    setAccessibleName(QStringLiteral("Recordings"));
+}
+
+QStringList RecordImageBrowserView::selectedPaths() const
+{
+    QModelIndexList indexes = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList {};
+    std::sort(indexes.begin(), indexes.end(),
+        [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList paths;
+    for (const QModelIndex& i : indexes) {
+        const QString p = i.data(kPathRole).toString();
+        if (!p.isEmpty()) {
+            paths.push_back(p);
+        }
+    }
+    return paths;
+}
+
+void RecordImageBrowserView::startDrag(Qt::DropActions)
+{
+    const QStringList paths = selectedPaths();
+    if (paths.isEmpty()) {
+        return;
+    }
+    auto* drag = new QDrag(this);
+    drag->setMimeData(fm::media::RecordDragRule::mimeDataForFiles(paths));
+    const QModelIndex first = selectionModel()->selectedIndexes().value(0);
+    const QIcon icon = first.data(Qt::DecorationRole).value<QIcon>();
+    if (!icon.isNull()) {
+        drag->setPixmap(icon.pixmap(iconSize(), devicePixelRatioF()));
+    }
+    // Unlike QListView's own drag, a move removes nothing here.
+    const Qt::DropAction action = drag->exec(
+        fm::media::RecordDragRule::supportedActions(), fm::media::RecordDragRule::defaultAction());
+    emit dragFinished(action);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Asker: every alert and question a window puts to the person goes through this small
+// interface, so that tests answer in its place (tests/support/widgets/ui_fakes.h) and no
+// test ever drives a real message box. The real form is fm::QtAsker (Source/View).
+//
+// ask() shows the message with its buttons in the given order (the first is the default
+// and the rightmost, as alerts put it) and returns the index of the button chosen, or -1
+// when the alert was dismissed without one. Modal: the event loop keeps turning while it
+// waits, so the GUI thread never stalls.
+//
+// Threads: GUI thread only.
+
+#include <QString>
+#include <QStringList>
+
+namespace fm {
+
+enum class AskStyle { Informational, Warning, Critical };
+
+struct AskRequest {
+    QString message; // the bold first line
+    QString informative; // the smaller text below it; may be empty
+    QStringList buttons; // in order; empty means one "OK"
+    AskStyle style = AskStyle::Warning;
+};
+
+class Asker {
+public:
+    virtual ~Asker() = default;
+    virtual int ask(const AskRequest& request) = 0;
+
+    // An alert with the one button "OK".
+    void alert(const QString& message, const QString& informative = {})
+    {
+        ask(AskRequest {message, informative, {QStringLiteral("OK")}, AskStyle::Warning});
+    }
+    // A question; true when the person chose the first button.
+    bool confirm(
+        const QString& message, const QString& yes, const QString& no, const QString& informative = {})
+    {
+        return ask(AskRequest {message, informative, {yes, no}, AskStyle::Warning}) == 0;
+    }
+};
+
+} // namespace fm

@@ -1,0 +1,26 @@
+#pragma once
+// DesktopServices: what the application asks of the desktop: open an address in the
+// browser, open a file with its default application, show a file in the file manager.
+// Tests put a spy in its place (tests/support/widgets/ui_fakes.h); the real form is
+// fm::QtDesktopServices (Source/View).
+//
+// Each call returns false when the request could not be handed to the desktop at all.
+//
+// Threads: GUI thread only.
+
+#include <QString>
+#include <QUrl>
+
+namespace fm {
+
+class DesktopServices {
+public:
+    virtual ~DesktopServices() = default;
+    virtual bool openUrl(const QUrl& url) = 0;
+    virtual bool openFile(const QString& path) = 0;
+    // Shows the file selected in the file manager; where that is not offered, opens the
+    // folder that holds it.
+    virtual bool revealFile(const QString& path) = 0;
+};
+
+} // namespace fm

@@ -1,0 +1,43 @@
+#include "QtAsker.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace fm {
+
+int QtAsker::ask(const AskRequest& request)
+{
+    QMessageBox box(parent_ ? parent_.data() : QApplication::activeWindow());
+    box.setIcon(request.style == AskStyle::Critical    ? QMessageBox::Critical
+            : request.style == AskStyle::Informational ? QMessageBox::Information
+                                                       : QMessageBox::Warning);
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setText(request.message);
+    box.setInformativeText(request.informative);
+    const QStringList titles
+        = request.buttons.isEmpty() ? QStringList {QStringLiteral("OK")} : request.buttons;
+    QList<QAbstractButton*> buttons;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        // The first button accepts; a "Cancel" rejects (and answers Escape); the rest are
+        // the other choices.
+        const bool cancel = titles[i] == QStringLiteral("Cancel");
+        const auto role = i == 0 ? QMessageBox::AcceptRole
+            : cancel             ? QMessageBox::RejectRole
+                                 : QMessageBox::NoRole;
+        QPushButton* b = box.addButton(titles[i], role);
+        b->setAccessibleName(titles[i]);
+        buttons.push_back(b);
+        if (cancel) {
+            box.setEscapeButton(b);
+        }
+    }
+    box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
+    if (!box.escapeButton()) {
+        box.setEscapeButton(buttons.back());
+    }
+    box.exec();
+    return static_cast<int>(buttons.indexOf(box.clickedButton()));
+}
+
+} // namespace fm

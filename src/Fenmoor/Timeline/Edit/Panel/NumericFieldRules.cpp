@@ -1,0 +1,137 @@
+#include "NumericFieldRules.h"
+
+#include <QByteArray>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace fm::panel {
+
+namespace {
+
+// printf("%.*f"): the C library's rounding of the exact binary value.
+QString printFixed(double value, long count)
+{
+    const int digits = count < 0 ? 0 : static_cast<int>(std::min<long>(count, 30));
+    const int needed = std::snprintf(nullptr, 0, "%.*f", digits, value);
+    if (needed <= 0) {
+        return QStringLiteral("0");
+    }
+    std::vector<char> buffer(static_cast<size_t>(needed) + 1);
+    std::snprintf(buffer.data(), buffer.size(), "%.*f", digits, value);
+    return QString::fromLatin1(buffer.data());
+}
+
+double readDouble(const QString& text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+double clamp(double v, const TextFieldValueRange& range)
+{
+    if (range.bHasRange) {
+        if (v < range.dMin) {
+            v = range.dMin;
+        } else if (v > range.dMax) {
+            v = range.dMax;
+        }
+    }
+    return v;
+}
+
+} // namespace
+
+QString stringFromValue(double value, long count)
+{
+    return printFixed(value, count);
+}
+
+QString stringFromValue(double value, long count, const QString& suffix)
+{
+    return printFixed(value, count) + suffix;
+}
+
+bool isContentAllowed(const QString& text)
+{
+    int points = 0;
+    for (const char c : text.toUtf8()) {
+        if (c == '.') {
+            if (++points > 1) {
+                return false;
+            }
+        } else if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isContentAllowed(const QString& text, const QString& suffix)
+{
+    return text.size() >= suffix.size() && text.endsWith(suffix)
+        && isContentAllowed(stringWithoutSuffix(text, suffix));
+}
+
+QString stringWithoutSuffix(const QString& text, const QString& suffix)
+{
+    return suffix.size() >= text.size() ? QString() : text.left(text.size() - suffix.size());
+}
+
+double valueOfText(const QString& text, const QString& suffix)
+{
+    if (text.size() < suffix.size()) {
+        return 0.0;
+    }
+    return readDouble(stringWithoutSuffix(text, suffix));
+}
+
+QString endInTextField(
+    const QString& text, long count, const TextFieldValueRange& range, const QString& original)
+{
+    if (!isContentAllowed(text)) {
+        return original;
+    }
+    return stringFromValue(clamp(readDouble(text), range), count);
+}
+
+QString endInTextField(const QString& text, long count, const TextFieldValueRange& range,
+    const QString& original, const QString& suffix)
+{
+    const bool plain = isContentAllowed(text);
+    const bool withUnit = isContentAllowed(text, suffix);
+    if (!plain && !withUnit) {
+        return original;
+    }
+    const QString number = plain ? text : stringWithoutSuffix(text, suffix);
+    return stringFromValue(clamp(readDouble(number), range), count, suffix);
+}
+
+QString percentageFromValue(double value, long count)
+{
+    return printFixed(value * 100.0, count) + QLatin1Char('%');
+}
+
+bool isPercentageWithPointAllowed(bool pointAllowed, const QString& text)
+{
+    int points = 0, percents = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('.')) {
+            ++points;
+        } else if (c == QLatin1Char('%')) {
+            ++percents;
+        } else if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return false;
+        }
+    }
+    return points <= (pointAllowed ? 1 : 0) && percents == 1 && text.endsWith(QLatin1Char('%'));
+}
+
+double percentValue(const QString& text)
+{
+    return text.isEmpty() ? 0.0 : readDouble(text.left(text.size() - 1)) / 100.0;
+}
+
+} // namespace fm::panel

@@ -1,0 +1,100 @@
+#pragma once
+// Fakes of the application's outside world for window tests: an asker that answers from
+// a script and records what it was asked, a file chooser that chooses from a script, and
+// a desktop-services spy. Header-only, so any test area can use them.
+
+#include "Fenmoor/Source/Control/Asker.h"
+#include "Fenmoor/Source/Control/DesktopServices.h"
+#include "Fenmoor/Source/Control/FileChooser.h"
+
+#include <QStringList>
+#include <QUrl>
+
+#include <deque>
+#include <vector>
+
+namespace fmtest {
+
+// Answers each ask() with the next scripted button index (or the button whose title is
+// scripted); with the script empty it answers `fallback` (0: the default button).
+class FakeAsker : public fm::Asker {
+public:
+    std::vector<fm::AskRequest> asked;
+    std::deque<QString> answers; // button titles, consumed in order
+    int fallback = 0;
+
+    int ask(const fm::AskRequest& request) override
+    {
+        asked.push_back(request);
+        const QStringList buttons
+            = request.buttons.isEmpty() ? QStringList {QStringLiteral("OK")} : request.buttons;
+        if (answers.empty()) {
+            return fallback;
+        }
+        const QString title = answers.front();
+        answers.pop_front();
+        return static_cast<int>(buttons.indexOf(title));
+    }
+    QString lastMessage() const { return asked.empty() ? QString() : asked.back().message; }
+};
+
+class FakeFileChooser : public fm::FileChooser {
+public:
+    std::vector<fm::ChooserRequest> requests;
+    std::deque<QStringList> openAnswers;
+    std::deque<QString> saveAnswers;
+    std::deque<QString> directoryAnswers;
+
+    QStringList openFiles(const fm::ChooserRequest& request) override
+    {
+        requests.push_back(request);
+        return take(openAnswers);
+    }
+    QString saveFile(const fm::ChooserRequest& request, const QString&) override
+    {
+        requests.push_back(request);
+        return take(saveAnswers);
+    }
+    QString chooseDirectory(const fm::ChooserRequest& request) override
+    {
+        requests.push_back(request);
+        return take(directoryAnswers);
+    }
+
+private:
+    template <class T> static T take(std::deque<T>& queue)
+    {
+        if (queue.empty()) {
+            return T {}; // cancelled
+        }
+        T v = queue.front();
+        queue.pop_front();
+        return v;
+    }
+};
+
+class SpyDesktopServices : public fm::DesktopServices {
+public:
+    std::vector<QUrl> openedUrls;
+    QStringList openedFiles;
+    QStringList revealedFiles;
+    bool succeed = true;
+
+    bool openUrl(const QUrl& url) override
+    {
+        openedUrls.push_back(url);
+        return succeed;
+    }
+    bool openFile(const QString& path) override
+    {
+        openedFiles.push_back(path);
+        return succeed;
+    }
+    bool revealFile(const QString& path) override
+    {
+        revealedFiles.push_back(path);
+        return succeed;
+    }
+};
+
+} // namespace fmtest
