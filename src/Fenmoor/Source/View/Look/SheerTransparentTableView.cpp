@@ -43,36 +43,40 @@ QColor SheerTransparentTableView::altRowColor()
 
 void SheerTransparentTableView::paintEvent(QPaintEvent* event)
 {
-    if (alternatingRowColors()) {
-        QPainter p(viewport());
-        const int stripeHeight = std::max(1, verticalHeader()->defaultSectionSize());
-        const int rows = model() ? model()->rowCount(rootIndex()) : 0;
-        const int width = viewport()->width();
-        int y = 0;
-        int row = 0;
-        // The model's rows, then stripes of the default height down to the bottom.
-        for (; y < viewport()->height(); ++row) {
-            int top = y, height = stripeHeight;
-            bool chosen = false;
-            if (row < rows) {
-                top = rowViewportPosition(row);
-                height = rowHeight(row);
-                chosen = selectionModel() && selectionModel()->isRowSelected(row, rootIndex());
-                if (top + height < 0) {
-                    y = top + height;
-                    continue;
-                }
-            }
-            const QColor c = (row % 2 == 0) ? rowColor() : altRowColor();
-            if (chosen) {
-                // The chosen row's gradient replaces the stripe but for its last point.
+    QPainter p(viewport());
+    const int stripeHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    const int width = viewport()->width();
+    const bool stripes = alternatingRowColors();
+    int y = 0;
+    // The model's rows, then (with stripes) rows of the default height to the bottom.
+    for (int row = 0; row < rows || (stripes && y < viewport()->height()); ++row) {
+        int top = y, height = stripeHeight;
+        bool chosen = false;
+        if (row < rows) {
+            top = rowViewportPosition(row);
+            height = rowHeight(row);
+            chosen = selectionModel() && selectionModel()->isRowSelected(row, rootIndex());
+        }
+        y = top + height;
+        if (y < 0 || height <= 0) {
+            continue;
+        }
+        if (top > viewport()->height()) {
+            break;
+        }
+        const QColor c = (row % 2 == 0) ? rowColor() : altRowColor();
+        if (chosen) {
+            // The gradient replaces the row's colour across the whole row but its last point.
+            fillVerticalGradient(p, QRectF(0, top, width, height - 1), grey(1.0 / 3.0, 0.855), grey255(70, 0.855));
+            if (stripes) {
                 p.fillRect(QRect(0, top + height - 1, width, 1), c);
-            } else {
-                p.fillRect(QRect(0, top, width, height), c);
             }
-            y = top + height;
+        } else if (stripes) {
+            p.fillRect(QRect(0, top, width, height), c);
         }
     }
+    p.end();
     QTableView::paintEvent(event);
 }
 
@@ -91,12 +95,9 @@ QRect SheerTransparentTableViewCell::textRect(const QRect& cell, const QFont& fo
 void SheerTransparentTableViewCell::paint(
     QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    // The row's colour and the selection's gradient are the table's (paintEvent).
     const bool chosen = option.state & QStyle::State_Selected;
     painter->save();
-    if (chosen) {
-        const QRectF row = QRectF(option.rect).adjusted(0, 0, 0, -1);
-        fillVerticalGradient(*painter, row, grey(1.0 / 3.0, 0.855), grey255(70, 0.855));
-    }
     QRect content = option.rect;
     const QVariant check = index.data(Qt::CheckStateRole);
     if (check.isValid()) {
