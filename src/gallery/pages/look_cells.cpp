@@ -13,11 +13,35 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QTest>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 namespace {
 
 using fm::look::SheerVariant;
+
+// A pop-up held by the mouse: a real press opens its menu over it, so the held look is
+// drawn here as the style draws it while the mouse is down.
+class HeldComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    bool held = false;
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (!held) {
+            QComboBox::paintEvent(e);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        opt.state |= QStyle::State_Sunken;
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    }
+};
 
 struct State {
     const char* name;
@@ -70,19 +94,14 @@ void popups(fm::gallery::Shots& shots)
         for (const State& s : kStates) {
             MidControlBackView back;
             back.resize(180, 36);
-            QComboBox c(&back);
+            HeldComboBox c(&back);
             fm::look::setVariant(&c, k.variant);
             c.addItems({QStringLiteral("1280 x 720"), QStringLiteral("1920 x 1080")});
             c.setGeometry(10, 8, 160, 22);
             c.setEnabled(s.enabled);
-            if (s.pressed) {
-                QTest::mousePress(&c, Qt::LeftButton, {}, QPoint(5, 5));
-            }
+            c.held = s.pressed;
             shots.shot(
                 QStringLiteral("look-cell-%1-%2").arg(QLatin1String(k.name), QLatin1String(s.name)), &back);
-            if (s.pressed) {
-                c.hidePopup();
-            }
         }
     }
     for (const State& s : kStates) {

@@ -68,7 +68,8 @@ void SheerTransparentTableView::paintEvent(QPaintEvent* event)
         const QColor c = (row % 2 == 0) ? rowColor() : altRowColor();
         if (chosen) {
             // The gradient replaces the row's colour across the whole row but its last point.
-            fillVerticalGradient(p, QRectF(0, top, width, height - 1), grey(1.0 / 3.0, 0.855), grey255(70, 0.855));
+            fillVerticalGradient(
+                p, QRectF(0, top, width, height - 1), grey(1.0 / 3.0, 0.855), grey255(70, 0.855));
             if (stripes) {
                 p.fillRect(QRect(0, top + height - 1, width, 1), c);
             }
