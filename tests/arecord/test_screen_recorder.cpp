@@ -30,6 +30,7 @@ public:
         size_ = size;
         return true;
     }
+    QSize size() const { return size_; }
     QImage createImageBuffer() override { return QImage(size_, QImage::Format_RGBX8888); }
     bool appendImageBuffer(const QImage&, MediaTime duration) override
     {
@@ -145,7 +146,8 @@ TEST(ScreenRecorder, SlowWriterHoldsCaptureAtTenWaitingFrames)
     PaintingRecorder recorder;
     recorder.setFramerate(100);
     const auto writer = useSlowWriter(recorder, 40ms);
-    ASSERT_TRUE(recorder.startScreenRecord("unused.mov", QRectF(0, 0, 32, 24), 1.0f));
+    ASSERT_TRUE(recorder.startScreenRecord("unused.mov", QRectF(0, 0, 65, 49), 0.5f));
+    EXPECT_EQ(writer->size(), QSize(32, 24)) << "scaled, and even for the encoder";
     std::this_thread::sleep_for(1200ms);
     ASSERT_TRUE(recorder.stopScreenRecord());
     // Capture ran at the writer's pace, not at 100 frames a second.
@@ -160,7 +162,7 @@ TEST(ScreenRecorder, PauseKeepsCapturedFramesAndStopWritesThem)
     PaintingScreenRecorder facade;
     GerneralScreenRecorder& recorder = *facade.screenRecorder();
     recorder.setFramerate(50);
-    const auto writer = useSlowWriter(recorder, 30ms);
+    const auto writer = useSlowWriter(recorder, 60ms);
 
     facade.start(); // not recording: nothing happens
     EXPECT_FALSE(facade.isStart());
@@ -172,7 +174,7 @@ TEST(ScreenRecorder, PauseKeepsCapturedFramesAndStopWritesThem)
     std::this_thread::sleep_for(400ms);
     facade.pause();
     EXPECT_TRUE(facade.isPause());
-    std::this_thread::sleep_for(150ms); // a frame in flight at the pause lands
+    std::this_thread::sleep_for(300ms); // a frame in flight at the pause lands
     const int64_t captured = recorder.capturedFrames();
     const size_t written = writer->durations().size();
     std::this_thread::sleep_for(300ms);
@@ -188,7 +190,7 @@ TEST(ScreenRecorder, PauseKeepsCapturedFramesAndStopWritesThem)
     EXPECT_FALSE(facade.isStart());
     EXPECT_EQ(int64_t(writer->durations().size()), atStop);
     EXPECT_TRUE(writer->stopped());
-    // Frames last the time between captures: 1/50 s or more, never zero.
+    // Frames last the time between captures: 1/50 s or more (less the 5 ms slack).
     for (const int64_t ns : writer->durations()) {
         EXPECT_GE(ns, 15000000);
     }

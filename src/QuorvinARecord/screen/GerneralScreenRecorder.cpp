@@ -77,7 +77,9 @@ bool GerneralScreenRecorder::startScreenRecord(const QString& path, const QRectF
         return false;
     }
     setCropRect(rect);
-    const QSize frame(int(rect.width() * double(scalingRate)), int(rect.height() * double(scalingRate)));
+    // Encoders of 4:2:0 pictures take even sizes only: an odd window would fail to start.
+    const QSize frame(
+        int(rect.width() * double(scalingRate)) & ~1, int(rect.height() * double(scalingRate)) & ~1);
     const std::shared_ptr<GeneralMovieGenerator> generator = _generator.get();
     if (frame.isEmpty() || !generator->startMovieGenerator(frame, path)) {
         error_.set(frame.isEmpty() ? QStringLiteral("empty recording rectangle") : generator->lastError());

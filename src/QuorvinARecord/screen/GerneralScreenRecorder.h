@@ -47,7 +47,7 @@ public:
     GerneralScreenRecorder& operator=(const GerneralScreenRecorder&) = delete;
 
     // `path`'s last extension picks the writer (see GeneralMovieGenerator); the movie's
-    // frame is the rectangle's size times `scalingRate`.
+    // frame is the rectangle's size times `scalingRate`, cut down to even numbers.
     virtual bool startScreenRecord(const QString& path, const QRectF& rect, float scalingRate);
     void pauseRecord();
     void resumeRecord();

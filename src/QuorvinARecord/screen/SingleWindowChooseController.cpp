@@ -41,6 +41,9 @@ SingleWindowChooseController::SingleWindowChooseController(QWidget* parent)
     layout->addWidget(label, 0, Qt::AlignHCenter);
     layout->addLayout(buttons);
     layout->setContentsMargins(16, 16, 16, 16);
+    start_->setAccessibleName(tr("Start recording this window"));
+    cancel_->setAccessibleName(tr("Cancel choosing a window"));
+    setAccessibleName(tr("Choose the window to record"));
     connect(start_, &QPushButton::clicked, this, &SingleWindowChooseController::startRecord);
     connect(cancel_, &QPushButton::clicked, this, &SingleWindowChooseController::cancelRecord);
 
