@@ -47,6 +47,9 @@ TEST(BackgroundViews, FlatFillsGradientsAndEdgeLines)
     // 100 x 40 views. Gradients: top row near the start colour, bottom row near the end.
     const Case cases[] = {
         {fm::look::BackgroundKind::PlayArea, 50, 20, 51},
+        {fm::look::BackgroundKind::PlayArea, 50, 0, 0}, // the black line on the top edge
+        {fm::look::BackgroundKind::MediaSource, 50, 0, 0}, // likewise
+        {fm::look::BackgroundKind::MediaSource, 98, 0, 0}, // the columns stop one point below
         {fm::look::BackgroundKind::MediaSource, 50, 20, 41},
         {fm::look::BackgroundKind::MediaSource, 98, 20, 66}, // grey 0.26 column at w - 1.5
         {fm::look::BackgroundKind::MediaSource, 99, 20, 0}, // black column at w - 0.5

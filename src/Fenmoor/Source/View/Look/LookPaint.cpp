@@ -21,7 +21,15 @@ void lineYUp(QPainter& p, double viewHeight, YPoint a, YPoint b, const QColor& c
 {
     if (a.y == b.y) {
         const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
-        p.fillRect(QRectF(x0, viewHeight - a.y - 0.5, x1 - x0, 1.0), colour);
+        // A line on the view's top or bottom edge would lie half outside it and show as
+        // nothing (or a half-tone row): it is drawn as the edge row inside the view.
+        double top = viewHeight - a.y - 0.5;
+        if (top > -1.0 && top < 0.0) {
+            top = 0.0;
+        } else if (top > viewHeight - 1.0 && top < viewHeight) {
+            top = viewHeight - 1.0;
+        }
+        p.fillRect(QRectF(x0, top, x1 - x0, 1.0), colour);
         return;
     }
     if (a.x == b.x) {

@@ -34,7 +34,8 @@ void fillVerticalGradient(QPainter& p, const QRectF& rect, const QColor& top, co
 
 // A one-point line from `a` to `b`, both y-up in a view of height `viewHeight`.
 // Horizontal and vertical lines are filled as one-point-wide rectangles centred on the
-// line, so that a line on a half point covers exactly one pixel row at 1x (two at 2x).
+// line, so that a line on a half point covers exactly one pixel row at 1x (two at 2x);
+// a horizontal line on the view's top or bottom edge is drawn as the edge row inside it.
 void lineYUp(QPainter& p, double viewHeight, YPoint a, YPoint b, const QColor& colour);
 
 // Text with a soft shadow: the shadow is the text's own shape blurred by `blur` points,
