@@ -20,6 +20,7 @@ bool EngineFrameWriter::startMovie(const QString& path, const LMFFMovieFileOutpu
     const qint64 size = before.size();
     const QDateTime modified = before.lastModified();
 
+    frameSize_.set(QSize());
     movie_ = std::make_unique<LMFFMovieFileOutput>();
     movie_->setMovieFormat(format);
     movie_->setPath(path);
@@ -29,6 +30,8 @@ bool EngineFrameWriter::startMovie(const QString& path, const LMFFMovieFileOutpu
     movie_->openVideo();
     if (movie_->isVideoOpen() && movie_->startOutput()) {
         error_.clear();
+        const LMFFVideoFormat out = movie_->outputVideoFormat();
+        frameSize_.set(QSize(out.width, out.height));
         return true;
     }
     error_ = movie_->hasError()
@@ -50,7 +53,15 @@ int EngineFrameWriter::timeBase() const
 
 QImage EngineFrameWriter::createImageBuffer()
 {
-    return movie_ ? movie_->createCGContext() : QImage();
+    // In the X server's own pixel order (and one the movie writer converts directly), so
+    // a grab of the screen is copied in without reordering its bytes.
+    const QSize size = frameSize_.get();
+    if (size.isEmpty()) {
+        return {};
+    }
+    QImage buffer(size, QImage::Format_RGB32);
+    buffer.fill(Qt::black);
+    return buffer;
 }
 
 bool EngineFrameWriter::writeFrame(const QImage& buffer, int64_t ticks)

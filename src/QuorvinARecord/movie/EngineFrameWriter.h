@@ -8,6 +8,7 @@
 // it never touched stays.
 
 #include "QuorvinARecord/movie/MovieGeneratorWriter.h"
+#include "platform/foundation/Guarded.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,8 @@ protected:
 
 private:
     std::unique_ptr<LMFFMovieFileOutput> movie_;
+    // Read by the capture thread for new buffers while the encoding queue writes.
+    fm::Guarded<QSize> frameSize_;
     QString preset_;
     QString error_;
 };

@@ -23,7 +23,8 @@ public:
 
     // Frame size, path of the file to write, and the type taken from the extension.
     virtual bool startImageMovieGenerator(QSize size, const QString& path, const QString& type) = 0;
-    // A new frame buffer of the movie's size, or a null image when the writer has none.
+    // A new black frame buffer of the movie's size, or a null image when the writer has
+    // none.
     virtual QImage createImageBuffer() = 0;
     // The buffer is its own drawing context.
     virtual void fillImageBuffer(QImage& buffer, const DrawBlock& block)
