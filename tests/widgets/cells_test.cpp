@@ -2,6 +2,7 @@
 // cap, the mixed check box, and the table's rows and selection.
 #include "Fenmoor/Source/View/BackgroundView/BackgroundViews.h"
 #include "Fenmoor/Source/View/Look/LookFonts.h"
+#include "Fenmoor/Source/View/Look/LookPaint.h"
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
 #include "Fenmoor/Source/View/Look/SheerTransparentTableView.h"
 #include "support/widgets/widget_test_support.h"
@@ -146,6 +147,23 @@ TEST(Cells, TableCellTextIsCentredInATallRow)
     // A row lower than the text keeps the whole row.
     EXPECT_EQ(fm::look::SheerTransparentTableViewCell::textRect(QRect(0, 0, 80, needed - 4), font).height(),
         needed - 4);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Cells, TintKeepsTransparencyAndTakesTheColourWhereOpaque)
+{
+    QImage shape(4, 2, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    shape.setPixelColor(0, 0, Qt::black);
+    shape.setPixelColor(1, 0, QColor(0, 0, 0, 128));
+    const QImage t = fm::look::tinted(shape, QColor(255, 0, 0)).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(t.pixelColor(0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(t.pixelColor(1, 0).red(), 255);
+    EXPECT_NEAR(t.pixelColor(1, 0).alpha(), 128, 1);
+    EXPECT_EQ(t.pixelColor(2, 1).alpha(), 0);
 }
 
 } // namespace
