@@ -1,6 +1,10 @@
 #pragma once
 // Helpers shared by the benchmark programs.
 
+#include <QProcess>
+#include <QStringList>
+
+#include <cstdio>
 #include <sched.h>
 
 namespace bench {
@@ -21,6 +25,19 @@ inline void pinToOneCore()
             return;
         }
     }
+}
+
+// Runs `ffmpeg -hide_banner -loglevel error -nostdin -y <args>` (an argument list);
+// false, with ffmpeg's error output on stderr, when it fails.
+inline bool runFfmpeg(const QStringList& args, int timeoutMs = 600000)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList {"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} + args);
+    if (!ffmpeg.waitForFinished(timeoutMs) || ffmpeg.exitCode() != 0) {
+        std::fprintf(stderr, "ffmpeg failed: %s\n", ffmpeg.readAllStandardError().constData());
+        return false;
+    }
+    return true;
 }
 
 } // namespace bench

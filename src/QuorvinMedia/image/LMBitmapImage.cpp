@@ -141,30 +141,32 @@ fm::EffectImage LMBitmapImage::getCIImage() const
     return fm::EffectImage::fromImage(getCGImageRef());
 }
 
-void LMBitmapImage::drawImage(QPainter& painter, const QImage& image, const QRectF& rect)
+void LMBitmapImage::drawImage(QPainter& painter, const QImage& image, const QRectF& rect, double opacity)
 {
     if (image.isNull() || !painter.isActive()) {
         return;
     }
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setOpacity(1.0);
+    painter.setOpacity(opacity);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.drawImage(rect, image);
     painter.restore();
 }
 
-void LMBitmapImage::drawImage(QPainter& painter, const LMDataImage& image, const QRectF& rect)
+void LMBitmapImage::drawImage(QPainter& painter, const LMDataImage& image, const QRectF& rect, double opacity)
 {
-    drawImage(painter, image.cgImageRef(), rect);
+    drawImage(painter, image.cgImageRef(), rect, opacity);
 }
 
-void LMBitmapImage::drawImage(QPainter& painter, const LMBitmapImage& image, const QRectF& rect)
+void LMBitmapImage::drawImage(
+    QPainter& painter, const LMBitmapImage& image, const QRectF& rect, double opacity)
 {
-    drawImage(painter, image.getCGImageRef(), rect);
+    drawImage(painter, image.getCGImageRef(), rect, opacity);
 }
 
-void LMBitmapImage::drawImage(QPainter& painter, const fm::EffectImage& image, const QRectF& rect)
+void LMBitmapImage::drawImage(
+    QPainter& painter, const fm::EffectImage& image, const QRectF& rect, double opacity)
 {
     if (image.isNull() || image.isInfinite() || image.extent().isEmpty() || !painter.isActive()) {
         return;
@@ -174,7 +176,7 @@ void LMBitmapImage::drawImage(QPainter& painter, const fm::EffectImage& image, c
     const QSizeF device = painter.deviceTransform().mapRect(rect).size();
     const QSize pixels(
         std::max(1, int(std::ceil(device.width()))), std::max(1, int(std::ceil(device.height()))));
-    drawImage(painter, image.render(image.extent(), pixels), rect);
+    drawImage(painter, image.render(image.extent(), pixels), rect, opacity);
 }
 
 std::shared_ptr<LMDataImage> LMBitmapImage::getDataImageFromCGImage(const QImage& image)

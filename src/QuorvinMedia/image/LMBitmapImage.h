@@ -59,14 +59,18 @@ public:
     std::shared_ptr<LMDataImage> getDataImage() const;
     fm::EffectImage getCIImage() const;
 
-    // Draws an image over the rectangle, source-over at full opacity, scaled smoothly.
-    // A null image draws nothing.
-    static void drawImage(QPainter& painter, const QImage& image, const QRectF& rect);
-    static void drawImage(QPainter& painter, const LMDataImage& image, const QRectF& rect);
-    static void drawImage(QPainter& painter, const LMBitmapImage& image, const QRectF& rect);
+    // Draws an image over the rectangle, source-over at the given opacity (full by
+    // default; the painter's own opacity is replaced), scaled smoothly. A null image
+    // draws nothing.
+    static void drawImage(QPainter& painter, const QImage& image, const QRectF& rect, double opacity = 1.0);
+    static void drawImage(
+        QPainter& painter, const LMDataImage& image, const QRectF& rect, double opacity = 1.0);
+    static void drawImage(
+        QPainter& painter, const LMBitmapImage& image, const QRectF& rect, double opacity = 1.0);
     // The whole extent of the image, rendered at the rectangle's size in device pixels.
     // An image of infinite extent has no whole to draw and draws nothing.
-    static void drawImage(QPainter& painter, const fm::EffectImage& image, const QRectF& rect);
+    static void drawImage(
+        QPainter& painter, const fm::EffectImage& image, const QRectF& rect, double opacity = 1.0);
 
     // A copy of a 32-bit image's pixels as a data image (RGBA or BGRA byte order,
     // duration 100); null for other depths and for images without an alpha or padding

@@ -150,7 +150,8 @@ public:
     bool openSubtitle(const QString& path);
     MediaPtr subtitle() const { return subtitle_.get(); }
 
-    // The audio effect on the mixed sound (export reading with nb_stream 0).
+    // The audio effect on the mixed sound (export reading with nb_stream 0). The effect
+    // units (LMEffectAudioUnit) make it unless another factory is set; null sets them back.
     static void setAudioEffectFactory(LMMovieAudioEffectFactory factory);
     QVariantMap effectAudioInfo() const { return effect_audio_dict.get(); }
     void updateEffectAudioWithInfo(const QVariantMap& info);

@@ -2,6 +2,7 @@
 #include "QuorvinMedia/movie/LMFFMovie.h"
 
 #include "QuorvinMedia/demux/LMSubtitleSource.h"
+#include "QuorvinMedia/movie/LMMovieEffectAudioUnits.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -16,7 +17,7 @@ std::mutex& factoryMutex()
 
 LMMovieAudioEffectFactory& audioEffectFactory()
 {
-    static LMMovieAudioEffectFactory factory;
+    static LMMovieAudioEffectFactory factory = lmEffectAudioUnitFactory();
     return factory;
 }
 
@@ -112,7 +113,7 @@ bool LMFFMovie::openSubtitle(const QString& path)
 void LMFFMovie::setAudioEffectFactory(LMMovieAudioEffectFactory factory)
 {
     std::lock_guard lock(factoryMutex());
-    audioEffectFactory() = std::move(factory);
+    audioEffectFactory() = factory ? std::move(factory) : lmEffectAudioUnitFactory();
 }
 
 void LMFFMovie::updateEffectAudioWithInfo(const QVariantMap& info)

@@ -1,6 +1,6 @@
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
 
-#include "platform/foundation/SharedState.h"
+#include "platform/foundation/TemporaryRoot.h"
 
 #include <QDebug>
 #include <QDir>
@@ -15,42 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-const QString FileManagerExtention::kApplicationId = QStringLiteral("org.fenmoor.Fenmoor");
+const QString FileManagerExtention::kApplicationId = fm::TemporaryRoot::applicationId();
 const QString FileManagerExtention::kDefaultRecordPrefix = QStringLiteral("defaultRecordPath");
 
 namespace {
-
-// A folder that only we can write to: made with mode 0700, or an existing one that is a
-// real folder (not a link), ours, and closed to others. A folder of ours that is open
-// to others is closed first; anything else is refused.
-bool ensurePrivateDirectory(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        qWarning().noquote() << "cannot create private folder" << path << std::strerror(errno);
-        return false;
-    }
-    struct stat st { };
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        qWarning().noquote() << "temporary folder is not a plain folder:" << path;
-        return false;
-    }
-    if (st.st_uid != ::geteuid()) {
-        qWarning().noquote() << "temporary folder belongs to another user:" << path;
-        return false;
-    }
-    if ((st.st_mode & 0077) != 0 && ::chmod(native.constData(), 0700) != 0) {
-        qWarning().noquote() << "cannot close temporary folder to others:" << path << std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-bool isPlainComponent(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}
 
 // A folder under one of the user's standard locations plus the application id.
 QString userFolder(QStandardPaths::StandardLocation location)
@@ -95,26 +63,12 @@ bool FileManagerExtention::createDirectoryAtPathIfCan(const QString& path)
 
 QString FileManagerExtention::temporaryRoot()
 {
-    QString root = fm::SharedState::instance().g_TempPath.get();
-    if (root.isEmpty()) {
-        root = QDir::tempPath() + QLatin1Char('/') + kApplicationId + QLatin1Char('-')
-            + QString::number(::geteuid());
-    }
-    return ensurePrivateDirectory(root) ? root : QString();
+    return fm::TemporaryRoot::path();
 }
 
 QString FileManagerExtention::tempFileDirectory(const QString& prefix)
 {
-    if (!isPlainComponent(prefix)) {
-        qWarning().noquote() << "refused temporary prefix" << prefix;
-        return {};
-    }
-    const QString root = temporaryRoot();
-    if (root.isEmpty()) {
-        return {};
-    }
-    const QString dir = root + QLatin1Char('/') + prefix;
-    return ensurePrivateDirectory(dir) ? dir : QString();
+    return fm::TemporaryRoot::directoryForPrefix(prefix);
 }
 
 QString FileManagerExtention::tempFilePath(const QString& prefix)
@@ -136,7 +90,7 @@ QString FileManagerExtention::tempFilePath(const QString& prefix)
 bool FileManagerExtention::removeTempFile(const QString& prefix)
 {
     const QString root = temporaryRoot();
-    if (root.isEmpty() || !isPlainComponent(prefix)) {
+    if (root.isEmpty() || !fm::TemporaryRoot::isPlainComponent(prefix)) {
         return false;
     }
     const QString dir = root + QLatin1Char('/') + prefix;

@@ -3,11 +3,11 @@
 // default output folders, free file names, and putting a media file into a project
 // folder by hard link or copy.
 //
-// Temporary files: the root is fm::SharedState's g_TempPath when the application has
-// set it, else the system's temporary folder plus "org.fenmoor.Fenmoor-<uid>". The root
-// is created with mode 0700 and refused when it is a symbolic link, belongs to another
-// user or is open to others, so nobody else can place or swap files in it. Below it,
-// one folder per prefix. tempFilePath creates the file exclusively (mkstemp) and
+// Temporary files: the root is fm::TemporaryRoot (fm::SharedState's g_TempPath when the
+// application has set it, else the system's temporary folder plus
+// "org.fenmoor.Fenmoor-<uid>"), created with mode 0700 and refused when it is a symbolic
+// link, belongs to another user or is open to others, so nobody else can place or swap
+// files in it. Below it, one folder per prefix. tempFilePath creates the file exclusively (mkstemp) and
 // returns its path: the caller owns a file that already exists, never a bare name.
 //
 // Failures: functions that return a path return an empty string when the folder or
