@@ -29,6 +29,14 @@ namespace fm::drag {
 // The template library's payload format (in place of its platform's pasteboard type).
 inline const QString kTemplateMimeType = QStringLiteral("application/x-fenmoor-template");
 
+// Posted on the default notification centre (GUI thread) by the tile that started a
+// template drag, when the drag has ended, whether or not anything took the drop; the
+// object is the tile, the userInfo {kTemplateDragEndedTemplateKey: the dictionary}. A
+// drop target sees no end of a drag that left it, so the photo track finishes its
+// template range here.
+inline const QString kTemplateDragEndedNotification = QStringLiteral("TemplateDragEndedNotification");
+inline const QString kTemplateDragEndedTemplateKey = QStringLiteral("Template");
+
 // Empty bytes when the dictionary holds anything but plain values.
 QByteArray encodeTemplate(const QVariantMap& information);
 // The dictionary, or nullopt for bytes that are not a plain dictionary with a known
