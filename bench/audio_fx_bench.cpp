@@ -1,7 +1,8 @@
 // Audio effect and sample-point benchmark, on one core:
 //   eq31_1s_stereo_ms: one second of 44.1 kHz stereo through the 31-band graphic
 //     equaliser with every band set, one chain per channel, as a movie reads its sound
-//     (blocks of 4096 frames); the median of 15 runs after a warm-up.
+//     (blocks of 4096 frames); the median of 15 seconds after a first one.
+//   eq31_first_1s_stereo_ms: that first second of the freshly made chain.
 //   sample_points_10min_ms: the peak levels of a 10-minute movie (AAC 44.1 kHz stereo
 //     with a small video) computed in process.
 //
@@ -32,7 +33,12 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double eq31OneSecondStereo()
+struct EqFigures {
+    double first = 0; // the first second of a fresh chain
+    double steady = 0; // the median of later seconds
+};
+
+EqFigures eq31OneSecondStereo()
 {
     QVariantMap info {{"name", "Graphic EQ 31"}};
     int i = 0;
@@ -45,12 +51,14 @@ double eq31OneSecondStereo()
     for (float& v : source) {
         v = noise(rng);
     }
+    // The chain is made once, as a movie makes it, and warmed by a first second.
+    auto effect = LMStereoAudioEffect::create(lmEffectAudioUnitFactory(), info);
+    if (!effect) {
+        return {-1, -1};
+    }
+    EqFigures figures;
     std::vector<double> runs;
     for (int run = 0; run < 16; ++run) {
-        auto effect = LMStereoAudioEffect::create(lmEffectAudioUnitFactory(), info);
-        if (!effect) {
-            return -1;
-        }
         std::vector<float> samples = source;
         const auto start = Clock::now();
         for (int done = 0; done < 44100; done += 4096) {
@@ -59,10 +67,13 @@ double eq31OneSecondStereo()
         }
         if (run > 0) {
             runs.push_back(msSince(start));
+        } else {
+            figures.first = msSince(start);
         }
     }
     std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
+    figures.steady = runs[runs.size() / 2];
+    return figures;
 }
 
 QString makeMovie(const QTemporaryDir& dir)
@@ -83,7 +94,9 @@ int main(int argc, char** argv)
     const QString movie = argc > 1 ? QString::fromLocal8Bit(argv[1]) : makeMovie(dir);
     bench::pinToOneCore();
 
-    std::printf("eq31_1s_stereo_ms: %.2f\n", eq31OneSecondStereo());
+    const EqFigures eq = eq31OneSecondStereo();
+    std::printf("eq31_1s_stereo_ms: %.2f\n", eq.steady);
+    std::printf("eq31_first_1s_stereo_ms: %.2f\n", eq.first);
     std::fflush(stdout);
 
     if (movie.isEmpty()) {

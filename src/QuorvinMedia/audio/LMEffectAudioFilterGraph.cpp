@@ -122,6 +122,7 @@ int LMEffectAudioFilterGraph::process(const float* input, float* output, int n)
     }
     pts_ += n;
     AVFrame* result = result_.get();
+    // Filters that work by activation hand their output over only when the sink asks.
     while (av_buffersink_get_frame(sink_, result) >= 0) {
         const float* samples = reinterpret_cast<const float*>(result->data[0]);
         pending_.insert(pending_.end(), samples, samples + result->nb_samples);
