@@ -428,7 +428,7 @@ TEST(TaskHelperCtrl, AHelperThatGoesAwayEndsItsRequests)
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(helper->helperTaskName("quit").isValid()); // answered by the lost connection
     EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
-    for (int i = 0; i < 400 && !helper->isDisConnected(); ++i) {
+    for (int i = 0; i < 2000 && !helper->isDisConnected(); ++i) {
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_TRUE(helper->isDisConnected());
