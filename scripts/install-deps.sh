@@ -17,6 +17,8 @@ PACKAGES=(
   libxcb1-dev
   # property lists, audio, discs
   libplist-dev libsdl2-dev libburn-dev libdvdread-dev dvdauthor genisoimage
+  # system-audio capture (pactl) and the private sound server of its tests
+  pulseaudio pulseaudio-utils
   # fonts and a headless display for screenshots
   fonts-dejavu-core xvfb xauth xdotool
 )

@@ -1,5 +1,7 @@
 #include "QuorvinMedia/audio/LMAudioGraph.h"
 
+#include "QuorvinMedia/audio/LMSDLAudioLock.h"
+
 #include <QDebug>
 #include <SDL.h>
 #include <algorithm>
@@ -12,11 +14,11 @@ constexpr Uint16 kDeviceFrames = 1024;
 
 // SDL's audio subsystem is counted per process: the first graph that plays brings it
 // up (reading SDL_AUDIODRIVER then), the last one to go takes it down. SDL's own
-// init, open and close are not thread-safe, so they all go through this lock.
+// init, open and close are not thread-safe, so they all go through the engine's one
+// SDL audio lock, which the recording library's input shares.
 std::mutex& sdlAudioMutex()
 {
-    static std::mutex m; // guards every SDL audio init, quit, open and close
-    return m;
+    return lm_sdl_audio_mutex();
 }
 
 void sdlCallback(void* userdata, Uint8* stream, int len)

@@ -99,8 +99,9 @@ void LMFFMovieFileOutput::createMovieOutput()
     }
     const QString file = path();
     const QString ext = QFileInfo(file).suffix().toLower();
-    const char* name = nullptr;
-    if (ext == QLatin1String("m4r")) {
+    const QByteArray chosen = containerName().toUtf8();
+    const char* name = chosen.isEmpty() ? nullptr : chosen.constData();
+    if (!name && ext == QLatin1String("m4r")) {
         if (const AVOutputFormat* m4a = av_guess_format(nullptr, ".m4a", nullptr)) {
             name = m4a->name;
         }
@@ -400,7 +401,13 @@ bool LMFFMovieFileOutput::startOutput()
         recordError(ret, "avio_open");
         return false;
     }
-    ret = avformat_write_header(formatContext_.get(), nullptr);
+    AVDictionary* options = nullptr;
+    const QMap<QString, QString> given = muxerOptions();
+    for (auto it = given.cbegin(); it != given.cend(); ++it) {
+        av_dict_set(&options, it.key().toUtf8().constData(), it.value().toUtf8().constData(), 0);
+    }
+    ret = avformat_write_header(formatContext_.get(), &options);
+    const ff::Dict unused(options); // what the muxer did not take
     if (ret < 0) {
         recordError(ret, "avformat_write_header");
         return false;

@@ -3,6 +3,8 @@
 // extension of the path; video arrives as pictures (decoded frames, drawing surfaces,
 // raw data images, bitmaps), audio as interleaved PCM, optionally a subtitle stream, and
 // for conversion without re-encoding, compressed packets that are retimed and copied.
+// A caller may name the container instead (setContainerName) and give the muxer options
+// for the header (setMuxerOptions), e.g. a fragmented MPEG-4 file whatever the extension.
 // Pictures go through the object's colour converter (unless already in the encoder's
 // format and size) and PCM through its resampler, so the encoders only ever see their
 // own formats.
@@ -32,6 +34,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QMap>
 #include <QString>
 
 #include <atomic>
@@ -65,6 +68,14 @@ public:
     // libx264's speed preset: "fast" unless set; a live capture asks for "ultrafast".
     QString videoPreset() const { return videoPreset_.get(); }
     void setVideoPreset(const QString& preset) { videoPreset_.set(preset); }
+    // A muxer by FFmpeg's short name ("wav", "ipod", ...); empty (the default) picks it by
+    // the path's extension. Read when the container is made.
+    QString containerName() const { return containerName_.get(); }
+    void setContainerName(const QString& name) { containerName_.set(name); }
+    // Options for the container's header (muxer and format-context options by name, such
+    // as "movflags" or "flush_packets"); options the muxer does not know are ignored.
+    QMap<QString, QString> muxerOptions() const { return muxerOptions_.get(); }
+    void setMuxerOptions(const QMap<QString, QString>& options) { muxerOptions_.set(options); }
     LMFFAudioResample& resample() { return *resample_; }
     LMFFImageColorspaceConverter& videoConverter() { return *videoConverter_; }
 
@@ -178,6 +189,8 @@ private:
     fm::Guarded<LMFFMovieFileOutputFormat> movieFormat_;
     fm::Guarded<LMFFAudioFormat> audioInputFormat_;
     fm::Guarded<QString> videoPreset_ {QStringLiteral("fast")};
+    fm::Guarded<QString> containerName_;
+    fm::Guarded<QMap<QString, QString>> muxerOptions_;
     fm::Guarded<QString> lastError_;
     std::atomic<int> lastErrorCode_ {0};
 
