@@ -1,119 +1,56 @@
 #include "Fenmoor/Source/Control/DragPayload.h"
 
-#include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/PlainArchive.h"
 
 #include <QDebug>
 #include <QMetaType>
-#include <QVariantList>
+#include <QRandomGenerator>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace fm::drag {
 
 namespace {
 
-const QString kRootKey = QStringLiteral("root");
-const QString kQuartzTypeKey = QStringLiteral("QuartzType");
-// A template dictionary is a few hundred bytes; anything far larger is not one of ours.
+// A payload is a few hundred bytes; anything far larger is not one of ours.
 constexpr qsizetype kMaxPayloadBytes = 1 << 20;
-constexpr int kMaxPlainDepth = 32;
+const QString kProcessTokenKey = QStringLiteral("FenmoorDragSource");
 
-const QStringList& knownQuartzTypes()
+bool isKnownQuartzType(const QVariant& type)
 {
-    static const QStringList types {QStringLiteral("QuartzType_Slideshow"),
-        QStringLiteral("QuartzType_Motion"), QStringLiteral("QuartzType_Subtitle"),
-        QStringLiteral("QuartzType_Transition"), QStringLiteral("QuartzType_Text")};
-    return types;
+    if (type.typeId() != QMetaType::QString) {
+        return false;
+    }
+    const QString t = type.toString();
+    return t == kQuartzTypeSlideshow || t == kQuartzTypeMotion || t == kQuartzTypeSubtitle
+        || t == kQuartzTypeTransition || t == kQuartzTypeText;
 }
 
-// Strings, numbers, booleans, and lists and dictionaries of those.
-bool isPlain(const QVariant& value, int depth)
+std::optional<QVariantMap> decodePlain(const QByteArray& bytes)
 {
-    if (depth > kMaxPlainDepth) {
-        return false;
+    if (bytes.isEmpty() || bytes.size() > kMaxPayloadBytes) {
+        return std::nullopt;
     }
-    switch (value.typeId()) {
-    case QMetaType::QString:
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return true;
-    case QMetaType::QVariantList:
-        for (const QVariant& v : value.toList()) {
-            if (!isPlain(v, depth + 1)) {
-                return false;
-            }
-        }
-        return true;
-    case QMetaType::QVariantMap: {
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            if (!isPlain(it.value(), depth + 1)) {
-                return false;
-            }
-        }
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-// The archive's outer shape, read without recreating anything: one of our archives
-// whose object table holds only the null object, with a dictionary at "root".
-bool hasPlainShape(const QByteArray& bytes)
-{
-    const QVariant archive = PropertyList::fromData(bytes);
-    if (archive.typeId() != QMetaType::QVariantMap) {
-        return false;
-    }
-    const QVariantMap outer = archive.toMap();
-    if (outer.value(QStringLiteral("$archiver")).toString() != QLatin1String("FenmoorKeyedArchiver")) {
-        return false;
-    }
-    const QVariant objects = outer.value(QStringLiteral("$objects"));
-    if (objects.typeId() != QMetaType::QVariantList || objects.toList().size() != 1) {
-        return false;
-    }
-    const QVariant top = outer.value(QStringLiteral("$top"));
-    return top.typeId() == QMetaType::QVariantMap
-        && top.toMap().value(kRootKey).typeId() == QMetaType::QVariantMap;
+    return fm::PlainArchive::decode(bytes);
 }
 
 } // namespace
 
 QByteArray encodeTemplate(const QVariantMap& information)
 {
-    if (!isPlain(information, 0)) {
-        qWarning().noquote()
-            << "\nError In: Template Drag\nEncode Payload\nthe dictionary holds a value that is not plain";
-        return {};
+    QString error;
+    QByteArray bytes = fm::PlainArchive::encode(information, &error);
+    if (bytes.isEmpty()) {
+        qWarning().noquote() << "\nError In: Template Drag\nEncode Payload\n" + error;
     }
-    KeyedArchiver archiver;
-    archiver.encodeValue(kRootKey, information);
-    QByteArray bytes = archiver.finishEncoding();
-    return archiver.hasError() ? QByteArray() : bytes;
+    return bytes;
 }
 
 std::optional<QVariantMap> decodeTemplate(const QByteArray& bytes)
 {
-    if (bytes.isEmpty() || bytes.size() > kMaxPayloadBytes || !hasPlainShape(bytes)) {
-        return std::nullopt;
-    }
-    std::unique_ptr<KeyedUnarchiver> unarchiver = KeyedUnarchiver::fromData(bytes);
-    if (!unarchiver) {
-        return std::nullopt;
-    }
-    const QVariant root = unarchiver->decodeValue(kRootKey);
-    if (unarchiver->hasError() || root.typeId() != QMetaType::QVariantMap || !isPlain(root, 0)) {
-        return std::nullopt;
-    }
-    QVariantMap information = root.toMap();
-    const QVariant type = information.value(kQuartzTypeKey);
-    if (type.typeId() != QMetaType::QString || !knownQuartzTypes().contains(type.toString())) {
+    std::optional<QVariantMap> information = decodePlain(bytes);
+    if (!information || !isKnownQuartzType(information->value(kQuartzTypeKey))) {
         return std::nullopt;
     }
     return information;
@@ -135,6 +72,83 @@ std::optional<QVariantMap> templateOf(const QMimeData& data)
         return std::nullopt;
     }
     return decodeTemplate(data.data(kTemplateMimeType));
+}
+
+QString processToken()
+{
+    static const QString token = [] {
+        QRandomGenerator* random = QRandomGenerator::system();
+        return QStringLiteral("%1%2")
+            .arg(random->generate64(), 16, 16, QLatin1Char('0'))
+            .arg(random->generate64(), 16, 16, QLatin1Char('0'));
+    }();
+    return token;
+}
+
+QByteArray encodeOwnPayload(const QVariantMap& payload)
+{
+    QVariantMap stamped = payload;
+    stamped.insert(kProcessTokenKey, processToken());
+    return fm::PlainArchive::encode(stamped);
+}
+
+std::optional<QVariantMap> decodeOwnPayload(const QByteArray& bytes)
+{
+    std::optional<QVariantMap> payload = decodePlain(bytes);
+    if (!payload || payload->value(kProcessTokenKey).toString() != processToken()) {
+        return std::nullopt;
+    }
+    payload->remove(kProcessTokenKey);
+    return payload;
+}
+
+void setOwnPayload(QMimeData& data, const QString& type, const QVariantMap& payload)
+{
+    data.setData(type, encodeOwnPayload(payload));
+}
+
+std::optional<QVariantMap> ownPayloadOf(const QMimeData& data, const QString& type)
+{
+    return data.hasFormat(type) ? decodeOwnPayload(data.data(type)) : std::nullopt;
+}
+
+std::optional<std::vector<int>> indexList(const QVariant& list, int count)
+{
+    if (list.typeId() != QMetaType::QVariantList) {
+        return std::nullopt;
+    }
+    std::vector<int> out;
+    for (const QVariant& v : list.toList()) {
+        if (v.typeId() != QMetaType::LongLong && v.typeId() != QMetaType::Int) {
+            return std::nullopt;
+        }
+        const qint64 i = v.toLongLong();
+        if (i < 0 || i >= count) {
+            return std::nullopt;
+        }
+        out.push_back(static_cast<int>(i));
+    }
+    std::sort(out.begin(), out.end());
+    if (out.empty() || std::adjacent_find(out.begin(), out.end()) != out.end()) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+QStringList localFiles(const QMimeData& data)
+{
+    QStringList files;
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) {
+            files << url.toLocalFile();
+        }
+    }
+    return files;
+}
+
+bool hasLocalFiles(const QMimeData& data)
+{
+    return !localFiles(data).isEmpty();
 }
 
 } // namespace fm::drag

@@ -1,7 +1,7 @@
 #pragma once
-// DragPayload: what travels in a template drag, shared by the template library (the
-// source: its tiles) and the timeline tracks (the targets: blocks, clips and track
-// backgrounds).
+// DragPayload: what travels in a drag: the template payload, shared by the template
+// library (the source: its tiles) and the timeline tracks (the targets: blocks, clips
+// and track backgrounds), and the timeline's own payloads (cells, blocks, clips).
 //
 // A template payload is the template's render-information dictionary exactly as the
 // catalogue read it ("QuartzType", "QuartzName", "BestDuration", ...; never the
@@ -15,14 +15,26 @@
 // "QuartzType". Anything else (truncated or random bytes, objects, dates, raw data,
 // tagged values) is no template, and the drop is refused.
 //
+// The timeline's own payloads use the same plain-value archives (fm::PlainArchive), each
+// under its type name: a cell drag (kPhotoItemPasteboard: "TemplateLocalNum",
+// "PhotosGragInfo"), a block drag (kTemplatePhotoItemPasteboard:
+// "TemplatePhotosGragInfo"), and the music, voice-over and text clip drags. They carry
+// this process's token and are read only when the token matches, so a drag from another
+// program (or another copy of this one) offering those formats is ignored. Index lists are
+// taken only when every index is an integer in range and none repeats; otherwise the whole
+// drop does nothing. Files come from the drop's local file URLs; image data alone brings
+// nothing.
+//
 // Threads: any thread (a QMimeData itself belongs to the GUI thread during a drag).
 
 #include <QByteArray>
 #include <QMimeData>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
+#include <vector>
 
 namespace fm::drag {
 
@@ -48,5 +60,41 @@ void setTemplate(QMimeData& data, const QVariantMap& information);
 bool hasTemplate(const QMimeData& data);
 // The decoded template of a drop, nullopt when it carries none that reads strictly.
 std::optional<QVariantMap> templateOf(const QMimeData& data);
+
+// The template kinds a template payload may name under "QuartzType".
+inline const QString kQuartzTypeKey = QStringLiteral("QuartzType");
+inline const QString kQuartzTypeSlideshow = QStringLiteral("QuartzType_Slideshow");
+inline const QString kQuartzTypeMotion = QStringLiteral("QuartzType_Motion");
+inline const QString kQuartzTypeSubtitle = QStringLiteral("QuartzType_Subtitle");
+inline const QString kQuartzTypeTransition = QStringLiteral("QuartzType_Transition");
+inline const QString kQuartzTypeText = QStringLiteral("QuartzType_Text");
+
+// --- the timeline's own payloads (this process only) ---
+inline const QString kPhotoItemPasteboard = QStringLiteral("DragViewPhotoItemPasteboard");
+inline const QString kTemplatePhotoItemPasteboard = QStringLiteral("DragViewTemplatePhotoItemPasteboard");
+inline const QString kMusicItemPasteboard = QStringLiteral("DragViewMusicItemPasteboard");
+inline const QString kAudioItemPasteboard = QStringLiteral("DragViewAudioItemPasteboard");
+inline const QString kTextItemPasteboard = QStringLiteral("DragViewTextItemPasteboard");
+inline const QString kTemplateLocalNumKey = QStringLiteral("TemplateLocalNum");
+inline const QString kPhotosGragInfoKey = QStringLiteral("PhotosGragInfo");
+inline const QString kTemplatePhotosGragInfoKey = QStringLiteral("TemplatePhotosGragInfo");
+
+// A token made once per process; every own payload carries it.
+QString processToken();
+QByteArray encodeOwnPayload(const QVariantMap& payload);
+// The dictionary without the token, or nullopt when the bytes are not a plain
+// dictionary or carry another token (or none).
+std::optional<QVariantMap> decodeOwnPayload(const QByteArray& bytes);
+void setOwnPayload(QMimeData& data, const QString& type, const QVariantMap& payload);
+std::optional<QVariantMap> ownPayloadOf(const QMimeData& data, const QString& type);
+
+// The indexes of a payload list in ascending order, when every element is an integer
+// in [0, count) and none repeats; nullopt otherwise (also for an empty list).
+std::optional<std::vector<int>> indexList(const QVariant& list, int count);
+
+// --- files ---
+// The local files among the drop's URLs, in their order.
+QStringList localFiles(const QMimeData& data);
+bool hasLocalFiles(const QMimeData& data);
 
 } // namespace fm::drag

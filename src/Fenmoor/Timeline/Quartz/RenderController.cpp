@@ -18,6 +18,8 @@ RenderController::RenderController(const QString& resourceDirectory)
     }
 }
 
+RenderController::~RenderController() = default;
+
 const QuartzController* RenderController::quartzControllerOfType(int32_t type) const
 {
     return type >= 0 && type < QuartzType::Count ? controllers_[static_cast<size_t>(type)].get() : nullptr;

@@ -33,6 +33,9 @@ public:
     RenderController();
     // The catalogue under another folder (tests, tools).
     explicit RenderController(const QString& resourceDirectory);
+    virtual ~RenderController();
+    RenderController(const RenderController&) = delete;
+    RenderController& operator=(const RenderController&) = delete;
 
     // Any type, on the main composition: the library's previews.
     std::unique_ptr<TollmerRenderer> renderWithInformation(const QVariantMap& information) const;
@@ -44,8 +47,8 @@ public:
     // Type 4 only.
     std::unique_ptr<TollmerRenderer> textRenderWithInformation(const QVariantMap& information) const;
 
-    // Null when no template matches.
-    QImage thumbnailWithInformation(const QVariantMap& information) const;
+    // Null when no template matches. Virtual so that tests can count the thumbnails made.
+    virtual QImage thumbnailWithInformation(const QVariantMap& information) const;
 
     int countOfQuartzsForType(int32_t type) const;
     QList<std::shared_ptr<const QuartzItem>> quartzItemsOfQuartzType(int32_t type) const;

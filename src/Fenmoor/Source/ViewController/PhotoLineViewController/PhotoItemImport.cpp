@@ -1,0 +1,217 @@
+#include "PhotoItemImport.h"
+
+#include "Fenmoor/Source/Control/ToolControl.h"
+#include "Fenmoor/Timeline/Common/ClipPictureReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+// Beyond this many taken names the folder is treated as unusable.
+constexpr int kMaxCandidates = 100000;
+
+void setError(QString* error, const QString& why)
+{
+    if (error) {
+        *error = why;
+    }
+}
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+std::filesystem::path fsPath(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// Copies the source over the claimed (empty) target.
+bool copyOver(const QString& source, const QString& target, QString* error)
+{
+    std::error_code ec;
+    std::filesystem::copy_file(
+        fsPath(source), fsPath(target), std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+        setError(error,
+            QStringLiteral("could not be copied into the temporary folder: %1")
+                .arg(QString::fromLocal8Bit(ec.message().c_str())));
+        return false;
+    }
+    return true;
+}
+
+bool isReadableFile(const QString& source, QString* error)
+{
+    const QFileInfo info(source);
+    if (!info.exists()) {
+        setError(error, QStringLiteral("the file does not exist"));
+        return false;
+    }
+    if (!info.isFile() || !info.isReadable()) {
+        setError(error, QStringLiteral("the file cannot be read"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString PhotoItemImport::copyNameCandidate(const QString& fileName, int n)
+{
+    if (n < 0) {
+        return fileName;
+    }
+    // The extension is what follows the last dot (none for a leading dot alone).
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const bool hasExtension = dot > 0;
+    const QString base = hasExtension ? fileName.left(dot) : fileName;
+    const QString extension = hasExtension ? fileName.mid(dot + 1) : QString();
+    return QStringLiteral("%1_%2.%3").arg(base).arg(n).arg(extension);
+}
+
+QString PhotoItemImport::claimCopyPath(const QString& folder, const QString& source, QString* error)
+{
+    if (folder.isEmpty()) {
+        setError(error, QStringLiteral("there is no temporary folder"));
+        return {};
+    }
+    const QString fileName = QFileInfo(source).fileName();
+    for (int n = -1; n < kMaxCandidates; ++n) {
+        const QString candidate = QDir(folder).filePath(copyNameCandidate(fileName, n));
+        const int fd
+            = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST) {
+            setError(
+                error, QStringLiteral("the temporary folder refuses new files: %1").arg(systemError(errno)));
+            return {};
+        }
+    }
+    setError(error, QStringLiteral("no free name is left in the temporary folder"));
+    return {};
+}
+
+QSize PhotoItemImport::smallSizeFor(const QSize& upright)
+{
+    if (!upright.isValid()
+        || (upright.width() <= kSmallBox.width() && upright.height() <= kSmallBox.height())) {
+        return {};
+    }
+    const QRectF fitted = ToolControl::sizeMaxInSourceRect(
+        QRectF(0, 0, kSmallBox.width(), kSmallBox.height()), QSizeF(upright));
+    const QSize size(int(std::lround(fitted.width())), int(std::lround(fitted.height())));
+    return size.width() >= 1 && size.height() >= 1 ? size : QSize();
+}
+
+std::optional<PhotoItemImport::Photo> PhotoItemImport::importPhoto(
+    const QString& source, const QString& folder, QString* error)
+{
+    if (!isReadableFile(source, error)) {
+        return std::nullopt;
+    }
+    const QSize upright = ClipPictureReader::pictureSize(source);
+    const QSize small = smallSizeFor(upright);
+    // Decoded once here (at the small size when there is one), so a photo that does not
+    // decode never becomes a cell.
+    const QImage picture = ClipPictureReader::readPicture(
+        source, [&](const QSize&) { return small.isValid() ? std::optional<QSize>(small) : std::nullopt; });
+    if (!upright.isValid() || picture.isNull()) {
+        setError(error, QStringLiteral("the file is not a picture that can be read"));
+        return std::nullopt;
+    }
+
+    Photo photo;
+    photo.copyPath = claimCopyPath(folder, source, error);
+    if (photo.copyPath.isEmpty()) {
+        return std::nullopt;
+    }
+    if (!copyOver(source, photo.copyPath, error)) {
+        QFile::remove(photo.copyPath);
+        return std::nullopt;
+    }
+    if (!small.isValid()) {
+        photo.smallPath = photo.copyPath;
+        return photo;
+    }
+
+    photo.smallPath = claimCopyPath(folder, photo.copyPath, error);
+    if (photo.smallPath.isEmpty()) {
+        QFile::remove(photo.copyPath);
+        return std::nullopt;
+    }
+    QSaveFile file(photo.smallPath);
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        QImageWriter writer(&file, picture.hasAlphaChannel() ? "png" : "jpeg");
+        written = writer.write(picture.size() == small
+                          ? picture
+                          : picture.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+            && file.commit();
+        if (!written) {
+            setError(error,
+                QStringLiteral("its small image could not be written: %1")
+                    .arg(writer.errorString().isEmpty() ? file.errorString() : writer.errorString()));
+        }
+    } else {
+        setError(error, QStringLiteral("its small image could not be written: %1").arg(file.errorString()));
+    }
+    if (!written) {
+        file.cancelWriting();
+        QFile::remove(photo.smallPath);
+        QFile::remove(photo.copyPath);
+        return std::nullopt;
+    }
+    return photo;
+}
+
+std::optional<QString> PhotoItemImport::importVideo(
+    const QString& source, const QString& folder, QString* error)
+{
+    if (!isReadableFile(source, error)) {
+        return std::nullopt;
+    }
+    if (folder.isEmpty()) {
+        setError(error, QStringLiteral("there is no temporary folder"));
+        return std::nullopt;
+    }
+    const QByteArray from = QFile::encodeName(source);
+    const QString fileName = QFileInfo(source).fileName();
+    for (int n = -1; n < kMaxCandidates; ++n) {
+        const QString candidate = QDir(folder).filePath(copyNameCandidate(fileName, n));
+        if (::link(from.constData(), QFile::encodeName(candidate).constData()) == 0) {
+            return candidate;
+        }
+        if (errno == EEXIST) {
+            continue;
+        }
+        // Another file system, or links not allowed: a copy under a claimed name.
+        const QString copy = claimCopyPath(folder, source, error);
+        if (copy.isEmpty()) {
+            return std::nullopt;
+        }
+        if (!copyOver(source, copy, error)) {
+            QFile::remove(copy);
+            return std::nullopt;
+        }
+        return copy;
+    }
+    setError(error, QStringLiteral("no free name is left in the temporary folder"));
+    return std::nullopt;
+}

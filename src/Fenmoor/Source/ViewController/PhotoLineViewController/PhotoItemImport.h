@@ -1,0 +1,49 @@
+#pragma once
+// PhotoItemImport: the files a photo or video brings into the temporary folder when it
+// becomes a cell of the photo track.
+//
+// Names: the copy of a source p is <folder>/<p's file name>; while that name is taken,
+// "<name>_<n>.<extension>" with n counting from 0 (photo.jpg, photo_0.jpg, photo_1.jpg;
+// a name without extension gives "name_0."). A name is claimed by creating the file
+// exclusively, so several imports may run at once, on any threads, without taking one
+// name twice.
+//
+// A photo is copied byte for byte. When it is larger than 1000 x 700 (upright, by its
+// EXIF orientation) a small image fitted into 1000 x 700 is written too, under the free
+// copy name of the copy (a_0.jpg beside a.jpg): decoded straight at that size, upright,
+// JPEG with the writer's default quality, or PNG when the picture has alpha. Otherwise the
+// copy is its own small image. A video is hard-linked, or copied when it cannot be.
+//
+// Failure: a source that cannot be read or does not decode as a picture, a copy, link or
+// write that fails (a read-only or full folder): nullopt, the reason in *error, and
+// nothing of this import left in the folder.
+//
+// Threads: any thread; nothing shared but the folder.
+
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+class PhotoItemImport {
+public:
+    struct Photo {
+        QString copyPath;
+        QString smallPath; // the copy itself when the photo is small
+    };
+
+    // The bounding box of a small image.
+    static constexpr QSize kSmallBox {1000, 700};
+
+    static std::optional<Photo> importPhoto(const QString& source, const QString& folder, QString* error);
+    static std::optional<QString> importVideo(const QString& source, const QString& folder, QString* error);
+
+    // Claims the free copy name of `source` in `folder` (an empty file, created
+    // exclusively) and returns it; empty and *error when the folder refuses.
+    static QString claimCopyPath(const QString& folder, const QString& source, QString* error);
+    // The candidate names in order: n = -1 is the plain file name.
+    static QString copyNameCandidate(const QString& fileName, int n);
+    // The size of the small image of a picture of this upright size; invalid when the
+    // picture fits 1000 x 700 already.
+    static QSize smallSizeFor(const QSize& upright);
+};

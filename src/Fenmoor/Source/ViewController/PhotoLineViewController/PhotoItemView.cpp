@@ -1,0 +1,347 @@
+#include "PhotoItemView.h"
+
+#include "PhotoItemImport.h"
+#include "PhotoTrackPainting.h"
+#include "PhotoViewHost.h"
+
+#include "Fenmoor/Source/Control/DragPayload.h"
+#include "Fenmoor/Source/Control/ToolControl.h"
+#include "Fenmoor/Source/Convert/VideoDecoding.h"
+#include "Fenmoor/Source/ViewController/TimelineCommon/TimelineDrag.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
+#include "Fenmoor/Timeline/Common/TimelineServices.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/SharedState.h"
+
+#include <cmath>
+
+namespace {
+
+const QString kFrameKey = QStringLiteral("Frame");
+
+fm::SharedState& shared()
+{
+    return fm::SharedState::instance();
+}
+
+} // namespace
+
+ContextMenuSpec photoItemMenu(bool editing, std::function<void()> edit, std::function<void()> deleteSelection)
+{
+    return {kPhotoItemMenuTitle,
+        {{editing ? QStringLiteral("Finish Edit") : QStringLiteral("Edit"), std::move(edit)},
+            {QStringLiteral("Delete Selection Item"), std::move(deleteSelection)}}};
+}
+
+PhotoItemView::PhotoItemView(const fm::YRect& frame)
+    : frame_(frame)
+{ }
+
+PhotoItemView::~PhotoItemView() = default;
+
+std::shared_ptr<PhotoItemView> PhotoItemView::cellWithFile(const QString& path, bool single, QString* error)
+{
+    auto cell = std::make_shared<PhotoItemView>();
+    cell->setIsSinglePhoto_(single);
+    if (ToolControl::isImageFromPath(path)) {
+        return cell->loadImageFromPath(path, error) ? cell : nullptr;
+    }
+    const float length = VideoDecoding::loadVideoFromPath(path);
+    if (length < 0) {
+        if (error) {
+            *error = QStringLiteral("the file is neither a picture nor a video that can be read");
+        }
+        return nullptr;
+    }
+    if (!cell->loadVideoFromPath(path, error)) {
+        return nullptr;
+    }
+    cell->setVideoLength(length);
+    return cell;
+}
+
+void PhotoItemView::setPhotoLineItem(std::shared_ptr<PhotoLineItem> item)
+{
+    isVideoItem_ = item && item->enumPhotoLineType() == PhotoLineItem::kPhotoLineVideo;
+    photoLineItem_ = std::move(item);
+}
+
+bool PhotoItemView::loadImageFromPath(const QString& path, QString* error)
+{
+    if (path.isEmpty()) {
+        return false;
+    }
+    const std::optional<PhotoItemImport::Photo> files
+        = PhotoItemImport::importPhoto(path, shared().g_TempPath.get(), error);
+    if (!files) {
+        return false;
+    }
+    auto item = PhotoLineItem::itemWithSourceImagePath(files->copyPath, files->smallPath);
+    item->setStrProjectPath(shared().g_ProjectPath.get());
+    photoLineItem_ = std::move(item);
+    isVideoItem_ = false;
+    return true;
+}
+
+bool PhotoItemView::loadVideoFromPath(const QString& path, QString* error)
+{
+    if (path.isEmpty()) {
+        return false;
+    }
+    const std::optional<QString> file = PhotoItemImport::importVideo(path, shared().g_TempPath.get(), error);
+    if (!file) {
+        return false;
+    }
+    auto item = PhotoLineItem::itemWithVideoPath(*file);
+    item->setStrProjectPath(shared().g_ProjectPath.get());
+    photoLineItem_ = std::move(item);
+    isVideoItem_ = true;
+    return true;
+}
+
+void PhotoItemView::setIsChoose_(bool chosen)
+{
+    chosen_ = chosen;
+    redraw();
+}
+
+void PhotoItemView::setIsAccept_(bool accepting)
+{
+    accepting_ = accepting;
+    redraw();
+}
+
+QImage PhotoItemView::thumbnailImage_() const
+{
+    return photoLineItem_ ? photoLineItem_->imgPhotoLineThumb() : QImage();
+}
+
+QString PhotoItemView::videoPath_() const
+{
+    const auto* video = dynamic_cast<const PhotoLineItemVideo*>(photoLineItem_.get());
+    return isVideoItem_ && video ? video->strVideoPath() : QString();
+}
+
+float PhotoItemView::videoShowLength_() const
+{
+    return isVideoItem_ ? showDuration() : 0.0f;
+}
+
+float PhotoItemView::showDuration() const
+{
+    return delegate_ ? delegate_->showDuration() : 0.0f;
+}
+
+int32_t PhotoItemView::tileCountForDuration(float seconds)
+{
+    // The float widened to double first, as the width rule counts.
+    const double count = (static_cast<double>(seconds) - 0.1) / 3.0 + 1.0;
+    if (!std::isfinite(count) || count < 1.0) {
+        return 0;
+    }
+    return count > 100000.0 ? 100000 : static_cast<int32_t>(count);
+}
+
+void PhotoItemView::flushShowForDuration(float seconds)
+{
+    const float rate = shared().g_TimeLineRate.load();
+    if (isVideoItem_) {
+        setFrameSize(static_cast<float>(kVideoCellWidth) * rate, frame_.height);
+        return;
+    }
+    tileCount_ = tileCountForDuration(seconds);
+    setFrameSize((static_cast<float>(kTileWidth) * rate) * static_cast<float>(tileCount_), frame_.height);
+}
+
+void PhotoItemView::setFrame(const fm::YRect& frame)
+{
+    if (frame_ == frame) {
+        return;
+    }
+    frame_ = frame;
+    if (host_) {
+        host_->frameDidChange();
+    }
+}
+
+QImage PhotoItemView::getDrawImage(qreal devicePixelRatio) const
+{
+    return photopaint::cellImage(thumbnailImage_(), QSizeF(frame_.width, frame_.height), isVideoItem_,
+        tileCount_, shared().g_TimeLineRate.load(), devicePixelRatio);
+}
+
+void PhotoItemView::drawImageInRect(QPainter& painter, const QRectF& rect) const
+{
+    photopaint::drawCellImageInRect(painter, *this, rect);
+}
+
+void PhotoItemView::chooseTheItem()
+{
+    if (chosen_) {
+        return;
+    }
+    setIsChoose_(true);
+    TimelineChoice::postChange();
+    choice_.observe([this] { chooseDidChange(); });
+    if (delegate_) {
+        delegate_->choosePhotoItem(this);
+    }
+}
+
+void PhotoItemView::chooseDidChange()
+{
+    choice_.stopObserving();
+    setIsChoose_(false);
+    if (delegate_) {
+        delegate_->choosePhotoItem(nullptr);
+    }
+}
+
+void PhotoItemView::onlyChooseTheItem(bool chosen)
+{
+    if (chosen == chosen_) {
+        return;
+    }
+    setIsChoose_(chosen);
+    if (chosen) {
+        choice_.observe([this] { chooseDidChange(); });
+    } else {
+        choice_.stopObserving();
+    }
+}
+
+void PhotoItemView::commandChooseTheItem()
+{
+    if (delegate_) {
+        delegate_->photoItemCommandChoose(this);
+    }
+}
+
+void PhotoItemView::shiftChooseTheItem()
+{
+    if (delegate_) {
+        delegate_->photoItemShiftChoose(this);
+    }
+}
+
+bool PhotoItemView::mouseDown(Qt::KeyboardModifiers modifiers)
+{
+    if (single_) {
+        return false;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        commandChooseTheItem();
+    } else if (modifiers & Qt::ShiftModifier) {
+        shiftChooseTheItem();
+    } else {
+        chooseTheItem();
+    }
+    return true;
+}
+
+std::optional<DragStart> PhotoItemView::dragStart(const QPointF& pressInCell) const
+{
+    std::optional<QVariantMap> payload = getDargDicInfo();
+    const QImage image = getDragImage();
+    if (!payload || image.isNull()) {
+        return std::nullopt;
+    }
+    // The image stands on the cell's bottom edge at x; the hot spot is the press in it.
+    const QSizeF imageSize = QSizeF(image.size()) / image.devicePixelRatio();
+    const QPointF imageTopLeft(getDragPointX(), frame_.height - imageSize.height());
+    return DragStart {
+        fm::drag::kPhotoItemPasteboard, *payload, image, (pressInCell - imageTopLeft).toPoint()};
+}
+
+ContextMenuSpec PhotoItemView::contextMenu()
+{
+    std::weak_ptr<PhotoItemView> weak = weak_from_this();
+    return photoItemMenu(
+        isEditing(),
+        [weak] {
+            if (auto cell = weak.lock()) {
+                cell->editISelectItem();
+            }
+        },
+        [weak] {
+            if (auto cell = weak.lock()) {
+                cell->deleteSelectItem();
+            }
+        });
+}
+
+void PhotoItemView::clearPhotoViewFromView()
+{
+    if (delegate_) {
+        delegate_->clearPhotoViewFromView(this);
+    }
+}
+
+void PhotoItemView::editISelectItem()
+{
+    if (delegate_) {
+        delegate_->editISelectItem();
+    }
+}
+
+void PhotoItemView::deleteSelectItem()
+{
+    if (delegate_) {
+        delegate_->deleteSelectItem();
+    }
+}
+
+std::optional<QVariantMap> PhotoItemView::getDargDicInfo() const
+{
+    return delegate_ ? delegate_->getDargDicInfo() : std::nullopt;
+}
+
+QImage PhotoItemView::getDragImage() const
+{
+    return delegate_ ? delegate_->getDragImage() : QImage();
+}
+
+float PhotoItemView::getDragPointX() const
+{
+    return delegate_ ? delegate_->getDragPointX(this) : 0.0f;
+}
+
+void PhotoItemView::redraw()
+{
+    if (host_) {
+        host_->setNeedsDisplay();
+    }
+}
+
+void PhotoItemView::encodeWithCoder(fm::KeyedArchiver& coder) const
+{
+    if (photoLineItem_) {
+        photoLineItem_->setStrProjectPath(shared().g_ProjectPath.get());
+    }
+    coder.encodeRect(kFrameKey, QRectF(frame_.x, frame_.y, frame_.width, frame_.height));
+    coder.encodeObject(kPhotoLineItemDataKey, photoLineItem_);
+    coder.encodeInt(kShowImageCountKey, tileCount_);
+    coder.encodeDouble(kVideoLengthKey, videoLength_);
+    coder.encodeBool(kIsSinglePhotoKey, single_);
+    coder.encodeBool(kIsVideoItemKey, isVideoItem_);
+}
+
+void PhotoItemView::initWithCoder(fm::KeyedUnarchiver& coder)
+{
+    frame_ = fm::yRectFrom(coder.decodeRect(
+        kFrameKey, QRectF(kNewCellFrame.x, kNewCellFrame.y, kNewCellFrame.width, kNewCellFrame.height)));
+    photoLineItem_ = coder.decodeObjectOf<PhotoLineItem>(kPhotoLineItemDataKey);
+    if (photoLineItem_) {
+        photoLineItem_->updateProjectPathAfterIniting(shared().g_ProjectPath.get());
+    }
+    const qint64 tiles = coder.decodeInt(kShowImageCountKey);
+    tileCount_ = tiles < 0 || tiles > 100000 ? 0 : static_cast<int32_t>(tiles);
+    const double length = coder.decodeDouble(kVideoLengthKey);
+    setVideoLength(std::isfinite(length) && length > 0 ? static_cast<float>(length) : 0.0f);
+    single_ = coder.decodeBool(kIsSinglePhotoKey, true);
+    isVideoItem_ = coder.decodeBool(kIsVideoItemKey);
+    chosen_ = false;
+    accepting_ = false;
+}

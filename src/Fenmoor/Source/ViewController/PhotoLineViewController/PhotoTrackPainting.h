@@ -1,0 +1,40 @@
+#pragma once
+// PhotoTrackPainting: how the photo track's cells, transition marks and blocks are drawn,
+// shared by their widgets and by the drag images their logic classes build. Each
+// function paints in the painter's (Qt, y-down) coordinates; the rules are y-up and
+// converted here against the view's height.
+//
+// Threads: GUI thread only (the look's images are made there).
+
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+
+class PhotoItemView;
+class PhotoTemplateView;
+class QPainter;
+class TransitionViewItem;
+
+namespace photopaint {
+
+// The cell's picture: tiles of the thumbnail with their seams, rounded at the corners
+// (photo), or the thumbnail in a film strip (video); null for a null thumbnail, empty
+// bounds or a video picture area under one point.
+QImage cellImage(
+    const QImage& thumbnail, const QSizeF& bounds, bool video, int tiles, float zoom, qreal devicePixelRatio);
+
+// The cell's picture with its shadow, inset by 2 in `rect`.
+void drawCellImageInRect(QPainter& p, const PhotoItemView& cell, const QRectF& rect);
+// A whole cell at its bounds: picture, shadow, chosen and accept frames.
+void paintCell(QPainter& p, const PhotoItemView& cell);
+// A mark at its bounds.
+void paintMark(QPainter& p, const TransitionViewItem& mark);
+// A block's own drawing at its bounds (its cells are widgets of their own).
+void paintBlock(QPainter& p, const PhotoTemplateView& block);
+// The block as the track's drag image shows it, with its cells, into `rect`.
+void drawBlockInRect(QPainter& p, const PhotoTemplateView& block, const QRectF& rect);
+
+// `image` drawn at `opacity` into a new image of its size (drag images).
+QImage withOpacity(const QImage& image, double opacity);
+
+} // namespace photopaint
