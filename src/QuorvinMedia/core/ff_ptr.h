@@ -65,6 +65,17 @@ struct BufferPoolDeleter {
 struct AvFreeDeleter {
     void operator()(void* p) const { av_free(p); }
 };
+// A custom I/O context owns its buffer; FFmpeg may have replaced the buffer it was made
+// with, so the one it holds now is freed.
+struct CustomIODeleter {
+    void operator()(AVIOContext* c) const
+    {
+        if (c) {
+            av_freep(&c->buffer);
+            avio_context_free(&c);
+        }
+    }
+};
 
 using FormatInput = std::unique_ptr<AVFormatContext, FormatInputDeleter>;
 using FormatOutput = std::unique_ptr<AVFormatContext, FormatOutputDeleter>;
@@ -80,6 +91,26 @@ using BufferRef = std::unique_ptr<AVBufferRef, BufferRefDeleter>;
 // Uninitialising a pool frees it once the last buffer taken from it is released.
 using BufferPool = std::unique_ptr<AVBufferPool, BufferPoolDeleter>;
 template <class T> using AvMem = std::unique_ptr<T, AvFreeDeleter>;
+using CustomIO = std::unique_ptr<AVIOContext, CustomIODeleter>;
+
+// A read-only I/O context over a new buffer of `size` bytes, with the callbacks and
+// opaque value given; its largest packet is the buffer size. Null (nothing left
+// allocated) when either allocation fails.
+inline CustomIO makeCustomIO(
+    int size, void* opaque, int (*read)(void*, uint8_t*, int), int64_t (*seek)(void*, int64_t, int))
+{
+    auto* buffer = static_cast<unsigned char*>(av_malloc(static_cast<size_t>(size)));
+    if (!buffer) {
+        return {};
+    }
+    AVIOContext* io = avio_alloc_context(buffer, size, 0, opaque, read, nullptr, seek);
+    if (!io) {
+        av_free(buffer);
+        return {};
+    }
+    io->max_packet_size = size;
+    return CustomIO(io);
+}
 
 // Frames shared between threads are immutable: holders keep a reference, writers
 // clone (av_frame_clone) before changing anything.

@@ -82,6 +82,11 @@ bool LMMediaSource::open()
     if (AVIOContext* io = avio_context()) {
         raw->pb = io;
         raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    } else if (requiresCustomIO()) {
+        avformat_free_context(raw);
+        lastError_ = QString("open %1: no input").arg(fullpath);
+        qWarning().noquote() << lastError_;
+        return false;
     }
     const QByteArray path = fullpath.toUtf8();
     // On failure avformat_open_input frees the context itself.

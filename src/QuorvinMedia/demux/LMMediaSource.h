@@ -42,13 +42,14 @@ public:
     QString lastError() const { return lastError_; }
 
     QString path() const { return fullpath; }
-    QString name() const;
-    QString sourceKey() const;
+    virtual QString name() const;
+    virtual QString sourceKey() const;
 
     // The file as one media per kind: [video, audio] when it has both, one media when it
     // has one kind, nothing when it has neither (or cannot be opened). Each media reads
-    // the file through its own source.
-    std::vector<std::shared_ptr<LMFFMedia>> createMedias();
+    // the file through its own source. Sources whose bytes hold several pieces (a DVD
+    // title's runs) lay their medias out one after another instead.
+    virtual std::vector<std::shared_ptr<LMFFMedia>> createMedias();
     std::vector<std::shared_ptr<LMFFMedia>> createMediasWithStreams(
         const std::optional<std::set<int>>& streams);
 
@@ -78,12 +79,20 @@ public:
     virtual int64_t filesize() const { return 0; }
     virtual std::optional<QStringList> audioNames() const { return std::nullopt; }
     virtual std::optional<QStringList> subtitleNames() const { return std::nullopt; }
+    // A source whose bytes come only through avio_context: without one it does not open
+    // (its path is a name for the demuxer, not a file to fall back to).
+    virtual bool requiresCustomIO() const { return false; }
 
     // Makes blocking FFmpeg calls on this source give up. clearInterrupt() (on the
     // reading thread) re-arms the source; a seek then resumes reading.
     void interrupt() { interrupted_.store(true); }
     void clearInterrupt();
     bool isInterrupted() const { return interrupted_.load(); }
+
+protected:
+    // Closes the demuxer context. A subclass that owns the context's custom I/O calls it
+    // in its destructor, before the I/O goes.
+    void closeInput() { formatContext_.reset(); }
 
 private:
     static int interruptCallback(void* opaque);

@@ -4,6 +4,7 @@
 
 #include "QuorvinMedia/core/ff_error.h"
 #include "QuorvinMedia/demux/LMFFImage.h"
+#include "QuorvinMedia/demux/LMFFMovieStream.h"
 #include "QuorvinMedia/image/LMBitmapImage.h"
 
 #include <QDebug>
@@ -404,36 +405,20 @@ bool LMFFMovieFileOutput::writeRawPacket(const LMFFImage& image, AVStream* strea
         recordError(ret, "av_packet_ref");
         return false;
     }
-    const AVRational from = image.time_base();
-    const AVRational to = stream->time_base;
-    const int64_t offset = av_rescale_q(image.get_pkt_offset_time(), AV_TIME_BASE_Q, to);
-    if (packet->dts != AV_NOPTS_VALUE) {
-        packet->dts = std::max<int64_t>(0, av_rescale_q(packet->dts, from, to) + offset);
-    }
-    int64_t clock = 0;
     const bool video = stream == videoStream_;
-    if (video) {
-        clock = std::max(video_pts.load() + 1, packet->dts);
-        video_pts.store(clock);
-    } else {
-        // Audio already covered by the clock would overlap what is written.
-        if (packet->dts == AV_NOPTS_VALUE || packet->dts < audio_pts.load()) {
-            av_packet_unref(packet);
-            return true;
-        }
-        clock = std::max(audio_pts.load() + 1, packet->dts);
-        audio_pts.store(clock);
+    std::atomic<int64_t>& clock = video ? video_pts : audio_pts;
+    LMFFMovieStream record;
+    record.setIsVideo(video);
+    record.setStream(stream);
+    record.setWrite_pts(clock.load());
+    bool started = video_write_started.load();
+    if (!record.retimeCopiedPacket(
+            packet, image.time_base(), stream->time_base, image.get_pkt_offset_time(), started)) {
+        av_packet_unref(packet);
+        return true;
     }
-    packet->dts = clock;
-    if (packet->pts != AV_NOPTS_VALUE) {
-        packet->pts = std::max(std::max<int64_t>(0, av_rescale_q(packet->pts, from, to) + offset), clock);
-    }
-    packet->duration = av_rescale_q(packet->duration, from, to);
-    if (video && !video_write_started.load()) {
-        packet->pts = 0;
-        packet->dts = 0;
-        video_write_started.store(true);
-    }
+    clock.store(record.write_pts());
+    video_write_started.store(started);
     return writePacket(packet, stream);
 }
 

@@ -1,9 +1,9 @@
 #include "Fenmoor/Source/Convert/VCVideoConverter.h"
 
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
-#include "Fenmoor/Source/Convert/IdleSleepInhibitor.h"
 #include "Fenmoor/Source/Convert/VCAudioChunk.h"
 #include "Fenmoor/Source/Convert/VCFileMove.h"
+#include "QuorvinMedia/convert/IdleSleepInhibitor.h"
 #include "QuorvinMedia/image/LMBitmapImage.h"
 #include "QuorvinMedia/output/LMFFMovieFileOutput.h"
 #include "platform/foundation/Dispatch.h"

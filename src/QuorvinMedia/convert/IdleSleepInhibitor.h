@@ -1,13 +1,13 @@
 #pragma once
 // IdleSleepInhibitor: keeps the machine from going to sleep while idle for as long as
 // the object lives, through logind's "idle:sleep" inhibitor lock on the system bus. A
-// long export runs with nobody touching the keyboard; without the lock the machine
-// may suspend half-way through.
+// long export or conversion runs with nobody touching the keyboard; without the lock
+// the machine may suspend half-way through.
 //
-// Threads: make and destroy it on one thread (the export's own). The bus call waits at
-// most a second, so a stuck bus cannot hold an export back.
+// Threads: make and destroy it on one thread (the conversion's own). The bus call waits
+// at most a second, so a stuck bus cannot hold the work back.
 // Failure: without a system bus or logind (a container, a session without logind) the
-// object holds nothing and says why in reason(); the export carries on.
+// object holds nothing and says why in reason(); the work carries on.
 
 #include <QString>
 

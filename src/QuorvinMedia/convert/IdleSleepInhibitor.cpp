@@ -1,4 +1,4 @@
-#include "Fenmoor/Source/Convert/IdleSleepInhibitor.h"
+#include "QuorvinMedia/convert/IdleSleepInhibitor.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
