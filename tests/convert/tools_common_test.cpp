@@ -114,6 +114,14 @@ private:
     LMSubtitleConverter converter_;
 };
 
+// Ten minutes of packets: a copy that takes long enough to watch and to cancel.
+QString longPackets()
+{
+    return fmtest::cachedFixture("convert-long-packets.mkv",
+        {"-f", "lavfi", "-i", "testsrc=size=32x32:rate=5:duration=600", "-f", "lavfi", "-i",
+            "sine=frequency=440:sample_rate=8000:duration=600", "-c:v", "mpeg4", "-c:a", "pcm_s16le"});
+}
+
 // Many short cues: enough to watch the converter at work.
 QString manyCues()
 {
@@ -151,7 +159,7 @@ const std::vector<Kind>& kinds()
     static const std::vector<Kind> list {
         {"video converter", "mov", 0.99, longMovie,
             [](const QString& in) { return std::make_unique<VideoTool>(in); }},
-        {"composition", "mkv", 0.99, longMovie,
+        {"composition", "mkv", 0.99, longPackets,
             [](const QString& in) { return std::make_unique<CompositionTool>(in); }},
         {"music converter", "m4a", 0.999, longMovie,
             [](const QString& in) { return std::make_unique<MusicTool>(in); }},

@@ -3,16 +3,10 @@
 #include "QuorvinMedia/core/ff_error.h"
 #include "QuorvinMedia/core/lm_format.h"
 #include "QuorvinMedia/demux/LMFFImage.h"
+#include "QuorvinMedia/output/LMOutputContext.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QFileInfo>
-
-namespace {
-
-constexpr int kMaxInterleaveDelay = 700000;
-
-} // namespace
 
 std::unique_ptr<LMFFMovieStreamOutput> LMFFMovieStreamOutput::outputWithPath(const QString& path)
 {
@@ -47,20 +41,12 @@ bool LMFFMovieStreamOutput::createMovieOutput()
     if (formatContext_) {
         return true;
     }
-    const char* name = nullptr;
-    if (QFileInfo(path_).suffix().toLower() == QLatin1String("m4r")) {
-        if (const AVOutputFormat* m4a = av_guess_format(nullptr, ".m4a", nullptr)) {
-            name = m4a->name;
-        }
-    }
-    AVFormatContext* context = nullptr;
-    const int ret = avformat_alloc_output_context2(&context, nullptr, name, path_.toUtf8().constData());
-    if (!context) {
-        recordError(ret < 0 ? ret : AVERROR_MUXER_NOT_FOUND, "avformat_alloc_output_context2");
+    int ret = 0;
+    formatContext_ = lmoutput::allocOutputContext(path_, &ret);
+    if (!formatContext_) {
+        recordError(ret, "avformat_alloc_output_context2");
         return false;
     }
-    context->max_delay = kMaxInterleaveDelay;
-    formatContext_.reset(context);
     return true;
 }
 
@@ -174,12 +160,8 @@ bool LMFFMovieStreamOutput::stopOutput()
             recordError(ret, "av_write_trailer");
         }
     }
-    if (formatContext_->pb && !(formatContext_->oformat->flags & AVFMT_NOFILE)) {
-        const int pending = formatContext_->pb->error;
-        const int ret = avio_closep(&formatContext_->pb);
-        if (pending < 0 || ret < 0) {
-            recordError(pending < 0 ? pending : ret, "avio_closep");
-        }
+    if (const int ret = lmoutput::closeOutputFile(formatContext_.get()); ret < 0) {
+        recordError(ret, "avio_closep");
     }
     const bool wrote = started_ && !hasError();
     started_ = false;

@@ -3,6 +3,7 @@
 #include "QuorvinMedia/convert/LMConvertSupport.h"
 #include "QuorvinMedia/core/ff_error.h"
 #include "QuorvinMedia/core/lm_format.h"
+#include "QuorvinMedia/output/LMOutputContext.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
@@ -11,12 +12,6 @@
 
 #include <algorithm>
 #include <map>
-
-namespace {
-
-constexpr int kMaxInterleaveDelay = 700000;
-
-} // namespace
 
 // --- LMMovieCompositionTrack -----------------------------------------------------------
 
@@ -191,15 +186,13 @@ bool LMMovieComposition::exportToFile(const QString& path)
         return false;
     }
 
-    AVFormatContext* raw = nullptr;
-    int ret = avformat_alloc_output_context2(&raw, nullptr, nullptr, path.toUtf8().constData());
-    ff::FormatOutput out(raw);
+    int ret = 0;
+    ff::FormatOutput out = lmoutput::allocOutputContext(path, &ret);
     if (!out) {
         lastError_.set(QStringLiteral("no container for %1: %2").arg(path, ff::errorText(ret)));
         qWarning().noquote() << "composition:" << lastError_.get();
         return false;
     }
-    out->max_delay = kMaxInterleaveDelay;
 
     double total = 0.0;
     for (const auto& t : list) {
@@ -301,13 +294,8 @@ bool LMMovieComposition::exportToFile(const QString& path)
         }
     }
 
-    if (opened && out->pb) {
-        const int pending = out->pb->error;
-        ret = avio_closep(&out->pb);
-        if (pending < 0 || ret < 0) {
-            failWith(
-                QStringLiteral("cannot write %1: %2").arg(path, ff::errorText(pending < 0 ? pending : ret)));
-        }
+    if ((ret = lmoutput::closeOutputFile(out.get())) < 0) {
+        failWith(QStringLiteral("cannot write %1: %2").arg(path, ff::errorText(ret)));
     }
     out.reset();
     if (is_cancelled.load()) {
