@@ -1,0 +1,135 @@
+// The main window's voice-over sequence over the real recording window (on a fake input)
+// with the main window and the voice-over track as fakes: a recording from the record
+// button to its clip at the start x, a cancelled window, a recording the track does not
+// place, and a recording whose file fails while it runs.
+#include "voiceover/voiceover_support.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace voicetest;
+
+namespace {
+
+class VoiceoverSequence : public ::testing::Test {
+protected:
+    TempFolder temp;
+    fmtest::FakeAsker asker;
+    std::shared_ptr<recordtest::FakeAudioInputBackend> backend = twoMicrophones();
+    RecordAudioWndController window {asker, backend};
+    FakeHost host;
+    FakeTrack track;
+    VoiceoverRecordControl control {window, host, track, asker};
+
+    // Record button, then Start in the window.
+    void startRecording()
+    {
+        control.voiceoverRecordSet();
+        ASSERT_TRUE(window.isVisible());
+        window.startButton()->click();
+        ASSERT_TRUE(window.isRecording());
+    }
+};
+
+} // namespace
+
+TEST_F(VoiceoverSequence, ARecordingBecomesAClipWhereItBegan)
+{
+    host.playing = true;
+    host.playHead = 123.7f;
+    control.voiceoverRecordSet();
+    EXPECT_EQ(host.buttonImage, VoiceoverRecordControl::kButtonDownImage);
+    EXPECT_EQ(host.buttonToolTip, VoiceoverRecordControl::kStopToolTip);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isModal());
+    EXPECT_TRUE(window.isGettingLevel());
+    EXPECT_EQ(backend->opened, QStringLiteral("Mic A"));
+
+    window.startButton()->click();
+    ASSERT_TRUE(control.isRecordingVoiceover());
+    EXPECT_EQ(host.calls, (QStringList {"pause", "mute", "play"}));
+    EXPECT_FLOAT_EQ(window.startPointX(), 123.7f);
+    EXPECT_EQ(track.calls, QStringList {"start"});
+
+    deliver(*backend, 0.4f, 40); // about 0.9 s
+    const QString path = window.finishRecordPath_();
+    EXPECT_EQ(QFileInfo(path).path(), temp.path());
+    control.voiceoverRecordSet();
+    EXPECT_FALSE(control.isRecordingVoiceover());
+    EXPECT_EQ(host.calls, (QStringList {"pause", "mute", "play", "stop", "unmute"}));
+    EXPECT_EQ(host.buttonImage, VoiceoverRecordControl::kButtonUpImage);
+    EXPECT_EQ(host.buttonToolTip, VoiceoverRecordControl::kRecordToolTip);
+    EXPECT_EQ(track.calls, (QStringList {"start", "stop"}));
+
+    // The clip comes once the file is finished.
+    ASSERT_TRUE(waitFor([&] { return !track.loads.empty(); }));
+    ASSERT_EQ(track.loads.size(), 1u);
+    EXPECT_EQ(track.loads[0].first, QStringList {path});
+    EXPECT_EQ(track.loads[0].second, 123);
+    EXPECT_EQ(host.recordings, QStringList {path});
+    EXPECT_GT(QFileInfo(path).size(), 1000);
+    EXPECT_TRUE(asker.asked.empty());
+}
+
+TEST_F(VoiceoverSequence, PlayingTheProjectSoundLeavesItUnmuted)
+{
+    control.voiceoverRecordSet();
+    window.btnChoosePlayVolume()->setChecked(true);
+    window.startButton()->click();
+    EXPECT_EQ(host.calls, QStringList {"play"});
+    control.voiceoverRecordSet();
+}
+
+TEST_F(VoiceoverSequence, CancelRecordsNothing)
+{
+    control.voiceoverRecordSet();
+    window.cancelButton()->click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.isGettingLevel());
+    EXPECT_EQ(host.buttonImage, VoiceoverRecordControl::kButtonUpImage);
+    EXPECT_TRUE(host.calls.isEmpty());
+    EXPECT_TRUE(track.calls.isEmpty());
+    EXPECT_TRUE(temp.files().isEmpty());
+}
+
+TEST_F(VoiceoverSequence, ARecordingTheTrackDoesNotPlaceIsSaid)
+{
+    track.accept = false;
+    startRecording();
+    deliver(*backend, 0.4f, 5);
+    const QString path = window.finishRecordPath_();
+    control.voiceoverRecordSet();
+    ASSERT_TRUE(waitFor([&] { return !track.loads.empty(); }));
+    EXPECT_EQ(asker.lastMessage(), VoiceoverRecordControl::kNotPlacedMessage);
+    EXPECT_EQ(host.recordings, QStringList {path}) << "the file stays among the recordings";
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+TEST_F(VoiceoverSequence, AFileThatFailsWhileRecordingStopsAndIsSaid)
+{
+    startRecording();
+    const QString path = window.finishRecordPath_();
+    rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = 4096; // the header and not one second of sound
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    deliver(*backend, 0.4f, 90);
+    const bool stopped = waitFor([&] { return !control.isRecordingVoiceover(); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(stopped) << "the failure stops the recording";
+    EXPECT_EQ(asker.lastMessage(), VoiceoverRecordControl::kFailedMessage);
+    EXPECT_FALSE(asker.asked.back().informative.isEmpty());
+    EXPECT_EQ(track.calls, (QStringList {"start", "stop"}));
+    EXPECT_EQ(host.buttonImage, VoiceoverRecordControl::kButtonUpImage);
+    // What was written is handed on; the person is told once.
+    ASSERT_TRUE(waitFor([&] { return !host.recordings.isEmpty() || !QFileInfo::exists(path); }));
+    EXPECT_EQ(asker.asked.size(), 1u);
+}
