@@ -11,8 +11,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 namespace recordtest {
@@ -95,5 +97,36 @@ inline int64_t nanosecondsFor(int64_t frames, int rate)
 {
     return int64_t(std::ceil(double(frames) * 1e9 / double(rate)));
 }
+
+// Lowers this process's file size limit for one scope: writes past it fail (EFBIG,
+// SIGXFSZ ignored meanwhile) as on a disk that filled up.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() { lift(); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return ok_; }
+    void lift()
+    {
+        if (ok_) {
+            setrlimit(RLIMIT_FSIZE, &saved_);
+            std::signal(SIGXFSZ, oldHandler_);
+            ok_ = false;
+        }
+    }
+
+private:
+    rlimit saved_ {};
+    void (*oldHandler_)(int) = nullptr;
+    bool ok_ = false;
+};
 
 } // namespace recordtest

@@ -8,9 +8,6 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace recordtest;
 
 namespace {
@@ -384,18 +381,13 @@ TEST_F(AudioRecorderTest, AFullDiskIsReportedAndKeepsWhatWasWritten)
     const QString path = dir.file("full.wav");
     recorder->setOutputPath(path);
     ASSERT_TRUE(recorder->start());
-    rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved;
     // About 0.2 s of 32-bit stereo fits; a second of it does not.
-    limit.rlim_cur = 64 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    FileSizeLimit limit(64 * 1024);
+    ASSERT_TRUE(limit.ok());
     deliverConstant(0.25f, 43);
     recorder->stop();
     const bool written = recorder->audioRecorder()->waitUntilWritten(10000);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    limit.lift();
     ASSERT_TRUE(written);
     const QStringList failed = reports.failedCopy();
     ASSERT_EQ(failed.size(), 1);

@@ -9,9 +9,6 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace voicetest;
 
 namespace {
@@ -114,16 +111,12 @@ TEST_F(VoiceoverSequence, AFileThatFailsWhileRecordingStopsAndIsSaid)
 {
     startRecording();
     const QString path = window.finishRecordPath_();
-    rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved;
-    limit.rlim_cur = 4096; // the header and not one second of sound
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    // The header fits, not one second of sound.
+    recordtest::FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.ok());
     deliver(*backend, 0.4f, 90);
     const bool stopped = waitFor([&] { return !control.isRecordingVoiceover(); });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    limit.lift();
     ASSERT_TRUE(stopped) << "the failure stops the recording";
     EXPECT_EQ(asker.lastMessage(), VoiceoverRecordControl::kFailedMessage);
     EXPECT_FALSE(asker.asked.back().informative.isEmpty());

@@ -2,6 +2,10 @@
 // half volume, and with no input at all.
 #include "gallery/Gallery.h"
 
+#include "Fenmoor/Source/View/BackgroundView/BackgroundViews.h"
+#include "Fenmoor/Source/View/BackgroundView/MusicLineBackView.h"
+#include "Fenmoor/Source/ViewController/RecordAudioLineViewController/RecordAudioLineViewController.h"
+#include "Fenmoor/Source/ViewController/TimelineCommon/TimelineTrackDelegate.h"
 #include "Fenmoor/Source/WndController/LevelMeterView.h"
 #include "Fenmoor/Source/WndController/RecordAudioWndController.h"
 
@@ -57,6 +61,43 @@ void voiceoverWindow(fm::gallery::Shots& shots)
     }
 }
 
+class NoClips : public MusicLineBackViewDelegate {
+public:
+    void dragMusicItemsInsrtPointX(float) override { }
+    bool loadAudioItemFromPaths(const QStringList&, int) override { return false; }
+};
+
+class PlayHead : public TimelineTrackDelegate {
+public:
+    float x = 0;
+    float getCurrentPointx() override { return x; }
+};
+
+// The voice-over track on the timeline's ground, while a recording runs, and the music
+// track's insert line during a drag.
+void voiceoverTrack(fm::gallery::Shots& shots)
+{
+    NoClips clips;
+    PlayHead playHead;
+    TimeLineBackView ground;
+    ground.resize(600, 40);
+    auto* track = new MusicLineBackView(&ground);
+    track->setGeometry(0, 0, 600, 40);
+    RecordAudioLineViewController voiceover(*track, clips);
+    voiceover.setDelegate(&playHead);
+    playHead.x = 120.4f;
+    voiceover.startRecordVoiceover();
+    playHead.x = 341.8f;
+    voiceover.timerShowRecordView();
+    shots.shot(QStringLiteral("voiceover-track-recording"), &ground);
+    voiceover.stopRecordVoiceover();
+
+    track->setIsRecordViewControl_(false);
+    track->drawInsertLine(200);
+    shots.shot(QStringLiteral("voiceover-track-insert-line"), &ground);
+}
+
 } // namespace
 
 FM_GALLERY_PAGE(QStringLiteral("voiceover-window"), voiceoverWindow);
+FM_GALLERY_PAGE(QStringLiteral("voiceover-track"), voiceoverTrack);

@@ -1,0 +1,107 @@
+#include "Fenmoor/Source/View/BackgroundView/MusicLineBackView.h"
+
+#include "Fenmoor/Source/Control/DragPayload.h"
+#include "Fenmoor/Source/View/InsertLineDrawView.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+
+#include <cmath>
+
+MusicLineBackView::MusicLineBackView(QWidget* parent)
+    : QWidget(parent)
+    , insertLineDrawView_(new InsertLineDrawView(this))
+{
+    setAcceptDrops(true);
+    setAccessibleName(QStringLiteral("Music track"));
+    insertLineDrawView_->setGeometry(0, 0, 2, height());
+    insertLineDrawView_->hide();
+}
+
+void MusicLineBackView::setIsRecordViewControl_(bool recordView)
+{
+    logic_.setIsRecordViewControl_(recordView);
+    setAccessibleName(recordView ? QStringLiteral("Voice-over track") : QStringLiteral("Music track"));
+}
+
+void MusicLineBackView::drawInsertLine(float x)
+{
+    const MusicLineBackLogic::LineChange change = logic_.drawInsertLine(x);
+    insertLineDrawView_->setGeometry(int(std::floor(change.originX)), 0, 2, height());
+    if (change.add) {
+        insertLineDrawView_->show();
+        insertLineDrawView_->raise();
+    }
+    if (change.remove) {
+        insertLineDrawView_->hide();
+    }
+}
+
+void MusicLineBackView::dragMusicItemsInsrtPointX(float x)
+{
+    if (delegate_) {
+        delegate_->dragMusicItemsInsrtPointX(x);
+    }
+}
+
+bool MusicLineBackView::loadAudioItemFromPaths(const QStringList& paths, int x)
+{
+    return delegate_ && delegate_->loadAudioItemFromPaths(paths, x);
+}
+
+void MusicLineBackView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData() && logic_.accepts(*event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void MusicLineBackView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!event->mimeData() || !logic_.accepts(*event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    drawInsertLine(logic_.dropX(*event->mimeData(), float(event->position().x())));
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void MusicLineBackView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    drawInsertLine(-1.0f);
+    event->accept();
+}
+
+void MusicLineBackView::dropEvent(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    drawInsertLine(-1.0f);
+    if (!data || !logic_.accepts(*data)) {
+        event->ignore();
+        return;
+    }
+    const float x = logic_.dropX(*data, float(event->position().x()));
+    bool done = true;
+    if (logic_.carriesOwnClips(*data)) {
+        dragMusicItemsInsrtPointX(x);
+    } else {
+        done = loadAudioItemFromPaths(fm::drag::localFiles(*data), int(x));
+    }
+    event->setDropAction(Qt::CopyAction);
+    if (done) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void MusicLineBackView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    insertLineDrawView_->resize(2, height());
+}

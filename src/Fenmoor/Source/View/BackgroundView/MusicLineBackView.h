@@ -1,0 +1,57 @@
+#pragma once
+// MusicLineBackView: the background view of a music-type track (music or voice-over) and
+// its drop target (rules in MusicLineBackLogic). While a drag moves over it, a red
+// insert line stands at the drop x; a drop of the track's own clips moves them there
+// (dragMusicItemsInsrtPointX), a drop of files adds them as clips from there
+// (loadAudioItemFromPaths). The track's clip views are its children.
+//
+// Threads: GUI thread only. The delegate is not owned.
+
+#include "Fenmoor/Source/View/BackgroundView/MusicLineBackLogic.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class InsertLineDrawView;
+
+// What the background view asks of its track controller (MusicLineViewController).
+class MusicLineBackViewDelegate {
+public:
+    virtual ~MusicLineBackViewDelegate() = default;
+    // The chosen clips, dragged, land with their left edge at x.
+    virtual void dragMusicItemsInsrtPointX(float x) = 0;
+    // The files, dropped, become clips from x; false when none was added.
+    virtual bool loadAudioItemFromPaths(const QStringList& paths, int x) = 0;
+};
+
+class MusicLineBackView : public QWidget {
+public:
+    explicit MusicLineBackView(QWidget* parent = nullptr);
+
+    bool isRecordViewControl_() const { return logic_.isRecordViewControl_(); }
+    void setIsRecordViewControl_(bool recordView);
+    QString strDragKey_() const { return logic_.strDragKey_(); }
+    MusicLineBackViewDelegate* delegate() const { return delegate_; }
+    void setDelegate(MusicLineBackViewDelegate* delegate) { delegate_ = delegate; }
+
+    // Puts the insert line at x (its left edge at x - 1); x below -0.5 takes it away.
+    void drawInsertLine(float x);
+    InsertLineDrawView* insertLineDrawView() const { return insertLineDrawView_; }
+    const MusicLineBackLogic& logic() const { return logic_; }
+
+    // Without a delegate nothing moves and loading answers false.
+    void dragMusicItemsInsrtPointX(float x);
+    bool loadAudioItemFromPaths(const QStringList& paths, int x);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    MusicLineBackLogic logic_;
+    MusicLineBackViewDelegate* delegate_ = nullptr;
+    InsertLineDrawView* insertLineDrawView_ = nullptr;
+};
