@@ -16,6 +16,9 @@ std::mutex& sharedBackendMutex()
 
 std::shared_ptr<AudioInputBackend>& sharedBackend()
 {
+    // The SDL lock is made first so that it outlives the backend at exit, whose
+    // destructor takes it.
+    lm_sdl_audio_mutex();
     static std::shared_ptr<AudioInputBackend> backend;
     return backend;
 }
