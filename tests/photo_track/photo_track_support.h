@@ -125,8 +125,8 @@ inline std::shared_ptr<PhotoItemView> videoCell(const QString& movie)
     return cell;
 }
 
-// A template block of the cells: `perPhoto` seconds a photo, the first and last photo
-// counting `first` and `last` times that.
+// A template block of the cells, without transition: `perPhoto` seconds a photo, the first
+// and last photo counting `first` and `last` times that.
 inline std::shared_ptr<PhotoTemplateView> templateBlock(
     const std::vector<std::shared_ptr<PhotoItemView>>& cells, double perPhoto = 3.0, double first = 1.0,
     double last = 1.0, const QString& name = QStringLiteral("Cube"))
@@ -138,14 +138,17 @@ inline std::shared_ptr<PhotoTemplateView> templateBlock(
     slideshow->setDFirstRatio(first);
     slideshow->setDLastRatio(last);
     slideshow->setStrSlideshowName(name);
+    block->setIsContainTransition_(false);
     block->insertPhotoItems(cells, 0);
     return block;
 }
 
+// A single block of the cell, without transition.
 inline std::shared_ptr<PhotoTemplateView> singleBlock(const std::shared_ptr<PhotoItemView>& cell)
 {
     auto block = std::make_shared<PhotoTemplateView>();
     block->insertPhotoItems({cell}, 0);
+    block->setIsContainTransition_(false);
     return block;
 }
 

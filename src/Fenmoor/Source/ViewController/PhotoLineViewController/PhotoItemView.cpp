@@ -15,6 +15,8 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/SharedState.h"
 
+#include <QFile>
+
 #include <cmath>
 
 namespace {
@@ -48,14 +50,24 @@ std::shared_ptr<PhotoItemView> PhotoItemView::cellWithFile(const QString& path, 
     if (ToolControl::isImageFromPath(path)) {
         return cell->loadImageFromPath(path, error) ? cell : nullptr;
     }
+    const QString unreadable = QStringLiteral("the file is neither a picture nor a video that can be read");
     const float length = VideoDecoding::loadVideoFromPath(path);
     if (length < 0) {
         if (error) {
-            *error = QStringLiteral("the file is neither a picture nor a video that can be read");
+            *error = unreadable;
         }
         return nullptr;
     }
     if (!cell->loadVideoFromPath(path, error)) {
+        return nullptr;
+    }
+    // A file the demuxers take by its name (a text file called .jpg, say) opens as a
+    // "video" whose frames never decode: without a first frame it is no video.
+    if (cell->thumbnailImage_().isNull()) {
+        QFile::remove(cell->videoPath_());
+        if (error) {
+            *error = unreadable;
+        }
         return nullptr;
     }
     cell->setVideoLength(length);

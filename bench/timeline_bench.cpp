@@ -1,0 +1,154 @@
+// Timeline benchmark: the photo track's cells, blocks and import, offscreen, pinned to one
+// core.
+//
+// Usage: timeline_bench
+// Prints:
+//   cell_paint_10_tiles_ms: one paint of a photo cell of 10 tiles (its picture composed
+//       anew, shadow and frame), mean milliseconds
+//   block_layout_200_cells_ms: a slideshow block of 200 cells on screen resized to a new
+//       zoom and laid out again (cells, block and their widgets), mean milliseconds
+//   import_one_12mp_jpeg_ms: a 4000x3000 JPEG made a cell: the copy, the decode at the
+//       small size, the 933x700 small JPEG and the thumbnail, median milliseconds
+
+#include "BenchSupport.h"
+#include "Fenmoor/Source/View/Look/SheerStyle.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTemplateView.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
+#include "platform/foundation/SharedState.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImageWriter>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QImage photoLike(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, size.width(), size.height());
+    g.setColorAt(0, QColor(180, 120, 60));
+    g.setColorAt(1, QColor(40, 90, 200));
+    p.fillRect(QRect(QPoint(0, 0), size), g);
+    p.setPen(QPen(QColor(20, 20, 20), 3));
+    for (int x = 0; x < size.width(); x += 37) {
+        p.drawLine(x, 0, size.width() - x, size.height());
+    }
+    return image;
+}
+
+double milliseconds(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    bench::pinToOneCore();
+    QApplication app(argc, argv);
+    fm::look::install(app);
+    QTemporaryDir dir;
+    auto& shared = fm::SharedState::instance();
+    QDir(dir.path()).mkpath("temp");
+    shared.g_TempPath.set(dir.filePath("temp"));
+    shared.g_ProjectPath.set(dir.path());
+
+    const QString picture = dir.filePath("small.jpg");
+    photoLike(QSize(640, 480)).save(picture);
+
+    // A cell of 10 tiles painted again and again.
+    {
+        QWidget block;
+        block.resize(800, 94);
+        auto cell = std::make_shared<PhotoItemView>();
+        cell->setPhotoLineItem(PhotoLineItem::itemWithSourceImagePath(picture, picture));
+        cell->flushShowForDuration(28.0f);
+        cell->setFrameOrigin(4, 4);
+        PhotoCellWidget widget(cell, &block);
+        QImage target(widget.size(), QImage::Format_ARGB32_Premultiplied);
+        const int rounds = 300;
+        for (int i = 0; i < 20; ++i) {
+            widget.render(&target);
+        }
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < rounds; ++i) {
+            widget.render(&target);
+        }
+        std::printf("cell_paint_10_tiles_ms: %.3f\n", milliseconds(t) / rounds);
+    }
+
+    // A block of 200 cells laid out at another zoom.
+    {
+        QWidget track;
+        track.resize(40000, 150);
+        auto block = std::make_shared<PhotoTemplateView>();
+        block->setIsSinglePhotoTemplate_(false);
+        block->slideLineItem()->oSlideshowItem()->setDDuration(3);
+        PhotoTemplateView::Cells cells;
+        for (int i = 0; i < 200; ++i) {
+            auto cell = std::make_shared<PhotoItemView>();
+            cell->setPhotoLineItem(PhotoLineItem::itemWithSourceImagePath(picture, picture));
+            cells.push_back(cell);
+        }
+        block->insertPhotoItems(cells, 0);
+        auto* widget = new PhotoBlockWidget(block, &track);
+        widget->show();
+        track.show();
+        QApplication::processEvents();
+        const int rounds = 200;
+        double total = 0;
+        for (int i = 0; i < rounds + 10; ++i) {
+            shared.g_TimeLineRate.store(i % 2 ? 1.1f : 1.0f);
+            QElapsedTimer t;
+            t.start();
+            block->flushZoomValue();
+            if (i >= 10) {
+                total += milliseconds(t);
+            }
+        }
+        shared.g_TimeLineRate.store(1.0f);
+        std::printf("block_layout_200_cells_ms: %.3f\n", total / rounds);
+    }
+
+    // A 12-megapixel photo imported into a cell.
+    {
+        const QString large = dir.filePath("large.jpg");
+        QImageWriter writer(large);
+        writer.setQuality(90);
+        writer.write(photoLike(QSize(4000, 3000)));
+        std::vector<double> times;
+        for (int i = 0; i < 7; ++i) {
+            QElapsedTimer t;
+            t.start();
+            QString error;
+            const auto cell = PhotoItemView::cellWithFile(large, true, &error);
+            times.push_back(milliseconds(t));
+            if (!cell || cell->thumbnailImage_().isNull()) {
+                std::fprintf(stderr, "import failed: %s\n", qPrintable(error));
+                return 1;
+            }
+        }
+        std::printf("import_one_12mp_jpeg_ms: %.1f\n", median(times));
+    }
+    return 0;
+}

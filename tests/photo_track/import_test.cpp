@@ -1,0 +1,195 @@
+// Files a cell brings into the temporary folder: free names claimed once, byte-identical
+// copies, the small image of a large photo, links of videos, and failures that leave
+// nothing behind.
+#include "photo_track_support.h"
+
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoItemImport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using phototest::SharedScope;
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QString fileName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+TEST(PhotoImport, FreeNamesCountFromZero)
+{
+    struct Case {
+        const char* name;
+        int n;
+        const char* expected;
+    };
+    for (const Case c : {Case {"a.jpg", -1, "a.jpg"}, {"a.jpg", 0, "a_0.jpg"}, {"a.jpg", 1, "a_1.jpg"},
+             {"name", 0, "name_0."}, {"a.b.png", 0, "a.b_0.png"}, {".hidden", 0, ".hidden_0."}}) {
+        EXPECT_EQ(PhotoItemImport::copyNameCandidate(QString::fromLatin1(c.name), c.n),
+            QString::fromLatin1(c.expected))
+            << c.name << " " << c.n;
+    }
+}
+
+TEST(PhotoImport, CopiesKeepTheBytesAndTakeTheNextFreeName)
+{
+    SharedScope shared;
+    const QString small = phototest::writePicture(shared.input("a.jpg"), QSize(640, 480));
+    QString error;
+    const auto first = PhotoItemImport::importPhoto(small, shared.temp(), &error);
+    const auto second = PhotoItemImport::importPhoto(small, shared.temp(), &error);
+    ASSERT_TRUE(first && second) << error.toStdString();
+    EXPECT_EQ(fileName(first->copyPath), "a.jpg");
+    EXPECT_EQ(fileName(second->copyPath), "a_0.jpg");
+    EXPECT_EQ(first->smallPath, first->copyPath) << "a photo within 1000 x 700 is its own small image";
+    EXPECT_EQ(contents(second->copyPath), contents(small));
+
+    // A clashing name without extension.
+    QFile::copy(small, shared.input("name"));
+    QFile::copy(small, QDir(shared.temp()).filePath("name"));
+    const auto clash = PhotoItemImport::importPhoto(shared.input("name"), shared.temp(), &error);
+    ASSERT_TRUE(clash) << error.toStdString();
+    EXPECT_EQ(fileName(clash->copyPath), "name_0.");
+}
+
+TEST(PhotoImport, LargePhotosGetASmallImage)
+{
+    SharedScope shared;
+    struct Case {
+        const char* what;
+        QString source;
+        QSize small;
+        bool alpha;
+    };
+    // Stored 4000 x 3000, turned upright to 3000 x 4000 by its EXIF orientation.
+    const QString turned = shared.input("turned.jpg");
+    {
+        QImageWriter writer(turned);
+        writer.setTransformation(QImageIOHandler::TransformationRotate90);
+        ASSERT_TRUE(writer.write(phototest::pattern(QSize(4000, 3000))));
+    }
+    // 2000 x 1000 with transparency, stored at 144 dots per inch.
+    const QString dense = shared.input("dense.png");
+    {
+        QImage image = phototest::pattern(QSize(2000, 1000), true);
+        image.setDotsPerMeterX(5669);
+        image.setDotsPerMeterY(5669);
+        ASSERT_TRUE(image.save(dense));
+    }
+    const std::vector<Case> cases {
+        {"4000 x 3000", phototest::writePicture(shared.input("a.jpg"), QSize(4000, 3000)), QSize(933, 700),
+            false},
+        {"EXIF turned", turned, QSize(525, 700), false},
+        {"144 dpi with alpha", dense, QSize(1000, 500), true},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const auto photo = PhotoItemImport::importPhoto(c.source, shared.temp(), &error);
+        ASSERT_TRUE(photo) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(contents(photo->copyPath), contents(c.source))
+            << c.what << ": the copy is the file as it was";
+        const QString base = QFileInfo(c.source).completeBaseName();
+        EXPECT_EQ(fileName(photo->smallPath), base + "_0." + QFileInfo(c.source).suffix()) << c.what;
+        QImageReader reader(photo->smallPath);
+        EXPECT_EQ(reader.size(), c.small) << c.what;
+        EXPECT_EQ(reader.format(), c.alpha ? "png" : "jpeg") << c.what;
+        EXPECT_EQ(reader.transformation(), QImageIOHandler::TransformationNone)
+            << c.what << ": written upright";
+        EXPECT_EQ(reader.read().hasAlphaChannel(), c.alpha) << c.what;
+    }
+    // The turned photo's small image is upright: the disc's dark middle is in its middle.
+    const QImage upright(QDir(shared.temp()).filePath("turned_0.jpg"));
+    EXPECT_LT(qGray(upright.pixel(262, 350)), 60);
+}
+
+TEST(PhotoImport, AFileThatCannotBeTakenFailsAndLeavesNothing)
+{
+    SharedScope shared;
+    const QString good = phototest::writePicture(shared.input("good.jpg"), QSize(1600, 1200));
+    const QString text = shared.input("notes.jpg");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture at all\n");
+    }
+    const QString cut = shared.input("cut.jpg");
+    {
+        QFile f(cut);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(contents(good).left(120)); // inside the JPEG header
+    }
+    // The temporary folder is a file: nothing can be made in it (as a read-only folder,
+    // which the superuser would still write to).
+    const QString notAFolder = shared.input("plain-file");
+    QFile::copy(text, notAFolder);
+
+    struct Case {
+        const char* what;
+        QString source;
+        QString folder;
+    };
+    for (const Case& c :
+        {Case {"text named .jpg", text, shared.temp()}, {"cut inside its header", cut, shared.temp()},
+            {"missing", shared.input("gone.jpg"), shared.temp()}, {"folder refuses", good, notAFolder}}) {
+        QString error;
+        EXPECT_FALSE(PhotoItemImport::importPhoto(c.source, c.folder, &error)) << c.what;
+        EXPECT_FALSE(error.isEmpty()) << c.what;
+        EXPECT_TRUE(filesIn(shared.temp()).isEmpty())
+            << c.what << ": " << filesIn(shared.temp()).join(' ').toStdString();
+    }
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(shared.temp()).constData(), 0555), 0);
+        QString error;
+        EXPECT_FALSE(PhotoItemImport::importPhoto(good, shared.temp(), &error)) << "read-only folder";
+        EXPECT_FALSE(error.isEmpty());
+        ::chmod(QFile::encodeName(shared.temp()).constData(), 0755);
+    }
+    // A cell refuses the text file as neither picture nor video, with the reason.
+    QString why;
+    EXPECT_FALSE(PhotoItemView::cellWithFile(text, false, &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_TRUE(filesIn(shared.temp()).isEmpty());
+}
+
+TEST(PhotoImport, VideosAreLinkedAndBecomeVideoCells)
+{
+    SharedScope shared;
+    const QString movie = phototest::engineMovie(shared.input("clip.mov"), 1.0);
+    QString why;
+    const auto first = PhotoItemView::cellWithFile(movie, false, &why);
+    const auto second = PhotoItemView::cellWithFile(movie, false, &why);
+    ASSERT_TRUE(first && second) << why.toStdString();
+    EXPECT_TRUE(first->isVideoItem());
+    EXPECT_NEAR(first->videoLength(), 1.0, 0.15);
+    EXPECT_EQ(fileName(first->videoPath_()), "clip.mov");
+    EXPECT_EQ(fileName(second->videoPath_()), "clip_0.mov");
+    struct stat linked { };
+    ASSERT_EQ(::stat(QFile::encodeName(first->videoPath_()).constData(), &linked), 0);
+    EXPECT_EQ(linked.st_nlink, 3u) << "the source and two hard links";
+
+    const auto photo = PhotoItemView::cellWithFile(
+        phototest::writePicture(shared.input("p.png"), QSize(120, 90)), true, &why);
+    ASSERT_TRUE(photo) << why.toStdString();
+    EXPECT_FALSE(photo->isVideoItem());
+    EXPECT_TRUE(photo->isSinglePhoto_());
+    EXPECT_FALSE(photo->thumbnailImage_().isNull());
+    EXPECT_EQ(photo->photoLineItem()->strProjectPath(), shared.project());
+}
