@@ -1,5 +1,6 @@
 // Colour conversion into the encoder's frame: accuracy against a reference computed
-// here, odd sizes, size and format switches, and refusal of inputs too small to read.
+// here (matrix and range by the frame's tags, or by its size), odd sizes, size and
+// format switches, and refusal of inputs too small to read.
 #include <gtest/gtest.h>
 
 #include <QPainter>
@@ -61,17 +62,30 @@ uint8_t clamp8(double v)
     return uint8_t(std::clamp(std::lround(v), 0L, 255L));
 }
 
-// BT.601, video range: what the scaler applies when a frame carries no colour tags.
-std::array<uint8_t, 3> bt601(int Y, int U, int V)
+// The RGB of a Y'CbCr sample by the textbook equations of a matrix (its red and blue
+// luma weights) in video or full range.
+struct Matrix {
+    double kr, kb;
+};
+constexpr Matrix kBt601 {0.299, 0.114};
+constexpr Matrix kBt709 {0.2126, 0.0722};
+
+std::array<uint8_t, 3> reference(int Y, int U, int V, Matrix m, bool fullRange = false)
 {
-    const double y = 1.164383 * (Y - 16);
-    return {clamp8(y + 1.596027 * (V - 128)), clamp8(y - 0.391762 * (U - 128) - 0.812968 * (V - 128)),
-        clamp8(y + 2.017232 * (U - 128))};
+    const double y = fullRange ? Y : (Y - 16) * 255.0 / 219.0;
+    const double scale = fullRange ? 1.0 : 255.0 / 224.0;
+    const double cb = (U - 128) * scale, cr = (V - 128) * scale;
+    const double kg = 1 - m.kr - m.kb;
+    const double r = y + 2 * (1 - m.kr) * cr;
+    const double b = y + 2 * (1 - m.kb) * cb;
+    const double g = (y - m.kr * r - m.kb * b) / kg;
+    return {clamp8(r), clamp8(g), clamp8(b)};
 }
 
 // Largest per-channel difference between a converted RGBA frame and the reference of
 // a YUV 4:2:0 picture given by its three planes.
-int maxErrorAgainstReference(const AVFrame* rgba, const uint8_t* const planes[3], const int strides[3])
+int maxErrorAgainstReference(const AVFrame* rgba, const uint8_t* const planes[3], const int strides[3],
+    Matrix m = kBt601, bool fullRange = false)
 {
     int worst = 0;
     for (int y = 0; y < rgba->height; ++y) {
@@ -79,7 +93,7 @@ int maxErrorAgainstReference(const AVFrame* rgba, const uint8_t* const planes[3]
             const int Y = planes[0][y * strides[0] + x];
             const int U = planes[1][(y / 2) * strides[1] + x / 2];
             const int V = planes[2][(y / 2) * strides[2] + x / 2];
-            const auto ref = bt601(Y, U, V);
+            const auto ref = reference(Y, U, V, m, fullRange);
             const uint8_t* got = rgba->data[0] + y * rgba->linesize[0] + 4 * x;
             for (int c = 0; c < 3; ++c) {
                 worst = std::max(worst, std::abs(int(got[c]) - int(ref[c])));
@@ -103,27 +117,53 @@ TEST(LMFFImageColorspaceConverter, StartsEmptyAsRgbaOfSizeZero)
     EXPECT_TRUE(converter.isOutputEmpty());
 }
 
-TEST(LMFFImageColorspaceConverter, Yuv420GradientMatchesReference)
+TEST(LMFFImageColorspaceConverter, Yuv420GradientsAreReadByTheirTagsOrTheirSize)
 {
-    constexpr int W = 1920, H = 1080;
-    auto source = newFrame(AV_PIX_FMT_YUV420P, W, H);
-    for (int y = 0; y < H; ++y) {
-        for (int x = 0; x < W; ++x) {
-            source->data[0][y * source->linesize[0] + x] = uint8_t(16 + (x + y) * 219 / (W + H - 2));
+    struct Case {
+        const char* what;
+        AVPixelFormat format;
+        int w, h;
+        AVColorSpace matrix;
+        AVColorRange range;
+        Matrix expected;
+        bool fullRange;
+    };
+    const Case cases[] = {
+        {"untagged HD", AV_PIX_FMT_YUV420P, 1920, 1080, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED,
+            kBt709, false},
+        {"HD tagged BT.601", AV_PIX_FMT_YUV420P, 1920, 1080, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_MPEG, kBt601,
+            false},
+        {"untagged SD", AV_PIX_FMT_YUV420P, 720, 576, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, kBt601,
+            false},
+        {"SD tagged BT.709", AV_PIX_FMT_YUV420P, 720, 480, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, kBt709, false},
+        {"full range tagged", AV_PIX_FMT_YUV420P, 1280, 720, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG, kBt709, true},
+        {"full-range format", AV_PIX_FMT_YUVJ420P, 640, 480, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED,
+            kBt601, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source = newFrame(c.format, c.w, c.h);
+        source->colorspace = c.matrix;
+        source->color_range = c.range;
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                source->data[0][y * source->linesize[0] + x] = uint8_t(16 + (x + y) * 219 / (c.w + c.h - 2));
+            }
         }
-    }
-    for (int y = 0; y < H / 2; ++y) {
-        for (int x = 0; x < W / 2; ++x) {
-            source->data[1][y * source->linesize[1] + x] = uint8_t(64 + x * 128 / (W / 2 - 1));
-            source->data[2][y * source->linesize[2] + x] = uint8_t(64 + y * 128 / (H / 2 - 1));
+        for (int y = 0; y < c.h / 2; ++y) {
+            for (int x = 0; x < c.w / 2; ++x) {
+                source->data[1][y * source->linesize[1] + x] = uint8_t(64 + x * 128 / (c.w / 2 - 1));
+                source->data[2][y * source->linesize[2] + x] = uint8_t(64 + y * 128 / (c.h / 2 - 1));
+            }
         }
+        LMFFImageColorspaceConverter converter;
+        converter.setOutputFormat(videoFormat(AV_PIX_FMT_RGBA, c.w, c.h));
+        ASSERT_TRUE(converter.convertFrame(source.get()));
+        const uint8_t* planes[3] = {source->data[0], source->data[1], source->data[2]};
+        const int strides[3] = {source->linesize[0], source->linesize[1], source->linesize[2]};
+        EXPECT_LE(
+            maxErrorAgainstReference(converter.outputFrame(), planes, strides, c.expected, c.fullRange), 2);
     }
-    LMFFImageColorspaceConverter converter;
-    converter.setOutputFormat(videoFormat(AV_PIX_FMT_RGBA, W, H));
-    ASSERT_TRUE(converter.convertFrame(source.get()));
-    const uint8_t* planes[3] = {source->data[0], source->data[1], source->data[2]};
-    const int strides[3] = {source->linesize[0], source->linesize[1], source->linesize[2]};
-    EXPECT_LE(maxErrorAgainstReference(converter.outputFrame(), planes, strides), 2);
 }
 
 TEST(LMFFImageColorspaceConverter, OddSizeFromTightBytes)

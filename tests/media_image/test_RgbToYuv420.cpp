@@ -1,7 +1,8 @@
-// The direct packed-RGB to YUV 4:2:0 conversion against the scaler it stands in for:
-// every sample of gradients and noise (with random alpha) in each byte order and at
-// sizes that reach the band cuts, the odd last column, the edge rows and the sizes left
-// to the scaler; and which conversions it leaves to the scaler.
+// The direct packed-RGB to YUV 4:2:0 conversion against the scaler it stands in for, set
+// to the same matrix: every sample of gradients and noise (with random alpha) in each
+// byte order and at sizes that reach the band cuts, the odd last column, the edge rows
+// and the sizes left to the scaler; each matrix a frame can be tagged with; and which
+// conversions it leaves to the scaler.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,14 +84,17 @@ TightCopy tightCopy(const AVFrame* src)
     return copy;
 }
 
-// What the converter produced before the direct conversion existed.
-ff::Frame byScaler(const AVFrame* src)
+// What the scaler gives, set to the given matrix (one of its SWS_CS_* tables) in video
+// range: the result the direct conversion stands in for.
+ff::Frame byScaler(const AVFrame* src, int swsMatrix)
 {
     ff::Frame out = newFrame(AV_PIX_FMT_YUV420P, src->width, src->height);
     ff::Sws sws(sws_getContext(src->width, src->height, AVPixelFormat(src->format), src->width, src->height,
         AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
     EXPECT_TRUE(sws);
     if (sws) {
+        const int* table = sws_getCoefficients(swsMatrix);
+        EXPECT_GE(sws_setColorspaceDetails(sws.get(), table, 0, table, 0, 0, 1 << 16, 1 << 16), 0);
         EXPECT_GT(
             sws_scale(sws.get(), src->data, src->linesize, 0, src->height, out->data, out->linesize), 0);
     }
@@ -147,7 +151,9 @@ TEST(RgbToYuv420, MatchesTheScalerInEveryByteOrderAndSize)
         for (const Size& size : sizes) {
             SCOPED_TRACE(testing::Message() << av_get_pix_fmt_name(fmt) << " " << size.w << "x" << size.h);
             const ff::Frame source = picture(fmt, size.w, size.h, seed++);
-            const ff::Frame expected = byScaler(source.get());
+            // Pictures above 576 lines are written BT.709, smaller ones BT.601.
+            const bool hd = size.h > 576;
+            const ff::Frame expected = byScaler(source.get(), hd ? SWS_CS_ITU709 : SWS_CS_ITU601);
 
             LMFFVideoFormat format;
             format.pix_fmt = AV_PIX_FMT_YUV420P;
@@ -156,16 +162,53 @@ TEST(RgbToYuv420, MatchesTheScalerInEveryByteOrderAndSize)
             LMFFImageColorspaceConverter converter;
             converter.setOutputFormat(format);
             ASSERT_TRUE(converter.convertFrame(source.get()));
-            EXPECT_EQ(RgbToYuv420::handles(*source, *converter.outputFrame()), size.direct);
-            EXPECT_LE(largestDifference(converter.outputFrame(), expected.get()), 1);
+            const AVFrame* written = converter.outputFrame();
+            EXPECT_EQ(RgbToYuv420::handles(*source, *written), size.direct);
+            EXPECT_EQ(largestDifference(written, expected.get()), 0);
+            EXPECT_EQ(written->colorspace, hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M);
+            EXPECT_EQ(written->color_range, AVCOL_RANGE_MPEG);
 
             if (size.direct) {
                 // From rows without padding, ending at the buffer's end: nothing past a
                 // row's last pixel is read (the padding above is noise, which would show).
                 const TightCopy tight = tightCopy(source.get());
                 ff::Frame out = newFrame(AV_PIX_FMT_YUV420P, size.w, size.h);
+                out->colorspace = written->colorspace;
                 ASSERT_TRUE(RgbToYuv420::convert(*tight.frame, *out));
-                EXPECT_LE(largestDifference(out.get(), expected.get()), 1);
+                EXPECT_EQ(largestDifference(out.get(), expected.get()), 0);
+            }
+        }
+    }
+}
+
+TEST(RgbToYuv420, MatchesTheScalerSetToEachMatrix)
+{
+    // The output frame's tag picks the matrix; untagged is the scaler's default, BT.601.
+    struct Matrix {
+        AVColorSpace tag;
+        int sws;
+    };
+    const Matrix matrices[] = {
+        {AVCOL_SPC_UNSPECIFIED, SWS_CS_DEFAULT},
+        {AVCOL_SPC_BT709, SWS_CS_ITU709},
+        {AVCOL_SPC_BT470BG, SWS_CS_ITU601},
+        {AVCOL_SPC_SMPTE170M, SWS_CS_SMPTE170M},
+        {AVCOL_SPC_FCC, SWS_CS_FCC},
+        {AVCOL_SPC_SMPTE240M, SWS_CS_SMPTE240M},
+        {AVCOL_SPC_BT2020_NCL, SWS_CS_BT2020},
+    };
+    unsigned seed = 100;
+    for (const Matrix& m : matrices) {
+        for (const AVPixelFormat fmt : {AV_PIX_FMT_RGBA, AV_PIX_FMT_BGR0}) {
+            for (const int w : {1280, 33}) {
+                const int h = w == 1280 ? 720 : 14;
+                SCOPED_TRACE(testing::Message()
+                    << av_color_space_name(m.tag) << " " << av_get_pix_fmt_name(fmt) << " " << w << "x" << h);
+                const ff::Frame source = picture(fmt, w, h, seed++);
+                ff::Frame out = newFrame(AV_PIX_FMT_YUV420P, w, h);
+                out->colorspace = m.tag;
+                ASSERT_TRUE(RgbToYuv420::convert(*source, *out));
+                EXPECT_EQ(largestDifference(out.get(), byScaler(source.get(), m.sws).get()), 0);
             }
         }
     }
@@ -180,6 +223,7 @@ TEST(RgbToYuv420, LeavesOtherConversionsToTheScaler)
     };
     const Case cases[] = {
         {"full-range output", AV_PIX_FMT_RGBA, AV_PIX_FMT_YUVJ420P, 64, 32},
+        {"full-range tag", AV_PIX_FMT_RGBA, AV_PIX_FMT_YUV420P, 64, 32},
         {"4:4:4 output", AV_PIX_FMT_RGBA, AV_PIX_FMT_YUV444P, 64, 32},
         {"scaling", AV_PIX_FMT_RGBA, AV_PIX_FMT_YUV420P, 32, 16},
         {"YUV input", AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV420P, 64, 32},
@@ -190,6 +234,9 @@ TEST(RgbToYuv420, LeavesOtherConversionsToTheScaler)
         const ff::Frame source
             = c.source == AV_PIX_FMT_RGBA ? picture(c.source, 64, 32, 7) : newFrame(c.source, 64, 32);
         ff::Frame out = newFrame(c.output, c.outW, c.outH);
+        if (c.output == AV_PIX_FMT_YUV420P && c.outW == 64) {
+            out->color_range = AVCOL_RANGE_JPEG;
+        }
         const std::vector<uint8_t> before(out->data[0], out->data[0] + out->linesize[0]);
         EXPECT_FALSE(RgbToYuv420::handles(*source, *out));
         EXPECT_FALSE(RgbToYuv420::convert(*source, *out));

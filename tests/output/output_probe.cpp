@@ -86,6 +86,10 @@ FileProbe probeFile(const QString& path)
         s.sampleRate = par->sample_rate;
         s.channels = par->ch_layout.nb_channels;
         s.timeBase = st->time_base;
+        s.colorSpace = par->color_space;
+        s.colorPrimaries = par->color_primaries;
+        s.colorTransfer = par->color_trc;
+        s.colorRange = par->color_range;
         s.duration = seconds(st->duration, st->time_base);
         probe.streams.push_back(s);
     }

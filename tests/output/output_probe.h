@@ -25,6 +25,11 @@ struct StreamProbe {
     int sampleRate = 0;
     int channels = 0;
     AVRational timeBase {0, 1};
+    // Colour tags, as the container and the stream give them together.
+    AVColorSpace colorSpace = AVCOL_SPC_UNSPECIFIED;
+    AVColorPrimaries colorPrimaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic colorTransfer = AVCOL_TRC_UNSPECIFIED;
+    AVColorRange colorRange = AVCOL_RANGE_UNSPECIFIED;
     // Packets in file order: their pts (stream time base) and whether each is a key packet.
     std::vector<int64_t> pts;
     std::vector<bool> key;

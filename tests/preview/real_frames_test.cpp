@@ -11,6 +11,7 @@
 #include "Fenmoor/Timeline/Common/TextLineItem.h"
 #include "preview/play_fakes.h"
 #include "preview/real_project.h"
+#include "support/log_catcher.h"
 
 #include <gtest/gtest.h>
 
@@ -108,36 +109,7 @@ TEST(RealFrames, ExportTransitionStartsFromTheSameLastFrameAsAFreshSetUp)
     EXPECT_GT(maxDifference(freshStart, fresh.exported(6.0f)), 20);
 }
 
-// Log lines, collected from any thread.
-class LogCatcher {
-public:
-    LogCatcher()
-    {
-        instance_ = this;
-        previous_ = qInstallMessageHandler(&LogCatcher::handle);
-    }
-    ~LogCatcher()
-    {
-        qInstallMessageHandler(previous_);
-        instance_ = nullptr;
-    }
-    int count(const QString& line)
-    {
-        std::lock_guard lock(mutex_);
-        return static_cast<int>(lines_.count(line));
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        std::lock_guard lock(instance_->mutex_);
-        instance_->lines_.push_back(message);
-    }
-    static inline LogCatcher* instance_ = nullptr;
-    QtMessageHandler previous_ = nullptr;
-    std::mutex mutex_; // guards lines_
-    QStringList lines_;
-};
+using fmtest::LogCatcher;
 
 TEST(RealFrames, SeekAcrossEightSlotsOrMoreFlushesTheSlideshowBlock)
 {

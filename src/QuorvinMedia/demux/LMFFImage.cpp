@@ -1,6 +1,7 @@
 #include "QuorvinMedia/demux/LMFFImage.h"
 
 #include "QuorvinMedia/image/LMImageSupport.h"
+#include "QuorvinMedia/image/LMVideoColour.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +22,30 @@ int clampByte(double v)
 {
     // Truncation toward zero first, as the colour maths has always done.
     return std::clamp(static_cast<int>(v), 0, 255);
+}
+
+// Scales the whole of src into dst with bilinear filtering, reading src by its colour tags
+// and writing a YUV dst by the colour of its format and height; the scaler is reused
+// while the sizes and formats stay the same.
+bool scaleFollowingTags(ff::Sws& scaler, const AVFrame* src, AVFrame* dst)
+{
+    if (!src || !dst || !src->data[0] || !dst->data[0] || src->width <= 0 || src->height <= 0
+        || dst->width <= 0 || dst->height <= 0) {
+        return false;
+    }
+    const auto srcFmt = static_cast<AVPixelFormat>(src->format);
+    const auto dstFmt = static_cast<AVPixelFormat>(dst->format);
+    if (srcFmt == AV_PIX_FMT_NONE || dstFmt == AV_PIX_FMT_NONE || !sws_isSupportedInput(srcFmt)
+        || !sws_isSupportedOutput(dstFmt)) {
+        return false;
+    }
+    scaler.reset(sws_getCachedContext(scaler.release(), src->width, src->height, srcFmt, dst->width,
+        dst->height, dstFmt, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!scaler) {
+        return false;
+    }
+    lm::applyColour(scaler.get(), lm::sourceColour(*src), lm::outputColour(dstFmt, dst->height));
+    return sws_scale(scaler.get(), src->data, src->linesize, 0, src->height, dst->data, dst->linesize) > 0;
 }
 
 void unrefBuffer(void* info)
@@ -259,8 +284,26 @@ QImage LMFFImage::yuvToRgba(const LMDataImage& image)
 
 fm::EffectImage LMFFImage::get_yuv_ciimage() const
 {
-    const auto yuv = get_cached_yuv_image();
-    return yuv ? fm::EffectImage::fromImage(yuvToRgba(*yuv)) : fm::EffectImage();
+    const AVFrame* f = getFrame();
+    if (!f || !isYuv420(f->format) || !f->data[0] || !f->data[1] || !f->data[2] || f->width <= 0
+        || f->height <= 0) {
+        return {};
+    }
+    // Into a frame of FFmpeg's own padding: the scaler's vector code may write a little
+    // past the last pixel of a row.
+    ff::Frame rgba = ff::allocFrame();
+    if (!rgba) {
+        return {};
+    }
+    rgba->format = AV_PIX_FMT_RGBA;
+    rgba->width = f->width;
+    rgba->height = f->height;
+    ff::Sws scaler;
+    if (av_frame_get_buffer(rgba.get(), 0) < 0 || !scaleFollowingTags(scaler, f, rgba.get())) {
+        return {};
+    }
+    const QImage over(rgba->data[0], rgba->width, rgba->height, rgba->linesize[0], QImage::Format_RGBA8888);
+    return fm::EffectImage::fromImage(over.copy());
 }
 
 bool LMFFImage::convertColorSpaceToBitmapContext(LMDataImage& image)
@@ -295,21 +338,5 @@ bool LMFFImage::convertFrameTo(AVFrame* dst)
 
 bool LMFFImage::convertFrame(const AVFrame* src, AVFrame* dst)
 {
-    if (!src || !dst || !src->data[0] || !dst->data[0] || src->width <= 0 || src->height <= 0
-        || dst->width <= 0 || dst->height <= 0) {
-        return false;
-    }
-    const auto srcFmt = static_cast<AVPixelFormat>(src->format);
-    const auto dstFmt = static_cast<AVPixelFormat>(dst->format);
-    if (srcFmt == AV_PIX_FMT_NONE || dstFmt == AV_PIX_FMT_NONE || !sws_isSupportedInput(srcFmt)
-        || !sws_isSupportedOutput(dstFmt)) {
-        return false;
-    }
-    SwsContext* ctx = sws_getCachedContext(swscontext_cached.release(), src->width, src->height, srcFmt,
-        dst->width, dst->height, dstFmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    swscontext_cached.reset(ctx);
-    if (!ctx) {
-        return false;
-    }
-    return sws_scale(ctx, src->data, src->linesize, 0, src->height, dst->data, dst->linesize) > 0;
+    return scaleFollowingTags(swscontext_cached, src, dst);
 }

@@ -87,10 +87,11 @@ public:
     // its data); false, with null pointers, when the data is too short for its size.
     static bool fillYUVData(const LMDataImage& image, std::array<int, 3>& widths, std::array<int, 3>& heights,
         std::array<const uint8_t*, 3>& planes);
-    // A tight YUV copy converted to RGBA with full-range BT.601 coefficients; a null
-    // image when the copy does not hold its planes.
+    // A tight YUV copy (which carries no colour tags) converted to RGBA with full-range
+    // BT.601 coefficients; a null image when the copy does not hold its planes.
     static QImage yuvToRgba(const LMDataImage& image);
-    // This frame through the tight copy as an effect-layer image; null unless YUV 4:2:0.
+    // This frame converted to RGBA by its colour tags, as an effect-layer image; null
+    // unless YUV 4:2:0.
     fm::EffectImage get_yuv_ciimage() const;
 
     // Converts a valid 32-bit data image, same geometry, to RGBA in a fresh buffer.
@@ -99,7 +100,9 @@ public:
     // Scales the image's own frame into dst (which has its buffers, format and size).
     bool convertFrameTo(AVFrame* dst);
     // Scales the whole of src into dst with bilinear filtering, reusing this image's
-    // scaler; false (dst unchanged) when either lacks pixels or a format is unsupported.
+    // scaler; a YUV src is read by its colour tags (untagged: by its size, see
+    // LMVideoColour). False (dst unchanged) when either lacks pixels or a format is
+    // unsupported.
     bool convertFrame(const AVFrame* src, AVFrame* dst);
 
 private:

@@ -4,6 +4,7 @@
 #include "QuorvinMedia/core/lm_codec_lock.h"
 #include "QuorvinMedia/core/lm_language.h"
 #include "QuorvinMedia/demux/LMFFMedia.h"
+#include "QuorvinMedia/image/LMVideoColour.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace {
@@ -102,8 +104,24 @@ bool LMFFMediaStream::open()
     if (isAudio()) {
         resample = std::make_unique<LMFFAudioResample>();
     }
+    reportHdr();
     drained_ = false;
     return true;
+}
+
+void LMFFMediaStream::reportHdr()
+{
+    const AVCodecParameters* par = stream_->codecpar;
+    if (hdrReported_ || par->codec_type != AVMEDIA_TYPE_VIDEO || !lm::isHdrTransfer(par->color_trc)) {
+        return;
+    }
+    hdrReported_ = true;
+    // Its pictures are read with their own matrix (BT.2020) into the RGB everything else
+    // is in, but their brightness curve is taken as it is: bright, flat colours.
+    const QString path = media_ && media_->source() ? media_->source()->path() : QString();
+    qWarning().noquote() << QStringLiteral("video %1: HDR (%2 transfer, %3 matrix) is not tone-mapped")
+                                .arg(path, QString::fromUtf8(av_color_transfer_name(par->color_trc)),
+                                    QString::fromUtf8(av_color_space_name(par->color_space)));
 }
 
 void LMFFMediaStream::close()

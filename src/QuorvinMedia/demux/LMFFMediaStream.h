@@ -141,5 +141,10 @@ private:
     ff::Frame work_;
     QByteArray paletteText_;
     bool drained_ = false;
+    // A high-dynamic-range video is logged once, at its first opening.
+    bool hdrReported_ = false;
     fftime last_audio_frame_time = 0;
+
+private:
+    void reportHdr();
 };

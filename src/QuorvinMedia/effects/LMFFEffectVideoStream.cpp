@@ -2,6 +2,7 @@
 
 #include "QuorvinMedia/effects/LMFramePlacement.h"
 #include "QuorvinMedia/effects/LMSubtitleRenderer.h"
+#include "QuorvinMedia/image/LMVideoColour.h"
 
 #include <QFontDatabase>
 
@@ -62,6 +63,7 @@ void LMFFEffectVideoStream::writeFrame(const AVFrame* frame, const DataProvider&
         srcFormat, w, h, dstFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
     swscontext_cached_.reset(ctx);
     if (ctx) {
+        lm::applyColour(ctx, lm::sourceColour(*frame), lm::outputColour(dstFormat, h));
         uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(pixels.data()), nullptr, nullptr, nullptr};
         const int dstStride[4] = {rowLength, 0, 0, 0};
         if (sws_scale(ctx, frame->data, frame->linesize, 0, frame->height, dst, dstStride) > 0) {

@@ -126,6 +126,8 @@ bool LMMovieImage::cache_data_image_from_referenced()
     if (!frame || av_frame_copy(frame.get(), src) < 0) {
         return false;
     }
+    // The colour tags go with the pixels: a YUV copy is read as its source was.
+    av_frame_copy_props(frame.get(), src);
     publish(immutableImage(std::move(frame)), nullptr);
     return true;
 }

@@ -34,6 +34,12 @@ void LMFFImageColorspaceConverter::dropOutput()
     swscontext_.reset();
 }
 
+LMVideoColour LMFFImageColorspaceConverter::outputColour() const
+{
+    return outputColour_.value_or(
+        lm::outputColour(AVPixelFormat(outputFormat_.pix_fmt), outputFormat_.height));
+}
+
 bool LMFFImageColorspaceConverter::isOutputEmpty() const
 {
     return !outputFrame_ || !outputFrame_->data[0];
@@ -77,6 +83,8 @@ bool LMFFImageColorspaceConverter::convertFrame(const AVFrame* source)
         return false;
     }
     AVFrame* out = outputFrame_.get();
+    const LMVideoColour colour = outputColour();
+    lm::tagFrame(*out, colour);
     // Every exported frame takes this way: the scaler's result, in row bands on all cores.
     if (RgbToYuv420::handles(*source, *out)) {
         return RgbToYuv420::convert(*source, *out);
@@ -89,6 +97,7 @@ bool LMFFImageColorspaceConverter::convertFrame(const AVFrame* source)
     if (!swscontext_) {
         return false;
     }
+    lm::applyColour(swscontext_.get(), lm::sourceColour(*source), colour);
     return sws_scale(
                swscontext_.get(), source->data, source->linesize, 0, source->height, out->data, out->linesize)
         > 0;

@@ -7,6 +7,11 @@
 // Changing the output format or size drops the output planes, the scaler and the
 // drawing surface; the next conversion allocates them at the new size.
 //
+// Colour: a YUV source is read by its own matrix and range tags (untagged: by its size),
+// and a YUV output is written with the output colour, which the output frame is tagged
+// with: the one set with setOutputColour, else the one LMVideoColour gives for the
+// output's format and height.
+//
 // Threads: one thread at a time (a converter belongs to one movie writer).
 // Failure: every convert* call returns false and leaves the output as it was when the
 // output size is 0, the input is unsupported or its buffer is smaller than the picture
@@ -16,10 +21,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/core/lm_format.h"
 #include "QuorvinMedia/image/LMBitmapImage.h"
+#include "QuorvinMedia/image/LMVideoColour.h"
 
 class QPainter;
 
@@ -30,6 +37,9 @@ public:
 
     LMFFVideoFormat outputFormat() const { return outputFormat_; }
     void setOutputFormat(const LMFFVideoFormat& format);
+
+    LMVideoColour outputColour() const;
+    void setOutputColour(const LMVideoColour& colour) { outputColour_ = colour; }
 
     AVFrame* outputFrame() { return outputFrame_.get(); }
     const AVFrame* outputFrame() const { return outputFrame_.get(); }
@@ -75,6 +85,7 @@ public:
 
 private:
     LMFFVideoFormat outputFormat_;
+    std::optional<LMVideoColour> outputColour_;
     ff::Frame outputFrame_;
     QImage cgcontext_;
     ff::Sws swscontext_;

@@ -1,5 +1,6 @@
 #include "QuorvinMedia/image/RgbToYuv420.h"
 
+#include "QuorvinMedia/image/LMVideoColour.h"
 #include "platform/foundation/ParallelBands.h"
 
 #include <algorithm>
@@ -20,16 +21,14 @@
 
 namespace {
 
-// BT.601 video-range weights in steps of 1/32768, rounded as the scaler rounds its
-// default table (its results are the reference the encoder has always been fed).
 constexpr int kShift = 15;
+
+// BT.601 video-range weights in steps of 1/32768, rounded as the scaler rounds its
+// default table.
 constexpr int weight(double w, double range)
 {
     return int(w * range / 255 * (1 << kShift) + 0.5);
 }
-constexpr int kRY = weight(0.299, 219), kGY = weight(0.587, 219), kBY = weight(0.114, 219);
-constexpr int kRU = -weight(0.169, 224), kGU = -weight(0.331, 224), kBU = weight(0.500, 224);
-constexpr int kRV = weight(0.500, 224), kGV = -weight(0.419, 224), kBV = -weight(0.081, 224);
 
 // The scaler rounds luma twice, to 1/64 of a level and then to a level; as both round
 // half up, one offset gives the same result.
@@ -64,17 +63,62 @@ constexpr ByteOrder kOrders[] = {
     {AV_PIX_FMT_0BGR, 3, 2, 1},
 };
 
-std::optional<Weights> weightsFor(int format)
+// Weights of red, green and blue for Y, U and V, in steps of 1/32768.
+struct MatrixWeights {
+    int ry, gy, by, ru, gu, bu, rv, gv, bv;
+};
+
+int64_t roundedDiv(int64_t a, int64_t b)
+{
+    return (a >= 0 ? a + (b >> 1) : a - (b >> 1)) / b;
+}
+
+// The weights the scaler derives from a YUV-to-RGB coefficient table for video-range
+// output, by its own integer steps, so that both give the same samples. Its default
+// table (BT.601) has rounded constants of its own.
+MatrixWeights matrixWeights(AVColorSpace matrix)
+{
+    const int* table = lm::scalerCoefficients(matrix);
+    const int* defaults = lm::scalerCoefficients(AVCOL_SPC_UNSPECIFIED);
+    if (std::equal(table, table + 4, defaults)) {
+        return {weight(0.299, 219), weight(0.587, 219), weight(0.114, 219), -weight(0.169, 224),
+            -weight(0.331, 224), weight(0.500, 224), weight(0.500, 224), -weight(0.419, 224),
+            -weight(0.081, 224)};
+    }
+    constexpr int64_t kOne = 1 << 16;
+    constexpr int64_t kUnit = int64_t(1) << kShift;
+    const int64_t vr = table[0], ub = table[1], ug = -table[2], vg = -table[3];
+    const int64_t cy = kOne * 255 / 219;
+    const int64_t w = roundedDiv(kOne * kOne * ug, ub);
+    const int64_t v = roundedDiv(kOne * kOne * vg, vr);
+    const int64_t z = kOne * kOne - w - v;
+    const int64_t cY = roundedDiv(cy * z, kOne), cU = roundedDiv(ub * z, kOne), cV = roundedDiv(vr * z, kOne);
+    auto at = [](int64_t value) { return int(value); };
+    return {at(-roundedDiv(kUnit * v, cY)), at(roundedDiv(kUnit * kOne * kOne, cY)),
+        at(-roundedDiv(kUnit * w, cY)), at(roundedDiv(kUnit * v, cU)),
+        at(-roundedDiv(kUnit * kOne * kOne, cU)), at(roundedDiv(kUnit * (z + w), cU)),
+        at(roundedDiv(kUnit * (v + z), cV)), at(-roundedDiv(kUnit * kOne * kOne, cV)),
+        at(roundedDiv(kUnit * w, cV))};
+}
+
+const ByteOrder* orderOf(int format)
 {
     const auto* order = std::find_if(
         std::begin(kOrders), std::end(kOrders), [format](const ByteOrder& o) { return o.format == format; });
-    if (order == std::end(kOrders)) {
+    return order == std::end(kOrders) ? nullptr : order;
+}
+
+std::optional<Weights> weightsFor(int format, AVColorSpace matrix)
+{
+    const ByteOrder* order = orderOf(format);
+    if (!order) {
         return std::nullopt;
     }
+    const MatrixWeights m = matrixWeights(matrix);
     Weights k;
-    k.y[order->r] = kRY, k.y[order->g] = kGY, k.y[order->b] = kBY;
-    k.u[order->r] = kRU, k.u[order->g] = kGU, k.u[order->b] = kBU;
-    k.v[order->r] = kRV, k.v[order->g] = kGV, k.v[order->b] = kBV;
+    k.y[order->r] = int16_t(m.ry), k.y[order->g] = int16_t(m.gy), k.y[order->b] = int16_t(m.by);
+    k.u[order->r] = int16_t(m.ru), k.u[order->g] = int16_t(m.gu), k.u[order->b] = int16_t(m.bu);
+    k.v[order->r] = int16_t(m.rv), k.v[order->g] = int16_t(m.gv), k.v[order->b] = int16_t(m.bv);
     return k;
 }
 
@@ -293,9 +337,10 @@ bool RgbToYuv420::handles(const AVFrame& source, const AVFrame& output)
 {
     // Below 8 rows, and at odd heights (4:2:0 chroma rows are then not half as many),
     // the scaler's vertical chroma filter takes another shape.
-    return output.format == AV_PIX_FMT_YUV420P && weightsFor(source.format) && source.width == output.width
-        && source.height == output.height && source.width >= 1 && source.height >= 8 && source.height % 2 == 0
-        && source.data[0] && output.data[0] && output.data[1] && output.data[2];
+    return output.format == AV_PIX_FMT_YUV420P && output.color_range != AVCOL_RANGE_JPEG
+        && orderOf(source.format) && source.width == output.width && source.height == output.height
+        && source.width >= 1 && source.height >= 8 && source.height % 2 == 0 && source.data[0]
+        && output.data[0] && output.data[1] && output.data[2];
 }
 
 bool RgbToYuv420::convert(const AVFrame& source, AVFrame& output)
@@ -303,7 +348,7 @@ bool RgbToYuv420::convert(const AVFrame& source, AVFrame& output)
     if (!handles(source, output)) {
         return false;
     }
-    const Weights k = *weightsFor(source.format);
+    const Weights k = *weightsFor(source.format, output.colorspace);
     const int pairs = source.height / 2;
     fm::parallelPixelBands(
         pairs, 2LL * source.width, [&](int begin, int end) { convertPairs(source, output, k, begin, end); });

@@ -4,7 +4,9 @@
 // done directly and spread over the band workers instead of through the general scaler.
 //
 // It gives the scaler's own result for that conversion (bilinear, exact rounding, video
-// range BT.601, alpha ignored): luma per pixel; chroma from horizontal pairs of pixels and
+// range, alpha ignored), with the matrix the output frame is tagged with (BT.601 when it
+// carries none, as the scaler's default), its weights derived by the scaler's own integer
+// steps: luma per pixel; chroma from horizontal pairs of pixels and
 // vertically the 1-3-3-1 filter centred between each pair of rows, the outer rows
 // repeated at the top and bottom edges. The scaler's vertical chroma filter is of that
 // shape only for an even height of 8 rows or more; other heights, other formats, scaling
@@ -23,8 +25,8 @@ extern "C" {
 
 class RgbToYuv420 {
 public:
-    // Same size, a packed 32-bit RGB source and a YUV420P output, at a size the direct
-    // conversion gives exactly as the scaler does.
+    // Same size, a packed 32-bit RGB source and a video-range YUV420P output, at a size
+    // the direct conversion gives exactly as the scaler does.
     static bool handles(const AVFrame& source, const AVFrame& output);
     static bool convert(const AVFrame& source, AVFrame& output);
 };

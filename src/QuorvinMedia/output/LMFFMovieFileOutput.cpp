@@ -197,6 +197,13 @@ void LMFFMovieFileOutput::setUpVideo(AVCodecContext* codec, const LMFFMovieFileO
         formatContext_->packet_size = kDvdPacketSize;
         av_opt_set(formatContext_.get(), "muxrate", kDvdMuxRate, AV_OPT_SEARCH_CHILDREN);
     }
+    // Players read untagged video by guesswork; the stream and the container say which
+    // matrix, range, primaries and transfer the pictures were converted with.
+    const LMVideoColour colour = lm::outputColour(codec->pix_fmt, codec->height);
+    codec->colorspace = colour.matrix;
+    codec->color_range = colour.range;
+    codec->color_primaries = colour.primaries;
+    codec->color_trc = colour.transfer;
 }
 
 void LMFFMovieFileOutput::openVideo()
@@ -391,6 +398,8 @@ bool LMFFMovieFileOutput::startOutput()
     }
     if (videoCodec_) {
         videoConverter_->setOutputFormat(outputVideoFormat());
+        videoConverter_->setOutputColour({videoCodec_->colorspace, videoCodec_->color_range,
+            videoCodec_->color_primaries, videoCodec_->color_trc});
     }
     if (formatContext_->oformat->flags & AVFMT_NOFILE) {
         recordError(AVERROR(EINVAL), "startOutput (the muxer writes no file)");

@@ -7,7 +7,9 @@
 // for the header (setMuxerOptions), e.g. a fragmented MPEG-4 file whatever the extension.
 // Pictures go through the object's colour converter (unless already in the encoder's
 // format and size) and PCM through its resampler, so the encoders only ever see their
-// own formats.
+// own formats. A YUV encoder gets the matrix, range, primaries and transfer that
+// LMVideoColour gives for its format and height (BT.709 above 576 lines, BT.601 up to
+// it); the converter writes pictures with them and the stream and container carry them.
 //
 // Order of use: setPath, setMovieFormat, openVideo / openAudio (or the copy and
 // subtitle calls), setAudioInputFormat, startOutput, any interleaving of writes,

@@ -1,5 +1,6 @@
 #include "Fenmoor/Timeline/Common/ClipPictureReader.h"
 
+#include <QColorSpace>
 #include <QImageReader>
 
 namespace {
@@ -44,6 +45,15 @@ QImage ClipPictureReader::readPicture(const QString& path, const Reduction& redu
     QImage picture;
     if (!reader.read(&picture)) {
         return {};
+    }
+    return inSrgb(std::move(picture));
+}
+
+QImage ClipPictureReader::inSrgb(QImage picture)
+{
+    const QColorSpace space = picture.colorSpace();
+    if (!picture.isNull() && space.isValid() && space != QColorSpace(QColorSpace::SRgb)) {
+        picture.convertToColorSpace(QColorSpace::SRgb);
     }
     return picture;
 }

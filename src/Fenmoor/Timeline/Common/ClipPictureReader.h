@@ -8,6 +8,10 @@
 // Sizes are those of the upright picture; the reader turns them for the decoder when
 // the orientation swaps width and height.
 //
+// Colour: a picture whose file embeds a colour profile other than sRGB (Display P3 from
+// phones, Adobe RGB from cameras) is converted to sRGB, the colour space the rest of
+// the road and every movie are in, so it shows as an image viewer shows it.
+//
 // Threads: any thread; QImage only (no QPixmap), as the work thread reads pictures.
 // Failure: a missing or unreadable file gives a null image (and an invalid size).
 
@@ -29,4 +33,8 @@ public:
     static QImage readPicture(const QString& path);
     // The picture upright and decoded at the size `reduce` gives for its upright size.
     static QImage readPicture(const QString& path, const Reduction& reduce);
+
+    // The picture in sRGB: converted when it carries another valid colour space, else
+    // as it is (no profile counts as sRGB).
+    static QImage inSrgb(QImage picture);
 };

@@ -1,6 +1,7 @@
 #include "Fenmoor/Timeline/Edit/SlideshowBGItem.h"
 
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
+#include "Fenmoor/Timeline/Common/ClipPictureReader.h"
 #include "Fenmoor/Timeline/Common/ModelCoding.h"
 #include "Fenmoor/Timeline/Common/ShellServices.h"
 
@@ -147,7 +148,8 @@ QImage SlideshowBGItem::pathImageOfSize(double width, double height) const
         qWarning().noquote() << QStringLiteral("Error With Image Path:%1").arg(path);
         return {};
     }
-    picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    picture
+        = ClipPictureReader::inSrgb(std::move(picture)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const double pw = picture.width();
     const double ph = picture.height();
     const double r = width / height;
