@@ -1,0 +1,94 @@
+#pragma once
+// OptionPanel: one option panel of the host: the shared skeleton (a clickable header
+// titled with the panel's name, and a 0.16 grey body that hides while the header is
+// closed) and the panel's editing life: a start operation takes the model object it
+// edits and keeps it until endEditting. Actions of a panel check for their model first:
+// a panel that edits nothing reports nothing.
+//
+// The settings of each panel are built by its own window family, deriving from this
+// class; until then the body names the panel to come. The transition, slideshow and
+// template panels already hold their template chooser (SinglePreviewController): it
+// shows the edited item's template, and a pick goes up by name (updateTransitionName,
+// updateSlideshowName, updateTemplateName) for the main window to apply.
+//
+// Threads: GUI thread only. Ownership: the model objects are shared with their items;
+// the delegate (the host) and the library panel are not owned.
+
+#include "Fenmoor/Editors/OptionStack.h"
+#include "Fenmoor/Library/SinglePreviewController.h"
+
+#include <QSizeF>
+#include <QWidget>
+
+#include <memory>
+
+class FilterItem;
+class ItemEditorDelegate;
+class MaskItem;
+class NormalDisplayView;
+class PhotoLineItem;
+class QLabel;
+class QuartzPreviewController;
+class SlideshowBGItem;
+class SlideshowItem;
+class TemplateItem;
+class TextItem;
+class TopTitleView;
+class TransitionItem;
+
+class OptionPanel : public QWidget, public SinglePreviewControllerDelegate {
+    Q_OBJECT
+public:
+    explicit OptionPanel(fm::editors::PanelKind kind, QWidget* parent = nullptr);
+    ~OptionPanel() override;
+
+    fm::editors::PanelKind kind() const { return kind_; }
+    TopTitleView* vTopTitleView() const { return vTopTitleView_; }
+    NormalDisplayView* vBackgroundView() const { return vBackgroundView_; }
+    // The template chooser of the transition, slideshow and template panels; null else.
+    SinglePreviewController* vCtrlSinglePreviewController() const { return vCtrlSinglePreviewController_; }
+
+    void setODelegate(ItemEditorDelegate* delegate) { oDelegate_ = delegate; }
+    ItemEditorDelegate* oDelegate() const { return oDelegate_; }
+    // Gives the chooser the library panel and fills it with the panel's template type.
+    void setOQuartzPreviewController(QuartzPreviewController* panel);
+
+    // --- editing: each panel answers the start of its own model ---
+    virtual void startEdittingPhotoLineItem(
+        const std::shared_ptr<PhotoLineItem>& item); // motion, text motion
+    virtual void startEdittingTransitionItem(const std::shared_ptr<TransitionItem>& item);
+    virtual void startEdittingFilterItem(const std::shared_ptr<FilterItem>& item);
+    virtual void startEdittingMaskItem(const std::shared_ptr<MaskItem>& item);
+    virtual void startEdittingSlideshowItem(const std::shared_ptr<SlideshowItem>& item);
+    virtual void startEdittingSlideshowBGItem(const std::shared_ptr<SlideshowBGItem>& item);
+    virtual void startEdittingTextItem(const std::shared_ptr<TextItem>& item); // text-on-photo, text
+    virtual void startEdittingTemplateItem(const std::shared_ptr<TemplateItem>& item);
+    virtual void endEditting();
+    virtual void becomeCustomMotion() { }
+    virtual void previewMotionInMotionCrop() { }
+    virtual void updateDisplaySize(const QSizeF& size) { displaySize_ = size; }
+
+    // The model object under edit, null while idle.
+    const std::shared_ptr<void>& editedModel() const { return oModel_; }
+    bool isEditting() const { return oModel_ != nullptr; }
+
+    // The chooser's pick.
+    void previewItemDidChangedToNewTitle(const QString& name) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // Takes the model when this panel is of `kind`; false (and nothing kept) otherwise.
+    bool takeModel(fm::editors::PanelKind kind, std::shared_ptr<void> model);
+    QSizeF displaySize_;
+
+private:
+    void layoutChildren();
+
+    const fm::editors::PanelKind kind_;
+    TopTitleView* vTopTitleView_ = nullptr;
+    NormalDisplayView* vBackgroundView_ = nullptr;
+    SinglePreviewController* vCtrlSinglePreviewController_ = nullptr;
+    QLabel* placeholder_ = nullptr;
+    ItemEditorDelegate* oDelegate_ = nullptr;
+    std::shared_ptr<void> oModel_;
+};
