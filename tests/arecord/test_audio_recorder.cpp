@@ -317,6 +317,24 @@ TEST_F(AudioRecorderTest, FileTypeFollowsTheExtension)
     }
 }
 
+TEST_F(AudioRecorderTest, AnAacFileCutShortKeepsAllButItsLastSecond)
+{
+    ASSERT_TRUE(configureFirst());
+    const QString path = dir.file("cut.m4a");
+    recorder->setOutputPath(path);
+    ASSERT_TRUE(recorder->start());
+    for (int b = 0; b < 130; ++b) { // 3.02 s
+        deliver([b](int, int i) { return 0.5f * std::sin(float(b * kFrames + i) * 0.0627f); });
+    }
+    ASSERT_TRUE(recorder->audioRecorder()->waitUntilWritten(10000));
+    // The file as a crash would leave it: taken while the recording still runs.
+    const QString copy = dir.file("cut-copy.m4a");
+    ASSERT_TRUE(QFile::copy(path, copy));
+    const Stereo s = readStereo(copy);
+    EXPECT_GE(double(s.frames()) / kRate, 1.9);
+    recorder->stop();
+}
+
 TEST_F(AudioRecorderTest, ANewPathWhileRecordingStartsAFreshFile)
 {
     ASSERT_TRUE(configureFirst());
