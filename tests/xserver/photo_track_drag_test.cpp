@@ -39,16 +39,7 @@ TEST(PhotoTrackDrag, ACellDraggedIntoAnotherBlockLandsAtTheInsertLine)
     const QPoint start = cell->mapToGlobal(QPoint(35, 35));
     const QPoint end = targetWidget->mapToGlobal(
         fm::toQt(fm::YPoint {to[0]->frame().maxX() + 1, 40}, targetWidget->height()).toPoint());
-    QStringList args {QStringLiteral("mousemove"), QString::number(start.x()), QString::number(start.y()),
-        QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousedown"), QStringLiteral("1"),
-        QStringLiteral("sleep"), QStringLiteral("0.2")};
-    for (int step = 1; step <= 10; ++step) {
-        const QPoint p = start + (end - start) * step / 10;
-        args << QStringLiteral("mousemove") << QString::number(p.x()) << QString::number(p.y())
-             << QStringLiteral("sleep") << QStringLiteral("0.1");
-    }
-    args << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup")
-         << QStringLiteral("1");
+    const QStringList args = fmtest::xdotoolDragArgs(start, end, 10);
     QProcess driver;
     driver.start(xdotool, args);
     ASSERT_TRUE(driver.waitForStarted(5000));

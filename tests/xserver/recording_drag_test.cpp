@@ -83,16 +83,7 @@ protected:
     // there, with xdotool, while this process's event loop turns; waits for the drag's end.
     void drag(QPoint from, QPoint to)
     {
-        QStringList args {QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-            QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousedown"), QStringLiteral("1"),
-            QStringLiteral("sleep"), QStringLiteral("0.2")};
-        for (int step = 1; step <= 8; ++step) {
-            const QPoint p = from + (to - from) * step / 8;
-            args << QStringLiteral("mousemove") << QString::number(p.x()) << QString::number(p.y())
-                 << QStringLiteral("sleep") << QStringLiteral("0.1");
-        }
-        args << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup")
-             << QStringLiteral("1");
+        const QStringList args = fmtest::xdotoolDragArgs(from, to);
         QProcess driver;
         driver.start(xdotool_, args);
         ASSERT_TRUE(driver.waitForStarted(5000));

@@ -68,16 +68,7 @@ TEST(TemplateDrag, ATileDraggedOntoATargetDeliversItsDictionary)
 
     const QPoint from = tile->mapToGlobal(QPoint(tile->width() / 2, 30));
     const QPoint to = target->mapToGlobal(target->rect().center());
-    QStringList args {QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-        QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousedown"), QStringLiteral("1"),
-        QStringLiteral("sleep"), QStringLiteral("0.2")};
-    for (int step = 1; step <= 8; ++step) {
-        const QPoint p = from + (to - from) * step / 8;
-        args << QStringLiteral("mousemove") << QString::number(p.x()) << QString::number(p.y())
-             << QStringLiteral("sleep") << QStringLiteral("0.1");
-    }
-    args << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup")
-         << QStringLiteral("1");
+    const QStringList args = fmtest::xdotoolDragArgs(from, to);
     QProcess driver;
     driver.start(xdotool, args);
     ASSERT_TRUE(driver.waitForStarted(5000));

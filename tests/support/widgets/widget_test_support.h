@@ -5,6 +5,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPoint>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -38,6 +40,24 @@ inline int greyAt(const QImage& img, int x, int y)
 inline void clickYUp(QWidget& w, fm::YPoint p, Qt::KeyboardModifiers mods = {})
 {
     QTest::mouseClick(&w, Qt::LeftButton, mods, fm::toQt(p, w.height()).toPoint());
+}
+
+// The xdotool arguments of a real drag: the mouse to `from`, pressed, moved to `to` in
+// `steps` steps past the drag distance, and released there, with short pauses so that
+// the drag's own event loop sees every step.
+inline QStringList xdotoolDragArgs(QPoint from, QPoint to, int steps = 8)
+{
+    QStringList args {QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+        QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousedown"), QStringLiteral("1"),
+        QStringLiteral("sleep"), QStringLiteral("0.2")};
+    for (int step = 1; step <= steps; ++step) {
+        const QPoint p = from + (to - from) * step / steps;
+        args << QStringLiteral("mousemove") << QString::number(p.x()) << QString::number(p.y())
+             << QStringLiteral("sleep") << QStringLiteral("0.1");
+    }
+    args << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup")
+         << QStringLiteral("1");
+    return args;
 }
 
 } // namespace fmtest
