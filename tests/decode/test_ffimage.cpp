@@ -133,6 +133,37 @@ TEST(FFImage, RgbaWrapsThePixelsAndKeepsThemAlive)
     EXPECT_TRUE(LMFFImage::imageWithFrame(bgra.get())->get_yuv_ciimage().isNull());
 }
 
+TEST(FFImage, YuvPictureFollowsTheFrameTags)
+{
+    // Pure green in each matrix and range: the samples a frame of it holds.
+    struct Case {
+        const char* what;
+        AVColorSpace matrix;
+        AVColorRange range;
+        int w, h;
+        uint8_t y, u, v;
+    };
+    const Case cases[] = {
+        {"BT.709 video range", AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, 64, 36, 173, 42, 26},
+        {"untagged HD, BT.709", AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, 1280, 720, 173, 42, 26},
+        {"BT.601 full range", AVCOL_SPC_BT470BG, AVCOL_RANGE_JPEG, 64, 36, 150, 44, 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ff::Frame f = makeVideoFrame(AV_PIX_FMT_YUV420P, c.w, c.h);
+        f->colorspace = c.matrix;
+        f->color_range = c.range;
+        for (int p = 0; p < 3; ++p) {
+            const int rows = p ? c.h / 2 : c.h;
+            memset(f->data[p], p == 0 ? c.y : p == 1 ? c.u : c.v, size_t(f->linesize[p]) * rows);
+        }
+        const fm::EffectImage picture = LMFFImage::imageWithFrame(f.get())->get_yuv_ciimage();
+        const QRgb got = picture.render(picture.extent()).pixel(c.w / 2, c.h / 2);
+        EXPECT_LE(std::max({qRed(got), 255 - qGreen(got), qBlue(got)}), 2)
+            << qRed(got) << "," << qGreen(got) << "," << qBlue(got);
+    }
+}
+
 TEST(FFImage, BitmapContextConvertsToRgbaInAFreshBuffer)
 {
     LMDataImage image;

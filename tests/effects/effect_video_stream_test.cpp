@@ -1,4 +1,5 @@
-// The self-contained effect stream: conversion into padded rows, the display aspect,
+// The self-contained effect stream: conversion into padded rows (reading each frame by
+// its colour tags), the display aspect,
 // the always-on colour controls and its subtitle defaults.
 #include "QuorvinMedia/effects/LMFFEffectVideoStream.h"
 #include "effects/effects_support.h"
@@ -32,6 +33,29 @@ TEST(EffectVideoStream, RowsArePaddedToEightPixels)
         EXPECT_LE(efftest::channelDistance(pixels.pixel(c.width / 2, c.height / 2), qRgb(10, 200, 30)), 8);
     }
     EXPECT_EQ(LMFFEffectVideoStream::paddedRowLength(1), 32);
+}
+
+TEST(EffectVideoStream, FramesAreReadByTheirMatrixTagOrTheirSize)
+{
+    struct Case {
+        const char* what;
+        AVColorSpace matrix;
+        bool tagged;
+    };
+    const Case cases[] = {
+        {"BT.709 tagged", AVCOL_SPC_BT709, true},
+        {"BT.709 untagged, read so for its HD size", AVCOL_SPC_BT709, false},
+        {"BT.601 tagged", AVCOL_SPC_SMPTE170M, true},
+    };
+    const QColor green(10, 200, 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LMFFEffectVideoStream stream;
+        stream.writeFrame(efftest::yuvFrame(efftest::solid(1280, 720, green), c.matrix, c.tagged).get());
+        const QImage pixels = stream.data_image()->cgImageRef();
+        ASSERT_FALSE(pixels.isNull());
+        EXPECT_LE(efftest::channelDistance(pixels.pixel(640, 360), green.rgb()), 3);
+    }
 }
 
 TEST(EffectVideoStream, BadFramesLeaveThePixelsAndTheProviderGetsACopy)

@@ -60,7 +60,7 @@ ff::Frame rgbaFrame(const QImage& picture)
     return frame;
 }
 
-ff::Frame yuvFrame(const QImage& picture)
+ff::Frame yuvFrame(const QImage& picture, AVColorSpace matrix, bool tagged)
 {
     ff::Frame rgba = rgbaFrame(picture);
     ff::Frame frame = ff::allocFrame();
@@ -72,7 +72,13 @@ ff::Frame yuvFrame(const QImage& picture)
     }
     ff::Sws sws(sws_getContext(rgba->width, rgba->height, AV_PIX_FMT_RGBA, frame->width, frame->height,
         AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    const int* table = sws_getCoefficients(matrix == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    sws_setColorspaceDetails(sws.get(), table, 0, table, 0, 0, 1 << 16, 1 << 16);
     sws_scale(sws.get(), rgba->data, rgba->linesize, 0, rgba->height, frame->data, frame->linesize);
+    if (tagged) {
+        frame->colorspace = matrix;
+        frame->color_range = AVCOL_RANGE_MPEG;
+    }
     return frame;
 }
 

@@ -25,9 +25,10 @@ QRgb at(const QImage& rendered, int x, int y);
 QRectF brightBounds(const QImage& rendered, int level = 128);
 
 // A decoded frame holding a copy of the picture, in RGBA or YUV 4:2:0 (through
-// libswscale, full range not guaranteed: compare with a tolerance).
+// libswscale, video range, with the matrix given, tagged with it unless told not to;
+// compare with a tolerance).
 ff::Frame rgbaFrame(const QImage& picture);
-ff::Frame yuvFrame(const QImage& picture);
+ff::Frame yuvFrame(const QImage& picture, AVColorSpace matrix = AVCOL_SPC_SMPTE170M, bool tagged = true);
 
 // Largest per-channel difference between two colours.
 int channelDistance(QRgb a, QRgb b);
