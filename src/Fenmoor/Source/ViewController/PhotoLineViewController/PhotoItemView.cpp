@@ -113,12 +113,6 @@ bool PhotoItemView::loadVideoFromPath(const QString& path, QString* error)
     return true;
 }
 
-void PhotoItemView::setIsChoose_(bool chosen)
-{
-    chosen_ = chosen;
-    redraw();
-}
-
 void PhotoItemView::setIsAccept_(bool accepting)
 {
     accepting_ = accepting;
@@ -189,38 +183,10 @@ void PhotoItemView::drawImageInRect(QPainter& painter, const QRectF& rect) const
     photopaint::drawCellImageInRect(painter, *this, rect);
 }
 
-void PhotoItemView::chooseTheItem()
+void PhotoItemView::reportChoice(bool chosen)
 {
-    if (chosen_) {
-        return;
-    }
-    setIsChoose_(true);
-    TimelineChoice::postChange();
-    choice_.observe([this] { chooseDidChange(); });
     if (delegate_) {
-        delegate_->choosePhotoItem(this);
-    }
-}
-
-void PhotoItemView::chooseDidChange()
-{
-    choice_.stopObserving();
-    setIsChoose_(false);
-    if (delegate_) {
-        delegate_->choosePhotoItem(nullptr);
-    }
-}
-
-void PhotoItemView::onlyChooseTheItem(bool chosen)
-{
-    if (chosen == chosen_) {
-        return;
-    }
-    setIsChoose_(chosen);
-    if (chosen) {
-        choice_.observe([this] { chooseDidChange(); });
-    } else {
-        choice_.stopObserving();
+        delegate_->choosePhotoItem(chosen ? this : nullptr);
     }
 }
 
@@ -354,6 +320,5 @@ void PhotoItemView::initWithCoder(fm::KeyedUnarchiver& coder)
     setVideoLength(std::isfinite(length) && length > 0 ? static_cast<float>(length) : 0.0f);
     single_ = coder.decodeBool(kIsSinglePhotoKey, true);
     isVideoItem_ = coder.decodeBool(kIsVideoItemKey);
-    chosen_ = false;
     accepting_ = false;
 }

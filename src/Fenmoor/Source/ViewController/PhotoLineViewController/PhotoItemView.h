@@ -46,7 +46,9 @@ inline const QString kPhotoItemMenuTitle = QStringLiteral("Photo Photo Item Menu
 ContextMenuSpec photoItemMenu(
     bool editing, std::function<void()> edit, std::function<void()> deleteSelection);
 
-class PhotoItemView final : public fm::Archivable, public std::enable_shared_from_this<PhotoItemView> {
+class PhotoItemView final : public fm::Archivable,
+                            public TimelineChoosable,
+                            public std::enable_shared_from_this<PhotoItemView> {
     FM_ARCHIVABLE_CLASS(PhotoItemView)
 public:
     // The frame of a cell before its block lays it out (y-up, in the block).
@@ -77,8 +79,6 @@ public:
     void setVideoLength(float seconds) { videoLength_ = seconds; }
     bool isSinglePhoto_() const { return single_; }
     void setIsSinglePhoto_(bool single) { single_ = single; }
-    bool isChoose_() const { return chosen_; }
-    void setIsChoose_(bool chosen);
     bool isAccept_() const { return accepting_; }
     void setIsAccept_(bool accepting);
     bool isVideoItem() const { return isVideoItem_; }
@@ -111,13 +111,9 @@ public:
     // The picture with its shadow, inset by 2 in `rect` (the painter's coordinates).
     void drawImageInRect(QPainter& painter, const QRectF& rect) const;
 
-    // --- selection (the timeline's one selection) ---
-    void chooseTheItem();
-    void onlyChooseTheItem(bool chosen);
+    // --- selection (the timeline's one selection, TimelineChoosable) ---
     void commandChooseTheItem();
     void shiftChooseTheItem();
-    void chooseDidChange();
-    void removeChooseNotification() { choice_.stopObserving(); }
 
     // --- mouse ---
     // A left or right press with the keyboard modifiers (Ctrl stands for the Command
@@ -145,6 +141,10 @@ public:
     void encodeWithCoder(fm::KeyedArchiver& coder) const override;
     void initWithCoder(fm::KeyedUnarchiver& coder) override;
 
+protected:
+    void chooseStateDidChange() override { redraw(); }
+    void reportChoice(bool chosen) override;
+
 private:
     void redraw();
 
@@ -152,12 +152,10 @@ private:
     int32_t tileCount_ = 0;
     float videoLength_ = 0.0f;
     bool single_ = true;
-    bool chosen_ = false;
     bool accepting_ = false;
     PhotoCellDelegate* delegate_ = nullptr;
     bool isVideoItem_ = false;
     fm::YRect frame_;
     PhotoViewHost* host_ = nullptr;
-    TimelineChoice choice_; // last: stops observing first
 };
 FM_REGISTER_ARCHIVABLE(PhotoItemView)

@@ -657,7 +657,6 @@ void PhotoTemplateView::initWithCoder(fm::KeyedUnarchiver& coder)
     }
     cellCount_.store(static_cast<int>(aryPhotoItems_.size()));
     aryChoosePhotoItems_.clear();
-    chosen_ = false;
     accepting_ = false;
     insertLine_ = -1;
     photoLineItem_.set(nullptr);

@@ -75,6 +75,7 @@ class PhotoTemplateView final : public fm::Archivable,
                                 public IPhotoTemplateView,
                                 public PhotoCellDelegate,
                                 public TransitionViewItemDelegate,
+                                public TimelineChoosable,
                                 public std::enable_shared_from_this<PhotoTemplateView> {
     FM_ARCHIVABLE_CLASS(PhotoTemplateView)
 public:
@@ -151,17 +152,11 @@ public:
     void setSlideTemplateDicInfo(const QVariantMap& information);
     void setTransTemplateDicInfo(const QVariantMap& information);
 
-    // --- selection of the block ---
-    bool isChoose_() const { return chosen_; }
-    void setIsChoose_(bool chosen);
+    // --- selection of the block (TimelineChoosable) ---
     bool isAccept_() const { return accepting_; }
     void setIsAccept_(bool accepting);
-    void chooseTheItem();
-    void onlyChooseTheItem(bool chosen);
-    void chooseDidChange();
     void commandChooseTheItem();
     void shiftChooseTheItem();
-    void removeChooseNotification() { choice_.stopObserving(); }
     // --- selection of cells (sent by the cells) ---
     void choosePhotoItem(PhotoItemView* cell) override;
     void photoItemCommandChoose(PhotoItemView* cell) override;
@@ -210,6 +205,10 @@ public:
     void encodeWithCoder(fm::KeyedArchiver& coder) const override;
     void initWithCoder(fm::KeyedUnarchiver& coder) override;
 
+protected:
+    void chooseStateDidChange() override;
+    void reportChoice(bool chosen) override;
+
 private:
     // The model a dropped template goes to: the clip of a single block, else the block's.
     bool modelCanAccept(const QVariantMap& information) const;
@@ -236,7 +235,6 @@ private:
     std::atomic<int> cellCount_ {0}; // aryPhotoItems_'s size, for other threads
     std::atomic<bool> single_ {true};
     bool onlyOnePhoto_ = false;
-    bool chosen_ = false;
     bool accepting_ = false;
     int insertLine_ = -1;
     // Set while cells move inside the block: the one-photo rule waits for the end.
@@ -244,6 +242,5 @@ private:
     PhotoBlockDelegate* delegate_ = nullptr;
     fm::YRect frame_;
     PhotoViewHost* host_ = nullptr;
-    TimelineChoice choice_; // last: stops observing first
 };
 FM_REGISTER_ARCHIVABLE(PhotoTemplateView)

@@ -41,11 +41,17 @@ BlockDragContents BlockDragContents::from(const QMimeData& data)
 
 // --- selection of the block ---
 
-void PhotoTemplateView::setIsChoose_(bool chosen)
+void PhotoTemplateView::chooseStateDidChange()
 {
-    chosen_ = chosen;
-    transitionViewItem_->setIsChoose_(chosen);
+    transitionViewItem_->setIsChoose_(isChoose_());
     redraw();
+}
+
+void PhotoTemplateView::reportChoice(bool chosen)
+{
+    if (delegate_) {
+        delegate_->chooseTemplate(chosen ? this : nullptr, false);
+    }
 }
 
 void PhotoTemplateView::setIsAccept_(bool accepting)
@@ -59,41 +65,6 @@ void PhotoTemplateView::setIsAccept_(bool accepting)
         }
     } else {
         redraw();
-    }
-}
-
-void PhotoTemplateView::chooseTheItem()
-{
-    if (chosen_) {
-        return;
-    }
-    setIsChoose_(true);
-    TimelineChoice::postChange();
-    choice_.observe([this] { chooseDidChange(); });
-    if (delegate_) {
-        delegate_->chooseTemplate(this, false);
-    }
-}
-
-void PhotoTemplateView::chooseDidChange()
-{
-    choice_.stopObserving();
-    setIsChoose_(false);
-    if (delegate_) {
-        delegate_->chooseTemplate(nullptr, false);
-    }
-}
-
-void PhotoTemplateView::onlyChooseTheItem(bool chosen)
-{
-    if (chosen_ == chosen) {
-        return;
-    }
-    setIsChoose_(chosen);
-    if (chosen) {
-        choice_.observe([this] { chooseDidChange(); });
-    } else {
-        choice_.stopObserving();
     }
 }
 
@@ -336,7 +307,7 @@ DragOperation PhotoTemplateView::draggingEntered(const BlockDragContents& drag)
         }
         return DragOperation::None;
     }
-    if (drag.hasBlocks && chosen_) {
+    if (drag.hasBlocks && isChoose_()) {
         return DragOperation::None; // blocks are not dropped into one of themselves
     }
     if (single_.load() || (!drag.cells && !drag.blocks && drag.files.isEmpty())) {
@@ -356,7 +327,7 @@ DragOperation PhotoTemplateView::draggingUpdated(const BlockDragContents& drag, 
                 == fm::drag::kQuartzTypeSlideshow;
         return slideshowOnSingle || accepting_ ? DragOperation::Generic : DragOperation::None;
     }
-    if ((drag.hasBlocks && chosen_) || single_.load()
+    if ((drag.hasBlocks && isChoose_()) || single_.load()
         || (!drag.cells && !drag.blocks && drag.files.isEmpty())) {
         return DragOperation::None;
     }

@@ -17,3 +17,40 @@ void TimelineChoice::observe(std::function<void()> onDeselect)
             }
         });
 }
+
+void TimelineChoosable::setIsChoose_(bool chosen)
+{
+    chosen_ = chosen;
+    chooseStateDidChange();
+}
+
+void TimelineChoosable::chooseTheItem()
+{
+    if (chosen_) {
+        return;
+    }
+    setIsChoose_(true);
+    TimelineChoice::postChange();
+    choice_.observe([this] { chooseDidChange(); });
+    reportChoice(true);
+}
+
+void TimelineChoosable::chooseDidChange()
+{
+    choice_.stopObserving();
+    setIsChoose_(false);
+    reportChoice(false);
+}
+
+void TimelineChoosable::onlyChooseTheItem(bool chosen)
+{
+    if (chosen == chosen_) {
+        return;
+    }
+    setIsChoose_(chosen);
+    if (chosen) {
+        choice_.observe([this] { chooseDidChange(); });
+    } else {
+        choice_.stopObserving();
+    }
+}
