@@ -6,10 +6,14 @@
 //   widgets, lays them out in a row, answers indexes and drags of chosen blocks, and
 //   records every message;
 // - TimelineHarness: a window stacking track views, as the main window will.
+// The fake main window also fills the hidden track that carries the sound of video clips
+// (hiddenMusicTrack, when the test sets one) from addPhotoLineMusicItem, and empties it on
+// flushPhotoAudioPlay, as the main window does.
 // Plus drainWorkQueue (the work queue run to idle while the GUI thread's loop turns) and
 // DragStartRecorder (the drags started, instead of QDrag).
 
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
+#include "Fenmoor/Source/ViewController/MusicLineViewController/MusicLineViewController.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTemplateView.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackPainting.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
@@ -54,6 +58,9 @@ public:
     float trackLength = 0.0f;
     bool editing = false;
     QStringList messages;
+    // Files an audio import left out, "path: reason".
+    QStringList skippedAudio;
+    MusicLineViewController* hiddenMusicTrack = nullptr;
 
     float getScalePixelForTime(float seconds) override { return seconds * pixelsPerSecond; }
     float getTimeForScalePixel(float x) override { return pixelsPerSecond != 0 ? x / pixelsPerSecond : 0.0f; }
@@ -76,8 +83,18 @@ public:
     {
         messages
             << QStringLiteral("addPhotoLineMusicItem %1 %2 %3 %4").arg(path).arg(length).arg(start).arg(end);
+        if (hiddenMusicTrack) {
+            hiddenMusicTrack->addPhotoLineMusicItem(path, length, start, end);
+        }
     }
-    void flushPhotoAudioPlay() override { messages << QStringLiteral("flushPhotoAudioPlay"); }
+    void flushPhotoAudioPlay() override
+    {
+        messages << QStringLiteral("flushPhotoAudioPlay");
+        if (hiddenMusicTrack) {
+            hiddenMusicTrack->clearAllData();
+        }
+    }
+    void audioFilesSkipped(const QStringList& reasons) override { skippedAudio << reasons; }
     void playVideoOnPixel(float x) override { messages << QStringLiteral("playVideoOnPixel %1").arg(x); }
     void changeSlideZoomValue(float v) override
     {

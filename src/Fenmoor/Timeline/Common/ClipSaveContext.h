@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 
 // How media files reach the save folder; tests replace it to make a link or a copy fail.
 class MediaFileOperations {
@@ -52,6 +53,11 @@ public:
     int64_t imageSaveIndex() const { return imageSaveIndex_; }
     int64_t videoSaveIndex() const { return videoSaveIndex_; }
 
+    // Claims a media file name for this save; false when a file of this save already
+    // took it. Names chosen by the clips themselves (audio clips keep their file's name)
+    // stay unique this way even when the files are put in place later.
+    bool claimName(const QString& name) { return claimedNames_.insert(name).second; }
+
     // Puts source at folder/name: nothing to do when that already is the file, else a
     // stale file there is replaced by a hard link, or by a copy when the link fails.
     // False with *error (the source, the target and both reasons) when neither works.
@@ -68,5 +74,6 @@ public:
 private:
     int64_t imageSaveIndex_ = 0;
     int64_t videoSaveIndex_ = 0;
+    std::set<QString> claimedNames_;
     std::shared_ptr<MediaFileOperations> files_;
 };

@@ -7,6 +7,7 @@
 // Threads: GUI thread only (work that ends elsewhere comes back by a queued call first).
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -49,6 +50,8 @@ public:
     virtual void startLoadPhoto(int /*count*/) { }
     virtual void finishOneItemAdd() { }
     virtual void endLoadPhoto() { }
+    // Files of an audio import that did not become clips, each "path: reason".
+    virtual void audioFilesSkipped(const QStringList& /*reasons*/) { }
 
     // The sound of video clips, carried by the hidden music track.
     virtual void addPhotoLineMusicItem(

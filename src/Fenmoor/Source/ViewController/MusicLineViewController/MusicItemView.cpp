@@ -1,0 +1,175 @@
+#include "MusicItemView.h"
+
+#include "AudioImport.h"
+
+#include "Fenmoor/Source/Control/DragPayload.h"
+#include "Fenmoor/Source/Control/ToolControl.h"
+#include "Fenmoor/Timeline/Common/ClipSaveContext.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/SharedState.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+const QString kAudioName = QStringLiteral("AudioName");
+const QString kTrimStartTime = QStringLiteral("TrimStartTime");
+const QString kTrimEndTime = QStringLiteral("TrimEndTime");
+const QString kFadeInTime = QStringLiteral("FadeInTime");
+const QString kFadeOutTime = QStringLiteral("FadeOutTime");
+const QString kVolumeValue = QStringLiteral("VolumeValue");
+const QString kItemStartTime = QStringLiteral("ItemStartTime");
+const QString kItemEndTime = QStringLiteral("ItemEndTime");
+const QString kIsRecordViewControl = QStringLiteral("IsRecordViewControl");
+
+float finiteOr(double value, float fallback)
+{
+    return std::isfinite(value) && std::abs(value) < 1e9 ? static_cast<float>(value) : fallback;
+}
+
+} // namespace
+
+MusicItemView::MusicItemView(const fm::YRect& frame)
+    : ClipItemView(frame)
+{ }
+
+MusicItemView::~MusicItemView()
+{
+    removeChooseNotification();
+}
+
+std::shared_ptr<MusicItemView> MusicItemView::photoLineMusicItem(
+    const QString& path, float audioLength, float startTime, float endTime)
+{
+    auto clip = std::make_shared<MusicItemView>();
+    clip->setAudioPath(path);
+    clip->setTrimStart_(0.0f);
+    clip->setTrimEnd_(audioLength);
+    clip->setItemStartTime_(startTime);
+    clip->setItemEndTime_(endTime);
+    return clip;
+}
+
+bool MusicItemView::loadAudio(const QString& path, QString* error)
+{
+    const QString own = audioimport::makeOwnCopy(path, fm::SharedState::instance().g_TempPath.get(), error);
+    setAudioPath(own);
+    return !own.isEmpty();
+}
+
+void MusicItemView::setAudioPath(const QString& path)
+{
+    audioPath_.set(path);
+    redraw();
+}
+
+void MusicItemView::setIsRecordViewControl(bool voiceOver)
+{
+    isRecordViewControl_.store(voiceOver);
+    redraw();
+}
+
+void MusicItemView::flushAudioLengthCount(int count)
+{
+    if (auto* d = dynamic_cast<MusicItemDelegate*>(delegate_)) {
+        d->flushAudioLengthFor(this, count);
+    }
+}
+
+int MusicItemView::getItemIndexNum() const
+{
+    auto* d = dynamic_cast<MusicItemDelegate*>(delegate_);
+    return d ? d->getItemIndexNum(this) : -1;
+}
+
+QString MusicItemView::dragType() const
+{
+    return isRecordViewControl() ? fm::drag::kAudioItemPasteboard : fm::drag::kMusicItemPasteboard;
+}
+
+ClipLook MusicItemView::look() const
+{
+    ClipLook look;
+    if (isRecordViewControl()) {
+        look.top = QColor(114, 98, 2);
+        look.bottom = QColor(114, 146, 2);
+        look.icon = QStringLiteral("RecordLogo.png");
+    } else {
+        look.top = QColor(210, 230, 40);
+        look.bottom = QColor(66, 113, 2);
+        look.icon = QStringLiteral("MusicLogo.png");
+    }
+    const QString path = audioPath();
+    if (!path.isEmpty()) {
+        look.title = QStringLiteral("%1  ( %2 )")
+                         .arg(QFileInfo(path).completeBaseName(),
+                             ToolControl::getTimeStringForLineScale(audioLength_()));
+    }
+    return look;
+}
+
+// --- archive ---
+
+void MusicItemView::encodeWithCoder(fm::KeyedArchiver& coder) const
+{
+    encodeFrame(coder);
+    // The file goes into the project folder under its own name, made unique in this save.
+    QString name;
+    const QString source = audioPath();
+    if (!source.isEmpty()) {
+        const QString folder = fm::SharedState::instance().g_ProjectPath.get();
+        if (const std::shared_ptr<ClipSaveContext> save = ClipSaveContext::of(coder)) {
+            name = audioimport::firstFreeName(QFileInfo(source).fileName(), [&](const QString& candidate) {
+                return !QFileInfo::exists(ClipSaveContext::pathInFolder(folder, candidate))
+                    && save->claimName(candidate);
+            });
+            QString error;
+            if (name.isEmpty()) {
+                error = QStringLiteral("%1: no free name in the project folder").arg(source);
+            }
+            if (!name.isEmpty() && !save->putFile(source, folder, name, &error)) {
+                name.clear();
+            }
+            if (!error.isEmpty()) {
+                // A project saved without its sound would lose it once the temporary
+                // folder is emptied: the save fails instead.
+                const QString message = QStringLiteral("\nError In: %1\nAudio Copy\n%2")
+                                            .arg(QStringLiteral("MusicItemView::encodeWithCoder"), error);
+                qWarning().noquote() << message;
+                coder.recordError(message);
+            }
+        }
+    }
+    coder.encodeString(kAudioName, name);
+    coder.encodeDouble(kTrimStartTime, trimStart_());
+    coder.encodeDouble(kTrimEndTime, trimEnd_());
+    coder.encodeDouble(kFadeInTime, fadeInTime_());
+    coder.encodeDouble(kFadeOutTime, fadeOutTime_());
+    coder.encodeDouble(kVolumeValue, volumeValue());
+    coder.encodeDouble(kItemStartTime, itemStartTime_());
+    coder.encodeDouble(kItemEndTime, itemEndTime_());
+    coder.encodeBool(kIsRecordViewControl, isRecordViewControl());
+}
+
+void MusicItemView::initWithCoder(fm::KeyedUnarchiver& coder)
+{
+    decodeFrame(coder);
+    // Only a plain name stays inside the project folder; anything else ("../x", "/etc/x")
+    // leaves the clip without a file.
+    const QString name = ClipSaveContext::plainFileName(coder.decodeString(kAudioName));
+    audioPath_.set(ClipSaveContext::pathInFolder(fm::SharedState::instance().g_ProjectPath.get(), name));
+    setTrimStart_(finiteOr(coder.decodeDouble(kTrimStartTime), 0.0f));
+    setTrimEnd_(finiteOr(coder.decodeDouble(kTrimEndTime), 0.0f));
+    setFadeInTime_(finiteOr(coder.decodeDouble(kFadeInTime), 0.0f));
+    setFadeOutTime_(finiteOr(coder.decodeDouble(kFadeOutTime), 0.0f));
+    setVolumeValue(finiteOr(coder.decodeDouble(kVolumeValue, 1.0), 1.0f));
+    setItemStartTime_(finiteOr(coder.decodeDouble(kItemStartTime), 0.0f));
+    setItemEndTime_(finiteOr(coder.decodeDouble(kItemEndTime), 0.0f));
+    isRecordViewControl_.store(coder.decodeBool(kIsRecordViewControl));
+    setIsChoose_(false);
+}
