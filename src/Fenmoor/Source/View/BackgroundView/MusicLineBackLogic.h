@@ -13,6 +13,7 @@
 // Threads: GUI thread only.
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -20,6 +21,16 @@
 class QMimeData;
 
 inline const QString kMouseDownXValueKey = QStringLiteral("MouseDownXValue");
+
+// What the background view asks of its track controller (MusicLineViewController).
+class MusicLineBackViewDelegate {
+public:
+    virtual ~MusicLineBackViewDelegate() = default;
+    // The chosen clips, dragged, land with their left edge at x.
+    virtual void dragMusicItemsInsrtPointX(float x) = 0;
+    // The files, dropped, become clips from x; false when nothing will be added.
+    virtual bool loadAudioItemFromPaths(const QStringList& paths, int x) = 0;
+};
 
 class MusicLineBackLogic {
 public:

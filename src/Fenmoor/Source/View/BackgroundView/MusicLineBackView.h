@@ -14,16 +14,6 @@
 
 class InsertLineDrawView;
 
-// What the background view asks of its track controller (MusicLineViewController).
-class MusicLineBackViewDelegate {
-public:
-    virtual ~MusicLineBackViewDelegate() = default;
-    // The chosen clips, dragged, land with their left edge at x.
-    virtual void dragMusicItemsInsrtPointX(float x) = 0;
-    // The files, dropped, become clips from x; false when none was added.
-    virtual bool loadAudioItemFromPaths(const QStringList& paths, int x) = 0;
-};
-
 class MusicLineBackView : public QWidget {
 public:
     explicit MusicLineBackView(QWidget* parent = nullptr);

@@ -26,8 +26,8 @@
 // trimmed part long, up to the next clip's start.
 //
 // The widget side: a ClipTrackView over the track's view (the music-type tracks' drop
-// target, or any QWidget) shows the clips; the view calls dragMusicItemsInsrtPointX and
-// loadAudioItemFromPaths on drops.
+// target MusicLineBackView, or any QWidget) shows the clips; the drop target calls the
+// track as its MusicLineBackViewDelegate.
 //
 // Threads: GUI thread only (readAllDateFromDic and clearAllData hop there; the import's
 // file work runs on a worker of its own). Ownership: owns its clips; the delegate and the
@@ -35,6 +35,7 @@
 
 #include "MusicItemView.h"
 
+#include "Fenmoor/Source/View/BackgroundView/MusicLineBackLogic.h"
 #include "Fenmoor/Source/ViewController/TimelineCommon/ClipLineController.h"
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
 
@@ -50,6 +51,7 @@ inline const QString kRecordAryMusicViewItemsKey = QStringLiteral("RecordAryMusi
 
 class MusicLineViewController : public ClipLineController,
                                 public MusicItemDelegate,
+                                public MusicLineBackViewDelegate,
                                 public IMusicLineViewController {
 public:
     // Clips are at least this wide after a zoom.
@@ -73,10 +75,10 @@ public:
 
     // --- import and drops ---
     // True when an import started (its clips arrive later on the GUI thread).
-    bool loadAudioItemFromPaths(const QStringList& paths, int x);
+    bool loadAudioItemFromPaths(const QStringList& paths, int x) override;
     // Imports started and not yet placed.
     int pendingImports() const { return pendingImports_; }
-    void dragMusicItemsInsrtPointX(float x) { dragItemsInsrtPointX(x); }
+    void dragMusicItemsInsrtPointX(float x) override { dragItemsInsrtPointX(x); }
 
     // --- layout ---
     void refreshMusictemPoint() { refreshItemPoint(); }

@@ -33,6 +33,7 @@ void TextLineBackView::drawInsertLine(float x)
     insertLineDrawView_->move(qRound(change.originX), 0);
     if (change.add) {
         insertLineDrawView_->show();
+        insertLineDrawView_->raise();
     }
     if (change.remove) {
         insertLineDrawView_->hide();
