@@ -2,9 +2,9 @@
 // copies in the temporary folder), the placement rules against the photo track, the
 // repeat count, zoom, the reorder drop, the kind reports, delete, the drop target, and
 // the hidden track that carries the sound of video clips.
-#include "clip_tracks/clip_tracks_support.h"
 #include "Fenmoor/Source/Control/DragPayload.h"
 #include "Fenmoor/Source/View/BackgroundView/MusicLineBackView.h"
+#include "clip_tracks/clip_tracks_support.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -204,8 +204,8 @@ TEST(ClipTracks, AReorderDropMovesTheChosenClipsInTheirTrackOrder)
     placeMusic(music.track, {musicClip(4, 50), musicClip(60, 50), musicClip(120, 50), musicClip(180, 50)});
     TextTrack text;
     placeText(text.track, {textClip(4, 50), textClip(60, 50), textClip(120, 50), textClip(180, 50)});
-    for (ClipLineController* track : {static_cast<ClipLineController*>(&music.track),
-             static_cast<ClipLineController*>(&text.track)}) {
+    for (ClipLineController* track :
+        {static_cast<ClipLineController*>(&music.track), static_cast<ClipLineController*>(&text.track)}) {
         const ClipLineController::Items before = track->items();
         // Chosen 3, then 1.
         before[3]->commandChooseTheItem();
