@@ -88,36 +88,6 @@ LMFFMovieFileOutputFormat formatFor(const Target& t)
     return f;
 }
 
-// The RGB of the sample in the middle of a decoded 8-bit 4:2:0 frame, by the textbook
-// equations of the matrix and range the frame is tagged with.
-QColor middleColour(const AVFrame* frame)
-{
-    double kr = 0, kb = 0;
-    switch (frame->colorspace) {
-    case AVCOL_SPC_BT709:
-        kr = 0.2126, kb = 0.0722;
-        break;
-    case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M:
-        kr = 0.299, kb = 0.114;
-        break;
-    default:
-        ADD_FAILURE() << "untagged matrix " << frame->colorspace;
-        return {};
-    }
-    const int x = frame->width / 2, y = frame->height / 2;
-    const double Y = frame->data[0][y * frame->linesize[0] + x];
-    const double U = frame->data[1][(y / 2) * frame->linesize[1] + x / 2];
-    const double V = frame->data[2][(y / 2) * frame->linesize[2] + x / 2];
-    const bool full = frame->color_range == AVCOL_RANGE_JPEG;
-    const double luma = full ? Y : (Y - 16) * 255 / 219;
-    const double cb = (U - 128) * (full ? 1.0 : 255.0 / 224), cr = (V - 128) * (full ? 1.0 : 255.0 / 224);
-    const double r = luma + 2 * (1 - kr) * cr, b = luma + 2 * (1 - kb) * cb;
-    const double g = (luma - kr * r - kb * b) / (1 - kr - kb);
-    auto level = [](double v) { return int(std::clamp(std::lround(v), 0L, 255L)); };
-    return QColor(level(r), level(g), level(b));
-}
-
 // The colour tags in the H.264 stream alone, without the container's.
 outtest::StreamProbe elementaryStream(const QString& movie, const QString& scratch)
 {
@@ -200,7 +170,7 @@ TEST_P(ColourExport, TaggedAndTheColoursOfThePhotos)
             const double off = std::fabs(seconds - *first - (double(i) + 0.5) * kClipSeconds);
             if (off < nearest[i]) {
                 nearest[i] = off;
-                seen[i] = middleColour(frame);
+                seen[i] = outtest::middleColour(frame);
             }
         }
     }));

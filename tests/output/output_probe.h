@@ -2,6 +2,7 @@
 // Reads back what the movie writer produced, through libavformat and libavcodec: the
 // container, each stream's parameters and packets, and decoded frames with their times.
 
+#include <QColor>
 #include <QString>
 
 #include <functional>
@@ -69,5 +70,10 @@ DecodedAudio decodeAudio(const QString& path);
 
 // Mean of the first plane (luma for YUV) of a decoded video frame.
 double meanLuma(const AVFrame* frame);
+
+// The RGB of the sample in the middle of a decoded 8-bit 4:2:0 frame, by the textbook
+// equations of the matrix and range the frame is tagged with (a test failure when the
+// matrix is not tagged).
+QColor middleColour(const AVFrame* frame);
 
 } // namespace outtest

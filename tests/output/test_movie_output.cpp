@@ -274,3 +274,55 @@ TEST(MovieOutput, AudioTailIsWrittenAtStop)
         EXPECT_NEAR(energy, 1023 * 0.125, 1023 * 0.125 * 0.25);
     }
 }
+
+// Raw frames of the encoder's size and format (a camera's) are taken as they are only
+// when their matrix and range are the stream's; others are converted, so the colour the
+// stream is tagged with is the colour they hold.
+TEST(MovieOutput, RawFramesOfAnotherMatrixOrRangeAreConverted)
+{
+    // Pure green in each matrix and range, and how the frame is tagged.
+    struct Case {
+        const char* what;
+        AVColorSpace matrix;
+        AVColorRange range;
+        uint8_t y, u, v;
+    };
+    const Case cases[] = {
+        {"BT.709 video range, as the stream", AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, 173, 42, 26},
+        {"untagged, read as BT.709 at this size", AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, 173, 42,
+            26},
+        {"BT.601 video range", AVCOL_SPC_SMPTE170M, AVCOL_RANGE_MPEG, 145, 54, 34},
+        {"BT.601 full range", AVCOL_SPC_BT470BG, AVCOL_RANGE_JPEG, 150, 44, 21},
+    };
+    constexpr int kW = 1280, kH = 720;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fmtest::TempDir dir;
+        const QString path = dir.file("camera.mov");
+        const auto out = startedOutput(path, movieFormat(kW, kH, 25), false);
+        ASSERT_TRUE(out);
+        ff::Frame frame = ff::allocFrame();
+        frame->width = kW;
+        frame->height = kH;
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->colorspace = c.matrix;
+        frame->color_range = c.range;
+        ASSERT_GE(av_frame_get_buffer(frame.get(), 0), 0);
+        const uint8_t samples[] = {c.y, c.u, c.v};
+        for (int p = 0; p < 3; ++p) {
+            std::memset(frame->data[p], samples[p], size_t(frame->linesize[p]) * (p ? kH / 2 : kH));
+        }
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(out->writeRawVideoFrame(frame.get(), AVRational {1, 25}));
+        }
+        ASSERT_TRUE(out->stopOutput()) << out->lastError().toStdString();
+
+        std::vector<QColor> seen;
+        ASSERT_TRUE(decodeFrames(
+            path, AVMEDIA_TYPE_VIDEO, [&](const AVFrame* f, double) { seen.push_back(middleColour(f)); }));
+        ASSERT_EQ(seen.size(), 3u);
+        for (const QColor& got : seen) {
+            EXPECT_LE(std::max({got.red(), 255 - got.green(), got.blue()}), 3) << got.name().toStdString();
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "QuorvinARecord/camera/CaptureSession.h"
 
 #include "QuorvinMedia/core/lm_format.h"
+#include "QuorvinMedia/image/LMVideoColour.h"
 #include "QuorvinMedia/output/LMFFMovieFileOutput.h"
 
 #include <QDebug>
@@ -144,6 +145,8 @@ void CaptureSession::updatePreview(const AVFrame* frame)
     if (image.isNull() || !previewScaler_) {
         return;
     }
+    // Read by the camera's own matrix and range, as the recording is.
+    lm::applyColour(previewScaler_.get(), lm::sourceColour(*frame), {});
     uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
     const int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
     sws_scale(previewScaler_.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);

@@ -6,6 +6,7 @@
 #include "QuorvinMedia/demux/LMFFImage.h"
 #include "QuorvinMedia/demux/LMFFMovieStream.h"
 #include "QuorvinMedia/image/LMBitmapImage.h"
+#include "QuorvinMedia/image/LMVideoColour.h"
 
 #include <QDebug>
 
@@ -25,9 +26,18 @@ constexpr int kEmptyFrameSide = 4;
 // Frames an encoder may hold before their packets come out; far above any real delay.
 constexpr size_t kMaxFramesInFlight = 512;
 
+// A frame the encoder can take as it is: its size and format, and the matrix and range
+// its samples are read by (its tags, or the rule for untagged frames), are the stream's.
 bool sameFormat(const AVFrame* frame, const AVCodecContext* codec)
 {
-    return frame->width == codec->width && frame->height == codec->height && frame->format == codec->pix_fmt;
+    if (frame->width != codec->width || frame->height != codec->height || frame->format != codec->pix_fmt) {
+        return false;
+    }
+    if (codec->colorspace == AVCOL_SPC_UNSPECIFIED) {
+        return true; // an RGB stream: no matrix to match
+    }
+    const LMVideoColour colour = lm::sourceColour(*frame);
+    return colour.matrix == codec->colorspace && colour.range == codec->color_range;
 }
 
 } // namespace
