@@ -23,8 +23,7 @@
 #include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/movie/LMSegmentMovie.h"
 #include "QuorvinMedia/output/LMFFMovieFileOutput.h"
-#include "platform/foundation/PropertyList.h"
-#include "platform/foundation/ResourcePaths.h"
+#include "measure/PhotoBlockFrames.h"
 #include "platform/foundation/SharedState.h"
 
 #include <QCommandLineParser>
@@ -80,20 +79,6 @@ bool parse(const QCoreApplication& app, Options* o)
     }
     return true;
 }
-
-// One clip on the photo track.
-class BenchBlock : public IPhotoTemplateView {
-public:
-    explicit BenchBlock(std::shared_ptr<PhotoLineItem> item)
-        : item_(std::move(item))
-    { }
-    bool isSinglePhotoTemplate_() const override { return true; }
-    fm::ArchivablePtr playData_() const override { return item_; }
-    float fSlideDuration_() const override { return float(item_->renderDuration()); }
-
-private:
-    std::shared_ptr<PhotoLineItem> item_;
-};
 
 // The one clip of the text track.
 class BenchTitle : public ITextItemView {
@@ -173,11 +158,7 @@ bool buildProject(const Options& o, BenchWindow& window, RenderController& templ
         std::fprintf(stderr, "no photos in %s\n", qPrintable(o.photos));
         return false;
     }
-    const QVariantList motions
-        = fm::PropertyList::readFile(fm::ResourcePaths::pathForResource("StandardKenBurns", "plist"))
-              .toMap()
-              .value("KenBurns")
-              .toList();
+    const QVariantList motions = PhotoBlockFrames::standardMotions();
     const int transitions = templates.countOfQuartzsForType(3);
     std::mt19937 random(o.seed);
     std::vector<PhotoTrackBlocks::Block> blocks;

@@ -13,11 +13,22 @@
 //       of the photo through a 6 s pan-and-zoom at 25 frames a second (linear timing,
 //       whose ideal path bends by under 0.004 px per frame^2)
 //   motion_backsteps: how often that point stepped back against its direction
+//   motion_jitter_rms_px, motion_zoom_jitter_rms_px, motion_step_max_px: the tracked-
+//       motion measure (measure/FrameMotion.h) on the raw frames of the export's road
+//       (measure/PhotoBlockFrames.h) for every shipped standard motion of a 5 s clip on a
+//       detailed 4000x3000 photo, over the steady middle of each move (0.35 to 0.65 of
+//       its length, where a quadratic follows the eased speed to under 0.001 px): the
+//       largest over the motions of the RMS residual of the translation and of the zoom
+//       (at the frame's edge), and the largest single-step residual, in output pixels
+//       per frame. Each motion's figures go to stderr.
 
 #include "BenchSupport.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/UnionRenderController.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
+#include "measure/DetailedPhoto.h"
+#include "measure/FrameMotion.h"
+#include "measure/PhotoBlockFrames.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -136,6 +147,48 @@ std::vector<double> timesOver(double from, double to)
     return times;
 }
 
+// The steady middle of a move, as fractions of the time to its end.
+constexpr double kSteadyFrom = 0.35;
+constexpr double kSteadyTo = 0.65;
+constexpr double kMotionSeconds = 5.0;
+
+// The tracked-motion jitter of every standard motion, the largest of each figure; false
+// when the road gives no frame.
+bool standardMotionJitter(const QString& photo, fm_measure::Jitter* worst)
+{
+    for (const QString& name : PhotoBlockFrames::standardMotionNames()) {
+        QString error;
+        const auto show
+            = PhotoBlockFrames::make({photo, name, {}, {}, kMotionSeconds, kOutput.toSize()}, &error);
+        if (!show) {
+            std::fprintf(stderr, "render_bench: %s\n", qPrintable(error));
+            return false;
+        }
+        const double end = show->motionEnd();
+        const int first = static_cast<int>(std::ceil(kSteadyFrom * end * PhotoBlockFrames::kFps));
+        const int last = static_cast<int>(std::floor(kSteadyTo * end * PhotoBlockFrames::kFps));
+        fm_measure::FrameMotionTracker tracker(kOutput.toSize().width(), kOutput.toSize().height());
+        std::vector<fm_measure::FrameStep> steps;
+        for (int i = first; i <= last; ++i) {
+            const auto luma = show->luma(i);
+            if (!luma) {
+                std::fprintf(stderr, "render_bench: no frame %d of %s\n", i, qPrintable(name));
+                return false;
+            }
+            if (const auto step = tracker.add(*luma)) {
+                steps.push_back(*step);
+            }
+        }
+        const fm_measure::Jitter jitter = fm_measure::jitterOf(steps);
+        std::fprintf(stderr, "%-13s translation %.4f  zoom %.4f  step %.4f  (%zu steps)\n", qPrintable(name),
+            jitter.translationRms, jitter.zoomRms, jitter.stepMax, steps.size());
+        worst->translationRms = std::max(worst->translationRms, jitter.translationRms);
+        worst->zoomRms = std::max(worst->zoomRms, jitter.zoomRms);
+        worst->stepMax = std::max(worst->stepMax, jitter.stepMax);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -198,10 +251,23 @@ int main(int argc, char** argv)
             jitter = std::max({jitter, std::abs(d.x()), std::abs(d.y())});
         }
     }
+    const QString detailed = dir.filePath("detailed.png");
+    if (!fm_measure::detailedPhoto(QSize(4000, 3000)).save(detailed, "PNG", 100)) {
+        std::fprintf(stderr, "render_bench: cannot write the detailed photo\n");
+        return 1;
+    }
+    fm_measure::Jitter motionJitter;
+    if (!standardMotionJitter(detailed, &motionJitter)) {
+        return 1;
+    }
+
     std::printf("motion_frame_720p_ms: %.2f\n", previewMs);
     std::printf("export_frame_720p_ms: %.2f\n", exportMs);
     std::printf("transition_frame_720p_ms: %.2f\n", transitionMs);
     std::printf("motion_jitter_px: %.4f\n", jitter);
     std::printf("motion_backsteps: %d\n", backsteps);
+    std::printf("motion_jitter_rms_px: %.4f\n", motionJitter.translationRms);
+    std::printf("motion_zoom_jitter_rms_px: %.4f\n", motionJitter.zoomRms);
+    std::printf("motion_step_max_px: %.4f\n", motionJitter.stepMax);
     return 0;
 }
