@@ -16,6 +16,7 @@
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -85,22 +86,29 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "motion_frames: cannot write %s\n", qPrintable(out));
         return 1;
     }
+    // A file cut short is no measure of anything: it goes.
+    const auto failed = [&] {
+        writer.close();
+        QFile::remove(out);
+        return 1;
+    };
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < show->frameCount(); ++i) {
         const AVFrame* frame = show->frame(i);
         if (!frame) {
             std::fprintf(stderr, "motion_frames: no frame at %.6f s\n", PhotoBlockFrames::timeOfFrame(i));
-            return 1;
+            return failed();
         }
         if (!writer.write(*frame)) {
             std::fprintf(stderr, "motion_frames: writing %s failed\n", qPrintable(out));
-            return 1;
+            return failed();
         }
     }
     const double ms = timer.nsecsElapsed() / 1e6 / std::max(1, show->frameCount());
     if (!writer.close()) {
         std::fprintf(stderr, "motion_frames: writing %s failed\n", qPrintable(out));
+        QFile::remove(out);
         return 1;
     }
     std::printf("frames: %d\n", writer.framesWritten());
