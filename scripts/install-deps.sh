@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running Fenmoor needs.
-# Idempotent and quiet when everything is already there.
+# Idempotent and quiet when everything is already there. With --fuzz it also installs
+# clang and its sanitizer and libFuzzer runtimes (scripts/fuzz.sh); the normal build and
+# CI do not need them.
 set -euo pipefail
 
 PACKAGES=(
@@ -22,6 +24,10 @@ PACKAGES=(
   # fonts and a headless display for screenshots
   fonts-dejavu-core xvfb xauth xdotool
 )
+
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

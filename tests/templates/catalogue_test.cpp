@@ -9,6 +9,7 @@
 #include "templates/template_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -221,6 +222,40 @@ TEST_F(Catalogue, BrokenTemplatesAreReportedAndNeverStopTheWalk)
     EXPECT_FALSE(rc.transitionRenderWithInformation(sized(*gone, 32, 18)));
     const auto bare = rc.informationOfQuartzType(QuartzType::Transition, QStringLiteral("Bare.qtz"));
     EXPECT_TRUE(rc.thumbnailWithInformation(*bare).isNull());
+}
+
+// A template names only files of its own folder: a composition or thumbnail reached by
+// "..", by an absolute path or through a link pointing out is refused.
+TEST_F(Catalogue, TemplatesNameOnlyTheFilesBesideThem)
+{
+    addTemplate(QStringLiteral("Template/Transitions/1 Good"), keys("QuartzType_Transition", "Good.qtz"));
+    const QString good = root_.file(QStringLiteral("Template/Transitions/1 Good/Good.qtz"));
+    addTemplate(QStringLiteral("Template/Transitions/2 Climbs"),
+        keys("QuartzType_Transition", "../1 Good/Good.qtz"), {});
+    addTemplate(QStringLiteral("Template/Transitions/3 Absolute"),
+        keys("QuartzType_Transition", good.toUtf8().constData()), {});
+    addTemplate(
+        QStringLiteral("Template/Transitions/4 Linked"), keys("QuartzType_Transition", "Link.qtz"), {});
+    ASSERT_TRUE(QFile::link(good, root_.file(QStringLiteral("Template/Transitions/4 Linked/Link.qtz"))));
+    QVariantMap thumbOutside = keys("QuartzType_Transition", "Own.qtz");
+    thumbOutside.insert(QStringLiteral("ThumbnailName"), QStringLiteral("../1 Good/Thumb.png"));
+    const QString five = root_.file(QStringLiteral("Template/Transitions/5 Thumbnail"));
+    QDir().mkpath(five);
+    ASSERT_TRUE(fmtest::writeFile(five + QStringLiteral("/Own.qtz"), kPlain));
+    ASSERT_TRUE(fm::PropertyList::writeFile(
+        five + QStringLiteral("/5 Thumbnail.plist"), thumbOutside, fm::PlistFormat::Xml));
+
+    fmtest::LogCapture log;
+    const RenderController rc(root_.path());
+    QStringList names;
+    for (const auto& item : rc.quartzItemsOfQuartzType(QuartzType::Transition)) {
+        names << item->strQuartzName();
+    }
+    EXPECT_EQ(names, (QStringList {"Good.qtz", "Own.qtz"}));
+    EXPECT_TRUE(log.contains(QStringLiteral("not a file of its folder")));
+    const auto own = rc.informationOfQuartzType(QuartzType::Transition, QStringLiteral("Own.qtz"));
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(rc.thumbnailWithInformation(*own).isNull());
 }
 
 TEST(TollmerRenderer, SharpeningCanBeSwitchedOff)

@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Errors, BrokenCompositions,
         BrokenCase {
             R"J({"composition": 1, "outputs": {"Indexs": "visibleSlots"}})J", "integer input \"Count\""},
         BrokenCase {R"J({"composition": 1, "slots": {"from": "Missing.qtz"}})J", "cannot read"},
+        BrokenCase {R"J({"composition": 1, "slots": {"from": "../Theme.qtz"}})J", "not a file beside"},
+        BrokenCase {R"J({"composition": 1, "slots": {"from": "/etc/hostname"}})J", "not a file beside"},
         BrokenCase {
             R"J({"composition": 1, "layers": [{"color": "#fff", "resolution": 2}]})J", "resolution"}));
 

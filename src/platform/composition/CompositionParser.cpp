@@ -1,5 +1,7 @@
 #include "platform/composition/CompositionParser.h"
 
+#include "platform/foundation/FolderPath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -284,7 +286,12 @@ bool CompositionParser::parseSlots(const QJsonValue& json)
         if (depth_ >= kMaxSlotReferenceDepth) {
             return fail(where, QStringLiteral("a composition named by \"from\" must give its own slots"));
         }
-        const QString path = QDir(baseDirectory_).filePath(o.value(QLatin1String("from")).toString());
+        const QString name = o.value(QLatin1String("from")).toString();
+        const QString path = fm::fileInFolder(baseDirectory_, name);
+        if (path.isEmpty()) {
+            return fail(where + QStringLiteral(".from"),
+                QStringLiteral("\"%1\" is not a file beside the composition").arg(name));
+        }
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             return fail(where + QStringLiteral(".from"), QStringLiteral("cannot read %1").arg(path));

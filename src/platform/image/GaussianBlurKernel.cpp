@@ -32,12 +32,18 @@ using SumBytes = quint8 __attribute__((vector_size(kLanes * 4)));
 // GCC turns a narrowing conversion into lane-by-lane extraction.
 inline Bytes lowBytes(Sums s)
 {
+#if defined(__clang__)
+    // Clang (the fuzzing build) spells the shuffle with its indices as arguments.
+    return __builtin_shufflevector(
+        reinterpret_cast<SumBytes&>(s), reinterpret_cast<SumBytes&>(s), 0, 4, 8, 12, 16, 20, 24, 28);
+#else
     const SumBytes picked = __builtin_shuffle(reinterpret_cast<SumBytes&>(s),
         SumBytes {0, 4, 8, 12, 16, 20, 24, 28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
             0, 0, 0});
     Bytes out;
     std::memcpy(&out, &picked, sizeof out);
     return out;
+#endif
 }
 
 // 2^24 / width: dividing a sum of at most 255 * width by the width with one multiply.

@@ -1,6 +1,7 @@
 #include "Fenmoor/Timeline/Quartz/QuartzController.h"
 
 #include "Fenmoor/Timeline/Quartz/QuartzType.h"
+#include "platform/foundation/FolderPath.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <QDebug>
@@ -24,7 +25,12 @@ LoadedComposition loadComposition(
         qWarning().noquote() << plistPath << ": no" << key << "; the template has no composition";
         return {};
     }
-    const QString path = folder.filePath(name);
+    const QString path = fm::fileInFolder(folder.path(), name);
+    if (path.isEmpty()) {
+        qWarning().noquote() << plistPath << ":" << key << "names" << name
+                             << ", which is not a file of its folder; the template is skipped";
+        return {nullptr, true};
+    }
     if (!QFileInfo(path).isFile()) {
         qWarning().noquote() << plistPath << ":" << key << "names" << name
                              << ", which is missing; the template has no composition";
@@ -100,7 +106,8 @@ std::shared_ptr<const QuartzItem> QuartzController::loadTemplate(const QString& 
         return nullptr;
     }
     const QString thumbnailName = information.value(QStringLiteral("ThumbnailName")).toString();
-    QImage thumbnail(folder.filePath(thumbnailName));
+    const QString thumbnailPath = fm::fileInFolder(folder.path(), thumbnailName);
+    QImage thumbnail(thumbnailPath);
     if (thumbnailName.isEmpty() || thumbnail.isNull()) {
         thumbnail = QImage();
         qWarning().noquote() << QStringLiteral("%1\n").arg(thumbnailName);

@@ -1,0 +1,46 @@
+// Names a document gives for files beside it: kept inside the document's folder.
+#include "platform/foundation/FolderPath.h"
+#include "support/fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+TEST(FolderPath, NamesStayInsideTheirFolder)
+{
+    fmtest::TempDir dir;
+    const QString folder = dir.file(QStringLiteral("doc"));
+    QDir().mkpath(folder + QStringLiteral("/sub"));
+    QFile outside(dir.file(QStringLiteral("outside.txt")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("outside.txt")), folder + QStringLiteral("/out-link")));
+    ASSERT_TRUE(QFile::link(dir.path(), folder + QStringLiteral("/up-link")));
+
+    struct Case {
+        const char* name;
+        const char* expected; // relative to the folder; null: refused
+    };
+    const Case cases[] = {
+        {"Main.qtz", "Main.qtz"},
+        {"sub/Thumb.png", "sub/Thumb.png"},
+        {"sub/../Main.qtz", "Main.qtz"},
+        {"", nullptr},
+        {"..", nullptr},
+        {"../outside.txt", nullptr},
+        {"sub/../../outside.txt", nullptr},
+        {"/etc/hostname", nullptr},
+        {"out-link", nullptr},
+        {"up-link/outside.txt", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = fm::fileInFolder(folder, QString::fromUtf8(c.name));
+        EXPECT_EQ(path,
+            c.expected ? QDir::cleanPath(folder + QLatin1Char('/') + QString::fromUtf8(c.expected))
+                       : QString());
+    }
+    // A folder given with a trailing slash or a relative form reads the same.
+    EXPECT_EQ(fm::fileInFolder(folder + QLatin1Char('/'), QStringLiteral("Main.qtz")),
+        fm::fileInFolder(folder, QStringLiteral("Main.qtz")));
+}
