@@ -8,6 +8,7 @@
 // interlaced sets do not flicker, and everything that matters stays within the centre of
 // the picture that every set shows.
 
+#include "PaintSupport.h"
 #include "QuorvinDVDMake/DVDLibraryResource.h"
 #include "QuorvinDVDMake/DVDMenuTypes.h"
 #include "QuorvinMedia/core/lm_geometry_text.h"
@@ -34,24 +35,9 @@
 
 namespace menuart {
 
-// A small deterministic generator, so the pictures are the same on every machine.
-class Rng {
-public:
-    explicit Rng(uint64_t seed)
-        : s_(seed * 0x9E3779B97F4A7C15ull + 1)
-    { }
-    double next()
-    {
-        s_ ^= s_ << 13;
-        s_ ^= s_ >> 7;
-        s_ ^= s_ << 17;
-        return static_cast<double>(s_ >> 11) / static_cast<double>(1ull << 53);
-    }
-    double in(double a, double b) { return a + (b - a) * next(); }
-
-private:
-    uint64_t s_;
-};
+using bench::glow;
+using bench::Rng;
+using bench::vertical;
 
 inline constexpr int kBackgroundWidth = 854;
 inline constexpr int kBackgroundHeight = 480;
@@ -63,27 +49,6 @@ inline QImage canvas(int w, int h)
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
-}
-
-inline void vertical(QPainter& p, const QRectF& r, std::initializer_list<std::pair<double, QColor>> stops)
-{
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
-    for (const auto& [pos, color] : stops) {
-        g.setColorAt(pos, color);
-    }
-    p.fillRect(r, g);
-}
-
-inline void glow(QPainter& p, const QPointF& c, double r, const QColor& color)
-{
-    QRadialGradient g(c, r);
-    g.setColorAt(0, color);
-    QColor clear = color;
-    clear.setAlpha(0);
-    g.setColorAt(1, clear);
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawEllipse(c, r, r);
 }
 
 // A hill line across the picture from layered sines, filled down to the bottom.

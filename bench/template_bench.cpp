@@ -21,6 +21,7 @@
 #include "BenchSupport.h"
 #include "Fenmoor/Timeline/Quartz/QuartzType.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
+#include "PaintSupport.h"
 #include "platform/composition/CompositionRenderer.h"
 #include "platform/composition/SlotTimeline.h"
 #include "platform/foundation/ResourcePaths.h"
@@ -46,33 +47,9 @@ namespace {
 
 // ---- sample pictures -------------------------------------------------------------------
 
-// A small deterministic generator, so the pictures are the same on every machine.
-class Rng {
-public:
-    explicit Rng(uint64_t seed)
-        : s_(seed * 0x9E3779B97F4A7C15ull + 1)
-    { }
-    double next()
-    {
-        s_ ^= s_ << 13;
-        s_ ^= s_ >> 7;
-        s_ ^= s_ << 17;
-        return static_cast<double>(s_ >> 11) / static_cast<double>(1ull << 53);
-    }
-    double in(double a, double b) { return a + (b - a) * next(); }
-
-private:
-    uint64_t s_;
-};
-
-void vertical(QPainter& p, const QRectF& r, std::initializer_list<std::pair<double, QColor>> stops)
-{
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
-    for (const auto& [pos, color] : stops) {
-        g.setColorAt(pos, color);
-    }
-    p.fillRect(r, g);
-}
+using bench::glow;
+using bench::Rng;
+using bench::vertical;
 
 // A ridge line across the picture: layered sines with random phases.
 void ridge(QPainter& p, const QSizeF& s, Rng& rng, double base, double amplitude, const QColor& top,
@@ -92,18 +69,6 @@ void ridge(QPainter& p, const QSizeF& s, Rng& rng, double base, double amplitude
     g.setColorAt(0, top);
     g.setColorAt(1, bottom);
     p.fillPath(path, g);
-}
-
-void glow(QPainter& p, const QPointF& c, double r, const QColor& color)
-{
-    QRadialGradient g(c, r);
-    g.setColorAt(0, color);
-    QColor clear = color;
-    clear.setAlpha(0);
-    g.setColorAt(1, clear);
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawEllipse(c, r, r);
 }
 
 void stars(QPainter& p, const QSizeF& s, Rng& rng, int n, double maxY)

@@ -4,7 +4,8 @@
 // resource belongs) is refused and the property keeps its value, as for a missing key.
 // CodingBase logs the refusal.
 //
-// Each class declares its keys once, in archive order, as getter/setter pairs:
+// Each class (a CodingBaseWith) declares its keys once, in archive order, as getter/setter
+// pairs:
 //
 //     static const fm::KeyValueTable<DVDLibraryButtonResource> table {
 //         dvd::coding::key("type", &DVDLibraryButtonResource::type, &DVDLibraryButtonResource::setType),
@@ -17,13 +18,11 @@
 //
 // Reentrant: pure functions of their arguments.
 
-#include "QuorvinMedia/core/CodingBase.h"
 #include "platform/foundation/Archivable.h"
 #include "platform/foundation/KeyValueTable.h"
 
 #include <QImage>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -196,24 +195,6 @@ template <class T> bool fromVariant(const QVariant& v, std::vector<std::shared_p
     out = std::move(result);
     return true;
 }
-
-// A class coded by the key table of Derived (a static keyValueTable()), on top of Base (a
-// CodingBase).
-template <class Derived, class Base> class Coded : public Base {
-public:
-    QStringList allCoderKeys() const override { return Derived::keyValueTable().keys(); }
-    QVariant valueForKey(const QString& key) const override
-    {
-        return Derived::keyValueTable().get(static_cast<const Derived&>(*this), key);
-    }
-    bool setValueForKey(const QString& key, const QVariant& value) override
-    {
-        return Derived::keyValueTable().set(static_cast<Derived&>(*this), key, value);
-    }
-
-protected:
-    std::shared_ptr<CodingBase> newInstance() const override { return std::make_shared<Derived>(); }
-};
 
 // One key through a getter and a setter of the owner.
 template <class Owner, class R, class A>

@@ -36,19 +36,7 @@ double DVDImageMake::measuredProgress() const
 std::unique_ptr<QProcess> DVDImageMake::task(
     const QString& folder, const QStringList& arguments, QString* error)
 {
-    const QString tool = QStringLiteral("mkisofs");
-    const QString program = DVDTool::locate(tool);
-    if (program.isEmpty()) {
-        if (error) {
-            *error = DVDTool::notFoundMessage(tool);
-        }
-        return nullptr;
-    }
-    auto process = std::make_unique<QProcess>();
-    process->setProgram(program);
-    process->setArguments(arguments);
-    process->setWorkingDirectory(folder);
-    return process;
+    return DVDTool::process(QStringLiteral("mkisofs"), folder, arguments, error);
 }
 
 DVDStep::Result DVDImageMake::run()

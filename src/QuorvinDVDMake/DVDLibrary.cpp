@@ -88,17 +88,10 @@ QSizeF DVDLibrary::dvdVideoTimebase() const
 std::unique_ptr<QProcess> DVDLibrary::task(
     const QString& tool, const QString& folder, const QStringList& arguments, QString* error) const
 {
-    const QString program = DVDTool::locate(tool);
-    if (program.isEmpty()) {
-        if (error) {
-            *error = DVDTool::notFoundMessage(tool);
-        }
+    auto process = DVDTool::process(tool, folder, arguments, error);
+    if (!process) {
         return nullptr;
     }
-    auto process = std::make_unique<QProcess>();
-    process->setProgram(program);
-    process->setArguments(arguments);
-    process->setWorkingDirectory(folder);
     // Exactly one variable: dvdauthor and spumux take the TV system from it, and nothing
     // of the application's environment should change how they author.
     QProcessEnvironment environment;

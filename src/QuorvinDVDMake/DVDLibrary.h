@@ -37,7 +37,7 @@
 #include <memory>
 #include <vector>
 
-class DVDLibrary : public dvd::coding::Coded<DVDLibrary, CodingBase> {
+class DVDLibrary : public CodingBaseWith<DVDLibrary> {
     FM_ARCHIVABLE_CLASS(DVDLibrary)
 public:
     using Pages = std::vector<std::shared_ptr<DVDMenu>>;

@@ -11,6 +11,7 @@
 
 #include "QuorvinDVDMake/DVDCoding.h"
 #include "QuorvinDVDMake/DVDLibraryResourceCoder.h"
+#include "QuorvinMedia/core/CodingBase.h"
 #include "platform/foundation/Guarded.h"
 
 #include <QImage>
@@ -19,8 +20,7 @@
 #include <atomic>
 #include <cstdint>
 
-class DVDLibraryButtonResource
-    : public dvd::coding::Coded<DVDLibraryButtonResource, DVDLibraryResourceCoder> {
+class DVDLibraryButtonResource : public CodingBaseWith<DVDLibraryButtonResource, DVDLibraryResourceCoder> {
     FM_ARCHIVABLE_CLASS(DVDLibraryButtonResource)
 public:
     static const fm::KeyValueTable<DVDLibraryButtonResource>& keyValueTable();

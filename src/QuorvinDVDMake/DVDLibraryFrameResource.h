@@ -14,12 +14,13 @@
 
 #include "QuorvinDVDMake/DVDCoding.h"
 #include "QuorvinDVDMake/DVDLibraryResourceCoder.h"
+#include "QuorvinMedia/core/CodingBase.h"
 #include "platform/foundation/Guarded.h"
 
 #include <QImage>
 #include <QString>
 
-class DVDLibraryFrameResource : public dvd::coding::Coded<DVDLibraryFrameResource, DVDLibraryResourceCoder> {
+class DVDLibraryFrameResource : public CodingBaseWith<DVDLibraryFrameResource, DVDLibraryResourceCoder> {
     FM_ARCHIVABLE_CLASS(DVDLibraryFrameResource)
 public:
     static const fm::KeyValueTable<DVDLibraryFrameResource>& keyValueTable();

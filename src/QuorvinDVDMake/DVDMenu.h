@@ -39,7 +39,7 @@
 class DVDLibrary;
 class QPainter;
 
-class DVDMenu : public dvd::coding::Coded<DVDMenu, CodingBase> {
+class DVDMenu : public CodingBaseWith<DVDMenu> {
     FM_ARCHIVABLE_CLASS(DVDMenu)
 public:
     using Items = std::vector<std::shared_ptr<DVDMenuItem>>;

@@ -10,6 +10,7 @@
 
 #include "QuorvinDVDMake/DVDCoding.h"
 #include "QuorvinDVDMake/DVDLibraryResourceCoder.h"
+#include "QuorvinMedia/core/CodingBase.h"
 #include "platform/foundation/Guarded.h"
 
 #include <QImage>
@@ -18,8 +19,7 @@
 #include <atomic>
 #include <memory>
 
-class DVDMenuBackgroundResource
-    : public dvd::coding::Coded<DVDMenuBackgroundResource, DVDLibraryResourceCoder> {
+class DVDMenuBackgroundResource : public CodingBaseWith<DVDMenuBackgroundResource, DVDLibraryResourceCoder> {
     FM_ARCHIVABLE_CLASS(DVDMenuBackgroundResource)
 public:
     static const fm::KeyValueTable<DVDMenuBackgroundResource>& keyValueTable();

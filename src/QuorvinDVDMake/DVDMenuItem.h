@@ -30,7 +30,7 @@
 #include <cstdint>
 #include <memory>
 
-class DVDMenuItem : public dvd::coding::Coded<DVDMenuItem, CodingBase> {
+class DVDMenuItem : public CodingBaseWith<DVDMenuItem> {
     FM_ARCHIVABLE_CLASS(DVDMenuItem)
 public:
     DVDMenuItem() = default;

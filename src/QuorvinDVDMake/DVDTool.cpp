@@ -81,6 +81,23 @@ QString DVDTool::notFoundMessage(const QString& name)
     return QStringLiteral("%1 was not found: install the package %2.").arg(name, packageOf(name));
 }
 
+std::unique_ptr<QProcess> DVDTool::process(
+    const QString& name, const QString& folder, const QStringList& arguments, QString* error)
+{
+    const QString program = locate(name);
+    if (program.isEmpty()) {
+        if (error) {
+            *error = notFoundMessage(name);
+        }
+        return nullptr;
+    }
+    auto p = std::make_unique<QProcess>();
+    p->setProgram(program);
+    p->setArguments(arguments);
+    p->setWorkingDirectory(folder);
+    return p;
+}
+
 DVDToolRun::Outcome DVDToolRun::run(
     QProcess& process, const std::atomic<bool>& cancelled, QString* errorOutput)
 {

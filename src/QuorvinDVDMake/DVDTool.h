@@ -11,8 +11,10 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
+#include <memory>
 
 class DVDTool {
 public:
@@ -26,6 +28,11 @@ public:
     static QString packageOf(const QString& name);
     // "<tool> was not found: install the package <package>."
     static QString notFoundMessage(const QString& name);
+
+    // The tool's process made ready in folder with the arguments, not started, with the
+    // application's environment; null and *error set when the tool cannot be found.
+    static std::unique_ptr<QProcess> process(
+        const QString& name, const QString& folder, const QStringList& arguments, QString* error);
 };
 
 // One run of a prepared tool process on the calling thread.

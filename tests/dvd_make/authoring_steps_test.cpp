@@ -98,9 +98,12 @@ TEST(AuthoringSteps, WorkFolderToImage)
 
     DVDFSMake fs;
     fs.dvd(lib, work.path());
+    EXPECT_EQ(fs.progress(), 0);
     fs.start();
     ASSERT_EQ(fs.result(), DVDStep::Result::Ok) << fs.errorString().toStdString();
     EXPECT_FALSE(QFileInfo::exists(work.file("author.xml")));
+    EXPECT_GT(fs.progress(), 0.9);
+    EXPECT_LT(fs.progress(), 1.2);
 
     DVDImageMake image;
     image.volume(QStringLiteral("FENMOOR_TEST"), work.path());

@@ -1,6 +1,6 @@
 #pragma once
 // A DVD work folder as the build workflow fills it before the authoring steps: the titles
-// ("title<n>.dvd", linked to one encoded stream) and a video per menu page
+// ("title<n>.dvd", links to one encoded stream) and a video per menu page
 // ("menu-temp-<n>.dvd", the page's picture without buttons).
 
 #include "dvd_make/dvd_media.h"
@@ -21,13 +21,14 @@ public:
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.file(name); }
 
-    // Title 0 is encoded; the others are symbolic links to it, as linked titles are.
+    // The titles are symbolic links to one encoded stream kept outside the work folder, as
+    // the build links its converted title.
     void addTitles(int n, const StreamSpec& spec)
     {
-        ASSERT_TRUE(writeDvdStream(file(QStringLiteral("title0.dvd")), spec, Qt::darkCyan));
-        for (int i = 1; i < n; ++i) {
-            ASSERT_TRUE(
-                QFile::link(file(QStringLiteral("title0.dvd")), file(QStringLiteral("title%1.dvd").arg(i))));
+        const QString stream = media_.file(QStringLiteral("converted-title.dvd"));
+        ASSERT_TRUE(writeDvdStream(stream, spec, Qt::darkCyan));
+        for (int i = 0; i < n; ++i) {
+            ASSERT_TRUE(QFile::link(stream, file(QStringLiteral("title%1.dvd").arg(i))));
         }
     }
 
@@ -68,6 +69,7 @@ public:
 
 private:
     fmtest::TempDir dir_;
+    fmtest::TempDir media_;
 };
 
 } // namespace dvdtest

@@ -87,8 +87,9 @@ protected:
 FM_REGISTER_ARCHIVABLE(CodingBase)
 
 // A CodingBase whose keys and key-value coding come from Derived::keyValueTable()
-// (a static function returning a const fm::KeyValueTable<Derived>&).
-template <class Derived> class CodingBaseWith : public CodingBase {
+// (a static function returning a const fm::KeyValueTable<Derived>&). Base is CodingBase
+// or a class derived from it that lists no keys of its own.
+template <class Derived, class Base = CodingBase> class CodingBaseWith : public Base {
 public:
     QStringList allCoderKeys() const override { return Derived::keyValueTable().keys(); }
 
