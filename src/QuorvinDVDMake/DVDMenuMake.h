@@ -12,7 +12,8 @@
 // A failed or cancelled run removes the output file. A page whose project cannot be
 // authored (DVDLibrary::authoringProblem) fails before spumux runs.
 //
-// Threads and lifecycle: see DVDStep.
+// Threads and lifecycle: see DVDStep. The page's project (DVDMenu::dvd, set when the
+// project lays its pages out) must stay alive and unchanged until start returns.
 
 #include "QuorvinDVDMake/DVDStep.h"
 #include "platform/foundation/Guarded.h"
