@@ -287,8 +287,7 @@ TEST(MusicTrack, TheDropTargetMovesClipsAndImportsFiles)
     track.setDelegate(&main);
     MusicLineBackView view;
     view.resize(1200, 50);
-    view.setDelegate(&track);
-    ClipTrackView clips(track, view);
+    view.showTrack(track);
     placeMusic(track, {musicClip(4, 50), musicClip(60, 50), musicClip(120, 50)});
     const ClipLineController::Items before = track.items();
     before[0]->chooseTheItem();
@@ -316,7 +315,34 @@ TEST(MusicTrack, TheDropTargetMovesClipsAndImportsFiles)
     ASSERT_TRUE(QTest::qWaitFor([&] { return track.pendingImports() == 0; }, 20000));
     ASSERT_EQ(track.items().size(), 4u);
     EXPECT_EQ(track.items()[3]->frame(), (fm::YRect {500, 9, 30, 32}));
-    EXPECT_NE(clips.widgetOf(track.items()[3].get()), nullptr);
+    EXPECT_NE(view.clipTrackView()->widgetOf(track.items()[3].get()), nullptr);
+}
+
+TEST(MusicTrack, TheBackgroundViewTakesTheFlagAndEitherMayGoFirst)
+{
+    {
+        auto track = std::make_unique<MusicLineViewController>();
+        MusicLineBackView view;
+        view.showTrack(*track);
+        EXPECT_EQ(view.strDragKey_(), fm::drag::kMusicItemPasteboard);
+        track->setIsRecordViewControl_(true);
+        EXPECT_EQ(view.strDragKey_(), fm::drag::kAudioItemPasteboard);
+        placeMusic(*track, {musicClip(4, 50)});
+        ASSERT_EQ(view.findChildren<ClipItemWidget*>().size(), 1);
+        track.reset();
+        // The clips left with the track; the view loads nothing now.
+        EXPECT_TRUE(view.findChildren<ClipItemWidget*>().isEmpty());
+        EXPECT_FALSE(view.loadAudioItemFromPaths({QStringLiteral("/tmp/a.wav")}, 10));
+    }
+    MusicLineViewController track;
+    {
+        MusicLineBackView view;
+        view.showTrack(track);
+        EXPECT_EQ(track.musicLineBackView(), &view);
+    }
+    EXPECT_EQ(track.musicLineBackView(), nullptr);
+    placeMusic(track, {musicClip(4, 50)}); // nothing shows it, nothing breaks
+    EXPECT_EQ(track.items().size(), 1u);
 }
 
 TEST(MusicTrack, TheHiddenTrackKeepsTheClipsAndTimesItIsGiven)

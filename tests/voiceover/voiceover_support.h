@@ -1,7 +1,7 @@
 #pragma once
 // The voice-over window's test support: a recording window over a fake input with two
-// microphones, the main window and the voice-over track as fakes that record what they
-// are asked, and a wait that turns the event loop.
+// microphones, the main window as a fake that records what it is asked, and a wait that
+// turns the event loop.
 
 #include "Fenmoor/Source/WndController/RecordAudioWndController.h"
 #include "Fenmoor/Source/WndController/VoiceoverRecordControl.h"
@@ -107,21 +107,6 @@ public:
         buttonToolTip = toolTip;
     }
     void addRecordedAudio(const QString& path) override { recordings << path; }
-};
-
-class FakeTrack : public VoiceoverTrack {
-public:
-    bool accept = true;
-    QStringList calls;
-    std::vector<std::pair<QStringList, int>> loads;
-
-    void startRecordVoiceover() override { calls << QStringLiteral("start"); }
-    void stopRecordVoiceover() override { calls << QStringLiteral("stop"); }
-    bool loadAudioItemFromPaths(const QStringList& paths, int x) override
-    {
-        loads.emplace_back(paths, x);
-        return accept;
-    }
 };
 
 } // namespace voicetest

@@ -6,6 +6,7 @@
 #include "Fenmoor/Source/View/BackgroundView/RecordingBackView.h"
 #include "Fenmoor/Source/View/InsertLineDrawView.h"
 #include "Fenmoor/Source/ViewController/RecordAudioLineViewController/RecordAudioLineViewController.h"
+#include "clip_tracks/clip_tracks_support.h"
 #include "support/widgets/timeline_fakes.h"
 #include "support/widgets/widget_test_support.h"
 #include "voiceover/voiceover_support.h"
@@ -18,20 +19,6 @@
 #include <limits>
 
 namespace {
-
-// The clip controller behind a track view, as the drops reach it.
-class FakeClips : public MusicLineBackViewDelegate {
-public:
-    std::vector<std::pair<QStringList, int>> loads;
-    std::vector<float> moves;
-    bool accept = true;
-    void dragMusicItemsInsrtPointX(float x) override { moves.push_back(x); }
-    bool loadAudioItemFromPaths(const QStringList& paths, int x) override
-    {
-        loads.emplace_back(paths, x);
-        return accept;
-    }
-};
 
 // Sends one drag event of `type` at x (y in the middle of the view); answers whether
 // the view accepted it.
@@ -82,10 +69,9 @@ std::unique_ptr<QMimeData> fileDrag(const QStringList& urls)
 TEST(VoiceoverTrack, RegionGrowsFromThePlayHeadAndGoesOnStop)
 {
     fmtest::FakeTimelineTrackDelegate mainWindow;
-    FakeClips clips;
     MusicLineBackView view;
     view.resize(800, 40);
-    RecordAudioLineViewController track(view, clips);
+    RecordAudioLineViewController track(view);
     track.setDelegate(&mainWindow);
     view.show();
     EXPECT_TRUE(view.isRecordViewControl_());
@@ -120,62 +106,65 @@ TEST(VoiceoverTrack, RegionGrowsFromThePlayHeadAndGoesOnStop)
 
 TEST(VoiceoverTrack, DropsLandAtTheDropXLessTheGrabOffset)
 {
-    voicetest::TempFolder temp;
-    const QString file = QDir(temp.path()).filePath(QStringLiteral("voice.wav"));
-    QFile(file).open(QIODevice::WriteOnly);
+    cliptest::SharedScope shared;
+    const QString file = cliptest::writeWav(shared.input("voice.wav"), 2);
     struct Case {
         const char* name;
         std::unique_ptr<QMimeData> data;
         bool accepted;
-        float move; // NaN: no move expected
-        int loadX; // -1: no load expected
+        double movedTo; // NaN: no move expected
+        double loadedAt; // NaN: no new clip expected
     };
-    const float none = std::numeric_limits<float>::quiet_NaN();
+    const double none = std::numeric_limits<double>::quiet_NaN();
     Case cases[] = {
-        {"own clips", clipDrag(fm::drag::kAudioItemPasteboard, 60.0), true, 200.0f, -1},
-        {"own clips, offset not a number", clipDrag(fm::drag::kAudioItemPasteboard, std::nan("")), true,
-            260.0f, -1},
+        {"own clips", clipDrag(fm::drag::kAudioItemPasteboard, 60.0), true, 200, none},
+        {"own clips, offset not a number", clipDrag(fm::drag::kAudioItemPasteboard, std::nan("")), true, 260,
+            none},
         {"files", fileDrag({QUrl::fromLocalFile(file).toString()}), true, none, 260},
-        {"the music track's clips", clipDrag(fm::drag::kMusicItemPasteboard, 60.0), false, none, -1},
-        {"a remote file", fileDrag({QStringLiteral("https://example.org/a.mp3")}), false, none, -1},
+        {"the music track's clips", clipDrag(fm::drag::kMusicItemPasteboard, 60.0), false, none, none},
+        {"a remote file", fileDrag({QStringLiteral("https://example.org/a.mp3")}), false, none, none},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeClips clips;
+        fmtest::FakeTimelineTrackDelegate mainWindow;
+        mainWindow.trackLength = 600;
         MusicLineBackView view;
-        view.setIsRecordViewControl_(true);
-        view.setDelegate(&clips);
         view.resize(800, 40);
+        RecordAudioLineViewController track(view);
+        track.setDelegate(&mainWindow);
+        cliptest::placeMusic(
+            track, {cliptest::musicClip(4, 50, 4, true), cliptest::musicClip(60, 50, 4, true)});
+        const ClipLineController::Items before = track.items();
+        before[0]->chooseTheItem();
+
         EXPECT_EQ(sendDrag(view, QEvent::DragEnter, *c.data, 260), c.accepted);
-        if (!c.accepted) {
-            continue;
+        if (c.accepted) {
+            sendDrag(view, QEvent::DragMove, *c.data, 260);
+            EXPECT_TRUE(sendDrag(view, QEvent::Drop, *c.data, 260));
+            ASSERT_TRUE(voicetest::waitFor([&] { return track.pendingImports() == 0; }));
         }
-        sendDrag(view, QEvent::DragMove, *c.data, 260);
-        EXPECT_TRUE(sendDrag(view, QEvent::Drop, *c.data, 260));
-        if (std::isnan(c.move)) {
-            EXPECT_TRUE(clips.moves.empty());
+        if (std::isnan(c.movedTo)) {
+            // Nothing moved; a file became a third clip at the drop x.
+            std::vector<double> expected {4, 60};
+            if (!std::isnan(c.loadedAt)) {
+                expected.push_back(c.loadedAt);
+            }
+            EXPECT_EQ(cliptest::xs(track), expected);
         } else {
-            ASSERT_EQ(clips.moves.size(), 1u);
-            EXPECT_FLOAT_EQ(clips.moves[0], c.move);
-        }
-        if (c.loadX < 0) {
-            EXPECT_TRUE(clips.loads.empty());
-        } else {
-            ASSERT_EQ(clips.loads.size(), 1u);
-            EXPECT_EQ(clips.loads[0].first, QStringList {file});
-            EXPECT_EQ(clips.loads[0].second, c.loadX);
+            EXPECT_EQ(track.items(), (ClipLineController::Items {before[1], before[0]}));
+            EXPECT_DOUBLE_EQ(before[0]->frame().x, c.movedTo);
         }
     }
 }
 
 TEST(VoiceoverTrack, InsertLineShowsDuringEachDragOnItsOwnTrack)
 {
-    FakeClips clips;
+    MusicLineViewController musicTrack;
     MusicLineBackView music;
+    music.showTrack(musicTrack);
     MusicLineBackView voice;
-    voice.setIsRecordViewControl_(true);
+    RecordAudioLineViewController voiceTrack(voice);
     for (MusicLineBackView* v : {&music, &voice}) {
-        v->setDelegate(&clips);
         v->resize(800, 40);
         v->show();
     }

@@ -61,12 +61,6 @@ void voiceoverWindow(fm::gallery::Shots& shots)
     }
 }
 
-class NoClips : public MusicLineBackViewDelegate {
-public:
-    void dragMusicItemsInsrtPointX(float) override { }
-    bool loadAudioItemFromPaths(const QStringList&, int) override { return false; }
-};
-
 class PlayHead : public TimelineTrackDelegate {
 public:
     float x = 0;
@@ -77,13 +71,12 @@ public:
 // track's insert line during a drag.
 void voiceoverTrack(fm::gallery::Shots& shots)
 {
-    NoClips clips;
     PlayHead playHead;
     TimeLineBackView ground;
     ground.resize(600, 40);
     auto* track = new MusicLineBackView(&ground);
     track->setGeometry(0, 0, 600, 40);
-    RecordAudioLineViewController voiceover(*track, clips);
+    RecordAudioLineViewController voiceover(*track);
     voiceover.setDelegate(&playHead);
     playHead.x = 120.4f;
     voiceover.startRecordVoiceover();

@@ -78,6 +78,8 @@ inline const QString kTextItemPasteboard = QStringLiteral("DragViewTextItemPaste
 inline const QString kTemplateLocalNumKey = QStringLiteral("TemplateLocalNum");
 inline const QString kPhotosGragInfoKey = QStringLiteral("PhotosGragInfo");
 inline const QString kTemplatePhotosGragInfoKey = QStringLiteral("TemplatePhotosGragInfo");
+// A clip drag's grab x, measured from the dragged group's left edge.
+inline const QString kMouseDownXValueKey = QStringLiteral("MouseDownXValue");
 
 // A token made once per process; every own payload carries it.
 QString processToken();

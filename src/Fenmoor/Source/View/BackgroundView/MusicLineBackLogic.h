@@ -12,6 +12,8 @@
 //
 // Threads: GUI thread only.
 
+#include "Fenmoor/Source/Control/DragPayload.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -20,7 +22,7 @@
 
 class QMimeData;
 
-inline const QString kMouseDownXValueKey = QStringLiteral("MouseDownXValue");
+inline const QString kMouseDownXValueKey = fm::drag::kMouseDownXValueKey;
 
 // What the background view asks of its track controller (MusicLineViewController).
 class MusicLineBackViewDelegate {

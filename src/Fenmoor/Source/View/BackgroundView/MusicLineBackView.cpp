@@ -2,6 +2,8 @@
 
 #include "Fenmoor/Source/Control/DragPayload.h"
 #include "Fenmoor/Source/View/InsertLineDrawView.h"
+#include "Fenmoor/Source/ViewController/MusicLineViewController/MusicLineViewController.h"
+#include "Fenmoor/Source/ViewController/TimelineCommon/ClipTrackWidgets.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -17,6 +19,36 @@ MusicLineBackView::MusicLineBackView(QWidget* parent)
     setAccessibleName(QStringLiteral("Music track"));
     insertLineDrawView_->setGeometry(0, 0, 2, height());
     insertLineDrawView_->hide();
+}
+
+MusicLineBackView::~MusicLineBackView()
+{
+    if (track_ && track_->musicLineBackView() == this) {
+        track_->setMusicLineBackView(nullptr);
+    }
+}
+
+void MusicLineBackView::showTrack(MusicLineViewController& track)
+{
+    trackWillGo();
+    track_ = &track;
+    setDelegate(&track);
+    setIsRecordViewControl_(track.isRecordViewControl_());
+    clips_ = new ClipTrackView(track, *this);
+    track.setMusicLineBackView(this);
+}
+
+void MusicLineBackView::trackWillGo()
+{
+    if (!track_) {
+        return;
+    }
+    if (delegate_ == track_) {
+        delegate_ = nullptr;
+    }
+    delete clips_; // its clip widgets go with the next turn of the event loop
+    clips_ = nullptr;
+    track_ = nullptr;
 }
 
 void MusicLineBackView::setIsRecordViewControl_(bool recordView)

@@ -5,18 +5,32 @@
 // (dragMusicItemsInsrtPointX), a drop of files adds them as clips from there
 // (loadAudioItemFromPaths). The track's clip views are its children.
 //
-// Threads: GUI thread only. The delegate is not owned.
+// showTrack(track) makes the view a music-type track's background: the track becomes its
+// delegate and gives it its voice-over flag, and the track's clips show as children of
+// the view. Either of the two may go first: the other lets go of it.
+//
+// Threads: GUI thread only. The delegate and the track are not owned.
 
 #include "Fenmoor/Source/View/BackgroundView/MusicLineBackLogic.h"
 
 #include <QStringList>
 #include <QWidget>
 
+class ClipTrackView;
 class InsertLineDrawView;
+class MusicLineViewController;
 
 class MusicLineBackView : public QWidget {
 public:
     explicit MusicLineBackView(QWidget* parent = nullptr);
+    ~MusicLineBackView() override;
+
+    // Shows the track's clips and takes the track as delegate (see above).
+    void showTrack(MusicLineViewController& track);
+    MusicLineViewController* track() const { return track_; }
+    ClipTrackView* clipTrackView() const { return clips_; }
+    // The track is going: its clips leave the view, nothing is called on it any more.
+    void trackWillGo();
 
     bool isRecordViewControl_() const { return logic_.isRecordViewControl_(); }
     void setIsRecordViewControl_(bool recordView);
@@ -44,4 +58,6 @@ private:
     MusicLineBackLogic logic_;
     MusicLineBackViewDelegate* delegate_ = nullptr;
     InsertLineDrawView* insertLineDrawView_ = nullptr;
+    MusicLineViewController* track_ = nullptr;
+    ClipTrackView* clips_ = nullptr;
 };

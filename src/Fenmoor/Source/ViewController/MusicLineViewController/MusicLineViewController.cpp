@@ -39,6 +39,17 @@ MusicLineViewController::MusicLineViewController() = default;
 MusicLineViewController::~MusicLineViewController()
 {
     importCancel_->store(true);
+    if (musicLineBackView_ && musicLineBackView_->track() == this) {
+        musicLineBackView_->trackWillGo();
+    }
+}
+
+void MusicLineViewController::setIsRecordViewControl_(bool voiceOver)
+{
+    isRecordViewControl_v = voiceOver;
+    if (musicLineBackView_) {
+        musicLineBackView_->setIsRecordViewControl_(voiceOver);
+    }
 }
 
 QString MusicLineViewController::saveKey() const

@@ -25,9 +25,10 @@
 // runs after the current event. The repeat count makes a clip that many passes of its
 // trimmed part long, up to the next clip's start.
 //
-// The widget side: a ClipTrackView over the track's view (the music-type tracks' drop
-// target MusicLineBackView, or any QWidget) shows the clips; the drop target calls the
-// track as its MusicLineBackViewDelegate.
+// The widget side: the track's background view (MusicLineBackView::showTrack) shows the
+// clips and is the drop target, calling the track as its MusicLineBackViewDelegate; the
+// voice-over flag set on the track passes on to it. (A ClipTrackView over any QWidget
+// shows the clips as well.)
 //
 // Threads: GUI thread only (readAllDateFromDic and clearAllData hop there; the import's
 // file work runs on a worker of its own). Ownership: owns its clips; the delegate and the
@@ -35,10 +36,11 @@
 
 #include "MusicItemView.h"
 
-#include "Fenmoor/Source/View/BackgroundView/MusicLineBackLogic.h"
+#include "Fenmoor/Source/View/BackgroundView/MusicLineBackView.h"
 #include "Fenmoor/Source/ViewController/TimelineCommon/ClipLineController.h"
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -62,9 +64,15 @@ public:
 
     // --- the voice-over flag ---
     bool isRecordViewControl_() const { return isRecordViewControl_v; }
-    void setIsRecordViewControl_(bool voiceOver) { isRecordViewControl_v = voiceOver; }
+    // Passed on to the background view.
+    void setIsRecordViewControl_(bool voiceOver);
     // "RecordAryMusicViewItems" for the voice-over track, else "AryMusicViewItems".
     QString saveKey() const;
+
+    // The background view showing the track (set by MusicLineBackView::showTrack); none for
+    // the hidden track.
+    MusicLineBackView* musicLineBackView() const { return musicLineBackView_; }
+    void setMusicLineBackView(MusicLineBackView* view) { musicLineBackView_ = view; }
 
     // --- the clips ---
     std::vector<std::shared_ptr<MusicItemView>> musicItems() const;
@@ -110,6 +118,7 @@ private:
     void adopt(MusicItemView& clip);
 
     bool isRecordViewControl_v = false;
+    QPointer<MusicLineBackView> musicLineBackView_;
     int pendingImports_ = 0;
     // Imports started before the last clear belong to another project.
     quint64 importGeneration_ = 0;

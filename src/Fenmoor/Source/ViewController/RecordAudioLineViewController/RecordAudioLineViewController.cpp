@@ -1,20 +1,17 @@
 #include "Fenmoor/Source/ViewController/RecordAudioLineViewController/RecordAudioLineViewController.h"
 
 #include "Fenmoor/Source/View/BackgroundView/RecordingBackView.h"
-#include "Fenmoor/Source/ViewController/TimelineCommon/TimelineTrackDelegate.h"
 
-RecordAudioLineViewController::RecordAudioLineViewController(
-    MusicLineBackView& view, MusicLineBackViewDelegate& clips)
-    : view_(view)
-    , clips_(clips)
-    , region_(view.height())
+RecordAudioLineViewController::RecordAudioLineViewController(MusicLineBackView& view)
+    : region_(view.height())
     , recordingBackView_(new RecordingBackView(&view))
 {
-    view_.setIsRecordViewControl_(true);
-    view_.setDelegate(&clips_);
+    setIsRecordViewControl_(true);
+    view.showTrack(*this);
     recordingBackView_->hide();
     timerRecordLine_.setInterval(kGrowIntervalMs);
-    connect(&timerRecordLine_, &QTimer::timeout, this, &RecordAudioLineViewController::timerShowRecordView);
+    QObject::connect(
+        &timerRecordLine_, &QTimer::timeout, &timerRecordLine_, [this] { timerShowRecordView(); });
     placeRegion();
 }
 
@@ -26,7 +23,12 @@ RecordAudioLineViewController::~RecordAudioLineViewController()
 
 float RecordAudioLineViewController::playHeadX() const
 {
-    return delegate_ ? delegate_->getCurrentPointx() : 0.0f;
+    return getCurrentPointx();
+}
+
+double RecordAudioLineViewController::viewHeight() const
+{
+    return musicLineBackView() ? musicLineBackView()->height() : 0.0;
 }
 
 void RecordAudioLineViewController::placeRegion()
@@ -34,8 +36,8 @@ void RecordAudioLineViewController::placeRegion()
     if (!recordingBackView_) {
         return;
     }
-    region_.setTrackHeight(view_.height());
-    recordingBackView_->setGeometry(fm::toQt(region_.frame(), view_.height()).toRect());
+    region_.setTrackHeight(viewHeight());
+    recordingBackView_->setGeometry(fm::toQt(region_.frame(), viewHeight()).toRect());
     recordingBackView_->setVisible(region_.isAttached());
     if (region_.isAttached()) {
         recordingBackView_->raise();
@@ -59,11 +61,11 @@ void RecordAudioLineViewController::timerShowRecordView()
 void RecordAudioLineViewController::stopRecordVoiceover()
 {
     timerRecordLine_.stop();
-    region_.stop(view_.height());
+    region_.stop(viewHeight());
     placeRegion();
 }
 
 bool RecordAudioLineViewController::loadAudioItemFromPaths(const QStringList& paths, int x)
 {
-    return clips_.loadAudioItemFromPaths(paths, x);
+    return MusicLineViewController::loadAudioItemFromPaths(paths, x);
 }

@@ -18,6 +18,7 @@
 // times and data). Ownership: held by the track (std::shared_ptr); the delegate and the
 // host (the widget that shows the clip) are not owned.
 
+#include "Fenmoor/Source/Control/DragPayload.h"
 #include "Fenmoor/Source/Control/YUpGeometry.h"
 #include "Fenmoor/Source/ViewController/TimelineCommon/TimelineChoice.h"
 #include "Fenmoor/Source/ViewController/TimelineCommon/TimelineDrag.h"
@@ -36,7 +37,7 @@ class ClipItemView;
 
 // The drag payload of a clip reorder: where the mouse holds the dragged group, measured
 // from the group's left edge.
-inline const QString kClipDragMouseDownXValueKey = QStringLiteral("MouseDownXValue");
+inline const QString kClipDragMouseDownXValueKey = fm::drag::kMouseDownXValueKey;
 
 // What a clip asks of its track. Every message has a default body giving the answer of a
 // clip without a track: nothing done, 0, -1 for the drag anchor, an empty rectangle, no

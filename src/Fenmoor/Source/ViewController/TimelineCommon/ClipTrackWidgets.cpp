@@ -184,6 +184,10 @@ ClipTrackView::~ClipTrackView()
     if (track_.host() == this) {
         track_.setHost(nullptr);
     }
+    // The clips' widgets go with it: the track may go before the view.
+    for (auto& [clip, widget] : widgets_) {
+        delete widget.data();
+    }
 }
 
 ClipItemWidget* ClipTrackView::widgetOf(const ClipItemView* clip) const
