@@ -173,6 +173,7 @@ struct TextTrack {
     {
         track.setDelegate(&main);
         view.resize(1200, 50);
+        view.show(); // a hidden widget hears of its new size only when shown
     }
     ClipItemWidget* widget(size_t i) const
     {

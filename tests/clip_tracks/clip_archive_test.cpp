@@ -1,0 +1,223 @@
+// The clip tracks in a project: the music, voice-over and text tracks saved into a project
+// folder and opened again, audio files put there under their own free names, an
+// "AudioName" that would reach outside the folder, and a file that cannot be put there.
+#include "Fenmoor/Timeline/Common/ClipSaveContext.h"
+#include "clip_tracks/clip_tracks_support.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/SharedState.h"
+
+#include <QDir>
+
+using namespace cliptest;
+
+namespace {
+
+const QString kProjectData = QStringLiteral("ProjectData");
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// Archives the dictionary as the project store does, with the project folder pointed at
+// `folder`; the bytes, and the archiver's errors in *errors.
+QByteArray saveProject(const QVariantMap& dictionary, const QString& folder, QStringList* errors,
+    std::shared_ptr<MediaFileOperations> files = nullptr)
+{
+    fm::SharedState::instance().g_ProjectPath.set(folder);
+    fm::KeyedArchiver archiver;
+    if (files) {
+        ClipSaveContext::install(archiver, std::make_shared<ClipSaveContext>(std::move(files)));
+    }
+    archiver.encodeValue(kProjectData, dictionary);
+    const QByteArray data = archiver.finishEncoding();
+    *errors = archiver.errors();
+    return data;
+}
+
+QVariantMap openProject(const QByteArray& data, const QString& folder)
+{
+    fm::SharedState::instance().g_ProjectPath.set(folder);
+    auto reader = fm::KeyedUnarchiver::fromData(data);
+    EXPECT_TRUE(reader);
+    if (!reader) {
+        return {};
+    }
+    const QVariantMap dictionary = reader->decodeMap(kProjectData);
+    EXPECT_FALSE(reader->hasError()) << reader->errorString().toStdString();
+    return dictionary;
+}
+
+// A clip as an archive from elsewhere may hold it: any "AudioName".
+class ForgedAudioClip : public fm::Archivable {
+public:
+    explicit ForgedAudioClip(QString name)
+        : name_(std::move(name))
+    { }
+    QString archiveClassName() const override { return MusicItemView::staticArchiveClassName(); }
+    void encodeWithCoder(fm::KeyedArchiver& coder) const override
+    {
+        coder.encodeString(QStringLiteral("AudioName"), name_);
+        coder.encodeDouble(QStringLiteral("TrimEndTime"), 3.0);
+    }
+    void initWithCoder(fm::KeyedUnarchiver&) override { }
+
+private:
+    QString name_;
+};
+
+class FailingFiles : public MediaFileOperations {
+public:
+    bool linkFile(const QString&, const QString&, QString* error) override
+    {
+        *error = QStringLiteral("Invalid cross-device link");
+        return false;
+    }
+    bool copyFile(const QString&, const QString&, QString* error) override
+    {
+        *error = QStringLiteral("No space left on device");
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(ClipArchive, TheThreeTracksRoundTripThroughAnEmptyProjectFolder)
+{
+    SharedScope shared;
+    const QString a = shared.input("a.mp3");
+    ASSERT_TRUE(QFile::copy(mp3Fixture(2), a));
+
+    // a.mp3 three times: three own copies, each under the next free name.
+    MusicTrack music(30.0f);
+    ASSERT_TRUE(music.track.loadAudioItemFromPaths({a, a, a}, -1));
+    ASSERT_TRUE(music.waitForImports());
+    EXPECT_EQ(filesIn(shared.temp()), (QStringList {"a.mp3", "a_1.mp3", "a_1_2.mp3"}));
+    ASSERT_EQ(music.track.items().size(), 3u);
+    const auto edited = music.track.musicItems()[1];
+    edited->setTrimStart_(0.25f);
+    edited->setFadeInTime_(0.5f);
+    edited->setFadeOutTime_(0.75f);
+    edited->setVolumeValue(0.4f);
+
+    MusicTrack voice(30.0f, true);
+    placeMusic(voice.track, {musicClip(40, 30, 9, true)});
+    voice.track.musicItems()[0]->setAudioPath(music.track.musicItems()[0]->audioPath());
+
+    TextTrack text;
+    placeText(text.track, {textClip(4, 50), textClip(80, 60)});
+
+    QVariantMap dictionary;
+    text.track.saveAllDateIntoDic(dictionary);
+    music.track.saveAllDateIntoDic(dictionary);
+    voice.track.saveAllDateIntoDic(dictionary);
+    EXPECT_EQ(dictionary.keys(),
+        (QStringList {"AryMusicViewItems", "RecordAryMusicViewItems", "TextAryTextViewItems"}));
+
+    fmtest::TempDir saved;
+    QStringList errors;
+    const QByteArray data = saveProject(dictionary, saved.path(), &errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    // The voice-over clip plays a.mp3 too: its copy takes the next name of this save.
+    EXPECT_EQ(filesIn(saved.path()), (QStringList {"a.mp3", "a_1.mp3", "a_1_2.mp3", "a_1_2_3.mp3"}));
+    EXPECT_EQ(music.track.musicItems()[0]->audioPath(), QDir(shared.temp()).filePath("a.mp3"))
+        << "saving leaves the clips on their own copies";
+
+    const QVariantMap opened = openProject(data, saved.path());
+    MusicTrack music2(30.0f);
+    MusicTrack voice2(30.0f, true);
+    TextTrack text2;
+    music2.track.readAllDateFromDic(opened);
+    voice2.track.readAllDateFromDic(opened);
+    text2.track.readAllDateFromDic(opened);
+    ASSERT_EQ(music2.track.items().size(), 3u);
+    ASSERT_EQ(voice2.track.items().size(), 1u);
+    ASSERT_EQ(text2.track.items().size(), 2u);
+    EXPECT_EQ(music2.track.musicItems()[2]->audioPath(), QDir(saved.path()).filePath("a_1_2.mp3"));
+    EXPECT_EQ(voice2.track.musicItems()[0]->audioPath(), QDir(saved.path()).filePath("a_1_2_3.mp3"));
+    EXPECT_TRUE(voice2.track.musicItems()[0]->isRecordViewControl());
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto before = music.track.musicItems()[i];
+        const auto after = music2.track.musicItems()[i];
+        EXPECT_EQ(after->frame(), before->frame());
+        EXPECT_FLOAT_EQ(after->trimStart_(), before->trimStart_());
+        EXPECT_FLOAT_EQ(after->trimEnd_(), before->trimEnd_());
+        EXPECT_FLOAT_EQ(after->fadeInTime_(), before->fadeInTime_());
+        EXPECT_FLOAT_EQ(after->fadeOutTime_(), before->fadeOutTime_());
+        EXPECT_FLOAT_EQ(after->volumeValue(), before->volumeValue());
+        EXPECT_FLOAT_EQ(after->itemStartTime_(), before->itemStartTime_());
+        EXPECT_FLOAT_EQ(after->itemEndTime_(), before->itemEndTime_());
+        EXPECT_FALSE(after->isRecordViewControl());
+    }
+    const auto text0 = text2.track.textItems()[1];
+    EXPECT_EQ(text0->strText_(), kAddTextHere);
+    EXPECT_FLOAT_EQ(text0->startTime_(), 8.0f);
+    EXPECT_FLOAT_EQ(text0->endTime_(), 14.0f);
+
+    // Restored frames stay as they were saved, even against the times, until a zoom.
+    const auto clip = music2.track.musicItems()[0];
+    clip->setFrame({clip->frame().x + 7, 9, clip->frame().width, 32});
+    music2.main.pixelsPerSecond = 20;
+    EXPECT_DOUBLE_EQ(clip->frame().x, 11);
+    music2.track.flushZoomValue();
+    EXPECT_DOUBLE_EQ(clip->frame().x, 8);
+    EXPECT_DOUBLE_EQ(text2.track.textItems()[1]->frame().x, 80);
+    text2.main.pixelsPerSecond = 20;
+    text2.track.flushZoomValue();
+    EXPECT_DOUBLE_EQ(text2.track.textItems()[1]->frame().x, 160);
+}
+
+TEST(ClipArchive, AnAudioNameThatIsNoPlainFileNameLeavesTheClipWithoutAFile)
+{
+    fmtest::TempDir outside;
+    fmtest::TempDir folder;
+    QFile secret(outside.file("x"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.close();
+    const QString relative = QDir(folder.path()).relativeFilePath(outside.file("x"));
+    for (const QString& name :
+        {QStringLiteral("../x"), relative, outside.file("x"), QStringLiteral(".hidden")}) {
+        SCOPED_TRACE(name.toStdString());
+        QStringList errors;
+        const QByteArray data = saveProject({{kAryMusicViewItemsKey,
+                                                QVariantList {QVariant::fromValue<fm::ArchivablePtr>(
+                                                    std::make_shared<ForgedAudioClip>(name))}}},
+            folder.path(), &errors);
+        ASSERT_TRUE(errors.isEmpty());
+        MusicLineViewController track;
+        track.readAllDateFromDic(openProject(data, folder.path()));
+        ASSERT_EQ(track.musicItems().size(), 1u);
+        EXPECT_TRUE(track.musicItems()[0]->audioPath().isEmpty());
+    }
+    // A plain name is taken from the project folder.
+    QStringList errors;
+    const QByteArray data = saveProject({{kAryMusicViewItemsKey,
+                                            QVariantList {QVariant::fromValue<fm::ArchivablePtr>(
+                                                std::make_shared<ForgedAudioClip>("b.wav"))}}},
+        folder.path(), &errors);
+    MusicLineViewController track;
+    track.readAllDateFromDic(openProject(data, folder.path()));
+    ASSERT_EQ(track.musicItems().size(), 1u);
+    EXPECT_EQ(track.musicItems()[0]->audioPath(), QDir(folder.path()).filePath("b.wav"));
+}
+
+TEST(ClipArchive, AnAudioFileThatCannotBePutInTheFolderFailsTheSave)
+{
+    SharedScope shared;
+    const QString sound = writeWav(shared.input("voice.wav"), 1);
+    MusicTrack voice(30.0f, true);
+    placeMusic(voice.track, {musicClip(4, 10, 9, true)});
+    voice.track.musicItems()[0]->setAudioPath(sound);
+    QVariantMap dictionary;
+    voice.track.saveAllDateIntoDic(dictionary);
+
+    fmtest::TempDir saved;
+    QStringList errors;
+    saveProject(dictionary, saved.path(), &errors, std::make_shared<FailingFiles>());
+    ASSERT_FALSE(errors.isEmpty()) << "the save fails";
+    EXPECT_TRUE(errors.join('\n').contains(sound)) << errors.join('\n').toStdString();
+    EXPECT_TRUE(errors.join('\n').contains("No space left on device"));
+    EXPECT_TRUE(filesIn(saved.path()).isEmpty());
+}
