@@ -220,6 +220,25 @@ TEST(LMSegmentMovie, CueLinesSplitIntoTokens)
     EXPECT_EQ(LMSegmentMovie::fftimeFromCueTime("1:2"), 0);
 }
 
+// Times of hostile sheets (found by fuzzing): no overflow, never before zero, and a track
+// before a huge one ends where that one starts.
+TEST(LMSegmentMovie, CueTimesOutOfRangeAreKeptInRange)
+{
+    constexpr fftime kLatest = fftime(1) << 53;
+    EXPECT_EQ(LMSegmentMovie::fftimeFromCueTime("99999999999999999:00:00"), kLatest);
+    EXPECT_EQ(LMSegmentMovie::fftimeFromCueTime("00:9223372036854775807:00"), kLatest);
+    EXPECT_EQ(LMSegmentMovie::fftimeFromCueTime("-5:00:00"), 0);
+    EXPECT_EQ(LMSegmentMovie::fftimeFromCueTime("x:01:00"), 1000000);
+
+    const auto tracks
+        = LMSegmentMovie::decodeCueString("FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:10:00\n"
+                                          "TRACK 02 AUDIO\nINDEX 01 99999999999999999:00:00\n");
+    ASSERT_EQ(tracks.size(), 2);
+    EXPECT_EQ(tracks[0].value("start").toLongLong(), 10000000);
+    EXPECT_EQ(tracks[0].value("stop").toLongLong(), kLatest);
+    EXPECT_EQ(tracks[1].value("start").toLongLong(), kLatest);
+}
+
 TEST(LMSegmentMovie, CueSheetBecomesTrackRecords)
 {
     const QString sheet = "PERFORMER \"Someone\"\r\n"

@@ -43,13 +43,20 @@ fftime LMSegmentMovie::fftimeFromCueTime(const QString& time)
     if (parts.size() != 3) {
         return 0;
     }
-    const int64_t base = lm_default_time_base();
-    const int64_t mm = parts[0].toLongLong();
-    const int64_t ss = parts[1].toLongLong();
-    const int64_t ff = parts[2].toLongLong();
-    // 75 CD frames a second.
-    return static_cast<fftime>(
-        static_cast<double>(mm * 60 * base + ss * base) + static_cast<double>(ff * base) / 75.0);
+    // Minutes, seconds and 75ths of a second (CD frames). Worked out in doubles and kept
+    // below 2^53 time units (centuries), so that no sheet can overflow the sums and
+    // differences made of its times; a field that is not a number reads as 0, as it
+    // always did, and a time before zero as zero.
+    double fields[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        const double v = double(parts[i].toLongLong(&ok));
+        fields[i] = ok ? v : 0;
+    }
+    const double base = double(lm_default_time_base());
+    const double t = (fields[0] * 60 + fields[1]) * base + fields[2] * base / 75.0;
+    constexpr double kLatest = 9007199254740992.0; // 2^53
+    return static_cast<fftime>(std::clamp(t, 0.0, kLatest));
 }
 
 QList<QVariantMap> LMSegmentMovie::decodeCueString(const QString& text)
