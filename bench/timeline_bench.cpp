@@ -9,11 +9,18 @@
 //       zoom and laid out again (cells, block and their widgets), mean milliseconds
 //   import_one_12mp_jpeg_ms: a 4000x3000 JPEG made a cell: the copy, the decode at the
 //       small size, the 933x700 small JPEG and the thumbnail, median milliseconds
+//   music_import_10_files_ms: ten 3-minute files (five MP3, five AAC .m4a, made
+//       beforehand) dropped on the music track at once, from the call to the last clip
+//       placed: lengths probed, own copies made, clips laid out; median milliseconds
+//   music_probe_max_error_s: the largest difference between a clip's probed length and
+//       ffprobe's duration of its file, seconds
 
 #include "BenchSupport.h"
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
+#include "Fenmoor/Source/ViewController/MusicLineViewController/MusicLineViewController.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTemplateView.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
+#include "Fenmoor/Source/ViewController/TimelineCommon/TimelineTrackDelegate.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "platform/foundation/SharedState.h"
 
@@ -22,9 +29,11 @@
 #include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -54,6 +63,30 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// The main window's time axis for the music track: 10 px a second under a photo track
+// of an hour.
+class Timeline : public TimelineTrackDelegate {
+public:
+    float getScalePixelForTime(float seconds) override { return seconds * 10; }
+    float getTimeForScalePixel(float x) override { return x / 10; }
+    float allSlideshowLength() override { return 36000; }
+};
+
+// ffprobe's duration of a file in seconds, negative when it cannot tell.
+double ffprobeDuration(const QString& path)
+{
+    QProcess probe;
+    probe.start("ffprobe",
+        {"-v", "error", "-show_entries", "format=duration", "-of", "default=noprint_wrappers=1:nokey=1",
+            path});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0) {
+        return -1;
+    }
+    bool ok = false;
+    const double d = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok ? d : -1;
 }
 
 } // namespace
@@ -149,6 +182,58 @@ int main(int argc, char** argv)
             }
         }
         std::printf("import_one_12mp_jpeg_ms: %.1f\n", median(times));
+    }
+
+    // Ten 3-minute sound files dropped on the music track.
+    {
+        QDir(dir.path()).mkpath("music");
+        QStringList files;
+        for (int i = 0; i < 10; ++i) {
+            const bool mp3 = i % 2 == 0;
+            const QString file
+                = dir.filePath(QStringLiteral("music/song%1.%2").arg(i).arg(mp3 ? "mp3" : "m4a"));
+            const QString tone
+                = QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=180").arg(220 + 40 * i);
+            if (!bench::runFfmpeg({"-f", "lavfi", "-i", tone, "-ac", "2", "-c:a", mp3 ? "libmp3lame" : "aac",
+                    "-b:a", "128k", file})) {
+                return 1;
+            }
+            files << file;
+        }
+        Timeline timeline;
+        MusicLineViewController track;
+        track.setDelegate(&timeline);
+        std::vector<double> times;
+        double maxError = 0;
+        for (int round = 0; round < 5; ++round) {
+            track.clearAllData();
+            QDir temp(shared.g_TempPath.get());
+            temp.removeRecursively();
+            QDir().mkpath(temp.path());
+            QElapsedTimer t;
+            t.start();
+            if (!track.loadAudioItemFromPaths(files, -1)) {
+                std::fprintf(stderr, "music import refused\n");
+                return 1;
+            }
+            while (track.pendingImports() > 0) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            }
+            times.push_back(milliseconds(t));
+            const auto clips = track.musicItems();
+            if (clips.size() != size_t(files.size())) {
+                std::fprintf(stderr, "music import placed %zu of %lld files\n", clips.size(), files.size());
+                return 1;
+            }
+            if (round == 0) {
+                for (size_t i = 0; i < clips.size(); ++i) {
+                    const double expected = ffprobeDuration(files[qsizetype(i)]);
+                    maxError = std::max(maxError, std::abs(double(clips[i]->trimEnd_()) - expected));
+                }
+            }
+        }
+        std::printf("music_import_10_files_ms: %.1f\n", median(times));
+        std::printf("music_probe_max_error_s: %.3f\n", maxError);
     }
     return 0;
 }
