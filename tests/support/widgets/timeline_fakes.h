@@ -61,6 +61,7 @@ public:
     // Files an audio import left out, "path: reason".
     QStringList skippedAudio;
     MusicLineViewController* hiddenMusicTrack = nullptr;
+    QStringList skipped; // "path: reason" of the files an import left out
 
     float getScalePixelForTime(float seconds) override { return seconds * pixelsPerSecond; }
     float getTimeForScalePixel(float x) override { return pixelsPerSecond != 0 ? x / pixelsPerSecond : 0.0f; }
@@ -79,6 +80,11 @@ public:
     void startLoadPhoto(int count) override { messages << QStringLiteral("startLoadPhoto %1").arg(count); }
     void finishOneItemAdd() override { messages << QStringLiteral("finishOneItemAdd"); }
     void endLoadPhoto() override { messages << QStringLiteral("endLoadPhoto"); }
+    void photoFilesSkipped(const QStringList& reasons) override
+    {
+        messages << QStringLiteral("photoFilesSkipped %1").arg(reasons.size());
+        skipped << reasons;
+    }
     void addPhotoLineMusicItem(const QString& path, float length, float start, float end) override
     {
         messages

@@ -369,6 +369,15 @@ void drawBlockInRect(QPainter& p, const PhotoTemplateView& block, const QRectF& 
     p.restore();
 }
 
+void drawMergeFrame(QPainter& p, const QRectF& rect)
+{
+    withCellShadow(p, rect.adjusted(-2, -2, 2, 2), [&rect](QPainter& lp) {
+        lp.setPen(QPen(Qt::red, 3));
+        lp.setBrush(Qt::NoBrush);
+        lp.drawRoundedRect(rect, 8, 8);
+    });
+}
+
 QImage withOpacity(const QImage& image, double opacity)
 {
     QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);

@@ -34,6 +34,10 @@ void paintBlock(QPainter& p, const PhotoTemplateView& block);
 // The block as the track's drag image shows it, with its cells, into `rect`.
 void drawBlockInRect(QPainter& p, const PhotoTemplateView& block, const QRectF& rect);
 
+// The red frame around the blocks a slideshow template would merge: `rect` (Qt
+// coordinates) stroked 3 points wide with radius 8, over the cells' shadow.
+void drawMergeFrame(QPainter& p, const QRectF& rect);
+
 // `image` drawn at `opacity` into a new image of its size (drag images).
 QImage withOpacity(const QImage& image, double opacity);
 

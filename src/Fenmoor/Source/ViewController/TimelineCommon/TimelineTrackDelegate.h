@@ -52,6 +52,8 @@ public:
     virtual void endLoadPhoto() { }
     // Files of an audio import that did not become clips, each "path: reason".
     virtual void audioFilesSkipped(const QStringList& /*reasons*/) { }
+    // After an import: the files that did not become blocks, each "path: reason".
+    virtual void photoFilesSkipped(const QStringList& /*reasons*/) { }
 
     // The sound of video clips, carried by the hidden music track.
     virtual void addPhotoLineMusicItem(
