@@ -235,10 +235,11 @@ struct KeyedArchiver::State {
         return node;
     }
 
-    QByteArray finish()
+    // The whole archive as one plist tree; null when it was finished before.
+    PlistPtr finishRoot()
     {
         if (finished) {
-            return result;
+            return nullptr;
         }
         finished = true;
         PlistPtr root(plist_new_dict());
@@ -252,6 +253,15 @@ struct KeyedArchiver::State {
         objects.clear();
         plist_dict_set_item(root.get(), kObjectsKey, array);
         current = nullptr;
+        return root;
+    }
+
+    QByteArray finish()
+    {
+        if (finished) {
+            return result;
+        }
+        const PlistPtr root = finishRoot();
         result = plistsupport::toBinary(root.get());
         if (result.isEmpty()) {
             errors << QStringLiteral("libplist could not write the archive");
@@ -259,6 +269,31 @@ struct KeyedArchiver::State {
         return result;
     }
 };
+
+struct KeyedArchiver::Tree::Root {
+    PlistPtr node;
+};
+
+KeyedArchiver::Tree::Tree(std::unique_ptr<Root> root)
+    : root_(std::move(root))
+{ }
+
+KeyedArchiver::Tree::~Tree() = default;
+
+QByteArray KeyedArchiver::Tree::toBinary() const
+{
+    return root_ && root_->node ? plistsupport::toBinary(root_->node.get()) : QByteArray();
+}
+
+std::unique_ptr<KeyedArchiver::Tree> KeyedArchiver::finishEncodingAsTree()
+{
+    PlistPtr root = d_->finishRoot();
+    if (!root) {
+        d_->errors << QStringLiteral("the archive was finished before");
+        return nullptr;
+    }
+    return std::unique_ptr<Tree>(new Tree(std::make_unique<Tree::Root>(Tree::Root {std::move(root)})));
+}
 
 KeyedArchiver::KeyedArchiver()
     : d_(std::make_unique<State>(this))

@@ -93,6 +93,27 @@ public:
     // Ends encoding and returns the binary plist; later calls return the same bytes.
     QByteArray finishEncoding();
 
+    // The finished archive before it is written as bytes. It holds plain data only (no
+    // object of the archive), so toBinary() may run later on any one thread, for
+    // instance off the GUI thread when writing the bytes of a large archive would stall
+    // it. Empty bytes when libplist cannot write it.
+    class Tree {
+    public:
+        ~Tree();
+        Tree(const Tree&) = delete;
+        Tree& operator=(const Tree&) = delete;
+        QByteArray toBinary() const;
+
+    private:
+        friend class KeyedArchiver;
+        struct Root;
+        explicit Tree(std::unique_ptr<Root> root);
+        std::unique_ptr<Root> root_;
+    };
+    // Ends encoding and hands over the archive as a tree (null, with an error recorded,
+    // when encoding had already ended). Check hasError() first, as for finishEncoding().
+    std::unique_ptr<Tree> finishEncodingAsTree();
+
     // An archive whose "$top" holds the object under "root"; empty bytes and *error set
     // when the object could not be archived.
     static QByteArray archivedDataWithRootObject(const ArchivablePtr& root, QString* error = nullptr);

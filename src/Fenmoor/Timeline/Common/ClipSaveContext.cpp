@@ -31,6 +31,31 @@ bool MediaFileOperations::copyFile(const QString& source, const QString& target,
     return false;
 }
 
+bool MediaFileOperations::putFile(const QString& source, const QString& target, QString* error)
+{
+    const std::filesystem::path src(QFile::encodeName(source).toStdString());
+    const std::filesystem::path dst(QFile::encodeName(target).toStdString());
+    std::error_code ec;
+    // Saving into the folder the file already lives in: removing the "stale" target
+    // below would delete the only copy.
+    if (std::filesystem::equivalent(src, dst, ec)) {
+        return true;
+    }
+    std::filesystem::remove(dst, ec);
+    QString linkError;
+    if (linkFile(source, target, &linkError)) {
+        return true;
+    }
+    QString copyError;
+    if (copyFile(source, target, &copyError)) {
+        return true;
+    }
+    if (error) {
+        *error = QStringLiteral("link failed (%1), copy failed (%2)").arg(linkError, copyError);
+    }
+    return false;
+}
+
 ClipSaveContext::ClipSaveContext(std::shared_ptr<MediaFileOperations> files)
     : files_(files ? std::move(files) : std::make_shared<MediaFileOperations>())
 { }
@@ -69,24 +94,11 @@ bool ClipSaveContext::putFile(
     if (folder.isEmpty()) {
         return fail(QStringLiteral("no save folder"));
     }
-    const std::filesystem::path src(QFile::encodeName(source).toStdString());
-    const std::filesystem::path dst(QFile::encodeName(target).toStdString());
-    std::error_code ec;
-    // Saving into the folder the file already lives in: removing the "stale" target
-    // below would delete the only copy.
-    if (std::filesystem::equivalent(src, dst, ec)) {
+    QString why;
+    if (files_->putFile(source, target, &why)) {
         return true;
     }
-    std::filesystem::remove(dst, ec);
-    QString linkError;
-    if (files_->linkFile(source, target, &linkError)) {
-        return true;
-    }
-    QString copyError;
-    if (files_->copyFile(source, target, &copyError)) {
-        return true;
-    }
-    return fail(QStringLiteral("link failed (%1), copy failed (%2)").arg(linkError, copyError));
+    return fail(why);
 }
 
 QString ClipSaveContext::plainFileName(const QString& name)

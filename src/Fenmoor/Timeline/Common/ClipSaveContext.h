@@ -27,10 +27,16 @@
 #include <memory>
 #include <set>
 
-// How media files reach the save folder; tests replace it to make a link or a copy fail.
+// How media files reach the save folder; tests replace it to make a link or a copy fail,
+// and the project store replaces putFile to collect the files of a save and put them in
+// place later, on its disk queue.
 class MediaFileOperations {
 public:
     virtual ~MediaFileOperations() = default;
+    // Puts source at target: nothing to do when that already is the file, else a stale
+    // file there is replaced by a hard link, or by a copy when the link fails. False with
+    // *error (both reasons) when neither works.
+    virtual bool putFile(const QString& source, const QString& target, QString* error);
     // A hard link at target to source; false with *error when it cannot be made.
     virtual bool linkFile(const QString& source, const QString& target, QString* error);
     // A copy of source at target; false with *error when it cannot be made.

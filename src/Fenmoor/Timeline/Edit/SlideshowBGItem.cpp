@@ -1,7 +1,7 @@
 #include "Fenmoor/Timeline/Edit/SlideshowBGItem.h"
 
-#include "Fenmoor/Source/Control/FileManagerExtention.h"
 #include "Fenmoor/Timeline/Common/ClipPictureReader.h"
+#include "Fenmoor/Timeline/Common/ClipSaveContext.h"
 #include "Fenmoor/Timeline/Common/ModelCoding.h"
 #include "Fenmoor/Timeline/Common/ShellServices.h"
 
@@ -176,7 +176,8 @@ QImage SlideshowBGItem::pathImageOfSize(double width, double height) const
     return image;
 }
 
-QString SlideshowBGItem::copyPictureForSave(const QString& imagePath, QString* error) const
+QString SlideshowBGItem::copyPictureForSave(
+    fm::ArchiveCoder& coder, const QString& imagePath, QString* error) const
 {
     const QString name = QStringLiteral("Background") + QString::number(++Static_Background_Save_Index);
     const QString folder = strProjectPath();
@@ -184,7 +185,12 @@ QString SlideshowBGItem::copyPictureForSave(const QString& imagePath, QString* e
         *error = QStringLiteral("no save folder for %1").arg(imagePath);
         return name;
     }
-    FileManagerExtention::linkOrCopy(imagePath, folder + QLatin1Char('/') + name, error);
+    // Through the save's own file operations, like the clips' media files.
+    if (const auto save = ClipSaveContext::of(coder)) {
+        save->putFile(imagePath, folder, name, error);
+    } else {
+        *error = QStringLiteral("no save context for %1").arg(imagePath);
+    }
     return name;
 }
 
@@ -195,7 +201,7 @@ void SlideshowBGItem::encodeWithCoder(fm::KeyedArchiver& coder) const
     QString name;
     if (enumBackgroundType() == kBackgroundPicture && !imagePath.isEmpty()) {
         QString error;
-        name = copyPictureForSave(imagePath, &error);
+        name = copyPictureForSave(coder, imagePath, &error);
         if (!error.isEmpty()) {
             const QString message = QStringLiteral("\nError In: %1\nItem Copy SourceImage\n%2")
                                         .arg(QStringLiteral("SlideshowBGItem::encodeWithCoder"), error);

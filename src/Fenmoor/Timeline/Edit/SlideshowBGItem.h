@@ -8,7 +8,8 @@
 //
 // Saving: SlideshowBGItem::prepareToSave() resets the save counter; every background
 // archived raises it, and a picture background is put into the save folder
-// (strProjectPath) as "Background<counter>" by hard link or copy. The archive keeps the
+// (strProjectPath) as "Background<counter>" through the coder's ClipSaveContext (a hard
+// link, else a copy), like the clips' media files. The archive keeps the
 // picture's path as it was before the copy ("SBG_ImagePath") and, since the copy is
 // what the saved project owns, the copy's name ("SBG_ImageName"). After loading, the
 // photo track calls updateProjectPathAfterIniting with the project folder and the
@@ -30,6 +31,7 @@
 // Ownership: held by its block through std::shared_ptr.
 
 #include "platform/foundation/Archivable.h"
+#include "platform/foundation/ArchiveCoder.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -90,8 +92,9 @@ private:
     void updateProjectPathAfterSaving(const fm::Notification& note);
     QImage colorImageOfSize(double width, double height) const;
     QImage pathImageOfSize(double width, double height) const;
-    // Puts the picture into the save folder; the new name, and an error when it failed.
-    QString copyPictureForSave(const QString& imagePath, QString* error) const;
+    // Puts the picture into the save folder through the coder's save context; the new
+    // name, and an error when it failed.
+    QString copyPictureForSave(fm::ArchiveCoder& coder, const QString& imagePath, QString* error) const;
 
     std::atomic<int32_t> enumBackgroundType_ {kBackgroundColor};
     std::atomic<int32_t> enumColorType_ {kColorNone};

@@ -1,0 +1,101 @@
+#include "Fenmoor/Media/ProjectSavePlan.h"
+
+#include "Fenmoor/Timeline/Common/ClipSaveContext.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItem.h"
+#include "Fenmoor/Timeline/Edit/SlideshowBGItem.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/SharedState.h"
+
+#include <QHash>
+
+namespace {
+
+// Takes down the files a save would put in place, for the disk queue to put later.
+class CollectedMediaFiles : public MediaFileOperations {
+public:
+    explicit CollectedMediaFiles(QString folder)
+        : folder_(std::move(folder))
+    { }
+
+    bool putFile(const QString& source, const QString& target, QString* error) override
+    {
+        const QString prefix = folder_ + QLatin1Char('/');
+        const QString name = target.startsWith(prefix) ? target.mid(prefix.size()) : QString();
+        if (name.isEmpty() || ClipSaveContext::plainFileName(name).isEmpty()) {
+            *error = QStringLiteral("the file would not be inside the project folder");
+            return false;
+        }
+        if (const auto it = sources_.constFind(name); it != sources_.constEnd()) {
+            if (*it == source) {
+                return true;
+            }
+            *error = QStringLiteral("another file of the project already has the name \"%1\"").arg(name);
+            return false;
+        }
+        sources_.insert(name, source);
+        files_.push_back({source, name});
+        return true;
+    }
+
+    std::vector<ProjectMediaFile> take() { return std::move(files_); }
+
+private:
+    QString folder_;
+    QHash<QString, QString> sources_; // name -> source
+    std::vector<ProjectMediaFile> files_;
+};
+
+// g_ProjectPath names the save folder for as long as it lives.
+class SaveFolderScope {
+public:
+    SaveFolderScope(const QString& saveFolder, QString projectFolder)
+        : projectFolder_(std::move(projectFolder))
+    {
+        fm::SharedState::instance().g_ProjectPath.set(saveFolder);
+    }
+    ~SaveFolderScope() { fm::SharedState::instance().g_ProjectPath.set(projectFolder_); }
+    SaveFolderScope(const SaveFolderScope&) = delete;
+    SaveFolderScope& operator=(const SaveFolderScope&) = delete;
+
+private:
+    QString projectFolder_;
+};
+
+} // namespace
+
+namespace ProjectSavePlan {
+
+bool build(const ProjectInfoItem& record, ProjectTrackSource* tracks, const QString& saveFolder,
+    const QString& projectFolder, ProjectSaveContent* content, QString* error)
+{
+    *content = {};
+    auto files = std::make_shared<CollectedMediaFiles>(saveFolder);
+    {
+        SaveFolderScope scope(saveFolder, projectFolder);
+        QVariantMap dictionary;
+        if (tracks) {
+            tracks->saveAllDateIntoDic(dictionary);
+        }
+        fm::KeyedArchiver coder;
+        PhotoLineItem::prepareToSave(coder, files);
+        SlideshowBGItem::prepareToSave();
+        coder.encodeValue(QStringLiteral("root"), dictionary);
+        // The bytes are written on the disk queue: for a large timeline that is most
+        // of the work.
+        content->projectDataTree = coder.finishEncodingAsTree();
+        if (coder.hasError() || !content->projectDataTree) {
+            *error = QStringLiteral("The timeline could not be archived: %1").arg(coder.errorString());
+            return false;
+        }
+    }
+    content->media = files->take();
+    QString why;
+    content->projectInfo = record.archivedData(&why);
+    if (content->projectInfo.isEmpty()) {
+        *error = QStringLiteral("The project record could not be archived: %1").arg(why);
+        return false;
+    }
+    return true;
+}
+
+} // namespace ProjectSavePlan

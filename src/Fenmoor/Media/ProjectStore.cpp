@@ -1,0 +1,525 @@
+#include "Fenmoor/Media/ProjectStore.h"
+
+#include "Fenmoor/Media/ProjectFolder.h"
+#include "Fenmoor/Media/ProjectSavePlan.h"
+#include "Fenmoor/Source/WndController/BusyWindowController.h"
+#include "Fenmoor/Timeline/Common/ShellServices.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/SerialQueue.h"
+#include "platform/foundation/SharedState.h"
+
+#include <QDebug>
+
+namespace {
+
+struct Listing {
+    ProjectDisk::Outcome outcome;
+    std::vector<ListedProject> projects;
+};
+
+struct Opening {
+    ProjectDisk::Outcome outcome;
+    QVariantMap tracks;
+    bool exists = false;
+};
+
+struct Creation {
+    ProjectDisk::Outcome outcome;
+    std::shared_ptr<ProjectInfoItem> record;
+};
+
+QString unchangedNote(const ProjectDisk::Outcome& outcome)
+{
+    return outcome.unchanged
+        ? QStringLiteral("\n\nThe project on disk is as it was before, and your changes are "
+                         "still open. Save again once the problem is solved.")
+        : QString();
+}
+
+} // namespace
+
+ProjectStore::ProjectStore(std::shared_ptr<ProjectFileSystem> files, QObject* parent)
+    : QObject(parent)
+    , clock_([] { return QDateTime::currentDateTime(); })
+    , files_(files ? std::move(files) : ProjectFileSystem::real())
+    , disk_(std::make_unique<fm::SerialQueue>(QStringLiteral("project store disk")))
+{ }
+
+ProjectStore::~ProjectStore()
+{
+    // Runs what is queued (a save finishes) and joins; the results are dropped.
+    disk_.reset();
+}
+
+void ProjectStore::setBusyWindow(BusyWindowController* busy, QObject* window)
+{
+    busy_window_ = busy;
+    window_ = window;
+}
+
+template <class Result>
+void ProjectStore::onDisk(std::function<Result(ProjectFileSystem&)> work, std::function<void(Result)> done)
+{
+    QPointer<ProjectStore> self(this);
+    disk_->addOperation([self, files = files_, work = std::move(work), done = std::move(done)] {
+        auto result = std::make_shared<Result>(work(*files));
+        fm::dispatch::mainQueue([self, done, result] {
+            if (self) {
+                done(std::move(*result));
+            }
+        });
+    });
+}
+
+bool ProjectStore::begin(const char* operation)
+{
+    if (busy_) {
+        qWarning() << "Project store:" << operation << "refused while another operation runs";
+        return false;
+    }
+    busy_ = true;
+    if (busy_window_ && window_) {
+        busy_window_->startShowingBusyWindow(window_);
+    }
+    if (oDelegate_) {
+        oDelegate_->projectStoreBusyChanged(true);
+    }
+    return true;
+}
+
+void ProjectStore::end()
+{
+    busy_ = false;
+    if (busy_window_ && window_) {
+        busy_window_->endShowingBusyWindow();
+    }
+    if (oDelegate_) {
+        oDelegate_->projectStoreBusyChanged(false);
+    }
+    auto waiting = std::move(whenIdle_);
+    whenIdle_.clear();
+    for (auto& fn : waiting) {
+        fn();
+    }
+}
+
+void ProjectStore::alert(const QString& message, const QString& details) const
+{
+    qWarning().noquote() << message << details;
+    if (alert_) {
+        alert_(message, details);
+    }
+}
+
+QDateTime ProjectStore::now() const
+{
+    return clock_();
+}
+
+int ProjectStore::indexOf(const std::shared_ptr<ProjectInfoItem>& record) const
+{
+    for (size_t i = 0; i < mtAryProjectInfos_.size(); ++i) {
+        if (mtAryProjectInfos_[i].record == record) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int ProjectStore::indexOfName(const QString& name) const
+{
+    for (size_t i = 0; i < mtAryProjectInfos_.size(); ++i) {
+        if (mtAryProjectInfos_[i].name == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::shared_ptr<ProjectInfoItem> ProjectStore::projectInfoOfIndex(int index) const
+{
+    if (index < 0 || index >= numberOfProjectInfos()) {
+        return nullptr;
+    }
+    return mtAryProjectInfos_[static_cast<size_t>(index)].record;
+}
+
+int ProjectStore::appliedIndex() const
+{
+    return oCurrentProjectInfoItem_ ? indexOf(oCurrentProjectInfoItem_) : -1;
+}
+
+QString ProjectStore::currentProjectFolder() const
+{
+    return oCurrentProjectInfoItem_ ? ProjectFolder::projectPath(strProjectInfoDirecotry_, currentName_)
+                                    : QString();
+}
+
+// --- launch ---
+
+void ProjectStore::updateProjectInfoDirecotry(const QString& projectsFolder)
+{
+    if (!begin("listing")) {
+        return;
+    }
+    closeOpenProject();
+    strProjectInfoDirecotry_ = projectsFolder;
+    mtAryProjectInfos_.clear();
+    emit projectListReloaded();
+    onDisk<Listing>(
+        [projectsFolder](ProjectFileSystem& fs) {
+            Listing listing;
+            QString error;
+            if (!fs.isDirectory(projectsFolder) && !fs.makeDirectory(projectsFolder, nullptr, &error)) {
+                listing.outcome = {false, error};
+                return listing;
+            }
+            ProjectDisk::recover(fs, projectsFolder);
+            listing.outcome = ProjectDisk::listProjects(fs, projectsFolder, &listing.projects);
+            return listing;
+        },
+        [this](Listing listing) {
+            if (!listing.outcome.ok) {
+                alert(QStringLiteral("Fenmoor cannot read its projects folder."), listing.outcome.message);
+            }
+            for (ListedProject& project : listing.projects) {
+                mtAryProjectInfos_.push_back({project.name, std::move(project.record)});
+            }
+            emit projectListReloaded();
+            openMostRecent(true, [this](bool) { end(); });
+        });
+}
+
+void ProjectStore::openMostRecent(bool byModification, Done done)
+{
+    if (mtAryProjectInfos_.empty()) {
+        createEntry(std::move(done));
+        return;
+    }
+    auto key = [byModification](const Entry& e) {
+        return byModification ? e.record->strProjectModificationDate() : e.name;
+    };
+    size_t choice = 0;
+    for (size_t i = 0; i < mtAryProjectInfos_.size(); ++i) {
+        // Equal or later wins, so among equal dates the last one in the list is chosen.
+        if (key(mtAryProjectInfos_[i]) >= key(mtAryProjectInfos_[choice])) {
+            choice = i;
+        }
+    }
+    openEntry(mtAryProjectInfos_[choice].name, [this, done](bool opened) {
+        if (opened) {
+            done(true);
+        } else {
+            // The project stays listed, untouched; work goes on in a new one.
+            createEntry(done);
+        }
+    });
+}
+
+// --- create ---
+
+bool ProjectStore::createProject()
+{
+    if (busy_) {
+        qWarning() << "Project store: new project refused while another operation runs";
+        return false;
+    }
+    const QDateTime requested = now();
+    const bool tooSoon = oLastCreateDate_.isValid() && !mtAryProjectInfos_.empty()
+        && oLastCreateDate_.msecsTo(requested) < 1000 && oLastCreateDate_.msecsTo(requested) >= 0;
+    oLastCreateDate_ = requested;
+    if (tooSoon || !begin("new project")) {
+        return false;
+    }
+    saveIfEdited([this](bool saved) {
+        if (!saved) {
+            end();
+            return;
+        }
+        createEntry([this](bool) { end(); });
+    });
+    return true;
+}
+
+void ProjectStore::createEntry(Done done)
+{
+    const QString folder = strProjectInfoDirecotry_;
+    const QString created = ProjectInfoItem::dateString(now());
+    onDisk<Creation>(
+        [folder, created](ProjectFileSystem& fs) {
+            Creation creation;
+            creation.outcome = ProjectDisk::createProject(fs, folder, created, &creation.record);
+            return creation;
+        },
+        [this, done](Creation creation) {
+            if (!creation.outcome.ok) {
+                alert(QStringLiteral("Fenmoor cannot make a new project."), creation.outcome.message);
+                done(false);
+                return;
+            }
+            closeOpenProject();
+            const QString name = creation.record->strProjectCreationDate();
+            mtAryProjectInfos_.insert(mtAryProjectInfos_.begin(), {name, creation.record});
+            emit projectListReloaded();
+            oCurrentProjectInfoItem_ = creation.record;
+            currentName_ = name;
+            fm::SharedState::instance().g_ProjectPath.set(currentProjectFolder());
+            if (oDelegate_) {
+                oDelegate_->willOpenProjectWith(nullptr);
+                oDelegate_->didCreateProject();
+            }
+            emit appliedProjectChanged(appliedIndex());
+            done(true);
+        });
+}
+
+// --- open ---
+
+bool ProjectStore::willOpenProjectItem(const std::shared_ptr<ProjectInfoItem>& record)
+{
+    const int index = indexOf(record);
+    if (index < 0) {
+        return false;
+    }
+    if (record == oCurrentProjectInfoItem_) {
+        emit appliedProjectChanged(index);
+        return true;
+    }
+    if (!begin("open")) {
+        return false;
+    }
+    const QString name = mtAryProjectInfos_[static_cast<size_t>(index)].name;
+    saveIfEdited([this, name](bool saved) {
+        if (!saved) {
+            end();
+            return;
+        }
+        openEntry(name, [this](bool) { end(); });
+    });
+    return true;
+}
+
+void ProjectStore::openEntry(const QString& name, Done done)
+{
+    const QString folder = strProjectInfoDirecotry_;
+    onDisk<Opening>(
+        [folder, name](ProjectFileSystem& fs) {
+            Opening opening;
+            opening.outcome
+                = ProjectDisk::readProjectData(fs, folder, name, &opening.tracks, &opening.exists);
+            return opening;
+        },
+        [this, name, done](Opening opening) {
+            const int index = indexOfName(name);
+            if (!opening.outcome.ok || index < 0) {
+                const auto record
+                    = index < 0 ? nullptr : mtAryProjectInfos_[static_cast<size_t>(index)].record;
+                alert(QStringLiteral("The project \u201c%1\u201d cannot be opened.")
+                          .arg(record ? record->strProjectName() : name),
+                    opening.outcome.message + QStringLiteral("\n\nThe project is left on disk as it is."));
+                done(false);
+                return;
+            }
+            closeOpenProject();
+            oCurrentProjectInfoItem_ = mtAryProjectInfos_[static_cast<size_t>(index)].record;
+            currentName_ = name;
+            fm::SharedState::instance().g_ProjectPath.set(currentProjectFolder());
+            if (oDelegate_) {
+                oDelegate_->willOpenProjectWith(opening.exists ? &opening.tracks : nullptr);
+            }
+            emit appliedProjectChanged(index);
+            done(true);
+        });
+}
+
+void ProjectStore::closeOpenProject()
+{
+    if (!oCurrentProjectInfoItem_) {
+        return;
+    }
+    if (oDelegate_) {
+        oDelegate_->willCloseProject();
+    }
+    oCurrentProjectInfoItem_.reset();
+    currentName_.clear();
+    emit appliedProjectChanged(-1);
+}
+
+// --- save ---
+
+bool ProjectStore::saveProject()
+{
+    if (!oCurrentProjectInfoItem_ || !begin("save")) {
+        return false;
+    }
+    saveOpenProject([this](bool) { end(); });
+    return true;
+}
+
+void ProjectStore::saveIfEdited(Done done)
+{
+    if (oCurrentProjectInfoItem_ && oDelegate_ && oDelegate_->isProjectEdited()) {
+        saveOpenProject(std::move(done));
+    } else {
+        done(true);
+    }
+}
+
+void ProjectStore::saveOpenProject(Done done)
+{
+    const auto record = oCurrentProjectInfoItem_;
+    const QString name = currentName_;
+    const QString folder = strProjectInfoDirecotry_;
+    const QString projectFolder = currentProjectFolder();
+    auto fail = [this, record, done](const QString& details, bool unchanged) {
+        alert(QStringLiteral("The project \u201c%1\u201d could not be saved.").arg(record->strProjectName()),
+            details + unchangedNote({false, {}, unchanged}));
+        if (oDelegate_) {
+            oDelegate_->didSaveProject(false);
+        }
+        done(false);
+    };
+
+    if (oDelegate_) {
+        oDelegate_->willSaveProject(*record);
+    }
+    auto content = std::make_shared<ProjectSaveContent>();
+    QString error;
+    if (!ProjectSavePlan::build(*record, tracks_, ProjectFolder::temporarySavePath(folder), projectFolder,
+            content.get(), &error)) {
+        fail(error, true);
+        return;
+    }
+    onDisk<ProjectDisk::Outcome>(
+        [folder, name, content](
+            ProjectFileSystem& fs) { return ProjectDisk::saveProject(fs, folder, name, *content); },
+        [this, record, projectFolder, done, fail](ProjectDisk::Outcome outcome) {
+            if (!outcome.ok) {
+                fail(outcome.message, outcome.unchanged);
+                return;
+            }
+            postSaveProject(projectFolder);
+            if (const int index = indexOf(record); index >= 0) {
+                emit projectInfoUpdated(index);
+            }
+            if (oDelegate_) {
+                oDelegate_->didSaveProject(true);
+            }
+            done(true);
+        });
+}
+
+void ProjectStore::updateCurrentProject()
+{
+    const int index = appliedIndex();
+    if (index < 0) {
+        return;
+    }
+    writeRecordOf(mtAryProjectInfos_[static_cast<size_t>(index)]);
+    emit projectInfoUpdated(index);
+}
+
+void ProjectStore::writeRecordOf(const Entry& entry)
+{
+    QString error;
+    const QByteArray data = entry.record->archivedData(&error);
+    const QString projectName = entry.record->strProjectName();
+    if (data.isEmpty()) {
+        alert(QStringLiteral("The project \u201c%1\u201d could not be updated.").arg(projectName), error);
+        return;
+    }
+    const QString folder = strProjectInfoDirecotry_;
+    const QString name = entry.name;
+    onDisk<ProjectDisk::Outcome>(
+        [folder, name, data](
+            ProjectFileSystem& fs) { return ProjectDisk::writeRecord(fs, folder, name, data); },
+        [this, projectName](ProjectDisk::Outcome outcome) {
+            if (!outcome.ok) {
+                alert(QStringLiteral("The project \u201c%1\u201d could not be updated.").arg(projectName),
+                    outcome.message);
+            }
+        });
+}
+
+// --- rename ---
+
+void ProjectStore::didUpdateProjectName(int index, const QString& name)
+{
+    const auto record = projectInfoOfIndex(index);
+    if (!record) {
+        return;
+    }
+    record->setStrProjectName(name);
+    // Written at once, the open project's too, so a new name is never lost with an
+    // unsaved window.
+    writeRecordOf(mtAryProjectInfos_[static_cast<size_t>(index)]);
+    emit projectInfoUpdated(index);
+    if (record == oCurrentProjectInfoItem_ && oDelegate_) {
+        oDelegate_->didUpdateProjectName(name);
+    }
+}
+
+// --- delete ---
+
+bool ProjectStore::willDeleteProjectItem(const std::shared_ptr<ProjectInfoItem>& record)
+{
+    const int index = indexOf(record);
+    if (index < 0 || !begin("delete")) {
+        return false;
+    }
+    const QString name = mtAryProjectInfos_[static_cast<size_t>(index)].name;
+    const bool wasOpen = record == oCurrentProjectInfoItem_;
+    if (wasOpen) {
+        if (oDelegate_) {
+            oDelegate_->willDeleteProject();
+        }
+        oCurrentProjectInfoItem_.reset();
+        currentName_.clear();
+        emit appliedProjectChanged(-1);
+    }
+    const QString folder = strProjectInfoDirecotry_;
+    onDisk<ProjectDisk::Outcome>(
+        [folder, name](ProjectFileSystem& fs) { return ProjectDisk::deleteProject(fs, folder, name); },
+        [this, name, record, wasOpen](ProjectDisk::Outcome outcome) {
+            auto finish = [this](bool) { end(); };
+            if (!outcome.ok) {
+                alert(QStringLiteral("The project \u201c%1\u201d could not be deleted.")
+                          .arg(record->strProjectName()),
+                    outcome.message);
+                if (wasOpen) {
+                    openEntry(name, [this, finish](bool reopened) {
+                        if (reopened) {
+                            finish(true);
+                        } else {
+                            openMostRecent(false, finish);
+                        }
+                    });
+                } else {
+                    finish(false);
+                }
+                return;
+            }
+            if (const int at = indexOfName(name); at >= 0) {
+                mtAryProjectInfos_.erase(mtAryProjectInfos_.begin() + at);
+                emit projectListReloaded();
+                emit appliedProjectChanged(appliedIndex());
+            }
+            if (wasOpen) {
+                openMostRecent(false, finish);
+            } else {
+                finish(true);
+            }
+        });
+    return true;
+}
+
+// --- quit ---
+
+void ProjectStore::quitWhenIdle(std::function<void()> quit)
+{
+    if (!busy_) {
+        quit();
+        return;
+    }
+    whenIdle_.push_back(std::move(quit));
+}

@@ -1,0 +1,158 @@
+#pragma once
+// ProjectStore: the list of projects in the projects folder, the open project, and the
+// project operations: list and open the most recently modified project at launch,
+// create, open (switch), save, rename, delete. It is the store half of the media panel
+// (UniversalMediaViewController); the main window is its delegate and wires it to the
+// busy window, the asker and the tracks.
+//
+// Every operation is split in two: what reads or writes the model (archiving, the
+// delegate's callbacks) runs on the GUI thread, and only the file work runs on the
+// store's disk queue, one job after another. While an operation runs the busy window is
+// up, the store is busy (projectStoreBusyChanged), and new, open, save, delete and quit
+// are refused or, for quit, deferred until it ends. The GUI thread never waits for the
+// disk queue.
+//
+// Failures are failures: a save that cannot write, link, copy, sync or rename leaves the
+// project on disk as it was, tells the delegate didSaveProject(false) (the window stays
+// marked edited), and the person reads what failed in an alert. An edited project whose
+// save fails is not closed: a switch, a new project or a delete of it does not happen.
+// See ProjectDisk for how a save replaces a folder and how the launch recovers an
+// interrupted one.
+//
+// Identity: a project is the folder name it was listed under (ProjectFolder); archives
+// never name a path.
+//
+// Threads: GUI thread only, except the disk queue it owns. Destroying the store waits
+// for the disk job that runs (a save finishes).
+
+#include "Fenmoor/Media/ProjectDisk.h"
+#include "Fenmoor/Media/ProjectInfoItem.h"
+#include "Fenmoor/Media/ProjectStoreDelegate.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class BusyWindowController;
+namespace fm {
+class SerialQueue;
+}
+
+class ProjectStore : public QObject {
+    Q_OBJECT
+public:
+    // Tells the person what failed: a one-line message and the details (the asker).
+    using AlertFunction = std::function<void(const QString& message, const QString& details)>;
+    using Clock = std::function<QDateTime()>;
+
+    explicit ProjectStore(std::shared_ptr<ProjectFileSystem> files = nullptr, QObject* parent = nullptr);
+    ~ProjectStore() override;
+
+    // --- wiring (before the first operation) ---
+    void setDelegate(ProjectStoreDelegate* delegate) { oDelegate_ = delegate; }
+    void setTrackSource(ProjectTrackSource* tracks) { tracks_ = tracks; }
+    void setAlert(AlertFunction alert) { alert_ = std::move(alert); }
+    // The busy sheet to show over `window` while an operation runs.
+    void setBusyWindow(BusyWindowController* busy, QObject* window);
+    // The wall clock, for creation names and the 1.0 s rule of New.
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
+    // --- operations (the main window) ---
+    // Sets the projects folder (made when missing), recovers what an interrupted save
+    // left, lists the projects and opens the most recently modified one, or makes a new
+    // one when there is none.
+    void updateProjectInfoDirecotry(const QString& projectsFolder);
+    // A new project, opened. Refused (false) while busy, and within 1.0 s of the
+    // previous request when projects exist (every request restarts that second).
+    bool createProject();
+    // Saves the open project. False when refused (busy, nothing open); the outcome comes
+    // as didSaveProject.
+    bool saveProject();
+    // Writes the open project's record into its folder and refreshes its row.
+    void updateCurrentProject();
+    // Runs `quit` now when no operation runs, else when the running one has ended.
+    void quitWhenIdle(std::function<void()> quit);
+
+    // --- the project list's delegate ---
+    // Opens the record's project (saving the open one first when edited). Choosing the
+    // open project does nothing. False when refused.
+    bool willOpenProjectItem(const std::shared_ptr<ProjectInfoItem>& record);
+    // Deletes the record's project (after the person confirmed). Deleting the open one
+    // opens the most recently created remaining project, or a new one.
+    bool willDeleteProjectItem(const std::shared_ptr<ProjectInfoItem>& record);
+    // The record at `index` got the name; it is written into its folder at once.
+    void didUpdateProjectName(int index, const QString& name);
+
+    // --- the project list's data source ---
+    int numberOfProjectInfos() const { return static_cast<int>(mtAryProjectInfos_.size()); }
+    std::shared_ptr<ProjectInfoItem> projectInfoOfIndex(int index) const;
+    bool shouldSetProjectName(const QString&, int) const { return true; }
+    // The row of the open project, or -1.
+    int appliedIndex() const;
+
+    // --- state ---
+    std::shared_ptr<ProjectInfoItem> oCurrentProjectInfoItem() const { return oCurrentProjectInfoItem_; }
+    // The open project's folder, or empty.
+    QString currentProjectFolder() const;
+    QString strProjectInfoDirecotry() const { return strProjectInfoDirecotry_; }
+    bool isBusy() const { return busy_; }
+
+signals:
+    // For the project list: rows were added, removed or reordered.
+    void projectListReloaded();
+    // The record at index changed (name, dates, preview).
+    void projectInfoUpdated(int index);
+    // The open project's row, or -1.
+    void appliedProjectChanged(int index);
+
+private:
+    struct Entry {
+        QString name; // the folder's name: the project's identity
+        std::shared_ptr<ProjectInfoItem> record;
+    };
+    using Done = std::function<void(bool)>;
+
+    // Runs work on the disk queue and then done(result) on the GUI thread, unless the
+    // store has gone.
+    template <class Result>
+    void onDisk(std::function<Result(ProjectFileSystem&)> work, std::function<void(Result)> done);
+
+    bool begin(const char* operation);
+    void end();
+    void alert(const QString& message, const QString& details) const;
+    int indexOf(const std::shared_ptr<ProjectInfoItem>& record) const;
+    int indexOfName(const QString& name) const;
+    QDateTime now() const;
+
+    // The steps the operations are made of; each ends by calling done.
+    void saveOpenProject(Done done);
+    void saveIfEdited(Done done);
+    void openEntry(const QString& name, Done done);
+    void createEntry(Done done);
+    void openMostRecent(bool byModification, Done done);
+    void closeOpenProject();
+    void writeRecordOf(const Entry& entry);
+
+    ProjectStoreDelegate* oDelegate_ = nullptr;
+    ProjectTrackSource* tracks_ = nullptr;
+    AlertFunction alert_;
+    BusyWindowController* busy_window_ = nullptr;
+    QPointer<QObject> window_;
+    Clock clock_;
+
+    QString strProjectInfoDirecotry_;
+    std::vector<Entry> mtAryProjectInfos_;
+    std::shared_ptr<ProjectInfoItem> oCurrentProjectInfoItem_;
+    QString currentName_;
+    QDateTime oLastCreateDate_;
+    bool busy_ = false;
+    std::vector<std::function<void()>> whenIdle_;
+
+    std::shared_ptr<ProjectFileSystem> files_;
+    std::unique_ptr<fm::SerialQueue> disk_;
+};

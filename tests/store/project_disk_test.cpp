@@ -1,0 +1,285 @@
+// The disk half of the project store: a save replaces a project folder without ever
+// losing it, whatever step fails and wherever the process dies; the launch puts back
+// what a killed save left; listing reads only project folders.
+#include "Fenmoor/Media/ProjectDisk.h"
+#include "Fenmoor/Media/ProjectFolder.h"
+#include "store/store_fixtures.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+using namespace storetest;
+
+namespace {
+
+const QString kName = QStringLiteral("2024-03-05 09:07:41");
+
+// Two versions of one project: v1 holds photos A and B, v2 drops A, keeps B (linked
+// from the project folder, where v1 put it) and adds C.
+class TwoVersions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        projects = dir.file("ProjectInfo");
+        ASSERT_TRUE(QDir().mkpath(projects));
+        ASSERT_TRUE(QDir().mkpath(dir.file("outside")));
+        a = drawPicture(dir.file("outside/a.png"), 1);
+        b = drawPicture(dir.file("outside/b.png"), 2);
+        c = drawPicture(dir.file("outside/c.png"), 3);
+        project = ProjectFolder::projectPath(projects, kName);
+        v1 = make(1);
+        v2 = make(2);
+    }
+
+    ProjectSaveContent make(int v) const
+    {
+        ProjectInfoItem record(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 41)));
+        record.setStrProjectName(QStringLiteral("v%1").arg(v));
+        ProjectSaveContent content;
+        content.projectInfo = record.archivedData();
+        content.projectData = QStringLiteral("timeline of v%1").arg(v).toUtf8();
+        if (v == 1) {
+            content.media = {{a, "SourceImage1"}, {b, "SourceImage2"}};
+        } else {
+            content.media = {{project + "/SourceImage2", "SourceImage1"}, {c, "SourceImage2"}};
+        }
+        return content;
+    }
+
+    // What the project folder must hold after saving `content`.
+    static FolderContent expected(const ProjectSaveContent& content)
+    {
+        FolderContent files;
+        files["ProjectInfo"] = digest(content.projectInfo);
+        files["ProjectData"] = digest(content.projectData);
+        for (const auto& m : content.media) {
+            files[m.name.toStdString()] = digest(fileBytes(m.source));
+        }
+        return files;
+    }
+
+    void saveV1()
+    {
+        const auto outcome = ProjectDisk::saveProject(*ProjectFileSystem::real(), projects, kName, v1);
+        ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    }
+
+    QStringList leftovers() const
+    {
+        QStringList extra = entries(projects);
+        extra.removeAll(kName);
+        return extra;
+    }
+
+    fmtest::TempDir dir;
+    ProjectSaveContent v1;
+    ProjectSaveContent v2;
+    QString projects;
+    QString project;
+    QString a, b, c;
+};
+
+} // namespace
+
+TEST_F(TwoVersions, SaveLeavesExactlyTheNewFilesLinkedFromWhereTheyLay)
+{
+    saveV1();
+    const auto newFiles = expected(v2);
+    struct stat before { };
+    ASSERT_EQ(::stat(QFile::encodeName(project + "/SourceImage2").constData(), &before), 0);
+
+    const auto outcome = ProjectDisk::saveProject(*ProjectFileSystem::real(), projects, kName, v2);
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    EXPECT_EQ(folderContent(project), newFiles);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+    // B moved from SourceImage2 to SourceImage1 without a copy: the same file.
+    struct stat after { };
+    ASSERT_EQ(::stat(QFile::encodeName(project + "/SourceImage1").constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+TEST_F(TwoVersions, AStepThatFailsLeavesTheOldProjectWholeOrTheNewOneInPlace)
+{
+    saveV1();
+    const auto oldFiles = folderContent(project);
+    const auto newFiles = expected(v2);
+    int failures = 0;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE(step);
+        FaultyFileSystem fs;
+        fs.reset(step);
+        const auto outcome = ProjectDisk::saveProject(fs, projects, kName, v2);
+        if (fs.count() < step) {
+            EXPECT_TRUE(outcome.ok);
+            break; // every step has failed once
+        }
+        SCOPED_TRACE(fs.steps.value(step - 1).toStdString());
+        const auto now = folderContent(project);
+        if (outcome.ok || !outcome.unchanged) {
+            EXPECT_EQ(now, newFiles);
+        } else {
+            EXPECT_FALSE(outcome.message.isEmpty());
+            EXPECT_TRUE(outcome.message.contains("No space left on device")) << outcome.message.toStdString();
+            EXPECT_EQ(now, oldFiles);
+            ++failures;
+        }
+        // What a failed clean-up left is put right by the next launch.
+        ProjectDisk::recover(*ProjectFileSystem::real(), projects);
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+        EXPECT_EQ(folderContent(project), now);
+
+        if (outcome.ok || !outcome.unchanged) {
+            // Back to v1 for the next round.
+            ASSERT_TRUE(ProjectDisk::saveProject(*ProjectFileSystem::real(), projects, kName, v1).ok);
+            ASSERT_EQ(folderContent(project), oldFiles);
+        }
+    }
+    EXPECT_GE(failures, 8);
+}
+
+TEST_F(TwoVersions, AProcessKilledAtAnyStepLeavesTheOldOrTheNewProjectAfterTheNextLaunch)
+{
+    saveV1();
+    const auto oldFiles = folderContent(project);
+    const auto newFiles = expected(v2);
+    bool sawNew = false;
+    for (int crash = 1;; ++crash) {
+        SCOPED_TRACE(crash);
+        FaultyFileSystem fs;
+        fs.reset(0, crash);
+        const auto outcome = ProjectDisk::saveProject(fs, projects, kName, v2);
+        const bool finished = !fs.crashed();
+
+        QStringList recovered;
+        ProjectDisk::recover(*ProjectFileSystem::real(), projects, &recovered);
+        const auto now = folderContent(project);
+        EXPECT_TRUE(now == oldFiles || now == newFiles) << recovered.join("; ").toStdString();
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+        // Once a kill comes late enough to keep the new version, every later one does.
+        if (sawNew) {
+            EXPECT_EQ(now, newFiles);
+        }
+        sawNew = sawNew || now == newFiles;
+        if (finished) {
+            EXPECT_TRUE(outcome.ok);
+            EXPECT_EQ(now, newFiles);
+            break;
+        }
+        if (now == newFiles) {
+            ASSERT_TRUE(ProjectDisk::saveProject(*ProjectFileSystem::real(), projects, kName, v1).ok);
+        }
+        ASSERT_LT(crash, 100);
+    }
+    EXPECT_TRUE(sawNew);
+}
+
+TEST_F(TwoVersions, ANameThatIsNotAProjectNameTouchesNothing)
+{
+    saveV1();
+    QFile marker(dir.file("marker"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write("keep");
+    marker.close();
+    const auto before = folderContent(dir.path());
+    for (const QString& name :
+        {QString(), QString(".."), QString("../x"), QString("../outside"), QString(".")}) {
+        SCOPED_TRACE(name.toStdString());
+        FaultyFileSystem fs;
+        EXPECT_FALSE(ProjectDisk::saveProject(fs, projects, name, v2).ok);
+        EXPECT_FALSE(ProjectDisk::deleteProject(fs, projects, name).ok);
+        EXPECT_FALSE(ProjectDisk::writeRecord(fs, projects, name, QByteArray("x")).ok);
+        EXPECT_EQ(fs.count(), 0) << fs.steps.join("; ").toStdString();
+    }
+    EXPECT_EQ(folderContent(dir.path()), before);
+}
+
+TEST_F(TwoVersions, MediaNamesThatWouldLeaveTheFolderOrRepeatFailTheSave)
+{
+    saveV1();
+    const auto oldFiles = folderContent(project);
+    for (const QString& bad :
+        {QString("../escape"), QString(".hidden"), QString("ProjectInfo"), QString("")}) {
+        SCOPED_TRACE(bad.toStdString());
+        ProjectSaveContent content = v2;
+        content.media.push_back({c, bad});
+        EXPECT_FALSE(ProjectDisk::saveProject(*ProjectFileSystem::real(), projects, kName, content).ok);
+        EXPECT_EQ(folderContent(project), oldFiles);
+        EXPECT_TRUE(leftovers().isEmpty());
+    }
+    ProjectSaveContent twice = v2;
+    twice.media.push_back({a, "SourceImage1"});
+    EXPECT_FALSE(ProjectDisk::saveProject(*ProjectFileSystem::real(), projects, kName, twice).ok);
+    EXPECT_EQ(folderContent(project), oldFiles);
+    EXPECT_FALSE(QFile::exists(dir.file("escape")));
+}
+
+TEST(ProjectDiskCreate, ATakenNameMovesOnOneSecond)
+{
+    fmtest::TempDir dir;
+    const QString projects = dir.file("ProjectInfo");
+    QDir().mkpath(projects + "/2024-10-27 02:30:00");
+    QDir().mkpath(projects + "/2024-10-27 02:30:01");
+    std::shared_ptr<ProjectInfoItem> record;
+    const auto outcome
+        = ProjectDisk::createProject(*ProjectFileSystem::real(), projects, "2024-10-27 02:30:00", &record);
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->strProjectCreationDate(), "2024-10-27 02:30:02");
+    EXPECT_EQ(record->strProjectName(), "New Project");
+    EXPECT_TRUE(ProjectDisk::isComplete(*ProjectFileSystem::real(), projects + "/2024-10-27 02:30:02"));
+
+    // A folder that cannot be made is a failure, and leaves nothing behind.
+    FaultyFileSystem fs;
+    fs.reset(2); // the record's write
+    EXPECT_FALSE(ProjectDisk::createProject(fs, projects, "2024-10-27 03:00:00", &record).ok);
+    EXPECT_FALSE(QFile::exists(projects + "/2024-10-27 03:00:00"));
+}
+
+TEST(ProjectDiskList, OnlyReadableProjectFoldersAreListedNewestFirst)
+{
+    fmtest::TempDir dir;
+    const QString projects = dir.file("ProjectInfo");
+    QDir().mkpath(projects);
+    auto make = [&](const QString& folder, const QString& created, const QByteArray& raw = {}) {
+        QDir().mkpath(projects + "/" + folder);
+        QFile file(projects + "/" + folder + "/ProjectInfo");
+        file.open(QIODevice::WriteOnly);
+        if (!raw.isEmpty()) {
+            file.write(raw);
+            return;
+        }
+        ProjectInfoItem record;
+        record.setStrProjectCreationDate(created);
+        file.write(record.archivedData());
+    };
+    make("2024-01-01 00:00:01", "2024-01-01 00:00:01");
+    make("2024-01-01 00:00:03", "2024-01-01 00:00:03");
+    make("2024-01-01 00:00:02", ""); // crafted: no creation date
+    make("2024-01-01 00:00:04", "../x"); // crafted: a path
+    make("2024-01-01 00:00:05", "", QByteArray("not an archive")); // unreadable
+    make("2024-01-01 00:00:06", "2023-06-06 06:06:06"); // copied by hand: the folder's name counts
+    make("TemporarySaveDirectory", "2024-01-01 00:00:01");
+    make("2024-01-01 00:00:01.backup", "2024-01-01 00:00:01");
+    make("Holiday", "2024-01-01 00:00:07");
+    QDir().mkpath(dir.file("elsewhere/2024-01-01 00:00:08"));
+    QFile::link(dir.file("elsewhere/2024-01-01 00:00:08"), projects + "/2024-01-01 00:00:08");
+    QFile file(projects + "/2024-01-01 00:00:09");
+    file.open(QIODevice::WriteOnly);
+
+    std::vector<ListedProject> listed;
+    ASSERT_TRUE(ProjectDisk::listProjects(*ProjectFileSystem::real(), projects, &listed).ok);
+    QStringList names;
+    for (const auto& p : listed) {
+        names << p.name;
+        EXPECT_EQ(p.record->strProjectCreationDate(), p.name);
+    }
+    EXPECT_EQ(names, QStringList({"2024-01-01 00:00:06", "2024-01-01 00:00:03", "2024-01-01 00:00:01"}));
+
+    EXPECT_FALSE(ProjectDisk::listProjects(*ProjectFileSystem::real(), dir.file("missing"), &listed).ok);
+    EXPECT_TRUE(listed.empty());
+}

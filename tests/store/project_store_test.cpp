@@ -1,0 +1,539 @@
+// The project store as the main window drives it: launch, new, save, switch, rename and
+// delete on a real projects folder, with photo clips whose files are small pictures.
+#include "Fenmoor/Media/ProjectDisk.h"
+#include "Fenmoor/Media/ProjectFolder.h"
+#include "Fenmoor/Source/WndController/BusyWindowController.h"
+#include "store/store_fixtures.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <atomic>
+#include <semaphore>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace storetest;
+
+namespace {
+
+class CountingSheet : public BusyWindowPresenter {
+public:
+    int shown = 0;
+    int hidden = 0;
+    bool visible = false;
+    void showBusySheet(QObject*) override
+    {
+        ++shown;
+        visible = true;
+    }
+    void hideBusySheet() override
+    {
+        ++hidden;
+        visible = false;
+    }
+};
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        projects = dir.file("Movies/org.fenmoor.Fenmoor/ProjectInfo");
+        QDir().mkpath(dir.file("Movies/org.fenmoor.Fenmoor"));
+        QDir().mkpath(dir.file("pictures"));
+        busy.setPresenter(&sheet);
+    }
+
+    void TearDown() override
+    {
+        store.reset();
+        // The busy window's queued steps have run: it is down.
+        waitFor([this] { return busy.iModal() == 0; });
+        EXPECT_FALSE(sheet.visible);
+    }
+
+    // A store over the projects folder, launched, idle again.
+    void launch(std::shared_ptr<ProjectFileSystem> files = nullptr)
+    {
+        store = std::make_unique<ProjectStore>(files);
+        store->setDelegate(&window);
+        store->setTrackSource(&tracks);
+        store->setAlert(
+            [this](const QString& message, const QString& details) { alerts << message + "\n" + details; });
+        store->setBusyWindow(&busy, &windowObject);
+        if (clock) {
+            store->setClock(clock);
+        }
+        store->updateProjectInfoDirecotry(projects);
+        idle();
+    }
+
+    void idle()
+    {
+        ASSERT_TRUE(waitFor([this] { return !store->isBusy(); }));
+    }
+
+    std::shared_ptr<PhotoLineItemImage> photo(int seed, bool ownSmall = false)
+    {
+        const QString source = drawPicture(dir.file(QString("pictures/p%1.png").arg(seed)), seed);
+        const QString small = ownSmall
+            ? drawPicture(dir.file(QString("pictures/p%1-small.png").arg(seed)), seed + 100)
+            : source;
+        return std::make_shared<PhotoLineItemImage>(source, small);
+    }
+
+    void save()
+    {
+        window.edited = true;
+        ASSERT_TRUE(store->saveProject());
+        idle();
+    }
+
+    QString folder() const { return store->currentProjectFolder(); }
+
+    QStringList leftovers() const
+    {
+        QStringList extra;
+        for (const QString& e : entries(projects)) {
+            if (!ProjectFolder::isProjectName(e)) {
+                extra << e;
+            }
+        }
+        return extra;
+    }
+
+    fmtest::TempDir dir;
+    QString projects;
+    FakeWindow window;
+    FakeTracks tracks;
+    CountingSheet sheet;
+    BusyWindowController busy;
+    QObject windowObject;
+    QStringList alerts;
+    ProjectStore::Clock clock;
+    std::unique_ptr<ProjectStore> store;
+};
+
+} // namespace
+
+TEST_F(StoreTest, LaunchInATemporaryHomeOpensTheMostRecentlyModifiedProject)
+{
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", dir.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", dir.file(".config").toLocal8Bit());
+    const QString data = ProjectFolder::dataFolderPath();
+    qputenv("HOME", home);
+    config.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", config);
+    ASSERT_TRUE(data.startsWith(QDir(dir.path()).canonicalPath())) << data.toStdString();
+    projects = ProjectFolder::projectsFolderPath(data);
+
+    // An empty folder: a new project.
+    launch();
+    ASSERT_EQ(store->numberOfProjectInfos(), 1);
+    EXPECT_EQ(store->oCurrentProjectInfoItem()->strProjectName(), "New Project");
+    EXPECT_EQ(window.created, 1);
+    EXPECT_FALSE(window.openedWithTracks);
+    EXPECT_EQ(fm::SharedState::instance().g_ProjectPath.get(), folder());
+    QDir(projects).removeRecursively();
+
+    // The modification dates decide; among equal ones the last in the list wins.
+    QDir().mkpath(projects);
+    makeProject(
+        projects, "2024-01-01 10:00:00", rawRecord("2024-01-01 10:00:00", "2024-06-01 12:00:00", "A"));
+    makeProject(
+        projects, "2024-01-02 10:00:00", rawRecord("2024-01-02 10:00:00", "2024-05-01 12:00:00", "B"));
+    makeProject(
+        projects, "2024-01-03 10:00:00", rawRecord("2024-01-03 10:00:00", "2024-06-01 12:00:00", "C"));
+    window = FakeWindow();
+    launch();
+    ASSERT_EQ(store->numberOfProjectInfos(), 3);
+    EXPECT_EQ(store->projectInfoOfIndex(0)->strProjectName(), "C");
+    EXPECT_EQ(store->oCurrentProjectInfoItem()->strProjectName(), "A");
+    EXPECT_EQ(store->appliedIndex(), 2);
+    EXPECT_TRUE(window.opened);
+    EXPECT_EQ(window.created, 0);
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join("\n").toStdString();
+}
+
+TEST_F(StoreTest, NewTwiceWithinOneSecondMakesOneProject)
+{
+    QDateTime now(QDate(2024, 5, 1), QTime(12, 0, 0));
+    clock = [&now] { return now; };
+    launch();
+    ASSERT_EQ(store->numberOfProjectInfos(), 1);
+
+    struct Step {
+        int afterMs;
+        bool made;
+    };
+    // Every request restarts the second, also one that is refused.
+    const Step steps[] = {{5000, true}, {500, false}, {700, false}, {1000, true}, {999, false}, {1001, true}};
+    int expected = 1;
+    for (const Step& step : steps) {
+        now = now.addMSecs(step.afterMs);
+        SCOPED_TRACE(now.toString().toStdString());
+        EXPECT_EQ(store->createProject(), step.made);
+        idle();
+        expected += step.made ? 1 : 0;
+        EXPECT_EQ(store->numberOfProjectInfos(), expected);
+    }
+    // Each new project is open, on top, and named after its creation time.
+    EXPECT_EQ(store->appliedIndex(), 0);
+    EXPECT_EQ(store->oCurrentProjectInfoItem()->strProjectCreationDate(), "2024-05-01 12:00:09");
+    EXPECT_EQ(window.created, 4);
+}
+
+TEST_F(StoreTest, SaveLeavesExactlyTheNewMediaAndReopensThem)
+{
+    launch();
+    auto a = photo(1);
+    auto b = photo(2, true);
+    const QByteArray bSource = fileBytes(b->strSourceImagePath());
+    const QByteArray bSmall = fileBytes(b->strSmallImagePath());
+
+    tracks.clips = {a, b};
+    save();
+    EXPECT_EQ(window.saved, 1);
+    EXPECT_EQ(entries(folder()),
+        QStringList({"ProjectData", "ProjectInfo", "SmallImage2", "SourceImage1", "SourceImage2"}));
+    // The clips now read their files from the project.
+    EXPECT_EQ(b->strSourceImagePath(), folder() + "/SourceImage2");
+
+    // Every live clip follows a save into the project folder: a new one comes after.
+    auto c = photo(3);
+    const QByteArray cSource = fileBytes(c->strSourceImagePath());
+    tracks.clips = {b, c};
+    save();
+    EXPECT_EQ(window.saved, 2);
+    EXPECT_FALSE(window.edited);
+    EXPECT_EQ(entries(folder()),
+        QStringList({"ProjectData", "ProjectInfo", "SmallImage1", "SourceImage1", "SourceImage2"}));
+    EXPECT_EQ(fileBytes(folder() + "/SourceImage1"), bSource);
+    EXPECT_EQ(fileBytes(folder() + "/SmallImage1"), bSmall);
+    EXPECT_EQ(fileBytes(folder() + "/SourceImage2"), cSource);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+    EXPECT_EQ(fm::SharedState::instance().g_ProjectPath.get(), folder());
+    EXPECT_EQ(sheet.shown, sheet.hidden + (sheet.visible ? 1 : 0));
+
+    // Reopened at the next launch, the clips find their pictures.
+    const QString saved = folder();
+    window = FakeWindow();
+    launch();
+    ASSERT_EQ(folder(), saved);
+    ASSERT_TRUE(window.openedWithTracks);
+    const QVariantList items = window.openedTracks.value(kAllPhotoTemplateItemsKey).toList();
+    ASSERT_EQ(items.size(), 2);
+    auto first = std::dynamic_pointer_cast<PhotoLineItemImage>(items[0].value<fm::ArchivablePtr>());
+    auto second = std::dynamic_pointer_cast<PhotoLineItemImage>(items[1].value<fm::ArchivablePtr>());
+    ASSERT_TRUE(first && second);
+    first->updateProjectPathAfterIniting(saved);
+    second->updateProjectPathAfterIniting(saved);
+    EXPECT_EQ(fileBytes(first->strSmallImagePath()), bSmall);
+    EXPECT_EQ(fileBytes(second->strSourceImagePath()), cSource);
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join("\n").toStdString();
+}
+
+TEST_F(StoreTest, AFaultBetweenAnyTwoSaveStepsKeepsTheProjectAndTellsThePerson)
+{
+    auto fs = std::make_shared<FaultyFileSystem>();
+    launch(fs);
+    // Fresh clips for every save, as on a timeline: every live clip follows a save.
+    auto v1 = [this] { return std::vector {photo(1), photo(2, true)}; };
+    auto v2 = [this] { return std::vector {photo(3), photo(4)}; };
+    // The folder without its record, whose modification stamp changes with every save.
+    auto content = [this] {
+        auto files = folderContent(folder());
+        EXPECT_TRUE(ProjectDisk::isComplete(*ProjectFileSystem::real(), folder()));
+        files.erase("ProjectInfo");
+        return files;
+    };
+    tracks.clips = v1();
+    save();
+    const auto oldFiles = content();
+
+    int failures = 0;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE(step);
+        alerts.clear();
+        tracks.clips = v2();
+        fs->reset(step);
+        save();
+        if (fs->count() < step) {
+            break; // the save has fewer steps
+        }
+        SCOPED_TRACE(fs->steps.value(step - 1).toStdString());
+        const auto now = content();
+        if (window.edited) {
+            // Failed: said so, in words, and the folder is whole: the old one unless
+            // the message says otherwise.
+            ++failures;
+            ASSERT_EQ(alerts.size(), 1);
+            EXPECT_TRUE(alerts[0].contains("could not be saved")) << alerts[0].toStdString();
+            EXPECT_TRUE(alerts[0].contains("No space left on device")) << alerts[0].toStdString();
+            EXPECT_EQ(alerts[0].contains("as it was before"), now == oldFiles) << alerts[0].toStdString();
+        } else {
+            EXPECT_TRUE(alerts.isEmpty());
+            EXPECT_NE(now, oldFiles);
+        }
+        ProjectDisk::recover(*ProjectFileSystem::real(), projects);
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+        if (now != oldFiles) {
+            fs->reset();
+            tracks.clips = v1();
+            save();
+            ASSERT_EQ(content(), oldFiles);
+        }
+    }
+    EXPECT_GE(failures, 8);
+}
+
+TEST_F(StoreTest, ASaveIntoAReadOnlyFolderChangesNothing)
+{
+    auto fs = std::make_shared<FaultyFileSystem>();
+    launch(fs);
+    tracks.clips = {photo(1)};
+    save();
+    const QString project = folder();
+    const auto before = folderContent(project);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(projects).constData(), 0555), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(project).constData(), 0555), 0);
+    // Permissions do not bind a superuser: then the folder refuses writes through the
+    // file operations instead.
+    fs->readOnly = ::access(QFile::encodeName(projects).constData(), W_OK) == 0;
+    tracks.clips = {photo(2)};
+    save();
+    ::chmod(QFile::encodeName(projects).constData(), 0755);
+    ::chmod(QFile::encodeName(project).constData(), 0755);
+
+    EXPECT_TRUE(window.edited);
+    EXPECT_EQ(window.failedSaves, 1);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].contains(fs->readOnly ? "Read-only file system" : "Permission denied"))
+        << alerts[0].toStdString();
+    EXPECT_EQ(folderContent(project), before);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+}
+
+TEST_F(StoreTest, ASaveKilledBetweenItsRenamesIsRecoveredAtTheNextLaunch)
+{
+    for (const QString& killedAfter : {QString(".backup"), QString("TemporarySaveDirectory -> ")}) {
+        SCOPED_TRACE(killedAfter.toStdString());
+        QDir(projects).removeRecursively();
+        auto fs = std::make_shared<FaultyFileSystem>();
+        window = FakeWindow();
+        launch(fs);
+        tracks.clips = {photo(1)};
+        save();
+        const QString project = folder();
+
+        tracks.clips = {photo(2), photo(3)};
+        fs->crashAfterMatching = killedAfter == ".backup"
+            ? project + " -> " + project + ".backup"
+            : projects + "/TemporarySaveDirectory -> " + project;
+        save();
+        ASSERT_TRUE(fs->crashed());
+        // A backup or both copies are on disk, and no complete project folder.
+        ASSERT_TRUE(QFileInfo::exists(project + ".backup"));
+
+        window = FakeWindow();
+        launch();
+        EXPECT_EQ(folder(), project);
+        EXPECT_TRUE(window.openedWithTracks);
+        EXPECT_EQ(window.openedTracks.value(kAllPhotoTemplateItemsKey).toList().size(), 2);
+        EXPECT_EQ(
+            entries(project), QStringList({"ProjectData", "ProjectInfo", "SourceImage1", "SourceImage2"}));
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+    }
+}
+
+TEST_F(StoreTest, CraftedRecordsAreSkippedAndNothingOutsideTheProjectsFolderIsTouched)
+{
+    QDir().mkpath(projects);
+    QDir().mkpath(dir.file("Movies/org.fenmoor.Fenmoor/x"));
+    QFile marker(dir.file("Movies/org.fenmoor.Fenmoor/marker"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write("beside the projects folder");
+    marker.close();
+    QFile inner(dir.file("Movies/org.fenmoor.Fenmoor/x/file"));
+    ASSERT_TRUE(inner.open(QIODevice::WriteOnly));
+    inner.write("outside");
+    inner.close();
+    makeProject(projects, "2024-01-01 00:00:02", rawRecord("", "2030-01-01 00:00:00", "empty date"));
+    makeProject(projects, "2024-01-01 00:00:04", rawRecord("../x", "2030-01-01 00:00:00", "a path"));
+    makeProject(projects, "2024-01-01 00:00:05", QByteArray("\x00\x01 not a record", 16));
+    makeProject(
+        projects, "2024-01-01 00:00:01", rawRecord("2024-01-01 00:00:01", "2024-01-01 00:00:01", "real"));
+    const auto outside = folderContent(dir.file("Movies/org.fenmoor.Fenmoor"));
+
+    launch();
+    ASSERT_EQ(store->numberOfProjectInfos(), 1);
+    EXPECT_EQ(store->oCurrentProjectInfoItem()->strProjectName(), "real");
+    // Everything the store can do, on every project it lists.
+    tracks.clips = {photo(1)};
+    save();
+    ASSERT_TRUE(store->createProject());
+    idle();
+    ASSERT_EQ(store->numberOfProjectInfos(), 2);
+    ASSERT_TRUE(store->willDeleteProjectItem(store->projectInfoOfIndex(1))); // "real", not open
+    idle();
+    ASSERT_TRUE(store->willDeleteProjectItem(store->projectInfoOfIndex(0))); // the open one
+    idle();
+    ASSERT_EQ(store->numberOfProjectInfos(), 1);
+
+    EXPECT_TRUE(QFileInfo(projects).isDir());
+    EXPECT_EQ(fileBytes(dir.file("Movies/org.fenmoor.Fenmoor/marker")), "beside the projects folder");
+    EXPECT_EQ(fileBytes(dir.file("Movies/org.fenmoor.Fenmoor/x/file")), "outside");
+    for (const char* crafted : {"2024-01-01 00:00:02", "2024-01-01 00:00:04", "2024-01-01 00:00:05"}) {
+        EXPECT_TRUE(QFileInfo::exists(projects + "/" + crafted + "/ProjectInfo")) << crafted;
+    }
+    // Crafted folders are the only ones left beside the project the store made last.
+    EXPECT_EQ(entries(projects).size(), 4) << entries(projects).join(", ").toStdString();
+    auto now = folderContent(dir.file("Movies/org.fenmoor.Fenmoor"));
+    for (auto it = now.begin(); it != now.end();) {
+        it = it->first.rfind("ProjectInfo/", 0) == 0 ? now.erase(it) : std::next(it);
+    }
+    auto was = outside;
+    for (auto it = was.begin(); it != was.end();) {
+        it = it->first.rfind("ProjectInfo/", 0) == 0 ? was.erase(it) : std::next(it);
+    }
+    EXPECT_EQ(now, was);
+}
+
+TEST_F(StoreTest, AnEditedProjectWhoseSaveFailsIsNotClosed)
+{
+    auto fs = std::make_shared<FaultyFileSystem>();
+    makeProject(
+        projects, "2024-01-01 00:00:01", rawRecord("2024-01-01 00:00:01", "2024-01-01 00:00:01", "one"));
+    makeProject(
+        projects, "2024-01-01 00:00:02", rawRecord("2024-01-01 00:00:02", "2024-01-01 00:00:00", "two"));
+    launch(fs);
+    ASSERT_EQ(store->oCurrentProjectInfoItem()->strProjectName(), "one");
+    tracks.clips = {photo(1)};
+    window.edited = true;
+    fs->readOnly = true;
+
+    ASSERT_TRUE(store->willOpenProjectItem(store->projectInfoOfIndex(0)));
+    idle();
+    ASSERT_TRUE(store->createProject());
+    idle();
+    ASSERT_TRUE(store->willDeleteProjectItem(store->projectInfoOfIndex(0)));
+    idle();
+
+    EXPECT_EQ(store->oCurrentProjectInfoItem()->strProjectName(), "one");
+    EXPECT_EQ(window.closed, 0);
+    EXPECT_TRUE(window.edited);
+    EXPECT_EQ(store->numberOfProjectInfos(), 2);
+    EXPECT_EQ(alerts.size(), 3);
+}
+
+TEST_F(StoreTest, DeletingTheOpenProjectOpensTheMostRecentlyCreatedOne)
+{
+    makeProject(
+        projects, "2024-01-01 00:00:01", rawRecord("2024-01-01 00:00:01", "2024-09-01 00:00:00", "one"));
+    makeProject(
+        projects, "2024-01-01 00:00:02", rawRecord("2024-01-01 00:00:02", "2024-01-01 00:00:00", "two"));
+    makeProject(
+        projects, "2024-01-01 00:00:03", rawRecord("2024-01-01 00:00:03", "2024-01-01 00:00:00", "three"));
+    launch();
+    ASSERT_EQ(store->oCurrentProjectInfoItem()->strProjectName(), "one");
+
+    ASSERT_TRUE(store->willDeleteProjectItem(store->oCurrentProjectInfoItem()));
+    idle();
+    EXPECT_EQ(window.deleted, 1);
+    EXPECT_EQ(window.closed, 0);
+    EXPECT_EQ(store->oCurrentProjectInfoItem()->strProjectName(), "three");
+    EXPECT_FALSE(QFileInfo::exists(projects + "/2024-01-01 00:00:01"));
+
+    // A project that is not open goes alone.
+    ASSERT_TRUE(store->willDeleteProjectItem(store->projectInfoOfIndex(1)));
+    idle();
+    EXPECT_EQ(store->oCurrentProjectInfoItem()->strProjectName(), "three");
+    EXPECT_EQ(window.deleted, 1);
+    EXPECT_EQ(store->numberOfProjectInfos(), 1);
+
+    // The last one: a new project takes its place.
+    ASSERT_TRUE(store->willDeleteProjectItem(store->oCurrentProjectInfoItem()));
+    idle();
+    ASSERT_EQ(store->numberOfProjectInfos(), 1);
+    EXPECT_EQ(store->oCurrentProjectInfoItem()->strProjectName(), "New Project");
+    EXPECT_EQ(window.created, 1);
+    EXPECT_EQ(entries(projects), QStringList({store->oCurrentProjectInfoItem()->strProjectCreationDate()}));
+}
+
+TEST_F(StoreTest, WhileASaveRunsStoreActionsAreRefusedAndQuitWaitsForIt)
+{
+    auto fs = std::make_shared<FaultyFileSystem>();
+    makeProject(
+        projects, "2024-01-01 00:00:01", rawRecord("2024-01-01 00:00:01", "2024-01-01 00:00:01", "one"));
+    launch(fs);
+    std::binary_semaphore entered(0);
+    std::atomic<bool> hold {true};
+    fs->onStep = [&](int step) {
+        if (step == 1) {
+            entered.release();
+            while (hold) {
+                QThread::msleep(1);
+            }
+        }
+    };
+    // Lets the disk queue go on however the test ends.
+    const std::shared_ptr<void> letGo(nullptr, [&](void*) { hold = false; });
+    fs->reset();
+    tracks.clips = {photo(1)};
+    window.edited = true;
+    ASSERT_TRUE(store->saveProject());
+    // The disk queue is inside the save, held there.
+    ASSERT_TRUE(entered.try_acquire_for(std::chrono::seconds(10)));
+    EXPECT_TRUE(store->isBusy());
+    EXPECT_FALSE(store->saveProject());
+    EXPECT_FALSE(store->createProject());
+    EXPECT_FALSE(store->willDeleteProjectItem(store->projectInfoOfIndex(0)));
+    bool quit = false;
+    int savedWhenQuit = -1;
+    store->quitWhenIdle([&] {
+        quit = true;
+        savedWhenQuit = window.saved;
+    });
+    waitFor([&] { return sheet.visible; }, 2000);
+    EXPECT_TRUE(sheet.visible);
+    EXPECT_FALSE(quit);
+
+    hold = false;
+    idle();
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(savedWhenQuit, 1);
+    EXPECT_EQ(window.busyChanges.back(), false);
+    ASSERT_TRUE(waitFor([&] { return !sheet.visible; }));
+    fs->onStep = nullptr;
+}
+
+TEST_F(StoreTest, ANewNameIsWrittenAtOnce)
+{
+    makeProject(
+        projects, "2024-01-01 00:00:01", rawRecord("2024-01-01 00:00:01", "2024-09-01 00:00:00", "one"));
+    makeProject(
+        projects, "2024-01-01 00:00:02", rawRecord("2024-01-01 00:00:02", "2024-01-01 00:00:00", "two"));
+    launch();
+    ASSERT_EQ(store->appliedIndex(), 1);
+    auto onDisk = [this](const char* folderName) {
+        QByteArray data = fileBytes(projects + "/" + folderName + "/ProjectInfo");
+        return ProjectInfoItem::fromArchivedData(data);
+    };
+
+    store->didUpdateProjectName(0, "Trip to the sea");
+    ASSERT_TRUE(
+        waitFor([&] { return onDisk("2024-01-01 00:00:02")->strProjectName() == "Trip to the sea"; }));
+    EXPECT_GT(onDisk("2024-01-01 00:00:02")->strProjectModificationDate(), "2024-01-01 00:00:00");
+    EXPECT_TRUE(window.names.isEmpty());
+
+    store->didUpdateProjectName(1, "Garden");
+    ASSERT_TRUE(waitFor([&] { return onDisk("2024-01-01 00:00:01")->strProjectName() == "Garden"; }));
+    EXPECT_EQ(window.names, QStringList({"Garden"}));
+    EXPECT_TRUE(alerts.isEmpty());
+}
