@@ -132,9 +132,6 @@ std::unique_ptr<ProjectStore> launch(const QString& projects, Window& window, Tr
     auto store = std::make_unique<ProjectStore>();
     store->setDelegate(&window);
     store->setTrackSource(&tracks);
-    store->setAlert([](const QString& message, const QString& details) {
-        std::fprintf(stderr, "alert: %s %s\n", qPrintable(message), qPrintable(details));
-    });
     store->updateProjectInfoDirecotry(projects);
     waitIdle(*store);
     return store;
@@ -263,6 +260,7 @@ void killTest(const QString& root, int trials, int* lost)
     int known = 0;
     for (int trial = 0; trial < trials; ++trial) {
         QProcess child;
+        child.setStandardErrorFile(QProcess::nullDevice());
         child.start(QCoreApplication::applicationFilePath(), {"--kill-child", projects, staging});
         if (!child.waitForStarted()) {
             std::fprintf(stderr, "the child did not start\n");

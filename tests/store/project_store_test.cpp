@@ -5,6 +5,7 @@
 #include "Fenmoor/Source/WndController/BusyWindowController.h"
 #include "store/store_fixtures.h"
 #include "support/fixtures.h"
+#include "support/widgets/ui_fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -60,10 +61,10 @@ protected:
     void launch(std::shared_ptr<ProjectFileSystem> files = nullptr)
     {
         store = std::make_unique<ProjectStore>(files);
+        asker.busy = [this] { return store && store->isBusy(); };
         store->setDelegate(&window);
         store->setTrackSource(&tracks);
-        store->setAlert(
-            [this](const QString& message, const QString& details) { alerts << message + "\n" + details; });
+        store->setAsker(&asker);
         store->setBusyWindow(&busy, &windowObject);
         if (clock) {
             store->setClock(clock);
@@ -113,7 +114,25 @@ protected:
     CountingSheet sheet;
     BusyWindowController busy;
     QObject windowObject;
-    QStringList alerts;
+    // Records what the person is told, and whether the store still worked then.
+    class Asker : public fmtest::FakeAsker {
+    public:
+        std::function<bool()> busy;
+        std::vector<bool> busyWhenAsked;
+        int ask(const fm::AskRequest& request) override
+        {
+            busyWhenAsked.push_back(busy && busy());
+            return FakeAsker::ask(request);
+        }
+    } asker;
+    QStringList alerts() const
+    {
+        QStringList texts;
+        for (const auto& request : asker.asked) {
+            texts << request.message + "\n" + request.informative;
+        }
+        return texts;
+    }
     ProjectStore::Clock clock;
     std::unique_ptr<ProjectStore> store;
 };
@@ -157,7 +176,7 @@ TEST_F(StoreTest, LaunchInATemporaryHomeOpensTheMostRecentlyModifiedProject)
     EXPECT_EQ(store->appliedIndex(), 2);
     EXPECT_TRUE(window.opened);
     EXPECT_EQ(window.created, 0);
-    EXPECT_TRUE(alerts.isEmpty()) << alerts.join("\n").toStdString();
+    EXPECT_TRUE(alerts().isEmpty()) << alerts().join("\n").toStdString();
 }
 
 TEST_F(StoreTest, NewTwiceWithinOneSecondMakesOneProject)
@@ -235,7 +254,7 @@ TEST_F(StoreTest, SaveLeavesExactlyTheNewMediaAndReopensThem)
     second->updateProjectPathAfterIniting(saved);
     EXPECT_EQ(fileBytes(first->strSmallImagePath()), bSmall);
     EXPECT_EQ(fileBytes(second->strSourceImagePath()), cSource);
-    EXPECT_TRUE(alerts.isEmpty()) << alerts.join("\n").toStdString();
+    EXPECT_TRUE(alerts().isEmpty()) << alerts().join("\n").toStdString();
 }
 
 TEST_F(StoreTest, AFaultBetweenAnyTwoSaveStepsKeepsTheProjectAndTellsThePerson)
@@ -259,7 +278,7 @@ TEST_F(StoreTest, AFaultBetweenAnyTwoSaveStepsKeepsTheProjectAndTellsThePerson)
     int failures = 0;
     for (int step = 1;; ++step) {
         SCOPED_TRACE(step);
-        alerts.clear();
+        asker.asked.clear();
         tracks.clips = v2();
         fs->reset(step);
         save();
@@ -272,12 +291,12 @@ TEST_F(StoreTest, AFaultBetweenAnyTwoSaveStepsKeepsTheProjectAndTellsThePerson)
             // Failed: said so, in words, and the folder is whole: the old one unless
             // the message says otherwise.
             ++failures;
-            ASSERT_EQ(alerts.size(), 1);
-            EXPECT_TRUE(alerts[0].contains("could not be saved")) << alerts[0].toStdString();
-            EXPECT_TRUE(alerts[0].contains("No space left on device")) << alerts[0].toStdString();
-            EXPECT_EQ(alerts[0].contains("as it was before"), now == oldFiles) << alerts[0].toStdString();
+            ASSERT_EQ(alerts().size(), 1);
+            EXPECT_TRUE(alerts()[0].contains("could not be saved")) << alerts()[0].toStdString();
+            EXPECT_TRUE(alerts()[0].contains("No space left on device")) << alerts()[0].toStdString();
+            EXPECT_EQ(alerts()[0].contains("as it was before"), now == oldFiles) << alerts()[0].toStdString();
         } else {
-            EXPECT_TRUE(alerts.isEmpty());
+            EXPECT_TRUE(alerts().isEmpty());
             EXPECT_NE(now, oldFiles);
         }
         ProjectDisk::recover(*ProjectFileSystem::real(), projects);
@@ -313,11 +332,13 @@ TEST_F(StoreTest, ASaveIntoAReadOnlyFolderChangesNothing)
 
     EXPECT_TRUE(window.edited);
     EXPECT_EQ(window.failedSaves, 1);
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_TRUE(alerts[0].contains(fs->readOnly ? "Read-only file system" : "Permission denied"))
-        << alerts[0].toStdString();
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_TRUE(alerts()[0].contains(fs->readOnly ? "Read-only file system" : "Permission denied"))
+        << alerts()[0].toStdString();
     EXPECT_EQ(folderContent(project), before);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+    // Told once the store is done and the busy window is on its way down.
+    EXPECT_EQ(asker.busyWhenAsked, std::vector<bool>({false}));
 }
 
 TEST_F(StoreTest, ASaveKilledBetweenItsRenamesIsRecoveredAtTheNextLaunch)
@@ -429,7 +450,7 @@ TEST_F(StoreTest, AnEditedProjectWhoseSaveFailsIsNotClosed)
     EXPECT_EQ(window.closed, 0);
     EXPECT_TRUE(window.edited);
     EXPECT_EQ(store->numberOfProjectInfos(), 2);
-    EXPECT_EQ(alerts.size(), 3);
+    EXPECT_EQ(alerts().size(), 3);
 }
 
 TEST_F(StoreTest, DeletingTheOpenProjectOpensTheMostRecentlyCreatedOne)
@@ -535,5 +556,5 @@ TEST_F(StoreTest, ANewNameIsWrittenAtOnce)
     store->didUpdateProjectName(1, "Garden");
     ASSERT_TRUE(waitFor([&] { return onDisk("2024-01-01 00:00:01")->strProjectName() == "Garden"; }));
     EXPECT_EQ(window.names, QStringList({"Garden"}));
-    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(alerts().isEmpty());
 }

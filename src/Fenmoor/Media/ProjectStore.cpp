@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Media/ProjectFolder.h"
 #include "Fenmoor/Media/ProjectSavePlan.h"
+#include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/WndController/BusyWindowController.h"
 #include "Fenmoor/Timeline/Common/ShellServices.h"
 #include "platform/foundation/Dispatch.h"
@@ -96,6 +97,13 @@ void ProjectStore::end()
     if (oDelegate_) {
         oDelegate_->projectStoreBusyChanged(false);
     }
+    auto alerts = std::move(pendingAlerts_);
+    pendingAlerts_.clear();
+    for (const auto& [message, details] : alerts) {
+        if (asker_) {
+            asker_->alert(message, details);
+        }
+    }
     auto waiting = std::move(whenIdle_);
     whenIdle_.clear();
     for (auto& fn : waiting) {
@@ -103,11 +111,13 @@ void ProjectStore::end()
     }
 }
 
-void ProjectStore::alert(const QString& message, const QString& details) const
+void ProjectStore::alert(const QString& message, const QString& details)
 {
     qWarning().noquote() << message << details;
-    if (alert_) {
-        alert_(message, details);
+    if (busy_) {
+        pendingAlerts_.emplace_back(message, details);
+    } else if (asker_) {
+        asker_->alert(message, details);
     }
 }
 

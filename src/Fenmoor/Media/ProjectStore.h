@@ -40,14 +40,13 @@
 
 class BusyWindowController;
 namespace fm {
+class Asker;
 class SerialQueue;
-}
+} // namespace fm
 
 class ProjectStore : public QObject {
     Q_OBJECT
 public:
-    // Tells the person what failed: a one-line message and the details (the asker).
-    using AlertFunction = std::function<void(const QString& message, const QString& details)>;
     using Clock = std::function<QDateTime()>;
 
     explicit ProjectStore(std::shared_ptr<ProjectFileSystem> files = nullptr, QObject* parent = nullptr);
@@ -56,7 +55,9 @@ public:
     // --- wiring (before the first operation) ---
     void setDelegate(ProjectStoreDelegate* delegate) { oDelegate_ = delegate; }
     void setTrackSource(ProjectTrackSource* tracks) { tracks_ = tracks; }
-    void setAlert(AlertFunction alert) { alert_ = std::move(alert); }
+    // Tells the person what failed, once the operation has ended and the busy window is
+    // down. Without one, failures are only logged.
+    void setAsker(fm::Asker* asker) { asker_ = asker; }
     // The busy sheet to show over `window` while an operation runs.
     void setBusyWindow(BusyWindowController* busy, QObject* window);
     // The wall clock, for creation names and the 1.0 s rule of New.
@@ -75,7 +76,8 @@ public:
     bool saveProject();
     // Writes the open project's record into its folder and refreshes its row.
     void updateCurrentProject();
-    // Runs `quit` now when no operation runs, else when the running one has ended.
+    // Runs `quit` now when no operation runs, else when the running one has ended (after
+    // its didSaveProject, so the window can still keep an unsaved project open).
     void quitWhenIdle(std::function<void()> quit);
 
     // --- the project list's delegate ---
@@ -124,7 +126,7 @@ private:
 
     bool begin(const char* operation);
     void end();
-    void alert(const QString& message, const QString& details) const;
+    void alert(const QString& message, const QString& details);
     int indexOf(const std::shared_ptr<ProjectInfoItem>& record) const;
     int indexOfName(const QString& name) const;
     QDateTime now() const;
@@ -140,7 +142,8 @@ private:
 
     ProjectStoreDelegate* oDelegate_ = nullptr;
     ProjectTrackSource* tracks_ = nullptr;
-    AlertFunction alert_;
+    fm::Asker* asker_ = nullptr;
+    std::vector<std::pair<QString, QString>> pendingAlerts_;
     BusyWindowController* busy_window_ = nullptr;
     QPointer<QObject> window_;
     Clock clock_;

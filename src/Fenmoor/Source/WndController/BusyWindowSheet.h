@@ -1,0 +1,36 @@
+#pragma once
+// BusyWindowSheet: the busy window as a person sees it: a small window-modal dialog with
+// an indeterminate progress bar on a 0.25 grey ground, over the window that
+// BusyWindowController names. It blocks that window's input while the project store
+// works; the main window is not otherwise changed (its minimise button stays: on X11 the
+// window manager may ignore a changed button set and the window would flicker).
+//
+// Wiring, once, by the main window:
+//     static BusyWindowSheet sheet;
+//     BusyWindowController::sharedBusyWindowController().setPresenter(&sheet);
+//
+// Threads: GUI thread only (the controller calls it there).
+
+#include "Fenmoor/Source/WndController/BusyWindowController.h"
+
+#include <QDialog>
+
+class QProgressBar;
+
+class BusyWindowSheet : public QDialog, public BusyWindowPresenter {
+    Q_OBJECT
+public:
+    explicit BusyWindowSheet(QWidget* parent = nullptr);
+
+    void showBusySheet(QObject* window) override;
+    void hideBusySheet() override;
+
+    QProgressBar* exportProgressId() const { return exportProgressId_; }
+
+protected:
+    // Escape and the close button do not end the work: only the controller hides it.
+    void reject() override { }
+
+private:
+    QProgressBar* exportProgressId_ = nullptr;
+};
