@@ -239,8 +239,12 @@ TEST_F(StoreTest, SaveLeavesExactlyTheNewMediaAndReopensThem)
     EXPECT_EQ(fm::SharedState::instance().g_ProjectPath.get(), folder());
     EXPECT_EQ(sheet.shown, sheet.hidden + (sheet.visible ? 1 : 0));
 
+    // The items were archived while g_ProjectPath named the save folder.
+    EXPECT_EQ(tracks.probe->whileArchived, projects + "/TemporarySaveDirectory");
+
     // Reopened at the next launch, the clips find their pictures.
     const QString saved = folder();
+    fm::SharedState::instance().g_ProjectPath.set(QStringLiteral("/left/from/before"));
     window = FakeWindow();
     launch();
     ASSERT_EQ(folder(), saved);
@@ -250,6 +254,10 @@ TEST_F(StoreTest, SaveLeavesExactlyTheNewMediaAndReopensThem)
     auto first = std::dynamic_pointer_cast<PhotoLineItemImage>(items[0].value<fm::ArchivablePtr>());
     auto second = std::dynamic_pointer_cast<PhotoLineItemImage>(items[1].value<fm::ArchivablePtr>());
     ASSERT_TRUE(first && second);
+    // They were read while g_ProjectPath named the project's folder.
+    const QVariantList probes = window.openedTracks.value(kTextAryTextViewItemsKey).toList();
+    ASSERT_EQ(probes.size(), 1);
+    EXPECT_EQ(std::dynamic_pointer_cast<PathProbe>(probes[0].value<fm::ArchivablePtr>())->whileRead, saved);
     first->updateProjectPathAfterIniting(saved);
     second->updateProjectPathAfterIniting(saved);
     EXPECT_EQ(fileBytes(first->strSmallImagePath()), bSmall);

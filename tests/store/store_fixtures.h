@@ -181,11 +181,31 @@ inline QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A track item that notes where g_ProjectPath pointed while it was archived and while
+// it was read back: the track views resolve their files against it then.
+class PathProbe : public fm::Archivable {
+    FM_ARCHIVABLE_CLASS(PathProbe)
+public:
+    mutable QString whileArchived;
+    QString whileRead;
+    void encodeWithCoder(fm::KeyedArchiver&) const override
+    {
+        whileArchived = fm::SharedState::instance().g_ProjectPath.get();
+    }
+    void initWithCoder(fm::KeyedUnarchiver&) override
+    {
+        whileRead = fm::SharedState::instance().g_ProjectPath.get();
+    }
+};
+
+FM_REGISTER_ARCHIVABLE(PathProbe)
+
 // The photo track as a save sees it: photo clips handed over under their key, each
 // given the save folder as the track views do.
 class FakeTracks : public ProjectTrackSource {
 public:
     std::vector<std::shared_ptr<PhotoLineItemImage>> clips;
+    std::shared_ptr<PathProbe> probe = std::make_shared<PathProbe>();
 
     void saveAllDateIntoDic(QVariantMap& dictionary) override
     {
@@ -195,6 +215,8 @@ public:
             items << QVariant::fromValue<fm::ArchivablePtr>(clip);
         }
         dictionary.insert(kAllPhotoTemplateItemsKey, items);
+        dictionary.insert(
+            kTextAryTextViewItemsKey, QVariantList {QVariant::fromValue<fm::ArchivablePtr>(probe)});
     }
 };
 

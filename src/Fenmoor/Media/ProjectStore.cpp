@@ -312,6 +312,10 @@ bool ProjectStore::willOpenProjectItem(const std::shared_ptr<ProjectInfoItem>& r
 void ProjectStore::openEntry(const QString& name, Done done)
 {
     const QString folder = strProjectInfoDirecotry_;
+    // The tracks' items resolve their file names against g_ProjectPath while they are
+    // unarchived: it names the project being opened from here on, and the open one's
+    // folder again when the opening fails.
+    fm::SharedState::instance().g_ProjectPath.set(ProjectFolder::projectPath(folder, name));
     onDisk<Opening>(
         [folder, name](ProjectFileSystem& fs) {
             Opening opening;
@@ -324,6 +328,7 @@ void ProjectStore::openEntry(const QString& name, Done done)
             if (!opening.outcome.ok || index < 0) {
                 const auto record
                     = index < 0 ? nullptr : mtAryProjectInfos_[static_cast<size_t>(index)].record;
+                fm::SharedState::instance().g_ProjectPath.set(currentProjectFolder());
                 alert(QStringLiteral("The project \u201c%1\u201d cannot be opened.")
                           .arg(record ? record->strProjectName() : name),
                     opening.outcome.message + QStringLiteral("\n\nThe project is left on disk as it is."));
