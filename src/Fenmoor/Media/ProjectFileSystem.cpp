@@ -1,5 +1,7 @@
 #include "Fenmoor/Media/ProjectFileSystem.h"
 
+#include "platform/foundation/FileDescriptor.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -28,45 +30,15 @@ bool fail(QString* error, const QString& what, const QString& path, int code)
     return false;
 }
 
-// A file descriptor closed on every path out.
-class Fd {
-public:
-    explicit Fd(int fd)
-        : fd_(fd)
-    { }
-    ~Fd()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now and reports the result, as close(2) can report a delayed write error.
-    int release()
-    {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
-
-bool writeAll(int fd, const char* data, qint64 size)
+// fsync of what is at path, opened with `flags` added.
+bool syncPath(const QString& path, int flags, const QString& what, QString* error)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= n;
+    fm::UniqueFd fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC | flags));
+    if (!fd.valid()) {
+        return fail(error, QStringLiteral("Cannot open the %1").arg(what), path, errno);
+    }
+    if (::fsync(fd.get()) != 0) {
+        return fail(error, QStringLiteral("Cannot write the %1 to disk").arg(what), path, errno);
     }
     return true;
 }
@@ -110,7 +82,7 @@ bool ProjectFileSystem::listDirectory(const QString& path, QStringList* names, Q
 
 bool ProjectFileSystem::readFile(const QString& path, QByteArray* data, qint64 maxBytes, QString* error)
 {
-    Fd fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    fm::UniqueFd fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0) {
         return fail(error, QStringLiteral("Cannot open the file"), path, errno);
     }
@@ -168,34 +140,22 @@ bool ProjectFileSystem::linkFile(const QString& source, const QString& target, Q
 
 bool ProjectFileSystem::copyFile(const QString& source, const QString& target, QString* error)
 {
-    Fd in(::open(native(source).constData(), O_RDONLY | O_CLOEXEC));
+    fm::UniqueFd in(::open(native(source).constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {
         return fail(error, QStringLiteral("Cannot open the file"), source, errno);
     }
-    Fd out(::open(native(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    fm::UniqueFd out(::open(native(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (out.get() < 0) {
         return fail(error, QStringLiteral("Cannot create the file"), target, errno);
     }
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return fail(error, QStringLiteral("Cannot read the file"), source, errno);
-        }
-        if (n == 0) {
-            break;
-        }
-        if (!writeAll(out.get(), buffer.data(), n)) {
-            return fail(error, QStringLiteral("Cannot write the file"), target, errno);
-        }
+    int code = 0;
+    if (!fm::copyAllBytes(in.get(), out.get(), &code)) {
+        return fail(error, QStringLiteral("Cannot copy the file to"), target, code);
     }
     if (::fsync(out.get()) != 0) {
         return fail(error, QStringLiteral("Cannot write the file to disk"), target, errno);
     }
-    if (out.release() != 0) {
+    if (out.close() != 0) {
         return fail(error, QStringLiteral("Cannot write the file"), target, errno);
     }
     return true;
@@ -203,17 +163,18 @@ bool ProjectFileSystem::copyFile(const QString& source, const QString& target, Q
 
 bool ProjectFileSystem::writeFile(const QString& path, const QByteArray& data, QString* error)
 {
-    Fd out(::open(native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+    fm::UniqueFd out(
+        ::open(native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
     if (out.get() < 0) {
         return fail(error, QStringLiteral("Cannot create the file"), path, errno);
     }
-    if (!writeAll(out.get(), data.constData(), data.size())) {
+    if (!fm::writeAllBytes(out.get(), data.constData(), static_cast<size_t>(data.size()))) {
         return fail(error, QStringLiteral("Cannot write the file"), path, errno);
     }
     if (::fsync(out.get()) != 0) {
         return fail(error, QStringLiteral("Cannot write the file to disk"), path, errno);
     }
-    if (out.release() != 0) {
+    if (out.close() != 0) {
         return fail(error, QStringLiteral("Cannot write the file"), path, errno);
     }
     return true;
@@ -221,26 +182,12 @@ bool ProjectFileSystem::writeFile(const QString& path, const QByteArray& data, Q
 
 bool ProjectFileSystem::syncFile(const QString& path, QString* error)
 {
-    Fd fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (fd.get() < 0) {
-        return fail(error, QStringLiteral("Cannot open the file"), path, errno);
-    }
-    if (::fsync(fd.get()) != 0) {
-        return fail(error, QStringLiteral("Cannot write the file to disk"), path, errno);
-    }
-    return true;
+    return syncPath(path, O_NOFOLLOW, QStringLiteral("file"), error);
 }
 
 bool ProjectFileSystem::syncDirectory(const QString& path, QString* error)
 {
-    Fd fd(::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        return fail(error, QStringLiteral("Cannot open the folder"), path, errno);
-    }
-    if (::fsync(fd.get()) != 0) {
-        return fail(error, QStringLiteral("Cannot write the folder to disk"), path, errno);
-    }
-    return true;
+    return syncPath(path, O_DIRECTORY, QStringLiteral("folder"), error);
 }
 
 bool ProjectFileSystem::rename(const QString& from, const QString& to, QString* error)

@@ -1,5 +1,7 @@
 #include "Fenmoor/Source/Convert/VCFileMove.h"
 
+#include "platform/foundation/FileDescriptor.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -37,61 +39,6 @@ int linkThenUnlink(const QByteArray& from, const QByteArray& to)
     return 0;
 }
 
-bool copyBytes(int in, int out, int* err)
-{
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0) {
-            return true;
-        }
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            *err = errno;
-            return false;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
-            if (w < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                *err = errno;
-                return false;
-            }
-            done += w;
-        }
-    }
-}
-
-class Fd {
-public:
-    explicit Fd(int fd)
-        : fd_(fd)
-    { }
-    ~Fd()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now, reporting the error (a delayed write error shows up here).
-    int close()
-    {
-        const int r = ::close(fd_);
-        fd_ = -1;
-        return r;
-    }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 bool VCFileMove::moveItemAtPath(const QString& from, const QString& to, QString* error)
@@ -123,7 +70,7 @@ bool VCFileMove::copyThenLink(const QString& from, const QString& to, QString* e
         *error = reason("cannot move the movie to", to, EEXIST);
         return false;
     }
-    Fd in(::open(src.constData(), O_RDONLY | O_CLOEXEC));
+    fm::UniqueFd in(::open(src.constData(), O_RDONLY | O_CLOEXEC));
     struct stat st { };
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0) {
         *error = reason("cannot read", from, errno);
@@ -132,13 +79,13 @@ bool VCFileMove::copyThenLink(const QString& from, const QString& to, QString* e
     const QFileInfo target(to);
     QByteArray part
         = QFile::encodeName(target.absolutePath() + QLatin1String("/.") + target.fileName()) + ".partXXXXXX";
-    Fd out(::mkostemp(part.data(), O_CLOEXEC));
+    fm::UniqueFd out(::mkostemp(part.data(), O_CLOEXEC));
     if (out.get() < 0) {
         *error = reason("cannot write beside", to, errno);
         return false;
     }
     int err = 0;
-    bool ok = copyBytes(in.get(), out.get(), &err);
+    bool ok = fm::copyAllBytes(in.get(), out.get(), &err);
     if (ok && (::fchmod(out.get(), st.st_mode & 0777) != 0 || ::fsync(out.get()) != 0)) {
         ok = false;
         err = errno;
