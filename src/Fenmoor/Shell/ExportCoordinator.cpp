@@ -1,0 +1,390 @@
+#include "Fenmoor/Shell/ExportCoordinator.h"
+
+#include "Fenmoor/Source/Control/Asker.h"
+#include "Fenmoor/Source/Control/DesktopServices.h"
+#include "Fenmoor/Source/ExportController/ExportTargets.h"
+#include "Fenmoor/Source/ExportController/ExportWndController.h"
+#include "Fenmoor/Source/ExportController/ProgressWndController.h"
+#include "QuorvinDVDMake/DVDLibraryResource.h"
+#include "platform/foundation/SharedState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <atomic>
+#include <utility>
+
+using fm::exporting::ExportTarget;
+
+// What the conversion asks for, answered from the host. Shared with the conversion, so
+// that a frame still being made on the work thread finds it.
+class ExportCoordinator::FrameSource : public TimelineConverterDelegate {
+public:
+    explicit FrameSource(ExportHost& host)
+        : host_(host)
+    { }
+    void setLength(double seconds) { length_.store(seconds); }
+    double videoDuration() override { return length_.load(); }
+    QImage getVideoImageAtTime(double seconds) override { return host_.getVideoImageAtTime(seconds); }
+    MusicItems getMusicItemArrays() override
+    {
+        return fm::exporting::ExportAudioPieces::build(host_.exportAudioClips());
+    }
+
+private:
+    ExportHost& host_;
+    std::atomic<double> length_ {0.0};
+};
+
+ExportCoordinator::ExportCoordinator(Services services, QObject* parent)
+    : QObject(parent)
+    , services_(std::move(services))
+    , source_(std::make_shared<FrameSource>(*services_.host))
+{
+    if (!services_.conversions) {
+        services_.conversions = [] { return std::make_unique<TimelineMovieConversion>(); };
+    }
+    if (!services_.burner) {
+        services_.burner = std::make_shared<NoExportBurner>();
+    }
+    if (!services_.menuPages) {
+        services_.menuPages = [] { return DVDLibraryResource::share().menus(); };
+    }
+    fm::SharedState& state = fm::SharedState::instance();
+    if (services_.dataFolder.isEmpty()) {
+        services_.dataFolder = state.g_StrBundleIDPath.get();
+    }
+    if (services_.dataFolder.isEmpty()) {
+        services_.dataFolder = QDir::homePath();
+    }
+    if (services_.tempFolder.isEmpty()) {
+        services_.tempFolder = state.g_TempPath.get();
+    }
+    if (services_.tempFolder.isEmpty()) {
+        services_.tempFolder = QDir::tempPath();
+    }
+    poll_.setInterval(kPollMs);
+    connect(&poll_, &QTimer::timeout, this, [this] {
+        if (phase_ == Phase::Converting) {
+            updateConverterProgress();
+        } else if (phase_ == Phase::DVDWork) {
+            burnDVDProcess();
+        }
+    });
+}
+
+ExportCoordinator::~ExportCoordinator()
+{
+    poll_.stop();
+    if (conversion_) {
+        conversion_->cancel();
+    }
+    if (dvdJob_) {
+        dvdJob_->cancel();
+    }
+    if (isExporting()) {
+        fm::SharedState::instance().g_isConverting.store(false);
+    }
+    delete window_.data();
+    delete progress_.data();
+    delete menu_.data();
+}
+
+ExportMenuViewController& ExportCoordinator::exportMenu()
+{
+    if (!menu_) {
+        menu_ = new ExportMenuViewController(services_.window);
+        menu_->setDelegate(this);
+    }
+    return *menu_;
+}
+
+ExportWndController& ExportCoordinator::exportWindow()
+{
+    if (!window_) {
+        ExportWndController::Services s;
+        s.burner = services_.burner.get();
+        s.asker = services_.asker;
+        s.chooser = services_.chooser;
+        s.desktop = services_.desktop;
+        s.dataFolder = services_.dataFolder;
+        s.tempFolder = services_.tempFolder;
+        s.territory = services_.territory;
+        s.menuPages = services_.menuPages;
+        s.isWritable = services_.isWritable;
+        window_ = new ExportWndController(std::move(s), services_.window);
+        connect(window_, &QDialog::accepted, this, &ExportCoordinator::startConverting);
+        connect(window_, &QDialog::rejected, this, [this] {
+            if (phase_ == Phase::Choosing) {
+                phase_ = Phase::Idle;
+            }
+        });
+    }
+    return *window_;
+}
+
+ProgressWndController& ExportCoordinator::progressWindow()
+{
+    if (!progress_) {
+        progress_ = new ProgressWndController(services_.window);
+        connect(progress_, &ProgressWndController::ended, this, &ExportCoordinator::exportDidEnd);
+    }
+    return *progress_;
+}
+
+bool ExportCoordinator::canExportvideo()
+{
+    if (services_.host->getVideoLength() <= kShortestTimeline) {
+        services_.asker->alert(kNullVideo);
+        return false;
+    }
+    return true;
+}
+
+void ExportCoordinator::exportMovie(QWidget* anchor)
+{
+    if (isExporting() || !canExportvideo()) {
+        return;
+    }
+    services_.host->pausePreview();
+    services_.host->stopVoiceoverRecording();
+    exportMenu().popUpBy(anchor);
+}
+
+void ExportCoordinator::menuAction(int shareType)
+{
+    if (isExporting() || !canExportvideo()) {
+        return;
+    }
+    services_.host->saveProject();
+    services_.host->pausePreview();
+    openExportWindow(shareType);
+}
+
+void ExportCoordinator::closeExportMenu()
+{
+    if (menu_) {
+        menu_->hide();
+    }
+}
+
+void ExportCoordinator::openExportWindow(int shareType)
+{
+    const ExportTarget* target = fm::exporting::target(shareType);
+    if (!target || isExporting()) {
+        return;
+    }
+    qInfo("%s", qPrintable(target->logName));
+    ExportWndController& window = exportWindow();
+    window.shareVideoFormat(
+        shareType, services_.host->getVideoLength(), fm::SharedState::instance().g_exportSize.get());
+    phase_ = Phase::Choosing;
+    window.open();
+}
+
+QString ExportCoordinator::mediaProblem() const
+{
+    for (const ExportHost::MediaUse& use : services_.host->exportMedia()) {
+        const QFileInfo info(use.path);
+        bool readable = info.isFile() && info.isReadable();
+        if (readable && use.picture) {
+            QImageReader reader(use.path);
+            readable = reader.canRead() && reader.size().isValid() && !reader.size().isEmpty();
+        }
+        if (!readable) {
+            return kMediaProblem.arg(use.clip, QDir::toNativeSeparators(use.path));
+        }
+    }
+    for (const fm::exporting::ExportAudioClip& clip : services_.host->exportAudioClips()) {
+        const QFileInfo info(clip.path);
+        if (!(info.isFile() && info.isReadable())) {
+            return kMediaProblem.arg(info.fileName(), QDir::toNativeSeparators(clip.path));
+        }
+    }
+    return {};
+}
+
+LMFFMovieFileOutputFormat ExportCoordinator::movieFormat() const
+{
+    LMFFMovieFileOutputFormat format = lm_get_default_movie_file_ouput_format();
+    const QSizeF size = fm::SharedState::instance().g_exportSize.get();
+    format.width = static_cast<int32_t>(size.width());
+    format.height = static_cast<int32_t>(size.height());
+    format.video_codec = lm_get_codec_id_by_name(QStringLiteral("h264"));
+    format.video_bitrate = static_cast<int32_t>(window_->logic().bitRate_() * 1000.0f);
+    const fm::exporting::FrameRate rate = window_->logic().exactFrameRate();
+    format.framerate = rate.framerate;
+    format.frameTime = rate.frameTime;
+    return format;
+}
+
+void ExportCoordinator::startConverting()
+{
+    if (!window_ || isExporting()) {
+        return;
+    }
+    ExportHost& host = *services_.host;
+    fm::SharedState::instance().g_isConverting.store(true);
+    phase_ = Phase::Converting;
+    succeeded_ = false;
+    host.flushPhotoAudioPlay();
+    host.clearPlay();
+    const fm::exporting::ExportWndLogic& logic = window_->logic();
+    shareType_ = logic.shareType_();
+    const double length = host.getVideoLength();
+    source_->setLength(length);
+    conversion_.reset();
+    dvdJob_.reset();
+    exportVideoPath_.clear();
+
+    const QString problem = mediaProblem();
+    if (!problem.isEmpty()) {
+        exportDidEnd();
+        services_.asker->alert(kCannotExport, problem);
+        return;
+    }
+    if (logic.isDVD()) {
+        if (!services_.dvdJobs) {
+            exportDidEnd();
+            services_.asker->alert(kDVDFailed, kNoDVD);
+            return;
+        }
+        dvdJob_ = services_.dvdJobs();
+        dvdJob_->buildDVDMenu(logic.exportDVDHaveMenu_ ? logic.chooseDVDMenu_() : nullptr, logic.dvdZoomType_,
+            logic.tvStandardType_);
+        format_ = dvdJob_->dvdVideoFormat();
+        dvdOutputPath_ = logic.saveDVDPath_();
+    } else {
+        frameRate_ = logic.frameRate_();
+        format_ = movieFormat();
+    }
+    exportVideoPath_ = logic.getVideoPath();
+    if (logic.isDVD()) {
+        // The title of an earlier DVD export, in our own temporary folder.
+        QFile::remove(exportVideoPath_);
+    }
+    conversion_ = services_.conversions();
+    conversion_->setFormat(format_);
+    conversion_->exportToFile(exportVideoPath_, source_);
+
+    ProgressWndController& progress = progressWindow();
+    progress.startExport();
+    progress.open();
+    poll_.start();
+    updateConverterProgress();
+}
+
+void ExportCoordinator::updateConverterProgress()
+{
+    if (phase_ != Phase::Converting || !conversion_) {
+        return;
+    }
+    const bool dvd = shareType_ == kExportShareDVD;
+    if (!conversion_->isConvertFinished()) {
+        const double p = conversion_->progress();
+        progressWindow().showConverteredProgress(dvd ? p * 0.5 : p);
+        return;
+    }
+    if (conversion_->isFailed() || !QFileInfo::exists(exportVideoPath_)) {
+        const QString reason = conversion_->errorString();
+        failRun(kExportFailed, reason.isEmpty() ? kNoFile : reason);
+        return;
+    }
+    if (!dvd) {
+        afterExport(shareType_);
+        succeeded_ = true;
+        finishRun();
+        return;
+    }
+    phase_ = Phase::DVDWork;
+    const fm::exporting::ExportWndLogic& logic = window_->logic();
+    if (logic.saveDVDType_ != fm::exporting::kBurnToDisc) {
+        dvdJob_->startBurnDVDVideo(
+            exportVideoPath_, dvdOutputPath_, QFileInfo(dvdOutputPath_).completeBaseName());
+    } else {
+        QFile::remove(QDir(services_.tempFolder).filePath(kBurnISOName));
+        dvdJob_->startBurnDVDVideoToDisc(exportVideoPath_, *services_.burner, logic.dvdName);
+    }
+    burnDVDProcess();
+}
+
+void ExportCoordinator::burnDVDProcess()
+{
+    if (phase_ != Phase::DVDWork || !dvdJob_) {
+        return;
+    }
+    if (!dvdJob_->isFinished()) {
+        progressWindow().showConverteredProgress(0.5 + 0.5 * dvdJob_->progress());
+        return;
+    }
+    if (dvdJob_->isFailed()) {
+        const QString reason = dvdJob_->errorString();
+        failRun(kDVDFailed, reason.isEmpty() ? kNoFile : reason);
+        return;
+    }
+    qInfo("finish");
+    succeeded_ = true;
+    finishRun();
+}
+
+void ExportCoordinator::afterExport(int shareType)
+{
+    const ExportTarget* target = fm::exporting::target(shareType);
+    if (!target) {
+        return;
+    }
+    fm::DesktopServices& desktop = *services_.desktop;
+    switch (target->after) {
+    case fm::exporting::AfterExport::OpenFile:
+        desktop.openFile(exportVideoPath_);
+        break;
+    case fm::exporting::AfterExport::Reveal:
+        desktop.revealFile(exportVideoPath_);
+        break;
+    case fm::exporting::AfterExport::RevealAndOpenPage:
+        desktop.revealFile(exportVideoPath_);
+        desktop.openUrl(target->page);
+        break;
+    case fm::exporting::AfterExport::None:
+        break;
+    }
+}
+
+void ExportCoordinator::failRun(const QString& message, const QString& reason)
+{
+    qWarning().noquote() << message << reason;
+    succeeded_ = false;
+    finishRun();
+    services_.asker->alert(message, reason);
+}
+
+void ExportCoordinator::finishRun()
+{
+    if (progress_ && progress_->isRunning()) {
+        progress_->cancelExport(); // ends the run through exportDidEnd
+    } else {
+        exportDidEnd();
+    }
+}
+
+void ExportCoordinator::exportDidEnd()
+{
+    if (phase_ == Phase::Idle) {
+        return;
+    }
+    poll_.stop();
+    // The person closed the window, or the run ended: cancel whatever still runs (a
+    // cancelled conversion leaves no file).
+    if (conversion_) {
+        conversion_->cancel();
+    }
+    if (dvdJob_) {
+        dvdJob_->cancel();
+    }
+    phase_ = Phase::Idle;
+    fm::SharedState::instance().g_isConverting.store(false);
+    services_.host->clearPlay();
+    emit exportEnded(exportVideoPath_, succeeded_);
+}

@@ -1,0 +1,194 @@
+#pragma once
+// ExportCoordinator: the main window's side of exporting. It offers the export menu
+// (the Export button) and the five export actions (the application menu), opens the
+// export window for a target, and when the person shares, runs the export to its end:
+// the format from the output size and the window's rates (the exact rate: 29.97 is
+// 30000/1001), the timeline's conversion to a movie (MovieConversion) with the progress
+// window polled every second, then the target's after-action on this desktop (reveal
+// the movie in the file manager, open it in the default player, or reveal it and open
+// the service's upload page); for a DVD, the DVD work (DVDExportJob) as the second half
+// of the bar.
+//
+// Nothing is lost or claimed falsely: an empty timeline is refused with an alert; media
+// the frames need that are missing or unreadable are named before anything is rendered;
+// a conversion that fails or ends without its file, and DVD work that fails, close the
+// progress window and say why; closing the progress window cancels the work (which
+// leaves no file). An export never writes over a file (the window numbers the name).
+//
+// The main window makes one, gives it an ExportHost (itself) and the outside world, and
+// calls exportMovie(button) from its Export button and the exportTo... actions from its
+// menu. Windows open modal without a nested event loop (open()).
+//
+// Threads: GUI thread only. The host's getVideoImageAtTime is called on the serial work
+// thread while a conversion runs.
+// Ownership: the host, asker, chooser and desktop services are the caller's and outlive
+// the coordinator; the coordinator owns its windows, the conversion and the DVD job.
+
+#include "Fenmoor/Source/ExportController/DVDExportJob.h"
+#include "Fenmoor/Source/ExportController/ExportAudioPieces.h"
+#include "Fenmoor/Source/ExportController/ExportBurner.h"
+#include "Fenmoor/Source/ExportController/ExportMenuViewController.h"
+#include "Fenmoor/Source/ExportController/MovieConversion.h"
+#include "QuorvinMedia/core/lm_format.h"
+
+#include <QLocale>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class DVDMenu;
+class ExportWndController;
+class ProgressWndController;
+class QWidget;
+
+namespace fm {
+class Asker;
+class DesktopServices;
+class FileChooser;
+} // namespace fm
+
+// What the export asks of the main window.
+class ExportHost {
+public:
+    // A file the timeline's frames are made from, named by its clip for the person.
+    struct MediaUse {
+        QString clip;
+        QString path;
+        bool picture = false; // a photo: its header must read as an image
+    };
+
+    virtual ~ExportHost() = default;
+    // The timeline's length in seconds.
+    virtual double getVideoLength() = 0;
+    // The frame at that time with the text track over it, at the export size. Called on
+    // the serial work thread.
+    virtual QImage getVideoImageAtTime(double seconds) = 0;
+    // The clips of the music track, the video clips' sound and the voice-over track, in
+    // that order.
+    virtual std::vector<fm::exporting::ExportAudioClip> exportAudioClips() = 0;
+    // The files the frames are made from (photos, videos, backgrounds).
+    virtual std::vector<MediaUse> exportMedia() { return {}; }
+    virtual void saveProject() { } // saves when edited
+    virtual void pausePreview() { }
+    virtual void stopVoiceoverRecording() { }
+    virtual void flushPhotoAudioPlay() { } // rebuilds the video clips' sound track
+    virtual void clearPlay() { } // the preview drops its cached state
+};
+
+class ExportCoordinator : public QObject, public ExportMenuDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kPollMs = 1000;
+    static constexpr double kShortestTimeline = 0.1;
+    static inline const QString kNullVideo
+        = QStringLiteral("The export video is null, please load your photo or video.");
+    static inline const QString kCannotExport = QStringLiteral("The movie cannot be exported.");
+    static inline const QString kMediaProblem
+        = QStringLiteral("The clip \u201c%1\u201d uses the file \u201c%2\u201d, which is missing or cannot "
+                         "be read. Replace or "
+                         "remove the clip, then export again.");
+    static inline const QString kExportFailed = QStringLiteral("The movie could not be exported.");
+    static inline const QString kNoFile = QStringLiteral("The export ended without making its file.");
+    static inline const QString kDVDFailed = QStringLiteral("The DVD could not be made.");
+    static inline const QString kNoDVD = QStringLiteral("DVD making is not available in this version.");
+    static inline const QString kBurnISOName = QStringLiteral("burnDVDISOPath.iso");
+
+    struct Services {
+        ExportHost* host = nullptr; // required
+        fm::Asker* asker = nullptr; // required
+        fm::FileChooser* chooser = nullptr; // required
+        fm::DesktopServices* desktop = nullptr; // required
+        QWidget* window = nullptr; // the windows' parent (the main window)
+        MovieConversionFactory conversions; // the timeline export when empty
+        DVDExportJobFactory dvdJobs; // none: the DVD target says it is not available
+        std::shared_ptr<ExportBurner> burner; // no writer when empty
+        // The DVD menu template pages (the DVD library's catalogue when empty).
+        std::function<std::vector<std::shared_ptr<DVDMenu>>()> menuPages;
+        QString dataFolder; // the movie's first folder (the shared data folder when empty)
+        QString tempFolder; // the DVD title's folder (the shared temporary folder when empty)
+        QLocale::Territory territory = QLocale::system().territory();
+        std::function<bool(const QString&)> isWritable; // for tests; the file system's when empty
+    };
+
+    enum class Phase { Idle, Choosing, Converting, DVDWork };
+
+    explicit ExportCoordinator(Services services, QObject* parent = nullptr);
+    ~ExportCoordinator() override;
+
+    // --- entry points of the main window ---
+    // The Export button: pauses the preview, stops a voice-over recording and shows the
+    // export menu by the button.
+    void exportMovie(QWidget* anchor);
+    // The application menu's actions: save, pause, then the export window.
+    void exportToDVD() { menuAction(0); }
+    void exportToiTunes() { menuAction(1); }
+    void exportToMovie() { menuAction(2); }
+    void exportToFacebook() { menuAction(3); }
+    void exportToYouTube() { menuAction(4); }
+    // False, after the alert, for a timeline of 0.1 s or less.
+    bool canExportvideo();
+
+    // --- ExportMenuDelegate: the menu's tiles open the export window without saving ---
+    void ExportBurnDVD() override { openExportWindow(0); }
+    void ExportiTunes() override { openExportWindow(1); }
+    void ExportMovie() override { openExportWindow(2); }
+    void ExportFacebook() override { openExportWindow(3); }
+    void ExportYouTube() override { openExportWindow(4); }
+    void closeExportMenu() override;
+
+    // --- the run ---
+    // The export window's Share (after its checks).
+    void startConverting();
+    // The polls (every second while a run goes on; tests call them directly).
+    void updateConverterProgress();
+    void burnDVDProcess();
+
+    Phase phase() const { return phase_; }
+    bool isExporting() const { return phase_ == Phase::Converting || phase_ == Phase::DVDWork; }
+    QString exportVideoPath() const { return exportVideoPath_; }
+    LMFFMovieFileOutputFormat lastFormat() const { return format_; }
+    float frameRate() const { return frameRate_; }
+    MovieConversion* conversion() const { return conversion_.get(); }
+    DVDExportJob* dvdJob() const { return dvdJob_.get(); }
+    ExportMenuViewController& exportMenu();
+    ExportWndController& exportWindow();
+    ProgressWndController& progressWindow();
+    ExportBurner& burner() { return *services_.burner; }
+    QTimer& pollTimer() { return poll_; }
+
+signals:
+    // The run has ended; succeeded when its movie (or DVD) was made.
+    void exportEnded(const QString& path, bool succeeded);
+
+private:
+    class FrameSource;
+
+    void menuAction(int shareType);
+    void openExportWindow(int shareType);
+    QString mediaProblem() const;
+    LMFFMovieFileOutputFormat movieFormat() const;
+    void afterExport(int shareType);
+    void failRun(const QString& message, const QString& reason);
+    void finishRun();
+    void exportDidEnd();
+
+    Services services_;
+    std::shared_ptr<FrameSource> source_;
+    QPointer<ExportMenuViewController> menu_;
+    QPointer<ExportWndController> window_;
+    QPointer<ProgressWndController> progress_;
+    std::unique_ptr<MovieConversion> conversion_;
+    std::unique_ptr<DVDExportJob> dvdJob_;
+    LMFFMovieFileOutputFormat format_ {};
+    QString exportVideoPath_;
+    QString dvdOutputPath_;
+    float frameRate_ = 30.0f;
+    int shareType_ = 2;
+    bool succeeded_ = false;
+    Phase phase_ = Phase::Idle;
+    QTimer poll_;
+};

@@ -1,0 +1,45 @@
+#pragma once
+// DVDExportJob: the DVD side of an export, as the export coordinator drives it: it
+// prepares the DVD project (menu page, aspect, TV system), says in which format the
+// timeline's title is to be converted, then, given the converted title, makes the DVD
+// folder, image or disc on threads of its own and reports how far it is and how it
+// ended. The DVD exporter stands behind it in the application; tests use a fake.
+//
+// Threads: GUI thread for everything but progress, isFinished, isFailed and
+// errorString, which may be asked from any thread.
+
+#include "QuorvinMedia/core/lm_format.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class DVDMenu;
+class ExportBurner;
+
+class DVDExportJob {
+public:
+    virtual ~DVDExportJob() = default;
+    // menu null: a DVD without a menu. aspect 0 = 4:3, 1 = 16:9; tvStandard 0 = NTSC,
+    // 1 = PAL.
+    virtual void buildDVDMenu(const std::shared_ptr<DVDMenu>& menu, int aspect, int tvStandard) = 0;
+    // The format of the converted title.
+    virtual LMFFMovieFileOutputFormat dvdVideoFormat() const = 0;
+    // A DVD folder (plain or ".dvdmedia") or an ISO image at outputPath, the disc named
+    // name.
+    virtual void startBurnDVDVideo(const QString& titleFile, const QString& outputPath, const QString& name)
+        = 0;
+    // A disc in the chosen writer of the burner.
+    virtual void startBurnDVDVideoToDisc(const QString& titleFile, ExportBurner& burner, const QString& name)
+        = 0;
+    virtual bool isFinished() const = 0;
+    // Finished without its folder, image or disc; errorString says why.
+    virtual bool isFailed() const = 0;
+    virtual QString errorString() const = 0;
+    // 0..1 of the DVD work.
+    virtual double progress() const = 0;
+    virtual void cancel() = 0;
+};
+
+using DVDExportJobFactory = std::function<std::unique_ptr<DVDExportJob>()>;

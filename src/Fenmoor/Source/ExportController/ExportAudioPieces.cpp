@@ -1,0 +1,54 @@
+#include "Fenmoor/Source/ExportController/ExportAudioPieces.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace fm::exporting {
+
+namespace {
+
+std::shared_ptr<TimelineOutputMusicItem> pieceOf(const ExportAudioClip& clip, double start, double length)
+{
+    auto piece = std::make_shared<TimelineOutputMusicItem>();
+    piece->path = clip.path;
+    piece->mediaStart = clip.trimStart;
+    piece->mediaDuration = length;
+    piece->start = start;
+    piece->fadeIn = clip.fadeIn;
+    piece->fadeOut = clip.fadeOut;
+    piece->volume = clip.volume;
+    return piece;
+}
+
+} // namespace
+
+TimelineConverterDelegate::MusicItems ExportAudioPieces::build(const std::vector<ExportAudioClip>& clips)
+{
+    TimelineConverterDelegate::MusicItems pieces;
+    for (const ExportAudioClip& clip : clips) {
+        const double loop = clip.trimEnd - clip.trimStart;
+        double remaining = clip.end - clip.start;
+        // Written so that NaN fails too.
+        if (!(loop >= kShortestPiece) || !(remaining >= kShortestPiece)) {
+            continue;
+        }
+        std::shared_ptr<TimelineOutputMusicItem> last;
+        double start = clip.start;
+        while (remaining > loop) {
+            last = pieceOf(clip, start, loop);
+            pieces.push_back(last);
+            start += loop;
+            remaining -= loop;
+        }
+        if (remaining >= kShortestPiece) {
+            last = pieceOf(clip, start, remaining);
+            pieces.push_back(last);
+        }
+        last->fadeOut = std::max(last->fadeOut, kLastFadeOut);
+    }
+    std::stable_sort(
+        pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a->start < b->start; });
+    return pieces;
+}
+
+} // namespace fm::exporting

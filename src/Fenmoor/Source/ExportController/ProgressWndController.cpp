@@ -1,0 +1,123 @@
+#include "Fenmoor/Source/ExportController/ProgressWndController.h"
+
+#include "Fenmoor/Source/ExportController/ProgressWndLogic.h"
+#include "Fenmoor/Source/View/Look/LookPaint.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using fm::exporting::ProgressWndLogic;
+
+namespace {
+constexpr int kBarSteps = 1000;
+constexpr int kBottomBar = 30;
+} // namespace
+
+ProgressWndController::ProgressWndController(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(kWindowTitle);
+    setModal(true);
+    setFixedSize(420, 130);
+
+    pIndProgressShow_ = new QProgressBar(this);
+    pIndProgressShow_->setRange(0, kBarSteps);
+    pIndProgressShow_->setTextVisible(false);
+    pIndProgressShow_->setAccessibleName(QStringLiteral("Export progress"));
+    lblProgressShow_ = new QLabel(this);
+    lblProgressShow_->setAccessibleName(QStringLiteral("Percentage done"));
+    lblProgressShow_->setMinimumWidth(40);
+    lblProgressShow_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblShowUsedTime_ = new QLabel(this);
+    lblShowUsedTime_->setAccessibleName(QStringLiteral("Time elapsed"));
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setAccessibleName(QStringLiteral("Cancel the export"));
+
+    auto* title = new QLabel(QStringLiteral("Exporting your movie\u2026"), this);
+    auto* barRow = new QHBoxLayout;
+    barRow->addWidget(pIndProgressShow_, 1);
+    barRow->addWidget(lblProgressShow_);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(lblShowUsedTime_);
+    bottom->addStretch(1);
+    bottom->addWidget(cancel_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 16, 20, 4);
+    layout->addWidget(title);
+    layout->addLayout(barRow);
+    layout->addStretch(1);
+    layout->addLayout(bottom);
+
+    timerUsed_.setInterval(kTickMs);
+    connect(&timerUsed_, &QTimer::timeout, this, &ProgressWndController::hadUsedTime);
+    connect(cancel_, &QPushButton::clicked, this, &ProgressWndController::cancelExport);
+    showConverteredProgress(0.0);
+    lblShowUsedTime_->setText(ProgressWndLogic::elapsedText(0));
+}
+
+void ProgressWndController::startExport()
+{
+    timerUsed_.stop();
+    usedTime_ = 0;
+    lblShowUsedTime_->setText(ProgressWndLogic::elapsedText(0));
+    showConverteredProgress(0.0);
+    running_ = true;
+    timerUsed_.start();
+}
+
+void ProgressWndController::showConverteredProgress(double p)
+{
+    bar_ = ProgressWndLogic::barValue(p);
+    pIndProgressShow_->setValue(static_cast<int>(bar_ * kBarSteps));
+    lblProgressShow_->setText(ProgressWndLogic::percentText(p));
+}
+
+void ProgressWndController::hadUsedTime()
+{
+    ++usedTime_;
+    lblShowUsedTime_->setText(ProgressWndLogic::elapsedText(usedTime_));
+}
+
+void ProgressWndController::cancelExport()
+{
+    timerUsed_.stop();
+    const bool wasRunning = running_;
+    running_ = false;
+    if (isVisible()) {
+        QDialog::reject();
+    }
+    if (wasRunning) {
+        emit ended();
+    }
+}
+
+void ProgressWndController::reject()
+{
+    // Escape and the window's close button.
+    cancelExport();
+}
+
+QString ProgressWndController::percentText() const
+{
+    return lblProgressShow_->text();
+}
+
+QString ProgressWndController::elapsedText() const
+{
+    return lblShowUsedTime_->text();
+}
+
+void ProgressWndController::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    // The drawn bottom bar under the elapsed time and Cancel.
+    QPainter p(this);
+    const QRect bar(0, height() - kBottomBar - 8, width(), kBottomBar + 8);
+    p.fillRect(bar, fm::look::grey(0.13));
+    p.setPen(fm::look::grey(0.05));
+    p.drawLine(bar.topLeft(), bar.topRight());
+}

@@ -1,0 +1,58 @@
+#pragma once
+// ProgressWndController: the window shown while an export runs: a bar, the percentage
+// (1..98 %, ProgressWndLogic) and the time elapsed, ticking every second. Cancel, Escape
+// or closing the window end it, and so does the export coordinator when the export has
+// finished (cancelExport). It is opened modal without a nested event loop (open());
+// `ended` tells the coordinator, which cancels the running work.
+//
+// Threads: GUI thread only.
+
+#include <QDialog>
+#include <QTimer>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class ProgressWndController : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kTickMs = 1000;
+    static inline const QString kWindowTitle = QStringLiteral("Exporting");
+
+    explicit ProgressWndController(QWidget* parent = nullptr);
+
+    // Shows 0, restarts the elapsed clock.
+    void startExport();
+    // p in 0..1.
+    void showConverteredProgress(double p);
+    // Stops the clock and ends the window; `ended` follows once per run.
+    void cancelExport();
+    // One tick of the elapsed clock.
+    void hadUsedTime();
+
+    bool isRunning() const { return running_; }
+    int usedTime() const { return usedTime_; }
+    QString percentText() const;
+    QString elapsedText() const;
+    double barValue() const { return bar_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QTimer& timer() { return timerUsed_; }
+
+signals:
+    void ended();
+
+protected:
+    void reject() override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QProgressBar* pIndProgressShow_ = nullptr;
+    QLabel* lblProgressShow_ = nullptr;
+    QLabel* lblShowUsedTime_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QTimer timerUsed_;
+    int usedTime_ = 0;
+    double bar_ = 0.0;
+    bool running_ = false;
+};

@@ -1,0 +1,165 @@
+// The export menu, the export window per target (the DVD one with the menu on and off
+// and in each disc state), the progress window and the custom size sheet with an alert.
+
+#include "Fenmoor/Source/Control/Asker.h"
+#include "Fenmoor/Source/Control/DesktopServices.h"
+#include "Fenmoor/Source/Control/FileChooser.h"
+#include "Fenmoor/Source/ExportController/CustomExportSizeWndController.h"
+#include "Fenmoor/Source/ExportController/ExportMenuViewController.h"
+#include "Fenmoor/Source/ExportController/ExportWndController.h"
+#include "Fenmoor/Source/ExportController/ExportWndLogic.h"
+#include "Fenmoor/Source/ExportController/ProgressWndController.h"
+#include "Fenmoor/Source/View/Look/LookFonts.h"
+#include "QuorvinDVDMake/DVDLibraryResource.h"
+#include "gallery/Gallery.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+class GalleryBurner : public ExportBurner {
+public:
+    QStringList names;
+    Disc current;
+    ExportBurnerListener* listener = nullptr;
+    QStringList deviceNames() const override { return names; }
+    bool selectDevice(int index) override { return index >= 0 && index < names.size(); }
+    int selectedDevice() const override { return names.isEmpty() ? -1 : 0; }
+    Disc disc() const override { return current; }
+    void setEraseConfirmed(bool) override { }
+    void setListener(ExportBurnerListener* l) override { listener = l; }
+    void set(const Disc& disc)
+    {
+        current = disc;
+        if (listener) {
+            listener->devicesDidChanged();
+        }
+    }
+};
+
+class GalleryAsker : public fm::Asker {
+public:
+    fm::AskRequest last;
+    int ask(const fm::AskRequest& request) override
+    {
+        last = request;
+        return 0;
+    }
+};
+
+class NoChooser : public fm::FileChooser {
+public:
+    QStringList openFiles(const fm::ChooserRequest&) override { return {}; }
+    QString saveFile(const fm::ChooserRequest&, const QString&) override { return {}; }
+    QString chooseDirectory(const fm::ChooserRequest&) override { return {}; }
+};
+
+class NoDesktop : public fm::DesktopServices {
+public:
+    bool openUrl(const QUrl&) override { return false; }
+    bool openFile(const QString&) override { return false; }
+    bool revealFile(const QString&) override { return false; }
+};
+
+void exportWindows(fm::gallery::Shots& shots)
+{
+    ExportMenuViewController menu;
+    shots.shot(QStringLiteral("export-menu-idle"), &menu);
+    menu.tileWithTitle(QStringLiteral("Movie..."))->setMouseEntered(true);
+    shots.shot(QStringLiteral("export-menu-hover"), &menu);
+
+    GalleryBurner burner;
+    GalleryAsker asker;
+    NoChooser chooser;
+    NoDesktop desktop;
+    ExportWndController::Services s;
+    s.burner = &burner;
+    s.asker = &asker;
+    s.chooser = &chooser;
+    s.desktop = &desktop;
+    s.dataFolder = QStringLiteral("/home/person/Videos/Fenmoor");
+    s.tempFolder = QStringLiteral("/tmp");
+    s.territory = QLocale::UnitedStates;
+    s.menuPages = [] { return DVDLibraryResource::share().menus(); };
+    ExportWndController window(std::move(s));
+    const char* targets[] = {"dvd", "itunes", "movie", "facebook", "youtube"};
+    for (int t = 1; t <= 4; ++t) {
+        window.shareVideoFormat(t, 95, QSizeF(1280, 720));
+        shots.shot(QStringLiteral("export-window-%1").arg(QString::fromLatin1(targets[t])), &window);
+    }
+    window.shareVideoFormat(2, 95, QSizeF(1280, 720));
+    window.chooseVideoFormat(1);
+    shots.shot(QStringLiteral("export-window-movie-iphone"), &window);
+
+    // The DVD: no writer, then a writer with each disc.
+    window.shareVideoFormat(0, 600, QSizeF(1280, 720));
+    shots.shot(QStringLiteral("export-window-dvd-no-device"), &window);
+    burner.names = {QStringLiteral("HL-DT-ST DVDRAM GH24NSD1")};
+    const int64_t needed = fm::exporting::ExportWndLogic::discEstimate(600);
+    const struct {
+        const char* state;
+        ExportBurner::Disc disc;
+    } discs[] = {
+        {"no-disc", {false, false, false, 0}},
+        {"not-blank", {true, false, false, 4'700'000'000}},
+        {"no-space", {true, true, false, needed / 2}},
+        {"ready", {true, true, false, 4'700'000'000}},
+    };
+    for (const auto& d : discs) {
+        burner.set(d.disc);
+        shots.shot(QStringLiteral("export-window-dvd-%1").arg(QString::fromLatin1(d.state)), &window);
+    }
+    window.chooseHaveDVDMenu(false);
+    shots.shot(QStringLiteral("export-window-dvd-without-menu"), &window);
+    window.chooseHaveDVDMenu(true);
+    window.dvdMenuModeChanged(0);
+    window.burnTypeChanged(fm::exporting::kISOImage);
+    shots.shot(QStringLiteral("export-window-dvd-image-4x3"), &window);
+
+    ProgressWndController progress;
+    progress.startExport();
+    for (int i = 0; i < 83; ++i) {
+        progress.hadUsedTime();
+    }
+    progress.showConverteredProgress(0.5);
+    progress.timer().stop();
+    shots.shot(QStringLiteral("export-progress-half"), &progress);
+
+    CustomExportSizeWndController sheet(asker);
+    sheet.initExportInterface(QSizeF(1280, 720));
+    shots.shot(QStringLiteral("export-size-sheet"), &sheet);
+    sheet.controlTextDidBeginEditing(sheet.edtWidth_());
+    sheet.edtWidth_()->setText(QStringLiteral("1282"));
+    sheet.controlTextDidEndEditing(sheet.edtWidth_());
+    // The alert as the application's asker lays it out: icon, message, informative text
+    // and its one button (a message box sizes itself apart at each scale, so the gallery
+    // lays the same parts out at one size).
+    QWidget alert;
+    alert.setFixedSize(380, 120);
+    auto* icon = new QLabel(&alert);
+    icon->setPixmap(alert.style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(40, 40));
+    auto* message = new QLabel(asker.last.message, &alert);
+    message->setFont(fm::look::uiFont(13, true));
+    auto* informative = new QLabel(asker.last.informative, &alert);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &alert);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(message);
+    texts->addWidget(informative);
+    texts->addStretch(1);
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon, 0, Qt::AlignTop);
+    top->addLayout(texts, 1);
+    auto* layout = new QVBoxLayout(&alert);
+    layout->addLayout(top, 1);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+    shots.shot(QStringLiteral("export-size-sheet-alert"), &alert);
+}
+
+} // namespace
+
+FM_GALLERY_PAGE(QStringLiteral("export"), exportWindows);

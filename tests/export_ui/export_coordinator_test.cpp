@@ -1,0 +1,354 @@
+// The export run with a fake conversion and DVD job: what is asked before a window
+// opens, the format record, progress, the after-actions, failures and cancelling.
+
+#include "export_fakes.h"
+
+#include "Fenmoor/Shell/ExportCoordinator.h"
+#include "Fenmoor/Source/ExportController/ExportWndController.h"
+#include "Fenmoor/Source/ExportController/ProgressWndController.h"
+#include "QuorvinDVDMake/DVDLibraryResource.h"
+#include "platform/foundation/SharedState.h"
+#include "support/fixtures.h"
+#include "support/widgets/ui_fakes.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace exporttest;
+
+namespace {
+
+class ExportRun : public ::testing::Test {
+protected:
+    fmtest::TempDir dir;
+    FakeHost host;
+    fmtest::FakeAsker asker;
+    fmtest::FakeFileChooser chooser;
+    fmtest::SpyDesktopServices desktop;
+    std::shared_ptr<FakeBurner> burner = std::make_shared<FakeBurner>();
+    std::shared_ptr<ConversionState> conversion = std::make_shared<ConversionState>();
+    std::shared_ptr<DVDJobState> dvd = std::make_shared<DVDJobState>();
+    std::unique_ptr<ExportCoordinator> coordinator;
+
+    void SetUp() override
+    {
+        fm::SharedState::instance().reset();
+        fm::SharedState::instance().g_exportSize.set(QSizeF(960.6, 540.4));
+        coordinator = make(true);
+    }
+    void TearDown() override
+    {
+        coordinator.reset();
+        fm::SharedState::instance().reset();
+    }
+
+    std::unique_ptr<ExportCoordinator> make(bool withDVD)
+    {
+        ExportCoordinator::Services s;
+        s.host = &host;
+        s.asker = &asker;
+        s.chooser = &chooser;
+        s.desktop = &desktop;
+        s.conversions = [this] { return std::make_unique<FakeConversion>(conversion); };
+        if (withDVD) {
+            s.dvdJobs = [this] { return std::make_unique<FakeDVDJob>(dvd); };
+        }
+        s.burner = burner;
+        s.menuPages = [] { return DVDLibraryResource::share().menus(); };
+        s.dataFolder = dir.path();
+        s.tempFolder = dir.path();
+        s.territory = QLocale::France;
+        return std::make_unique<ExportCoordinator>(std::move(s));
+    }
+
+    // Opens the window for the target and presses Share.
+    void share(int target)
+    {
+        coordinator->ExportMovie(); // any tile opens the window; the target is set below
+        coordinator->exportWindow().shareVideoFormat(target, host.length, QSizeF(960, 540));
+        coordinator->exportWindow().logic().videoName = QStringLiteral("Trip");
+        coordinator->exportWindow().share();
+    }
+};
+
+} // namespace
+
+TEST_F(ExportRun, AnEmptyTimelineIsRefusedBeforeAnythingOpens)
+{
+    host.length = 0.1;
+    coordinator->exportToMovie();
+    coordinator->exportMovie(nullptr);
+    ASSERT_EQ(asker.asked.size(), 2u);
+    EXPECT_EQ(asker.lastMessage(), ExportCoordinator::kNullVideo);
+    EXPECT_TRUE(host.calls.isEmpty());
+    EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+}
+
+TEST_F(ExportRun, MenuActionsSaveTheButtonStopsARecording)
+{
+    coordinator->exportToYouTube();
+    EXPECT_EQ(host.calls, (QStringList {QStringLiteral("save"), QStringLiteral("pause")}));
+    EXPECT_EQ(coordinator->exportWindow().logic().shareType_(), 4);
+    EXPECT_TRUE(coordinator->exportWindow().isVisible());
+    coordinator->exportWindow().cancel();
+    EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+
+    host.calls.clear();
+    coordinator->exportMovie(nullptr);
+    EXPECT_EQ(host.calls, (QStringList {QStringLiteral("pause"), QStringLiteral("stop recording")}));
+    EXPECT_TRUE(coordinator->exportMenu().isVisible());
+    // A tile opens the window without saving, and the menu closes.
+    coordinator->exportMenu().tileWithTitle(QStringLiteral("Facebook..."))->performClick();
+    EXPECT_FALSE(coordinator->exportMenu().isVisible());
+    EXPECT_EQ(coordinator->exportWindow().logic().shareType_(), 3);
+    EXPECT_EQ(host.calls.count(QStringLiteral("save")), 0);
+}
+
+TEST_F(ExportRun, TheFormatCarriesTheSizeCodecBitRateAndExactFrameRate)
+{
+    coordinator->exportToMovie();
+    ExportWndController& w = coordinator->exportWindow();
+    w.logic().frameRateIndex
+        = static_cast<int>(fm::exporting::ExportWndLogic::frameRateTitles().indexOf(QStringLiteral("29.97")));
+    w.logic().bitRateIndex
+        = static_cast<int>(fm::exporting::ExportWndLogic::bitRateTitles().indexOf(QStringLiteral("6000")));
+    w.edtVideoName()->setText(QStringLiteral("Trip"));
+    w.share();
+
+    ASSERT_EQ(conversion->started, 1);
+    const LMFFMovieFileOutputFormat f = conversion->format;
+    const LMFFMovieFileOutputFormat defaults = lm_get_default_movie_file_ouput_format();
+    EXPECT_EQ(f.width, 960);
+    EXPECT_EQ(f.height, 540);
+    EXPECT_EQ(f.video_codec, lm_get_codec_id_by_name(QStringLiteral("h264")));
+    EXPECT_NE(f.video_codec, 0);
+    EXPECT_EQ(f.video_bitrate, 6000000);
+    EXPECT_EQ(f.framerate, 30000);
+    EXPECT_EQ(f.frameTime, 1001);
+    EXPECT_EQ(f.sample_rate, defaults.sample_rate);
+    EXPECT_EQ(f.channel_layout, defaults.channel_layout);
+    EXPECT_FLOAT_EQ(coordinator->frameRate(), 29.97f);
+    EXPECT_EQ(conversion->path, dir.file(QStringLiteral("Trip.mov")));
+    EXPECT_TRUE(fm::SharedState::instance().g_isConverting.load());
+    EXPECT_TRUE(host.calls.contains(QStringLiteral("video sound")));
+
+    // The conversion asks the host, through the coordinator, for its length and sound.
+    host.clips = {{dir.file(QStringLiteral("m.m4a")), 0, 10, 0, 25, 0, 0, 1.0f}};
+    ASSERT_TRUE(conversion->source);
+    EXPECT_DOUBLE_EQ(conversion->source->videoDuration(), 25.0);
+    EXPECT_EQ(conversion->source->getMusicItemArrays().size(), 3u);
+    EXPECT_EQ(conversion->source->getVideoImageAtTime(1.0).size(), host.frameSize);
+}
+
+TEST_F(ExportRun, ProgressThenEachTargetsAfterAction)
+{
+    const struct {
+        int target;
+        QStringList opened, revealed;
+        QString page;
+    } cases[] = {
+        {1, {QStringLiteral("Trip.mov")}, {}, {}},
+        {2, {}, {QStringLiteral("Trip.mov")}, {}},
+        {3, {}, {QStringLiteral("Trip.mov")}, QStringLiteral("www.facebook.com")},
+        {4, {}, {QStringLiteral("Trip.mov")}, QStringLiteral("www.youtube.com")},
+    };
+    for (const auto& c : cases) {
+        *conversion = ConversionState {};
+        desktop = fmtest::SpyDesktopServices {};
+        QFile::remove(dir.file(QStringLiteral("Trip.mov")));
+        QSignalSpy ended(coordinator.get(), &ExportCoordinator::exportEnded);
+        share(c.target);
+        ASSERT_EQ(coordinator->phase(), ExportCoordinator::Phase::Converting) << c.target;
+        ProgressWndController& progress = coordinator->progressWindow();
+        EXPECT_TRUE(progress.isVisible());
+        EXPECT_TRUE(coordinator->pollTimer().isActive());
+        EXPECT_EQ(coordinator->pollTimer().interval(), 1000);
+        conversion->progress = 0.42;
+        coordinator->updateConverterProgress();
+        EXPECT_EQ(progress.percentText(), QStringLiteral("42%"));
+        EXPECT_TRUE(desktop.revealedFiles.isEmpty() && desktop.openedFiles.isEmpty());
+
+        conversion->finish();
+        coordinator->updateConverterProgress();
+        QStringList opened, revealed;
+        for (const QString& p : desktop.openedFiles) {
+            opened << QFileInfo(p).fileName();
+        }
+        for (const QString& p : desktop.revealedFiles) {
+            revealed << QFileInfo(p).fileName();
+        }
+        EXPECT_EQ(opened, c.opened) << c.target;
+        EXPECT_EQ(revealed, c.revealed) << c.target;
+        EXPECT_EQ(desktop.openedUrls.empty() ? QString() : desktop.openedUrls[0].host(), c.page) << c.target;
+        EXPECT_FALSE(progress.isVisible());
+        EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+        EXPECT_FALSE(fm::SharedState::instance().g_isConverting.load());
+        ASSERT_EQ(ended.count(), 1);
+        EXPECT_TRUE(ended.at(0).at(1).toBool());
+        EXPECT_TRUE(asker.asked.empty());
+    }
+}
+
+TEST_F(ExportRun, AFailedConversionSaysWhyAndClosesTheProgressWindow)
+{
+    // Failed with a reason; finished without a file and no reason.
+    const struct {
+        bool failed;
+        QString error;
+        QString shown;
+    } cases[] = {
+        {true, QStringLiteral("the frame at 34 s could not be made: no picture for 34 s"),
+            QStringLiteral("the frame at 34 s could not be made: no picture for 34 s")},
+        {false, QString(), ExportCoordinator::kNoFile},
+    };
+    for (const auto& c : cases) {
+        *conversion = ConversionState {};
+        asker.asked.clear();
+        QSignalSpy ended(coordinator.get(), &ExportCoordinator::exportEnded);
+        share(2);
+        conversion->failed = c.failed;
+        conversion->error = c.error;
+        conversion->finish(false);
+        coordinator->updateConverterProgress();
+        ASSERT_EQ(asker.asked.size(), 1u);
+        EXPECT_EQ(asker.lastMessage(), ExportCoordinator::kExportFailed);
+        EXPECT_EQ(asker.asked.back().informative, c.shown);
+        EXPECT_FALSE(coordinator->progressWindow().isVisible());
+        EXPECT_FALSE(fm::SharedState::instance().g_isConverting.load());
+        EXPECT_TRUE(desktop.revealedFiles.isEmpty());
+        ASSERT_EQ(ended.count(), 1);
+        EXPECT_FALSE(ended.at(0).at(1).toBool());
+    }
+}
+
+TEST_F(ExportRun, ClosingTheProgressWindowCancels)
+{
+    share(2);
+    conversion->progress = 0.3;
+    coordinator->updateConverterProgress();
+    QTest::keyClick(&coordinator->progressWindow(), Qt::Key_Escape);
+    EXPECT_GE(conversion->cancelled, 1);
+    EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+    EXPECT_FALSE(coordinator->pollTimer().isActive());
+    EXPECT_FALSE(fm::SharedState::instance().g_isConverting.load());
+    // A late poll finds nothing to do.
+    conversion->finish();
+    coordinator->updateConverterProgress();
+    EXPECT_TRUE(desktop.revealedFiles.isEmpty());
+}
+
+TEST_F(ExportRun, MissingMediaIsNamedBeforeAnyFrameIsMade)
+{
+    const QString photo = dir.file(QStringLiteral("beach.jpg"));
+    QFile f(photo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture at all");
+    f.close();
+    const QString gone = dir.file(QStringLiteral("gone.mp4"));
+    const struct {
+        ExportHost::MediaUse use;
+        QString path;
+    } cases[] = {
+        {{QStringLiteral("Beach"), photo, true}, photo},
+        {{QStringLiteral("Boat trip"), gone, false}, gone},
+    };
+    for (const auto& c : cases) {
+        asker.asked.clear();
+        host.media = {c.use};
+        share(2);
+        EXPECT_EQ(conversion->started, 0);
+        ASSERT_EQ(asker.asked.size(), 1u);
+        EXPECT_EQ(asker.lastMessage(), ExportCoordinator::kCannotExport);
+        EXPECT_TRUE(asker.asked.back().informative.contains(c.use.clip));
+        EXPECT_TRUE(asker.asked.back().informative.contains(c.path));
+        EXPECT_FALSE(fm::SharedState::instance().g_isConverting.load());
+        EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+    }
+}
+
+TEST_F(ExportRun, ADVDIsConvertedThenMadeWithTheBarInTwoHalves)
+{
+    coordinator->exportToDVD();
+    ExportWndController& w = coordinator->exportWindow();
+    w.burnTypeChanged(fm::exporting::kISOImage);
+    w.logic().dvdName = QStringLiteral("Trip");
+    w.share();
+    ASSERT_TRUE(dvd->menuBuilt);
+    EXPECT_EQ(dvd->menu, w.logic().chooseDVDMenu_());
+    EXPECT_EQ(dvd->aspect, 1);
+    EXPECT_EQ(dvd->tvStandard, 1);
+    EXPECT_EQ(conversion->format.width, 720);
+    EXPECT_EQ(conversion->format.frameTime, 1001);
+    EXPECT_EQ(conversion->path, dir.file(QStringLiteral("tempVideo.dvd")));
+
+    ProgressWndController& progress = coordinator->progressWindow();
+    for (double p : {0.2, 0.99}) {
+        conversion->progress = p;
+        coordinator->updateConverterProgress();
+        EXPECT_LE(progress.barValue(), 0.5);
+    }
+    conversion->finish();
+    coordinator->updateConverterProgress();
+    EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::DVDWork);
+    EXPECT_EQ(dvd->titleFile, dir.file(QStringLiteral("tempVideo.dvd")));
+    EXPECT_EQ(dvd->output, dir.file(QStringLiteral("Trip.iso")));
+    EXPECT_EQ(dvd->name, QStringLiteral("Trip"));
+    dvd->progress = 0.5;
+    coordinator->burnDVDProcess();
+    EXPECT_DOUBLE_EQ(progress.barValue(), 0.75);
+    EXPECT_TRUE(progress.isVisible());
+
+    dvd->finished = true;
+    coordinator->burnDVDProcess();
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_TRUE(asker.asked.empty());
+    EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+}
+
+TEST_F(ExportRun, ADiscBurnStartsCleanAndAFailedOneIsSaid)
+{
+    burner->names = {QStringLiteral("Writer")};
+    burner->current = {true, true, false, 9'000'000'000};
+    const QString oldImage = dir.file(ExportCoordinator::kBurnISOName);
+    QFile(oldImage).open(QIODevice::WriteOnly);
+    coordinator->exportToDVD();
+    ExportWndController& w = coordinator->exportWindow();
+    w.logic().dvdName = QStringLiteral("Trip");
+    w.btnAddMenu()->click(); // without a menu
+    w.share();
+    EXPECT_TRUE(dvd->menuBuilt);
+    EXPECT_FALSE(dvd->menu);
+    conversion->finish();
+    coordinator->updateConverterProgress();
+    EXPECT_TRUE(dvd->toDisc);
+    EXPECT_EQ(dvd->name, QStringLiteral("Trip"));
+    EXPECT_FALSE(QFile::exists(oldImage));
+
+    dvd->finished = true;
+    dvd->failed = true;
+    dvd->error = QStringLiteral("the disc could not be written");
+    coordinator->burnDVDProcess();
+    ASSERT_EQ(asker.asked.size(), 1u);
+    EXPECT_EQ(asker.lastMessage(), ExportCoordinator::kDVDFailed);
+    EXPECT_EQ(asker.asked.back().informative, dvd->error);
+    EXPECT_FALSE(coordinator->progressWindow().isVisible());
+}
+
+TEST_F(ExportRun, WithoutADVDMakerTheDVDTargetSaysSo)
+{
+    coordinator = make(false);
+    coordinator->exportToDVD();
+    ExportWndController& w = coordinator->exportWindow();
+    w.burnTypeChanged(fm::exporting::kDVDFolder);
+    w.share();
+    EXPECT_EQ(conversion->started, 0);
+    ASSERT_EQ(asker.asked.size(), 1u);
+    EXPECT_EQ(asker.asked.back().informative, ExportCoordinator::kNoDVD);
+    EXPECT_FALSE(fm::SharedState::instance().g_isConverting.load());
+}

@@ -1,0 +1,151 @@
+// A real export through the coordinator and the timeline export: the movie is checked
+// with ffprobe, and an export cancelled halfway leaves no file.
+
+#include "export_fakes.h"
+
+#include "Fenmoor/Shell/ExportCoordinator.h"
+#include "Fenmoor/Source/Control/OperationThreadQueue.h"
+#include "Fenmoor/Source/ExportController/ExportWndController.h"
+#include "Fenmoor/Source/ExportController/ProgressWndController.h"
+#include "platform/foundation/SharedState.h"
+#include "support/fixtures.h"
+#include "support/widgets/ui_fakes.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace exporttest;
+
+namespace {
+
+QJsonObject ffprobe(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+            QStringLiteral(
+                "stream=codec_type,codec_name,profile,pix_fmt,width,height,sample_rate,channels:format="
+                "duration"),
+            QStringLiteral("-of"), QStringLiteral("json"), path});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0) {
+        return {};
+    }
+    return QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+}
+
+QJsonObject streamOf(const QJsonObject& probe, const QString& type)
+{
+    for (const QJsonValue& s : probe.value(QStringLiteral("streams")).toArray()) {
+        if (s.toObject().value(QStringLiteral("codec_type")).toString() == type) {
+            return s.toObject();
+        }
+    }
+    return {};
+}
+
+class RealExport : public ::testing::Test {
+protected:
+    fmtest::TempDir dir;
+    FakeHost host;
+    fmtest::FakeAsker asker;
+    fmtest::FakeFileChooser chooser;
+    fmtest::SpyDesktopServices desktop;
+    std::unique_ptr<ExportCoordinator> coordinator;
+
+    void SetUp() override
+    {
+        fm::SharedState::instance().reset();
+        fm::SharedState::instance().g_exportSize.set(QSizeF(320, 240));
+        host.frameSize = QSize(320, 240);
+        const QString tone = fmtest::cachedFixture(QStringLiteral("export_ui_tone_4s.m4a"),
+            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("sine=frequency=440:duration=4:sample_rate=48000"), QStringLiteral("-ac"),
+                QStringLiteral("1"), QStringLiteral("-c:a"), QStringLiteral("aac")});
+        ASSERT_FALSE(tone.isEmpty());
+        host.clips = {{tone, 0.0, 4.0, 0.0, 100.0, 0.0, 0.0, 1.0f}};
+        ExportCoordinator::Services s;
+        s.host = &host;
+        s.asker = &asker;
+        s.chooser = &chooser;
+        s.desktop = &desktop;
+        s.dataFolder = dir.path();
+        s.tempFolder = dir.path();
+        s.menuPages = [] { return std::vector<std::shared_ptr<DVDMenu>> {}; };
+        coordinator = std::make_unique<ExportCoordinator>(std::move(s));
+    }
+    void TearDown() override
+    {
+        coordinator.reset();
+        OperationThreadQueue::share().waitUntilAllOperationsAreFinished();
+        fm::SharedState::instance().reset();
+    }
+
+    void startMovie(double length)
+    {
+        host.length = length;
+        host.clips[0].end = length;
+        coordinator->exportToMovie();
+        coordinator->exportWindow().logic().videoName = QStringLiteral("Trip");
+        coordinator->exportWindow().share();
+        ASSERT_EQ(coordinator->phase(), ExportCoordinator::Phase::Converting)
+            << asker.lastMessage().toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(RealExport, TheMovieIsWhatTheProjectAskedFor)
+{
+    QSignalSpy ended(coordinator.get(), &ExportCoordinator::exportEnded);
+    startMovie(2.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 120000)) << "the export never ended";
+    ASSERT_TRUE(ended.at(0).at(1).toBool())
+        << asker.lastMessage().toStdString() << " "
+        << (asker.asked.empty() ? "" : asker.asked.back().informative.toStdString());
+    const QString path = dir.file(QStringLiteral("Trip.mov"));
+    EXPECT_EQ(ended.at(0).at(0).toString(), path);
+    EXPECT_EQ(desktop.revealedFiles, QStringList {path});
+
+    const QJsonObject probe = ffprobe(path);
+    const QJsonObject video = streamOf(probe, QStringLiteral("video"));
+    const QJsonObject audio = streamOf(probe, QStringLiteral("audio"));
+    EXPECT_EQ(video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("h264"));
+    EXPECT_EQ(video.value(QStringLiteral("profile")).toString(), QStringLiteral("Main"));
+    EXPECT_EQ(video.value(QStringLiteral("pix_fmt")).toString(), QStringLiteral("yuv420p"));
+    EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 320);
+    EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), 240);
+    EXPECT_EQ(audio.value(QStringLiteral("codec_name")).toString(), QStringLiteral("aac"));
+    EXPECT_EQ(audio.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("44100"));
+    EXPECT_EQ(audio.value(QStringLiteral("channels")).toInt(), 2);
+    const double duration = probe.value(QStringLiteral("format"))
+                                .toObject()
+                                .value(QStringLiteral("duration"))
+                                .toString()
+                                .toDouble();
+    EXPECT_NEAR(duration, 2.0, 0.1);
+}
+
+TEST_F(RealExport, AnExportCancelledHalfwayLeavesNoFile)
+{
+    startMovie(40.0);
+    MovieConversion* conversion = coordinator->conversion();
+    ASSERT_TRUE(conversion);
+    // Into the frames: past the sound's share of the bar.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return conversion->progress() > 0.15 || conversion->isConvertFinished(); }, 120000));
+    ASSERT_FALSE(conversion->isConvertFinished()) << "finished before it could be cancelled";
+    QTest::keyClick(&coordinator->progressWindow(), Qt::Key_Escape);
+    EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return conversion->isConvertFinished(); }, 60000));
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Trip.mov"))));
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.mov")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(desktop.revealedFiles.isEmpty());
+    EXPECT_TRUE(asker.asked.empty());
+}
