@@ -5,6 +5,7 @@
 #include "Fenmoor/Source/ExportController/ExportAudioPieces.h"
 #include "Fenmoor/Source/ExportController/ExportWndLogic.h"
 #include "Fenmoor/Source/ExportController/ProgressWndLogic.h"
+#include "Fenmoor/Timeline/Common/TimelineServices.h"
 #include "support/fixtures.h"
 
 #include <QDir>
@@ -270,4 +271,58 @@ TEST(ExportWindowRules, ResolutionHintPerTargetAndFormat)
         EXPECT_EQ(logic.formats().size(), 1);
         EXPECT_EQ(logic.resolutionHint(size), QStringLiteral("1280*720"));
     }
+}
+
+namespace {
+
+class Clip : public IMusicItemView {
+public:
+    Clip(QString path, float start, float end)
+        : path_(std::move(path))
+        , start_(start)
+        , end_(end)
+    { }
+    QString audioPath() const override { return path_; }
+    float itemStartTime_() const override { return start_; }
+    float itemEndTime_() const override { return end_; }
+    float trimStart_() const override { return 1.0f; }
+    float trimEnd_() const override { return 5.0f; }
+    float audioLength_() const override { return 4.0f; }
+    float fadeInTime_() const override { return 0.5f; }
+    float fadeOutTime_() const override { return 1.5f; }
+    float volumeValue() const override { return 0.7f; }
+
+private:
+    QString path_;
+    float start_, end_;
+};
+
+class Track : public IMusicLineViewController {
+public:
+    std::vector<std::shared_ptr<IMusicItemView>> items;
+    std::vector<std::shared_ptr<IMusicItemView>> aryMusicItems() const override { return items; }
+};
+
+} // namespace
+
+TEST(AudioPieces, TheTracksClipsTrackByTrack)
+{
+    Track music, voice;
+    music.items = {std::make_shared<Clip>(QStringLiteral("song.m4a"), 0.0f, 10.0f), nullptr};
+    voice.items = {std::make_shared<Clip>(QStringLiteral("voice.m4a"), 2.0f, 4.0f)};
+    const auto clips = ExportAudioPieces::clipsOf({&music, nullptr, &voice});
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[0].path, QStringLiteral("song.m4a"));
+    EXPECT_DOUBLE_EQ(clips[0].trimStart, 1.0);
+    EXPECT_DOUBLE_EQ(clips[0].trimEnd, 5.0);
+    EXPECT_DOUBLE_EQ(clips[0].end, 10.0);
+    EXPECT_DOUBLE_EQ(clips[0].fadeOut, 1.5);
+    EXPECT_FLOAT_EQ(clips[0].volume, 0.7f);
+    EXPECT_EQ(clips[1].path, QStringLiteral("voice.m4a"));
+    EXPECT_DOUBLE_EQ(clips[1].start, 2.0);
+    // 4 s of audio over 10 s: pieces at 0, 4 and 8, and the voice at 2.
+    const auto pieces = ExportAudioPieces::build(clips);
+    ASSERT_EQ(pieces.size(), 4u);
+    EXPECT_EQ(pieces[1]->path, QStringLiteral("voice.m4a"));
+    EXPECT_DOUBLE_EQ(pieces[3]->mediaDuration, 2.0);
 }

@@ -1,5 +1,7 @@
 #include "Fenmoor/Source/ExportController/ExportAudioPieces.h"
 
+#include "Fenmoor/Timeline/Common/TimelineServices.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -49,6 +51,33 @@ TimelineConverterDelegate::MusicItems ExportAudioPieces::build(const std::vector
     std::stable_sort(
         pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a->start < b->start; });
     return pieces;
+}
+
+std::vector<ExportAudioClip> ExportAudioPieces::clipsOf(
+    const std::vector<const IMusicLineViewController*>& tracks)
+{
+    std::vector<ExportAudioClip> clips;
+    for (const IMusicLineViewController* track : tracks) {
+        if (!track) {
+            continue;
+        }
+        for (const auto& item : track->aryMusicItems()) {
+            if (!item) {
+                continue;
+            }
+            ExportAudioClip c;
+            c.path = item->audioPath();
+            c.trimStart = item->trimStart_();
+            c.trimEnd = item->trimEnd_();
+            c.start = item->itemStartTime_();
+            c.end = item->itemEndTime_();
+            c.fadeIn = item->fadeInTime_();
+            c.fadeOut = item->fadeOutTime_();
+            c.volume = item->volumeValue();
+            clips.push_back(c);
+        }
+    }
+    return clips;
 }
 
 } // namespace fm::exporting

@@ -18,6 +18,8 @@
 
 #include <vector>
 
+class IMusicLineViewController;
+
 namespace fm::exporting {
 
 // One clip of a music-type track, as the export sees it.
@@ -38,6 +40,9 @@ public:
     static constexpr double kShortestPiece = 0.09;
 
     static TimelineConverterDelegate::MusicItems build(const std::vector<ExportAudioClip>& clips);
+    // The clips of music-type tracks (music, video sound, voice-over), track by track;
+    // a null track gives none.
+    static std::vector<ExportAudioClip> clipsOf(const std::vector<const IMusicLineViewController*>& tracks);
 };
 
 } // namespace fm::exporting
