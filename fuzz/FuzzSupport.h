@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtGlobal>
@@ -36,10 +37,13 @@ inline void quietLogs()
         = (qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {}), true);
 }
 
-// A folder that lives as long as the process; emptied by the caller as it needs.
+// A folder that lives as long as the process, in memory when the system has a shared
+// memory folder (thousands of small writes a second); emptied by the caller as it needs.
 inline const QTemporaryDir& scratch()
 {
-    static const QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/fenmoor-fuzz-XXXXXX"));
+    static const QString parent
+        = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    static const QTemporaryDir dir(parent + QStringLiteral("/fenmoor-fuzz-XXXXXX"));
     return dir;
 }
 
