@@ -109,8 +109,8 @@ TEST_F(MotionFramesTool, EveryStandardMotionIsWrittenAsRawFramesOfTheAskedSizeRa
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         const QString out = dir_.filePath(name + QStringLiteral(".y4m"));
-        const ToolRun run = motionFrames({"--photo", photo_, "--motion", name, "--seconds", "0.5", "--width", "160",
-            "--height", "90", "--out", out});
+        const ToolRun run = motionFrames({"--photo", photo_, "--motion", name, "--seconds", "0.5", "--width",
+            "160", "--height", "90", "--out", out});
         ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
         const Movie movie = readBack(out);
         ASSERT_TRUE(movie.opened);
@@ -130,8 +130,8 @@ TEST_F(MotionFramesTool, EveryStandardMotionIsWrittenAsRawFramesOfTheAskedSizeRa
 TEST_F(MotionFramesTool, ARectangleMoveIsWrittenAndBadRequestsAreRefusedWithoutAFile)
 {
     const QString moved = dir_.filePath(QStringLiteral("moved.y4m"));
-    const ToolRun rectangles = motionFrames({"--photo", photo_, "--from", "0,0,0.5,0.5", "--to", "0.5,0.5,0.5,0.5",
-        "--seconds", "0.2", "--width", "64", "--height", "48", "--out", moved});
+    const ToolRun rectangles = motionFrames({"--photo", photo_, "--from", "0,0,0.5,0.5", "--to",
+        "0.5,0.5,0.5,0.5", "--seconds", "0.2", "--width", "64", "--height", "48", "--out", moved});
     ASSERT_EQ(rectangles.exitCode, 0) << rectangles.errors.toStdString();
     const Movie movie = readBack(moved);
     EXPECT_EQ(movie.width, 64);
