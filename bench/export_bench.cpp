@@ -12,42 +12,19 @@
 // Prints frames, fps, wall_s (the whole export), wall_per_output_s and peak_rss_mb, then,
 // measured beside it, reencode_s: decoding the exported movie's frames and encoding them
 // again with the same encoder settings, and export_to_reencode (wall_s / reencode_s).
-#include "Fenmoor/Source/Convert/TimelineConverter.h"
-#include "Fenmoor/Source/Play/PlayControl.h"
-#include "Fenmoor/Source/Play/TextPlayControl.h"
-#include "Fenmoor/Timeline/Common/PhotoLineItem.h"
-#include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
-#include "Fenmoor/Timeline/Common/TextLineItem.h"
-#include "Fenmoor/Timeline/Common/TimelineServices.h"
-#include "Fenmoor/Timeline/Quartz/RenderController.h"
-#include "QuorvinMedia/core/ff_ptr.h"
-#include "QuorvinMedia/movie/LMSegmentMovie.h"
-#include "QuorvinMedia/output/LMFFMovieFileOutput.h"
-#include "measure/PhotoBlockFrames.h"
-#include "platform/foundation/SharedState.h"
+#include "ExportShow.h"
 
 #include <QCommandLineParser>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
-#include <QPainter>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstdio>
-#include <random>
 #include <sys/resource.h>
 #include <thread>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+using namespace benchshow;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Options {
     QString photos;
@@ -80,206 +57,6 @@ bool parse(const QCoreApplication& app, Options* o)
     return true;
 }
 
-// The one clip of the text track.
-class BenchTitle : public ITextItemView {
-public:
-    BenchTitle(std::shared_ptr<TextLineItem> item, float start, float end)
-        : item_(std::move(item))
-        , start_(start)
-        , end_(end)
-    { }
-    fm::ArchivablePtr textLineItem() const override { return item_; }
-    float startTime_() const override { return start_; }
-    float endTime_() const override { return end_; }
-
-private:
-    std::shared_ptr<TextLineItem> item_;
-    float start_;
-    float end_;
-};
-
-// What an import does before a photo reaches the track: a reduced copy for the preview,
-// decoded at a reduced size.
-QString smallImage(const QString& source, const QString& folder, int width)
-{
-    QImageReader reader(source);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (full.width() > width) {
-        reader.setScaledSize(full.scaled(width, width, Qt::KeepAspectRatio));
-    }
-    const QString path = folder + "/" + QFileInfo(source).completeBaseName() + "-small.jpg";
-    return reader.read().save(path, "JPG", 90) ? path : source;
-}
-
-// The main window as far as the export needs it: the preview clock's frame road for the
-// photo track, with the text track laid over each frame.
-class BenchWindow : public TimelineConverterDelegate, public PlayControlDelegate {
-public:
-    PlayControl play;
-    TextPlayControl text;
-    std::shared_ptr<PhotoTrackBlocks> track = std::make_shared<PhotoTrackBlocks>();
-    std::shared_ptr<TextTrackItems> titles = std::make_shared<TextTrackItems>();
-    double length = 0.0;
-    MusicItems pieces;
-
-    double videoDuration() override { return length; }
-    QImage getVideoImageAtTime(double seconds) override { return play.getVideoImageAtTime(seconds); }
-    MusicItems getMusicItemArrays() override { return pieces; }
-    void flushPlayTime(float) override { }
-    // Work thread: the frame of the time the export asked for.
-    QImage flushPlayImage(const QImage& frame) override
-    {
-        const fm::EffectImage overlay = text.getImageForTextAtTime(play.videoConvertedTime());
-        if (frame.isNull() || overlay.isNull()) {
-            return frame;
-        }
-        QImage out = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        // Only where the title is: the overlay's extent (y up) in whole frame pixels.
-        const QRect area
-            = (overlay.isInfinite() ? QRectF(QPointF(0, 0), out.size())
-                                    : overlay.extent().intersected(QRectF(QPointF(0, 0), out.size())))
-                  .toAlignedRect();
-        if (area.isEmpty()) {
-            return out;
-        }
-        QPainter painter(&out);
-        painter.drawImage(QPoint(area.x(), out.height() - area.y() - area.height()),
-            overlay.render(QRectF(area), area.size()));
-        return out;
-    }
-};
-
-bool buildProject(const Options& o, BenchWindow& window, RenderController& templates, const QString& scratch)
-{
-    const QStringList names = QDir(o.photos).entryList(
-        {"*.jpg", "*.jpeg", "*.png", "*.JPG", "*.JPEG", "*.PNG"}, QDir::Files, QDir::Name);
-    if (names.isEmpty()) {
-        std::fprintf(stderr, "no photos in %s\n", qPrintable(o.photos));
-        return false;
-    }
-    const QVariantList motions = PhotoBlockFrames::standardMotions();
-    const int transitions = templates.countOfQuartzsForType(3);
-    std::mt19937 random(o.seed);
-    std::vector<PhotoTrackBlocks::Block> blocks;
-    for (const QString& name : names) {
-        const QString source = o.photos + "/" + name;
-        auto item = PhotoLineItem::itemWithSourceImagePath(source, smallImage(source, scratch, o.width / 2));
-        item->updateTheInfoDic(motions.isEmpty()
-                ? PhotoLineItem::zoomInMotionRenderInfoDic()
-                : motions.at(int(random() % unsigned(motions.size()))).toMap());
-        if (transitions > 0) {
-            item->updateTheInfoDic(
-                templates.informationOfQuartzType(3, unsigned(random() % unsigned(transitions))));
-            item->useTransitionOrNot(true);
-        }
-        auto view = std::make_shared<BenchBlock>(item);
-        blocks.push_back({view, view->fSlideDuration_()});
-        window.length += view->fSlideDuration_();
-    }
-    window.track->publish(std::move(blocks));
-    window.play.setPhotoLineViewController(window.track);
-    window.play.setDelegate(&window);
-
-    // One title from 1 s to 6 s.
-    auto title = TextLineItem::itemWithText("Fenmoor");
-    if (templates.countOfQuartzsForType(4) > 0) {
-        title->updateTheInfoDic(templates.informationOfQuartzType(4, 0));
-    }
-    title->setRenderDuration(5.0);
-    window.titles->publish({{std::make_shared<BenchTitle>(title, 1.0f, 6.0f), 1.0f, 6.0f}});
-    window.text.setTextTimeLineViewController(window.titles);
-
-    // The music under the whole show: repeated end to end, faded in at the start and out
-    // over the last 3 s.
-    const auto music = LMSegmentMovie::movieWithPath(o.music);
-    const double musicLength = music ? lm_ff_time_to_double(music->ff_movie()->duration()) : 0.0;
-    if (musicLength <= 0.1) {
-        std::fprintf(stderr, "the music %s does not open\n", qPrintable(o.music));
-        return false;
-    }
-    for (double at = 0.0; at < window.length; at += musicLength) {
-        auto piece = std::make_shared<TimelineOutputMusicItem>();
-        piece->path = o.music;
-        piece->start = at;
-        piece->mediaDuration = std::min(musicLength, window.length - at);
-        piece->fadeIn = at == 0.0 ? 1.0 : 0.0;
-        piece->fadeOut = at + musicLength >= window.length ? std::min(3.0, piece->mediaDuration) : 0.0;
-        window.pieces.push_back(piece);
-    }
-    return true;
-}
-
-// Decodes the movie's pictures and encodes them again with the same settings; seconds.
-double reencode(const QString& movie, const LMFFMovieFileOutputFormat& format, const QString& target)
-{
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, movie.toUtf8().constData(), nullptr, nullptr) < 0) {
-        return -1;
-    }
-    ff::FormatInput input(raw);
-    avformat_find_stream_info(input.get(), nullptr);
-    const AVCodec* decoder = nullptr;
-    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-    if (index < 0 || !decoder) {
-        return -1;
-    }
-    ff::CodecContext codec(avcodec_alloc_context3(decoder));
-    avcodec_parameters_to_context(codec.get(), input->streams[index]->codecpar);
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0) {
-        return -1;
-    }
-    LMFFMovieFileOutput output(target);
-    output.setMovieFormat(format);
-    output.openVideo();
-    if (!output.startOutput()) {
-        return -1;
-    }
-    const auto start = Clock::now();
-    ff::Packet packet = ff::allocPacket();
-    ff::Frame frame = ff::allocFrame();
-    const auto drain = [&] {
-        while (avcodec_receive_frame(codec.get(), frame.get()) >= 0) {
-            output.writeVideoFrame(frame.get());
-            av_frame_unref(frame.get());
-        }
-    };
-    while (av_read_frame(input.get(), packet.get()) >= 0) {
-        if (packet->stream_index == index) {
-            avcodec_send_packet(codec.get(), packet.get());
-            drain();
-        }
-        av_packet_unref(packet.get());
-    }
-    avcodec_send_packet(codec.get(), nullptr);
-    drain();
-    output.stopOutput();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Frames and length of the movie's picture.
-std::pair<int64_t, double> videoOf(const QString& path)
-{
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0) {
-        return {0, 0.0};
-    }
-    ff::FormatInput input(raw);
-    avformat_find_stream_info(input.get(), nullptr);
-    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0) {
-        return {0, 0.0};
-    }
-    int64_t frames = 0;
-    ff::Packet packet = ff::allocPacket();
-    while (av_read_frame(input.get(), packet.get()) >= 0) {
-        frames += packet->stream_index == index ? 1 : 0;
-        av_packet_unref(packet.get());
-    }
-    const AVStream* st = input->streams[index];
-    return {frames, double(st->duration) * av_q2d(st->time_base)};
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -298,7 +75,8 @@ int main(int argc, char** argv)
     shared.g_renderController.set(templates);
 
     BenchWindow window;
-    if (!buildProject(o, window, *templates, scratch.path())) {
+    if (!buildProject(
+            ShowOptions {o.photos, o.music, o.width, o.seed, 0.0}, window, *templates, scratch.path())) {
         return 1;
     }
 

@@ -117,6 +117,19 @@ int firstMenuButtons(dvd_reader_t* dvd)
     return pci.hli.hl_gi.btn_ns;
 }
 
+int fromBcd(uint8_t v)
+{
+    return (v >> 4) * 10 + (v & 0x0f);
+}
+
+double playbackSeconds(const dvd_time_t& t)
+{
+    const int rateCode = (t.frame_u >> 6) & 0x3;
+    const double fps = rateCode == 1 ? 25.0 : rateCode == 3 ? 30000.0 / 1001.0 : 0.0;
+    const double frames = fps > 0 ? fromBcd(t.frame_u & 0x3f) / fps : 0.0;
+    return fromBcd(t.hour) * 3600.0 + fromBcd(t.minute) * 60.0 + fromBcd(t.second) + frames;
+}
+
 } // namespace
 
 DiscInfo readDisc(const QString& path)
@@ -135,6 +148,9 @@ DiscInfo readDisc(const QString& path)
     std::unique_ptr<ifo_handle_t, IfoCloser> vts(ifoOpen(dvd.get(), 1));
     if (vts && vts->pgci_ut && vts->pgci_ut->nr_of_lus > 0) {
         info.menuPgcs = vts->pgci_ut->lu[0].pgcit->nr_of_pgci_srp;
+    }
+    if (vts && vts->vts_pgcit && vts->vts_pgcit->nr_of_pgci_srp > 0 && vts->vts_pgcit->pgci_srp[0].pgc) {
+        info.firstTitleSeconds = playbackSeconds(vts->vts_pgcit->pgci_srp[0].pgc->playback_time);
     }
     info.menuButtons = firstMenuButtons(dvd.get());
     return info;

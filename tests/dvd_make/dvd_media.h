@@ -28,6 +28,7 @@ struct DiscInfo {
     int titles = -1; // titles in the video manager's title table
     int menuPgcs = -1; // program chains of the first title set's menus
     int menuButtons = -1; // buttons of the first menu's first navigation packet
+    double firstTitleSeconds = -1; // playback time of the first title set's first program chain
 };
 
 // A DVD-Video folder (the folder that holds VIDEO_TS) or an ISO image.

@@ -1,0 +1,131 @@
+#pragma once
+// DVDExporter: the application's entry to DVD output, one per DVD export. The main
+// window drives it:
+//
+//     auto exporter = DVDExporter::create({asker, sheet, desktop});
+//     exporter->buildDVDMenu(page, aspect, format);   // page null: a DVD without menu
+//     converter->setFormat(exporter->dvdVideoFormat()); // the timeline as the DVD title
+//     ... the timeline converter writes the title file (frames through fitFrameToDisc) ...
+//     exporter->startBurnDVDVideo(titleFile, target, name);       // a folder or ".iso"
+//     exporter->startBurnDVDVideo(titleFile, burner, volumeName); // or a disc
+//     every 1 s: show 0.5 + 0.5 * exporter->progress() until exporter->isFinished()
+//     exporter->cancel() when the progress window is closed
+//
+// startBurnDVDVideo makes the converted file the disc's one title (refused, with the
+// panel "Convert failed", when it has no video or lasts under 1 s), lays out the menu
+// pages, and runs the DVD build (BurnDVDWorkflow) on a thread of its own. A target path
+// whose extension is exactly "iso" is an image, any other a folder. When the build ends,
+// on the GUI thread, the exporter reveals the image and the folder that were written
+// (never a target that failed), releases its project (isFinished becomes true), and
+// calls the finished handler with the outcome.
+//
+// Threads: GUI thread, except progress, isFinished and cancel (any thread). The services
+// (asker, alert sheet, desktop) are GUI-thread objects that must outlive the export.
+// Ownership: make it with create(); the build's thread keeps it alive until its end.
+
+#include "Fenmoor/Source/Control/AlertSheet.h"
+#include "Fenmoor/Source/Control/Asker.h"
+#include "Fenmoor/Source/Control/DesktopServices.h"
+#include "QuorvinMedia/core/lm_format.h"
+#include "platform/foundation/Guarded.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class BurnDVDWorkflow;
+class DVDBurn;
+class DVDLibrary;
+class DVDMenu;
+class DVDTitleData;
+class MediaData;
+
+class DVDExporter : public std::enable_shared_from_this<DVDExporter> {
+public:
+    struct Services {
+        fm::Asker* asker = nullptr;
+        fm::AlertSheet* sheet = nullptr;
+        fm::DesktopServices* desktop = nullptr;
+    };
+
+    // How a build ended, for the finished handler.
+    struct Outcome {
+        enum class Kind { Succeeded, Failed, Cancelled, NotStarted };
+        Kind kind = Kind::NotStarted;
+        QString failedStep; // the step that failed ("Convert failed" when no title)
+        QString message; // what went wrong
+        QStringList writtenTargets; // folder and image targets that were made
+        bool burnSuccess = false;
+    };
+
+    static std::shared_ptr<DVDExporter> create(const Services& services);
+    static std::shared_ptr<DVDExporter> create();
+    ~DVDExporter();
+    DVDExporter(const DVDExporter&) = delete;
+    DVDExporter& operator=(const DVDExporter&) = delete;
+
+    // The work path of every build: the application's private temporary folder +
+    // "/temp/dvd-temp-work" (the build adds a folder per run).
+    static QString workPath();
+    // A timeline frame fitted whole into the disc's picture: for a disc whose aspect
+    // differs from the frame's, the frame is centred on black with bars (letterbox or
+    // pillarbox), so that the disc shows it undistorted when it stretches the picture
+    // to its display aspect. Frames of the disc's aspect come back as they are.
+    static QImage fitFrameToDisc(const QImage& frame, float discAspect);
+
+    // aspect 1 = 16:9, else 4:3; format non-zero = PAL, else NTSC.
+    void buildDVDMenu(const std::shared_ptr<DVDMenu>& page, int aspect, int format);
+    // All zeros without a project.
+    LMFFMovieFileOutputFormat dvdVideoFormat() const;
+
+    // Folder or image target; false when the build did not start (no title: the panel
+    // "Convert failed" was shown and the exporter has finished).
+    bool startBurnDVDVideo(const QString& moviePath, const QString& outputPath, const QString& name);
+    // Disc target, burned with the burner (its device chosen) under the volume name.
+    bool startBurnDVDVideo(
+        const QString& moviePath, const std::shared_ptr<DVDBurn>& burner, const QString& name);
+
+    void cancel();
+    double progress() const;
+    // True once there is no project: before buildDVDMenu, and after the end.
+    bool isFinished() const { return !hasProject_.load(); }
+
+    std::shared_ptr<DVDLibrary> dvd() const { return dvd_.get(); }
+    QString outputfolder() const { return outputfolder_.get(); }
+    QString outputIso() const { return outputIso_.get(); }
+    Outcome outcome() const { return outcome_.get(); }
+    // The work folder of the last build (gone after a normal end; kept, and named in a
+    // panel, when its DVD could not be moved to the target).
+    QString workFolder() const { return workFolder_.get(); }
+    // GUI thread; called once at the end of a build (or after "Convert failed").
+    void setFinishedHandler(std::function<void(const Outcome&)> handler)
+    {
+        finishedHandler_ = std::move(handler);
+    }
+
+    static std::shared_ptr<MediaData> createMediaWithPath(const QString& path);
+    // Null when the movie has no video or lasts under 1 s.
+    static std::shared_ptr<DVDTitleData> createNewTitleByPath(const QString& path);
+
+private:
+    explicit DVDExporter(const Services& services);
+    bool start(const QString& moviePath, const QString& folder, const QString& iso,
+        const std::shared_ptr<DVDBurn>& burner, const QString& name);
+    void finish(const Outcome& outcome);
+    // On the GUI thread, when the workflow has ended.
+    void workflowEnded(const std::shared_ptr<BurnDVDWorkflow>& workflow);
+
+    Services services_;
+    fm::Guarded<std::shared_ptr<DVDLibrary>> dvd_;
+    std::atomic<bool> hasProject_ {false};
+    fm::Guarded<std::shared_ptr<BurnDVDWorkflow>> workflow_;
+    fm::Guarded<QString> outputfolder_;
+    fm::Guarded<QString> outputIso_;
+    fm::Guarded<Outcome> outcome_;
+    fm::Guarded<QString> workFolder_;
+    std::function<void(const Outcome&)> finishedHandler_;
+};

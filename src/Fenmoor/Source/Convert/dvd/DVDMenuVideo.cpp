@@ -1,0 +1,113 @@
+#include "Fenmoor/Source/Convert/dvd/DVDMenuVideo.h"
+
+#include "Fenmoor/Source/Convert/LMImageMovieImage.h"
+#include "Fenmoor/Source/Convert/VCMovie.h"
+#include "Fenmoor/Source/Convert/dvd/DVDTitleData.h"
+#include "QuorvinDVDMake/DVDMenu.h"
+#include "QuorvinDVDMake/DVDMenuItem.h"
+#include "QuorvinMedia/core/lm_time.h"
+
+std::vector<std::shared_ptr<VCMovieSource>> DVDMenuVideo::vcmovies()
+{
+    return {shared_from_this()};
+}
+
+std::shared_ptr<VCMovieSource::Decoding> DVDMenuVideo::movie()
+{
+    return shared_from_this();
+}
+
+fftime DVDMenuVideo::trimDuration() const
+{
+    const auto page = menu();
+    return page ? static_cast<fftime>(page->duration() * static_cast<double>(lm_default_time_base())) : 0;
+}
+
+std::shared_ptr<VCMovieSource::Decoding> DVDMenuVideo::audio() const
+{
+    const auto music = audioMovie();
+    return music ? music->movie() : nullptr;
+}
+
+std::vector<std::shared_ptr<DVDTitleData>> DVDMenuVideo::titles() const
+{
+    std::vector<std::shared_ptr<DVDTitleData>> found;
+    const auto page = menu();
+    if (!page) {
+        return found;
+    }
+    for (const auto& item : page->titleItems()) {
+        if (auto title = std::dynamic_pointer_cast<DVDTitleData>(item->jump().title())) {
+            found.push_back(std::move(title));
+        }
+    }
+    return found;
+}
+
+void DVDMenuVideo::configOutputFormat(const LMFFAudioFormat& format)
+{
+    if (auto a = audio()) {
+        a->configOutputFormat(format);
+    }
+}
+
+void DVDMenuVideo::setDisableVideo(bool)
+{
+    if (auto a = audio()) {
+        a->setDisableVideo(true);
+    }
+}
+
+void DVDMenuVideo::setExportMovie(bool exportMovie)
+{
+    if (auto a = audio()) {
+        a->setExportMovie(exportMovie);
+    }
+    for (const auto& title : titles()) {
+        title->setExportMovie(exportMovie);
+    }
+}
+
+void DVDMenuVideo::setCurrentTime(fftime t)
+{
+    if (auto a = audio()) {
+        a->setCurrentTime(t);
+    }
+    for (const auto& title : titles()) {
+        title->setCurrentTime(t);
+    }
+}
+
+void DVDMenuVideo::flushOperation()
+{
+    if (auto a = audio()) {
+        a->flushOperation();
+    }
+    for (const auto& title : titles()) {
+        title->flushOperation();
+    }
+}
+
+fftime DVDMenuVideo::currentTime() const
+{
+    const auto music = audioMovie();
+    const auto ff = music ? music->ffmovie() : nullptr;
+    return ff ? ff->currentTime() : 0;
+}
+
+void DVDMenuVideo::decodeImageAtTime(fftime t, const ImageAction& action, bool)
+{
+    const auto page = menu();
+    const QImage picture = page ? page->imageAtTime(t) : QImage();
+    if (picture.isNull()) {
+        action(VCMovieImage::failure(QStringLiteral("The menu page could not be drawn.")));
+        return;
+    }
+    action(LMImageMovieImage::imageWithImage(picture));
+}
+
+bool DVDMenuVideo::readSample(std::span<float> buffer, int nb_stream, int frames)
+{
+    const auto a = audio();
+    return a ? a->readSample(buffer, nb_stream, frames) : false;
+}

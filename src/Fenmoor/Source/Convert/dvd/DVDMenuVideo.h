@@ -1,0 +1,69 @@
+#pragma once
+// DVDMenuVideo: one DVD menu page as a movie for the video converter. Its length is the
+// page's duration; each frame is the page drawn at that time (DVDMenu::imageAtTime), so
+// every title slot shows its title's video, looping, in step with the menu. Its sound is
+// the page's converted music (audioMovie), or silence.
+//
+// The converter's set-up calls (setExportMovie, setCurrentTime, flushOperation) reach the
+// music and every title on the page, so each title's first frame seeks.
+//
+// Threads: made on the workflow thread, then read by the converter's thread only; the
+// page and the music are set before the conversion starts (Guarded values).
+
+#include "Fenmoor/Source/Convert/VCMovieSource.h"
+#include "platform/foundation/Guarded.h"
+
+#include <memory>
+
+class DVDMenu;
+class DVDTitleData;
+class VCMovie;
+
+class DVDMenuVideo : public VCMovieSource,
+                     public VCMovieSource::Decoding,
+                     public std::enable_shared_from_this<DVDMenuVideo> {
+public:
+    static constexpr fftime kMaxVideoTime = 3600LL * 1000000LL;
+
+    DVDMenuVideo() = default;
+
+    std::shared_ptr<DVDMenu> menu() const { return menu_.get(); }
+    void setMenu(const std::shared_ptr<DVDMenu>& page) { menu_.set(page); }
+    std::shared_ptr<VCMovie> audioMovie() const { return audioMovie_.get(); }
+    void setAudioMovie(const std::shared_ptr<VCMovie>& music) { audioMovie_.set(music); }
+
+    // The menu video itself, as the converter's only movie.
+    std::vector<std::shared_ptr<VCMovieSource>> vcmovies();
+
+    // --- the source half ---
+    std::shared_ptr<VCMovieSource::Decoding> movie() override;
+    fftime trimStart() const override { return 0; }
+    fftime start() const override { return 0; }
+    fftime trimDuration() const override;
+    fftime trimStop() const { return trimStart() + trimDuration(); }
+    fftime fadeIn() const override { return 0; }
+    fftime fadeOut() const override { return 0; }
+    bool hasAudio() const override { return true; }
+    bool hasVideo() const override { return true; }
+    void updateMovieWatermarkImageIfNeeded() override { }
+
+    // --- the decoding half ---
+    void configOutputFormat(const LMFFAudioFormat& format) override;
+    // The music's own pictures are never used, whatever the flag.
+    void setDisableVideo(bool disable) override;
+    void setExportMovie(bool exportMovie) override;
+    void setCurrentTime(fftime t) override;
+    void flushOperation() override;
+    fftime currentVideoMediaMaxTime() const override { return kMaxVideoTime; }
+    // The page at t, handed to the action at once on the calling thread.
+    void decodeImageAtTime(fftime t, const ImageAction& action, bool waitUntilDone) override;
+    bool readSample(std::span<float> buffer, int nb_stream, int frames) override;
+    fftime currentTime() const;
+
+private:
+    std::shared_ptr<VCMovieSource::Decoding> audio() const;
+    std::vector<std::shared_ptr<DVDTitleData>> titles() const;
+
+    fm::Guarded<std::shared_ptr<DVDMenu>> menu_;
+    fm::Guarded<std::shared_ptr<VCMovie>> audioMovie_;
+};

@@ -1,0 +1,193 @@
+#include "Fenmoor/Source/Convert/dvd/DVDTitleData.h"
+
+#include "Fenmoor/Source/Control/CommonFunction.h"
+#include "Fenmoor/Source/Convert/VCMovie.h"
+#include "QuorvinDVDMake/DVDCoding.h"
+#include "QuorvinDVDMake/DVDMenuTypes.h"
+#include "QuorvinMedia/core/lm_time.h"
+#include "QuorvinMedia/image/LMBitmapImage.h"
+#include "QuorvinMedia/movie/LMFFMovie.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+const fm::KeyValueTable<DVDTitleData>& DVDTitleData::keyValueTable()
+{
+    using T = DVDTitleData;
+    static const fm::KeyValueTable<T> table {
+        dvd::coding::key("mediaArray", &T::mediaArray, &T::setMediaArray),
+        dvd::coding::key("name", &T::name, &T::setName),
+        dvd::coding::key("useFrame", &T::useFrame, &T::setUseFrame),
+        dvd::coding::key("useStaticImage", &T::useStaticImage, &T::setUseStaticImage),
+        dvd::coding::key("menuStaticImage", &T::menuStaticImage, &T::setMenuStaticImage),
+    };
+    return table;
+}
+
+DVDTitleData::~DVDTitleData()
+{
+    for (const auto& media : mediaArray_.get()) {
+        if (media->superData() == this) {
+            media->setSuperData(nullptr);
+        }
+    }
+}
+
+void DVDTitleData::setMediaArray(const MediaList& media)
+{
+    MediaList kept;
+    std::copy_if(
+        media.begin(), media.end(), std::back_inserter(kept), [](const auto& m) { return m != nullptr; });
+    for (const auto& m : kept) {
+        m->setSuperData(this);
+    }
+    mediaArray_.set(std::move(kept));
+}
+
+void DVDTitleData::initWithCoder(fm::KeyedUnarchiver& coder)
+{
+    CodingBase::initWithCoder(coder);
+    // Media whose file is gone have no movie; they cannot be shown.
+    MediaList kept;
+    for (const auto& media : mediaArray()) {
+        if (media->movie()) {
+            kept.push_back(media);
+        }
+    }
+    setMediaArray(kept);
+}
+
+QImage DVDTitleData::validStaticImage() const
+{
+    return useStaticImage() ? menuStaticImage() : QImage();
+}
+
+DVDTitleData::MovieList DVDTitleData::vcmovies() const
+{
+    MovieList movies;
+    for (const auto& media : mediaArray()) {
+        if (auto movie = media->movie()) {
+            movies.push_back(std::move(movie));
+        }
+    }
+    return movies;
+}
+
+void DVDTitleData::setVideoSize(const QSizeF& size)
+{
+    for (const auto& movie : vcmovies()) {
+        movie->setVideoOutputSize(size);
+    }
+}
+
+bool DVDTitleData::useVideoFrame() const
+{
+    return validStaticImage().isNull() ? true : useFrame();
+}
+
+void DVDTitleData::setExportMovie(bool exportMovie)
+{
+    for (const auto& movie : vcmovies()) {
+        if (auto ff = movie->ffmovie()) {
+            ff->setExportMovie(exportMovie);
+        }
+    }
+}
+
+void DVDTitleData::setCurrentTime(fftime)
+{
+    lastPlayMovie_.set(nullptr);
+    lastPlayTime_.store(kNoFrame);
+}
+
+void DVDTitleData::flushOperation()
+{
+    for (const auto& movie : vcmovies()) {
+        if (auto ff = movie->ffmovie()) {
+            ff->flushOperation();
+        }
+    }
+}
+
+void DVDTitleData::fillImageAtTime(int64_t t, QPainter& context)
+{
+    const QPaintDevice* device = context.device();
+    if (!device) {
+        return;
+    }
+    const QRectF target(0, 0, device->width(), device->height());
+    t = std::max<int64_t>(t, 0);
+    if (t == dvd::kThumbnailTime || !validStaticImage().isNull()) {
+        drawStill(context, target);
+    } else {
+        drawVideo(t, context, target);
+    }
+}
+
+void DVDTitleData::drawStill(QPainter& context, const QRectF& target) const
+{
+    QImage picture = validStaticImage();
+    if (picture.isNull()) {
+        const MediaList media = mediaArray();
+        if (!media.empty()) {
+            picture = media.front()->previewImage();
+        }
+    }
+    if (picture.isNull()) {
+        return;
+    }
+    const QRectF placed = CommonFunction::scaleRectIn(QRectF(QPointF(0, 0), QSizeF(picture.size())), target);
+    context.save();
+    context.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    context.setOpacity(1.0);
+    context.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The fitted rectangle is centred, so it is the same measured from either edge.
+    context.drawImage(placed, picture);
+    context.restore();
+}
+
+void DVDTitleData::drawVideo(fftime t, QPainter& context, const QRectF& target)
+{
+    const MovieList movies = vcmovies();
+    fftime loop = 0;
+    for (const auto& movie : movies) {
+        loop += std::max<fftime>(movie->trimDuration(), 0);
+    }
+    loop = std::max<fftime>(loop, lm_default_time_base());
+    fftime rest = t % loop;
+    std::shared_ptr<VCMovie> chosen;
+    for (const auto& movie : movies) {
+        const fftime length = std::max<fftime>(movie->trimDuration(), 0);
+        if (rest < length) {
+            chosen = movie;
+            break;
+        }
+        rest -= length;
+    }
+    const LMFFMovie::Ptr ff = chosen ? chosen->ffmovie() : nullptr;
+    if (!ff) {
+        return;
+    }
+    const fftime mediaTime = chosen->timeToMediaTime(rest);
+    if (lastPlayMovie_.get() != chosen || mediaTime < lastPlayTime_.load()) {
+        lastPlayMovie_.set(chosen);
+        ff->setCurrentTime(std::max<fftime>(mediaTime, 0));
+        ff->flushOperation();
+        seekCount_.fetch_add(1);
+    }
+    ff->decodeImageAtTime(
+        mediaTime,
+        [&context, &target](const LMMovieImage::Ptr& frame) {
+            if (!frame) {
+                return;
+            }
+            const fm::EffectImage image = frame->currentEffectImage();
+            if (image.isNull() || image.extent().isEmpty()) {
+                return;
+            }
+            LMBitmapImage::drawImage(context, image, target);
+        },
+        true);
+    lastPlayTime_.store(mediaTime);
+}

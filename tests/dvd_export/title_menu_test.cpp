@@ -1,0 +1,217 @@
+// DVD titles and menu videos: a title loops its video in its menu slot, seeks only when
+// time goes back, and a menu page becomes a movie source of its length.
+
+#include "dvd_export/dvd_export_support.h"
+
+#include "Fenmoor/Source/Convert/LMImageMovieImage.h"
+#include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
+#include "Fenmoor/Source/Convert/dvd/DVDLibraryExtention.h"
+#include "Fenmoor/Source/Convert/dvd/DVDMenuVideo.h"
+#include "Fenmoor/Source/Convert/dvd/DVDTitleData.h"
+#include "QuorvinDVDMake/DVDGeometry.h"
+#include "QuorvinDVDMake/DVDLibrary.h"
+#include "QuorvinDVDMake/DVDMenuItem.h"
+#include "QuorvinDVDMake/DVDMenuTypes.h"
+#include "QuorvinMedia/core/lm_format.h"
+#include "support/fixtures.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace dvdexport;
+
+namespace {
+
+struct TitledProject {
+    std::shared_ptr<DVDLibrary> project;
+    std::shared_ptr<DVDTitleData> title;
+};
+
+TitledProject projectWithTitle(const QString& titlePath, int64_t aspect = 1)
+{
+    TitledProject p;
+    p.project = std::make_shared<DVDLibrary>();
+    p.project->setAspectType(aspect);
+    p.project->setCurrentMenu(defaultPage(aspect));
+    p.title = DVDExporter::createNewTitleByPath(titlePath);
+    if (p.title) {
+        p.project->setTitles({p.title});
+        p.project->updateDVDMenu();
+    }
+    return p;
+}
+
+// The colour at the centre of the page's first title slot.
+QColor slotCentre(const QImage& page, const DVDMenu& menu)
+{
+    const auto slot = menu.itemsForType(DVDMenuItemTypeTitleFrame).front();
+    const QRectF r = dvd::flipRect(slot->frame(), menu.menuSize().height());
+    return page.pixelColor(r.center().toPoint());
+}
+
+} // namespace
+
+TEST(DVDTitleData, TheMenuSlotLoopsTheTitleAndSeeksOnlyBackwards)
+{
+    fmtest::TempDir dir;
+    const QString path = dir.file(QStringLiteral("title.dvd"));
+    ASSERT_TRUE(writeTimeCodedTitle(path, 10.0, true));
+    TitledProject p = projectWithTitle(path);
+    ASSERT_TRUE(p.title);
+    ASSERT_EQ(p.project->menus().size(), 1u);
+    const auto page = p.project->menus().front();
+
+    // 25 s into the menu is 5 s into the 10 s title: frame 125 at 25 fps.
+    const QColor at5 = timeCode(125, 25);
+    const QImage picture = page->imageAtTime(25000000);
+    const QColor seen = slotCentre(picture, *page);
+    EXPECT_NEAR(seen.green(), at5.green(), 12) << "whole seconds";
+    EXPECT_NEAR(seen.red(), at5.red(), 12) << "frame within the second";
+    EXPECT_EQ(p.title->seekCount(), 1);
+
+    // Forward within the movie decodes on; backward (the loop's start) seeks.
+    const int64_t before = p.title->seekCount();
+    page->imageAtTime(25500000);
+    page->imageAtTime(26000000);
+    EXPECT_EQ(p.title->seekCount(), before);
+    page->imageAtTime(21000000);
+    EXPECT_EQ(p.title->seekCount(), before + 1);
+    // A new conversion forgets the last frame: the first frame seeks again.
+    p.title->setCurrentTime(0);
+    EXPECT_EQ(p.title->lastPlayTime(), DVDTitleData::kNoFrame);
+    page->imageAtTime(22000000);
+    EXPECT_EQ(p.title->seekCount(), before + 2);
+
+    // A negative time draws the first frame.
+    QImage slot(64, 36, QImage::Format_ARGB32_Premultiplied);
+    slot.fill(Qt::white);
+    {
+        QPainter painter(&slot);
+        p.title->fillImageAtTime(-5000000, painter);
+    }
+    EXPECT_NEAR(slot.pixelColor(32, 18).green(), timeCode(0, 25).green(), 12);
+    EXPECT_NEAR(slot.pixelColor(32, 18).red(), timeCode(0, 25).red(), 12);
+
+    // At the thumbnail time: the first media's preview, fitted whole and centred.
+    QImage still(200, 100, QImage::Format_ARGB32_Premultiplied);
+    still.fill(Qt::transparent);
+    {
+        QPainter painter(&still);
+        p.title->fillImageAtTime(dvd::kThumbnailTime, painter);
+    }
+    EXPECT_GT(still.pixelColor(100, 50).alpha(), 200);
+    EXPECT_EQ(still.pixelColor(2, 50).alpha(), 0)
+        << "a preview narrower than the 2:1 slot leaves its sides empty";
+}
+
+TEST(DVDMenuVideo, APageIsAMovieOfItsLengthWhoseFramesArriveAtOnce)
+{
+    fmtest::TempDir dir;
+    const QString path = dir.file(QStringLiteral("title.dvd"));
+    ASSERT_TRUE(writeTimeCodedTitle(path, 2.0));
+    TitledProject p = projectWithTitle(path, 0);
+    ASSERT_TRUE(p.title);
+    auto video = std::make_shared<DVDMenuVideo>();
+    video->setMenu(p.project->menus().front());
+
+    EXPECT_EQ(video->trimDuration(), 15000000);
+    EXPECT_EQ(video->trimStop(), 15000000);
+    EXPECT_EQ(video->trimStart(), 0);
+    EXPECT_EQ(video->movie().get(), video.get());
+    ASSERT_EQ(video->vcmovies().size(), 1u);
+
+    // Silent: no sound, no time, and the set-up calls reach the titles.
+    std::vector<float> buffer(2048, 1.0f);
+    EXPECT_FALSE(video->readSample(buffer, 0, 1024));
+    EXPECT_EQ(video->currentTime(), 0);
+    video->setDisableVideo(false);
+    video->setExportMovie(true);
+    video->setCurrentTime(0);
+    EXPECT_EQ(p.title->lastPlayTime(), DVDTitleData::kNoFrame);
+
+    VCMovieImage::Ptr frame;
+    video->decodeImageAtTime(
+        1000000, [&frame](const VCMovieImage::Ptr& image) { frame = image; }, false);
+    ASSERT_TRUE(frame) << "handed over before decodeImageAtTime returns";
+    const auto picture = std::dynamic_pointer_cast<LMImageMovieImage>(frame);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->image().size(), QSize(640, 480));
+}
+
+TEST(DVDExporter, DiscFormatFollowsTheProject)
+{
+    auto exporter = DVDExporter::create();
+    EXPECT_EQ(exporter->dvdVideoFormat(), LMFFMovieFileOutputFormat {}) << "all zeros without a project";
+    EXPECT_EQ(exporter->progress(), 0.0);
+    EXPECT_TRUE(exporter->isFinished());
+
+    struct Case {
+        int aspect, format;
+        int height, framerate, frameTime;
+        float aspectValue;
+    };
+    const Case cases[] = {
+        {1, 1, 576, 25, 1, 16.0f / 9.0f},
+        {0, 1, 576, 25, 1, 4.0f / 3.0f},
+        {1, 0, 480, 30000, 1001, 16.0f / 9.0f},
+        {0, 0, 480, 30000, 1001, 4.0f / 3.0f},
+    };
+    for (const Case& c : cases) {
+        exporter->buildDVDMenu(nullptr, c.aspect, c.format);
+        EXPECT_FALSE(exporter->isFinished());
+        const LMFFMovieFileOutputFormat f = exporter->dvdVideoFormat();
+        EXPECT_EQ(f.width, 720);
+        EXPECT_EQ(f.height, c.height);
+        EXPECT_EQ(f.framerate, c.framerate);
+        EXPECT_EQ(f.frameTime, c.frameTime);
+        EXPECT_FLOAT_EQ(f.aspect, c.aspectValue);
+        EXPECT_EQ(f.video_codec, lm_get_codec_id_by_name(QStringLiteral("mpeg2video")));
+        EXPECT_EQ(f.video_bitrate, 8000000);
+        EXPECT_EQ(f.audio_codec, lm_get_codec_id_by_name(QStringLiteral("ac3")));
+        EXPECT_EQ(f.audio_bitrate, 448000);
+        EXPECT_EQ(f.sample_rate, 48000);
+        EXPECT_EQ(f.channel_layout, lm_get_default_movie_file_ouput_format().channel_layout);
+        EXPECT_TRUE(exporter->dvd()->loopVideo());
+    }
+    EXPECT_TRUE(dvdext::defaultMenuForAspectType(DVDLibraryResource::share(), 0));
+    EXPECT_TRUE(dvdext::defaultMenuForAspectType(DVDLibraryResource::share(), 1));
+}
+
+TEST(DVDExporter, AWideFrameIsLetterboxedOnAStandardDisc)
+{
+    // A circle drawn on a 16:9 frame, fitted into a 4:3 disc picture and shown at 4:3.
+    QImage frame(1280, 720, QImage::Format_RGB32);
+    frame.fill(Qt::white);
+    {
+        QPainter painter(&frame);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::black);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(640, 360), 300, 300);
+    }
+    const QImage fitted = DVDExporter::fitFrameToDisc(frame, 4.0f / 3.0f);
+    ASSERT_NEAR(double(fitted.width()) / fitted.height(), 4.0 / 3.0, 0.005);
+    EXPECT_EQ(fitted.pixelColor(640, 5), QColor(Qt::black)) << "bars above";
+    EXPECT_EQ(DVDExporter::fitFrameToDisc(frame, 16.0f / 9.0f), frame) << "a wide disc takes it as it is";
+
+    // The disc stores 720x480 and shows it at 4:3: stretch the fitted picture as the disc
+    // does, then measure the circle as a viewer sees it.
+    const QImage stored = fitted.scaled(720, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage shown = stored.scaled(640, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int left = shown.width(), right = 0, top = shown.height(), bottom = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            const bool ink = c.red() < 64 && y > 70 && y < 410; // inside the picture, not the bars
+            if (ink) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    ASSERT_GT(right, left);
+    EXPECT_NEAR(double(right - left) / double(bottom - top), 1.0, 0.03);
+}

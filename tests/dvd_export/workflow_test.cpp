@@ -1,0 +1,444 @@
+// The DVD build: its step lists, a whole build to a folder, an image and a file drive, and
+// the ways a build can go wrong without losing or faking anything.
+
+#include "dvd_export/dvd_export_support.h"
+#include "dvd_make/fake_burn_backend.h"
+
+#include "Fenmoor/Source/Control/FileManagerExtention.h"
+#include "Fenmoor/Source/Convert/dvd/BurnDVDWorkflow.h"
+#include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
+#include "Fenmoor/Source/Convert/dvd/DVDTitleData.h"
+#include "QuorvinDVDMake/DVDBurn.h"
+#include "QuorvinDVDMake/DVDLibrary.h"
+#include "QuorvinDVDMake/DVDTool.h"
+#include "support/fixtures.h"
+#include "support/log_catcher.h"
+#include "support/widgets/ui_fakes.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace dvdexport;
+using W = BurnDVDWorkflow;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::shared_ptr<DVDLibrary> project(const QString& titleFile, bool menu, bool link = true)
+{
+    auto dvd = std::make_shared<DVDLibrary>();
+    dvd->setAspectType(1);
+    dvd->setDvdBitrate(8000);
+    dvd->setLoopVideo(true);
+    if (menu) {
+        dvd->setCurrentMenu(defaultPage(1));
+    }
+    auto title = DVDExporter::createNewTitleByPath(titleFile);
+    EXPECT_TRUE(title);
+    if (link) {
+        title->setOutputTitleFile(titleFile);
+    }
+    dvd->setTitles({title});
+    dvd->updateDVDMenu();
+    return dvd;
+}
+
+// Runs a built workflow on a thread of its own while the GUI thread's events turn;
+// checks that progress never goes back and ends at exactly 1.
+void runWorkflow(W& workflow, const std::function<void()>& whileRunning = {})
+{
+    std::atomic<bool> done {false};
+    std::thread worker([&] {
+        workflow.start();
+        done.store(true);
+    });
+    double last = 0.0;
+    bool grew = true;
+    pumpUntil(
+        [&] {
+            const double now = workflow.progress();
+            grew = grew && now >= last;
+            last = now;
+            if (whileRunning) {
+                whileRunning();
+            }
+            return done.load();
+        },
+        240000);
+    worker.join();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(grew) << "progress went back";
+    EXPECT_EQ(workflow.progress(), 1.0);
+}
+
+bool sameFileSystem(const QString& a, const QString& b)
+{
+    struct stat sa {
+    }, sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0
+        && ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
+class ExportRun {
+public:
+    explicit ExportRun(bool menu = false)
+    {
+        exporter = DVDExporter::create({&asker, &sheet, &desktop});
+        exporter->setFinishedHandler([this](const DVDExporter::Outcome& o) {
+            outcome = o;
+            ++finished;
+        });
+        exporter->buildDVDMenu(menu ? defaultPage(1) : nullptr, 1, 0);
+    }
+    void waitForEnd()
+    {
+        ASSERT_TRUE(pumpUntil([this] { return exporter->isFinished(); }, 240000));
+    }
+
+    fmtest::FakeAsker asker;
+    FakeSheet sheet;
+    fmtest::SpyDesktopServices desktop;
+    std::shared_ptr<DVDExporter> exporter;
+    DVDExporter::Outcome outcome;
+    int finished = 0;
+};
+
+class DVDBuild : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        media_ = new fmtest::TempDir;
+        ASSERT_TRUE(writeTimeCodedTitle(title(), 3.0));
+    }
+    static void TearDownTestSuite()
+    {
+        delete media_;
+        media_ = nullptr;
+    }
+    static QString title() { return media_->file(QStringLiteral("tempVideo.dvd")); }
+    static fmtest::TempDir* media_;
+    fmtest::TempDir out_;
+};
+fmtest::TempDir* DVDBuild::media_ = nullptr;
+
+} // namespace
+
+TEST(BurnDVDWorkflow, StepListsFollowTheTargetsAndTheMenu)
+{
+    fmtest::TempDir dir;
+    const QString file = dir.file(QStringLiteral("title.dvd"));
+    ASSERT_TRUE(writeTimeCodedTitle(file, 1.5));
+    auto burner = std::make_shared<DVDBurn>(std::make_shared<dvdtest::FakeBurnBackend>());
+    struct Case {
+        const char* what;
+        bool menu, link, folder, iso, burn;
+        QStringList steps;
+    };
+    const QStringList menuSteps {W::kMenuVideoStep, W::kMenuStep, W::kMenuCleanStep};
+    const Case cases[] = {
+        {"no menu, folder", false, true, true, false, false,
+            {W::kAuthorStep, W::kStreamCleanStep, W::kFinalStep}},
+        {"no menu, image", false, true, false, true, false,
+            {W::kAuthorStep, W::kStreamCleanStep, W::kImageStep, W::kFinalStep}},
+        {"no menu, burner", false, true, false, false, true,
+            {W::kAuthorStep, W::kStreamCleanStep, W::kImageStep, W::kBurnStep, W::kFinalStep}},
+        {"menu, folder and image", true, true, true, true, false,
+            menuSteps + QStringList {W::kAuthorStep, W::kStreamCleanStep, W::kImageStep, W::kFinalStep}},
+        {"title to convert", false, false, true, false, false,
+            {W::kTitleStep, W::kAuthorStep, W::kStreamCleanStep, W::kFinalStep}},
+    };
+    for (const Case& c : cases) {
+        W workflow;
+        const QString folder = c.folder ? dir.file(QStringLiteral("folder")) : QString();
+        const QString iso = c.iso ? dir.file(QStringLiteral("image.iso")) : QString();
+        ASSERT_TRUE(workflow.burn(project(file, c.menu, c.link), QStringLiteral("NAME"), dir.file("work"),
+            folder, iso, c.burn ? burner : nullptr))
+            << c.what;
+        EXPECT_EQ(workflow.stepNames(), c.steps) << c.what;
+        EXPECT_TRUE(QFileInfo(workflow.workFolder()).isDir()) << c.what;
+        EXPECT_EQ(
+            QFileInfo(workflow.workFolder()).dir().absolutePath(), QDir(dir.file("work")).absolutePath());
+        if (c.link) {
+            EXPECT_TRUE(QFileInfo(workflow.workFolder() + "/title0.dvd").isSymLink()) << c.what;
+        }
+        QDir(workflow.workFolder()).removeRecursively();
+    }
+
+    // A linked title of M MiB counts only in the part the divisor leaves out.
+    W linked;
+    ASSERT_TRUE(linked.burn(project(file, false), "N", dir.file("work"), dir.file("f2"), {}, nullptr));
+    const double mib = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
+    EXPECT_NEAR(linked.zeroProgress(), mib, 1e-9);
+    EXPECT_NEAR(linked.totalProgress() - linked.zeroProgress(), 0.03 * mib, 1e-9);
+    EXPECT_EQ(linked.progress(), 0.0);
+    QDir(linked.workFolder()).removeRecursively();
+
+    struct Music {
+        double menu, piece;
+        int copies;
+    };
+    for (const Music& m : {Music {15, 4, 4}, Music {15, 0.5, 0}, Music {0.5, 4, 0}, Music {15, 15, 1},
+             Music {15, 20, 1}, Music {15, 3, 5}}) {
+        EXPECT_EQ(W::musicRepeatCount(m.menu, m.piece), m.copies) << m.menu << " / " << m.piece;
+    }
+}
+
+TEST_F(DVDBuild, AShowBecomesAFolderAnImageAndABurnedDiscWithAMenu)
+{
+    // A 20 s show with the default 15 s menu, NTSC 16:9, to a folder and an image in one build.
+    const QString show = out_.file(QStringLiteral("show.dvd"));
+    ASSERT_TRUE(writeTimeCodedTitle(show, 20.0));
+    fmtest::FakeAsker asker;
+    W workflow;
+    workflow.setServices({&asker, nullptr});
+    workflow.setPollIntervals(std::chrono::milliseconds(50), std::chrono::milliseconds(50));
+    const QString folder = out_.file(QStringLiteral("My DVD"));
+    const QString iso = out_.file(QStringLiteral("My DVD.iso"));
+    ASSERT_TRUE(workflow.burn(
+        project(show, true), QStringLiteral("MY_DVD"), out_.file("work"), folder, iso, nullptr));
+    const QString work = workflow.workFolder();
+    fmtest::LogCatcher log;
+    runWorkflow(workflow);
+
+    EXPECT_EQ(workflow.outcome(), W::Outcome::Succeeded)
+        << workflow.failedStep().toStdString() << ": " << workflow.errorString().toStdString();
+    EXPECT_TRUE(asker.asked.empty()) << asker.lastMessage().toStdString();
+    EXPECT_EQ(workflow.writtenTargets(), (QStringList {folder, iso}));
+    EXPECT_FALSE(QFileInfo::exists(work)) << "the work folder is removed";
+    const QStringList lines = log.lines();
+    EXPECT_TRUE(lines.filter(QStringLiteral("dvdauthor:")).size() > 0) << "the tools' output is logged";
+    EXPECT_TRUE(lines.filter(QStringLiteral("spumux:")).size() > 0);
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.contains(QLatin1String("WARN"))) << line.toStdString();
+    }
+
+    const dvdtest::DiscInfo disc = dvdtest::readDisc(folder);
+    ASSERT_TRUE(disc.opened);
+    EXPECT_EQ(disc.titles, 1);
+    EXPECT_EQ(disc.menuPgcs, 2) << "the root menu and the one page";
+    EXPECT_GT(disc.menuButtons, 0);
+    EXPECT_NEAR(disc.firstTitleSeconds, 20.0, 0.5);
+    EXPECT_EQ(dvdtest::isoVolumeName(iso), QStringLiteral("MY_DVD"));
+    EXPECT_EQ(dvdtest::readDisc(iso).titles, 1);
+
+    // The image burnt onto a file drive is the image, byte for byte.
+    const QString drive = out_.file(QStringLiteral("disc.bin"));
+    DVDBurn burner;
+    burner.setDevice(DVDBurn::Device {QStringLiteral("stdio:") + drive, QStringLiteral("file")});
+    burner.prepareForBurn();
+    ASSERT_TRUE(burner.burnISOPath(iso));
+    EXPECT_TRUE(burner.isFinished()) << burner.errorString().toStdString();
+    EXPECT_TRUE(readAll(drive) == readAll(iso));
+}
+
+TEST_F(DVDBuild, AnExportToAFolderRevealsItAndFinishes)
+{
+    ExportRun run;
+    // "X.ISO" is not an image: the test of the extension is exact.
+    const QString target = out_.file(QStringLiteral("X.ISO"));
+    ASSERT_TRUE(run.exporter->startBurnDVDVideo(title(), target, QStringLiteral("X")));
+    EXPECT_EQ(run.exporter->outputfolder(), target);
+    EXPECT_TRUE(run.exporter->outputIso().isEmpty());
+    EXPECT_FALSE(run.exporter->isFinished());
+    run.waitForEnd();
+    EXPECT_EQ(run.finished, 1);
+    EXPECT_EQ(run.outcome.kind, DVDExporter::Outcome::Kind::Succeeded) << run.outcome.message.toStdString();
+    EXPECT_TRUE(QFileInfo(target + "/VIDEO_TS").isDir());
+    EXPECT_EQ(dvdtest::readDisc(target).titles, 1);
+    EXPECT_EQ(run.desktop.revealedFiles, QStringList {target});
+    EXPECT_FALSE(run.exporter->dvd()) << "the project is released";
+    EXPECT_FALSE(QFileInfo::exists(run.exporter->workFolder()));
+}
+
+TEST_F(DVDBuild, FailuresMakeNoTargetAndSaySo)
+{
+    {
+        // No dvdauthor: the failure panel names the step; no target, nothing revealed.
+        fmtest::TempDir noTools;
+        DVDTool::setOverrideFolder(noTools.path());
+        ExportRun run;
+        const QString target = out_.file(QStringLiteral("no-tools"));
+        ASSERT_TRUE(run.exporter->startBurnDVDVideo(title(), target, QStringLiteral("N")));
+        run.waitForEnd();
+        DVDTool::setOverrideFolder({});
+        EXPECT_EQ(run.outcome.kind, DVDExporter::Outcome::Kind::Failed);
+        EXPECT_EQ(run.outcome.failedStep, W::kAuthorStep);
+        ASSERT_EQ(run.asker.asked.size(), 1u);
+        EXPECT_EQ(run.asker.asked.front().message, QStringLiteral("The DVD could not be made."));
+        EXPECT_TRUE(run.asker.asked.front().informative.contains(QLatin1String("dvdauthor")));
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_TRUE(run.desktop.revealedFiles.isEmpty());
+    }
+    {
+        // A target that exists is refused and kept as it was.
+        const QString target = out_.file(QStringLiteral("taken"));
+        ASSERT_TRUE(QDir().mkpath(target));
+        QFile mine(target + QStringLiteral("/mine.txt"));
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.write("keep me");
+        mine.close();
+        ExportRun run;
+        ASSERT_TRUE(run.exporter->startBurnDVDVideo(title(), target, QStringLiteral("T")));
+        run.waitForEnd();
+        EXPECT_EQ(run.outcome.kind, DVDExporter::Outcome::Kind::Failed);
+        EXPECT_TRUE(run.outcome.message.contains(QLatin1String("already exists")));
+        EXPECT_EQ(readAll(target + QStringLiteral("/mine.txt")), QByteArray("keep me"));
+        EXPECT_EQ(QDir(target).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 1);
+        EXPECT_TRUE(run.desktop.revealedFiles.isEmpty());
+    }
+    {
+        // A converted file under 1 s cannot be a title.
+        const QString shortFile = out_.file(QStringLiteral("short.dvd"));
+        ASSERT_TRUE(writeTimeCodedTitle(shortFile, 0.5));
+        ExportRun run;
+        EXPECT_FALSE(run.exporter->startBurnDVDVideo(shortFile, out_.file("short"), QStringLiteral("S")));
+        EXPECT_TRUE(run.exporter->isFinished());
+        EXPECT_EQ(run.finished, 1);
+        ASSERT_EQ(run.asker.asked.size(), 1u);
+        EXPECT_EQ(run.asker.lastMessage(), QStringLiteral("Convert failed"));
+    }
+}
+
+TEST_F(DVDBuild, TargetsOnAnotherFileSystemArriveWhole)
+{
+    const QString shm = QStringLiteral("/dev/shm");
+    const QString root = FileManagerExtention::temporaryRoot();
+    if (!QFileInfo(shm).isDir() || sameFileSystem(shm, root)) {
+        GTEST_SKIP() << "no second file system beside the temporary folder here";
+    }
+    QTemporaryDir far(shm + QStringLiteral("/fenmoor-test-XXXXXX"));
+    ASSERT_TRUE(far.isValid());
+    ExportRun run;
+    const QString folder = far.filePath(QStringLiteral("far"));
+    ASSERT_TRUE(run.exporter->startBurnDVDVideo(title(), folder, QStringLiteral("FAR")));
+    run.waitForEnd();
+    EXPECT_EQ(run.outcome.kind, DVDExporter::Outcome::Kind::Succeeded) << run.outcome.message.toStdString();
+    EXPECT_EQ(dvdtest::readDisc(folder).titles, 1);
+    EXPECT_TRUE(
+        QDir(folder).entryList(QDir::Hidden | QDir::NoDotAndDotDot | QDir::AllEntries).contains("VIDEO_TS"));
+    EXPECT_EQ(QDir(far.path()).entryList(QDir::Hidden | QDir::NoDotAndDotDot | QDir::AllEntries),
+        QStringList {QStringLiteral("far")})
+        << "no partial copy is left beside it";
+
+    ExportRun image;
+    const QString iso = far.filePath(QStringLiteral("far.iso"));
+    ASSERT_TRUE(image.exporter->startBurnDVDVideo(title(), iso, QStringLiteral("FAR")));
+    image.waitForEnd();
+    EXPECT_EQ(dvdtest::isoVolumeName(iso), QStringLiteral("FAR"));
+    EXPECT_EQ(image.desktop.revealedFiles, QStringList {iso});
+}
+
+TEST_F(DVDBuild, ABurnNeedsRoomAndRetriesOnlyWithABlankDisc)
+{
+    auto backend = std::make_shared<dvdtest::FakeBurnBackend>();
+    auto burner = std::make_shared<DVDBurn>(backend);
+    burner->setDevice(DVDBurn::Device {QString::fromLatin1(dvdtest::FakeBurnBackend::kAddress), "FAKE"});
+    {
+        // Writable space equal to the image: refused, nothing burnt.
+        fmtest::FakeAsker asker;
+        W workflow;
+        workflow.setServices({&asker, nullptr});
+        ASSERT_TRUE(workflow.burn(project(title(), false), "ROOM", out_.file("work"), {}, {}, burner));
+        backend->setWritableFromFile(workflow.workFolder() + QStringLiteral("/dvd.iso"));
+        runWorkflow(workflow);
+        backend->setWritableFromFile({});
+        ASSERT_FALSE(asker.asked.empty());
+        EXPECT_EQ(asker.asked.front().message, QStringLiteral("DVD Disc space is not enough."));
+        EXPECT_EQ(
+            asker.asked.front().informative, QStringLiteral("you can remove some video and try again."));
+        EXPECT_EQ(backend->writes(), 0);
+        EXPECT_FALSE(workflow.burnSuccess());
+        EXPECT_FALSE(QFileInfo::exists(workflow.workFolder()));
+    }
+    {
+        // A failed burn: the sheet offers Retry once a blank disc with room is in.
+        backend->setBlankDisc(4700000000LL);
+        backend->setFailNextWrite(true);
+        backend->setEjectOnFailure(true);
+        fmtest::FakeAsker asker;
+        FakeSheet sheet;
+        W workflow;
+        workflow.setServices({&asker, &sheet});
+        workflow.setPollIntervals(std::chrono::milliseconds(50), std::chrono::milliseconds(50));
+        ASSERT_TRUE(workflow.burn(project(title(), false), "RETRY", out_.file("work"), {}, {}, burner));
+        bool sawDisabled = false;
+        bool inserted = false;
+        bool answered = false;
+        runWorkflow(workflow, [&] {
+            if (!sheet.up) {
+                return;
+            }
+            if (!inserted) {
+                sawDisabled = !sheet.retryEnabled;
+                backend->setBlankDisc(4700000000LL);
+                inserted = true;
+            } else if (sheet.retryEnabled && !answered) {
+                answered = true;
+                sheet.answer(0);
+            }
+        });
+        ASSERT_EQ(sheet.requests.size(), 1u);
+        EXPECT_EQ(sheet.requests.front().message, QStringLiteral("Burn Failed"));
+        EXPECT_EQ(sheet.requests.front().buttons, (QStringList {"Retry", "Cancel"}));
+        EXPECT_TRUE(sawDisabled) << "Retry starts disabled while no disc is in";
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(backend->writes(), 2);
+        EXPECT_TRUE(workflow.burnSuccess());
+        ASSERT_FALSE(asker.asked.empty());
+        EXPECT_EQ(asker.lastMessage(), QStringLiteral("DVD Burn Success"));
+        backend->setEjectOnFailure(false);
+    }
+    {
+        // A disc holding data is erased only when the person agrees.
+        backend->setMedia({true, false, true, 4700000000, 0, 4000000});
+        fmtest::FakeAsker asker;
+        asker.answers.push_back(QStringLiteral("Cancel"));
+        W workflow;
+        workflow.setServices({&asker, nullptr});
+        const int before = backend->writes();
+        ASSERT_TRUE(workflow.burn(project(title(), false), "KEEP", out_.file("work"), {}, {}, burner));
+        runWorkflow(workflow);
+        EXPECT_EQ(backend->writes(), before);
+        EXPECT_EQ(workflow.outcome(), W::Outcome::Cancelled);
+        ASSERT_FALSE(asker.asked.empty());
+        EXPECT_EQ(asker.asked.front().message, QStringLiteral("The disc in the burner holds data."));
+    }
+}
+
+TEST_F(DVDBuild, CancelDuringTheMenuStillEndsTheBuild)
+{
+    ExportRun run(true);
+    const QString target = out_.file(QStringLiteral("cancelled"));
+    ASSERT_TRUE(run.exporter->startBurnDVDVideo(title(), target, QStringLiteral("C")));
+    bool cancelled = false;
+    pumpUntil(
+        [&] {
+            if (!cancelled && run.exporter->progress() > 0.0) {
+                run.exporter->cancel();
+                cancelled = true;
+            }
+            return run.exporter->isFinished();
+        },
+        240000);
+    ASSERT_TRUE(run.exporter->isFinished());
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(run.finished, 1) << "the end is told";
+    EXPECT_EQ(run.outcome.kind, DVDExporter::Outcome::Kind::Cancelled);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(run.desktop.revealedFiles.isEmpty());
+    EXPECT_TRUE(run.asker.asked.empty());
+    ASSERT_FALSE(run.exporter->workFolder().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(run.exporter->workFolder())) << "the work folder is removed";
+}
