@@ -6,6 +6,8 @@
 #include "Fenmoor/Media/ProjectFileSystem.h"
 #include "Fenmoor/Media/ProjectStore.h"
 #include "Fenmoor/Media/ProjectStoreDelegate.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoLineViewController.h"
+#include "Fenmoor/Source/ViewController/TextLineViewController/TextLineViewController.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/SharedState.h"

@@ -9,19 +9,15 @@
 
 class ProjectInfoItem;
 
-// The track dictionary ("ProjectData"): each key holds a QVariantList of the track's
-// items (fm::ArchivablePtr), which archive themselves with their own keys.
-inline const QString kAllPhotoTemplateItemsKey = QStringLiteral("AllPhotoTemplateItems");
-inline const QString kTextAryTextViewItemsKey = QStringLiteral("TextAryTextViewItems");
-inline const QString kAryMusicViewItemsKey = QStringLiteral("AryMusicViewItems");
-inline const QString kRecordAryMusicViewItemsKey = QStringLiteral("RecordAryMusicViewItems");
-
 // The four tracks as a save sees them.
 class ProjectTrackSource {
 public:
     virtual ~ProjectTrackSource() = default;
-    // Puts the photo, text, music and voice-over tracks' items into the dictionary, in
-    // this order, under their keys. Called at the start of every save, while the busy
+    // Puts the photo, text, music and voice-over tracks' items into the dictionary
+    // ("ProjectData"), in this order, under their keys (each a QVariantList of the
+    // track's archivable items; the keys are defined beside each track controller:
+    // kAllPhotoTemplateItemsKey, kTextAryTextViewItemsKey, kAryMusicViewItemsKey,
+    // kRecordAryMusicViewItemsKey). Called at the start of every save, while the busy
     // window is up and before anything is archived. The items are archived right after
     // on the same thread; their media files go into fm::SharedState's g_ProjectPath,
     // which names the save folder while they archive, through the coder's
