@@ -54,7 +54,6 @@ class PhotoTemplateView;
 class TransitionMarkWidget;
 class QWidget;
 
-inline const QString kAllPhotoTemplateItemsKey = QStringLiteral("AllPhotoTemplateItems");
 inline const QString kFlushTransitionThumbnailsNotification
     = QStringLiteral("Notification_Flush_Transition_Thumbnails");
 
