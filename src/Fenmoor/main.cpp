@@ -1,21 +1,42 @@
 // Fenmoor: the program entry. Builds the application object with the look installed and
-// its main window.
+// hands it to the application delegate, which makes the folders ready and shows the main
+// window. A second instance for the same user ends at once (exit status 1).
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
+#include "Fenmoor/Source/View/Services/QtAsker.h"
+#include "Fenmoor/Source/View/Services/QtDesktopServices.h"
+#include "Fenmoor/Source/View/Services/QtFileChooser.h"
+#include "Fenmoor/Source/WndController/AppDelegate.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QGuiApplication>
+#include <QSessionManager>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Fenmoor");
-    QApplication::setOrganizationDomain("fenmoor.org");
-    QApplication::setDesktopFileName("org.fenmoor.Fenmoor");
+    QApplication::setApplicationName(QStringLiteral("Fenmoor"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Fenmoor"));
+    QApplication::setOrganizationDomain(QStringLiteral("fenmoor.org"));
+    QApplication::setDesktopFileName(QStringLiteral("org.fenmoor.Fenmoor"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.fenmoor.Fenmoor")));
     fm::look::install(app);
 
-    QMainWindow window;
-    window.setWindowTitle("Fenmoor");
-    window.resize(1280, 800);
-    window.show();
+    fm::QtAsker asker;
+    fm::QtFileChooser chooser;
+    fm::QtDesktopServices desktop;
+    AppDelegate::Options options;
+    options.asker = &asker;
+    options.chooser = &chooser;
+    options.desktop = &desktop;
+    options.alertWhenAlreadyRunning = QGuiApplication::platformName() != QLatin1String("offscreen");
+    AppDelegate delegate(options);
+    QObject::connect(
+        &delegate, &AppDelegate::applicationShouldTerminate, &app, &QApplication::quit, Qt::QueuedConnection);
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &delegate,
+        [&delegate](QSessionManager& manager) { delegate.commitDataRequest(manager); }, Qt::DirectConnection);
+    if (!delegate.applicationDidFinishLaunching()) {
+        return 1;
+    }
     return app.exec();
 }

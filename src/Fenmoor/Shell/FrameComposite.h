@@ -1,0 +1,16 @@
+#pragma once
+// The text track's overlay laid over a frame (source-over), as the preview shows it and
+// the export writes it. A null overlay leaves the frame as it is; only the overlay's
+// extent is drawn.
+//
+// Threads: any (the export calls it on the work thread).
+
+#include "platform/image/EffectImage.h"
+
+#include <QImage>
+
+namespace fm {
+
+QImage compositeTextOverlay(const QImage& frame, const EffectImage& overlay);
+
+} // namespace fm

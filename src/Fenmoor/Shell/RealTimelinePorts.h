@@ -1,0 +1,11 @@
+#pragma once
+// The application's tracks behind the main window's ports: the photo/video track, the
+// text track, the music, voice-over and hidden video-sound tracks, the ruler and the
+// play-head slider, each with the main window as its delegate. A track not yet built is
+// left empty, and the window shows a placeholder in its place.
+//
+// Threads: GUI thread.
+
+#include "TimelinePorts.h"
+
+TimelinePorts makeRealTimelinePorts(TimelineTrackDelegate& delegate);

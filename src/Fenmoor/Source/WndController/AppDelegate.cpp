@@ -1,0 +1,161 @@
+#include "AppDelegate.h"
+
+#include "PreferenceWndController.h"
+
+#include "Fenmoor/Source/Control/Asker.h"
+#include "Fenmoor/Source/Control/DesktopServices.h"
+#include "platform/foundation/SharedState.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSessionManager>
+#include <QTimer>
+
+#include <cstdio>
+
+QList<QUrl> AppDelegate::helpUrls()
+{
+    return {QUrl(QStringLiteral("https://fenmoor.org/help/slideshows")),
+        QUrl(QStringLiteral("https://fenmoor.org/help/text-and-audio")),
+        QUrl(QStringLiteral("https://fenmoor.org/help/projects-and-export")),
+        QUrl(QStringLiteral("https://fenmoor.org/support"))};
+}
+
+AppDelegate::AppDelegate(Options options, QObject* parent)
+    : QObject(parent)
+    , options_(std::move(options))
+{
+    Q_ASSERT(options_.asker && options_.chooser && options_.desktop);
+}
+
+AppDelegate::~AppDelegate()
+{
+    mainWnd_.reset();
+    preferences_.reset();
+}
+
+bool AppDelegate::applicationDidFinishLaunching()
+{
+    // Shared state at launch.
+    auto& shared = fm::SharedState::instance();
+    shared.reset();
+    shared.g_AutoCrop.store(
+        PreferenceWndController::preferenceValueForKey(PreferenceWndController::kAutoCropPhotoKey, true)
+            .toBool());
+
+    // Folders and the one-instance lock.
+    if (options_.dataFolder.isEmpty()) {
+        folders_.prepare();
+    } else {
+        folders_.prepare(options_.dataFolder,
+            options_.temporaryFolder.isEmpty() ? fm::AppFolders::temporaryFolderPath(options_.dataFolder)
+                                               : options_.temporaryFolder);
+    }
+    if (folders_.alreadyRunning()) {
+        const QString details = tr("Another Fenmoor window is open for this user. Use that one, "
+                                   "or quit it before starting Fenmoor again.");
+        std::fprintf(stderr, "%s: %s\n", qPrintable(kAlreadyRunning), qPrintable(details));
+        if (options_.alertWhenAlreadyRunning) {
+            options_.asker->alert(kAlreadyRunning, details);
+        }
+        return false;
+    }
+    shared.g_TempPath.set(folders_.temporaryFolder());
+    shared.g_StrBundleIDPath.set(folders_.dataFolder());
+
+    // The windows.
+    preferences_ = std::make_unique<PreferenceWndController>(*options_.desktop);
+    MainWndController::Services services;
+    services.asker = options_.asker;
+    services.chooser = options_.chooser;
+    services.tracks = options_.tracks;
+    services.audioInput = options_.audioInput;
+    services.customSize = options_.customSize;
+    services.projectFiles = options_.projectFiles;
+    services.projectsFolder = folders_.projectInfoDirectory();
+    services.recordAudioFolder = folders_.recordAudioDirectory();
+    mainWnd_ = std::make_unique<MainWndController>(std::move(services));
+    preferences_->setDelegate([this](bool keepSource) { mainWnd_->reflushPhotoKeepSourceRate(keepSource); });
+    connect(
+        mainWnd_.get(), &MainWndController::closeApproved, this, &AppDelegate::applicationShouldTerminate);
+    setupApp();
+
+    mainWnd_->fitToScreen();
+    mainWnd_->show();
+    mainWnd_->windowDidLoad();
+
+    if (!folders_.failedFolders().isEmpty()) {
+        const QStringList failed = folders_.failedFolders();
+        QTimer::singleShot(0, mainWnd_.get(), [this, failed] {
+            options_.asker->alert(kFolderAlert,
+                tr("Recordings and projects cannot be kept until these folders can be made:\n%1")
+                    .arg(failed.join(QLatin1Char('\n'))));
+        });
+    }
+    return true;
+}
+
+void AppDelegate::setupApp()
+{
+    QMenuBar* bar = mainWnd_->menuBar();
+    const QString name = QApplication::applicationDisplayName().isEmpty()
+        ? QStringLiteral("Fenmoor")
+        : QApplication::applicationDisplayName();
+    QMenu* edit = nullptr;
+    for (QAction* action : bar->actions()) {
+        if (action->menu() && action->text() == tr("&Edit")) {
+            edit = action->menu();
+        }
+    }
+    if (edit) {
+        edit->addSeparator();
+        QAction* prefs = edit->addAction(tr("Preferences..."), this, [this] { openPreferencesWnd(); });
+        prefs->setShortcut(QKeySequence::Preferences);
+    }
+    QMenu* help = bar->addMenu(tr("&Help"));
+    const QStringList titles = {tr("Making Slideshows (Video)"), tr("Text and Audio (Video)"),
+        tr("Projects and Export (Video)"), tr("Support")};
+    for (int i = 0; i < titles.size(); ++i) {
+        help->addAction(titles[i], this, [this, i] { openHelpUrl(i); });
+    }
+    help->addSeparator();
+    help->addAction(tr("About %1").arg(name), this, [this, name] {
+        QMessageBox::about(mainWnd_.get(), tr("About %1").arg(name),
+            tr("%1 turns photos, clips, music, voice-over and titles into a slideshow movie.").arg(name));
+    });
+}
+
+void AppDelegate::openPreferencesWnd()
+{
+    preferences_->initAutoCropMode();
+    preferences_->open();
+}
+
+void AppDelegate::openHelpUrl(int index)
+{
+    const QList<QUrl> urls = helpUrls();
+    if (index >= 0 && index < urls.size()) {
+        options_.desktop->openUrl(urls[index]);
+    }
+}
+
+void AppDelegate::commitDataRequest(QSessionManager& manager)
+{
+    if (!mainWnd_) {
+        return;
+    }
+    if (!manager.allowsInteraction()) {
+        // Nobody can be asked: an edited project is kept by saving it.
+        if (mainWnd_->isProjectEdited()) {
+            mainWnd_->saveProjectInMain();
+        }
+        return;
+    }
+    const bool mayEnd = mainWnd_->commitSession();
+    manager.release();
+    if (!mayEnd) {
+        manager.cancel();
+    }
+}

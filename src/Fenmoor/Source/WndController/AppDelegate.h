@@ -1,0 +1,82 @@
+#pragma once
+// AppDelegate: the application's start and end. At launch it resets the shared state
+// (auto-crop from "AutoCropPhotoKey", on when not stored), makes the folders ready
+// (AppFolders: a private temporary folder emptied at every launch, the data folder and
+// its subfolders, the single-instance lock), builds the preferences and main windows,
+// shows the main window and lets the project store open the latest project. A folder that
+// cannot be made is named in one alert; a second instance says that Fenmoor is already
+// running and ends without touching anything.
+//
+// It serves the application's own menu items (Preferences, About, the help pages) and
+// the session's end, which goes through the main window's close prompt.
+//
+// Threads: GUI thread only. Ownership: owns the windows; the services are the caller's.
+
+#include "Fenmoor/Shell/AppFolders.h"
+#include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+class PreferenceWndController;
+class QSessionManager;
+
+namespace fm {
+class DesktopServices;
+}
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kAlreadyRunning = QStringLiteral("Fenmoor Is Already Running");
+    static inline const QString kFolderAlert = QStringLiteral("Fenmoor Cannot Create Its Folders");
+
+    struct Options {
+        fm::Asker* asker = nullptr; // required
+        fm::FileChooser* chooser = nullptr; // required
+        fm::DesktopServices* desktop = nullptr; // required
+        MainWndController::PortsFactory tracks;
+        std::shared_ptr<AudioInputBackend> audioInput;
+        std::function<std::optional<QSize>(const QSize&)> customSize;
+        std::shared_ptr<ProjectFileSystem> projectFiles;
+        // Folders (empty: the user's own, AppFolders).
+        QString dataFolder;
+        QString temporaryFolder;
+        // Whether an alert may be shown for a second instance (no one reads one offscreen).
+        bool alertWhenAlreadyRunning = true;
+    };
+
+    // The help pages the Help menu opens, in its order.
+    static QList<QUrl> helpUrls();
+
+    explicit AppDelegate(Options options, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch; false when another instance runs (said on stderr and, where someone can
+    // read it, in an alert): the caller then exits.
+    bool applicationDidFinishLaunching();
+
+    MainWndController* mainWndController() const { return mainWnd_.get(); }
+    PreferenceWndController* preferenceWndController() const { return preferences_.get(); }
+    const fm::AppFolders& folders() const { return folders_; }
+
+    void openPreferencesWnd();
+    void openHelpUrl(int index);
+    // The session manager asks before the session ends.
+    void commitDataRequest(QSessionManager& manager);
+
+signals:
+    // The main window was allowed to close: the application ends.
+    void applicationShouldTerminate();
+
+private:
+    void setupApp();
+
+    Options options_;
+    fm::AppFolders folders_;
+    std::unique_ptr<MainWndController> mainWnd_;
+    std::unique_ptr<PreferenceWndController> preferences_;
+};

@@ -1,0 +1,75 @@
+#include "ImportProgressWndController.h"
+
+#include "Fenmoor/Source/View/Look/LookFonts.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+ImportProgressWndController::ImportProgressWndController(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ImportProgressWnd"));
+    setWindowTitle(kWindowTitle);
+    setWindowModality(Qt::WindowModal);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor::fromRgbF(0.3f, 0.3f, 0.3f));
+    setPalette(pal);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 16, 20, 20);
+    auto* label = new QLabel(tr("Adding photos and videos..."), this);
+    label->setFont(fm::look::uiFont(13));
+    label->setStyleSheet(QStringLiteral("color: rgb(230, 230, 230);"));
+    column->addWidget(label);
+    pIndImportProgress_ = new QProgressBar(this);
+    pIndImportProgress_->setAccessibleName(tr("Import progress"));
+    pIndImportProgress_->setRange(0, kBarRange);
+    pIndImportProgress_->setTextVisible(false);
+    column->addWidget(pIndImportProgress_);
+    setFixedSize(380, 90);
+    timerForProgress_.setInterval(fm::ImportProgressLogic::kTickMs);
+    connect(&timerForProgress_, &QTimer::timeout, this, [this] { timerProgress(); });
+}
+
+void ImportProgressWndController::showValue()
+{
+    pIndImportProgress_->setValue(static_cast<int>(std::lround(logic_.value() * kBarRange)));
+}
+
+void ImportProgressWndController::startProgress(int count)
+{
+    timerForProgress_.stop();
+    const bool creeping = logic_.startProgress(count);
+    showValue();
+    if (creeping) {
+        timerForProgress_.start();
+    }
+    open();
+}
+
+void ImportProgressWndController::finishOneItemAdd()
+{
+    logic_.finishOneItemAdd();
+    showValue();
+}
+
+void ImportProgressWndController::timerProgress()
+{
+    logic_.timerProgress();
+    showValue();
+}
+
+void ImportProgressWndController::endProgress()
+{
+    timerForProgress_.stop();
+    if (!logic_.isStartProgress()) {
+        return;
+    }
+    logic_.endProgress();
+    hide();
+    setResult(QDialog::Accepted);
+}

@@ -1,0 +1,484 @@
+// MainWndController: construction, placement of the views, menus and the window's size.
+
+#include "MainWndController.h"
+
+#include "ImportProgressWndController.h"
+#include "MainWndImages.h"
+#include "PlayShowWidget.h"
+
+#include "Fenmoor/Editors/EditorPlaceholders.h"
+#include "Fenmoor/Editors/ItemEditViewController.h"
+#include "Fenmoor/Library/QuartzPreviewController.h"
+#include "Fenmoor/Media/ProjectStore.h"
+#include "Fenmoor/Shell/EditCoordinator.h"
+#include "Fenmoor/Shell/RealTimelinePorts.h"
+#include "Fenmoor/Source/Play/PlayControl.h"
+#include "Fenmoor/Source/Play/TextPlayControl.h"
+#include "Fenmoor/Source/View/BackgroundView/BackgroundViews.h"
+#include "Fenmoor/Source/View/Look/LookFonts.h"
+#include "Fenmoor/Source/View/Look/LookImages.h"
+#include "Fenmoor/Source/View/Look/SheerStyle.h"
+#include "Fenmoor/Source/WndController/RecordAudioWndController.h"
+#include "Fenmoor/Timeline/Quartz/RenderController.h"
+#include "platform/foundation/SharedState.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QParallelAnimationGroup>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+
+// The timeline row: a ruler over the four tracks, y-up origins as the tracks expect.
+constexpr int kTimelineHeight = 250;
+constexpr int kPhotoTrackY = 120;
+constexpr int kPhotoTrackHeight = 100;
+constexpr int kTextTrackY = 80;
+constexpr int kMusicTrackY = 40;
+constexpr int kVoiceoverTrackY = 0;
+constexpr int kClipTrackHeight = 40;
+constexpr int kLeftColumnWidth = 40;
+constexpr int kLibraryWidth = 430;
+constexpr int kMediaWidth = 470;
+constexpr int kControlStripHeight = 40;
+
+// A dark label standing where a track will be until it is built.
+QWidget* trackPlaceholder(const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(QObject::tr("%1 track").arg(name), parent);
+    label->setAccessibleName(QObject::tr("%1 track").arg(name));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setIndent(12);
+    label->setFont(fm::look::uiFont(11));
+    label->setStyleSheet(QStringLiteral("color: rgb(120, 120, 120);"));
+    return label;
+}
+
+} // namespace
+
+MainWndController::MainWndController(Services services, QWidget* parent)
+    : QMainWindow(parent)
+    , services_(std::move(services))
+    , chooseDebounce_(kSelectionQuietMs, [this](int kind) { applyChosenKind(kind); })
+    , changeDebounce_(kChangeQuietMs, [this](int) { projectDidChange(); })
+{
+    Q_ASSERT(services_.asker && services_.chooser);
+    fm::mainwnd::registerImages();
+    setObjectName(QStringLiteral("MainWnd"));
+    setWindowTitle(QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("Fenmoor")
+                                                                    : QApplication::applicationDisplayName());
+    resize(kDesignedWidth, kDesignedHeight);
+    buildControllers();
+    buildLayout();
+    buildMenus();
+}
+
+MainWndController::~MainWndController()
+{
+    // The clock and the overlay go before the tracks they read.
+    if (playControl_) {
+        playControl_->pause();
+        playControl_->setDelegate(nullptr);
+    }
+    edit_.reset();
+    voiceover_.reset();
+    store_.reset();
+}
+
+void MainWndController::buildControllers()
+{
+    auto& shared = fm::SharedState::instance();
+    renderController_
+        = services_.renderController ? services_.renderController : std::make_shared<RenderController>();
+    shared.g_renderController.set(renderController_);
+
+    // The tracks, the ruler and the slider, with this window as their delegate.
+    ports_ = services_.tracks ? services_.tracks(*this) : makeRealTimelinePorts(*this);
+
+    // The voice-over window and its sequence.
+    recordAudioWnd_ = services_.audioInput
+        ? new RecordAudioWndController(*services_.asker, services_.audioInput, this)
+        : new RecordAudioWndController(*services_.asker, AudioInputBackend::shared(), this);
+    if (ports_.voiceoverRecording) {
+        voiceover_ = std::make_unique<VoiceoverRecordControl>(
+            *recordAudioWnd_, *this, *ports_.voiceoverRecording, *services_.asker);
+    }
+
+    importProgress_ = new ImportProgressWndController(this);
+
+    // The text overlay and the preview clock.
+    textPlayControl_ = std::make_unique<TextPlayControl>(renderController_);
+    if (ports_.text) {
+        textPlayControl_->setTextTimeLineViewController(ports_.text->textTrackItems());
+    }
+    playControl_ = std::make_unique<PlayControl>();
+    playControl_->setDelegate(this);
+    if (ports_.music) {
+        playControl_->setMusicLineViewController(ports_.music->musicLine());
+    }
+    if (ports_.videoSound) {
+        playControl_->setPhotoMusicLineView(ports_.videoSound->musicLine());
+    }
+    if (ports_.voiceover) {
+        playControl_->setRecordAudioLineViewController(ports_.voiceover->musicLine());
+    }
+    if (ports_.photo) {
+        playControl_->setPhotoLineViewController(ports_.photo->trackBlocks());
+    }
+
+    // The project store; the busy window and the asker tell the person what it does.
+    store_ = std::make_unique<ProjectStore>(services_.projectFiles);
+    store_->setDelegate(this);
+    store_->setTrackSource(this);
+    store_->setAsker(services_.asker);
+}
+
+QPushButton* MainWndController::makeStripButton(
+    const QString& name, const QString& toolTip, const QString& image)
+{
+    auto* button = new QPushButton(this);
+    button->setAccessibleName(name);
+    button->setToolTip(toolTip);
+    button->setFlat(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    if (!image.isEmpty()) {
+        button->setIcon(QIcon(QPixmap::fromImage(fm::look::image(image, devicePixelRatioF()))));
+        button->setIconSize(fm::look::imageSize(image).toSize());
+        button->setFixedSize(fm::look::imageSize(image).toSize() + QSize(8, 8));
+    } else {
+        button->setText(name);
+        fm::look::setVariant(button, fm::look::SheerVariant::Button2);
+    }
+    return button;
+}
+
+void MainWndController::buildLayout()
+{
+    central_ = new QWidget(this);
+    central_->setAccessibleName(QStringLiteral("Main window"));
+    auto* column = new QVBoxLayout(central_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The drawn title strip (the window manager's title bar keeps the window title).
+    itemTitleBack_ = new WndTitleBackView(central_);
+    itemTitleBack_->setFixedHeight(kTitleHeight);
+    itemTitleBack_->setWndTitle(windowTitle());
+    column->addWidget(itemTitleBack_);
+
+    // Media panel | play area.
+    auto* top = new QWidget(central_);
+    auto* topRow = new QHBoxLayout(top);
+    topRow->setContentsMargins(0, 0, 0, 0);
+    topRow->setSpacing(0);
+    vMediaBrowserBackView_ = new MediaSourceBackView(top);
+    vMediaBrowserBackView_->setAccessibleName(QStringLiteral("Media"));
+    vMediaBrowserBackView_->setFixedWidth(kMediaWidth);
+    auto* mediaStack = new QVBoxLayout(vMediaBrowserBackView_);
+    mediaStack->setContentsMargins(0, 0, 0, 0);
+    auto* placeholder = new QLabel(tr("Photos, videos, music and recordings\nare brought in with the buttons "
+                                      "below\nor dropped on the timeline."),
+        vMediaBrowserBackView_);
+    placeholder->setAccessibleName(QStringLiteral("Media panel"));
+    placeholder->setAlignment(Qt::AlignCenter);
+    placeholder->setFont(fm::look::uiFont(12));
+    placeholder->setStyleSheet(QStringLiteral("color: rgb(150, 150, 150);"));
+    mediaPlaceholder_ = placeholder;
+    mediaStack->addWidget(mediaPlaceholder_);
+    topRow->addWidget(vMediaBrowserBackView_);
+
+    vPlayAreaBackView_ = new PlayAreaBackView(top);
+    vPlayAreaBackView_->setAccessibleName(QStringLiteral("Play area"));
+    vPlayAreaBackView_->installEventFilter(this);
+    topRow->addWidget(vPlayAreaBackView_, 1);
+    column->addWidget(top, 1);
+
+    // The option panel host shares the media area; the editors lie over the play area.
+    quartz_ = new QuartzPreviewController(renderController_, nullptr);
+    motionEditor_ = new MotionCropEditorPlaceholder(vPlayAreaBackView_);
+    textEditor_ = new TextPlacementEditorPlaceholder(vPlayAreaBackView_);
+    audioEditor_ = new AudioClipEditorPlaceholder(vMediaBrowserBackView_);
+    mediaStack->addWidget(audioEditor_);
+    itemEdit_ = new ItemEditViewController(quartz_, nullptr, vMediaBrowserBackView_);
+    mediaStack->addWidget(itemEdit_);
+    edit_ = std::make_unique<EditCoordinator>(EditCoordinator::Parts {
+        this, itemEdit_, motionEditor_, textEditor_, audioEditor_, services_.asker, renderController_});
+    itemEdit_->setODelegate(edit_.get());
+    itemEdit_->endEditting();
+    motionEditor_->endEditting();
+    textEditor_->endEditting();
+
+    playShowView_ = new PlayShowWidget(vPlayAreaBackView_);
+    playShowView_->show();
+
+    // The control strip.
+    auto* strip = new MidControlBackView(central_);
+    strip->setFixedHeight(kControlStripHeight);
+    auto* controls = new QHBoxLayout(strip);
+    controls->setContentsMargins(8, 4, 8, 4);
+    controls->setSpacing(6);
+    auto* importPhotos = makeStripButton(tr("Add Photos"), tr("Add photos and videos"), QString());
+    connect(importPhotos, &QPushButton::clicked, this, [this] { importPhotoAndVideo(); });
+    auto* importMusic = makeStripButton(tr("Add Music"), tr("Add music"), QString());
+    connect(importMusic, &QPushButton::clicked, this, [this] { importAudioItem(); });
+    auto* addTextButton = makeStripButton(tr("Add Text"), tr("Add a text at the play head"), QString());
+    connect(addTextButton, &QPushButton::clicked, this, [this] { addText(); });
+    btnEdit_ = makeStripButton(tr("Edit"), tr("Edit"), QStringLiteral("EditImage.png"));
+    connect(btnEdit_, &QPushButton::clicked, this, [this] { edit_->editItem(); });
+    auto* deleteButton = makeStripButton(tr("Delete"), tr("Delete the chosen item"), QString());
+    connect(deleteButton, &QPushButton::clicked, this, [this] { deleteSelection(); });
+    btnVoiceoverRecord_ = makeStripButton(
+        tr("Record"), VoiceoverRecordControl::kRecordToolTip, VoiceoverRecordControl::kButtonUpImage);
+    connect(btnVoiceoverRecord_, &QPushButton::clicked, this, [this] { voiceoverRecordSet(); });
+    btnVoiceoverRecord_->setEnabled(voiceover_ != nullptr);
+
+    btnPlay_ = makeStripButton(tr("Play"), tr("Play"), kPlayImage);
+    connect(btnPlay_, &QPushButton::clicked, this, [this] { playMovie(); });
+    vShowTime_ = new QWidget(strip);
+    vShowTime_->setFixedWidth(90);
+    auto* timeBox = new QHBoxLayout(vShowTime_);
+    timeBox->setContentsMargins(0, 0, 0, 0);
+    timeShowView_ = new TimeShowView(vShowTime_);
+    timeBox->addWidget(timeShowView_);
+
+    popExportSize_ = new QComboBox(strip);
+    popExportSize_->setAccessibleName(tr("Output size"));
+    popExportSize_->setToolTip(tr("Output size of the movie"));
+    fm::look::setVariant(popExportSize_, fm::look::SheerVariant::PopUp2);
+    popExportSize_->addItems(sizeMenu_.titles());
+    popExportSize_->setCurrentIndex(sizeMenu_.selectedIndex());
+    connect(popExportSize_, &QComboBox::activated, this, [this](int index) { chooseExportSize(index); });
+
+    zoomSlidView_ = new ZoomBackView(strip);
+    zoomSlidView_->setAccessibleName(tr("Timeline zoom"));
+    zoomSlidView_->setMinValue_(kZoomMinimum);
+    zoomSlidView_->setDelegate(this);
+    templateButtonBackView_ = new TemplateButtonBackView(strip);
+    templateButtonBackView_->setAccessibleName(tr("Templates"));
+    templateButtonBackView_->setDelegate(this);
+    btnExport_ = makeStripButton(tr("Export"), tr("Export the movie"), QString());
+    btnExport_->hide();
+    connect(btnExport_, &QPushButton::clicked, this, [this] {
+        if (exportAction_) {
+            stopPlay();
+            exportAction_();
+        }
+    });
+
+    controls->addWidget(importPhotos);
+    controls->addWidget(importMusic);
+    controls->addWidget(addTextButton);
+    controls->addWidget(deleteButton);
+    controls->addWidget(btnEdit_);
+    controls->addWidget(btnVoiceoverRecord_);
+    controls->addStretch(1);
+    controls->addWidget(btnPlay_);
+    controls->addWidget(vShowTime_);
+    controls->addStretch(1);
+    controls->addWidget(popExportSize_);
+    controls->addWidget(btnExport_);
+    controls->addWidget(zoomSlidView_);
+    controls->addWidget(templateButtonBackView_);
+    column->addWidget(strip);
+
+    // The timeline row: left column, the scrolled timeline, the sliding template library.
+    vTimelineBackView_ = new TimeLineBackView(central_);
+    vTimelineBackView_->setAccessibleName(tr("Timeline"));
+    vTimelineBackView_->setFixedHeight(kTimelineHeight + 16);
+    vTimelineBackView_->installEventFilter(this);
+    vTimeLeftSortBackView_ = new QWidget(vTimelineBackView_);
+    scrollTimeLineView_ = new QScrollArea(vTimelineBackView_);
+    scrollTimeLineView_->setFrameShape(QFrame::NoFrame);
+    scrollTimeLineView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollTimeLineView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrollTimeLineView_->setWidgetResizable(false);
+    scrollTimeLineView_->setStyleSheet(QStringLiteral("background: transparent;"));
+    timeLineView_ = new QWidget();
+    timeLineView_->setAccessibleName(tr("Tracks"));
+    timeLineView_->setFixedHeight(kTimelineHeight);
+    scrollTimeLineView_->setWidget(timeLineView_);
+    vQuartzPreviewBackView_ = new QWidget(vTimelineBackView_);
+    vQuartzPreviewBackView_->setAccessibleName(tr("Template library"));
+    auto* libraryBox = new QVBoxLayout(vQuartzPreviewBackView_);
+    libraryBox->setContentsMargins(0, 0, 0, 0);
+    quartz_->setParent(vQuartzPreviewBackView_);
+    libraryBox->addWidget(quartz_);
+    vQuartzPreviewBackView_->resize(kLibraryWidth, kTimelineHeight);
+    column->addWidget(vTimelineBackView_);
+
+    placeTrackViews();
+    setCentralWidget(central_);
+    displaySizeDidChange(fm::SharedState::instance().g_exportSize.get());
+    layoutTimelineRow();
+    flushTimeLineBackViewSize();
+    flushPlayViewFrame();
+}
+
+void MainWndController::placeTrackViews()
+{
+    // y-up origins inside the timeline view: photo 120, text 80, music 40, voice-over 0.
+    const auto place = [this](QWidget* view, const QString& name, int yUp, int height) {
+        if (!view) {
+            view = trackPlaceholder(name, timeLineView_);
+        }
+        view->setParent(timeLineView_);
+        view->setGeometry(0, kTimelineHeight - yUp - height, timeLineView_->width(), height);
+        view->show();
+        return view;
+    };
+    place(ports_.photo ? ports_.photo->view() : nullptr, tr("Photo and video"), kPhotoTrackY,
+        kPhotoTrackHeight);
+    place(ports_.text ? ports_.text->view() : nullptr, tr("Text"), kTextTrackY, kClipTrackHeight);
+    place(ports_.music ? ports_.music->view() : nullptr, tr("Music"), kMusicTrackY, kClipTrackHeight);
+    place(ports_.voiceover ? ports_.voiceover->view() : nullptr, tr("Voice-over"), kVoiceoverTrackY,
+        kClipTrackHeight);
+    // The hidden track of the videos' sound is never shown.
+    if (ports_.videoSound && ports_.videoSound->view()) {
+        ports_.videoSound->view()->hide();
+    }
+    if (ports_.ruler && ports_.ruler->view()) {
+        QWidget* ruler = ports_.ruler->view();
+        ruler->setParent(timeLineView_);
+        ruler->setGeometry(0, 0, timeLineView_->width(), kTimelineHeight - kPhotoTrackY - kPhotoTrackHeight);
+        ruler->show();
+    }
+    if (ports_.slider && ports_.slider->view()) {
+        QWidget* slider = ports_.slider->view();
+        slider->setParent(timeLineView_);
+        slider->setGeometry(0, 0, timeLineView_->width(), kTimelineHeight);
+        slider->show();
+        slider->raise();
+    }
+}
+
+void MainWndController::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    newAction_ = file->addAction(tr("New Project"), this, [this] { createProject(); });
+    newAction_->setShortcut(QKeySequence::New);
+    saveAction_ = file->addAction(tr("Save Project"), this, [this] { saveProject(); });
+    saveAction_->setShortcut(QKeySequence::Save);
+    file->addSeparator();
+    file->addAction(tr("Add Photos and Videos..."), this, [this] { importPhotoAndVideo(); });
+    file->addAction(tr("Add Music..."), this, [this] { importAudioItem(); });
+    file->addSeparator();
+    quitAction_ = file->addAction(tr("Quit %1").arg(windowTitle()), this, [this] { requestQuit(); });
+    quitAction_->setShortcut(QKeySequence::Quit);
+    quitAction_->setShortcutContext(Qt::ApplicationShortcut);
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    QAction* remove = edit->addAction(tr("Delete"), this, [this] { deleteSelection(); });
+    remove->setShortcut(QKeySequence::Delete);
+    edit->addAction(tr("Add Text"), this, [this] { addText(); });
+    edit->addAction(tr("Edit Item"), this, [this] { edit_->editItem(); });
+    menuBar()->setVisible(true);
+}
+
+QSize MainWndController::windowSizeForScreen(const QSize& available)
+{
+    if (available.width() >= kLargeScreenWidth && available.height() >= kLargeScreenHeight) {
+        return QSize(kLargeWidth, kLargeHeight);
+    }
+    return QSize(kDesignedWidth, kDesignedHeight);
+}
+
+void MainWndController::fitToScreen()
+{
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    const QSize size = windowSizeForScreen(screen->availableGeometry().size());
+    if (size == this->size()) {
+        return;
+    }
+    const QPoint centre = geometry().center();
+    resize(size);
+    move(centre - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void MainWndController::windowDidLoad()
+{
+    store_->updateProjectInfoDirecotry(services_.projectsFolder);
+}
+
+void MainWndController::setMediaPanel(QWidget* panel)
+{
+    if (mediaPanel_ == panel) {
+        return;
+    }
+    auto* stack = static_cast<QVBoxLayout*>(vMediaBrowserBackView_->layout());
+    if (mediaPlaceholder_) {
+        mediaPlaceholder_->hide();
+    }
+    mediaPanel_ = panel;
+    if (panel) {
+        panel->setParent(vMediaBrowserBackView_);
+        stack->insertWidget(0, panel);
+        panel->setVisible(!edit_->isEditing());
+    } else if (mediaPlaceholder_) {
+        mediaPlaceholder_->setVisible(!edit_->isEditing());
+    }
+}
+
+void MainWndController::setExportAction(std::function<void()> action)
+{
+    exportAction_ = std::move(action);
+    btnExport_->setVisible(static_cast<bool>(exportAction_));
+}
+
+void MainWndController::layoutTimelineRow()
+{
+    const int wt = vTimelineBackView_->width();
+    const int ht = vTimelineBackView_->height();
+    vTimeLeftSortBackView_->setGeometry(0, 0, kLeftColumnWidth, ht);
+    // A slide in progress owns the two frames until it ends.
+    if (!oViewsAnimation_) {
+        scrollTimeLineView_->setGeometry(timelineScrollFrame(bIsQuartzVisible_));
+        vQuartzPreviewBackView_->setGeometry(quartzFrame(bIsQuartzVisible_));
+    }
+    (void)wt;
+}
+
+QRect MainWndController::quartzFrame(bool visible) const
+{
+    const int wt = vTimelineBackView_->width();
+    const int ht = vTimelineBackView_->height();
+    const int wq = kLibraryWidth;
+    return visible ? QRect(wt - wq, 0, wq, ht) : QRect(wt, 0, wq, ht);
+}
+
+QRect MainWndController::timelineScrollFrame(bool visible) const
+{
+    const int wt = vTimelineBackView_->width();
+    const int ht = vTimelineBackView_->height();
+    const int wl = kLeftColumnWidth;
+    return visible ? QRect(wl, 0, std::max(0, wt - wl - kLibraryWidth), ht)
+                   : QRect(wl, 0, std::max(0, wt - wl), ht);
+}
+
+void MainWndController::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    itemTitleBack_->update();
+}
+
+bool MainWndController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        // Only the play area container refits the play view.
+        if (watched == vPlayAreaBackView_) {
+            flushPlayViewFrame();
+        } else if (watched == vTimelineBackView_) {
+            layoutTimelineRow();
+            flushTimeLineBackViewSize();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

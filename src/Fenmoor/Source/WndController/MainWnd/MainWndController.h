@@ -1,0 +1,378 @@
+#pragma once
+// MainWndController: the main window, the hub of the application. It creates and owns
+// the tracks (through TimelinePorts), the preview clock and its play view, the text
+// overlay, the template library, the option panel host and the play-area editors, the
+// voice-over window and sequence, the import progress sheet and the project store, places
+// their views, and answers all their callbacks: the tracks' TimelineTrackDelegate, the
+// preview's PlayControlDelegate, edit coordination's EditWindow, the store's
+// ProjectStoreDelegate and ProjectTrackSource, the voice-over sequence's host, the zoom
+// slider and the template strip. Nothing else talks to more than one of these.
+//
+// Split by concern over several files: construction and layout (MainWndController.cpp),
+// the project side and closing (MainWndProject.cpp), the timeline (MainWndTimeline.cpp),
+// the preview (MainWndPreview.cpp).
+//
+// Hooks for windows that plug in (docs/windows.md): setMediaPanel (the media panel and
+// project list), setExportAction (the export menu and window).
+//
+// Threads: GUI thread only, except getVideoImageAtTime and the export's flushPlayImage
+// (the work thread), which read only the play control, the text overlay and the shared
+// state.
+
+#include "Fenmoor/Editors/ItemEditorDelegate.h"
+#include "Fenmoor/Media/ProjectStoreDelegate.h"
+#include "Fenmoor/Shell/CountedDebounce.h"
+#include "Fenmoor/Shell/EditWindow.h"
+#include "Fenmoor/Shell/OutputSizeMenuLogic.h"
+#include "Fenmoor/Shell/TimelinePorts.h"
+#include "Fenmoor/Source/View/Input/TemplateButtonBackView.h"
+#include "Fenmoor/Source/View/Input/ZoomBackView.h"
+#include "Fenmoor/Source/ViewController/TimelineCommon/TimelineTrackDelegate.h"
+#include "Fenmoor/Source/WndController/MainWnd/ImportProgressWndController.h"
+#include "Fenmoor/Source/WndController/RecordAudioWndController.h"
+#include "Fenmoor/Source/WndController/VoiceoverRecordControl.h"
+#include "Fenmoor/Timeline/Common/ShellServices.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AudioClipEditorPlaceholder;
+class AudioInputBackend;
+class EditCoordinator;
+class ImportProgressWndController;
+class ItemEditViewController;
+class MotionCropEditorPlaceholder;
+class PlayControl;
+class ProjectFileSystem;
+class PlayShowWidget;
+class ProjectStore;
+class QComboBox;
+class QPropertyAnimation;
+class QParallelAnimationGroup;
+class QPushButton;
+class QScrollArea;
+class QuartzPreviewController;
+class RecordAudioWndController;
+class RenderController;
+class TextPlacementEditorPlaceholder;
+class TextPlayControl;
+class TimeShowView;
+class WndTitleBackView;
+
+namespace fm {
+class Asker;
+class FileChooser;
+} // namespace fm
+
+class MainWndController : public QMainWindow,
+                          public TimelineTrackDelegate,
+                          public PlayControlDelegate,
+                          public MainWindowServices,
+                          public EditWindow,
+                          public ProjectStoreDelegate,
+                          public ProjectTrackSource,
+                          public VoiceoverRecordHost,
+                          public ZoomBackViewDelegate,
+                          public TemplateButtonBackViewDelegate {
+    Q_OBJECT
+public:
+    using PortsFactory = std::function<TimelinePorts(TimelineTrackDelegate& delegate)>;
+
+    struct Services {
+        fm::Asker* asker = nullptr; // required
+        fm::FileChooser* chooser = nullptr; // required
+        PortsFactory tracks; // the real tracks when empty
+        std::shared_ptr<RenderController> renderController; // made when empty
+        // The voice-over window's input (the shared SDL backend when empty).
+        std::shared_ptr<AudioInputBackend> audioInput;
+        // The folders (AppFolders); the store opens projects from projectsFolder.
+        QString projectsFolder;
+        QString recordAudioFolder;
+        // The custom output size sheet: the size entered, none when cancelled (a dialog
+        // when empty).
+        std::function<std::optional<QSize>(const QSize& current)> customSize;
+        // The store's file operations (the real ones when empty).
+        std::shared_ptr<ProjectFileSystem> projectFiles;
+    };
+
+    static constexpr int kDesignedWidth = 1180;
+    static constexpr int kDesignedHeight = 720;
+    static constexpr int kLargeWidth = 1350;
+    static constexpr int kLargeHeight = 770;
+    static constexpr int kLargeScreenWidth = 1400;
+    static constexpr int kLargeScreenHeight = 800;
+    static constexpr int kTitleHeight = 25;
+    static constexpr float kZoomMinimum = 0.4f;
+    static constexpr int kTimelineExtra = 40;
+    static constexpr int kSelectionQuietMs = 300;
+    static constexpr int kChangeQuietMs = 200;
+    static constexpr int kOutputSizeDelayMs = 50;
+    static constexpr int kLibrarySlideMs = 200;
+    static constexpr int kOpeningSettleMs = kOutputSizeDelayMs + kChangeQuietMs + 150;
+    static inline const QString kPlayImage = QStringLiteral("Play.png");
+    static inline const QString kPauseImage = QStringLiteral("Pause.png");
+    static inline const QString kCannotSaveNow = QStringLiteral("Cannot Save Now");
+    static inline const QString kCloseMessage = QStringLiteral("Warning");
+    static inline const QString kCloseInformative = QStringLiteral(
+        "Do you want to save changes before closing? If you don\u2019t save, your changes will be lost.");
+    static inline const QString kSaveButton = QStringLiteral("Save");
+    static inline const QString kDontSaveButton = QStringLiteral("Don't Save");
+    static inline const QString kCancelButton = QStringLiteral("Cancel");
+
+    explicit MainWndController(Services services, QWidget* parent = nullptr);
+    ~MainWndController() override;
+
+    // --- launch ---
+    // The window's size for a screen's available area: the large size from 1400 x 800 on,
+    // else the designed size.
+    static QSize windowSizeForScreen(const QSize& available);
+    // Applies windowSizeForScreen about the window's centre.
+    void fitToScreen();
+    // The store lists the projects folder and opens the most recent project (or a new one).
+    void windowDidLoad();
+
+    // --- hooks for the windows that plug in (docs/windows.md) ---
+    // The media panel (recordings, project list): shown in the media area while nothing
+    // is edited. The window keeps a placeholder there until it is given.
+    void setMediaPanel(QWidget* panel);
+    QWidget* mediaPanel() const { return mediaPanel_; }
+    // The export action: a button on the control strip runs it. Until given, the strip
+    // shows no export button.
+    void setExportAction(std::function<void()> action);
+
+    // --- parts (tests, the gallery, the windows that plug in) ---
+    ProjectStore& projectStore() const { return *store_; }
+    PlayControl& playControl() const { return *playControl_; }
+    TextPlayControl& textPlayControl() const { return *textPlayControl_; }
+    TimelinePorts& tracks() { return ports_; }
+    EditCoordinator& editCoordinator() const { return *edit_; }
+    ImportProgressWndController& importProgress() const { return *importProgress_; }
+    RecordAudioWndController& recordAudioWnd() const { return *recordAudioWnd_; }
+    VoiceoverRecordControl* voiceoverRecordControl() const { return voiceover_.get(); }
+    ItemEditViewController* itemEditViewController() const { return itemEdit_; }
+    QuartzPreviewController* quartzPreviewController() const { return quartz_; }
+    PlayShowWidget* playShowView() const { return playShowView_; }
+    TimeShowView* timeShowView() const { return timeShowView_; }
+    ZoomBackView* zoomSlidView() const { return zoomSlidView_; }
+    TemplateButtonBackView* templateButtonBackView() const { return templateButtonBackView_; }
+    QComboBox* popExportSize() const { return popExportSize_; }
+    QPushButton* btnPlay() const { return btnPlay_; }
+    QPushButton* btnEdit() const { return btnEdit_; }
+    QPushButton* btnVoiceoverRecord() const { return btnVoiceoverRecord_; }
+    QWidget* vPlayAreaBackView() const { return vPlayAreaBackView_; }
+    QWidget* vMediaBrowserBackView() const { return vMediaBrowserBackView_; }
+    QWidget* vQuartzPreviewBackView() const { return vQuartzPreviewBackView_; }
+    QScrollArea* scrollTimeLineView() const { return scrollTimeLineView_; }
+    QWidget* timeLineView() const { return timeLineView_; }
+    WndTitleBackView* itemTitleBack() const { return itemTitleBack_; }
+    QAction* quitAction() const { return quitAction_; }
+    QAction* saveAction() const { return saveAction_; }
+    const fm::OutputSizeMenuLogic& outputSizeMenu() const { return sizeMenu_; }
+    bool bIsQuartzVisible() const { return bIsQuartzVisible_; }
+    int enumQuartzPreviewType() const { return enumQuartzPreviewType_; }
+    QParallelAnimationGroup* oViewsAnimation() const { return oViewsAnimation_; }
+    bool bCanSaveNow() const { return bCanSaveNow_; }
+    int pendingChanges() const { return changeDebounce_.pending(); }
+
+    // --- project (Part of the window that saves, opens and closes) ---
+    void createProject();
+    // The menu's Save: refused while importing; "Cannot Save Now" while a save runs.
+    void saveProject();
+    // Saves when edited; the outcome arrives as didSaveProject.
+    bool saveProjectInMain();
+    // Quit from the menu, Ctrl+Q or the session's end: the same prompt as closing.
+    void requestQuit();
+    // What a quit that was allowed does before the process ends: the store's running
+    // work, a voice-over being recorded (stopped, and its file written).
+    void finishBeforeQuit();
+    void reflushPhotoKeepSourceRate(bool keepSource);
+    void updateProjectResolution();
+    // The session is ending: the close prompt, waiting for a chosen save; false keeps
+    // the session from ending (Cancel, or a failed save).
+    bool commitSession();
+
+    // --- timeline actions ---
+    void importPhotoAndVideo() override;
+    void importAudioItem();
+    void addText();
+    void deleteSelection();
+    void chooseExportSize(int index);
+    void exportSizeSheetDidEnd(bool applied, const QSizeF& size);
+    void flushExportSize(const QSizeF& size);
+    void timerForInitExportSizeForPlay();
+    void flushPhotoAudioPlay() override;
+    int chooseItemType_() const { return chooseItemType__; }
+
+    // --- preview ---
+    void playMovie();
+    void play();
+    void pausePlay() override;
+    void stopPlay() override;
+    void flushPlayViewFrame();
+    void displaySizeDidChange(const QSizeF& size);
+    bool isPlayingPreview() const;
+
+    // --- template library ---
+    void slideQuartzShow(bool show) override;
+    void transQuartzShow(bool show) override;
+    void textQuartzShow(bool show) override;
+    void switchQuartzToWithAnimation(bool animate);
+    void moveInOrOutQuartz();
+    // The library's and the timeline scroll view's frames for a visibility.
+    QRect quartzFrame(bool visible) const;
+    QRect timelineScrollFrame(bool visible) const;
+
+    // --- TimelineTrackDelegate ---
+    float getScalePixelForTime(float seconds) override;
+    float getTimeForScalePixel(float x) override;
+    float getCurrentPointx() override;
+    float allSlideshowLength() override;
+    float getVideoLength();
+    void flushTimeLineBackViewSize() override;
+    void flushDrawLine(const std::vector<float>& seconds) override;
+    void chooseItemType(int kind) override;
+    void changeTheProject() override;
+    bool isEditing() override;
+    void editISelectItem() override;
+    void deleteSelectItem() override { deleteSelection(); }
+    void startLoadPhoto(int count) override;
+    void finishOneItemAdd() override;
+    void endLoadPhoto() override;
+    void addPhotoLineMusicItem(
+        const QString& path, float audioLength, float startTime, float endTime) override;
+    void playVideoOnPixel(float x) override;
+    void changeSlideZoomValue(float value) override;
+    void flushPlayTime(float seconds) override;
+
+    // --- PlayControlDelegate / MainWindowServices ---
+    QImage flushPlayImage(const QImage& frame) override;
+    QImage getVideoImageAtTime(double seconds) override;
+    void stopEditItem() override;
+    void updateTextMotionName(const QString& name) override;
+
+    // --- EditWindow ---
+    void endTextEntry() override;
+    void pausePreview() override { stopPlay(); }
+    fm::ArchivablePtr getChoosePhotoTemplateData() override;
+    std::shared_ptr<PhotoLineItem> getChoosePhotoItemViewData() override;
+    std::shared_ptr<TextLineItem> chooseTextItemData() override;
+    double getChooseTextItemMiddleTime() override;
+    std::shared_ptr<IMusicItemView> chooseMusicItem() override;
+    void requestFrameAtTime(double seconds, std::function<void(const QImage&)> done) override;
+    void mediaPanelEndDisplaying() override;
+    void mediaPanelStartDisplaying() override;
+    void setPlayViewHidden(bool hidden) override;
+    void setEditButton(const QString& imageName, const QString& toolTip) override;
+    void changeSlideZoomValue() override;
+
+    // --- ProjectStoreDelegate / ProjectTrackSource ---
+    bool isProjectEdited() const override { return isWindowModified(); }
+    void willSaveProject(ProjectInfoItem& record) override;
+    void didSaveProject(bool saved) override;
+    void didCreateProject() override;
+    void willOpenProjectWith(const QVariantMap* tracks) override;
+    void willCloseProject() override;
+    void willDeleteProject() override;
+    void didUpdateProjectName(const QString& name) override;
+    void projectStoreBusyChanged(bool busy) override;
+    void saveAllDateIntoDic(QVariantMap& dictionary) override;
+
+    // --- VoiceoverRecordHost ---
+    bool isPlaying() override { return isPlayingPreview(); }
+    void startPlay() override { playMovie(); }
+    void setProjectSoundMuted(bool muted) override;
+    void setRecordButton(const QString& imageName, const QString& toolTip) override;
+    void addRecordedAudio(const QString& path) override;
+    bool isRecordingVoiceover() const;
+
+signals:
+    // The window was allowed to close (after the prompt); the application quits.
+    void closeApproved();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControllers();
+    void buildLayout();
+    void buildMenus();
+    QPushButton* makeStripButton(const QString& name, const QString& toolTip, const QString& image);
+    void layoutTimelineRow();
+    void placeTrackViews();
+    void applyChosenKind(int kind);
+    void projectDidChange();
+    void initExportSizeForPlay();
+    void voiceoverRecordSet();
+    // Asks Save / Don't Save / Cancel for an edited project; runs the chosen path.
+    enum class CloseChoice { Close, Stay, SaveThenClose };
+    CloseChoice askBeforeClosing();
+
+    Services services_;
+    TimelinePorts ports_;
+    std::shared_ptr<RenderController> renderController_;
+    std::unique_ptr<PlayControl> playControl_;
+    std::unique_ptr<TextPlayControl> textPlayControl_;
+    std::unique_ptr<EditCoordinator> edit_;
+    std::unique_ptr<VoiceoverRecordControl> voiceover_;
+    std::unique_ptr<ProjectStore> store_;
+    QPointer<RecordAudioWndController> recordAudioWnd_;
+    QPointer<ImportProgressWndController> importProgress_;
+
+    // Views.
+    QWidget* central_ = nullptr;
+    WndTitleBackView* itemTitleBack_ = nullptr;
+    QWidget* vMediaBrowserBackView_ = nullptr;
+    QWidget* mediaPanel_ = nullptr;
+    QWidget* mediaPlaceholder_ = nullptr;
+    QWidget* vPlayAreaBackView_ = nullptr;
+    PlayShowWidget* playShowView_ = nullptr;
+    QWidget* vShowTime_ = nullptr;
+    TimeShowView* timeShowView_ = nullptr;
+    QPushButton* btnPlay_ = nullptr;
+    QPushButton* btnEdit_ = nullptr;
+    QPushButton* btnVoiceoverRecord_ = nullptr;
+    QPushButton* btnExport_ = nullptr;
+    ZoomBackView* zoomSlidView_ = nullptr;
+    TemplateButtonBackView* templateButtonBackView_ = nullptr;
+    QComboBox* popExportSize_ = nullptr;
+    QWidget* vTimelineBackView_ = nullptr;
+    QWidget* vTimeLeftSortBackView_ = nullptr;
+    QScrollArea* scrollTimeLineView_ = nullptr;
+    QWidget* timeLineView_ = nullptr;
+    QWidget* vQuartzPreviewBackView_ = nullptr;
+    QuartzPreviewController* quartz_ = nullptr;
+    ItemEditViewController* itemEdit_ = nullptr;
+    MotionCropEditorPlaceholder* motionEditor_ = nullptr;
+    TextPlacementEditorPlaceholder* textEditor_ = nullptr;
+    AudioClipEditorPlaceholder* audioEditor_ = nullptr;
+    QAction* saveAction_ = nullptr;
+    QAction* quitAction_ = nullptr;
+    QAction* newAction_ = nullptr;
+    std::function<void()> exportAction_;
+
+    // State.
+    fm::OutputSizeMenuLogic sizeMenu_;
+    fm::CountedDebounce chooseDebounce_;
+    fm::CountedDebounce changeDebounce_;
+    int chooseItemType__ = kTimelineItemNone;
+    bool bCanSaveNow_ = true;
+    bool storeBusy_ = false;
+    bool bIsQuartzVisible_ = false;
+    int enumQuartzPreviewType_ = 0;
+    QParallelAnimationGroup* oViewsAnimation_ = nullptr;
+    // Closing: a Save chosen in the prompt closes when the save has ended well.
+    bool closeAfterSave_ = false;
+    bool closeApproved_ = false;
+    // When the open project was opened: the change passes of its own layout and output
+    // size, within kOpeningSettleMs, mark nothing.
+    QElapsedTimer openedAt_;
+    // The session's end waits here for its save.
+    std::function<void(bool)> sessionSaveDone_;
+};

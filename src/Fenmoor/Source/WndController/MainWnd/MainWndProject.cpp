@@ -1,0 +1,345 @@
+// MainWndController: the project side (create, save, open, close of a project) and the
+// way out (the close prompt for closing, Quit and the session's end).
+
+#include "MainWndController.h"
+
+#include "ImportProgressWndController.h"
+
+#include "Fenmoor/Media/ProjectInfoItem.h"
+#include "Fenmoor/Media/ProjectStore.h"
+#include "Fenmoor/Shell/EditCoordinator.h"
+#include "Fenmoor/Source/Control/Asker.h"
+#include "Fenmoor/Source/Play/PlayControl.h"
+#include "Fenmoor/Source/View/BackgroundView/BackgroundViews.h"
+#include "Fenmoor/Source/WndController/RecordAudioWndController.h"
+#include "QuorvinARecord/audio/BuildInAudioRecord.h"
+#include "platform/foundation/SharedState.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+// How long a quit waits for a voice-over file to be finished.
+constexpr int kRecordingWriteWaitMs = 5000;
+// A recording stopped by a quit becomes a clip before the prompt asks.
+constexpr int kRecordingSettleMs = 500;
+
+} // namespace
+
+void MainWndController::createProject()
+{
+    stopPlay();
+    if (edit_->isEditing()) {
+        stopEditItem();
+    }
+    store_->createProject();
+}
+
+void MainWndController::saveProject()
+{
+    if (importProgress_->isStartProgress()) {
+        return;
+    }
+    if (!bCanSaveNow_) {
+        qInfo().noquote() << kCannotSaveNow;
+        return;
+    }
+    saveProjectInMain();
+}
+
+bool MainWndController::saveProjectInMain()
+{
+    if (!isWindowModified()) {
+        return false;
+    }
+    stopPlay();
+    if (edit_->isEditing()) {
+        stopEditItem();
+    }
+    bCanSaveNow_ = false;
+    if (!store_->saveProject()) {
+        bCanSaveNow_ = true;
+        return false;
+    }
+    return true;
+}
+
+void MainWndController::willSaveProject(ProjectInfoItem& record)
+{
+    auto& shared = fm::SharedState::instance();
+    record.setIProjectLength(static_cast<int64_t>(getVideoLength()));
+    record.setSzProjectResolution(shared.g_exportSize.get());
+    record.setImgPreviewImage(ports_.photo ? ports_.photo->projectImage() : QImage());
+    record.setBKeepStandardRatio(shared.g_AutoCrop.load());
+    record.setDSlideZoomValue(shared.g_TimeLineRate.load());
+}
+
+void MainWndController::saveAllDateIntoDic(QVariantMap& dictionary)
+{
+    if (ports_.photo) {
+        ports_.photo->saveAllDateIntoDic(dictionary);
+    }
+    if (ports_.text) {
+        ports_.text->saveAllDateIntoDic(dictionary);
+    }
+    if (ports_.music) {
+        ports_.music->saveAllDateIntoDic(dictionary);
+    }
+    if (ports_.voiceover) {
+        ports_.voiceover->saveAllDateIntoDic(dictionary);
+    }
+}
+
+void MainWndController::didSaveProject(bool saved)
+{
+    bCanSaveNow_ = true;
+    if (saved) {
+        setWindowModified(false);
+    }
+    if (sessionSaveDone_) {
+        auto done = std::move(sessionSaveDone_);
+        sessionSaveDone_ = nullptr;
+        done(saved);
+    }
+    if (closeAfterSave_) {
+        closeAfterSave_ = false;
+        if (saved) {
+            closeApproved_ = true;
+            QTimer::singleShot(0, this, [this] { close(); });
+        }
+        // A failed save keeps the window open; the store has said why.
+    }
+}
+
+void MainWndController::didCreateProject()
+{
+    auto record = store_->oCurrentProjectInfoItem();
+    if (!record) {
+        return;
+    }
+    auto& shared = fm::SharedState::instance();
+    record->setIProjectLength(static_cast<int64_t>(getVideoLength()));
+    record->setSzProjectResolution(shared.g_exportSize.get());
+    record->setImgPreviewImage(ports_.photo ? ports_.photo->projectImage() : QImage());
+    record->setBKeepStandardRatio(shared.g_AutoCrop.load());
+    record->setDSlideZoomValue(zoomSlidView_->floatValue_());
+    store_->updateCurrentProject();
+    didUpdateProjectName(record->strProjectName());
+    setWindowModified(false);
+}
+
+void MainWndController::willOpenProjectWith(const QVariantMap* tracks)
+{
+    auto record = store_->oCurrentProjectInfoItem();
+    if (record) {
+        didUpdateProjectName(record->strProjectName());
+        flushExportSize(record->szProjectResolution());
+        timerForInitExportSizeForPlay();
+        fm::SharedState::instance().g_AutoCrop.store(record->bKeepStandardRatio());
+        zoomSlidView_->setFloatValue_(static_cast<float>(record->dSlideZoomValue()));
+        changeSlideZoomValue(zoomSlidView_->floatValue_());
+    }
+    if (tracks) {
+        if (ports_.photo) {
+            ports_.photo->readAllDateFromDic(*tracks);
+        }
+        if (ports_.text) {
+            ports_.text->readAllDateFromDic(*tracks);
+        }
+        if (ports_.music) {
+            ports_.music->readAllDateFromDic(*tracks);
+        }
+        if (ports_.voiceover) {
+            ports_.voiceover->readAllDateFromDic(*tracks);
+        }
+    }
+    // The layout passes of the opening are no edit of the person's.
+    openedAt_.start();
+    setWindowModified(false);
+}
+
+void MainWndController::willCloseProject()
+{
+    stopPlay();
+    if (edit_->isEditing()) {
+        stopEditItem();
+    }
+    if (ports_.photo) {
+        ports_.photo->clearAllData();
+    }
+    if (ports_.text) {
+        ports_.text->clearAllData();
+    }
+    if (ports_.music) {
+        ports_.music->clearAllData();
+    }
+    if (ports_.voiceover) {
+        ports_.voiceover->clearAllData();
+    }
+    if (ports_.videoSound) {
+        ports_.videoSound->clearAllData();
+    }
+    setWindowModified(false);
+}
+
+void MainWndController::willDeleteProject()
+{
+    willCloseProject();
+}
+
+void MainWndController::didUpdateProjectName(const QString& name)
+{
+    itemTitleBack_->setWndTitle(name);
+    itemTitleBack_->update();
+    // The window manager's title bar shows the name too ("[*]" marks unsaved changes).
+    setWindowTitle(name.isEmpty() ? QStringLiteral("Fenmoor[*]") : name + QStringLiteral("[*] - Fenmoor"));
+}
+
+void MainWndController::projectStoreBusyChanged(bool busy)
+{
+    storeBusy_ = busy;
+    newAction_->setEnabled(!busy);
+    saveAction_->setEnabled(!busy);
+}
+
+void MainWndController::updateProjectResolution()
+{
+    if (auto record = store_->oCurrentProjectInfoItem()) {
+        record->setSzProjectResolution(fm::SharedState::instance().g_exportSize.get());
+        store_->updateCurrentProject();
+    }
+}
+
+void MainWndController::reflushPhotoKeepSourceRate(bool)
+{
+    changeTheProject();
+}
+
+// --- the way out ---
+
+MainWndController::CloseChoice MainWndController::askBeforeClosing()
+{
+    if (!isWindowModified()) {
+        return CloseChoice::Close;
+    }
+    const int answer = services_.asker->ask(fm::AskRequest {kCloseMessage, kCloseInformative,
+        {kSaveButton, kDontSaveButton, kCancelButton}, fm::AskStyle::Warning});
+    switch (answer) {
+    case 0:
+        return CloseChoice::SaveThenClose;
+    case 1:
+        return CloseChoice::Close;
+    default:
+        return CloseChoice::Stay;
+    }
+}
+
+void MainWndController::requestQuit()
+{
+    close();
+}
+
+bool MainWndController::isRecordingVoiceover() const
+{
+    return voiceover_ && voiceover_->isRecordingVoiceover();
+}
+
+void MainWndController::finishBeforeQuit()
+{
+    stopPlay();
+    if (isRecordingVoiceover()) {
+        voiceover_->stopAudioRecord();
+    }
+    if (recordAudioWnd_ && recordAudioWnd_->audioRecorder()
+        && recordAudioWnd_->audioRecorder()->audioRecorder()) {
+        recordAudioWnd_->audioRecorder()->audioRecorder()->waitUntilWritten(kRecordingWriteWaitMs);
+    }
+}
+
+void MainWndController::closeEvent(QCloseEvent* event)
+{
+    if (closeApproved_) {
+        finishBeforeQuit();
+        event->accept();
+        emit closeApproved();
+        return;
+    }
+    if (storeBusy_) {
+        // A save or an opening runs: ask again when it has ended.
+        event->ignore();
+        store_->quitWhenIdle([self = QPointer<MainWndController>(this)] {
+            if (self) {
+                QTimer::singleShot(0, self, [self] { self->close(); });
+            }
+        });
+        return;
+    }
+    if (isRecordingVoiceover()) {
+        // The recording is stopped and written, and becomes a clip before the prompt asks
+        // whether to keep it.
+        event->ignore();
+        finishBeforeQuit();
+        setWindowModified(true);
+        QTimer::singleShot(kRecordingSettleMs, this, [this] { close(); });
+        return;
+    }
+    switch (askBeforeClosing()) {
+    case CloseChoice::Close:
+        closeApproved_ = true;
+        finishBeforeQuit();
+        event->accept();
+        emit closeApproved();
+        return;
+    case CloseChoice::Stay:
+        event->ignore();
+        return;
+    case CloseChoice::SaveThenClose:
+        event->ignore();
+        stopPlay();
+        if (edit_->isEditing()) {
+            stopEditItem();
+        }
+        closeAfterSave_ = true;
+        if (!saveProjectInMain()) {
+            closeAfterSave_ = false;
+            services_.asker->alert(kCannotSaveNow, tr("The project could not be saved. It stays open."));
+        }
+        return;
+    }
+}
+
+bool MainWndController::commitSession()
+{
+    if (storeBusy_) {
+        return false;
+    }
+    switch (askBeforeClosing()) {
+    case CloseChoice::Close:
+        finishBeforeQuit();
+        return true;
+    case CloseChoice::Stay:
+        return false;
+    case CloseChoice::SaveThenClose:
+        break;
+    }
+    QEventLoop loop;
+    bool saved = false;
+    sessionSaveDone_ = [&](bool ok) {
+        saved = ok;
+        loop.quit();
+    };
+    if (!saveProjectInMain()) {
+        sessionSaveDone_ = nullptr;
+        return false;
+    }
+    loop.exec();
+    if (saved) {
+        finishBeforeQuit();
+    }
+    return saved;
+}

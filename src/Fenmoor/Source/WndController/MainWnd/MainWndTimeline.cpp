@@ -1,0 +1,376 @@
+// MainWndController: the timeline's side: the tracks' delegate, zoom, imports, delete,
+// the output size, the hidden video-sound track and the voice-over button.
+
+#include "MainWndController.h"
+
+#include "ImportProgressWndController.h"
+
+#include "Fenmoor/Shell/EditCoordinator.h"
+#include "Fenmoor/Source/Control/FileChooser.h"
+#include "Fenmoor/Source/Play/PlayControl.h"
+#include "Fenmoor/Source/Play/TextPlayControl.h"
+#include "Fenmoor/Source/View/Look/LookImages.h"
+#include "Fenmoor/Source/WndController/RecordAudioWndController.h"
+#include "platform/foundation/SharedState.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Runs fn on the GUI thread: at once when called there, else queued with the caller
+// waiting (a blocking queued call to the thread itself would never return).
+void onGuiThreadWaiting(QObject* context, const std::function<void()>& fn)
+{
+    if (QThread::currentThread() == context->thread()) {
+        fn();
+    } else {
+        QMetaObject::invokeMethod(context, fn, Qt::BlockingQueuedConnection);
+    }
+}
+
+} // namespace
+
+// --- the one time axis ---
+
+float MainWndController::getScalePixelForTime(float seconds)
+{
+    return ports_.photo ? ports_.photo->getScalePixelForTime(seconds) : 0.0f;
+}
+
+float MainWndController::getTimeForScalePixel(float x)
+{
+    return ports_.photo ? ports_.photo->getTimeForScalePixel(x) : 0.0f;
+}
+
+float MainWndController::getCurrentPointx()
+{
+    return ports_.slider ? ports_.slider->playPixel_() : 0.0f;
+}
+
+float MainWndController::allSlideshowLength()
+{
+    return ports_.photo ? ports_.photo->getPhotoLinePixelLength() : 0.0f;
+}
+
+float MainWndController::getVideoLength()
+{
+    return ports_.photo ? ports_.photo->getPhotoLineTimeLength() : 0.0f;
+}
+
+void MainWndController::flushTimeLineBackViewSize()
+{
+    float w = 0.0f;
+    if (ports_.photo) {
+        w = std::max(w, ports_.photo->getPhotoLinePixelLength());
+    }
+    if (ports_.text) {
+        w = std::max(w, ports_.text->getTextLinePixelLength());
+    }
+    if (ports_.music) {
+        w = std::max(w, ports_.music->getAudioLinePixelLength());
+    }
+    if (ports_.voiceover) {
+        w = std::max(w, ports_.voiceover->getAudioLinePixelLength());
+    }
+    int width = static_cast<int>(std::ceil(w)) + kTimelineExtra;
+    width = std::max(width, scrollTimeLineView_->viewport()->width());
+    timeLineView_->setFixedWidth(width);
+    for (QWidget* child : timeLineView_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        child->resize(width, child->height());
+    }
+}
+
+void MainWndController::flushDrawLine(const std::vector<float>& seconds)
+{
+    if (ports_.ruler) {
+        ports_.ruler->flushDrawLine(seconds);
+    }
+}
+
+// --- selection and change debounces ---
+
+void MainWndController::chooseItemType(int kind)
+{
+    chooseDebounce_.trigger(kind);
+}
+
+void MainWndController::applyChosenKind(int kind)
+{
+    chooseItemType__ = kind;
+    edit_->chooseItemTypeSettled(kind);
+}
+
+void MainWndController::changeTheProject()
+{
+    stopPlay();
+    changeDebounce_.trigger();
+}
+
+void MainWndController::projectDidChange()
+{
+    if (!openedAt_.isValid() || openedAt_.elapsed() > kOpeningSettleMs) {
+        setWindowModified(true);
+    }
+    if (ports_.text) {
+        ports_.text->refreshTextItemTime();
+    }
+    if (ports_.music) {
+        ports_.music->refreshMusicItemTime();
+    }
+    if (ports_.voiceover) {
+        ports_.voiceover->refreshMusicItemTime();
+    }
+    playControl_->clearPlay();
+    textPlayControl_->clearPlay();
+    playVideoOnPixel(getCurrentPointx());
+}
+
+bool MainWndController::isEditing()
+{
+    return edit_->isEditing();
+}
+
+void MainWndController::editISelectItem()
+{
+    edit_->editItem();
+}
+
+// --- zoom ---
+
+void MainWndController::changeSlideZoomValue(float value)
+{
+    // The play head's time on the scale in force before the change.
+    const float t = getTimeForScalePixel(getCurrentPointx());
+    fm::SharedState::instance().g_TimeLineRate.store(value);
+    if (ports_.photo) {
+        ports_.photo->flushZoomValue();
+    }
+    if (ports_.slider) {
+        ports_.slider->setPlayPixel_(getScalePixelForTime(t));
+    }
+    if (ports_.text) {
+        ports_.text->flushZoomValue();
+    }
+    if (ports_.music) {
+        ports_.music->flushZoomValue();
+    }
+    if (ports_.voiceover) {
+        ports_.voiceover->flushZoomValue();
+    }
+    flushTimeLineBackViewSize();
+}
+
+void MainWndController::changeSlideZoomValue()
+{
+    changeSlideZoomValue(zoomSlidView_->floatValue_());
+}
+
+// --- imports ---
+
+void MainWndController::importPhotoAndVideo()
+{
+    if (!ports_.photo) {
+        return;
+    }
+    const QStringList paths = services_.chooser->openFiles(
+        fm::ChooserRequest {tr("Add Photos and Videos"), QStringLiteral("Select"), QString(), {}, true});
+    if (!paths.isEmpty()) {
+        ports_.photo->loadTemplateFromPaths(paths, -1);
+    }
+}
+
+void MainWndController::importAudioItem()
+{
+    if (!ports_.music) {
+        return;
+    }
+    const QStringList paths = services_.chooser->openFiles(
+        fm::ChooserRequest {tr("Add Music"), QStringLiteral("Select"), QString(), {}, true});
+    if (!paths.isEmpty() && !ports_.music->loadAudioItemFromPaths(paths, -1)) {
+        services_.asker->alert(tr("The Music Cannot Be Added"),
+            tr("Music is placed under the photos and videos: add photos or videos to the timeline first."));
+    }
+}
+
+void MainWndController::startLoadPhoto(int count)
+{
+    onGuiThreadWaiting(this, [this, count] { importProgress_->startProgress(count); });
+}
+
+void MainWndController::finishOneItemAdd()
+{
+    onGuiThreadWaiting(this, [this] { importProgress_->finishOneItemAdd(); });
+}
+
+void MainWndController::endLoadPhoto()
+{
+    onGuiThreadWaiting(this, [this] { importProgress_->endProgress(); });
+}
+
+void MainWndController::addText()
+{
+    if (ports_.text) {
+        ports_.text->addTextHere();
+    }
+}
+
+// --- delete: the first track that deletes wins ---
+
+void MainWndController::deleteSelection()
+{
+    if (edit_->isEditing()) {
+        stopEditItem();
+    }
+    if (ports_.photo && ports_.photo->deleteChosenItem()) {
+        return;
+    }
+    if (ports_.text && ports_.text->deleteChosenItem()) {
+        return;
+    }
+    if (ports_.music && ports_.music->deleteChosenItem()) {
+        return;
+    }
+    if (ports_.voiceover) {
+        ports_.voiceover->deleteChosenItem();
+    }
+}
+
+// --- the hidden video-sound track ---
+
+void MainWndController::addPhotoLineMusicItem(
+    const QString& path, float audioLength, float startTime, float endTime)
+{
+    if (ports_.videoSound) {
+        ports_.videoSound->addPhotoLineMusicItem(path, audioLength, startTime, endTime);
+    }
+}
+
+void MainWndController::flushPhotoAudioPlay()
+{
+    if (!ports_.videoSound) {
+        return;
+    }
+    ports_.videoSound->clearAllData();
+    if (ports_.photo) {
+        ports_.photo->flushPhotoLineAudioItem();
+    }
+}
+
+// --- seeking ---
+
+void MainWndController::playVideoOnPixel(float x)
+{
+    if (isRecordingVoiceover()) {
+        return;
+    }
+    playControl_->seekPlayTime(getTimeForScalePixel(x));
+}
+
+// --- output size ---
+
+void MainWndController::chooseExportSize(int index)
+{
+    if (index != 0) {
+        const auto parsed = fm::OutputSizeMenuLogic::parseTitle(popExportSize_->itemText(index));
+        if (!parsed) {
+            popExportSize_->setCurrentIndex(sizeMenu_.selectedIndex());
+            return;
+        }
+        const QSizeF previous = fm::SharedState::instance().g_exportSize.get();
+        flushExportSize(QSizeF(*parsed));
+        if (parsed->width() == static_cast<int>(previous.width())
+            && parsed->height() == static_cast<int>(previous.height())) {
+            return;
+        }
+        timerForInitExportSizeForPlay();
+        return;
+    }
+    // The custom size: width and height, each a positive whole number.
+    const QSizeF current = fm::SharedState::instance().g_exportSize.get();
+    std::optional<QSize> chosen;
+    if (services_.customSize) {
+        chosen = services_.customSize(current.toSize());
+    } else {
+        bool ok = false;
+        const QString text
+            = QInputDialog::getText(this, tr("Custom Output Size"), tr("Width * height in pixels:"),
+                QLineEdit::Normal, fm::OutputSizeMenuLogic::titleFor(current), &ok);
+        chosen = ok ? fm::OutputSizeMenuLogic::parseTitle(text) : std::nullopt;
+    }
+    exportSizeSheetDidEnd(chosen.has_value(), chosen ? QSizeF(*chosen) : current);
+}
+
+void MainWndController::exportSizeSheetDidEnd(bool applied, const QSizeF& size)
+{
+    flushExportSize(applied ? size : fm::SharedState::instance().g_exportSize.get());
+    timerForInitExportSizeForPlay();
+}
+
+void MainWndController::flushExportSize(const QSizeF& size)
+{
+    if (!(size.width() >= 1.0) || !(size.height() >= 1.0)) {
+        return; // every aspect computation divides by it
+    }
+    fm::SharedState::instance().g_exportSize.set(size);
+    displaySizeDidChange(size);
+    const QStringList before = sizeMenu_.titles();
+    const int index = sizeMenu_.flushExportSize(size);
+    if (sizeMenu_.titles() != before) {
+        const QSignalBlocker quiet(popExportSize_);
+        popExportSize_->clear();
+        popExportSize_->addItems(sizeMenu_.titles());
+    }
+    const QSignalBlocker quiet(popExportSize_);
+    popExportSize_->setCurrentIndex(index);
+}
+
+void MainWndController::timerForInitExportSizeForPlay()
+{
+    QTimer::singleShot(kOutputSizeDelayMs, this, [this] { initExportSizeForPlay(); });
+}
+
+void MainWndController::initExportSizeForPlay()
+{
+    flushPlayViewFrame();
+    changeTheProject();
+}
+
+// --- voice-over ---
+
+void MainWndController::voiceoverRecordSet()
+{
+    if (voiceover_) {
+        voiceover_->voiceoverRecordSet();
+    }
+}
+
+void MainWndController::setProjectSoundMuted(bool muted)
+{
+    playControl_->setAudioMute(muted);
+}
+
+void MainWndController::setRecordButton(const QString& imageName, const QString& toolTip)
+{
+    btnVoiceoverRecord_->setIcon(QIcon(QPixmap::fromImage(fm::look::image(imageName, devicePixelRatioF()))));
+    btnVoiceoverRecord_->setToolTip(toolTip);
+}
+
+void MainWndController::addRecordedAudio(const QString& path)
+{
+    // The media panel's recordings page takes it when that panel is in place; the file
+    // stays in the recordings folder either way.
+    if (mediaPanel_) {
+        QMetaObject::invokeMethod(mediaPanel_, "loadReocrdAudio", Qt::DirectConnection, Q_ARG(QString, path));
+    }
+    qInfo().noquote() << QStringLiteral("Load Record Audio = %1").arg(path);
+}

@@ -1,0 +1,411 @@
+// The main window with spy tracks: its parts and layout, the close prompt (closing, Quit,
+// a failing save), opening a project, zoom, the debounces, delete, the output size, the
+// hidden video-sound track, the preview's button and reports, the library's slide.
+#include "app/app_fakes.h"
+#include "store/store_fixtures.h"
+#include "support/widgets/ui_fakes.h"
+#include "support/widgets/widget_test_support.h"
+
+#include "Fenmoor/Editors/ItemEditViewController.h"
+#include "Fenmoor/Media/ProjectInfoItem.h"
+#include "Fenmoor/Media/ProjectStore.h"
+#include "Fenmoor/Shell/EditCoordinator.h"
+#include "Fenmoor/Source/Play/PlayControl.h"
+#include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
+#include "Fenmoor/Source/WndController/MainWnd/PlayShowWidget.h"
+#include "platform/foundation/SharedState.h"
+
+#include <QComboBox>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    QTemporaryDir scratch;
+    fmtest::FakeAsker asker;
+    fmtest::FakeFileChooser chooser;
+    apptest::SpyTracks spies;
+    std::shared_ptr<storetest::FaultyFileSystem> files = std::make_shared<storetest::FaultyFileSystem>();
+    std::optional<QSize> customAnswer;
+    std::unique_ptr<MainWndController> window;
+
+    void SetUp() override { makeWindow(); }
+    void makeWindow()
+    {
+        window.reset();
+        auto& shared = fm::SharedState::instance();
+        shared.reset();
+        shared.g_TempPath.set(scratch.filePath("tmp"));
+        QDir().mkpath(scratch.filePath("tmp"));
+        MainWndController::Services services;
+        services.asker = &asker;
+        services.chooser = &chooser;
+        services.tracks = [this](TimelineTrackDelegate& d) { return spies.make(d); };
+        services.projectsFolder = scratch.filePath("ProjectInfo");
+        services.customSize = [this](const QSize&) { return customAnswer; };
+        services.projectFiles = files;
+        window = std::make_unique<MainWndController>(services);
+        window->resize(MainWndController::kLargeWidth, MainWndController::kLargeHeight);
+        window->show();
+        window->windowDidLoad();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                return !window->projectStore().isBusy() && window->projectStore().oCurrentProjectInfoItem();
+            },
+            5000));
+        // The opening's own output-size and change passes settle first.
+        QTest::qWait(MainWndController::kOpeningSettleMs + 50);
+        ASSERT_EQ(window->pendingChanges(), 0);
+        ASSERT_FALSE(window->isWindowModified());
+        spies.log.calls.clear();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        fm::SharedState::instance().reset();
+    }
+    void markEdited()
+    {
+        window->changeTheProject();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window->isWindowModified(); }, 2000));
+    }
+    int yOf(QWidget* view) const { return view->mapTo(window->timeLineView(), QPoint(0, 0)).y(); }
+};
+
+TEST_F(MainWindowTest, HoldsEveryTrackAtItsPlaceWithTheEditorsClosed)
+{
+    QWidget* tracks = window->timeLineView();
+    for (auto* port :
+        {spies.photo->view(), spies.text->view(), spies.music->view(), spies.voiceover->view()}) {
+        EXPECT_EQ(port->parentWidget(), tracks);
+        EXPECT_TRUE(port->isVisible());
+    }
+    // y-up origins 120, 80, 40, 0: photo on top, voice-over at the bottom.
+    EXPECT_LT(yOf(spies.photo->view()), yOf(spies.text->view()));
+    EXPECT_LT(yOf(spies.text->view()), yOf(spies.music->view()));
+    EXPECT_LT(yOf(spies.music->view()), yOf(spies.voiceover->view()));
+    EXPECT_EQ(yOf(spies.voiceover->view()) + spies.voiceover->view()->height(), tracks->height());
+    EXPECT_FALSE(spies.videoSound->view()->isVisible());
+
+    EXPECT_FALSE(window->itemEditViewController()->isVisible());
+    EXPECT_FALSE(window->editCoordinator().isEditing());
+    EXPECT_TRUE(window->playShowView()->isVisible());
+    EXPECT_FALSE(window->bIsQuartzVisible());
+    EXPECT_EQ(window->vQuartzPreviewBackView()->geometry(), window->quartzFrame(false));
+    EXPECT_FLOAT_EQ(window->zoomSlidView()->minValue_(), 0.4f);
+}
+
+TEST(MainWindowSize, TheLargeSizeNeedsAScreenOfAtLeast1400By800)
+{
+    const QSize designed(MainWndController::kDesignedWidth, MainWndController::kDesignedHeight);
+    const QSize large(1350, 770);
+    EXPECT_EQ(MainWndController::windowSizeForScreen({1400, 800}), large);
+    EXPECT_EQ(MainWndController::windowSizeForScreen({1600, 900}), large);
+    EXPECT_EQ(MainWndController::windowSizeForScreen({1399, 800}), designed);
+    EXPECT_EQ(MainWndController::windowSizeForScreen({1400, 799}), designed);
+}
+
+TEST_F(MainWindowTest, TheClosePromptSavesQuitsOrStays)
+{
+    struct Case {
+        const char* answer; // "" for no prompt expected
+        bool edited;
+        bool closes;
+        bool saves;
+    } cases[] = {
+        {"", false, true, false},
+        {"Cancel", true, false, false},
+        {"Don't Save", true, true, false},
+        {"Save", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        makeWindow();
+        if (c.edited) {
+            markEdited();
+        }
+        asker.asked.clear();
+        asker.answers = {QString::fromLatin1(c.answer)};
+        spies.log.calls.clear();
+        QSignalSpy approved(window.get(), &MainWndController::closeApproved);
+        window->close();
+        if (c.saves) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return approved.count() > 0; }, 5000));
+        } else {
+            QTest::qWait(50);
+        }
+        EXPECT_EQ(approved.count(), c.closes ? 1 : 0);
+        EXPECT_EQ(window->isVisible(), !c.closes);
+        EXPECT_EQ(spies.log.count("photo.save"), c.saves ? 1 : 0);
+        if (c.edited) {
+            ASSERT_EQ(asker.asked.size(), 1u);
+            EXPECT_EQ(asker.asked[0].message, "Warning");
+            EXPECT_EQ(asker.asked[0].informative,
+                QString::fromUtf8(
+                    "Do you want to save changes before closing? If you don\u2019t save, your changes will "
+                    "be lost."));
+            EXPECT_EQ(asker.asked[0].buttons, QStringList({"Save", "Don't Save", "Cancel"}));
+        } else {
+            EXPECT_TRUE(asker.asked.empty());
+        }
+    }
+}
+
+TEST_F(MainWindowTest, AFailingSaveKeepsTheWindowOpenAndSaysWhy)
+{
+    markEdited();
+    files->readOnly = true;
+    asker.answers = {QStringLiteral("Save")};
+    QSignalSpy approved(window.get(), &MainWndController::closeApproved);
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asker.asked.size() >= 2; }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(approved.count(), 0);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_TRUE(window->bCanSaveNow());
+    EXPECT_NE(asker.asked[1].message, "Warning"); // the store's alert naming the failure
+}
+
+TEST_F(MainWindowTest, QuitGoesThroughTheSamePrompt)
+{
+    markEdited();
+    asker.answers = {QStringLiteral("Cancel")};
+    window->activateWindow();
+    EXPECT_EQ(window->quitAction()->shortcut(), QKeySequence(QKeySequence::Quit));
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    if (asker.asked.empty()) {
+        window->quitAction()->trigger(); // no focus window on this platform: the menu's action
+    }
+    ASSERT_EQ(asker.asked.size(), 1u);
+    EXPECT_EQ(asker.lastMessage(), "Warning");
+    EXPECT_TRUE(window->isVisible());
+
+    asker.answers = {QStringLiteral("Don't Save")};
+    QSignalSpy approved(window.get(), &MainWndController::closeApproved);
+    window->requestQuit();
+    EXPECT_EQ(approved.count(), 1);
+}
+
+TEST_F(MainWindowTest, OpeningAppliesSizeAutoCropAndZoomBeforeTheTracksRead)
+{
+    auto record = window->projectStore().oCurrentProjectInfoItem();
+    record->setSzProjectResolution(QSizeF(640, 360));
+    record->setBKeepStandardRatio(false);
+    record->setDSlideZoomValue(0.5);
+    record->setStrProjectName(QStringLiteral("Holiday"));
+    const QVariantMap tracks;
+    window->willOpenProjectWith(&tracks);
+
+    EXPECT_EQ(spies.photo->sizeAtRead, QSizeF(640, 360));
+    EXPECT_FALSE(spies.photo->autoCropAtRead);
+    EXPECT_FLOAT_EQ(spies.photo->zoomAtRead, 0.5f);
+    const QStringList reads = spies.log.calls.filter(".read");
+    EXPECT_EQ(reads, QStringList({"photo.read", "text.read", "music.read", "voiceover.read"}));
+    EXPECT_EQ(window->popExportSize()->currentText(), "640*360");
+    EXPECT_TRUE(window->windowTitle().startsWith("Holiday"));
+    // The opening's own layout passes leave the project unedited.
+    QTest::qWait(MainWndController::kOutputSizeDelayMs + MainWndController::kChangeQuietMs + 100);
+    EXPECT_FALSE(window->isWindowModified());
+}
+
+TEST_F(MainWindowTest, ZoomKeepsThePlayHeadOnItsTime)
+{
+    spies.photo->seconds = 120;
+    spies.slider->x = 333; // 6.66 s at zoom 1
+    const float t = spies.photo->getTimeForScalePixel(spies.slider->x);
+    for (float zoom : {0.4f, 0.73f, 1.0f}) {
+        window->changeSlideZoomValue(zoom);
+        EXPECT_NEAR(spies.photo->getScalePixelForTime(t), spies.slider->x, 1.0) << zoom;
+        EXPECT_NEAR(spies.photo->getTimeForScalePixel(spies.slider->x), t, 1.0 / (50 * zoom)) << zoom;
+    }
+    const QStringList order = spies.log.calls.filter("flushZoomValue").mid(0, 4);
+    EXPECT_EQ(order,
+        QStringList({"photo.flushZoomValue", "text.flushZoomValue", "music.flushZoomValue",
+            "voiceover.flushZoomValue"}));
+    // Timeline width: the longest track plus 40, at least the visible width.
+    EXPECT_EQ(window->timeLineView()->width(), static_cast<int>(std::ceil(120 * 50 * 1.0)) + 40);
+    spies.photo->seconds = 1;
+    window->flushTimeLineBackViewSize();
+    EXPECT_EQ(window->timeLineView()->width(), window->scrollTimeLineView()->viewport()->width());
+}
+
+TEST_F(MainWindowTest, RunsOfSelectionsAndChangesActOnce)
+{
+    for (int kind : {1, 3, 0, 4, 3}) {
+        window->chooseItemType(kind);
+    }
+    EXPECT_EQ(window->chooseItemType_(), kTimelineItemNone);
+    QTest::qWait(MainWndController::kSelectionQuietMs / 2);
+    EXPECT_EQ(window->chooseItemType_(), kTimelineItemNone);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->chooseItemType_() == 3; }, 1000));
+    EXPECT_EQ(window->editCoordinator().chooseItemType(), 3);
+
+    for (int i = 0; i < 10; ++i) {
+        window->changeTheProject();
+    }
+    EXPECT_FALSE(window->isWindowModified());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->pendingChanges() == 0; }, 1000));
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_EQ(spies.log.count("text.refresh"), 1);
+    EXPECT_EQ(spies.log.count("music.refresh"), 1);
+    EXPECT_EQ(spies.log.count("voiceover.refresh"), 1);
+}
+
+TEST_F(MainWindowTest, TheFirstTrackThatDeletesWins)
+{
+    struct Case {
+        bool photo, text, music;
+        QStringList asked;
+    } cases[] = {
+        {true, true, true, {"photo.delete"}},
+        {false, true, true, {"photo.delete", "text.delete"}},
+        {false, false, true, {"photo.delete", "text.delete", "music.delete"}},
+        {false, false, false, {"photo.delete", "text.delete", "music.delete", "voiceover.delete"}},
+    };
+    for (const Case& c : cases) {
+        spies.photo->deletes = c.photo;
+        spies.text->deletes = c.text;
+        spies.music->deletes = c.music;
+        spies.log.calls.clear();
+        window->deleteSelection();
+        EXPECT_EQ(spies.log.calls, c.asked);
+    }
+}
+
+TEST_F(MainWindowTest, TheOutputSizeMenu)
+{
+    auto& shared = fm::SharedState::instance();
+    QComboBox* menu = window->popExportSize();
+    ASSERT_EQ(menu->count(), 9);
+
+    // The current size again restarts nothing.
+    window->chooseExportSize(menu->findText("1280*720"));
+    QTest::qWait(MainWndController::kOutputSizeDelayMs + 30);
+    EXPECT_EQ(window->pendingChanges(), 0);
+
+    window->chooseExportSize(menu->findText("1920*1080"));
+    EXPECT_EQ(shared.g_exportSize.get(), QSizeF(1920, 1080));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->pendingChanges() == 1; }, 1000));
+
+    customAnswer = QSize(800, 600);
+    window->chooseExportSize(0);
+    EXPECT_EQ(menu->count(), 10);
+    EXPECT_EQ(menu->itemText(1), "800*600");
+    EXPECT_EQ(menu->currentIndex(), 1);
+    customAnswer = QSize(1000, 500);
+    window->chooseExportSize(0);
+    EXPECT_EQ(menu->count(), 10);
+    EXPECT_EQ(menu->itemText(1), "1000*500");
+    EXPECT_EQ(shared.g_exportSize.get(), QSizeF(1000, 500));
+
+    customAnswer.reset(); // cancelled
+    window->chooseExportSize(0);
+    EXPECT_EQ(shared.g_exportSize.get(), QSizeF(1000, 500));
+
+    // A title that is not a size keeps the size.
+    menu->setItemText(2, QStringLiteral("0*720"));
+    window->chooseExportSize(2);
+    EXPECT_EQ(shared.g_exportSize.get(), QSizeF(1000, 500));
+    EXPECT_EQ(menu->currentIndex(), 1);
+}
+
+TEST_F(MainWindowTest, TheHiddenTrackIsRebuiltFromTheVideoClips)
+{
+    spies.photo->videoClips = {"/clips/a.mov", "/clips/b.mov"};
+    window->flushPhotoAudioPlay();
+    window->flushPhotoAudioPlay();
+    EXPECT_EQ(spies.videoSound->hiddenClips, QStringList({"/clips/a.mov", "/clips/b.mov"}));
+    EXPECT_EQ(spies.log.count("hidden.clearAllData"), 2);
+}
+
+TEST_F(MainWindowTest, ThePlayButtonAndTheClocksReports)
+{
+    PlayControl& play = window->playControl();
+    window->playMovie(); // an empty timeline
+    EXPECT_FALSE(window->isPlayingPreview());
+
+    spies.photo->seconds = 10;
+    window->flushPlayTime(5.0f);
+    EXPECT_EQ(window->timeShowView()->text(), "00:05.0");
+    EXPECT_FLOAT_EQ(spies.slider->x, 250.0f);
+    fm::SharedState::instance().g_isConverting.store(true);
+    window->flushPlayTime(7.0f);
+    EXPECT_EQ(window->timeShowView()->text(), "00:05.0");
+    fm::SharedState::instance().g_isConverting.store(false);
+
+    // At the end Play starts again from 0.
+    play.setPlayTime(9.85f);
+    window->playMovie();
+    EXPECT_TRUE(window->isPlayingPreview());
+    EXPECT_LT(play.playTime(), 0.1f);
+    // Within 0.1 s of the end it stops by itself.
+    window->flushPlayTime(9.95f);
+    EXPECT_FALSE(window->isPlayingPreview());
+    // 0.3 s before the end it plays from there.
+    play.setPlayTime(9.7f);
+    window->playMovie();
+    EXPECT_NEAR(play.playTime(), 9.7f, 0.05f);
+    window->stopPlay();
+    EXPECT_FALSE(window->isPlayingPreview());
+}
+
+TEST_F(MainWindowTest, FramesWithoutTextAreShownUnchangedInTheOutputProportion)
+{
+    QImage frame(64, 36, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(QColor(10, 200, 30));
+    const QImage shown = window->flushPlayImage(frame);
+    EXPECT_EQ(shown, frame);
+    EXPECT_EQ(window->playShowView()->imageShow(), frame);
+
+    for (QSize area : {QSize(800, 300), QSize(400, 600)}) {
+        window->vPlayAreaBackView()->setFixedSize(area);
+        QCoreApplication::processEvents();
+        const QRect fitted = window->playShowView()->geometry();
+        EXPECT_NEAR(double(fitted.width()) / fitted.height(), 16.0 / 9.0, 0.02) << area.width();
+        EXPECT_NEAR(fitted.center().x(), area.width() / 2, 1);
+        EXPECT_NEAR(fitted.center().y(), area.height() / 2, 1);
+    }
+}
+
+TEST_F(MainWindowTest, TheTemplateLibrarySlidesInBesideTheTimeline)
+{
+    TemplateButtonBackView* strip = window->templateButtonBackView();
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() / 6, strip->height() / 2));
+    EXPECT_TRUE(window->bIsQuartzVisible());
+    QTest::qWait(MainWndController::kLibrarySlideMs + 50);
+    EXPECT_EQ(window->vQuartzPreviewBackView()->geometry(), window->quartzFrame(true));
+    EXPECT_EQ(window->scrollTimeLineView()->geometry(), window->timelineScrollFrame(true));
+    // A new request replaces a running slide and ends where it asks.
+    window->slideQuartzShow(false);
+    window->slideQuartzShow(true);
+    window->slideQuartzShow(false);
+    QTest::qWait(MainWndController::kLibrarySlideMs + 50);
+    EXPECT_EQ(window->vQuartzPreviewBackView()->geometry(), window->quartzFrame(false));
+}
+
+TEST_F(MainWindowTest, ImportsGoToTheirTracks)
+{
+    chooser.openAnswers = {{"/p/a.jpg", "/p/b.mov"}};
+    window->importPhotoAndVideo();
+    EXPECT_EQ(spies.photo->loaded, QStringList({"/p/a.jpg", "/p/b.mov"}));
+    ASSERT_FALSE(chooser.requests.empty());
+    EXPECT_EQ(chooser.requests.back().prompt, "Select");
+    EXPECT_TRUE(chooser.requests.back().multiple);
+
+    chooser.openAnswers = {{"/m/song.mp3"}};
+    window->importAudioItem();
+    EXPECT_EQ(spies.log.count("music.load /m/song.mp3@-1"), 1);
+    chooser.openAnswers = {{}}; // cancelled
+    window->importAudioItem();
+    EXPECT_EQ(spies.log.calls.filter("music.load").size(), 1);
+}
+
+} // namespace

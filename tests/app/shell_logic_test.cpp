@@ -1,0 +1,82 @@
+// The output-size menu's titles and the import progress bar's values.
+#include "Fenmoor/Shell/ImportProgressLogic.h"
+#include "Fenmoor/Shell/OutputSizeMenuLogic.h"
+
+#include <gtest/gtest.h>
+
+TEST(OutputSizeMenu, TitlesAreSizesOnlyWhenBothPartsArePositiveIntegers)
+{
+    struct Case {
+        const char* title;
+        int w, h; // 0: not a size
+    } cases[] = {{"1280*720", 1280, 720}, {"1*1", 1, 1}, {" 640 * 480 ", 640, 480}, {"0*720", 0, 0},
+        {"1280*0", 0, 0}, {"-1280*720", 0, 0}, {"12.5*720", 0, 0}, {"wide*720", 0, 0}, {"1280*720*2", 0, 0},
+        {"1280", 0, 0}, {"Custom Size...", 0, 0}, {"*", 0, 0}, {"99999999*1", 0, 0}};
+    for (const Case& c : cases) {
+        const auto size = fm::OutputSizeMenuLogic::parseTitle(QString::fromLatin1(c.title));
+        if (c.w == 0) {
+            EXPECT_FALSE(size.has_value()) << c.title;
+        } else {
+            ASSERT_TRUE(size.has_value()) << c.title;
+            EXPECT_EQ(*size, QSize(c.w, c.h)) << c.title;
+        }
+    }
+    EXPECT_EQ(fm::OutputSizeMenuLogic::titleFor(QSizeF(853.9, 480.2)), "853*480");
+}
+
+TEST(OutputSizeMenu, ACustomSizeIsInsertedOnceThenRetitled)
+{
+    fm::OutputSizeMenuLogic menu;
+    ASSERT_EQ(menu.titles().size(), fm::OutputSizeMenuLogic::kPresetMenuItems);
+    EXPECT_EQ(menu.flushExportSize(QSizeF(1920, 1080)), menu.titles().indexOf("1920*1080"));
+    EXPECT_EQ(menu.titles().size(), 9);
+
+    EXPECT_EQ(menu.flushExportSize(QSizeF(800, 600)), 1);
+    EXPECT_EQ(menu.titles().size(), 10);
+    EXPECT_EQ(menu.titles()[1], "800*600");
+    EXPECT_EQ(menu.titles()[0], fm::OutputSizeMenuLogic::kCustomEntry);
+
+    EXPECT_EQ(menu.flushExportSize(QSizeF(1000, 500)), 1);
+    EXPECT_EQ(menu.titles().size(), 10);
+    EXPECT_EQ(menu.titles()[1], "1000*500");
+    EXPECT_EQ(menu.titles().count("800*600"), 0);
+    // A preset is selected where it is; the custom entry stays.
+    EXPECT_EQ(menu.titles()[menu.flushExportSize(QSizeF(1280, 720))], "1280*720");
+    EXPECT_EQ(menu.titles()[1], "1000*500");
+}
+
+TEST(ImportProgress, KnownCountsStepAndOpenCountsCreepTo98Percent)
+{
+    fm::ImportProgressLogic logic;
+    EXPECT_FALSE(logic.startProgress(4));
+    EXPECT_DOUBLE_EQ(logic.value(), 0.005);
+    for (double expected : {0.25, 0.5, 0.75, 1.0}) {
+        logic.finishOneItemAdd();
+        EXPECT_DOUBLE_EQ(logic.value(), expected);
+    }
+
+    EXPECT_TRUE(logic.startProgress(-1));
+    EXPECT_DOUBLE_EQ(logic.value(), 0.005);
+    int ticks = 0;
+    while (logic.value() < 0.98 && ticks < 500) {
+        logic.timerProgress();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 98); // 19.6 s at one tick each 0.2 s
+    for (int i = 0; i < 50; ++i) {
+        logic.timerProgress();
+    }
+    EXPECT_DOUBLE_EQ(logic.value(), 0.98);
+    logic.endProgress();
+    EXPECT_FALSE(logic.isStartProgress());
+}
+
+TEST(ImportProgress, ACountOfZeroIsFullAtOnceAndNeverDividesByZero)
+{
+    fm::ImportProgressLogic logic;
+    EXPECT_FALSE(logic.startProgress(0));
+    EXPECT_DOUBLE_EQ(logic.value(), 1.0);
+    logic.finishOneItemAdd();
+    EXPECT_DOUBLE_EQ(logic.value(), 1.0);
+    EXPECT_TRUE(logic.isStartProgress());
+}
