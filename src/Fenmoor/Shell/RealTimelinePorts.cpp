@@ -1,8 +1,114 @@
+// The real tracks behind the main window's ports. Each port owns its track and the
+// track's view until the window places the view; the view is destroyed first, as the
+// views hold their track.
+
 #include "RealTimelinePorts.h"
+
+#include "Fenmoor/Source/View/BackgroundView/MusicLineBackView.h"
+#include "Fenmoor/Source/ViewController/MusicLineViewController/MusicLineViewController.h"
+#include "Fenmoor/Source/ViewController/RecordAudioLineViewController/RecordAudioLineViewController.h"
+#include "Fenmoor/Source/ViewController/TextLineViewController/TextLineBackView.h"
+#include "Fenmoor/Source/ViewController/TextLineViewController/TextLineViewController.h"
+#include "Fenmoor/Source/ViewController/TimelineCommon/ClipTrackWidgets.h"
+
+#include <QPointer>
+
+namespace {
+
+// The music track, the voice-over track (with its recording side) or the hidden track of
+// the videos' sound (no view, no delegate).
+class MusicPort final : public MusicTrackPort {
+public:
+    enum class Kind { Music, Voiceover, VideoSound };
+
+    MusicPort(TimelineTrackDelegate& delegate, Kind kind)
+    {
+        track_.setIsRecordViewControl_(kind == Kind::Voiceover);
+        if (kind == Kind::VideoSound) {
+            return;
+        }
+        track_.setDelegate(&delegate);
+        view_ = new MusicLineBackView();
+        view_->setIsRecordViewControl_(kind == Kind::Voiceover);
+        view_->setDelegate(&track_);
+        clips_ = new ClipTrackView(track_, *view_);
+        if (kind == Kind::Voiceover) {
+            recording_ = std::make_unique<RecordAudioLineViewController>(*view_, track_);
+            recording_->setDelegate(&delegate);
+        }
+    }
+    ~MusicPort() override
+    {
+        recording_.reset();
+        delete view_.data();
+    }
+
+    VoiceoverTrack* recording() const { return recording_.get(); }
+
+    QWidget* view() override { return view_; }
+    float getAudioLinePixelLength() override { return track_.getAudioLinePixelLength(); }
+    bool loadAudioItemFromPaths(const QStringList& paths, int x) override
+    {
+        return track_.loadAudioItemFromPaths(paths, x);
+    }
+    std::shared_ptr<IMusicItemView> chooseMusicItem() override { return track_.chooseMusicItem(); }
+    void refreshMusicItemTime() override { track_.refreshMusicItemTime(); }
+    void flushZoomValue() override { track_.flushZoomValue(); }
+    bool deleteChosenItem() override { return track_.deleteChosenItem(); }
+    void clearAllData() override { track_.clearAllData(); }
+    void saveAllDateIntoDic(QVariantMap& dictionary) override { track_.saveAllDateIntoDic(dictionary); }
+    void readAllDateFromDic(const QVariantMap& dictionary) override { track_.readAllDateFromDic(dictionary); }
+    void addPhotoLineMusicItem(
+        const QString& path, float audioLength, float startTime, float endTime) override
+    {
+        track_.addPhotoLineMusicItem(path, audioLength, startTime, endTime);
+    }
+    const IMusicLineViewController* musicLine() override { return &track_; }
+
+private:
+    MusicLineViewController track_;
+    QPointer<MusicLineBackView> view_;
+    ClipTrackView* clips_ = nullptr; // a child of the view
+    std::unique_ptr<RecordAudioLineViewController> recording_;
+};
+
+class TextPort final : public TextTrackPort {
+public:
+    explicit TextPort(TimelineTrackDelegate& delegate)
+    {
+        track_.setDelegate(&delegate);
+        view_ = new TextLineBackView(track_);
+    }
+    ~TextPort() override { delete view_.data(); }
+
+    QWidget* view() override { return view_; }
+    float getTextLinePixelLength() override { return track_.getTextLinePixelLength(); }
+    void addTextHere() override { track_.addTextHere(); }
+    std::shared_ptr<TextLineItem> chooseTextItemData() override { return track_.chooseTextItemData(); }
+    float getChooseTextItemMiddleTime() override { return track_.getChooseTextItemMiddleTime(); }
+    void refreshTextItemTime() override { track_.refreshTextItemTime(); }
+    void flushZoomValue() override { track_.flushZoomValue(); }
+    bool deleteChosenItem() override { return track_.deleteChosenItem(); }
+    void clearAllData() override { track_.clearAllData(); }
+    void saveAllDateIntoDic(QVariantMap& dictionary) override { track_.saveAllDateIntoDic(dictionary); }
+    void readAllDateFromDic(const QVariantMap& dictionary) override { track_.readAllDateFromDic(dictionary); }
+    std::shared_ptr<const TextTrackItems> textTrackItems() override { return track_.textTrackItems(); }
+
+private:
+    TextLineViewController track_;
+    QPointer<TextLineBackView> view_;
+};
+
+} // namespace
 
 TimelinePorts makeRealTimelinePorts(TimelineTrackDelegate& delegate)
 {
-    (void)delegate;
     TimelinePorts ports;
+    ports.text = std::make_unique<TextPort>(delegate);
+    ports.music = std::make_unique<MusicPort>(delegate, MusicPort::Kind::Music);
+    auto voiceover = std::make_unique<MusicPort>(delegate, MusicPort::Kind::Voiceover);
+    ports.voiceoverRecording = voiceover->recording();
+    ports.voiceover = std::move(voiceover);
+    ports.videoSound = std::make_unique<MusicPort>(delegate, MusicPort::Kind::VideoSound);
     return ports;
 }
