@@ -6,6 +6,7 @@
 
 #include "Fenmoor/Shell/TimelinePorts.h"
 #include "Fenmoor/Source/ViewController/TimelineCommon/TimelineTrackDelegate.h"
+#include "Fenmoor/Source/WndController/VoiceoverRecordControl.h"
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
 #include "platform/foundation/SharedState.h"
 
@@ -171,6 +172,25 @@ private:
     QWidget view_;
 };
 
+// The voice-over track's recording side.
+class SpyRecordingTrack : public VoiceoverTrack {
+public:
+    explicit SpyRecordingTrack(SpyLog& log)
+        : log_(log)
+    { }
+    std::vector<std::pair<QStringList, int>> loads;
+    void startRecordVoiceover() override { log_.calls << QStringLiteral("voiceover.startRecord"); }
+    void stopRecordVoiceover() override { log_.calls << QStringLiteral("voiceover.stopRecord"); }
+    bool loadAudioItemFromPaths(const QStringList& paths, int x) override
+    {
+        loads.emplace_back(paths, x);
+        return true;
+    }
+
+private:
+    SpyLog& log_;
+};
+
 // The ports for a window, the spies reachable through the returned pointers.
 struct SpyTracks {
     SpyLog log;
@@ -180,6 +200,7 @@ struct SpyTracks {
     SpyMusicTrack* voiceover = nullptr;
     SpyMusicTrack* videoSound = nullptr;
     SpySlider* slider = nullptr;
+    SpyRecordingTrack recording {log};
 
     TimelinePorts make(TimelineTrackDelegate& delegate)
     {
@@ -197,6 +218,7 @@ struct SpyTracks {
         auto v = std::make_unique<SpyMusicTrack>(log, QStringLiteral("voiceover"));
         voiceover = v.get();
         ports.voiceover = std::move(v);
+        ports.voiceoverRecording = &recording;
         auto h = std::make_unique<SpyMusicTrack>(log, QStringLiteral("hidden"));
         videoSound = h.get();
         ports.videoSound = std::move(h);
