@@ -18,7 +18,7 @@ PACKAGES=(
   # the X window list of the screen and window recorders
   libxcb1-dev
   # property lists, audio, discs
-  libplist-dev libsdl2-dev libburn-dev libdvdread-dev dvdauthor genisoimage
+  libplist-dev libplist-utils libsdl2-dev libburn-dev libdvdread-dev dvdauthor genisoimage
   # system-audio capture (pactl) and the private sound server of its tests
   pulseaudio pulseaudio-utils
   # fonts and a headless display for screenshots

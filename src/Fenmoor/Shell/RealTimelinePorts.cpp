@@ -9,7 +9,6 @@
 #include "Fenmoor/Source/ViewController/RecordAudioLineViewController/RecordAudioLineViewController.h"
 #include "Fenmoor/Source/ViewController/TextLineViewController/TextLineBackView.h"
 #include "Fenmoor/Source/ViewController/TextLineViewController/TextLineViewController.h"
-#include "Fenmoor/Source/ViewController/TimelineCommon/ClipTrackWidgets.h"
 
 #include <QPointer>
 
@@ -23,53 +22,56 @@ public:
 
     MusicPort(TimelineTrackDelegate& delegate, Kind kind)
     {
-        track_.setIsRecordViewControl_(kind == Kind::Voiceover);
         if (kind == Kind::VideoSound) {
+            track_ = std::make_unique<MusicLineViewController>();
             return;
         }
-        track_.setDelegate(&delegate);
         view_ = new MusicLineBackView();
-        view_->setIsRecordViewControl_(kind == Kind::Voiceover);
-        view_->setDelegate(&track_);
-        clips_ = new ClipTrackView(track_, *view_);
         if (kind == Kind::Voiceover) {
-            recording_ = std::make_unique<RecordAudioLineViewController>(*view_, track_);
-            recording_->setDelegate(&delegate);
+            auto voiceover = std::make_unique<RecordAudioLineViewController>(*view_);
+            recording_ = voiceover.get();
+            track_ = std::move(voiceover);
+        } else {
+            track_ = std::make_unique<MusicLineViewController>();
+            view_->showTrack(*track_);
         }
+        track_->setDelegate(&delegate);
     }
     ~MusicPort() override
     {
-        recording_.reset();
         delete view_.data();
+        track_.reset();
     }
 
-    VoiceoverTrack* recording() const { return recording_.get(); }
+    VoiceoverTrack* recording() const { return recording_; }
 
     QWidget* view() override { return view_; }
-    float getAudioLinePixelLength() override { return track_.getAudioLinePixelLength(); }
+    float getAudioLinePixelLength() override { return track_->getAudioLinePixelLength(); }
     bool loadAudioItemFromPaths(const QStringList& paths, int x) override
     {
-        return track_.loadAudioItemFromPaths(paths, x);
+        return track_->loadAudioItemFromPaths(paths, x);
     }
-    std::shared_ptr<IMusicItemView> chooseMusicItem() override { return track_.chooseMusicItem(); }
-    void refreshMusicItemTime() override { track_.refreshMusicItemTime(); }
-    void flushZoomValue() override { track_.flushZoomValue(); }
-    bool deleteChosenItem() override { return track_.deleteChosenItem(); }
-    void clearAllData() override { track_.clearAllData(); }
-    void saveAllDateIntoDic(QVariantMap& dictionary) override { track_.saveAllDateIntoDic(dictionary); }
-    void readAllDateFromDic(const QVariantMap& dictionary) override { track_.readAllDateFromDic(dictionary); }
+    std::shared_ptr<IMusicItemView> chooseMusicItem() override { return track_->chooseMusicItem(); }
+    void refreshMusicItemTime() override { track_->refreshMusicItemTime(); }
+    void flushZoomValue() override { track_->flushZoomValue(); }
+    bool deleteChosenItem() override { return track_->deleteChosenItem(); }
+    void clearAllData() override { track_->clearAllData(); }
+    void saveAllDateIntoDic(QVariantMap& dictionary) override { track_->saveAllDateIntoDic(dictionary); }
+    void readAllDateFromDic(const QVariantMap& dictionary) override
+    {
+        track_->readAllDateFromDic(dictionary);
+    }
     void addPhotoLineMusicItem(
         const QString& path, float audioLength, float startTime, float endTime) override
     {
-        track_.addPhotoLineMusicItem(path, audioLength, startTime, endTime);
+        track_->addPhotoLineMusicItem(path, audioLength, startTime, endTime);
     }
-    const IMusicLineViewController* musicLine() override { return &track_; }
+    const IMusicLineViewController* musicLine() override { return track_.get(); }
 
 private:
-    MusicLineViewController track_;
+    std::unique_ptr<MusicLineViewController> track_;
     QPointer<MusicLineBackView> view_;
-    ClipTrackView* clips_ = nullptr; // a child of the view
-    std::unique_ptr<RecordAudioLineViewController> recording_;
+    RecordAudioLineViewController* recording_ = nullptr;
 };
 
 class TextPort final : public TextTrackPort {
