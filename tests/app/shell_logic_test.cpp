@@ -80,3 +80,25 @@ TEST(ImportProgress, ACountOfZeroIsFullAtOnceAndNeverDividesByZero)
     EXPECT_DOUBLE_EQ(logic.value(), 1.0);
     EXPECT_TRUE(logic.isStartProgress());
 }
+
+#include "Fenmoor/Shell/FrameComposite.h"
+
+TEST(FrameComposite, TheTextIsDrawnOverTheFrameWhereItsExtentIsYUp)
+{
+    QImage frame(40, 30, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(QColor(0, 0, 255));
+    EXPECT_EQ(fm::compositeTextOverlay(frame, fm::EffectImage()), frame);
+
+    QImage title(10, 5, QImage::Format_ARGB32_Premultiplied);
+    title.fill(QColor(255, 0, 0));
+    title.setPixelColor(0, 0, Qt::transparent); // the title's top-left pixel lets the frame through
+    // 3 px from the left, 2 px from the bottom (y up).
+    const QImage out = fm::compositeTextOverlay(frame, fm::EffectImage::fromImage(title).translated(3, 2));
+    ASSERT_EQ(out.size(), frame.size());
+    const int top = 30 - 2 - 5; // the title's top row in y-down rows
+    EXPECT_EQ(out.pixelColor(3 + 5, top + 2), QColor(255, 0, 0));
+    EXPECT_EQ(out.pixelColor(3, top), QColor(0, 0, 255));
+    EXPECT_EQ(out.pixelColor(2, top + 2), QColor(0, 0, 255));
+    EXPECT_EQ(out.pixelColor(3 + 5, 30 - 1), QColor(0, 0, 255)); // below the title
+    EXPECT_EQ(out.pixelColor(3 + 5, 30 - 2 - 1), QColor(255, 0, 0)); // its bottom row
+}
