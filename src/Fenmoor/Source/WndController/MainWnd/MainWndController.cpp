@@ -394,11 +394,10 @@ void MainWndController::fitToScreen()
     if (!screen) {
         return;
     }
-    const QSize size = windowSizeForScreen(screen->availableGeometry().size());
-    if (size == this->size()) {
-        return;
-    }
-    const QPoint centre = geometry().center();
+    const QRect available = screen->availableGeometry();
+    const QSize size = windowSizeForScreen(available.size());
+    // A window not shown yet is centred on the screen; a shown one keeps its centre.
+    const QPoint centre = isVisible() ? geometry().center() : available.center();
     resize(size);
     move(centre - QPoint(size.width() / 2, size.height() / 2));
 }
