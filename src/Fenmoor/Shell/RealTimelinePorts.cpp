@@ -6,6 +6,8 @@
 
 #include "Fenmoor/Source/View/BackgroundView/MusicLineBackView.h"
 #include "Fenmoor/Source/ViewController/MusicLineViewController/MusicLineViewController.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoLineBackView.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoLineViewController.h"
 #include "Fenmoor/Source/ViewController/RecordAudioLineViewController/RecordAudioLineViewController.h"
 #include "Fenmoor/Source/ViewController/TextLineViewController/TextLineBackView.h"
 #include "Fenmoor/Source/ViewController/TextLineViewController/TextLineViewController.h"
@@ -101,11 +103,58 @@ private:
     QPointer<TextLineBackView> view_;
 };
 
+class PhotoPort final : public PhotoTrackPort {
+public:
+    explicit PhotoPort(TimelineTrackDelegate& delegate)
+        : track_(std::make_unique<PhotoLineViewController>())
+    {
+        track_->setDelegate(&delegate);
+    }
+    ~PhotoPort() override
+    {
+        // The track lets go of its blocks' widgets first; its view, placed in the window,
+        // is the caller's to delete.
+        QPointer<QWidget> view = track_->view();
+        track_.reset();
+        delete view.data();
+    }
+
+    QWidget* view() override { return track_->view(); }
+    float getScalePixelForTime(float seconds) override { return track_->getScalePixelForTime(seconds); }
+    float getTimeForScalePixel(float x) override { return track_->getTimeForScalePixel(x); }
+    float getPhotoLinePixelLength() override { return track_->getPhotoLinePixelLength(); }
+    float getPhotoLineTimeLength() override { return track_->getPhotoLineTimeLength(); }
+    void flushZoomValue() override { track_->flushZoomValue(); }
+    void loadTemplateFromPaths(const QStringList& paths, int insertPort) override
+    {
+        track_->loadTemplateFromPaths(paths, insertPort);
+    }
+    bool deleteChosenItem() override { return track_->deleteChosenItem(); }
+    fm::ArchivablePtr getChoosePhotoTemplateData() override { return track_->getChoosePhotoTemplateData(); }
+    std::shared_ptr<PhotoLineItem> getChoosePhotoItemViewData() override
+    {
+        return track_->getChoosePhotoItemViewData();
+    }
+    QImage projectImage() override { return track_->projectImage(); }
+    void clearAllData() override { track_->clearAllData(); }
+    void flushPhotoLineAudioItem() override { track_->flushPhotoLineAudioItem(); }
+    void saveAllDateIntoDic(QVariantMap& dictionary) override { track_->saveAllDateIntoDic(dictionary); }
+    void readAllDateFromDic(const QVariantMap& dictionary) override
+    {
+        track_->readAllDateFromDic(dictionary);
+    }
+    std::shared_ptr<const PhotoTrackBlocks> trackBlocks() override { return track_->photoTrackBlocks(); }
+
+private:
+    std::unique_ptr<PhotoLineViewController> track_;
+};
+
 } // namespace
 
 TimelinePorts makeRealTimelinePorts(TimelineTrackDelegate& delegate)
 {
     TimelinePorts ports;
+    ports.photo = std::make_unique<PhotoPort>(delegate);
     ports.text = std::make_unique<TextPort>(delegate);
     ports.music = std::make_unique<MusicPort>(delegate, MusicPort::Kind::Music);
     auto voiceover = std::make_unique<MusicPort>(delegate, MusicPort::Kind::Voiceover);

@@ -38,7 +38,7 @@ namespace {
 // The timeline row: a ruler over the four tracks, y-up origins as the tracks expect.
 constexpr int kTimelineHeight = 250;
 constexpr int kPhotoTrackY = 120;
-constexpr int kPhotoTrackHeight = 100;
+constexpr int kPhotoTrackHeight = 105;
 constexpr int kTextTrackY = 80;
 constexpr int kMusicTrackY = 40;
 constexpr int kVoiceoverTrackY = 0;

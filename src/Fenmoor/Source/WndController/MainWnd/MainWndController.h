@@ -243,6 +243,7 @@ public:
     void startLoadPhoto(int count) override;
     void finishOneItemAdd() override;
     void endLoadPhoto() override;
+    void photoFilesSkipped(const QStringList& reasons) override;
     void addPhotoLineMusicItem(
         const QString& path, float audioLength, float startTime, float endTime) override;
     void playVideoOnPixel(float x) override;

@@ -217,6 +217,15 @@ void MainWndController::endLoadPhoto()
     onGuiThreadWaiting(this, [this] { importProgress_->endProgress(); });
 }
 
+void MainWndController::photoFilesSkipped(const QStringList& reasons)
+{
+    if (reasons.isEmpty()) {
+        return;
+    }
+    services_.asker->alert(reasons.size() == 1 ? tr("A File Was Not Added") : tr("Some Files Were Not Added"),
+        reasons.join(QLatin1Char('\n')));
+}
+
 void MainWndController::addText()
 {
     if (ports_.text) {

@@ -1,0 +1,221 @@
+// The whole application as a person uses it, in a scratch home folder: start it; a new
+// project; five photos and a video clip into the photo track through the import that
+// drops use; music; a text; two seconds of preview; save; quit through the prompt; start
+// again and find the same project: the same clips in the same order with the same
+// motions and transitions. The files are checked with ffprobe and the archive with
+// plistutil, not with the code under test.
+#include "support/widgets/ui_fakes.h"
+#include "voiceover/voiceover_support.h"
+
+#include "Fenmoor/Media/ProjectStore.h"
+#include "Fenmoor/Source/WndController/AppDelegate.h"
+#include "Fenmoor/Source/WndController/MainWnd/PlayShowWidget.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString run(const QString& program, const QStringList& args, int* status = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (status) {
+        *status = p.exitCode();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+}
+
+bool ffmpeg(const QStringList& args)
+{
+    int status = -1;
+    run(QStringLiteral("ffmpeg"), QStringList {"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} + args,
+        &status);
+    return status == 0;
+}
+
+double probeDuration(const QString& path)
+{
+    return run(QStringLiteral("ffprobe"),
+        {"-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", path})
+        .trimmed()
+        .toDouble();
+}
+
+// The strings and numbers of a binary property list, in the archive's order, read by
+// plistutil.
+QStringList plistValues(const QString& path)
+{
+    const QString xml = run(QStringLiteral("plistutil"), {"-i", path, "-o", "-"});
+    QStringList values;
+    static const QRegularExpression value(QStringLiteral("<(string|real|integer)>([^<]*)</\\1>"));
+    for (auto it = value.globalMatch(xml); it.hasNext();) {
+        values << it.next().captured(2);
+    }
+    return values;
+}
+
+class Scenario : public ::testing::Test {
+protected:
+    QTemporaryDir scratch;
+    fmtest::FakeAsker asker;
+    fmtest::FakeFileChooser chooser;
+    fmtest::SpyDesktopServices desktop;
+    std::shared_ptr<recordtest::FakeAudioInputBackend> microphone = voicetest::twoMicrophones();
+    std::unique_ptr<AppDelegate> app;
+    QStringList photos;
+    QString clip;
+    QString music;
+
+    void SetUp() override
+    {
+        QDir().mkpath(scratch.filePath("media"));
+        for (int i = 0; i < 5; ++i) {
+            QImage image(640, 480, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i * 60, 200, 220));
+            QPainter(&image).drawText(40, 40, QStringLiteral("photo %1").arg(i));
+            photos << scratch.filePath(QStringLiteral("media/photo%1.jpg").arg(i));
+            ASSERT_TRUE(image.save(photos.back(), "JPG"));
+        }
+        clip = scratch.filePath("media/clip.mp4");
+        ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3", "-f", "lavfi",
+            "-i", "sine=frequency=440:duration=3", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+            "-shortest", clip}));
+        music = scratch.filePath("media/music.m4a");
+        ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=8", "-c:a", "aac", music}));
+    }
+    void TearDown() override { app.reset(); }
+
+    MainWndController& window() const { return *app->mainWndController(); }
+    void launch()
+    {
+        app.reset();
+        AppDelegate::Options options;
+        options.asker = &asker;
+        options.chooser = &chooser;
+        options.desktop = &desktop;
+        options.audioInput = microphone;
+        options.dataFolder = scratch.filePath("Videos/org.fenmoor.Fenmoor");
+        options.temporaryFolder = scratch.filePath("cache/tmp");
+        app = std::make_unique<AppDelegate>(options);
+        ASSERT_TRUE(app->applicationDidFinishLaunching());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                return !window().projectStore().isBusy() && window().projectStore().oCurrentProjectInfoItem();
+            },
+            20000));
+        QTest::qWait(MainWndController::kOpeningSettleMs + 100);
+    }
+    QString projectFolder() const { return window().projectStore().currentProjectFolder(); }
+    bool saved()
+    {
+        return QTest::qWaitFor(
+            [this] { return !window().projectStore().isBusy() && !window().isWindowModified(); }, 30000);
+    }
+};
+
+} // namespace
+
+TEST_F(Scenario, MakeSaveQuitAndFindTheProjectAgain)
+{
+    launch();
+    ASSERT_TRUE(window().tracks().photo) << "the photo track is not in the window";
+    PhotoTrackPort& photo = *window().tracks().photo;
+
+    // Photos and a clip, as a drop brings them.
+    chooser.openAnswers = {photos + QStringList {clip}};
+    window().importPhotoAndVideo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().importProgress().isStartProgress(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window().importProgress().isStartProgress(); }, 60000));
+    const float length = photo.getPhotoLineTimeLength();
+    EXPECT_GT(length, 6.0f);
+
+    chooser.openAnswers = {{music}};
+    window().importAudioItem();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window().tracks().music->getAudioLinePixelLength() > 0; }, 30000));
+    window().addText();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().tracks().text->getTextLinePixelLength() > 0; }, 5000));
+
+    // Two seconds of preview: frames arrive.
+    int frames = 0;
+    qint64 lastKey = 0;
+    window().playMovie();
+    ASSERT_TRUE(window().isPlayingPreview());
+    QElapsedTimer played;
+    played.start();
+    while (played.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 key = window().playShowView()->imageShow().cacheKey();
+        if (key != lastKey && !window().playShowView()->imageShow().isNull()) {
+            ++frames;
+            lastKey = key;
+        }
+    }
+    window().playMovie();
+    EXPECT_FALSE(window().isPlayingPreview());
+    EXPECT_GE(frames, 10);
+
+    // Save; the archive holds the clips in order.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().isWindowModified(); }, 2000));
+    window().saveProject();
+    ASSERT_TRUE(saved());
+    const QString folder = projectFolder();
+    const QStringList first = plistValues(folder + "/ProjectData");
+
+    ASSERT_FALSE(first.isEmpty());
+    // The clips in the order they were brought in: five pictures, then the movie, each
+    // copied into the project under its own name.
+    int previous = -1;
+    for (const char* name :
+        {"SourceImage1", "SourceImage2", "SourceImage3", "SourceImage4", "SourceImage5", "Video1"}) {
+        const int at = static_cast<int>(first.indexOf(QLatin1String(name)));
+        EXPECT_GT(at, previous) << name;
+        previous = at;
+    }
+    EXPECT_TRUE(first.contains(QStringLiteral("music.m4a")));
+    EXPECT_NEAR(probeDuration(folder + "/Video1"), 3.0, 0.2);
+    EXPECT_NEAR(probeDuration(folder + "/music.m4a"), 8.0, 0.2);
+    EXPECT_EQ(run(QStringLiteral("ffprobe"),
+                  {"-v", "error", "-show_entries", "stream=width,height", "-of", "csv=p=0",
+                      folder + "/SourceImage3"})
+                  .trimmed(),
+        "640,480");
+
+    // A last change, then Quit: the prompt saves it.
+    window().changeSlideZoomValue(0.8f);
+    window().changeTheProject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().isWindowModified(); }, 2000));
+    asker.answers = {QStringLiteral("Save")};
+    QSignalSpy quit(app.get(), &AppDelegate::applicationShouldTerminate);
+    window().requestQuit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quit.count() == 1; }, 30000));
+    EXPECT_EQ(asker.asked.back().message, MainWndController::kCloseMessage);
+    const QStringList atQuit = plistValues(folder + "/ProjectData");
+    ASSERT_EQ(atQuit.size(), first.size()); // the same clips, laid out at the new zoom
+
+    // Start again: the same project, as it was.
+    launch();
+    EXPECT_EQ(projectFolder(), folder);
+    EXPECT_NEAR(window().tracks().photo->getPhotoLineTimeLength(), length, 0.01);
+    EXPECT_FLOAT_EQ(window().zoomSlidView()->floatValue_(), 0.8f);
+    window().changeTheProject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().isWindowModified(); }, 2000));
+    window().saveProject();
+    ASSERT_TRUE(saved());
+    const QStringList again = plistValues(folder + "/ProjectData");
+    ASSERT_EQ(again.size(), atQuit.size());
+    for (int i = 0; i < again.size(); ++i) {
+        EXPECT_EQ(again[i].toStdString(), atQuit[i].toStdString()) << "value " << i;
+    }
+}
