@@ -128,7 +128,6 @@ void DVDBurn::prepareForBurn()
     writeDiscStartTime_.store(0.0);
     burnFileSize_.store(0);
     cancelled_.store(false);
-    overwriteConfirmed_.store(false);
     state_.store(State::None);
     errorString_.set({});
 }

@@ -84,7 +84,7 @@ public:
     int64_t mediaUsedSpace() const;
 
     // --- the burn ---
-    // Forgets the last burn's state and progress (and the overwrite consent).
+    // Forgets the last burn's state and progress (the overwrite consent stays).
     void prepareForBurn();
     void setOverwriteConfirmed(bool confirmed) { overwriteConfirmed_.store(confirmed); }
     bool overwriteConfirmed() const { return overwriteConfirmed_.load(); }

@@ -548,7 +548,8 @@ void BurnDVDWorkflow::start()
     }
     finished_.store(true);
     const QString failedStep = failedStep_.get();
-    if (outcome_.load() == Outcome::Failed && failedStep != kBurnStep && failedStep != kFinalStep) {
+    if (outcome_.load() == Outcome::Failed && failedStep != kBurnStep && failedStep != kFinalStep
+        && !services_.get().callerReportsFailure) {
         ask(fm::AskRequest {QStringLiteral("The DVD could not be made."),
             QStringLiteral("%1: %2").arg(failedStep_.get(), errorString_.get()), {QStringLiteral("OK")},
             fm::AskStyle::Critical});
@@ -615,6 +616,8 @@ Result BurnDVDWorkflow::runBurn(DVDBurn& burner, const QString& image, QString* 
         if (begun && burner.isFailed()) {
             const QString why = burner.errorString();
             burner.prepareForBurn();
+            // Another disc may come in: its data is not erased on the strength of this one.
+            burner.setOverwriteConfirmed(false);
             qWarning().noquote() << QStringLiteral("failed:%1").arg(why);
             fm::AlertSheet* sheet = services_.get().sheet;
             if (!sheet) {
@@ -691,8 +694,11 @@ void BurnDVDWorkflow::runFinalStep()
         writtenTargets_.set(written);
     }
     if (keepWork) {
-        ask(fm::AskRequest {QStringLiteral("The DVD was made but could not be put in its place."),
-            QStringLiteral("%1\nIt is kept in %2.").arg(errorString_.get(), work), {QStringLiteral("OK")}});
+        errorString_.set(QStringLiteral("%1\nIt is kept in %2.").arg(errorString_.get(), work));
+        if (!services_.get().callerReportsFailure) {
+            ask(fm::AskRequest {QStringLiteral("The DVD was made but could not be put in its place."),
+                errorString_.get(), {QStringLiteral("OK")}});
+        }
         // The panel has told where it is; the failure needs no second one.
         failedStep_.set(kFinalStep);
         return;

@@ -109,6 +109,9 @@ public:
     struct Services {
         fm::Asker* asker = nullptr; // waiting panels; none: the panel is only logged
         fm::AlertSheet* sheet = nullptr; // the "Burn Failed" sheet; none: no retry
+        // The caller tells the person why a build failed (from failedStep and
+        // errorString): the workflow shows no failure panel of its own.
+        bool callerReportsFailure = false;
     };
 
     BurnDVDWorkflow();

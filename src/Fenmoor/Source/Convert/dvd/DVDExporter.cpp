@@ -142,7 +142,7 @@ bool DVDExporter::start(const QString& moviePath, const QString& folder, const Q
     const QString work = workPath();
     const auto title = createNewTitleByPath(moviePath);
     if (!title || work.isEmpty()) {
-        if (services_.asker) {
+        if (services_.asker && !services_.callerReportsFailure) {
             services_.asker->ask(
                 fm::AskRequest {QStringLiteral("Convert failed"), QString(), {QStringLiteral("OK")}});
         }
@@ -162,7 +162,7 @@ bool DVDExporter::start(const QString& moviePath, const QString& folder, const Q
     outputIso_.set(iso);
 
     auto workflow = std::make_shared<BurnDVDWorkflow>();
-    workflow->setServices({services_.asker, services_.sheet});
+    workflow->setServices({services_.asker, services_.sheet, services_.callerReportsFailure});
     workflow->burn(project, name, work, folder, iso, burner);
     workFolder_.set(workflow->workFolder());
     workflow_.set(workflow);

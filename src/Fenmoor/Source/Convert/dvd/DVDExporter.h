@@ -50,6 +50,9 @@ public:
         fm::Asker* asker = nullptr;
         fm::AlertSheet* sheet = nullptr;
         fm::DesktopServices* desktop = nullptr;
+        // The caller tells the person why an export failed (outcome()): no failure
+        // panel of the exporter's own ("Convert failed", "The DVD could not be made.").
+        bool callerReportsFailure = false;
     };
 
     // How a build ended, for the finished handler.
