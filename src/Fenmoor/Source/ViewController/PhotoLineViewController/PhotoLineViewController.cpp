@@ -5,7 +5,6 @@
 #include "PhotoTrackPainting.h"
 #include "PhotoTrackWidgets.h"
 
-#include "Fenmoor/Media/ProjectStoreDelegate.h"
 #include "Fenmoor/Source/Control/DragPayload.h"
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/Control/ToolControl.h"

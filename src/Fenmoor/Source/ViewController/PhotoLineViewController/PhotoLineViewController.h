@@ -54,6 +54,7 @@ class PhotoTemplateView;
 class TransitionMarkWidget;
 class QWidget;
 
+inline const QString kAllPhotoTemplateItemsKey = QStringLiteral("AllPhotoTemplateItems");
 inline const QString kFlushTransitionThumbnailsNotification
     = QStringLiteral("Notification_Flush_Transition_Thumbnails");
 
