@@ -4,10 +4,12 @@
 // and the DVD build then makes a folder and an image of it in DIR.
 //
 //   dvd_export_bench --photos DIR --music FILE --out DIR [--seconds N] [--standard ntsc|pal]
+//                    [--width W]   (the export frame, W x 9/16 W; 1280 as the application's default)
 //
 // Prints wall_s (conversion start to the build's end), mpeg2_floor_s (the written title's
 // pictures decoded and encoded again with the same format, same run), dvd_to_floor
-// (wall_s / mpeg2_floor_s), titles and menu_pages (read back from the folder with
+// (wall_s / mpeg2_floor_s), title_conversion_s and dvd_build_s (the two parts of wall_s),
+// titles and menu_pages (read back from the folder with
 // libdvdread: title table entries, and menu program chains less the root menu) and
 // peak_rss_mb.
 
@@ -24,7 +26,9 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <sys/resource.h>
 #include <thread>
@@ -42,6 +46,7 @@ struct Options {
     QString out;
     double seconds = 0.0;
     bool pal = false;
+    int width = 1280; // the export frame's width; its height keeps 16:9
 };
 
 bool parse(const QCoreApplication& app, Options* o)
@@ -49,13 +54,14 @@ bool parse(const QCoreApplication& app, Options* o)
     QCommandLineParser parser;
     parser.addOptions({{"photos", "folder of photos", "DIR"}, {"music", "music file", "FILE"},
         {"out", "folder for the DVD", "DIR"}, {"seconds", "length of the show", "N", "0"},
-        {"standard", "ntsc or pal", "S", "ntsc"}});
+        {"standard", "ntsc or pal", "S", "ntsc"}, {"width", "export frame width", "W", "1280"}});
     parser.process(app);
     o->photos = parser.value("photos");
     o->music = parser.value("music");
     o->out = parser.value("out");
     o->seconds = parser.value("seconds").toDouble();
     o->pal = parser.value("standard") == QLatin1String("pal");
+    o->width = std::max(64, parser.value("width").toInt());
     if (o->photos.isEmpty() || o->music.isEmpty() || o->out.isEmpty()) {
         std::fprintf(stderr,
             "usage: dvd_export_bench --photos DIR --music FILE --out DIR [--seconds N] [--standard "
@@ -119,7 +125,7 @@ int main(int argc, char** argv)
     }
     QTemporaryDir scratch;
     fm::SharedState& shared = fm::SharedState::instance();
-    shared.g_exportSize.set(QSizeF(1280, 720));
+    shared.g_exportSize.set(QSizeF(o.width, std::round(o.width * 9.0 / 16.0)));
     auto templates = std::make_shared<RenderController>();
     shared.g_renderController.set(templates);
 
@@ -147,6 +153,7 @@ int main(int argc, char** argv)
         app.processEvents(QEventLoop::AllEvents, 50);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    const double converted = std::chrono::duration<double>(Clock::now() - start).count();
     shared.g_isConverting.store(false);
     converter->setDelegate(nullptr);
     if (converter->isFailed()) {
@@ -189,6 +196,8 @@ int main(int argc, char** argv)
     const double floor = reencode(titleFile, format, scratch.filePath("floor.dvd"));
     const auto [titles, pages] = readDisc(folder);
     std::printf("wall_s: %.2f\n", wall);
+    std::printf("title_conversion_s: %.2f\n", converted);
+    std::printf("dvd_build_s: %.2f\n", wall - converted);
     std::printf("mpeg2_floor_s: %.2f\n", floor);
     std::printf("dvd_to_floor: %.2f\n", floor > 0 ? wall / floor : 0.0);
     std::printf("titles: %d\n", titles);
