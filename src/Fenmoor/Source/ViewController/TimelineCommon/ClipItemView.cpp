@@ -51,47 +51,15 @@ void ClipItemView::redraw()
 
 // --- selection ---
 
-void ClipItemView::setIsChoose_(bool chosen)
+void ClipItemView::chooseStateDidChange()
 {
-    if (chosen_ != chosen) {
-        chosen_ = chosen;
-        redraw();
-    }
+    redraw();
 }
 
-void ClipItemView::chooseTheItem()
+void ClipItemView::reportChoice(bool chosen)
 {
-    // A chosen clip stays chosen with its group, so that the group can be moved.
-    if (chosen_) {
-        return;
-    }
-    setIsChoose_(true);
-    TimelineChoice::postChange();
-    choice_.observe([this] { chooseDidChange(); });
     if (ClipItemDelegate* d = clipDelegate()) {
-        d->chooseItem(this);
-    }
-}
-
-void ClipItemView::chooseDidChange()
-{
-    choice_.stopObserving();
-    setIsChoose_(false);
-    if (ClipItemDelegate* d = clipDelegate()) {
-        d->chooseItem(nullptr);
-    }
-}
-
-void ClipItemView::onlyChooseTheItem(bool chosen)
-{
-    if (chosen == chosen_) {
-        return;
-    }
-    setIsChoose_(chosen);
-    if (chosen) {
-        choice_.observe([this] { chooseDidChange(); });
-    } else {
-        choice_.stopObserving();
+        d->chooseItem(chosen ? this : nullptr);
     }
 }
 
@@ -132,7 +100,7 @@ void ClipItemView::mouseDown(double xInClip, double yInClip, double xInTrack, Qt
     if (zone == Zone::Body) {
         // The group is the chosen clips; a Ctrl press that just dropped this clip from
         // the choice leaves it out, and with nothing chosen there is nothing to move.
-        if (!chosen_) {
+        if (!isChoose_()) {
             return;
         }
         ClipItemDelegate* d = clipDelegate();

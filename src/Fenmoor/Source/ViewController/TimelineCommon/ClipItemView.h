@@ -92,7 +92,9 @@ struct ClipLook {
     QString title; // empty: no title
 };
 
-class ClipItemView : public fm::Archivable, public std::enable_shared_from_this<ClipItemView> {
+class ClipItemView : public fm::Archivable,
+                     public TimelineChoosable,
+                     public std::enable_shared_from_this<ClipItemView> {
 public:
     static constexpr double kClipHeight = 32;
     // The resize zones at both ends.
@@ -137,17 +139,12 @@ public:
     // The zone of a point at x in the clip: the 7-px ends resize, the body moves.
     Zone zoneAt(double xInClip) const;
 
-    // --- selection (the timeline's one selection) ---
-    bool isChoose_() const { return chosen_; }
-    void setIsChoose_(bool chosen);
-    void chooseTheItem();
-    void onlyChooseTheItem(bool chosen);
-    void chooseDidChange();
+    // --- selection (the timeline's one selection; a plain choice keeps a chosen clip
+    // chosen, so that its group can be moved) ---
     void commandChooseTheItem();
     void shiftChooseTheItem();
     // Ctrl (the Command key), Shift, or a plain choice.
     void mouseDownDoEvent(Qt::KeyboardModifiers modifiers);
-    void removeChooseNotification() { choice_.stopObserving(); }
 
     // --- the mouse gesture ---
     // A left press at x (and y) in the clip and x in the track: chooses, then starts a
@@ -173,6 +170,8 @@ public:
     void redraw();
 
 protected:
+    void chooseStateDidChange() override;
+    void reportChoice(bool chosen) override;
     // The clip's frame under "Frame" (y-up).
     void encodeFrame(fm::KeyedArchiver& coder) const;
     void decodeFrame(fm::KeyedUnarchiver& coder);
@@ -181,7 +180,6 @@ private:
     std::optional<DragStart> reorderDrag();
 
     fm::YRect frame_;
-    bool chosen_ = false;
     ClipViewHost* host_ = nullptr;
     // The gesture: its zone (none when idle), the press and the frame it started from.
     std::optional<Zone> zone_;
@@ -190,5 +188,4 @@ private:
     double pressYInClip_ = 0;
     fm::YRect startFrame_;
     bool moved_ = false;
-    TimelineChoice choice_; // last: stops observing first
 };
