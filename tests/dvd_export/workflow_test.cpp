@@ -11,6 +11,7 @@
 #include "QuorvinDVDMake/DVDBurn.h"
 #include "QuorvinDVDMake/DVDLibrary.h"
 #include "QuorvinDVDMake/DVDTool.h"
+#include "platform/foundation/SharedState.h"
 #include "support/fixtures.h"
 #include "support/log_catcher.h"
 #include "support/widgets/ui_fakes.h"
@@ -120,10 +121,14 @@ protected:
     static void SetUpTestSuite()
     {
         media_ = new fmtest::TempDir;
+        // A temporary root of this test process's own: builds of parallel test processes
+        // never meet in one work folder.
+        fm::SharedState::instance().g_TempPath.set(media_->file(QStringLiteral("temporary-root")));
         ASSERT_TRUE(writeTimeCodedTitle(title(), 3.0));
     }
     static void TearDownTestSuite()
     {
+        fm::SharedState::instance().g_TempPath.set(QString());
         delete media_;
         media_ = nullptr;
     }
