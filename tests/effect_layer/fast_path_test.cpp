@@ -341,3 +341,32 @@ TEST(FastPaths, ThreadsRenderingAtOnceShareThePoolSafely)
     }
     EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
+
+// A picture that is nothing but its pixels hands them out without a copy, exactly what a
+// render of its extent gives; anything drawn from it (moved, cropped, filtered) does not.
+TEST(FastPaths, APlainRasterIsItsOwnRenderWithoutACopy)
+{
+    QImage pixels(37, 23, QImage::Format_ARGB32_Premultiplied);
+    std::mt19937 random(5);
+    for (int y = 0; y < pixels.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(pixels.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            const int a = int(random() % 256);
+            line[x] = qRgba(int(random() % unsigned(a + 1)), int(random() % unsigned(a + 1)),
+                int(random() % unsigned(a + 1)), a);
+        }
+    }
+    const EffectImage picture = EffectImage::fromImage(pixels);
+    const QImage plain = picture.plainRaster();
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_EQ(plain.constBits(), pixels.constBits());
+    EXPECT_EQ(plain, picture.render(picture.extent()));
+
+    const std::vector<EffectImage> drawn {picture.translated(0.5, 0), picture.cropped(QRectF(0, 0, 10, 10)),
+        picture.applyingFilter("CIColorInvert"),
+        picture.compositedOver(EffectImage::constantColor(Qt::black))};
+    for (const EffectImage& image : drawn) {
+        EXPECT_TRUE(image.plainRaster().isNull());
+    }
+    EXPECT_TRUE(EffectImage().plainRaster().isNull());
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -70,6 +71,34 @@ TEST(ParallelBands, ConcurrentAndNestedCallsComplete)
         }
     }
     EXPECT_GE(fm::parallelBandThreads(), 1);
+}
+
+// Under a cpuset or `taskset` the process may use fewer cores than the machine has: the
+// bands count what it may use, not what the machine has.
+TEST(ParallelBands, UsableCoresFollowTheAffinity)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(fm::usableCores(), CPU_COUNT(&allowed));
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            cpus.push_back(cpu);
+        }
+    }
+    for (std::size_t n = 1; n <= std::min<std::size_t>(2, cpus.size()); ++n) {
+        // On a thread of its own, so the test's own thread keeps its cores.
+        std::thread([&] {
+            cpu_set_t fewer;
+            CPU_ZERO(&fewer);
+            for (std::size_t i = 0; i < n; ++i) {
+                CPU_SET(cpus[i], &fewer);
+            }
+            ASSERT_EQ(sched_setaffinity(0, sizeof fewer, &fewer), 0);
+            EXPECT_EQ(fm::usableCores(), int(n));
+        }).join();
+    }
 }
 
 } // namespace

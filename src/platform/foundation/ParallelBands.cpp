@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -83,8 +84,7 @@ class BandWorkers {
 public:
     BandWorkers()
     {
-        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-        const int workers = std::clamp(cores - 1, 0, kMostWorkers);
+        const int workers = std::clamp(usableCores() - 1, 0, kMostWorkers);
         try {
             for (int i = 0; i < workers; ++i) {
                 threads_.emplace_back([this] { work(); });
@@ -172,6 +172,16 @@ BandWorkers& workers()
 }
 
 } // namespace
+
+int usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return std::max(1, CPU_COUNT(&set));
+    }
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 int parallelBandThreads()
 {

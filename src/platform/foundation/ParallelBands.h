@@ -32,4 +32,10 @@ void parallelPixelBands(
 // The threads a call can use, the caller included (at least 1).
 int parallelBandThreads();
 
+// The cores this process may run on: its CPU affinity (a cpuset, `taskset`), which can be
+// far fewer than the machine has; the machine's count when the affinity cannot be read;
+// at least 1. Band workers beyond it would only take turns on the same cores, spinning
+// while the encoder waits for them.
+int usableCores();
+
 } // namespace fm

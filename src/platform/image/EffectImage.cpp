@@ -60,6 +60,12 @@ QRectF EffectImage::extent() const
     return node_ ? node_->extent() : QRectF();
 }
 
+QImage EffectImage::plainRaster() const
+{
+    const auto* raster = dynamic_cast<const detail::RasterNode*>(node_.get());
+    return raster ? raster->image() : QImage();
+}
+
 bool EffectImage::isInfinite() const
 {
     return node_ && isInfiniteRect(node_->extent());

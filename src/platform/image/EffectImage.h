@@ -89,6 +89,10 @@ public:
     // The same into `out`, reusing its buffer when it is unshared and of the right size
     // and format, which spares an allocation per frame. False (out untouched) on failure.
     bool renderInto(QImage& out, const QRectF& rect, QSize size = {}) const;
+    // The pixels themselves when the picture is one raster as fromImage() made it (no
+    // transform, crop or filter): what render() of its extent at its own size gives,
+    // without the copy. Null for any other picture.
+    QImage plainRaster() const;
 
 private:
     explicit EffectImage(std::shared_ptr<const detail::EffectNode> node)

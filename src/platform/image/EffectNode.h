@@ -54,6 +54,7 @@ private:
 class RasterNode final : public EffectNode {
 public:
     explicit RasterNode(QImage image);
+    const QImage& image() const { return source_.image(); }
     void draw(const RenderTarget& target, const QTransform& toDevice) const override;
 
 private:

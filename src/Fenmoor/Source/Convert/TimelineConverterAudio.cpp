@@ -5,6 +5,7 @@
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
 #include "Fenmoor/Source/Convert/VCMovie.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
+#include "platform/foundation/ParallelBands.h"
 
 #include <QDebug>
 #include <QFile>
@@ -93,7 +94,7 @@ std::vector<TimelineConverter::EncodedPiece> TimelineConverter::encodePieces(
         });
     };
     const size_t threads = std::min<size_t>(
-        pieces.size(), std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostPieceThreads));
+        pieces.size(), std::clamp<size_t>(size_t(fm::usableCores()), 1, kMostPieceThreads));
     std::vector<std::thread> helpers;
     try {
         for (size_t i = 1; i < threads; ++i) {

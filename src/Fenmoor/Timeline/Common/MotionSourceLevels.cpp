@@ -75,7 +75,12 @@ void MotionSourceLevels::prepare(
     // Rendered once through the clip's recipe at full size, then resized with a filter
     // that treats every pixel alike (LevelResampler).
     const bool renderWhole = whole.width() * whole.height() <= kMaxWholePixels;
-    QImage level = picture.render(extent, pixelsAt(whole, renderWhole ? 1.0 : std::min(1.0, first)));
+    // A picture that is its pixels alone is taken as it is: a full-size copy of a photo
+    // is tens of megabytes, held while the levels are made.
+    QImage level = renderWhole ? picture.plainRaster() : QImage();
+    if (level.isNull()) {
+        level = picture.render(extent, pixelsAt(whole, renderWhole ? 1.0 : std::min(1.0, first)));
+    }
     if (level.isNull()) {
         qWarning("MotionSourceLevels: the picture could not be rendered");
         return;
