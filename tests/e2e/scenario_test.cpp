@@ -8,14 +8,19 @@
 #include "voiceover/voiceover_support.h"
 
 #include "Fenmoor/Media/ProjectStore.h"
+#include "Fenmoor/Source/ExportController/ExportWndController.h"
+#include "Fenmoor/Source/ExportController/ProgressWndController.h"
 #include "Fenmoor/Source/WndController/AppDelegate.h"
+#include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
 #include "Fenmoor/Source/WndController/MainWnd/PlayShowWidget.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -218,4 +223,82 @@ TEST_F(Scenario, MakeSaveQuitAndFindTheProjectAgain)
     for (int i = 0; i < again.size(); ++i) {
         EXPECT_EQ(again[i].toStdString(), atQuit[i].toStdString()) << "value " << i;
     }
+}
+
+namespace {
+
+QString probeStreams(const QString& path)
+{
+    return run(QStringLiteral("ffprobe"),
+        {"-v", "error", "-show_entries",
+            "stream=codec_name,profile,pix_fmt,width,height,sample_rate,channels", "-of", "default=nw=1",
+            path});
+}
+
+} // namespace
+
+// The Export button, "Movie...", a folder in the scratch home, Share: the movie is the
+// project's; a second export cancelled halfway leaves no file.
+TEST_F(Scenario, ExportAMovieAndCancelAnother)
+{
+    launch();
+    chooser.openAnswers = {photos};
+    window().importPhotoAndVideo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().importProgress().isStartProgress(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window().importProgress().isStartProgress(); }, 60000));
+    chooser.openAnswers = {{music}};
+    window().importAudioItem();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window().tracks().music->getAudioLinePixelLength() > 0; }, 30000));
+    const double length = window().getVideoLength();
+    ASSERT_GT(length, 1.0);
+
+    auto* exporting = window().findChild<MainWndExport*>();
+    ASSERT_TRUE(exporting) << "the main window has no export";
+    ExportCoordinator& coordinator = exporting->coordinator();
+    ASSERT_TRUE(window().btnExport()->isVisibleTo(&window()));
+    const QString folder = scratch.filePath("Exports");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QSignalSpy ended(&coordinator, &ExportCoordinator::exportEnded);
+
+    const auto startExport = [&] {
+        QTest::mouseClick(window().btnExport(), Qt::LeftButton);
+        ASSERT_TRUE(coordinator.exportMenu().isVisible());
+        QTest::mouseClick(coordinator.exportMenu().tileWithTitle(QStringLiteral("Movie...")), Qt::LeftButton);
+        ExportWndController& w = coordinator.exportWindow();
+        ASSERT_TRUE(w.isVisible());
+        chooser.directoryAnswers = {folder};
+        w.changePath();
+        w.edtVideoName()->setText(QStringLiteral("Holiday"));
+        QTest::mouseClick(w.btnShare(), Qt::LeftButton);
+        ASSERT_TRUE(coordinator.isExporting()) << asker.lastMessage().toStdString();
+    };
+
+    startExport();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 240000)) << "the export never ended";
+    ASSERT_TRUE(ended.at(0).at(1).toBool())
+        << (asker.asked.empty() ? std::string() : asker.asked.back().informative.toStdString());
+    const QString movie = QDir(folder).filePath(QStringLiteral("Holiday.mov"));
+    EXPECT_EQ(ended.at(0).at(0).toString(), movie);
+    EXPECT_TRUE(desktop.revealedFiles.contains(movie));
+    const QString streams = probeStreams(movie);
+    for (const char* line : {"codec_name=h264", "profile=Main", "pix_fmt=yuv420p", "width=1280", "height=720",
+             "codec_name=aac", "sample_rate=44100", "channels=2"}) {
+        EXPECT_TRUE(streams.contains(QLatin1String(line))) << line << " in " << streams.toStdString();
+    }
+    EXPECT_NEAR(probeDuration(movie), length, 0.1);
+
+    // The same name again is numbered; cancelled halfway, it leaves nothing.
+    startExport();
+    MovieConversion* conversion = coordinator.conversion();
+    ASSERT_TRUE(conversion);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return conversion->progress() > 0.3 || conversion->isConvertFinished(); }, 240000));
+    ASSERT_FALSE(conversion->isConvertFinished()) << "finished before it could be cancelled";
+    QTest::keyClick(&coordinator.progressWindow(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return conversion->isConvertFinished(); }, 60000));
+    EXPECT_EQ(ended.count(), 2);
+    EXPECT_FALSE(ended.at(1).at(1).toBool());
+    EXPECT_EQ(
+        QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Holiday.mov")});
 }

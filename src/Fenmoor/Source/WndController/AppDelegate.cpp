@@ -4,6 +4,7 @@
 
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Control/DesktopServices.h"
+#include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
 #include "platform/foundation/SharedState.h"
 
 #include <QApplication>
@@ -77,6 +78,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     services.projectsFolder = folders_.projectInfoDirectory();
     services.recordAudioFolder = folders_.recordAudioDirectory();
     mainWnd_ = std::make_unique<MainWndController>(std::move(services));
+    // The Export button and the export windows (a child of the window).
+    new MainWndExport(
+        *mainWnd_, *options_.asker, *options_.chooser, *options_.desktop, options_.exportServices);
     preferences_->setDelegate([this](bool keepSource) { mainWnd_->reflushPhotoKeepSourceRate(keepSource); });
     connect(
         mainWnd_.get(), &MainWndController::closeApproved, this, &AppDelegate::applicationShouldTerminate);

@@ -13,6 +13,7 @@
 // Threads: GUI thread only. Ownership: owns the windows; the services are the caller's.
 
 #include "Fenmoor/Shell/AppFolders.h"
+#include "Fenmoor/Shell/ExportCoordinator.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
 
 #include <QObject>
@@ -42,6 +43,8 @@ public:
         std::shared_ptr<AudioInputBackend> audioInput;
         std::function<std::optional<QSize>(const QSize&)> customSize;
         std::shared_ptr<ProjectFileSystem> projectFiles;
+        // The export's conversion, DVD side and folders (empty: the real ones).
+        ExportCoordinator::Services exportServices;
         // Folders (empty: the user's own, AppFolders).
         QString dataFolder;
         QString temporaryFolder;

@@ -164,6 +164,7 @@ public:
     QPushButton* btnPlay() const { return btnPlay_; }
     QPushButton* btnEdit() const { return btnEdit_; }
     QPushButton* btnVoiceoverRecord() const { return btnVoiceoverRecord_; }
+    QPushButton* btnExport() const { return btnExport_; }
     QWidget* vPlayAreaBackView() const { return vPlayAreaBackView_; }
     QWidget* vMediaBrowserBackView() const { return vMediaBrowserBackView_; }
     QWidget* vQuartzPreviewBackView() const { return vQuartzPreviewBackView_; }

@@ -1,0 +1,96 @@
+#include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
+
+#include "Fenmoor/Source/Control/OperationThreadQueue.h"
+#include "Fenmoor/Source/ExportController/DVDExporterJob.h"
+#include "Fenmoor/Source/ExportController/LibraryExportBurner.h"
+#include "Fenmoor/Source/ExportController/ProgressWndController.h"
+#include "Fenmoor/Source/Play/PlayControl.h"
+#include "Fenmoor/Source/View/Services/QtAlertSheet.h"
+#include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
+
+#include <QPushButton>
+
+#include <utility>
+
+MainWndExport::MainWndExport(MainWndController& window, fm::Asker& asker, fm::FileChooser& chooser,
+    fm::DesktopServices& desktop, ExportCoordinator::Services extra)
+    : QObject(&window)
+    , window_(window)
+{
+    extra.host = this;
+    extra.asker = &asker;
+    extra.chooser = &chooser;
+    extra.desktop = &desktop;
+    extra.window = &window;
+    // The DVD side: the library's writers, and the DVD exporter, whose failures the
+    // coordinator says; its burn-failed sheet hangs from the progress window.
+    if (!extra.burner) {
+        extra.burner = std::make_shared<LibraryExportBurner>();
+    }
+    if (!extra.dvdJobs) {
+        extra.dvdJobs = [this, &asker, &desktop] {
+            return std::make_unique<DVDExporterJob>(
+                DVDExporter::Services {&asker, alertSheet_.get(), &desktop, true});
+        };
+    }
+    coordinator_ = std::make_unique<ExportCoordinator>(std::move(extra));
+    alertSheet_ = std::make_unique<fm::QtAlertSheet>(&coordinator_->progressWindow());
+    window.setExportAction([this] { coordinator_->exportMovie(window_.btnExport()); });
+}
+
+MainWndExport::~MainWndExport()
+{
+    // Closing in the middle of an export: the conversion is cancelled, and frames still
+    // being made on the work thread ask this host; let them finish before it goes.
+    const bool exporting = coordinator_->isExporting();
+    coordinator_.reset();
+    if (exporting) {
+        OperationThreadQueue::share().waitUntilAllOperationsAreFinished();
+    }
+}
+
+double MainWndExport::getVideoLength()
+{
+    return window_.getVideoLength();
+}
+
+QImage MainWndExport::getVideoImageAtTime(double seconds)
+{
+    return window_.getVideoImageAtTime(seconds);
+}
+
+std::vector<fm::exporting::ExportAudioClip> MainWndExport::exportAudioClips()
+{
+    TimelinePorts& t = window_.tracks();
+    const auto line
+        = [](const std::unique_ptr<MusicTrackPort>& track) { return track ? track->musicLine() : nullptr; };
+    return fm::exporting::ExportAudioPieces::clipsOf({line(t.music), line(t.videoSound), line(t.voiceover)});
+}
+
+void MainWndExport::saveProject()
+{
+    window_.saveProjectInMain();
+}
+
+void MainWndExport::pausePreview()
+{
+    window_.pausePlay();
+}
+
+void MainWndExport::stopVoiceoverRecording()
+{
+    if (VoiceoverRecordControl* voiceover = window_.voiceoverRecordControl();
+        voiceover && voiceover->isRecordingVoiceover()) {
+        voiceover->stopAudioRecord();
+    }
+}
+
+void MainWndExport::flushPhotoAudioPlay()
+{
+    window_.flushPhotoAudioPlay();
+}
+
+void MainWndExport::clearPlay()
+{
+    window_.playControl().clearPlay();
+}
