@@ -1,6 +1,7 @@
 // The keyed unarchiver with every archived class of the application registered: each
 // input is read as a whole archive (projects, clips, DVD projects), and what comes back
 // is archived again, as a save after an open would.
+#include "Fenmoor/Media/ProjectInfoItem.h"
 #include "Fenmoor/Motion/ImageCropItem.h"
 #include "Fenmoor/Motion/MotionItem.h"
 #include "Fenmoor/Motion/MotionStatusItem.h"

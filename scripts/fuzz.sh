@@ -20,7 +20,7 @@ if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
   seconds=$1
   shift
 fi
-all=(plist expression composition cue subtitle templates dvdmenu archive)
+all=(plist expression composition cue subtitle templates dvdmenu archive project)
 names=("$@")
 [ ${#names[@]} -eq 0 ] && names=("${all[@]}")
 for n in "${names[@]}"; do
@@ -68,8 +68,8 @@ seed() {
     dvdmenu)
       find resources/menu_template.plugin/Menu -name Template.plist -print0 | while IFS= read -r -d '' p; do
         cp -n "$p" "$corpus/$(basename "$(dirname "$p")" | tr ' ' _).plist"; done ;;
-    archive)
-      FENMOOR_FUZZ_SEEDS="$corpus" "$build/fuzz/fuzz_archive" >/dev/null 2>&1 ;;
+    archive | project)
+      FENMOOR_FUZZ_SEEDS="$corpus" "$build/fuzz/fuzz_$name" >/dev/null 2>&1 ;;
   esac
   if [ -d "fuzz/seeds/$name" ]; then cp -n fuzz/seeds/"$name"/* "$corpus/"; fi
 }
