@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtGlobal>
@@ -35,6 +38,16 @@ inline void quietLogs()
 {
     [[maybe_unused]] static const bool once
         = (qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {}), true);
+}
+
+// The font system keeps caches it fills on first use; filled before fuzzing, they are
+// not taken for a leak of the first input that draws or measures text.
+inline void warmUpFonts()
+{
+    QFontDatabase::families();
+    for (const QString& family : {QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans"), QString()}) {
+        QFontMetricsF(QFont(family, 24)).horizontalAdvance(QStringLiteral("Fenmoor 0123"));
+    }
 }
 
 // A folder that lives as long as the process, in memory when the system has a shared

@@ -67,6 +67,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
     fuzz::quietLogs();
+    fuzz::warmUpFonts();
     fuzz::writeSeedsIfAsked(writeSeeds);
     return 0;
 }

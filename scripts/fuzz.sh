@@ -86,6 +86,7 @@ for n in "${names[@]}"; do
   log=$work/$n.log
   # A crash stops the run; its input is in findings/NAME.
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions=$src/fuzz/lsan.supp \
     QT_QPA_PLATFORM=offscreen \
     "$build/fuzz/fuzz_$n" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" "$corpus" \

@@ -1,5 +1,6 @@
 // Property lists in both formats, and how readers report bad files.
 
+#include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyList.h"
 #include "support/fixtures.h"
 
@@ -114,4 +115,53 @@ TEST(PropertyList, ValuesAPlistCannotHoldAreRefused)
     EXPECT_FALSE(
         PropertyList::writeFile(dir.file("no/such/folder/a.plist"), sampleTree(), PlistFormat::Xml, &error));
     EXPECT_TRUE(error.contains("no/such/folder/a.plist")) << error.toStdString();
+}
+
+// A binary property list of one dictionary { key: 1 } whose key object is given as its
+// raw bytes (marker and content).
+static QByteArray dictWithKeyObject(const QByteArray& key)
+{
+    QByteArray bytes("bplist00");
+    const char dict[] = {char(0xD1), 1, 2};
+    const int dictAt = int(bytes.size());
+    bytes.append(dict, 3);
+    const int keyAt = int(bytes.size());
+    bytes.append(key);
+    const int valueAt = int(bytes.size());
+    bytes.append("\x10\x01", 2);
+    const int table = int(bytes.size());
+    bytes.append(char(dictAt)).append(char(keyAt)).append(char(valueAt));
+    bytes.append(QByteArray(6, '\0')).append(char(1)).append(char(1));
+    for (quint64 v : {quint64(3), quint64(0), quint64(table)}) {
+        for (int i = 7; i >= 0; --i) {
+            bytes.append(char((v >> (8 * i)) & 0xFF));
+        }
+    }
+    return bytes;
+}
+
+// Keys libplist would read back by aborting the process (found by fuzzing a project's
+// timeline file): refused as damaged, never a crash.
+TEST(PropertyList, DictionaryKeysThatAreNotPlainStringsAreRefused)
+{
+    ASSERT_EQ(fm::PropertyList::fromData(dictWithKeyObject(QByteArray("\x52"
+                                                                      "ab",
+                                             3)))
+                  .toMap()
+                  .keys(),
+        QStringList {"ab"});
+    const QByteArray keys[] = {
+        QByteArray("\x52"
+                   "a\0",
+            3), // ASCII with a NUL
+        QByteArray("\x62\0a\0\0", 5), // UTF-16 with a NUL
+        QByteArray("\x10\x05", 2), // an integer
+    };
+    for (const QByteArray& key : keys) {
+        SCOPED_TRACE(key.toHex().toStdString());
+        QString error;
+        EXPECT_FALSE(fm::PropertyList::fromData(dictWithKeyObject(key), &error).isValid());
+        EXPECT_TRUE(error.contains("dictionary key")) << error.toStdString();
+        EXPECT_FALSE(fm::KeyedUnarchiver::fromData(dictWithKeyObject(key), &error));
+    }
 }

@@ -43,6 +43,7 @@ private:
     struct Node {
         quint64 refsStart = 0;
         quint64 refCount = 0; // 0 for scalars
+        bool dict = false; // its first half of references are the keys
     };
     struct Frame {
         quint64 index;
@@ -115,6 +116,44 @@ private:
         }
         node->refsStart = pos;
         node->refCount = count * perEntry;
+        node->dict = dict;
+        return true;
+    }
+
+    // libplist aborts the process when it reads back a dictionary key that is not a
+    // string or that holds a NUL character: such keys are refused here.
+    bool isReadableKey(quint64 index) const
+    {
+        const quint64 offset = readBigEndian(d_ + tableOffset_ + index * offsetSize_, offsetSize_);
+        if (offset < 8 || offset >= tableOffset_) {
+            return false;
+        }
+        const int type = d_[offset] >> 4;
+        if (type != 0x5 && type != 0x6) {
+            return false;
+        }
+        quint64 length = d_[offset] & 0x0F;
+        quint64 pos = offset + 1;
+        if (length == 0x0F) {
+            if (pos >= tableOffset_ || (d_[pos] >> 4) != 0x1 || (d_[pos] & 0x0F) > 3) {
+                return false;
+            }
+            const int size = 1 << (d_[pos] & 0x0F);
+            if (pos + 1 + size > tableOffset_) {
+                return false;
+            }
+            length = readBigEndian(d_ + pos + 1, size);
+            pos += 1 + size;
+        }
+        const quint64 unit = type == 0x6 ? 2 : 1;
+        if (length > (tableOffset_ - pos) / unit) {
+            return false;
+        }
+        for (quint64 i = 0; i < length; ++i) {
+            if (d_[pos + i * unit] == 0 && (unit == 1 || d_[pos + i * unit + 1] == 0)) {
+                return false;
+            }
+        }
         return true;
     }
 
@@ -140,6 +179,9 @@ private:
                 const quint64 child = ref(f.node, f.next++);
                 if (child >= objectCount_) {
                     return fail(QStringLiteral("object reference out of range"));
+                }
+                if (f.node.dict && f.next <= f.node.refCount / 2 && !isReadableKey(child)) {
+                    return fail(QStringLiteral("a dictionary key that is not a plain string"));
                 }
                 if (state_[child] == 1) {
                     return fail(QStringLiteral("a container contains itself"));
