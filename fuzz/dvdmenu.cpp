@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    // Kept to the end, never destroyed: what it holds stays reachable, not a leak at exit.
+    [[maybe_unused]] static auto* app = new QGuiApplication(*argc, *argv);
     fuzz::quietLogs();
     fuzz::warmUpFonts();
     return 0;

@@ -41,7 +41,8 @@ void writeSeeds(const QDir& dir)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    // Kept to the end, never destroyed: what it holds stays reachable, not a leak at exit.
+    [[maybe_unused]] static auto* app = new QGuiApplication(*argc, *argv);
     fuzz::quietLogs();
     fuzz::warmUpFonts();
     fuzz::writeSeedsIfAsked(writeSeeds);
