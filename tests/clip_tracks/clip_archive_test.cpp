@@ -8,6 +8,10 @@
 #include "platform/foundation/SharedState.h"
 
 #include <QDir>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 using namespace cliptest;
 
@@ -220,4 +224,28 @@ TEST(ClipArchive, AnAudioFileThatCannotBePutInTheFolderFailsTheSave)
     EXPECT_TRUE(errors.join('\n').contains(sound)) << errors.join('\n').toStdString();
     EXPECT_TRUE(errors.join('\n').contains("No space left on device"));
     EXPECT_TRUE(filesIn(saved.path()).isEmpty());
+}
+
+TEST(ClipArchive, ARestoreFromAnotherThreadLandsOnTheGuiThread)
+{
+    MusicTrack music(30.0f);
+    TextTrack text;
+    QVariantMap dictionary {
+        {kAryMusicViewItemsKey, QVariantList {QVariant::fromValue<fm::ArchivablePtr>(musicClip(40, 30))}},
+        {kTextAryTextViewItemsKey, QVariantList {QVariant::fromValue<fm::ArchivablePtr>(textClip(60, 50))}}};
+    std::atomic<bool> done {false};
+    std::thread reader([&] {
+        music.track.readAllDateFromDic(dictionary);
+        text.track.readAllDateFromDic(dictionary);
+        done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+    reader.join();
+    ASSERT_EQ(music.track.items().size(), 1u);
+    ASSERT_EQ(text.track.items().size(), 1u);
+    EXPECT_DOUBLE_EQ(music.track.items()[0]->frame().x, 40) << "restored without layout";
+    EXPECT_EQ(music.track.items()[0]->clipDelegate(), static_cast<ClipItemDelegate*>(&music.track));
+    EXPECT_NE(music.widget(0), nullptr);
+    EXPECT_NE(text.widget(0), nullptr);
+    EXPECT_EQ(music.widget(0)->thread(), QThread::currentThread());
 }
