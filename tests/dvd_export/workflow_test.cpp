@@ -181,6 +181,14 @@ TEST(BurnDVDWorkflow, StepListsFollowTheTargetsAndTheMenu)
         QDir(workflow.workFolder()).removeRecursively();
     }
 
+    // Without a work path nothing is made beside the root: the build only ends, failed.
+    W nowhere;
+    EXPECT_FALSE(nowhere.burn(project(file, false), "N", QString(), dir.file("f3"), {}, nullptr));
+    EXPECT_EQ(nowhere.stepNames(), QStringList {W::kFinalStep});
+    nowhere.start();
+    EXPECT_EQ(nowhere.outcome(), W::Outcome::Failed);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("f3")));
+
     // A linked title of M MiB counts only in the part the divisor leaves out.
     W linked;
     ASSERT_TRUE(linked.burn(project(file, false), "N", dir.file("work"), dir.file("f2"), {}, nullptr));

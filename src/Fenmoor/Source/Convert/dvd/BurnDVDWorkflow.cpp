@@ -346,6 +346,11 @@ bool BurnDVDWorkflow::burn(const std::shared_ptr<DVDLibrary>& project, const QSt
     if (!project) {
         return refuse(QStringLiteral("There is no DVD project."));
     }
+    if (work.isEmpty() || !QDir::isAbsolutePath(work)) {
+        // Never a folder beside the file system's root or the current one.
+        workFolder_.set(QString());
+        return refuse(QStringLiteral("There is no work folder for the DVD."));
+    }
     for (const QString& target : {folder, iso}) {
         if (!target.isEmpty() && existsOrLink(target)) {
             // Never replaced: it may be the person's own folder.
@@ -667,6 +672,9 @@ Result BurnDVDWorkflow::runBurn(DVDBurn& burner, const QString& image, QString* 
 void BurnDVDWorkflow::runFinalStep()
 {
     const QString work = workFolder_.get();
+    if (work.isEmpty()) {
+        return; // nothing was made
+    }
     const QString media = work + QStringLiteral("/dvd.dvdmedia");
     const QString image = work + QStringLiteral("/dvd.iso");
     bool keepWork = false;
@@ -705,7 +713,5 @@ void BurnDVDWorkflow::runFinalStep()
     }
     removePath(media);
     removePath(image);
-    if (!work.isEmpty()) {
-        removePath(work);
-    }
+    removePath(work);
 }
