@@ -27,6 +27,7 @@
 
 #include "Fenmoor/Media/ProjectDisk.h"
 #include "Fenmoor/Media/ProjectInfoItem.h"
+#include "Fenmoor/Media/ProjectListInterfaces.h"
 #include "Fenmoor/Media/ProjectStoreDelegate.h"
 
 #include <QDateTime>
@@ -44,7 +45,7 @@ class Asker;
 class SerialQueue;
 } // namespace fm
 
-class ProjectStore : public QObject {
+class ProjectStore : public QObject, public ProjectListDataSource, public ProjectListDelegate {
     Q_OBJECT
 public:
     using Clock = std::function<QDateTime()>;
@@ -83,19 +84,19 @@ public:
     // --- the project list's delegate ---
     // Opens the record's project (saving the open one first when edited). Choosing the
     // open project does nothing. False when refused.
-    bool willOpenProjectItem(const std::shared_ptr<ProjectInfoItem>& record);
+    bool willOpenProjectItem(const std::shared_ptr<ProjectInfoItem>& record) override;
     // Deletes the record's project (after the person confirmed). Deleting the open one
     // opens the most recently created remaining project, or a new one.
-    bool willDeleteProjectItem(const std::shared_ptr<ProjectInfoItem>& record);
+    bool willDeleteProjectItem(const std::shared_ptr<ProjectInfoItem>& record) override;
     // The record at `index` got the name; it is written into its folder at once.
-    void didUpdateProjectName(int index, const QString& name);
+    void didUpdateProjectName(int index, const QString& name) override;
 
     // --- the project list's data source ---
-    int numberOfProjectInfos() const { return static_cast<int>(mtAryProjectInfos_.size()); }
-    std::shared_ptr<ProjectInfoItem> projectInfoOfIndex(int index) const;
-    bool shouldSetProjectName(const QString&, int) const { return true; }
+    int numberOfProjectInfos() const override { return static_cast<int>(mtAryProjectInfos_.size()); }
+    std::shared_ptr<ProjectInfoItem> projectInfoOfIndex(int index) const override;
+    bool shouldSetProjectName(const QString&, int) const override { return true; }
     // The row of the open project, or -1.
-    int appliedIndex() const;
+    int appliedIndex() const override;
 
     // --- state ---
     std::shared_ptr<ProjectInfoItem> oCurrentProjectInfoItem() const { return oCurrentProjectInfoItem_; }

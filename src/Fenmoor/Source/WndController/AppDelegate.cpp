@@ -2,6 +2,8 @@
 
 #include "PreferenceWndController.h"
 
+#include "Fenmoor/Media/ProjectInfoSetViewController.h"
+#include "Fenmoor/Media/UniversalMediaViewController.h"
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Control/DesktopServices.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
@@ -85,6 +87,15 @@ bool AppDelegate::applicationDidFinishLaunching()
     connect(
         mainWnd_.get(), &MainWndController::closeApproved, this, &AppDelegate::applicationShouldTerminate);
     setupApp();
+
+    // The media panel: recordings, the media browser and the project list over the store.
+    auto* panel = new UniversalMediaViewController(&mainWnd_->projectStore(), options_.asker);
+    panel->initialyExpandMainItem(0, 0, 0.4);
+    panel->updateRecordAudioDirectory(folders_.recordAudioDirectory());
+    panel->updateRecordVideoDirecotry(folders_.recordVideoDirectory());
+    mainWnd_->setMediaPanel(panel);
+    newProjectObserver_ = fm::NotificationCenter::defaultCenter().addObserver(
+        kNotificationNewProject, nullptr, [this](const fm::Notification&) { mainWnd_->createProject(); });
 
     mainWnd_->fitToScreen();
     mainWnd_->show();

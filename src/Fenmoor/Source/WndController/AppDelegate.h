@@ -15,6 +15,7 @@
 #include "Fenmoor/Shell/AppFolders.h"
 #include "Fenmoor/Shell/ExportCoordinator.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -81,5 +82,7 @@ private:
     Options options_;
     fm::AppFolders folders_;
     std::unique_ptr<MainWndController> mainWnd_;
+    // The project list's New: the main window makes the project.
+    fm::ObserverToken newProjectObserver_;
     std::unique_ptr<PreferenceWndController> preferences_;
 };

@@ -1,0 +1,81 @@
+#include "Fenmoor/Media/ProjectListLogic.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace ProjectListLogic {
+
+QString lengthText(int64_t seconds)
+{
+    const int64_t s = std::max<int64_t>(seconds, 0);
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600, 2, 10, QLatin1Char('0'))
+        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString sizeText(const QSizeF& size)
+{
+    return QStringLiteral("%1x%2")
+        .arg(static_cast<int64_t>(size.width()))
+        .arg(static_cast<int64_t>(size.height()));
+}
+
+int documentHeight(int rows, int viewHeight)
+{
+    return std::max(std::max(rows, 0) * kRowHeight, viewHeight);
+}
+
+QRect rowFrame(int index, int width)
+{
+    return QRect(0, index * kRowHeight, width, kRowHeight);
+}
+
+QRectF coverFit(const QSizeF& image, const QSizeF& box)
+{
+    if (image.isEmpty() || box.isEmpty()) {
+        return {};
+    }
+    const double ratio = image.width() / image.height();
+    QSizeF drawn;
+    if (ratio > box.width() / box.height()) {
+        drawn = QSizeF(box.height() * ratio, box.height());
+    } else {
+        drawn = QSizeF(box.width(), box.width() / ratio);
+    }
+    return QRectF(QPointF((box.width() - drawn.width()) / 2.0, (box.height() - drawn.height()) / 2.0), drawn);
+}
+
+std::array<QColor, 3> chosenGradient()
+{
+    return {QColor(70, 100, 140), QColor(60, 80, 125), QColor(70, 100, 140)};
+}
+
+std::array<QColor, 3> appliedGradient()
+{
+    return {QColor(30, 60, 100), QColor(20, 40, 85), QColor(30, 60, 100)};
+}
+
+std::vector<int> matchRows(const QStringList& existing, const QStringList& wanted)
+{
+    QHash<QString, int> rows;
+    rows.reserve(existing.size());
+    for (int i = existing.size() - 1; i >= 0; --i) {
+        rows.insert(existing[i], i);
+    }
+    std::vector<int> matches;
+    matches.reserve(static_cast<size_t>(wanted.size()));
+    for (const QString& key : wanted) {
+        // take(): a row serves one record only.
+        matches.push_back(rows.contains(key) ? rows.take(key) : -1);
+    }
+    return matches;
+}
+
+bool animateReload(int before, int after)
+{
+    return std::min(before, after) >= 1 && std::max(before, after) >= 2;
+}
+
+} // namespace ProjectListLogic

@@ -1,0 +1,210 @@
+#include "Fenmoor/Media/RecordFiles.h"
+
+#include "platform/foundation/FileDescriptor.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace RecordFiles {
+
+namespace {
+
+constexpr int kNameAttempts = 10000;
+
+QString errnoText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+QString candidateName(const QString& fileName, int n)
+{
+    if (n == 0) {
+        return fileName;
+    }
+    const QFileInfo info(fileName);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix();
+    // A name without a base ("x" has one, ".m4a" has none) keeps its whole text.
+    if (base.isEmpty() || suffix.isEmpty()) {
+        return QStringLiteral("%1_%2").arg(fileName).arg(n);
+    }
+    return QStringLiteral("%1_%2.%3").arg(base).arg(n).arg(suffix);
+}
+
+// Copies into a new file (O_EXCL: a taken name fails with EEXIST, nothing is
+// overwritten). A failed copy removes what it wrote.
+bool copyNew(const QString& source, const QString& target, int* err)
+{
+    fm::UniqueFd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid()) {
+        *err = errno;
+        return false;
+    }
+    const QByteArray targetName = QFile::encodeName(target);
+    fm::UniqueFd out(::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!out.valid()) {
+        *err = errno;
+        return false;
+    }
+    if (!fm::copyAllBytes(in.get(), out.get(), err) || ::fsync(out.get()) != 0 || out.close() != 0) {
+        if (*err == 0) {
+            *err = errno;
+        }
+        ::unlink(targetName.constData());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString mediaKindOf(const QString& path)
+{
+    static const QMimeDatabase db;
+    const QString name = db.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
+    for (const char* kind : {"image", "video", "audio"}) {
+        if (name.startsWith(QLatin1String(kind) + QLatin1Char('/'))) {
+            return QString::fromLatin1(kind);
+        }
+    }
+    return {};
+}
+
+bool listFiles(const QString& folder, Filter filter, QStringList* paths, QString* error)
+{
+    paths->clear();
+    std::error_code ec;
+    const fs::path dir(QFile::encodeName(folder).toStdString());
+    if (folder.isEmpty() || !fs::is_directory(dir, ec)) {
+        return true;
+    }
+    fs::directory_iterator it(dir, ec);
+    if (ec) {
+        if (error) {
+            *error = QString::fromStdString(ec.message());
+        }
+        return false;
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        const QString name = QFile::decodeName(entry.path().filename().string().c_str());
+        if (name.startsWith(QLatin1Char('.'))) {
+            continue;
+        }
+        std::error_code typeError;
+        // Follows links: a broken one is no regular file.
+        if (!entry.is_regular_file(typeError)) {
+            continue;
+        }
+        const QString path = QFile::decodeName(entry.path().string().c_str());
+        if (::access(QFile::encodeName(path).constData(), R_OK) != 0) {
+            continue;
+        }
+        if (filter == Filter::MediaFile && mediaKindOf(path).isEmpty()) {
+            continue;
+        }
+        paths->push_back(path);
+    }
+    if (ec && error) {
+        *error = QString::fromStdString(ec.message());
+    }
+    std::sort(paths->begin(), paths->end(), [](const QString& a, const QString& b) {
+        const int c = QFileInfo(a).fileName().compare(QFileInfo(b).fileName(), Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return !ec;
+}
+
+DeleteOutcome deleteFiles(const QStringList& paths)
+{
+    DeleteOutcome outcome;
+    for (const QString& path : paths) {
+        const QByteArray native = QFile::encodeName(path);
+        const QString name = QFileInfo(path).fileName();
+        struct stat st { };
+        if (::lstat(native.constData(), &st) != 0) {
+            if (errno == ENOENT) {
+                outcome.skipped << path;
+            } else {
+                outcome.failed << QStringLiteral("%1: %2").arg(name, errnoText(errno));
+            }
+            continue;
+        }
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            outcome.failed << QStringLiteral("%1: it is not a file, so it is left in place").arg(name);
+            continue;
+        }
+        if (::unlink(native.constData()) != 0) {
+            if (errno == ENOENT) {
+                outcome.skipped << path;
+            } else {
+                outcome.failed << QStringLiteral("%1: %2").arg(name, errnoText(errno));
+            }
+            continue;
+        }
+        outcome.deleted << path;
+    }
+    return outcome;
+}
+
+QString bringIn(const QString& source, const QString& folder, bool* linked, QString* error)
+{
+    const QString fileName = QFileInfo(source).fileName();
+    auto fail = [error](const QString& why) {
+        if (error) {
+            *error = why;
+        }
+        return QString();
+    };
+    if (fileName.isEmpty() || folder.isEmpty()) {
+        return fail(QStringLiteral("No file to bring in"));
+    }
+    struct stat st { };
+    if (::stat(QFile::encodeName(source).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return fail(QStringLiteral("\"%1\" is not a file").arg(source));
+    }
+    const QByteArray from = QFile::encodeName(source);
+    bool linking = true;
+    int lastError = 0;
+    for (int n = 0; n < kNameAttempts; ++n) {
+        const QString target = folder + QLatin1Char('/') + candidateName(fileName, n);
+        const QByteArray to = QFile::encodeName(target);
+        if (linking) {
+            if (::link(from.constData(), to.constData()) == 0) {
+                if (linked) {
+                    *linked = true;
+                }
+                return target;
+            }
+            if (errno == EEXIST) {
+                continue;
+            }
+            // Another file system, or links not allowed there: copy from this name on.
+            linking = false;
+        }
+        int err = 0;
+        if (copyNew(source, target, &err)) {
+            if (linked) {
+                *linked = false;
+            }
+            return target;
+        }
+        lastError = err;
+        if (err != EEXIST) {
+            break;
+        }
+    }
+    return fail(lastError ? errnoText(lastError) : QStringLiteral("No free name in \"%1\"").arg(folder));
+}
+
+} // namespace RecordFiles

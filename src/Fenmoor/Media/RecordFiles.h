@@ -1,0 +1,45 @@
+#pragma once
+// RecordFiles: the file work of the recordings pages and the media browser: which files
+// a folder lists, deleting recordings, and bringing a finished recording into its
+// folder.
+//
+// Only regular, visible, readable files are listed: folders, FIFOs, sockets, devices,
+// broken links and names starting with "." are left out. A deletion removes regular
+// files (a link is removed, never what it points to) and never a folder, and skips
+// files that are gone already. Bringing in never overwrites: a taken name makes the
+// file "<name>_1.<ext>", "<name>_2.<ext>", ...
+//
+// Threads: plain functions, any thread; they keep no state.
+
+#include <QString>
+#include <QStringList>
+
+namespace RecordFiles {
+
+enum class Filter {
+    AnyFile, // a recordings page lists every file
+    MediaFile, // the media browser lists images, videos and sounds (type by name)
+};
+
+// The listed files of `folder`, by name (case-insensitive), as full paths. A missing
+// folder lists nothing and is no error; a folder that cannot be read lists nothing and
+// returns false with *error.
+bool listFiles(const QString& folder, Filter filter, QStringList* paths, QString* error = nullptr);
+
+// The kind of a file by its name: "image", "video", "audio" or empty.
+QString mediaKindOf(const QString& path);
+
+struct DeleteOutcome {
+    QStringList deleted;
+    QStringList skipped; // already gone
+    QStringList failed; // "<file name>: <reason>", in plain words
+};
+DeleteOutcome deleteFiles(const QStringList& paths);
+
+// Puts `source` into `folder` by hard link, or by copy when the link fails (another
+// file system), under its own name or the first free numbered one. The new path, or
+// empty with *error.
+QString bringIn(
+    const QString& source, const QString& folder, bool* linked = nullptr, QString* error = nullptr);
+
+} // namespace RecordFiles

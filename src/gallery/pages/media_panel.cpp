@@ -1,0 +1,174 @@
+// The media panel: each tab over fixture folders, and project rows plain, chosen,
+// applied, without preview and with the delete button lit.
+#include "gallery/Gallery.h"
+
+#include "Fenmoor/Media/MediaBrowserViewController.h"
+#include "Fenmoor/Media/ProjectInfoItem.h"
+#include "Fenmoor/Media/ProjectInfoSetViewController.h"
+#include "Fenmoor/Media/ProjectListInterfaces.h"
+#include "Fenmoor/Media/RecordBrowserModel.h"
+#include "Fenmoor/Media/RecordMediaViewController.h"
+#include "Fenmoor/Media/UniversalMediaViewController.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class Records : public ProjectListDataSource {
+public:
+    std::vector<std::shared_ptr<ProjectInfoItem>> records;
+    int applied = 2;
+    int numberOfProjectInfos() const override { return static_cast<int>(records.size()); }
+    std::shared_ptr<ProjectInfoItem> projectInfoOfIndex(int i) const override
+    {
+        return records.at(static_cast<size_t>(i));
+    }
+    bool shouldSetProjectName(const QString&, int) const override { return true; }
+    int appliedIndex() const override { return applied; }
+};
+
+QImage preview(const QColor& top, const QColor& bottom)
+{
+    QImage img(320, 180, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, 0, 180);
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.fillRect(img.rect(), g);
+    p.setBrush(QColor(250, 220, 120));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(240, 60), 28, 28);
+    return img;
+}
+
+void fillRecords(Records& source)
+{
+    struct Fixture {
+        const char* date;
+        const char* name;
+        int64_t length;
+        QSize size;
+        bool hasPreview;
+    };
+    const Fixture fixtures[] = {
+        {"2024-08-14 18:22:05", "Summer by the sea", 3725, {1280, 720}, true},
+        {"2024-05-02 09:10:44", "Garden party", 154, {1920, 1080}, true},
+        {"2024-01-20 14:03:12", "New Project", 0, {1280, 720}, false},
+    };
+    for (const Fixture& f : fixtures) {
+        auto record = std::make_shared<ProjectInfoItem>();
+        record->setStrProjectCreationDate(QString::fromLatin1(f.date));
+        record->setStrProjectName(QString::fromLatin1(f.name));
+        record->setIProjectLength(f.length);
+        record->setSzProjectResolution(QSizeF(f.size));
+        if (f.hasPreview) {
+            record->setImgPreviewImage(source.records.empty()
+                    ? preview(QColor(90, 160, 230), QColor(20, 80, 140))
+                    : preview(QColor(120, 200, 110), QColor(40, 90, 30)));
+        }
+        source.records.push_back(record);
+    }
+}
+
+void waitForThumbnails(RecordBrowserModel* model)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (model->pendingThumbnails() > 0 && timer.elapsed() < 15000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+bool ffmpeg(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+        QStringList {"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} + args);
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+void mediaPanel(fm::gallery::Shots& shots)
+{
+    QTemporaryDir scratch;
+    const QString audio = scratch.filePath(QStringLiteral("RecordAudio"));
+    const QString video = scratch.filePath(QStringLiteral("RecordVideo"));
+    QDir().mkpath(audio);
+    QDir().mkpath(video);
+    for (const char* name : {"2024-08-14 18:30:01.m4a", "2024-08-14 18:41:17.m4a", "Intro voice.wav"}) {
+        QFile f(audio + QLatin1Char('/') + QString::fromLatin1(name));
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write("sound");
+        }
+    }
+    const char* colours[] = {"0x3a7bd5", "0xd5823a", "0x4caf50"};
+    for (int i = 0; i < 3; ++i) {
+        ffmpeg({"-f", "lavfi", "-i",
+            QStringLiteral("testsrc2=s=320x180:d=1:r=10,hue=h=%1,drawbox=c=%2@0.5:t=fill")
+                .arg(i * 120)
+                .arg(colours[i]),
+            "-c:v", "libx264", "-pix_fmt", "yuv420p",
+            QStringLiteral("%1/Clip %2.mp4").arg(video).arg(i + 1)});
+    }
+    // The media browser's roots in a scratch home.
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(scratch.path()));
+    QDir(scratch.path()).mkpath(QStringLiteral("Pictures/Holidays"));
+    QDir(scratch.path()).mkpath(QStringLiteral("Music"));
+    for (int i = 0; i < 4; ++i) {
+        preview(QColor::fromHsv(i * 80, 160, 230), QColor::fromHsv(i * 80, 200, 110))
+            .save(scratch.filePath(QStringLiteral("Pictures/Holidays/Photo %1.png").arg(i + 1)));
+    }
+
+    Records records;
+    fillRecords(records);
+    {
+        UniversalMediaViewController panel(nullptr, nullptr);
+        panel.vCtrlProjectInfoBrowserController()->setDataSource(&records);
+        panel.updateRecordAudioDirectory(audio);
+        panel.updateRecordVideoDirecotry(video);
+        panel.initialyExpandMainItem(0, 1, 0.4);
+        panel.resize(420, 520);
+        panel.switchToMediaBrowserType(UniversalMediaViewController::Projects);
+        panel.vCtrlProjectInfoBrowserController()->reloadProjectInfosWithAnimation(false);
+        shots.shot(QStringLiteral("media-panel-projects"), &panel);
+        panel.switchToMediaBrowserType(UniversalMediaViewController::RecordAudio);
+        shots.shot(QStringLiteral("media-panel-sounds"), &panel);
+        panel.switchToMediaBrowserType(UniversalMediaViewController::RecordVideo);
+        waitForThumbnails(panel.vCtrlRecordVideoBrowserController()->model());
+        shots.shot(QStringLiteral("media-panel-videos"), &panel);
+        panel.switchToMediaBrowserType(UniversalMediaViewController::MediaBrowser);
+        waitForThumbnails(panel.mediaBrowser()->model());
+        shots.shot(QStringLiteral("media-panel-media"), &panel);
+    }
+    qputenv("HOME", oldHome);
+
+    // Rows one by one: plain, chosen, applied (without preview), delete lit.
+    ProjectInfoSetViewController list;
+    list.setDataSource(&records);
+    list.resize(400, 3 * 86);
+    list.reloadProjectInfosWithAnimation(false);
+    const auto& rows = list.rows();
+    rows[0]->loseChoosen();
+    rows[1]->chooseProjectInfoView();
+    shots.shot(QStringLiteral("media-panel-rows"), &list);
+    rows[1]->loseChoosen();
+    rows[0]->vDeleteBackView()->setLit(true);
+    shots.shot(QStringLiteral("media-panel-rows-delete-lit"), &list);
+}
+
+} // namespace
+
+FM_GALLERY_PAGE(QStringLiteral("media-panel"), mediaPanel);
