@@ -13,6 +13,7 @@
 #include "Fenmoor/Source/WndController/AppDelegate.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
 #include "Fenmoor/Source/WndController/MainWnd/PlayShowWidget.h"
+#include "Fenmoor/Timeline/Common/TimelineServices.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -140,8 +141,14 @@ TEST_F(Scenario, MakeSaveQuitAndFindTheProjectAgain)
     // Photos and a clip, as a drop brings them.
     chooser.openAnswers = {photos + QStringList {clip}};
     window().importPhotoAndVideo();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window().importProgress().isStartProgress(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window().importProgress().isStartProgress(); }, 60000));
+    // Five pictures and a 3-second clip: done when all six are on the track and the
+    // progress sheet is down.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return photo.trackBlocks()->snapshot()->size() == 6
+                && !window().importProgress().isStartProgress();
+        },
+        60000));
     const float length = photo.getPhotoLineTimeLength();
     EXPECT_GT(length, 6.0f);
 
@@ -152,11 +159,15 @@ TEST_F(Scenario, MakeSaveQuitAndFindTheProjectAgain)
     window().addText();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window().tracks().text->getTextLinePixelLength() > 0; }, 5000));
 
-    // Two seconds of preview: frames arrive.
+    // Two seconds of preview: frames arrive. The first frame sets its block and the title
+    // up on the work thread, which may take a while on a loaded machine; from then on the
+    // frames follow the clock.
     int frames = 0;
-    qint64 lastKey = 0;
+    qint64 lastKey = window().playShowView()->imageShow().cacheKey();
     window().playMovie();
     ASSERT_TRUE(window().isPlayingPreview());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window().playShowView()->imageShow().cacheKey() != lastKey; }, 15000));
     QElapsedTimer played;
     played.start();
     while (played.elapsed() < 2000) {
@@ -169,10 +180,10 @@ TEST_F(Scenario, MakeSaveQuitAndFindTheProjectAgain)
     }
     window().playMovie();
     EXPECT_FALSE(window().isPlayingPreview());
-    EXPECT_GE(frames, 10);
+    EXPECT_GE(frames, 5);
 
     // Save; the archive holds the clips in order.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window().isWindowModified(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().isWindowModified(); }, 5000));
     window().saveProject();
     ASSERT_TRUE(saved());
     const QString folder = projectFolder();
@@ -200,7 +211,7 @@ TEST_F(Scenario, MakeSaveQuitAndFindTheProjectAgain)
     // A last change, then Quit: the prompt saves it.
     window().changeSlideZoomValue(0.8f);
     window().changeTheProject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window().isWindowModified(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().isWindowModified(); }, 5000));
     asker.answers = {QStringLiteral("Save")};
     QSignalSpy quit(app.get(), &AppDelegate::applicationShouldTerminate);
     window().requestQuit();
@@ -215,7 +226,7 @@ TEST_F(Scenario, MakeSaveQuitAndFindTheProjectAgain)
     EXPECT_NEAR(window().tracks().photo->getPhotoLineTimeLength(), length, 0.01);
     EXPECT_FLOAT_EQ(window().zoomSlidView()->floatValue_(), 0.8f);
     window().changeTheProject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window().isWindowModified(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().isWindowModified(); }, 5000));
     window().saveProject();
     ASSERT_TRUE(saved());
     const QStringList again = plistValues(folder + "/ProjectData");

@@ -16,11 +16,15 @@ PlayControl::PlayControl(std::shared_ptr<BlockFramePlayer> videoPlayControl, Aud
     }
     // The render step holds the road, not the play control: a frame still rendering
     // when the play control goes finishes on its own and is not delivered.
-    auto render = [road = frameRoad_](float t) -> std::optional<QImage> {
+    auto render = [road = frameRoad_, overlay = frameOverlay_](float t) -> std::optional<QImage> {
         if (fm::SharedState::instance().g_isConverting.load()) {
             return std::nullopt;
         }
-        return road->frameAtTime(t);
+        QImage frame = road->frameAtTime(t);
+        if (const FrameOverlay finish = overlay->get()) {
+            frame = finish(frame, t);
+        }
+        return frame;
     };
     // Deliveries run on the GUI thread, where the destructor detaches the renderer first.
     auto deliver = [this](const QImage& frame, float) { flushPlayImage(frame); };

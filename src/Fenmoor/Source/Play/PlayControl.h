@@ -33,12 +33,14 @@
 #include "Fenmoor/Source/Play/TimelineFrameRoad.h"
 #include "Fenmoor/Timeline/Common/ShellServices.h"
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
+#include "platform/foundation/Guarded.h"
 
 #include <QImage>
 #include <QTimer>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class PlayControl : public AudioTimeLinePlayControlDelegate {
@@ -64,6 +66,11 @@ public:
     void setPhotoMusicLineView(const IMusicLineViewController* track);
     void setRecordAudioLineViewController(const IMusicLineViewController* track);
     void setAudioMute(bool mute) { audioMute_ = mute; }
+    // Applied to each preview frame on the work thread, after its render and before its
+    // delivery (the main window lays the text track over it there, so the GUI thread never
+    // renders text). Any thread.
+    using FrameOverlay = std::function<QImage(const QImage& frame, float seconds)>;
+    void setFrameOverlay(FrameOverlay overlay) { frameOverlay_->set(std::move(overlay)); }
     bool audioMute() const { return audioMute_; }
     void setDelegate(PlayControlDelegate* delegate) { delegate_.store(delegate); }
     PlayControlDelegate* delegate() const { return delegate_.load(); }
@@ -122,6 +129,7 @@ private:
     std::unique_ptr<AudioTimeLinePlayControl> recordAudioPlayControl_;
     std::shared_ptr<TimelineFrameRoad> frameRoad_;
     std::shared_ptr<LatestFrameRenderer> frameRenderer_;
+    std::shared_ptr<fm::Guarded<FrameOverlay>> frameOverlay_ = std::make_shared<fm::Guarded<FrameOverlay>>();
     QTimer playTimer_;
     uint64_t startTimeMach_ = 0; // monotonic nanoseconds at the last start or seek
     float hadPlayTime_ = 0.0f;

@@ -11,6 +11,7 @@
 #include "Fenmoor/Library/QuartzPreviewController.h"
 #include "Fenmoor/Media/ProjectStore.h"
 #include "Fenmoor/Shell/EditCoordinator.h"
+#include "Fenmoor/Shell/FrameComposite.h"
 #include "Fenmoor/Shell/RealTimelinePorts.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Source/Play/TextPlayControl.h"
@@ -113,12 +114,16 @@ void MainWndController::buildControllers()
     importProgress_ = new ImportProgressWndController(this);
 
     // The text overlay and the preview clock.
-    textPlayControl_ = std::make_unique<TextPlayControl>(renderController_);
+    textPlayControl_ = std::make_shared<TextPlayControl>(renderController_);
     if (ports_.text) {
         textPlayControl_->setTextTimeLineViewController(ports_.text->textTrackItems());
     }
     playControl_ = std::make_unique<PlayControl>();
     playControl_->setDelegate(this);
+    // The text track over each preview frame, on the work thread with the frame itself.
+    playControl_->setFrameOverlay([text = textPlayControl_](const QImage& frame, float seconds) {
+        return fm::compositeTextOverlay(frame, text->getImageForTextAtTime(seconds));
+    });
     if (ports_.music) {
         playControl_->setMusicLineViewController(ports_.music->musicLine());
     }

@@ -320,7 +320,8 @@ private:
     TimelinePorts ports_;
     std::shared_ptr<RenderController> renderController_;
     std::unique_ptr<PlayControl> playControl_;
-    std::unique_ptr<TextPlayControl> textPlayControl_;
+    // Shared with the preview's frame overlay on the work thread.
+    std::shared_ptr<TextPlayControl> textPlayControl_;
     std::unique_ptr<EditCoordinator> edit_;
     std::unique_ptr<VoiceoverRecordControl> voiceover_;
     std::unique_ptr<ProjectStore> store_;

@@ -97,14 +97,15 @@ void MainWndController::flushPlayTime(float seconds)
 
 QImage MainWndController::flushPlayImage(const QImage& frame)
 {
-    const bool converting = fm::SharedState::instance().g_isConverting.load();
-    const float t = converting ? playControl_->videoConvertedTime() : playControl_->playTime();
-    const QImage composite = fm::compositeTextOverlay(frame, textPlayControl_->getImageForTextAtTime(t));
-    if (converting || QThread::currentThread() != thread()) {
-        return composite;
+    // The preview's frames arrive on the GUI thread with the text already laid over them
+    // on the work thread (PlayControl's frame overlay); the export asks on its own thread
+    // and gets the text laid over here.
+    if (QThread::currentThread() != thread() || fm::SharedState::instance().g_isConverting.load()) {
+        return fm::compositeTextOverlay(
+            frame, textPlayControl_->getImageForTextAtTime(playControl_->videoConvertedTime()));
     }
-    playShowView_->setImageShow(composite);
-    return composite;
+    playShowView_->setImageShow(frame);
+    return frame;
 }
 
 QImage MainWndController::getVideoImageAtTime(double seconds)
