@@ -14,10 +14,24 @@
 //       placed: lengths probed, own copies made, clips laid out; median milliseconds
 //   music_probe_max_error_s: the largest difference between a clip's probed length and
 //       ffprobe's duration of its file, seconds
+//   layout_1000_blocks_ms: the photo track of 1,000 blocks on screen laid out again, with
+//       its reports to the main window, mean milliseconds
+//   time_to_x_us: one time to x and one x to time on that track, mean microseconds
+//   ruler_repaint_1000_ms: the ruler over that track's 1,000 block ends repainted over a
+//       1280-px dirty rectangle, mean milliseconds
+//   import_100_photos_s: 100 JPEGs of 4000x3000 (made beforehand) imported onto the photo
+//       track on all cores, from the call to the last layout, seconds
+//   import_gui_stall_max_ms: the worst lateness of a 10 ms timer on the GUI thread during
+//       that import, milliseconds
+//   import_rss_growth_mb: the peak resident memory during that import minus the memory
+//       before it, megabytes
 
 #include "BenchSupport.h"
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
+#include "Fenmoor/Source/View/Ruler/RulerViews.h"
 #include "Fenmoor/Source/ViewController/MusicLineViewController/MusicLineViewController.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoLineBackView.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoLineViewController.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTemplateView.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
 #include "Fenmoor/Source/ViewController/TimelineCommon/TimelineTrackDelegate.h"
@@ -31,6 +45,11 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <fstream>
+#include <random>
+#include <string>
 
 #include <algorithm>
 #include <cmath>
@@ -91,11 +110,34 @@ double ffprobeDuration(const QString& path)
 
 } // namespace
 
+// The main window as the tracks see it: the time axis forwarded to the photo track.
+class AxisOfTrack : public TimelineTrackDelegate {
+public:
+    PhotoLineViewController* track = nullptr;
+    float getScalePixelForTime(float seconds) override { return track->getScalePixelForTime(seconds); }
+    float getTimeForScalePixel(float x) override { return track->getTimeForScalePixel(x); }
+};
+
+// A field of /proc/self/status in kilobytes ("VmRSS", "VmHWM"); 0 when unknown.
+long statusKb(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::stol(line.substr(field.size() + 1));
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    cpu_set_t allCores;
+    const bool haveCores = sched_getaffinity(0, sizeof allCores, &allCores) == 0;
     bench::pinToOneCore();
     QApplication app(argc, argv);
     fm::look::install(app);
@@ -234,6 +276,108 @@ int main(int argc, char** argv)
         }
         std::printf("music_import_10_files_ms: %.1f\n", median(times));
         std::printf("music_probe_max_error_s: %.3f\n", maxError);
+    }
+
+    // The photo track of 1,000 blocks: layout, the axis both ways, the ruler over it.
+    {
+        PhotoLineViewController track;
+        track.view()->resize(200000, PhotoLineBackView::kDefaultHeight);
+        PhotoLineViewController::Blocks blocks;
+        for (int i = 0; i < 1000; ++i) {
+            auto cell = std::make_shared<PhotoItemView>();
+            auto clip = PhotoLineItem::itemWithSourceImagePath(picture, picture);
+            clip->oMotionItem()->setDDuration(3 + i % 5);
+            cell->setPhotoLineItem(clip);
+            auto block = std::make_shared<PhotoTemplateView>();
+            block->insertPhotoItems({cell}, 0);
+            block->setIsContainTransition_(i > 0);
+            blocks.push_back(block);
+        }
+        track.loadTemplateFromTemplateItems(blocks, -1);
+        AxisOfTrack axis;
+        axis.track = &track;
+        track.setDelegate(&axis);
+        const int rounds = 50;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < rounds; ++i) {
+            track.refreshTemplateItemPoint();
+        }
+        std::printf("layout_1000_blocks_ms: %.3f\n", milliseconds(t) / rounds);
+
+        std::mt19937 random(7);
+        const float length = track.getPhotoLineTimeLength();
+        const float width = track.getPhotoLinePixelLength();
+        std::uniform_real_distribution<float> anyTime(0, length), anyX(0, width);
+        const int lookups = 20000;
+        float sink = 0;
+        t.restart();
+        for (int i = 0; i < lookups; ++i) {
+            sink += track.getScalePixelForTime(anyTime(random));
+            sink += track.getTimeForScalePixel(anyX(random));
+        }
+        std::printf("time_to_x_us: %.3f\n", milliseconds(t) * 1000.0 / (2.0 * lookups) + sink * 0.0);
+
+        ruler::TimeLineScaleView scale;
+        scale.setDelegate(&axis);
+        scale.resize(1280, 250);
+        scale.flushDrawLine(track.blockEndTimes());
+        QImage target(scale.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int i = 0; i < 5; ++i) {
+            scale.render(&target);
+        }
+        t.restart();
+        for (int i = 0; i < rounds; ++i) {
+            scale.render(&target, QPoint(), QRegion(0, 0, 1280, 250));
+        }
+        std::printf("ruler_repaint_1000_ms: %.3f\n", milliseconds(t) / rounds);
+        track.setDelegate(nullptr);
+    }
+
+    // 100 photos of 12 megapixels imported onto the track, the GUI thread watched. The
+    // import works on all cores, as it does for its users.
+    if (haveCores) {
+        sched_setaffinity(0, sizeof allCores, &allCores);
+    }
+    {
+        const QString big = dir.filePath("big.jpg");
+        photoLike(QSize(4000, 3000)).save(big, "JPEG", 90);
+        QStringList paths;
+        QDir(dir.path()).mkpath("photos");
+        for (int i = 0; i < 100; ++i) {
+            paths << dir.filePath(QStringLiteral("photos/photo%1.jpg").arg(i, 3, 10, QChar('0')));
+            QFile::copy(big, paths.back());
+        }
+        PhotoLineViewController track;
+        QTimer tick;
+        QElapsedTimer sinceTick;
+        double worst = 0;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            worst = std::max(worst, milliseconds(sinceTick) - 10.0);
+            sinceTick.restart();
+        });
+        {
+            std::ofstream clear("/proc/self/clear_refs");
+            clear << "5";
+        }
+        const long before = statusKb("VmRSS");
+        QElapsedTimer t;
+        t.start();
+        track.loadTemplateFromPaths(paths, -1);
+        sinceTick.start();
+        tick.start(10);
+        while (track.isImporting()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        const double seconds = milliseconds(t) / 1000.0;
+        tick.stop();
+        const long peak = statusKb("VmHWM");
+        if (track.aryTemplateItems().size() != 100) {
+            std::fprintf(stderr, "import placed %zu of 100 photos\n", track.aryTemplateItems().size());
+        }
+        std::printf("import_100_photos_s: %.2f\n", seconds);
+        std::printf("import_gui_stall_max_ms: %.1f\n", worst);
+        std::printf("import_rss_growth_mb: %.1f\n", (peak - before) / 1024.0);
     }
     return 0;
 }

@@ -181,6 +181,15 @@ float PhotoLineViewController::getScalePixelForTime(float seconds) const
     if (aryTemplateItems_.empty()) {
         return 0.0f;
     }
+    if (axis_.valid) {
+        // The first block whose end is at or past the time; the ends are the walk's sums.
+        const auto it = std::lower_bound(axis_.ends.begin(), axis_.ends.end(), seconds);
+        if (it == axis_.ends.end()) {
+            return static_cast<float>(aryTemplateItems_.back()->frame().maxX());
+        }
+        const size_t i = static_cast<size_t>(it - axis_.ends.begin());
+        return aryTemplateItems_[i]->getXPointForTime(seconds - axis_.starts[i]);
+    }
     float start = 0.0f;
     for (const auto& block : aryTemplateItems_) {
         const float duration = block->fSlideDuration_();
@@ -194,6 +203,14 @@ float PhotoLineViewController::getScalePixelForTime(float seconds) const
 
 float PhotoLineViewController::getTimeForScalePixel(float x) const
 {
+    if (axis_.valid) {
+        const auto it = std::lower_bound(axis_.rights.begin(), axis_.rights.end(), x);
+        if (it == axis_.rights.end()) {
+            return axis_.ends.empty() ? 0.0f : axis_.ends.back();
+        }
+        const size_t i = static_cast<size_t>(it - axis_.rights.begin());
+        return axis_.starts[i] + aryTemplateItems_[i]->getTimeForXPoint(x);
+    }
     float start = 0.0f;
     for (const auto& block : aryTemplateItems_) {
         if (static_cast<float>(block->frame().maxX()) >= x) {
@@ -332,8 +349,23 @@ void PhotoLineViewController::publishNow()
 {
     std::vector<PhotoTrackBlocks::Block> blocks;
     blocks.reserve(aryTemplateItems_.size());
+    // The axis's lookup table: each block's start and end (float sums, as the walk makes
+    // them) and its right edge. Used while the edges rise from left to right, i.e. the
+    // track is laid out.
+    axis_.starts.clear();
+    axis_.ends.clear();
+    axis_.rights.clear();
+    axis_.valid = true;
+    float start = 0.0f;
     for (const auto& block : aryTemplateItems_) {
-        blocks.push_back({block, block->fSlideDuration_()});
+        const float duration = block->fSlideDuration_();
+        blocks.push_back({block, duration});
+        const auto right = static_cast<float>(block->frame().maxX());
+        axis_.valid = axis_.valid && (axis_.rights.empty() || right >= axis_.rights.back());
+        axis_.starts.push_back(start);
+        start += duration;
+        axis_.ends.push_back(start);
+        axis_.rights.push_back(right);
     }
     published_->publish(std::move(blocks));
 }

@@ -203,6 +203,11 @@ private:
     RandomSource random_;
     std::deque<std::shared_ptr<Import>> imports_;
     std::shared_ptr<PhotoTrackBlocks> published_ = std::make_shared<PhotoTrackBlocks>();
+    // What the axis looks blocks up by, made with every publication (GUI thread).
+    struct AxisTable {
+        std::vector<float> starts, ends, rights;
+        bool valid = false;
+    } axis_;
     std::shared_ptr<std::atomic<bool>> republishQueued_ = std::make_shared<std::atomic<bool>>(false);
     // Lets work that ends on the GUI thread see whether the controller is still there.
     std::shared_ptr<PhotoLineViewController*> alive_;
