@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,11 +45,19 @@ void copyTo(const QString& from, const QString& to)
     ASSERT_TRUE(QFile::copy(from, to)) << to.toStdString();
 }
 
-int openDescriptors()
+// Descriptors of this process open on a file inside folder (pool threads keep
+// descriptors of their own, which say nothing about a grabber left open).
+int descriptorsOpenIn(const QString& folder)
 {
-    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd"))
-                                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
-                                .size());
+    const QString prefix = QDir(folder).canonicalPath() + QLatin1Char('/');
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(prefix)) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 bool waitForThumbnails(RecordBrowserModel& model)
@@ -110,9 +120,7 @@ TEST_F(RecordingsFolder, ThumbnailsArriveLaterAndLetTheirFilesGo)
     truncated.close();
     cut.close();
 
-    // The engine keeps a few descriptors for good on first use.
     EXPECT_FALSE(RecordBrowserModel::makeThumbnail(mp4Fixture("red"), true).isNull());
-    const int baseline = openDescriptors();
 
     RecordBrowserModel model(RecordBrowserModel::Kind::Video);
     model.updateRecordDirectoryPath(folder);
@@ -129,8 +137,8 @@ TEST_F(RecordingsFolder, ThumbnailsArriveLaterAndLetTheirFilesGo)
     EXPECT_TRUE(model.thumbnailAt(1).isNull()) << "a sound in the video folder gives no frame";
     EXPECT_TRUE(model.thumbnailAt(3).isNull()) << "a truncated movie shows an empty cell";
     EXPECT_TRUE(model.index(3).data(Qt::DecorationRole).isNull());
-    // No grabber is left open (a pool thread may have let go of one of its own).
-    EXPECT_LE(openDescriptors(), baseline);
+    // No grabber is left open on any of the movies.
+    EXPECT_EQ(descriptorsOpenIn(folder), 0);
 }
 
 TEST_F(RecordingsFolder, ARelistingWhileThumbnailsArePendingPutsNoneOnAWrongRow)
@@ -278,3 +286,23 @@ TEST_F(RecordingsFolder, BringingARecordingInLinksOrCopiesAndOverwritesNothing)
 }
 
 } // namespace
+
+// More movies than threads, each frame big enough for Qt to convert it in pieces on its
+// own pool: the thumbnails' jobs must not take every thread of that pool while they wait.
+TEST(RecordingsThumbnails, AFolderOfManyMoviesGetsAllItsThumbnails)
+{
+    fmtest::TempDir dir;
+    const QString movie = fmtest::cachedFixture(QStringLiteral("media-panel-wide.mp4"),
+        {"-f", "lavfi", "-i", "testsrc2=s=640x360:d=1:r=10", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const int count = 3 * std::max(2, QThread::idealThreadCount()) + 4;
+    for (int i = 0; i < count; ++i) {
+        copyTo(movie, dir.file(QStringLiteral("clip %1.mp4").arg(i, 3, 10, QLatin1Char('0'))));
+    }
+    RecordBrowserModel model(RecordBrowserModel::Kind::Video);
+    model.updateRecordDirectoryPath(dir.path());
+    ASSERT_EQ(model.rowCount(), count);
+    ASSERT_TRUE(waitForThumbnails(model)) << model.pendingThumbnails() << " thumbnails never came";
+    for (int i = 0; i < count; ++i) {
+        EXPECT_FALSE(model.thumbnailAt(i).isNull()) << i;
+    }
+}

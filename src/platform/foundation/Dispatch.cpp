@@ -16,9 +16,16 @@ void mainQueue(std::function<void()> fn)
     QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
+namespace {
+// Our own pool, not Qt's global one: Qt splits large image conversions and scalings into
+// pieces it runs on its global pool and waits for. Jobs that convert images while they
+// hold every thread of that same pool would wait for pieces no thread is left to run.
+Q_GLOBAL_STATIC(QThreadPool, sharedPool)
+} // namespace
+
 void globalQueue(std::function<void()> fn)
 {
-    QThreadPool::globalInstance()->start(std::move(fn));
+    sharedPool()->start(std::move(fn));
 }
 
 bool isMainThread()

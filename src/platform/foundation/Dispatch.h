@@ -1,6 +1,7 @@
 #pragma once
 // The three ways work leaves a thread: the main queue (a queued call on the GUI
-// thread's event loop), the global queue (Qt's shared thread pool) and serial queues
+// thread's event loop), the global queue (a shared thread pool of
+// our own, apart from the one Qt's image code uses) and serial queues
 // (SerialQueue). Calls take values or strong references; nothing here waits.
 
 #include <functional>
@@ -10,7 +11,7 @@ namespace fm::dispatch {
 // Runs fn later on the GUI thread. Without an application object (a tool, a test
 // without an event loop) it runs at once on the calling thread.
 void mainQueue(std::function<void()> fn);
-// Runs fn on a thread of the shared pool.
+// Runs fn on a thread of the shared pool (as many threads as cores).
 void globalQueue(std::function<void()> fn);
 // True on the thread of the application object, or when there is none yet.
 bool isMainThread();
