@@ -13,12 +13,14 @@
 #include "Fenmoor/Shell/EditCoordinator.h"
 #include "Fenmoor/Shell/FrameComposite.h"
 #include "Fenmoor/Shell/RealTimelinePorts.h"
+#include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Source/Play/TextPlayControl.h"
 #include "Fenmoor/Source/View/BackgroundView/BackgroundViews.h"
 #include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "Fenmoor/Source/View/Look/LookImages.h"
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
+#include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
 #include "Fenmoor/Source/WndController/RecordAudioWndController.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
 #include "platform/foundation/SharedState.h"
@@ -33,8 +35,27 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 
 namespace {
+
+// Lets what is already queued on the work thread run out (frames of a cancelled export or
+// of the preview read the tracks), serving the GUI thread's events meanwhile, as an
+// operation may wait for the GUI thread.
+void drainWorkQueue()
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    OperationThreadQueue::share().addOperationWithBlock([done] { done->store(true); });
+    while (!done->load()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!done->load()) {
+            QThread::msleep(1);
+        }
+    }
+}
 
 // The timeline row: a ruler over the four tracks, y-up origins as the tracks expect.
 constexpr int kTimelineHeight = 250;
@@ -87,6 +108,10 @@ MainWndController::~MainWndController()
         playControl_->pause();
         playControl_->setDelegate(nullptr);
     }
+    // An export goes first (a running one is cancelled), then the work thread's queued
+    // frames run out before the tracks they read are destroyed.
+    delete findChild<MainWndExport*>();
+    drainWorkQueue();
     edit_.reset();
     voiceover_.reset();
     store_.reset();
