@@ -72,9 +72,18 @@ public:
             releaseDrive();
             burn_drive_info* infos = nullptr;
             unsigned int count = 0;
-            if (burn_drive_scan(&infos, &count) <= 0) {
+            // The scan is done when it returns; 0 with no drive is a machine without a
+            // drive, which is no failure.
+            const int scanned = burn_drive_scan(&infos, &count);
+            if (scanned < 0) {
                 if (error) {
                     *error = QStringLiteral("the drive scan failed");
+                }
+                return drives;
+            }
+            if (count == 0) {
+                if (infos) {
+                    burn_drive_info_free(infos);
                 }
                 return drives;
             }
