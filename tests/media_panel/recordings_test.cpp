@@ -137,8 +137,10 @@ TEST_F(RecordingsFolder, ThumbnailsArriveLaterAndLetTheirFilesGo)
     EXPECT_TRUE(model.thumbnailAt(1).isNull()) << "a sound in the video folder gives no frame";
     EXPECT_TRUE(model.thumbnailAt(3).isNull()) << "a truncated movie shows an empty cell";
     EXPECT_TRUE(model.index(3).data(Qt::DecorationRole).isNull());
-    // No grabber is left open on any of the movies.
-    EXPECT_EQ(descriptorsOpenIn(folder), 0);
+    // No grabber is left open on any of the movies. A movie's decoding thread may still be
+    // closing its file just after the picture was posted; a grabber left open never does.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return descriptorsOpenIn(folder) == 0; }, 5000))
+        << descriptorsOpenIn(folder) << " descriptors stay open on the movies";
 }
 
 TEST_F(RecordingsFolder, ARelistingWhileThumbnailsArePendingPutsNoneOnAWrongRow)
