@@ -13,7 +13,7 @@
 // libdvdread: title table entries, and menu program chains less the root menu) and
 // peak_rss_mb.
 
-#include "ExportShow.h"
+#include "BenchShow.h"
 
 #include "Fenmoor/Source/Convert/dvd/BurnDVDWorkflow.h"
 #include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
@@ -22,7 +22,8 @@
 #include "QuorvinDVDMake/DVDLibrary.h"
 #include "QuorvinDVDMake/DVDLibraryResource.h"
 
-#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -30,7 +31,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <sys/resource.h>
 #include <thread>
 
 #include <dvdread/dvd_reader.h>
@@ -40,35 +40,13 @@ using namespace benchshow;
 
 namespace {
 
-struct Options {
-    QString photos;
-    QString music;
-    QString out;
-    double seconds = 0.0;
-    bool pal = false;
-    int width = 1280; // the export frame's width; its height keeps 16:9
-};
+constexpr const char* kUsage = "dvd_export_bench --photos DIR --music FILE --out DIR [--seconds N] "
+                               "[--standard ntsc|pal] [--width W]";
 
-bool parse(const QCoreApplication& app, Options* o)
+QList<QCommandLineOption> discOptions()
 {
-    QCommandLineParser parser;
-    parser.addOptions({{"photos", "folder of photos", "DIR"}, {"music", "music file", "FILE"},
-        {"out", "folder for the DVD", "DIR"}, {"seconds", "length of the show", "N", "0"},
-        {"standard", "ntsc or pal", "S", "ntsc"}, {"width", "export frame width", "W", "1280"}});
-    parser.process(app);
-    o->photos = parser.value("photos");
-    o->music = parser.value("music");
-    o->out = parser.value("out");
-    o->seconds = parser.value("seconds").toDouble();
-    o->pal = parser.value("standard") == QLatin1String("pal");
-    o->width = std::max(64, parser.value("width").toInt());
-    if (o->photos.isEmpty() || o->music.isEmpty() || o->out.isEmpty()) {
-        std::fprintf(stderr,
-            "usage: dvd_export_bench --photos DIR --music FILE --out DIR [--seconds N] [--standard "
-            "ntsc|pal]\n");
-        return false;
-    }
-    return true;
+    return {{"seconds", "length of the show", "N", "0"}, {"standard", "ntsc or pal", "S", "ntsc"},
+        {"width", "export frame width", "W", "1280"}};
 }
 
 // The main window of a DVD export: the show's frames fitted into the disc's picture.
@@ -109,58 +87,41 @@ std::pair<int, int> readDisc(const QString& folder)
 
 int main(int argc, char** argv)
 {
-    qputenv(
-        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    preferOffscreen();
     QGuiApplication app(argc, argv);
-    Options o;
-    if (!parse(app, &o)) {
+    ShowArguments args("folder for the DVD", discOptions(), kUsage);
+    if (!args.parse(app)) {
         return 2;
     }
-    QDir().mkpath(o.out);
-    const QString folder = o.out + QStringLiteral("/DVD");
-    const QString iso = o.out + QStringLiteral("/DVD.iso");
+    const double length = args.value("seconds").toDouble();
+    const bool pal = args.value("standard") == QLatin1String("pal");
+    const int width = std::max(64, args.value("width").toInt()); // the export frame; 16:9
+    QDir().mkpath(args.out);
+    const QString folder = args.out + QStringLiteral("/DVD");
+    const QString iso = args.out + QStringLiteral("/DVD.iso");
     if (QFileInfo::exists(folder) || QFileInfo::exists(iso)) {
-        std::fprintf(stderr, "%s already holds a DVD\n", qPrintable(o.out));
+        std::fprintf(stderr, "%s already holds a DVD\n", qPrintable(args.out));
         return 2;
     }
     QTemporaryDir scratch;
-    fm::SharedState& shared = fm::SharedState::instance();
-    shared.g_exportSize.set(QSizeF(o.width, std::round(o.width * 9.0 / 16.0)));
-    auto templates = std::make_shared<RenderController>();
-    shared.g_renderController.set(templates);
-
+    const auto templates = setUpExport(QSizeF(width, std::round(width * 9.0 / 16.0)));
     DvdWindow window;
     if (!buildProject(
-            ShowOptions {o.photos, o.music, 1280, 7, o.seconds}, window, *templates, scratch.path())) {
+            ShowOptions {args.photos, args.music, 1280, 7, length}, window, *templates, scratch.path())) {
         return 1;
     }
 
     auto exporter = DVDExporter::create();
-    exporter->buildDVDMenu(
-        dvdext::defaultMenuForAspectType(DVDLibraryResource::share(), 1), 1, o.pal ? 1 : 0);
+    exporter->buildDVDMenu(dvdext::defaultMenuForAspectType(DVDLibraryResource::share(), 1), 1, pal ? 1 : 0);
     const LMFFMovieFileOutputFormat format = exporter->dvdVideoFormat();
     window.aspect = format.aspect;
     const QString titleFile = scratch.filePath("tempVideo.dvd");
 
-    shared.g_isConverting.store(true);
-    window.play.clearPlay();
-    auto converter = TimelineConverter::create();
-    converter->setDelegate(&window);
-    converter->setFormat(format);
-    const auto start = Clock::now();
-    converter->exportToFile(titleFile);
-    while (!converter->isConvertFinished()) {
-        app.processEvents(QEventLoop::AllEvents, 50);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    const double converted = std::chrono::duration<double>(Clock::now() - start).count();
-    shared.g_isConverting.store(false);
-    converter->setDelegate(nullptr);
-    if (converter->isFailed()) {
-        std::fprintf(stderr, "conversion failed: %s\n", qPrintable(converter->errorString()));
+    Clock::time_point start;
+    if (!exportShow(app, window, format, titleFile, &start)) {
         return 1;
     }
-
+    const double converted = std::chrono::duration<double>(Clock::now() - start).count();
     // The build, as the exporter starts it, with both a folder and an image target.
     const auto project = exporter->dvd();
     const auto title = DVDExporter::createNewTitleByPath(titleFile);
@@ -179,10 +140,7 @@ int main(int argc, char** argv)
         workflow.start();
         done.store(true);
     });
-    while (!done.load()) {
-        app.processEvents(QEventLoop::AllEvents, 50);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    waitWithEvents(app, [&] { return done.load(); });
     worker.join();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     if (workflow.outcome() != BurnDVDWorkflow::Outcome::Succeeded) {
@@ -191,8 +149,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
+    const double rss = peakRssMb();
     const double floor = reencode(titleFile, format, scratch.filePath("floor.dvd"));
     const auto [titles, pages] = readDisc(folder);
     std::printf("wall_s: %.2f\n", wall);
@@ -202,6 +159,6 @@ int main(int argc, char** argv)
     std::printf("dvd_to_floor: %.2f\n", floor > 0 ? wall / floor : 0.0);
     std::printf("titles: %d\n", titles);
     std::printf("menu_pages: %d\n", pages);
-    std::printf("peak_rss_mb: %.1f\n", double(usage.ru_maxrss) / 1024.0);
+    std::printf("peak_rss_mb: %.1f\n", rss);
     return 0;
 }

@@ -1,34 +1,20 @@
-#pragma once
-// The show of the export benchmarks: a project built from a folder of photos and a music
-// file through the real model (every photo in name order, each with a standard pan-and-zoom
-// motion and a transition chosen at random from a fixed seed, one text clip, the music
-// looped under the whole show with fades), and a minimal main window that stands in for
-// the timeline widgets: it publishes the photo track, lays the text clip over each frame
-// and lists the music pieces. Also the re-encoding floor the benches compare with.
+#include "BenchShow.h"
 
-#include "Fenmoor/Source/Convert/TimelineConverter.h"
-#include "Fenmoor/Source/Play/PlayControl.h"
-#include "Fenmoor/Source/Play/TextPlayControl.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItem.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/TextLineItem.h"
-#include "Fenmoor/Timeline/Common/TimelineServices.h"
-#include "Fenmoor/Timeline/Quartz/RenderController.h"
 #include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/movie/LMSegmentMovie.h"
-#include "QuorvinMedia/output/LMFFMovieFileOutput.h"
 #include "measure/PhotoBlockFrames.h"
 #include "platform/foundation/SharedState.h"
 
-#include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
-#include <QTemporaryDir>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <sys/resource.h>
@@ -41,7 +27,7 @@ extern "C" {
 
 namespace benchshow {
 
-using Clock = std::chrono::steady_clock;
+namespace {
 
 // The one clip of the text track.
 class BenchTitle : public ITextItemView {
@@ -63,7 +49,7 @@ private:
 
 // What an import does before a photo reaches the track: a reduced copy for the preview,
 // decoded at a reduced size.
-inline QString smallImage(const QString& source, const QString& folder, int width)
+QString smallImage(const QString& source, const QString& folder, int width)
 {
     QImageReader reader(source);
     reader.setAutoTransform(true);
@@ -75,55 +61,67 @@ inline QString smallImage(const QString& source, const QString& folder, int widt
     return reader.read().save(path, "JPG", 90) ? path : source;
 }
 
-// The main window as far as the export needs it: the preview clock's frame road for the
-// photo track, with the text track laid over each frame.
-class BenchWindow : public TimelineConverterDelegate, public PlayControlDelegate {
-public:
-    PlayControl play;
-    TextPlayControl text;
-    std::shared_ptr<PhotoTrackBlocks> track = std::make_shared<PhotoTrackBlocks>();
-    std::shared_ptr<TextTrackItems> titles = std::make_shared<TextTrackItems>();
-    double length = 0.0;
-    MusicItems pieces;
+} // namespace
 
-    double videoDuration() override { return length; }
-    QImage getVideoImageAtTime(double seconds) override { return play.getVideoImageAtTime(seconds); }
-    MusicItems getMusicItemArrays() override { return pieces; }
-    void flushPlayTime(float) override { }
-    // Work thread: the frame of the time the export asked for.
-    QImage flushPlayImage(const QImage& frame) override
-    {
-        const fm::EffectImage overlay = text.getImageForTextAtTime(play.videoConvertedTime());
-        if (frame.isNull() || overlay.isNull()) {
-            return frame;
-        }
-        QImage out = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        // Only where the title is: the overlay's extent (y up) in whole frame pixels.
-        const QRect area
-            = (overlay.isInfinite() ? QRectF(QPointF(0, 0), out.size())
-                                    : overlay.extent().intersected(QRectF(QPointF(0, 0), out.size())))
-                  .toAlignedRect();
-        if (area.isEmpty()) {
-            return out;
-        }
-        QPainter painter(&out);
-        painter.drawImage(QPoint(area.x(), out.height() - area.y() - area.height()),
-            overlay.render(QRectF(area), area.size()));
+void preferOffscreen()
+{
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
+
+ShowArguments::ShowArguments(const QString& outHelp, const QList<QCommandLineOption>& own, const char* usage)
+    : usage_(usage)
+{
+    parser_.addOptions(
+        {{"photos", "folder of photos", "DIR"}, {"music", "music file", "FILE"}, {"out", outHelp, "PATH"}});
+    parser_.addOptions(own);
+}
+
+bool ShowArguments::parse(const QCoreApplication& app)
+{
+    parser_.process(app);
+    photos = parser_.value("photos");
+    music = parser_.value("music");
+    out = parser_.value("out");
+    if (photos.isEmpty() || music.isEmpty() || out.isEmpty()) {
+        std::fprintf(stderr, "usage: %s\n", usage_);
+        return false;
+    }
+    return true;
+}
+
+QImage BenchWindow::flushPlayImage(const QImage& frame)
+{
+    const fm::EffectImage overlay = text.getImageForTextAtTime(play.videoConvertedTime());
+    if (frame.isNull() || overlay.isNull()) {
+        return frame;
+    }
+    QImage out = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Only where the title is: the overlay's extent (y up) in whole frame pixels.
+    const QRect area
+        = (overlay.isInfinite() ? QRectF(QPointF(0, 0), out.size())
+                                : overlay.extent().intersected(QRectF(QPointF(0, 0), out.size())))
+              .toAlignedRect();
+    if (area.isEmpty()) {
         return out;
     }
-};
+    QPainter painter(&out);
+    painter.drawImage(
+        QPoint(area.x(), out.height() - area.y() - area.height()), overlay.render(QRectF(area), area.size()));
+    return out;
+}
 
-// The show of the export benches; seconds > 0 stretches or shortens every photo's motion
-// so that the show lasts about that long.
-struct ShowOptions {
-    QString photos;
-    QString music;
-    int width = 1280;
-    unsigned seed = 1;
-    double seconds = 0.0;
-};
+std::shared_ptr<RenderController> setUpExport(const QSizeF& frame)
+{
+    fm::SharedState& shared = fm::SharedState::instance();
+    shared.g_exportSize.set(frame);
+    auto templates = std::make_shared<RenderController>();
+    shared.g_renderController.set(templates);
+    return templates;
+}
 
-inline bool buildProject(
+bool buildProject(
     const ShowOptions& o, BenchWindow& window, RenderController& templates, const QString& scratch)
 {
     const QStringList names = QDir(o.photos).entryList(
@@ -189,8 +187,36 @@ inline bool buildProject(
     return true;
 }
 
-// Decodes the movie's pictures and encodes them again with the same settings; seconds.
-inline double reencode(const QString& movie, const LMFFMovieFileOutputFormat& format, const QString& target)
+void waitWithEvents(QCoreApplication& app, const std::function<bool()>& finished)
+{
+    while (!finished()) {
+        app.processEvents(QEventLoop::AllEvents, 50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+bool exportShow(QCoreApplication& app, BenchWindow& window, const LMFFMovieFileOutputFormat& format,
+    const QString& path, Clock::time_point* start)
+{
+    fm::SharedState& shared = fm::SharedState::instance();
+    shared.g_isConverting.store(true);
+    window.play.clearPlay();
+    auto converter = TimelineConverter::create();
+    converter->setDelegate(&window);
+    converter->setFormat(format);
+    *start = Clock::now();
+    converter->exportToFile(path);
+    waitWithEvents(app, [&] { return converter->isConvertFinished(); });
+    shared.g_isConverting.store(false);
+    converter->setDelegate(nullptr);
+    if (converter->isFailed()) {
+        std::fprintf(stderr, "the export failed: %s\n", qPrintable(converter->errorString()));
+        return false;
+    }
+    return true;
+}
+
+double reencode(const QString& movie, const LMFFMovieFileOutputFormat& format, const QString& target)
 {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, movie.toUtf8().constData(), nullptr, nullptr) < 0) {
@@ -236,8 +262,7 @@ inline double reencode(const QString& movie, const LMFFMovieFileOutputFormat& fo
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Frames and length of the movie's picture.
-inline std::pair<int64_t, double> videoOf(const QString& path)
+std::pair<int64_t, double> videoOf(const QString& path)
 {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0) {
@@ -257,6 +282,13 @@ inline std::pair<int64_t, double> videoOf(const QString& path)
     }
     const AVStream* st = input->streams[index];
     return {frames, double(st->duration) * av_q2d(st->time_base)};
+}
+
+double peakRssMb()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
 }
 
 } // namespace benchshow
