@@ -159,9 +159,9 @@ TEST_F(Scenario, MakeSaveQuitAndFindTheProjectAgain)
     window().addText();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window().tracks().text->getTextLinePixelLength() > 0; }, 5000));
 
-    // Two seconds of preview: frames arrive. The first frame sets its block and the title
-    // up on the work thread, which may take a while on a loaded machine; from then on the
-    // frames follow the clock.
+    // Preview: frames arrive. The first frame sets its block and the title up on the work
+    // thread, which may take a while on a loaded machine; from then on the frames follow the
+    // clock (a busy machine drops some, which the preview benchmark counts, not this test).
     int frames = 0;
     qint64 lastKey = window().playShowView()->imageShow().cacheKey();
     window().playMovie();
@@ -170,7 +170,7 @@ TEST_F(Scenario, MakeSaveQuitAndFindTheProjectAgain)
         QTest::qWaitFor([&] { return window().playShowView()->imageShow().cacheKey() != lastKey; }, 15000));
     QElapsedTimer played;
     played.start();
-    while (played.elapsed() < 2000) {
+    while (played.elapsed() < 5000 && frames < 5 && window().isPlayingPreview()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const qint64 key = window().playShowView()->imageShow().cacheKey();
         if (key != lastKey && !window().playShowView()->imageShow().isNull()) {
@@ -178,7 +178,9 @@ TEST_F(Scenario, MakeSaveQuitAndFindTheProjectAgain)
             lastKey = key;
         }
     }
-    window().playMovie();
+    if (window().isPlayingPreview()) {
+        window().playMovie();
+    }
     EXPECT_FALSE(window().isPlayingPreview());
     EXPECT_GE(frames, 5);
 
