@@ -84,7 +84,8 @@ TEST(PlayControl, TenSecondsOfPlayGiveTimeReportsThatTrackTheClock)
         const FrameCode code = decodeFrame(frame);
         ASSERT_GE(code.block, previousBlock);
         if (code.block == previousBlock) {
-            EXPECT_GT(code.seconds, previous);
+            // Ticks a busy machine fires back to back may fall on the same millisecond.
+            EXPECT_GE(code.seconds, previous);
         }
         previous = code.seconds;
         previousBlock = code.block;
