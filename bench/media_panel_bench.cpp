@@ -6,8 +6,11 @@
 //   list_200_videos_ms: the video page lists 200 3-s 640x360 H.264 files, until control
 //       returns to the event loop
 //   thumbnails_200_videos_s: from the listing until the last thumbnail has arrived
-//   fds_leaked: open descriptors after the last thumbnail minus before the listing (the
-//       baseline taken after one warm-up thumbnail)
+//   fds_leaked: descriptors open on files of the bench's folder (the movies) once the last
+//       thumbnail has arrived, minus before the listing (the baseline taken after one
+//       warm-up thumbnail); a movie's decoding thread may close its file a moment after
+//       its picture was posted, so they get a bounded while to go. Descriptors the
+//       process keeps for other things (pool threads, the display) are not counted.
 //   list_500_projects_ms: the store lists 500 projects with previews, and the list builds,
 //       lays out and paints its rows
 
@@ -24,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -33,11 +37,18 @@
 
 namespace {
 
-int openDescriptors()
+// Descriptors of this process open on a file inside folder.
+int descriptorsOpenIn(const QString& folder)
 {
-    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd"))
-                                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
-                                .size());
+    const QString prefix = QDir(folder).canonicalPath() + QLatin1Char('/');
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(prefix)) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 template <class Done> bool spinUntil(Done done, int timeoutMs)
@@ -115,7 +126,7 @@ int main(int argc, char** argv)
         }
     }
     RecordBrowserModel::makeThumbnail(movie, true);
-    const int baseline = openDescriptors();
+    const int baseline = descriptorsOpenIn(temp.path());
 
     RecordMediaViewController page(true);
     page.resize(600, 400);
@@ -131,7 +142,9 @@ int main(int argc, char** argv)
     const double thumbnailsS = timer.nsecsElapsed() / 1e9;
     std::printf("list_200_videos_ms: %.1f\n", listMs);
     std::printf("thumbnails_200_videos_s: %.2f\n", thumbnailsS);
-    std::printf("fds_leaked: %d\n", openDescriptors() - baseline);
+    // What is still open after a bounded wait stays counted.
+    spinUntil([&] { return descriptorsOpenIn(temp.path()) <= baseline; }, 5000);
+    std::printf("fds_leaked: %d\n", descriptorsOpenIn(temp.path()) - baseline);
 
     // 500 projects through the real store into the list.
     const QString projects = temp.filePath(QStringLiteral("ProjectInfo"));

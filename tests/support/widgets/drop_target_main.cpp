@@ -1,10 +1,13 @@
 // fm_drop_target: another application's window that takes file drops the way desktop
 // applications do (the proposed operation). It prints "ready X Y W H" with its window's
-// place once shown, then "dropped <action> <url>" for a drop, and quits.
+// place once shown, then "dropped <action> <files>" for a drop (the local files of its
+// URLs, in the drag's order, separated by tabs; an empty field for a URL that is not a
+// local file), and quits.
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -27,8 +30,11 @@ protected:
         const char* action = e->dropAction() == Qt::MoveAction ? "move"
             : e->dropAction() == Qt::CopyAction                ? "copy"
                                                                : "other";
-        const QString url = e->mimeData()->urls().value(0).toLocalFile();
-        std::printf("dropped %s %s\n", action, qPrintable(url));
+        QStringList files;
+        for (const QUrl& url : e->mimeData()->urls()) {
+            files << url.toLocalFile();
+        }
+        std::printf("dropped %s %s\n", action, qPrintable(files.join(QLatin1Char('\t'))));
         std::fflush(stdout);
         QTimer::singleShot(100, qApp, &QApplication::quit);
     }
