@@ -10,12 +10,15 @@
 #include "Fenmoor/Media/ProjectInfoItem.h"
 #include "Fenmoor/Media/ProjectStore.h"
 #include "Fenmoor/Shell/EditCoordinator.h"
+#include "Fenmoor/Source/ExportController/CustomExportSizeWndController.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
 #include "Fenmoor/Source/WndController/MainWnd/PlayShowWidget.h"
 #include "platform/foundation/SharedState.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -33,7 +36,6 @@ protected:
     fmtest::FakeFileChooser chooser;
     apptest::SpyTracks spies;
     std::shared_ptr<storetest::FaultyFileSystem> files = std::make_shared<storetest::FaultyFileSystem>();
-    std::optional<QSize> customAnswer;
     std::unique_ptr<MainWndController> window;
 
     void SetUp() override { makeWindow(); }
@@ -49,7 +51,6 @@ protected:
         services.chooser = &chooser;
         services.tracks = [this](TimelineTrackDelegate& d) { return spies.make(d); };
         services.projectsFolder = scratch.filePath("ProjectInfo");
-        services.customSize = [this](const QSize&) { return customAnswer; };
         services.projectFiles = files;
         window = std::make_unique<MainWndController>(services);
         window->resize(MainWndController::kLargeWidth, MainWndController::kLargeHeight);
@@ -295,20 +296,51 @@ TEST_F(MainWindowTest, TheOutputSizeMenu)
     EXPECT_EQ(shared.g_exportSize.get(), QSizeF(1920, 1080));
     ASSERT_TRUE(QTest::qWaitFor([this] { return window->pendingChanges() == 1; }, 1000));
 
-    customAnswer = QSize(800, 600);
-    window->chooseExportSize(0);
+    // The custom entry opens the export side's size sheet on the window, with the size.
+    CustomExportSizeWndController& sheet = window->customExportSizeSheet();
+    const auto custom = [&](const QString& width, const QString& height) {
+        window->chooseExportSize(0);
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
+        EXPECT_EQ(sheet.parentWidget(), window.get());
+        sheet.edtWidth_()->setText(width);
+        sheet.edtHeight_()->setText(height);
+        sheet.applyButton()->click();
+    };
+    custom("800", "600");
+    EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(menu->count(), 10);
     EXPECT_EQ(menu->itemText(1), "800*600");
     EXPECT_EQ(menu->currentIndex(), 1);
-    customAnswer = QSize(1000, 500);
+    EXPECT_EQ(shared.g_exportSize.get(), QSizeF(800, 600));
     window->chooseExportSize(0);
+    EXPECT_EQ(sheet.edtWidth_()->text(), "800");
+    EXPECT_EQ(sheet.edtHeight_()->text(), "600");
+    sheet.cancelButton()->click();
+    EXPECT_EQ(shared.g_exportSize.get(), QSizeF(800, 600));
+    custom("1000", "500");
     EXPECT_EQ(menu->count(), 10);
     EXPECT_EQ(menu->itemText(1), "1000*500");
     EXPECT_EQ(shared.g_exportSize.get(), QSizeF(1000, 500));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->pendingChanges() == 0; }, 2000));
 
-    customAnswer.reset(); // cancelled
-    window->chooseExportSize(0);
+    // Its checks: a bad width is said, put back, and the sheet stays up.
+    asker.asked.clear();
+    custom("12a", "500");
+    ASSERT_EQ(asker.asked.size(), 1u);
+    EXPECT_EQ(asker.lastMessage(), QString::fromUtf8("The value \u201c12a\u201d is invalid."));
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.edtWidth_()->text(), "1000");
     EXPECT_EQ(shared.g_exportSize.get(), QSizeF(1000, 500));
+
+    // Cancel changes nothing: the size, the menu, the project.
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(shared.g_exportSize.get(), QSizeF(1000, 500));
+    EXPECT_EQ(menu->count(), 10);
+    EXPECT_EQ(menu->currentIndex(), 1);
+    QTest::qWait(MainWndController::kOutputSizeDelayMs + 30);
+    EXPECT_EQ(window->pendingChanges(), 0);
 
     // A title that is not a size keeps the size.
     menu->setItemText(2, QStringLiteral("0*720"));

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -351,4 +352,63 @@ TEST_F(ExportRun, WithoutADVDMakerTheDVDTargetSaysSo)
     ASSERT_EQ(asker.asked.size(), 1u);
     EXPECT_EQ(asker.asked.back().informative, ExportCoordinator::kNoDVD);
     EXPECT_FALSE(fm::SharedState::instance().g_isConverting.load());
+}
+
+TEST_F(ExportRun, ADVDTitlesFramesAreFittedWholeIntoTheDisc)
+{
+    // The frames the conversion gets: the show's, or on black bars when the disc's aspect
+    // differs (a 16:9 show on a 4:3 disc is letterboxed).
+    const struct {
+        int target;
+        int aspect; // the window's DVD aspect: 0 = 4:3, 1 = 16:9
+        QSize show;
+        QSize title;
+        bool barsAboveAndBelow;
+        bool barsBeside;
+    } cases[] = {
+        {0, 0, {320, 180}, {320, 240}, true, false}, {0, 0, {320, 240}, {320, 240}, false, false},
+        {0, 1, {320, 180}, {320, 180}, false, false}, {0, 1, {240, 180}, {320, 180}, false, true},
+        {2, 0, {320, 180}, {320, 180}, false, false}, // a movie keeps the show's frame
+    };
+    for (const auto& c : cases) {
+        *conversion = ConversionState {};
+        host.frameSize = c.show;
+        if (c.target == 0) {
+            coordinator->exportToDVD();
+            ExportWndController& w = coordinator->exportWindow();
+            w.burnTypeChanged(fm::exporting::kISOImage);
+            w.aspectButton(c.aspect)->click();
+            w.logic().dvdName = QStringLiteral("Trip");
+            w.share();
+            ASSERT_EQ(dvd->aspect, c.aspect);
+        } else {
+            share(c.target);
+        }
+        ASSERT_EQ(coordinator->phase(), ExportCoordinator::Phase::Converting)
+            << asker.lastMessage().toStdString();
+        ASSERT_TRUE(conversion->source);
+
+        const QImage frame = conversion->source->getVideoImageAtTime(1.0);
+        const QImage shown = host.getVideoImageAtTime(1.0);
+        ASSERT_EQ(frame.size(), c.title)
+            << c.show.width() << "x" << c.show.height() << " aspect " << c.aspect;
+        const QRgb picture = shown.pixel(0, 0);
+        const QPoint centre(frame.width() / 2, frame.height() / 2);
+        const QPoint top(frame.width() / 2, 2), bottom(frame.width() / 2, frame.height() - 3);
+        const QPoint left(2, frame.height() / 2), right(frame.width() - 3, frame.height() / 2);
+        EXPECT_EQ(frame.pixel(centre), picture);
+        EXPECT_EQ(frame.pixel(top), c.barsAboveAndBelow ? qRgb(0, 0, 0) : picture);
+        EXPECT_EQ(frame.pixel(bottom), c.barsAboveAndBelow ? qRgb(0, 0, 0) : picture);
+        EXPECT_EQ(frame.pixel(left), c.barsBeside ? qRgb(0, 0, 0) : picture);
+        EXPECT_EQ(frame.pixel(right), c.barsBeside ? qRgb(0, 0, 0) : picture);
+        if (c.barsAboveAndBelow) {
+            // The bars end where the show begins: 30 rows each side of 180.
+            EXPECT_EQ(frame.pixel(centre.x(), 29), qRgb(0, 0, 0));
+            EXPECT_EQ(frame.pixel(centre.x(), 30), picture);
+            EXPECT_EQ(frame.pixel(centre.x(), 209), picture);
+            EXPECT_EQ(frame.pixel(centre.x(), 210), qRgb(0, 0, 0));
+        }
+        QTest::keyClick(&coordinator->progressWindow(), Qt::Key_Escape);
+        ASSERT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+    }
 }

@@ -131,6 +131,7 @@ public:
         f.height = 480;
         f.framerate = 30000;
         f.frameTime = 1001;
+        f.aspect = state_->aspect == 1 ? 16.0f / 9.0f : 4.0f / 3.0f;
         return f;
     }
     void startBurnDVDVideo(const QString& titleFile, const QString& outputPath, const QString& name) override

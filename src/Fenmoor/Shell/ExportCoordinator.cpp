@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Control/DesktopServices.h"
+#include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
 #include "Fenmoor/Source/ExportController/ExportTargets.h"
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
@@ -19,15 +20,24 @@
 using fm::exporting::ExportTarget;
 
 // What the conversion asks for, answered from the host. Shared with the conversion, so
-// that a frame still being made on the work thread finds it.
+// that a frame still being made on the work thread finds it. A DVD title's frames are
+// fitted to the disc's picture (a 16:9 show on a 4:3 disc is letterboxed) before the
+// converter scales them to the disc's frame size.
 class ExportCoordinator::FrameSource : public TimelineConverterDelegate {
 public:
     explicit FrameSource(ExportHost& host)
         : host_(host)
     { }
     void setLength(double seconds) { length_.store(seconds); }
+    // 0: a movie, whose frames are the show's as they are.
+    void setDiscAspect(float aspect) { discAspect_.store(aspect); }
     double videoDuration() override { return length_.load(); }
-    QImage getVideoImageAtTime(double seconds) override { return host_.getVideoImageAtTime(seconds); }
+    QImage getVideoImageAtTime(double seconds) override
+    {
+        const float discAspect = discAspect_.load();
+        QImage frame = host_.getVideoImageAtTime(seconds);
+        return discAspect > 0.0f ? DVDExporter::fitFrameToDisc(frame, discAspect) : frame;
+    }
     MusicItems getMusicItemArrays() override
     {
         return fm::exporting::ExportAudioPieces::build(host_.exportAudioClips());
@@ -36,6 +46,7 @@ public:
 private:
     ExportHost& host_;
     std::atomic<double> length_ {0.0};
+    std::atomic<float> discAspect_ {0.0f};
 };
 
 ExportCoordinator::ExportCoordinator(Services services, QObject* parent)
@@ -260,6 +271,7 @@ void ExportCoordinator::startConverting()
         frameRate_ = logic.frameRate_();
         format_ = movieFormat();
     }
+    source_->setDiscAspect(logic.isDVD() ? format_.aspect : 0.0f);
     exportVideoPath_ = logic.getVideoPath();
     if (logic.isDVD()) {
         // The title of an earlier DVD export, in our own temporary folder.

@@ -6,8 +6,10 @@
 // 30000/1001), the timeline's conversion to a movie (MovieConversion) with the progress
 // window polled every second, then the target's after-action on this desktop (reveal
 // the movie in the file manager, open it in the default player, or reveal it and open
-// the service's upload page); for a DVD, the DVD work (DVDExportJob) as the second half
-// of the bar.
+// the service's upload page); for a DVD, the title converted in the DVD job's format,
+// each frame fitted whole into the disc's aspect (DVDExporter::fitFrameToDisc: a 16:9
+// show on a 4:3 disc gets black bars above and below), then the DVD work (DVDExportJob)
+// as the second half of the bar.
 //
 // Nothing is lost or claimed falsely: an empty timeline is refused with an alert; media
 // the frames need that are missing or unreadable are named before anything is rendered;

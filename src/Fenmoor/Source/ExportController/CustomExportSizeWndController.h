@@ -39,6 +39,7 @@ public:
     QLineEdit* edtWidth_() const { return width_; }
     QLineEdit* edtHeight_() const { return height_; }
     QPushButton* applyButton() const { return apply_; }
+    QPushButton* cancelButton() const { return cancel_; }
     bool isInPutSizeError_() const { return inputError_; }
 
 protected:

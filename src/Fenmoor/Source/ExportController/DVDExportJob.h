@@ -24,7 +24,7 @@ public:
     // menu null: a DVD without a menu. aspect 0 = 4:3, 1 = 16:9; tvStandard 0 = NTSC,
     // 1 = PAL.
     virtual void buildDVDMenu(const std::shared_ptr<DVDMenu>& menu, int aspect, int tvStandard) = 0;
-    // The format of the converted title.
+    // The format of the converted title; its aspect is the disc's display aspect.
     virtual LMFFMovieFileOutputFormat dvdVideoFormat() const = 0;
     // A DVD folder (plain or ".dvdmedia") or an ISO image at outputPath, the disc named
     // name.

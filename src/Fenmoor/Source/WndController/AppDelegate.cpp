@@ -75,7 +75,6 @@ bool AppDelegate::applicationDidFinishLaunching()
     services.chooser = options_.chooser;
     services.tracks = options_.tracks;
     services.audioInput = options_.audioInput;
-    services.customSize = options_.customSize;
     services.projectFiles = options_.projectFiles;
     services.projectsFolder = folders_.projectInfoDirectory();
     services.recordAudioFolder = folders_.recordAudioDirectory();

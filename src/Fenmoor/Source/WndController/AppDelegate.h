@@ -42,7 +42,6 @@ public:
         fm::DesktopServices* desktop = nullptr; // required
         MainWndController::PortsFactory tracks;
         std::shared_ptr<AudioInputBackend> audioInput;
-        std::function<std::optional<QSize>(const QSize&)> customSize;
         std::shared_ptr<ProjectFileSystem> projectFiles;
         // The export's conversion, DVD side and folders (empty: the real ones).
         ExportCoordinator::Services exportServices;

@@ -43,6 +43,7 @@
 
 class AudioClipEditorPlaceholder;
 class AudioInputBackend;
+class CustomExportSizeWndController;
 class EditCoordinator;
 class ImportProgressWndController;
 class ItemEditViewController;
@@ -93,9 +94,6 @@ public:
         // The folders (AppFolders); the store opens projects from projectsFolder.
         QString projectsFolder;
         QString recordAudioFolder;
-        // The custom output size sheet: the size entered, none when cancelled (a dialog
-        // when empty).
-        std::function<std::optional<QSize>(const QSize& current)> customSize;
         // The store's file operations (the real ones when empty).
         std::shared_ptr<ProjectFileSystem> projectFiles;
     };
@@ -202,7 +200,9 @@ public:
     void importAudioItem();
     void addText();
     void deleteSelection();
+    // Index 0 opens the custom size sheet (window-modal); the others apply their size.
     void chooseExportSize(int index);
+    CustomExportSizeWndController& customExportSizeSheet();
     void exportSizeSheetDidEnd(bool applied, const QSizeF& size);
     void flushExportSize(const QSizeF& size);
     void timerForInitExportSizeForPlay();
@@ -345,6 +345,7 @@ private:
     ZoomBackView* zoomSlidView_ = nullptr;
     TemplateButtonBackView* templateButtonBackView_ = nullptr;
     QComboBox* popExportSize_ = nullptr;
+    CustomExportSizeWndController* customExportSizeWndController_ = nullptr; // made when first asked
     QWidget* vTimelineBackView_ = nullptr;
     QWidget* vTimeLeftSortBackView_ = nullptr;
     QScrollArea* scrollTimeLineView_ = nullptr;

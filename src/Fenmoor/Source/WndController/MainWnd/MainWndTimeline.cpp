@@ -7,6 +7,7 @@
 
 #include "Fenmoor/Shell/EditCoordinator.h"
 #include "Fenmoor/Source/Control/FileChooser.h"
+#include "Fenmoor/Source/ExportController/CustomExportSizeWndController.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Source/Play/TextPlayControl.h"
 #include "Fenmoor/Source/View/Look/LookImages.h"
@@ -16,7 +17,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QInputDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QThread>
@@ -304,25 +304,33 @@ void MainWndController::chooseExportSize(int index)
         timerForInitExportSizeForPlay();
         return;
     }
-    // The custom size: width and height, each a positive whole number.
-    const QSizeF current = fm::SharedState::instance().g_exportSize.get();
-    std::optional<QSize> chosen;
-    if (services_.customSize) {
-        chosen = services_.customSize(current.toSize());
-    } else {
-        bool ok = false;
-        const QString text
-            = QInputDialog::getText(this, tr("Custom Output Size"), tr("Width * height in pixels:"),
-                QLineEdit::Normal, fm::OutputSizeMenuLogic::titleFor(current), &ok);
-        chosen = ok ? fm::OutputSizeMenuLogic::parseTitle(text) : std::nullopt;
+    // The custom size sheet, begun on the window with the current size; its end applies
+    // the size (Apply) or puts the menu back on the current one (Cancel).
+    CustomExportSizeWndController& sheet = customExportSizeSheet();
+    sheet.initExportInterface(fm::SharedState::instance().g_exportSize.get());
+    sheet.open();
+}
+
+CustomExportSizeWndController& MainWndController::customExportSizeSheet()
+{
+    if (!customExportSizeWndController_) {
+        customExportSizeWndController_ = new CustomExportSizeWndController(*services_.asker, this);
+        connect(customExportSizeWndController_, &QDialog::finished, this, [this](int result) {
+            exportSizeSheetDidEnd(result == CustomExportSizeWndController::kApplied,
+                customExportSizeWndController_->getExportSize());
+        });
     }
-    exportSizeSheetDidEnd(chosen.has_value(), chosen ? QSizeF(*chosen) : current);
+    return *customExportSizeWndController_;
 }
 
 void MainWndController::exportSizeSheetDidEnd(bool applied, const QSizeF& size)
 {
-    flushExportSize(applied ? size : fm::SharedState::instance().g_exportSize.get());
-    timerForInitExportSizeForPlay();
+    const QSizeF previous = fm::SharedState::instance().g_exportSize.get();
+    flushExportSize(applied ? size : previous);
+    // As with a preset: the same size again (or Cancel) leaves the project unchanged.
+    if (applied && size.toSize() != previous.toSize()) {
+        timerForInitExportSizeForPlay();
+    }
 }
 
 void MainWndController::flushExportSize(const QSizeF& size)
