@@ -1,9 +1,11 @@
 #pragma once
 // Spy tracks for main window tests: each records what the window asks of it into one
 // shared log ("photo.clearAllData", ...), answers from fields the test sets, and keeps a
-// linear time axis (50 px a second at zoom 1, times the shared zoom). The photo track
+// linear time axis (50 px a second at zoom 1, times the shared zoom); the ruler and the
+// play-head slider are the real ones. The photo track
 // also notes the shared output size, auto-crop flag and zoom when it reads a project.
 
+#include "Fenmoor/Shell/RealTimelinePorts.h"
 #include "Fenmoor/Shell/TimelinePorts.h"
 #include "Fenmoor/Source/ViewController/TimelineCommon/TimelineTrackDelegate.h"
 #include "Fenmoor/Source/WndController/VoiceoverRecordControl.h"
@@ -161,17 +163,6 @@ private:
     QWidget view_;
 };
 
-class SpySlider : public SliderPort {
-public:
-    float x = 0.0f;
-    QWidget* view() override { return &view_; }
-    float playPixel_() override { return x; }
-    void setPlayPixel_(float value) override { x = value; }
-
-private:
-    QWidget view_;
-};
-
 // The voice-over track's recording side.
 class SpyRecordingTrack : public VoiceoverTrack {
 public:
@@ -199,7 +190,9 @@ struct SpyTracks {
     SpyMusicTrack* music = nullptr;
     SpyMusicTrack* voiceover = nullptr;
     SpyMusicTrack* videoSound = nullptr;
-    SpySlider* slider = nullptr;
+    // The real ruler and play head, over the spy tracks.
+    RulerPort* ruler = nullptr;
+    SliderPort* slider = nullptr;
     SpyRecordingTrack recording {log};
 
     TimelinePorts make(TimelineTrackDelegate& delegate)
@@ -222,9 +215,10 @@ struct SpyTracks {
         auto h = std::make_unique<SpyMusicTrack>(log, QStringLiteral("hidden"));
         videoSound = h.get();
         ports.videoSound = std::move(h);
-        auto s = std::make_unique<SpySlider>();
-        slider = s.get();
-        ports.slider = std::move(s);
+        ports.ruler = makeRulerPort(delegate);
+        ruler = ports.ruler.get();
+        ports.slider = makeSliderPort(delegate);
+        slider = ports.slider.get();
         return ports;
     }
 };

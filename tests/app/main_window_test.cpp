@@ -12,6 +12,7 @@
 #include "Fenmoor/Shell/EditCoordinator.h"
 #include "Fenmoor/Source/ExportController/CustomExportSizeWndController.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
+#include "Fenmoor/Source/View/Ruler/TimeShowView.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
 #include "Fenmoor/Source/WndController/MainWnd/PlayShowWidget.h"
 #include "platform/foundation/SharedState.h"
@@ -220,12 +221,13 @@ TEST_F(MainWindowTest, OpeningAppliesSizeAutoCropAndZoomBeforeTheTracksRead)
 TEST_F(MainWindowTest, ZoomKeepsThePlayHeadOnItsTime)
 {
     spies.photo->seconds = 120;
-    spies.slider->x = 333; // 6.66 s at zoom 1
-    const float t = spies.photo->getTimeForScalePixel(spies.slider->x);
+    spies.slider->setPlayPixel_(333); // 6.66 s at zoom 1
+    const float t = spies.photo->getTimeForScalePixel(spies.slider->playPixel_());
     for (float zoom : {0.4f, 0.73f, 1.0f}) {
         window->changeSlideZoomValue(zoom);
-        EXPECT_NEAR(spies.photo->getScalePixelForTime(t), spies.slider->x, 1.0) << zoom;
-        EXPECT_NEAR(spies.photo->getTimeForScalePixel(spies.slider->x), t, 1.0 / (50 * zoom)) << zoom;
+        const float x = spies.slider->playPixel_();
+        EXPECT_NEAR(spies.photo->getScalePixelForTime(t), x, 1.0) << zoom;
+        EXPECT_NEAR(spies.photo->getTimeForScalePixel(x), t, 1.0 / (50 * zoom)) << zoom;
     }
     const QStringList order = spies.log.calls.filter("flushZoomValue").mid(0, 4);
     EXPECT_EQ(order,
@@ -366,11 +368,13 @@ TEST_F(MainWindowTest, ThePlayButtonAndTheClocksReports)
 
     spies.photo->seconds = 10;
     window->flushPlayTime(5.0f);
-    EXPECT_EQ(window->timeShowView()->text(), "00:05.0");
-    EXPECT_FLOAT_EQ(spies.slider->x, 250.0f);
+    EXPECT_FLOAT_EQ(window->timeShowView()->showTime_(), 5.0f);
+    EXPECT_FLOAT_EQ(spies.slider->playPixel_(), 250.0f);
+    // An export's frames leave the display and the head where they are.
     fm::SharedState::instance().g_isConverting.store(true);
     window->flushPlayTime(7.0f);
-    EXPECT_EQ(window->timeShowView()->text(), "00:05.0");
+    EXPECT_FLOAT_EQ(window->timeShowView()->showTime_(), 5.0f);
+    EXPECT_FLOAT_EQ(spies.slider->playPixel_(), 250.0f);
     fm::SharedState::instance().g_isConverting.store(false);
 
     // At the end Play starts again from 0.
@@ -387,6 +391,57 @@ TEST_F(MainWindowTest, ThePlayButtonAndTheClocksReports)
     EXPECT_NEAR(play.playTime(), 9.7f, 0.05f);
     window->stopPlay();
     EXPECT_FALSE(window->isPlayingPreview());
+}
+
+TEST_F(MainWindowTest, ThePlayHeadFollowsThePreviewAndItsBandSeeks)
+{
+    spies.photo->seconds = 10; // 500 px at 50 px a second
+    PlayControl& play = window->playControl();
+    QWidget* head = spies.slider->view();
+    QWidget* tracks = window->timeLineView();
+    ASSERT_EQ(head->parentWidget(), tracks);
+    ASSERT_EQ(spies.ruler->view()->parentWidget(), tracks);
+
+    // While the preview plays, every tick moves the head and the display.
+    window->playMovie();
+    ASSERT_TRUE(window->isPlayingPreview());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return play.playTime() > 0.4f; }, 5000));
+    window->playMovie();
+    const float t = play.playTime();
+    EXPECT_NEAR(spies.slider->playPixel_(), t * 50, 0.01);
+    EXPECT_FLOAT_EQ(window->timeShowView()->showTime_(), t);
+
+    // Clicks on a track reach the track, not the head drawn over it.
+    EXPECT_EQ(tracks->childAt(300, 100), spies.photo->view());
+    // A press in the band above the tracks (y-up 220 and more) seeks to x - 1, and the drag
+    // after it goes on seeking, also out of the view; the head follows the seeks.
+    QWidget* band = tracks->childAt(300, 10);
+    ASSERT_NE(band, nullptr);
+    const QPoint at = band->mapFrom(tracks, QPoint(300, 10));
+    QTest::mousePress(band, Qt::LeftButton, {}, at);
+    EXPECT_NEAR(play.playTime(), 299.0f / 50, 1e-4);
+    EXPECT_FLOAT_EQ(spies.slider->playPixel_(), 299.0f);
+    EXPECT_FLOAT_EQ(window->timeShowView()->showTime_(), 299.0f / 50);
+    // The head is drawn there, down over the tracks: its bright middle column at x + 1.
+    const QImage drawn = fmtest::grabImage(*head);
+    EXPECT_GT(qRed(drawn.pixel(300, 150)), 200);
+    EXPECT_EQ(qAlpha(drawn.pixel(320, 150)), 0);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(at + QPoint(-100, 60)),
+        band->mapToGlobal(QPointF(at + QPoint(-100, 60))), Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(band, &drag);
+    EXPECT_NEAR(play.playTime(), 199.0f / 50, 1e-4);
+    QMouseEvent out(QEvent::MouseMove, QPointF(-40, 300), band->mapToGlobal(QPointF(-40, 300)), Qt::NoButton,
+        Qt::LeftButton, {});
+    QCoreApplication::sendEvent(band, &out);
+    EXPECT_FLOAT_EQ(spies.slider->playPixel_(), 4.0f); // never left of 4
+    EXPECT_FLOAT_EQ(window->timeShowView()->showTime_(), 0.0f);
+    QTest::mouseRelease(band, Qt::LeftButton, {}, QPoint(-40, 300));
+    // After the release a move seeks nothing, and neither does a press under the band.
+    play.seekPlayTime(1.0f);
+    QTest::mouseMove(band, at);
+    QTest::mousePress(band, Qt::LeftButton, {}, band->mapFrom(tracks, QPoint(300, 35)));
+    QTest::mouseRelease(band, Qt::LeftButton, {}, band->mapFrom(tracks, QPoint(300, 35)));
+    EXPECT_FLOAT_EQ(play.playTime(), 1.0f);
 }
 
 TEST_F(MainWindowTest, FramesWithoutTextAreShownUnchangedInTheOutputProportion)

@@ -43,7 +43,7 @@ protected:
         window->windowDidLoad();
         ASSERT_TRUE(QTest::qWaitFor([this] { return !window->projectStore().isBusy(); }, 5000));
         spies.photo->seconds = 20;
-        spies.slider->x = 100;
+        spies.slider->setPlayPixel_(100);
     }
     void TearDown() override { window.reset(); }
 

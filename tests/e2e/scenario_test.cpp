@@ -10,6 +10,9 @@
 #include "Fenmoor/Media/ProjectStore.h"
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
+#include "Fenmoor/Source/Play/PlayControl.h"
+#include "Fenmoor/Source/View/Ruler/RulerViews.h"
+#include "Fenmoor/Source/View/Ruler/TimeShowView.h"
 #include "Fenmoor/Source/WndController/AppDelegate.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
 #include "Fenmoor/Source/WndController/MainWnd/PlayShowWidget.h"
@@ -183,6 +186,15 @@ TEST_F(Scenario, MakeSaveQuitAndFindTheProjectAgain)
     }
     EXPECT_FALSE(window().isPlayingPreview());
     EXPECT_GE(frames, 5);
+    // The play head and the time display followed the preview; the ruler has a line at
+    // each block's end.
+    const float playedTo = window().playControl().playTime();
+    EXPECT_GT(playedTo, 1.0f);
+    EXPECT_NEAR(window().tracks().slider->playPixel_(), photo.getScalePixelForTime(playedTo), 0.01f);
+    EXPECT_FLOAT_EQ(window().timeShowView()->showTime_(), playedTo);
+    const auto* scale = qobject_cast<ruler::TimeLineScaleView*>(window().tracks().ruler->view());
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(scale->aryDrawTimeLines().size(), 6u);
 
     // Save; the archive holds the clips in order.
     ASSERT_TRUE(QTest::qWaitFor([&] { return window().isWindowModified(); }, 5000));

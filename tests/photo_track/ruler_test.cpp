@@ -129,6 +129,24 @@ TEST(RulerSmallViews, ScrollerDirectionAndBarBackground)
     EXPECT_TRUE(ruler::CustomScroller::isVerticalFor(QSize(12, 200)));
     EXPECT_FALSE(ruler::CustomScroller::isVerticalFor(QSize(300, 12)));
 
+    // No arrows: the knob runs the whole bar, and a press at either end, beside the knob,
+    // pages (an arrow there would step by one).
+    ruler::CustomScroller scroller(Qt::Horizontal);
+    EXPECT_EQ(scroller.sizeHint().height(), ruler::CustomScroller::kThickness);
+    scroller.resize(300, ruler::CustomScroller::kThickness);
+    scroller.setRange(0, 700);
+    scroller.setPageStep(300);
+    scroller.setValue(700);
+    QTest::mouseClick(&scroller, Qt::LeftButton, {}, QPoint(2, 7));
+    EXPECT_EQ(scroller.value(), 400);
+    scroller.setValue(0);
+    QTest::mouseClick(&scroller, Qt::LeftButton, {}, QPoint(297, 7));
+    EXPECT_EQ(scroller.value(), 300);
+    // The knob (light) at the far end when scrolled to the end; the slot (dark) before it.
+    scroller.setValue(700);
+    const QImage bar700 = fmtest::grabImage(scroller);
+    EXPECT_GT(fmtest::greyAt(bar700, 296, 7), fmtest::greyAt(bar700, 150, 7) + 40);
+
     ruler::VideoRecordControlBackView bar;
     bar.resize(200, 40);
     const QImage shot = fmtest::grabImage(bar);

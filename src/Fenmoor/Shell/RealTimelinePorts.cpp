@@ -5,6 +5,7 @@
 #include "RealTimelinePorts.h"
 
 #include "Fenmoor/Source/View/BackgroundView/MusicLineBackView.h"
+#include "Fenmoor/Source/View/Ruler/RulerViews.h"
 #include "Fenmoor/Source/ViewController/MusicLineViewController/MusicLineViewController.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoLineBackView.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoLineViewController.h"
@@ -149,7 +150,71 @@ private:
     std::unique_ptr<PhotoLineViewController> track_;
 };
 
+// The ruler: the block ends of the photo track, laid out in the window's axis.
+class RulerViewPort final : public RulerPort {
+public:
+    explicit RulerViewPort(TimelineTrackDelegate& delegate)
+        : view_(new ruler::TimeLineScaleView())
+    {
+        view_->setDelegate(&delegate);
+    }
+    ~RulerViewPort() override { delete view_.data(); }
+
+    QWidget* view() override { return view_; }
+    void flushDrawLine(const std::vector<float>& seconds) override
+    {
+        if (view_) {
+            view_->flushDrawLine(seconds);
+        }
+    }
+
+private:
+    QPointer<ruler::TimeLineScaleView> view_;
+};
+
+// The play head; its seeks reach the window as playVideoOnPixel.
+class SliderViewPort final : public SliderPort {
+public:
+    explicit SliderViewPort(TimelineTrackDelegate& delegate)
+        : controller_(std::make_unique<ruler::SliderBarViewController>())
+        , view_(controller_->view())
+    {
+        controller_->setDelegate(&delegate);
+    }
+    ~SliderViewPort() override
+    {
+        delete view_.data();
+        controller_.reset();
+    }
+
+    QWidget* view() override { return view_; }
+    float playPixel_() override
+    {
+        return view_ ? view_->playPixel_() : ruler::SliderBarView::kLeastPlayPixel;
+    }
+    void setPlayPixel_(float x) override
+    {
+        if (view_) {
+            view_->setPlayPixel_(x);
+        }
+    }
+
+private:
+    std::unique_ptr<ruler::SliderBarViewController> controller_;
+    QPointer<ruler::SliderBarView> view_;
+};
+
 } // namespace
+
+std::unique_ptr<RulerPort> makeRulerPort(TimelineTrackDelegate& delegate)
+{
+    return std::make_unique<RulerViewPort>(delegate);
+}
+
+std::unique_ptr<SliderPort> makeSliderPort(TimelineTrackDelegate& delegate)
+{
+    return std::make_unique<SliderViewPort>(delegate);
+}
 
 TimelinePorts makeRealTimelinePorts(TimelineTrackDelegate& delegate)
 {
@@ -161,5 +226,7 @@ TimelinePorts makeRealTimelinePorts(TimelineTrackDelegate& delegate)
     ports.voiceoverRecording = voiceover->recording();
     ports.voiceover = std::move(voiceover);
     ports.videoSound = std::make_unique<MusicPort>(delegate, MusicPort::Kind::VideoSound);
+    ports.ruler = makeRulerPort(delegate);
+    ports.slider = makeSliderPort(delegate);
     return ports;
 }

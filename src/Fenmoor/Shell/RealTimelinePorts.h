@@ -9,3 +9,7 @@
 #include "TimelinePorts.h"
 
 TimelinePorts makeRealTimelinePorts(TimelineTrackDelegate& delegate);
+
+// The ruler and the play-head slider alone (windows built with other tracks use them too).
+std::unique_ptr<RulerPort> makeRulerPort(TimelineTrackDelegate& delegate);
+std::unique_ptr<SliderPort> makeSliderPort(TimelineTrackDelegate& delegate);

@@ -5,8 +5,10 @@
 #include "Fenmoor/Source/View/Look/LookPaint.h"
 
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyleOptionSlider>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ruler {
@@ -104,6 +106,63 @@ void drawThreePartAlong(QPainter& p, const QRectF& rect, const QString& base, bo
         QRectF(rect.x(), rect.y() + topH, rect.width(), std::max(0.0, rect.height() - topH - bottomH)), fill);
     p.drawImage(QRectF(rect.x(), rect.bottom() - bottomH, rect.width(), bottomH), bottom);
 }
+
+// The scroller's geometry: no arrow buttons; the groove is the whole bar and the knob,
+// as long as the page's share of the whole, runs along all of it.
+class ScrollerStyle final : public QProxyStyle {
+public:
+    ScrollerStyle()
+        : QProxyStyle(QStringLiteral("Fusion"))
+    { }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_ScrollBarExtent) {
+            return CustomScroller::kThickness;
+        }
+        if (metric == PM_ScrollBarSliderMin) {
+            return CustomScroller::kLeastKnobLength;
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+        const QWidget* widget) const override
+    {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_ScrollBar || !bar) {
+            return QProxyStyle::subControlRect(control, option, part, widget);
+        }
+        const QRect r = bar->rect;
+        const bool horizontal = bar->orientation == Qt::Horizontal;
+        const int length = horizontal ? r.width() : r.height();
+        const qint64 range = qint64(bar->maximum) - bar->minimum;
+        int knobLength = range > 0 ? int(qint64(length) * bar->pageStep / (range + bar->pageStep)) : length;
+        knobLength = std::clamp(knobLength, std::min(length, CustomScroller::kLeastKnobLength), length);
+        const int knobAt = QStyle::sliderPositionFromValue(
+            bar->minimum, bar->maximum, bar->sliderPosition, length - knobLength, bar->upsideDown);
+        // A span along the bar, from `from` for `count` pixels.
+        const auto along = [&](int from, int count) {
+            return horizontal ? QRect(r.x() + from, r.y(), count, r.height())
+                              : QRect(r.x(), r.y() + from, r.width(), count);
+        };
+        switch (part) {
+        case SC_ScrollBarAddLine:
+        case SC_ScrollBarSubLine:
+            return {};
+        case SC_ScrollBarGroove:
+            return r;
+        case SC_ScrollBarSlider:
+            return along(knobAt, knobLength);
+        case SC_ScrollBarSubPage:
+            return along(0, knobAt);
+        case SC_ScrollBarAddPage:
+            return along(knobAt + knobLength, length - knobAt - knobLength);
+        default:
+            return QProxyStyle::subControlRect(control, option, part, widget);
+        }
+    }
+};
 
 } // namespace
 
@@ -224,6 +283,9 @@ void TimeShowView::paintEvent(QPaintEvent*)
 CustomScroller::CustomScroller(Qt::Orientation orientation, QWidget* parent)
     : QScrollBar(orientation, parent)
 {
+    auto* style = new ScrollerStyle;
+    style->setParent(this);
+    setStyle(style);
     setValue(0);
 }
 

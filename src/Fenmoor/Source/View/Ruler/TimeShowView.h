@@ -5,8 +5,9 @@
 //   the hundredths) on "TimeBack.png", from (24, 9). The digits are worked out in single
 //   precision, as the display always has (5.29 s shows .28); a negative time shows 0 and
 //   100 hours or more the last two digits of the hours.
-// - CustomScroller, the timeline's scroll bar in the look: no arrows, the slot and knob
-//   as three-part pictures over translucent white; vertical when narrower than high.
+// - CustomScroller, the timeline's scroll bar in the look: no arrows (the knob runs the
+//   whole length, a press beside it pages), the slot and knob as three-part pictures over
+//   translucent white; kThickness across; vertical when narrower than high.
 // - VideoRecordControlBackView, the dark gradient of a control bar with two top lines.
 //
 // Threads: GUI thread only.
@@ -52,6 +53,9 @@ private:
 class CustomScroller final : public QScrollBar {
     Q_OBJECT
 public:
+    static constexpr int kThickness = 15;
+    static constexpr int kLeastKnobLength = 20;
+
     explicit CustomScroller(Qt::Orientation orientation, QWidget* parent = nullptr);
 
     // The pictures' direction: vertical when width / height < 1 (a square is horizontal).

@@ -20,6 +20,8 @@
 #include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "Fenmoor/Source/View/Look/LookImages.h"
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
+#include "Fenmoor/Source/View/Ruler/RulerViews.h"
+#include "Fenmoor/Source/View/Ruler/TimeShowView.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
 #include "Fenmoor/Source/WndController/RecordAudioWndController.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
@@ -30,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QParallelAnimationGroup>
 #include <QPushButton>
 #include <QScreen>
@@ -57,10 +60,11 @@ void drainWorkQueue()
     }
 }
 
-// The timeline row: a ruler over the four tracks, y-up origins as the tracks expect.
+// The timeline row: the ruler under the four tracks (its band above them, from y-up 220),
+// the play head over all of them, y-up origins as the tracks expect; the scroller below.
 constexpr int kTimelineHeight = 250;
 constexpr int kPhotoTrackY = 120;
-constexpr int kPhotoTrackHeight = 105;
+constexpr int kPhotoTrackHeight = 100;
 constexpr int kTextTrackY = 80;
 constexpr int kMusicTrackY = 40;
 constexpr int kVoiceoverTrackY = 0;
@@ -112,6 +116,10 @@ MainWndController::~MainWndController()
     // frames run out before the tracks they read are destroyed.
     delete findChild<MainWndExport*>();
     drainWorkQueue();
+    // The ruler's own end passes no more events here.
+    if (ports_.ruler && ports_.ruler->view()) {
+        ports_.ruler->view()->removeEventFilter(this);
+    }
     edit_.reset();
     voiceover_.reset();
     store_.reset();
@@ -251,7 +259,7 @@ void MainWndController::buildLayout()
     auto* strip = new MidControlBackView(central_);
     strip->setFixedHeight(kControlStripHeight);
     auto* controls = new QHBoxLayout(strip);
-    controls->setContentsMargins(8, 4, 8, 4);
+    controls->setContentsMargins(8, 3, 8, 3);
     controls->setSpacing(6);
     auto* importPhotos = makeStripButton(tr("Add Photos"), tr("Add photos and videos"), QString());
     connect(importPhotos, &QPushButton::clicked, this, [this] { importPhotoAndVideo(); });
@@ -271,11 +279,11 @@ void MainWndController::buildLayout()
     btnPlay_ = makeStripButton(tr("Play"), tr("Play"), kPlayImage);
     connect(btnPlay_, &QPushButton::clicked, this, [this] { playMovie(); });
     vShowTime_ = new QWidget(strip);
-    vShowTime_->setFixedWidth(90);
-    auto* timeBox = new QHBoxLayout(vShowTime_);
-    timeBox->setContentsMargins(0, 0, 0, 0);
-    timeShowView_ = new TimeShowView(vShowTime_);
-    timeBox->addWidget(timeShowView_);
+    vShowTime_->setFixedSize(fm::look::imageSize(QStringLiteral("TimeBack.png")).toSize());
+    timeShowView_ = new ruler::TimeShowView(vShowTime_);
+    timeShowView_->setGeometry(vShowTime_->rect());
+    // Takes the focus from a text being typed (Play, Edit).
+    timeShowView_->setFocusPolicy(Qt::ClickFocus);
 
     popExportSize_ = new QComboBox(strip);
     popExportSize_->setAccessibleName(tr("Output size"));
@@ -320,13 +328,15 @@ void MainWndController::buildLayout()
     // The timeline row: left column, the scrolled timeline, the sliding template library.
     vTimelineBackView_ = new TimeLineBackView(central_);
     vTimelineBackView_->setAccessibleName(tr("Timeline"));
-    vTimelineBackView_->setFixedHeight(kTimelineHeight + 16);
+    vTimelineBackView_->setFixedHeight(kTimelineHeight + ruler::CustomScroller::kThickness);
     vTimelineBackView_->installEventFilter(this);
-    vTimeLeftSortBackView_ = new QWidget(vTimelineBackView_);
+    vTimeLeftSortBackView_ = new ruler::TimeLeftSortBackView(vTimelineBackView_);
     scrollTimeLineView_ = new QScrollArea(vTimelineBackView_);
     scrollTimeLineView_->setFrameShape(QFrame::NoFrame);
+    scrollTimeLineView_->setHorizontalScrollBar(new ruler::CustomScroller(Qt::Horizontal));
     scrollTimeLineView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scrollTimeLineView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Always there, so the tracks keep their height beside the label column.
+    scrollTimeLineView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scrollTimeLineView_->setWidgetResizable(false);
     scrollTimeLineView_->setStyleSheet(QStringLiteral("background: transparent;"));
     timeLineView_ = new QWidget();
@@ -372,18 +382,51 @@ void MainWndController::placeTrackViews()
     if (ports_.videoSound && ports_.videoSound->view()) {
         ports_.videoSound->view()->hide();
     }
+    // The ruler spans the whole row under the tracks: its band lies above them and its
+    // lines show between them.
     if (ports_.ruler && ports_.ruler->view()) {
         QWidget* ruler = ports_.ruler->view();
         ruler->setParent(timeLineView_);
-        ruler->setGeometry(0, 0, timeLineView_->width(), kTimelineHeight - kPhotoTrackY - kPhotoTrackHeight);
+        ruler->setGeometry(0, 0, timeLineView_->width(), kTimelineHeight);
+        ruler->lower();
         ruler->show();
+        ruler->installEventFilter(this);
     }
+    // The play head is drawn over everything but lets the tracks take their clicks; the
+    // presses and drags that land on the ruler (its band, above the tracks) are its own.
     if (ports_.slider && ports_.slider->view()) {
         QWidget* slider = ports_.slider->view();
         slider->setParent(timeLineView_);
         slider->setGeometry(0, 0, timeLineView_->width(), kTimelineHeight);
+        slider->setAttribute(Qt::WA_TransparentForMouseEvents);
         slider->show();
         slider->raise();
+    }
+}
+
+bool MainWndController::forwardToPlayHead(QEvent* event)
+{
+    QWidget* ruler = ports_.ruler ? ports_.ruler->view() : nullptr;
+    QWidget* slider = ports_.slider ? ports_.slider->view() : nullptr;
+    if (!ruler || !slider || ruler->parentWidget() != slider->parentWidget()) {
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        QMouseEvent onSlider(
+            mouse->type() == QEvent::MouseButtonDblClick ? QEvent::MouseButtonPress : mouse->type(),
+            slider->mapFromParent(ruler->mapToParent(mouse->position())), mouse->scenePosition(),
+            mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers());
+        QCoreApplication::sendEvent(slider, &onSlider);
+        event->accept();
+        return true;
+    }
+    default:
+        return false;
     }
 }
 
@@ -500,6 +543,9 @@ void MainWndController::resizeEvent(QResizeEvent* event)
 
 bool MainWndController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (ports_.ruler && watched == ports_.ruler->view() && forwardToPlayHead(event)) {
+        return true;
+    }
     if (event->type() == QEvent::Resize) {
         // Only the play area container refits the play view.
         if (watched == vPlayAreaBackView_) {

@@ -62,8 +62,12 @@ class RecordAudioWndController;
 class RenderController;
 class TextPlacementEditorPlaceholder;
 class TextPlayControl;
-class TimeShowView;
 class WndTitleBackView;
+
+namespace ruler {
+class TimeLeftSortBackView;
+class TimeShowView;
+} // namespace ruler
 
 namespace fm {
 class Asker;
@@ -155,7 +159,8 @@ public:
     ItemEditViewController* itemEditViewController() const { return itemEdit_; }
     QuartzPreviewController* quartzPreviewController() const { return quartz_; }
     PlayShowWidget* playShowView() const { return playShowView_; }
-    TimeShowView* timeShowView() const { return timeShowView_; }
+    ruler::TimeShowView* timeShowView() const { return timeShowView_; }
+    ruler::TimeLeftSortBackView* timeLeftSortBackView() const { return vTimeLeftSortBackView_; }
     ZoomBackView* zoomSlidView() const { return zoomSlidView_; }
     TemplateButtonBackView* templateButtonBackView() const { return templateButtonBackView_; }
     QComboBox* popExportSize() const { return popExportSize_; }
@@ -308,6 +313,8 @@ private:
     QPushButton* makeStripButton(const QString& name, const QString& toolTip, const QString& image);
     void layoutTimelineRow();
     void placeTrackViews();
+    // A mouse event on the ruler, handed to the play head (which seeks from its band).
+    bool forwardToPlayHead(QEvent* event);
     void applyChosenKind(int kind);
     void projectDidChange();
     void initExportSizeForPlay();
@@ -337,7 +344,7 @@ private:
     QWidget* vPlayAreaBackView_ = nullptr;
     PlayShowWidget* playShowView_ = nullptr;
     QWidget* vShowTime_ = nullptr;
-    TimeShowView* timeShowView_ = nullptr;
+    ruler::TimeShowView* timeShowView_ = nullptr;
     QPushButton* btnPlay_ = nullptr;
     QPushButton* btnEdit_ = nullptr;
     QPushButton* btnVoiceoverRecord_ = nullptr;
@@ -347,7 +354,7 @@ private:
     QComboBox* popExportSize_ = nullptr;
     CustomExportSizeWndController* customExportSizeWndController_ = nullptr; // made when first asked
     QWidget* vTimelineBackView_ = nullptr;
-    QWidget* vTimeLeftSortBackView_ = nullptr;
+    ruler::TimeLeftSortBackView* vTimeLeftSortBackView_ = nullptr;
     QScrollArea* scrollTimeLineView_ = nullptr;
     QWidget* timeLineView_ = nullptr;
     QWidget* vQuartzPreviewBackView_ = nullptr;

@@ -13,6 +13,7 @@
 #include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Source/Play/TextPlayControl.h"
 #include "Fenmoor/Source/View/Look/LookImages.h"
+#include "Fenmoor/Source/View/Ruler/TimeShowView.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/SharedState.h"
 
