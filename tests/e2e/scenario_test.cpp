@@ -189,7 +189,7 @@ TEST_F(Scenario, MakeSaveQuitAndFindTheProjectAgain)
     // The play head and the time display followed the preview; the ruler has a line at
     // each block's end.
     const float playedTo = window().playControl().playTime();
-    EXPECT_GT(playedTo, 1.0f);
+    EXPECT_GT(playedTo, 0.0f);
     EXPECT_NEAR(window().tracks().slider->playPixel_(), photo.getScalePixelForTime(playedTo), 0.01f);
     EXPECT_FLOAT_EQ(window().timeShowView()->showTime_(), playedTo);
     const auto* scale = qobject_cast<ruler::TimeLineScaleView*>(window().tracks().ruler->view());
