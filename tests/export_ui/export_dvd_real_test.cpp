@@ -3,6 +3,7 @@
 // is read back with the engine's DVD reader and its title with ffprobe and ffmpeg.
 
 #include "export_fakes.h"
+#include "export_media.h"
 
 #include "Fenmoor/Shell/ExportCoordinator.h"
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
@@ -16,9 +17,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -34,30 +32,6 @@
 using namespace exporttest;
 
 namespace {
-
-QJsonObject probeTitle(const QString& vob)
-{
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-            QStringLiteral("stream=codec_type,codec_name,width,height,display_aspect_ratio,sample_rate:"
-                           "format=duration"),
-            QStringLiteral("-of"), QStringLiteral("json"), vob});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0) {
-        return {};
-    }
-    return QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
-}
-
-QJsonObject streamOf(const QJsonObject& probe, const QString& type)
-{
-    for (const QJsonValue& s : probe.value(QStringLiteral("streams")).toArray()) {
-        if (s.toObject().value(QStringLiteral("codec_type")).toString() == type) {
-            return s.toObject();
-        }
-    }
-    return {};
-}
 
 // The title's frame at that time, decoded as it is stored (720x480 RGB).
 QImage frameAt(const QString& vob, double seconds)
@@ -114,10 +88,7 @@ TEST(DVDFromTheWindow, A169ShowBecomesALetterboxed43DVDFolder)
     shared.g_exportSize.set(QSizeF(320, 180));
     host.frameSize = QSize(320, 180);
     host.length = 3.0;
-    const QString tone = fmtest::cachedFixture(QStringLiteral("export_ui_tone_4s.m4a"),
-        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("sine=frequency=440:duration=4:sample_rate=48000"), QStringLiteral("-ac"),
-            QStringLiteral("1"), QStringLiteral("-c:a"), QStringLiteral("aac")});
+    const QString tone = toneFixture();
     ASSERT_FALSE(tone.isEmpty());
     host.clips = {{tone, 0.0, 3.0, 0.0, 100.0, 0.0, 0.0, 1.0f}};
 
@@ -184,7 +155,8 @@ TEST(DVDFromTheWindow, A169ShowBecomesALetterboxed43DVDFolder)
 
     // Its title: MPEG-2 720x480 shown at 4:3, AC-3 at 48 kHz, as long as the show.
     const QString vob = QDir(folder).filePath(QStringLiteral("VIDEO_TS/VTS_01_1.VOB"));
-    const QJsonObject probe = probeTitle(vob);
+    const QJsonObject probe
+        = ffprobe(vob, QStringLiteral("codec_name,width,height,display_aspect_ratio,sample_rate"));
     const QJsonObject video = streamOf(probe, QStringLiteral("video"));
     const QJsonObject audio = streamOf(probe, QStringLiteral("audio"));
     EXPECT_EQ(video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("mpeg2video"));
@@ -193,12 +165,7 @@ TEST(DVDFromTheWindow, A169ShowBecomesALetterboxed43DVDFolder)
     EXPECT_EQ(video.value(QStringLiteral("display_aspect_ratio")).toString(), QStringLiteral("4:3"));
     EXPECT_EQ(audio.value(QStringLiteral("codec_name")).toString(), QStringLiteral("ac3"));
     EXPECT_EQ(audio.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("48000"));
-    const double seconds = probe.value(QStringLiteral("format"))
-                               .toObject()
-                               .value(QStringLiteral("duration"))
-                               .toString()
-                               .toDouble();
-    EXPECT_NEAR(seconds, 3.0, 0.5);
+    EXPECT_NEAR(durationOf(probe), 3.0, 0.5);
 
     // The 16:9 show is letterboxed: 60 black rows above and below its 360.
     const QImage frame = frameAt(vob, 1.5);

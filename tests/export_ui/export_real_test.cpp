@@ -2,6 +2,7 @@
 // with ffprobe, and an export cancelled halfway leaves no file.
 
 #include "export_fakes.h"
+#include "export_media.h"
 
 #include "Fenmoor/Shell/ExportCoordinator.h"
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
@@ -12,10 +13,6 @@
 #include "support/widgets/ui_fakes.h"
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -24,31 +21,6 @@
 using namespace exporttest;
 
 namespace {
-
-QJsonObject ffprobe(const QString& path)
-{
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-            QStringLiteral(
-                "stream=codec_type,codec_name,profile,pix_fmt,width,height,sample_rate,channels:format="
-                "duration"),
-            QStringLiteral("-of"), QStringLiteral("json"), path});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0) {
-        return {};
-    }
-    return QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
-}
-
-QJsonObject streamOf(const QJsonObject& probe, const QString& type)
-{
-    for (const QJsonValue& s : probe.value(QStringLiteral("streams")).toArray()) {
-        if (s.toObject().value(QStringLiteral("codec_type")).toString() == type) {
-            return s.toObject();
-        }
-    }
-    return {};
-}
 
 class RealExport : public ::testing::Test {
 protected:
@@ -64,10 +36,7 @@ protected:
         fm::SharedState::instance().reset();
         fm::SharedState::instance().g_exportSize.set(QSizeF(320, 240));
         host.frameSize = QSize(320, 240);
-        const QString tone = fmtest::cachedFixture(QStringLiteral("export_ui_tone_4s.m4a"),
-            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("sine=frequency=440:duration=4:sample_rate=48000"), QStringLiteral("-ac"),
-                QStringLiteral("1"), QStringLiteral("-c:a"), QStringLiteral("aac")});
+        const QString tone = toneFixture();
         ASSERT_FALSE(tone.isEmpty());
         host.clips = {{tone, 0.0, 4.0, 0.0, 100.0, 0.0, 0.0, 1.0f}};
         ExportCoordinator::Services s;
@@ -113,7 +82,8 @@ TEST_F(RealExport, TheMovieIsWhatTheProjectAskedFor)
     EXPECT_EQ(ended.at(0).at(0).toString(), path);
     EXPECT_EQ(desktop.revealedFiles, QStringList {path});
 
-    const QJsonObject probe = ffprobe(path);
+    const QJsonObject probe
+        = ffprobe(path, QStringLiteral("codec_name,profile,pix_fmt,width,height,sample_rate,channels"));
     const QJsonObject video = streamOf(probe, QStringLiteral("video"));
     const QJsonObject audio = streamOf(probe, QStringLiteral("audio"));
     EXPECT_EQ(video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("h264"));
@@ -124,12 +94,7 @@ TEST_F(RealExport, TheMovieIsWhatTheProjectAskedFor)
     EXPECT_EQ(audio.value(QStringLiteral("codec_name")).toString(), QStringLiteral("aac"));
     EXPECT_EQ(audio.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("44100"));
     EXPECT_EQ(audio.value(QStringLiteral("channels")).toInt(), 2);
-    const double duration = probe.value(QStringLiteral("format"))
-                                .toObject()
-                                .value(QStringLiteral("duration"))
-                                .toString()
-                                .toDouble();
-    EXPECT_NEAR(duration, 2.0, 0.1);
+    EXPECT_NEAR(durationOf(probe), 2.0, 0.1);
 }
 
 TEST_F(RealExport, AnExportCancelledHalfwayLeavesNoFile)
