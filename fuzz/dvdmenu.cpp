@@ -1,6 +1,6 @@
 // The DVD menu template reader over a catalogue made from the input: the input is one
-// page template's property list; the shipped button and frame sets lie beside it (with
-// tiny pictures), so the names it gives can be found.
+// page template's property list; the shipped button sets and two frame sets lie beside
+// it, so the names it gives can be found.
 #include "QuorvinDVDMake/DVDMenu.h"
 #include "FuzzSupport.h"
 #include "QuorvinDVDMake/DVDLibraryResource.h"
@@ -21,23 +21,21 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const QString root = [] {
-        // The shipped button and frame sets by name, with tiny pictures so that the
-        // catalogue loads quickly.
+        // The shipped button sets by name (the catalogue only records where their
+        // pictures are) and the two frame sets the shipped pages use most, with tiny
+        // pictures. The catalogue decodes every frame picture whatever the input, a fixed
+        // cost per set that was most of each run with all of them; two still give a name
+        // found, one not found, and a suffix ("frame.png") both match.
         const QString path = fuzz::scratch().path() + QStringLiteral("/menu_template.plugin");
         QDir().mkpath(path + QStringLiteral("/Menu/Fuzzed/Page"));
         const QDir shipped(DVDLibraryResource::defaultFolder());
-        QImage tiny(8, 8, QImage::Format_ARGB32);
-        tiny.fill(Qt::white);
         for (const QString& set :
             QDir(shipped.filePath(QStringLiteral("Button"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const QString folder = path + QStringLiteral("/Button/") + set;
-            QDir().mkpath(folder);
-            for (const char* file : {"preBtn.png", "nextBtn.png", "playBtn.png"}) {
-                tiny.save(folder + u'/' + QLatin1String(file));
-            }
+            QDir().mkpath(path + QStringLiteral("/Button/") + set);
         }
-        for (const QString& set :
-            QDir(shipped.filePath(QStringLiteral("Frame"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QImage tiny(8, 8, QImage::Format_ARGB32);
+        tiny.fill(Qt::white);
+        for (const QString& set : {QStringLiteral("Line"), QStringLiteral("Oval")}) {
             const QString folder = path + QStringLiteral("/Frame/") + set;
             QDir().mkpath(folder);
             tiny.save(folder + QStringLiteral("/frame.png"));
