@@ -39,6 +39,11 @@ targets=()
 for n in "${names[@]}"; do targets+=("fuzz_$n"); done
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
+# The sanitizers' settings, for writing seeds and fuzzing alike (a harness writing its
+# seeds exits like any process: without the suppressions the font caches read as a leak).
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$src/fuzz/lsan.supp QT_QPA_PLATFORM=offscreen
+
 # The seeds of one harness, into its corpus folder (kept between runs).
 seed() {
   local name=$1 corpus=$2
@@ -69,26 +74,28 @@ seed() {
       find resources/menu_template.plugin/Menu -name Template.plist -print0 | while IFS= read -r -d '' p; do
         cp -n "$p" "$corpus/$(basename "$(dirname "$p")" | tr ' ' _).plist"; done ;;
     archive | project)
-      FENMOOR_FUZZ_SEEDS="$corpus" "$build/fuzz/fuzz_$name" >/dev/null 2>&1 ;;
+      if ! FENMOOR_FUZZ_SEEDS="$corpus" "$build/fuzz/fuzz_$name" >"$work/$name-seeds.log" 2>&1; then
+        echo "fuzz.sh: writing the seeds of $name failed (see $work/$name-seeds.log)" >&2
+        return 1
+      fi ;;
   esac
   if [ -d "fuzz/seeds/$name" ]; then cp -n fuzz/seeds/"$name"/* "$corpus/"; fi
 }
 
 total=0
+failed=()
 for n in "${names[@]}"; do
   corpus=$work/corpus/$n
   findings=$work/findings/$n
   mkdir -p "$corpus" "$findings"
-  seed "$n" "$corpus"
+  # A harness whose seeds fail still runs on the corpus it has; the run ends non-zero.
+  seed "$n" "$corpus" || failed+=("$n")
   before=$(find "$findings" -type f | wc -l)
   dict=()
   [ -f "fuzz/dict/$n.dict" ] && dict=("-dict=fuzz/dict/$n.dict")
   log=$work/$n.log
   # A crash stops the run; its input is in findings/NAME.
-  ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    LSAN_OPTIONS=suppressions=$src/fuzz/lsan.supp \
-    QT_QPA_PLATFORM=offscreen \
-    "$build/fuzz/fuzz_$n" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$build/fuzz/fuzz_$n" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" "$corpus" \
       >"$log" 2>&1 || true
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
@@ -102,4 +109,5 @@ for n in "${names[@]}"; do
 done
 echo "fuzz_harnesses: ${#names[@]}"
 echo "fuzz_crashes_total: $total"
-[ "$total" -eq 0 ]
+[ ${#failed[@]} -eq 0 ] || echo "fuzz.sh: seeds not written for: ${failed[*]}" >&2
+[ "$total" -eq 0 ] && [ ${#failed[@]} -eq 0 ]
