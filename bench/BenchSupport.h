@@ -9,22 +9,30 @@
 
 namespace bench {
 
+// Keeps the process on the first `count` cores it may use (a two-core machine's share).
+inline void pinToCores(int count)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return;
+    }
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &chosen);
+            ++taken;
+        }
+    }
+    sched_setaffinity(0, sizeof chosen, &chosen);
+}
+
 // Keeps the process on the first core it may use, so one-core figures are one-core.
 inline void pinToOneCore()
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) {
-        return;
-    }
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &set)) {
-            CPU_ZERO(&set);
-            CPU_SET(cpu, &set);
-            sched_setaffinity(0, sizeof set, &set);
-            return;
-        }
-    }
+    pinToCores(1);
 }
 
 // Runs `ffmpeg -hide_banner -loglevel error -nostdin -y <args>` (an argument list);

@@ -1,55 +1,60 @@
-// app_bench: the application as a person feels it.
-//   start_to_window_ms       from this process's start to the main window's first paint,
-//                            with 100 projects in the data folder
-//   open_project_200_clips_ms  from choosing a project of 200 clips to its timeline drawn
-//   preview_missed_ticks, preview_frame_p95_ms  10 s of preview of that project in the
-//                            real main window, offscreen
-// The launch runs in a scratch home folder (HOME and XDG_* pointed there), as the real
-// program: this main does what Fenmoor's does.
+// app_bench: the application as a person feels it. Each part runs the real program's
+// launch in a process of its own with a scratch home folder (HOME and XDG_* pointed
+// there), offscreen, with SDL's dummy audio driver.
+//
+//   start_to_window_ms  from this process's start to the main window's first paint, with
+//       100 projects in the data folder (one core).
+//
+// The show (two cores, a two-core machine's share): 200 photos of 1280x960 brought in
+// through the window's import (each with the motion and transition an import gives),
+// 30 s of music and a text, saved; then a new project is made, and the saved one chosen
+// again from the store, as the project list chooses it.
+//   open_project_200_clips_ms  from choosing the 200-clip project to its timeline drawn:
+//       the store has read it, the photo track holds its 200 blocks, and the timeline has
+//       been painted with them.
+//   preview_missed_ticks, preview_frame_p95_ms  10 s of preview of that project from its
+//       start at the default output size (1280x720), through the window's Play button.
+//       The preview clock ticks every 1/30 s on the GUI thread; each tick reports its time
+//       to the window and asks the work thread for the frame at that time (the newest
+//       time only). A tick is missed when it came more than 2/30 s after the one before
+//       (the clock skipped a frame time: the GUI thread was late), or when no new frame
+//       reached the play view since the tick before (the frame asked for one tick earlier
+//       was not ready in time). The first tick, which has no tick before it, is not
+//       counted. preview_frame_p95_ms is the 95th percentile of the time the work thread
+//       took for one preview frame (the block's frame and the text laid over it).
+//   Also printed: preview_ticks, preview_frames_shown, preview_frame_max_ms.
 #include "BenchSupport.h"
+#include "support/widgets/show_window.h"
 
 #include "Fenmoor/Media/ProjectInfoItem.h"
-#include "Fenmoor/Source/Control/Asker.h"
-#include "Fenmoor/Source/Control/DesktopServices.h"
-#include "Fenmoor/Source/Control/FileChooser.h"
+#include "Fenmoor/Source/Control/OperationThreadQueue.h"
+#include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
-#include "Fenmoor/Source/WndController/AppDelegate.h"
+#include "Fenmoor/Timeline/Common/ShellServices.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-class QuietAsker : public fm::Asker {
-public:
-    int ask(const fm::AskRequest& request) override
-    {
-        std::fprintf(stderr, "asked: %s %s\n", qPrintable(request.message), qPrintable(request.informative));
-        return 1;
-    }
-};
-
-class NoChooser : public fm::FileChooser {
-public:
-    QStringList openFiles(const fm::ChooserRequest&) override { return {}; }
-    QString saveFile(const fm::ChooserRequest&, const QString&) override { return {}; }
-    QString chooseDirectory(const fm::ChooserRequest&) override { return {}; }
-};
-
-class NoDesktop : public fm::DesktopServices {
-public:
-    bool openUrl(const QUrl&) override { return false; }
-    bool openFile(const QString&) override { return false; }
-    bool revealFile(const QString&) override { return false; }
-};
+constexpr int kProjects = 100;
+constexpr int kShowClips = 200;
+constexpr int kMusicSeconds = 30;
+constexpr int kPreviewMs = 10000;
+const QString kShowName = QStringLiteral("Two Hundred Photos");
 
 // Milliseconds since this process started (the kernel's start time, 10 ms steps).
 double msSinceProcessStart()
@@ -67,14 +72,21 @@ double msSinceProcessStart()
     return (up - startTicks / double(::sysconf(_SC_CLK_TCK))) * 1000.0;
 }
 
-// Paints seen on the window.
+// Paints seen on a widget and its children.
 class PaintProbe : public QObject {
 public:
-    bool painted = false;
+    int paints = 0;
+    void watch(QWidget* widget)
+    {
+        widget->installEventFilter(this);
+        for (QWidget* child : widget->findChildren<QWidget*>()) {
+            child->installEventFilter(this);
+        }
+    }
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Paint) {
-            painted = true;
+            ++paints;
         }
         return false;
     }
@@ -98,18 +110,30 @@ bool writeProjects(const QString& projects, int count)
     return true;
 }
 
-} // namespace
-
-// The launch itself, in a process of its own started with the scratch home.
-int launch(int argc, char** argv)
+void setUpApplication(QApplication& app)
 {
-    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Fenmoor"));
     QApplication::setOrganizationDomain(QStringLiteral("fenmoor.org"));
     fm::look::install(app);
-    QuietAsker asker;
-    NoChooser chooser;
-    NoDesktop desktop;
+}
+
+// Questions the program asked while measured (none are expected).
+void reportQuestions(const fmtest::FakeAsker& asker)
+{
+    for (const fm::AskRequest& request : asker.asked) {
+        std::fprintf(stderr, "asked: %s %s\n", qPrintable(request.message), qPrintable(request.informative));
+    }
+}
+
+// The launch as the real program makes it, with the user's own folders.
+int launch(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    setUpApplication(app);
+    fmtest::FakeAsker asker;
+    asker.fallback = 1;
+    fmtest::FakeFileChooser chooser;
+    fmtest::SpyDesktopServices desktop;
     AppDelegate::Options options;
     options.asker = &asker;
     options.chooser = &chooser;
@@ -119,28 +143,162 @@ int launch(int argc, char** argv)
         return 1;
     }
     PaintProbe probe;
-    for (QWidget* w : delegate.mainWndController()->findChildren<QWidget*>()) {
-        w->installEventFilter(&probe);
-    }
-    delegate.mainWndController()->installEventFilter(&probe);
-    while (!probe.painted) {
+    probe.watch(delegate.mainWndController());
+    while (probe.paints == 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     std::printf("start_to_window_ms: %.0f\n", msSinceProcessStart());
+    reportQuestions(asker);
     return 0;
 }
 
-int main(int argc, char** argv)
-{
-    if (argc > 1 && qstrcmp(argv[1], "--launch") == 0) {
-        return launch(argc, argv);
+// Stands between the preview clock and the window: every tick and every frame shown
+// passes through here on the GUI thread on its way to the window.
+class TickWatch : public PlayControlDelegate {
+public:
+    explicit TickWatch(PlayControlDelegate& window)
+        : window_(window)
+    {
+        clock_.start();
     }
-    bench::pinToOneCore();
-    QTemporaryDir home;
-    // The projects are there before the launch, as a person's would be.
-    if (!writeProjects(home.filePath("Videos/org.fenmoor.Fenmoor/ProjectInfo"), 100)) {
-        std::fprintf(stderr, "cannot write the projects\n");
+    void flushPlayTime(float seconds) override
+    {
+        const qint64 now = clock_.nsecsElapsed();
+        if (!tickNs_.empty()) {
+            const bool late = static_cast<double>(now - tickNs_.back()) > 2.0 * 1e9 / 30.0;
+            missed_ += (late || framesSinceTick_ == 0) ? 1 : 0;
+        }
+        tickNs_.push_back(now);
+        framesSinceTick_ = 0;
+        window_.flushPlayTime(seconds);
+    }
+    QImage flushPlayImage(const QImage& frame) override
+    {
+        ++framesSinceTick_;
+        ++shown_;
+        return window_.flushPlayImage(frame);
+    }
+    size_t ticks() const { return tickNs_.size(); }
+    int missed() const { return missed_; }
+    int shown() const { return shown_; }
+
+private:
+    PlayControlDelegate& window_;
+    QElapsedTimer clock_;
+    std::vector<qint64> tickNs_;
+    int framesSinceTick_ = 0;
+    int missed_ = 0;
+    int shown_ = 0;
+};
+
+// Makes the show, saves it, opens another project and times choosing it again.
+bool openShow(fmtest::ShowWindow& show, const QString& media)
+{
+    const QStringList photos = fmtest::makePhotos(media, kShowClips, QSize(1280, 960));
+    const QString music = fmtest::makeMusic(media, kMusicSeconds);
+    if (photos.isEmpty() || music.isEmpty() || !show.launch() || !show.importPhotos(photos, 600000)
+        || !show.importMusic(music) || !show.addText()) {
+        return false;
+    }
+    MainWndController& window = show.window();
+    ProjectStore& store = window.projectStore();
+    store.didUpdateProjectName(store.appliedIndex(), kShowName);
+    if (!show.save(600000)) {
+        return false;
+    }
+    window.createProject();
+    if (!fmtest::spinUntil([&] { return show.storeIdle() && show.photoBlocks() == 0; }, 60000)) {
+        std::fprintf(stderr, "no new project\n");
+        return false;
+    }
+    fmtest::spinFor(MainWndController::kOpeningSettleMs + 100);
+    std::shared_ptr<ProjectInfoItem> saved;
+    for (int i = 0; i < store.numberOfProjectInfos(); ++i) {
+        if (store.projectInfoOfIndex(i)->strProjectName() == kShowName) {
+            saved = store.projectInfoOfIndex(i);
+        }
+    }
+    if (!saved) {
+        std::fprintf(stderr, "the saved show is not listed\n");
+        return false;
+    }
+
+    PaintProbe probe;
+    probe.watch(window.timeLineView());
+    QElapsedTimer opening;
+    opening.start();
+    if (!store.willOpenProjectItem(saved)) {
+        std::fprintf(stderr, "the store refused to open the show\n");
+        return false;
+    }
+    if (!fmtest::spinUntil([&] { return show.storeIdle() && show.photoBlocks() == kShowClips; }, 60000)) {
+        std::fprintf(stderr, "the show opened with %d clips\n", show.photoBlocks());
+        return false;
+    }
+    // Drawn: a paint of the timeline with the blocks in it.
+    const int paintsBefore = probe.paints;
+    window.timeLineView()->repaint();
+    fmtest::spinUntil([&] { return probe.paints > paintsBefore; }, 5000);
+    std::printf("open_project_200_clips_ms: %.0f\n", opening.nsecsElapsed() / 1e6);
+    return true;
+}
+
+void preview(fmtest::ShowWindow& show)
+{
+    MainWndController& window = show.window();
+    fmtest::spinFor(MainWndController::kOpeningSettleMs + 100);
+    PlayControl& play = window.playControl();
+    TickWatch watch(window);
+    play.setDelegate(&watch);
+    std::mutex mutex; // guards renderMs
+    std::vector<double> renderMs;
+    play.frameRenderer().setRenderObserver([&](float, std::chrono::nanoseconds took) {
+        std::lock_guard lock(mutex);
+        renderMs.push_back(static_cast<double>(took.count()) / 1e6);
+    });
+    window.playMovie();
+    fmtest::spinFor(kPreviewMs);
+    window.playMovie();
+    // The last frame ends on the work thread before anything is counted.
+    fmtest::drainWorkThread();
+    play.frameRenderer().setRenderObserver({});
+    play.setDelegate(&window);
+
+    std::lock_guard lock(mutex);
+    std::sort(renderMs.begin(), renderMs.end());
+    const auto at = [&](size_t percent) {
+        return renderMs.empty() ? 0.0
+                                : renderMs[std::min(renderMs.size() - 1, renderMs.size() * percent / 100)];
+    };
+    std::printf("preview_missed_ticks: %d\n", watch.missed());
+    std::printf("preview_frame_p95_ms: %.1f\n", at(95));
+    std::printf("preview_ticks: %zu\n", watch.ticks());
+    std::printf("preview_frames_shown: %d\n", watch.shown());
+    std::printf("preview_frame_max_ms: %.1f\n", renderMs.empty() ? 0.0 : renderMs.back());
+}
+
+int showPart(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    setUpApplication(app);
+    const QString home = QDir::homePath();
+    fmtest::ShowWindow show(home);
+    if (!openShow(show, QDir(home).filePath(QStringLiteral("media")))) {
         return 1;
+    }
+    preview(show);
+    reportQuestions(show.asker);
+    return 0;
+}
+
+// Runs this program again with `mode` in a scratch home; its figures, or nothing when it
+// failed.
+std::optional<QByteArray> runChild(
+    const char* self, const QString& mode, const std::function<bool(const QString& home)>& prepare)
+{
+    QTemporaryDir home;
+    if (!prepare(home.path())) {
+        return std::nullopt;
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home.path());
@@ -154,11 +312,42 @@ int main(int argc, char** argv)
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--launch")});
-    if (!child.waitForFinished(120000) || child.exitCode() != 0) {
-        std::fprintf(stderr, "the launch failed\n");
-        return 1;
+    child.start(QString::fromLocal8Bit(self), {mode});
+    const bool finished = child.waitForFinished(1800000) && child.exitStatus() == QProcess::NormalExit
+        && child.exitCode() == 0;
+    const QByteArray figures = child.readAllStandardOutput();
+    if (!finished) {
+        std::fprintf(stderr, "%s failed after:\n%s", qPrintable(mode), figures.constData());
+        return std::nullopt;
     }
-    std::fputs(child.readAllStandardOutput().constData(), stdout);
-    return 0;
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--launch") == 0) {
+        return launch(argc, argv);
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--show") == 0) {
+        return showPart(argc, argv);
+    }
+    // The show on two cores first, then the launch on one of them.
+    bench::pinToCores(2);
+    const std::optional<QByteArray> show
+        = runChild(argv[0], QStringLiteral("--show"), [](const QString&) { return true; });
+    bench::pinToOneCore();
+    // The projects are there before the launch, as a person's would be.
+    const std::optional<QByteArray> launch = runChild(
+        argv[0], QStringLiteral("--launch"), [](const QString& home) {
+            if (!writeProjects(home + QStringLiteral("/Videos/org.fenmoor.Fenmoor/ProjectInfo"), kProjects)) {
+                std::fprintf(stderr, "cannot write the projects\n");
+                return false;
+            }
+            return true;
+        });
+    std::fputs(launch.value_or(QByteArray()).constData(), stdout);
+    std::fputs(show.value_or(QByteArray()).constData(), stdout);
+    return launch && show ? 0 : 1;
 }

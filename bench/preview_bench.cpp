@@ -12,6 +12,8 @@
 //   render_p95_ms: 95th percentile of the time to render one frame
 //   render_mean_ms: mean of the same
 
+#include "BenchSupport.h"
+
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItem.h"
@@ -29,7 +31,6 @@
 #include <cstdio>
 #include <mutex>
 #include <numeric>
-#include <sched.h>
 #include <vector>
 
 namespace {
@@ -38,26 +39,6 @@ constexpr int kPhotos = 20;
 // 1.6 s per photo: the 20 photos last 32 s, so 30 s of play never runs off the end.
 constexpr double kMotionSeconds = 1.1;
 constexpr double kTransitionSeconds = 0.5;
-
-// Keeps the process on the first two cores it may use.
-void holdToTwoCores()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) {
-        return;
-    }
-    cpu_set_t two;
-    CPU_ZERO(&two);
-    int taken = 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed)) {
-            CPU_SET(cpu, &two);
-            ++taken;
-        }
-    }
-    sched_setaffinity(0, sizeof(two), &two);
-}
 
 // A 1920x1080 photo with detail, and its 960x540 preview copy.
 std::shared_ptr<PhotoLineItem> makeClip(const QTemporaryDir& dir, int i, const RenderController& catalogue)
@@ -120,7 +101,7 @@ public:
 
 int main(int argc, char** argv)
 {
-    holdToTwoCores();
+    bench::pinToCores(2);
     qputenv(
         "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     qputenv("SDL_AUDIODRIVER", "dummy");

@@ -47,6 +47,12 @@ void Shots::shot(const QString& name, QWidget* widget)
     taken_.emplace_back(name, image);
 }
 
+void Shots::fail(const QString& name, const QString& why)
+{
+    std::fprintf(stderr, "fenmoor-gallery: %s: %s\n", qPrintable(name), qPrintable(why));
+    ++failed_;
+}
+
 bool Shots::writeSheet(const QString& path) const
 {
     // Shots in rows, each with its name above it, on a neutral mid grey so that both the

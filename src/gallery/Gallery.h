@@ -23,6 +23,8 @@ public:
     // Lays out and shows the widget off screen at its current size, lets it paint, and
     // writes <outDir>/<name>.png. Names are lower case with dashes: "family-view-state".
     void shot(const QString& name, QWidget* widget);
+    // A shot that could not be made (its set-up failed): said on stderr, and the run fails.
+    void fail(const QString& name, const QString& why);
 
     double scale() const { return scale_; }
     int written() const { return written_; }

@@ -4,7 +4,7 @@
 // again and find the same project: the same clips in the same order with the same
 // motions and transitions. The files are checked with ffprobe and the archive with
 // plistutil, not with the code under test.
-#include "support/widgets/ui_fakes.h"
+#include "support/widgets/show_window.h"
 #include "voiceover/voiceover_support.h"
 
 #include "Fenmoor/Media/ProjectStore.h"
@@ -45,14 +45,6 @@ QString run(const QString& program, const QStringList& args, int* status = nullp
     return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
 }
 
-bool ffmpeg(const QStringList& args)
-{
-    int status = -1;
-    run(QStringLiteral("ffmpeg"), QStringList {"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} + args,
-        &status);
-    return status == 0;
-}
-
 double probeDuration(const QString& path)
 {
     return run(QStringLiteral("ffprobe"),
@@ -77,54 +69,28 @@ QStringList plistValues(const QString& path)
 class Scenario : public ::testing::Test {
 protected:
     QTemporaryDir scratch;
-    fmtest::FakeAsker asker;
-    fmtest::FakeFileChooser chooser;
-    fmtest::SpyDesktopServices desktop;
-    std::shared_ptr<recordtest::FakeAudioInputBackend> microphone = voicetest::twoMicrophones();
-    std::unique_ptr<AppDelegate> app;
+    fmtest::ShowWindow show {scratch.path()};
+    fmtest::FakeAsker& asker = show.asker;
+    fmtest::FakeFileChooser& chooser = show.chooser;
+    fmtest::SpyDesktopServices& desktop = show.desktop;
     QStringList photos;
     QString clip;
     QString music;
 
     void SetUp() override
     {
-        QDir().mkpath(scratch.filePath("media"));
-        for (int i = 0; i < 5; ++i) {
-            QImage image(640, 480, QImage::Format_RGB32);
-            image.fill(QColor::fromHsv(i * 60, 200, 220));
-            QPainter(&image).drawText(40, 40, QStringLiteral("photo %1").arg(i));
-            photos << scratch.filePath(QStringLiteral("media/photo%1.jpg").arg(i));
-            ASSERT_TRUE(image.save(photos.back(), "JPG"));
-        }
-        clip = scratch.filePath("media/clip.mp4");
-        ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3", "-f", "lavfi",
-            "-i", "sine=frequency=440:duration=3", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
-            "-shortest", clip}));
-        music = scratch.filePath("media/music.m4a");
-        ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=330:duration=8", "-c:a", "aac", music}));
+        const QString media = scratch.filePath("media");
+        photos = fmtest::makePhotos(media, 5, QSize(640, 480));
+        ASSERT_EQ(photos.size(), 5);
+        clip = fmtest::makeClip(media, 3);
+        ASSERT_FALSE(clip.isEmpty());
+        music = fmtest::makeMusic(media, 8);
+        ASSERT_FALSE(music.isEmpty());
+        show.audioInput = voicetest::twoMicrophones();
     }
-    void TearDown() override { app.reset(); }
 
-    MainWndController& window() const { return *app->mainWndController(); }
-    void launch()
-    {
-        app.reset();
-        AppDelegate::Options options;
-        options.asker = &asker;
-        options.chooser = &chooser;
-        options.desktop = &desktop;
-        options.audioInput = microphone;
-        options.dataFolder = scratch.filePath("Videos/org.fenmoor.Fenmoor");
-        options.temporaryFolder = scratch.filePath("cache/tmp");
-        app = std::make_unique<AppDelegate>(options);
-        ASSERT_TRUE(app->applicationDidFinishLaunching());
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] {
-                return !window().projectStore().isBusy() && window().projectStore().oCurrentProjectInfoItem();
-            },
-            20000));
-        QTest::qWait(MainWndController::kOpeningSettleMs + 100);
-    }
+    MainWndController& window() const { return show.window(); }
+    void launch() { ASSERT_TRUE(show.launch()); }
     QString projectFolder() const { return window().projectStore().currentProjectFolder(); }
     bool saved()
     {
@@ -141,26 +107,13 @@ TEST_F(Scenario, MakeSaveQuitAndFindTheProjectAgain)
     ASSERT_TRUE(window().tracks().photo) << "the photo track is not in the window";
     PhotoTrackPort& photo = *window().tracks().photo;
 
-    // Photos and a clip, as a drop brings them.
-    chooser.openAnswers = {photos + QStringList {clip}};
-    window().importPhotoAndVideo();
-    // Five pictures and a 3-second clip: done when all six are on the track and the
-    // progress sheet is down.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return photo.trackBlocks()->snapshot()->size() == 6
-                && !window().importProgress().isStartProgress();
-        },
-        60000));
+    // Photos and a clip, as a drop brings them: done when all six are on the track and
+    // the progress sheet is down. Then music and a text.
+    ASSERT_TRUE(show.importPhotos(photos + QStringList {clip}));
     const float length = photo.getPhotoLineTimeLength();
     EXPECT_GT(length, 6.0f);
-
-    chooser.openAnswers = {{music}};
-    window().importAudioItem();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return window().tracks().music->getAudioLinePixelLength() > 0; }, 30000));
-    window().addText();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window().tracks().text->getTextLinePixelLength() > 0; }, 5000));
+    ASSERT_TRUE(show.importMusic(music));
+    ASSERT_TRUE(show.addText());
 
     // Preview: frames arrive. The first frame sets its block and the title up on the work
     // thread, which may take a while on a loaded machine; from then on the frames follow the
@@ -227,7 +180,7 @@ TEST_F(Scenario, MakeSaveQuitAndFindTheProjectAgain)
     window().changeTheProject();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window().isWindowModified(); }, 5000));
     asker.answers = {QStringLiteral("Save")};
-    QSignalSpy quit(app.get(), &AppDelegate::applicationShouldTerminate);
+    QSignalSpy quit(&show.app(), &AppDelegate::applicationShouldTerminate);
     window().requestQuit();
     ASSERT_TRUE(QTest::qWaitFor([&] { return quit.count() == 1; }, 30000));
     EXPECT_EQ(asker.asked.back().message, MainWndController::kCloseMessage);
@@ -267,14 +220,8 @@ QString probeStreams(const QString& path)
 TEST_F(Scenario, ExportAMovieAndCancelAnother)
 {
     launch();
-    chooser.openAnswers = {photos};
-    window().importPhotoAndVideo();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window().importProgress().isStartProgress(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window().importProgress().isStartProgress(); }, 60000));
-    chooser.openAnswers = {{music}};
-    window().importAudioItem();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return window().tracks().music->getAudioLinePixelLength() > 0; }, 30000));
+    ASSERT_TRUE(show.importPhotos(photos));
+    ASSERT_TRUE(show.importMusic(music));
     const double length = window().getVideoLength();
     ASSERT_GT(length, 1.0);
 

@@ -31,6 +31,12 @@ TEST(PhotoTrack, LayoutStepsFromFourWithMarksAndGaps)
     x = std::trunc(x + blocks[1]->frame().width) + 10;
     EXPECT_EQ(blocks[2]->frame().x, x);
     EXPECT_TRUE(blocks[2]->transitionViewItem()->isHidden());
+    // The marks' widgets follow: none drawn where a block has no transition.
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const TransitionMarkWidget* markWidget = scene.track->markWidgetOf(blocks[i].get());
+        ASSERT_TRUE(markWidget) << i;
+        EXPECT_EQ(markWidget->isHidden(), blocks[i]->transitionViewItem()->isHidden()) << i;
+    }
     EXPECT_EQ(scene.track->getPhotoLinePixelLength(), blocks[3]->frame().maxX());
     // Every layout tells the main window to widen, gives the ruler its lines, and reports.
     const int n = static_cast<int>(scene.main.messages.size());

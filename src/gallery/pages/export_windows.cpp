@@ -1,9 +1,6 @@
 // The export menu, the export window per target (the DVD one with the menu on and off
 // and in each disc state), the progress window and the custom size sheet with an alert.
 
-#include "Fenmoor/Source/Control/Asker.h"
-#include "Fenmoor/Source/Control/DesktopServices.h"
-#include "Fenmoor/Source/Control/FileChooser.h"
 #include "Fenmoor/Source/ExportController/CustomExportSizeWndController.h"
 #include "Fenmoor/Source/ExportController/ExportMenuViewController.h"
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
@@ -12,6 +9,7 @@
 #include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "QuorvinDVDMake/DVDLibraryResource.h"
 #include "gallery/Gallery.h"
+#include "support/widgets/ui_fakes.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,30 +40,6 @@ public:
     }
 };
 
-class GalleryAsker : public fm::Asker {
-public:
-    fm::AskRequest last;
-    int ask(const fm::AskRequest& request) override
-    {
-        last = request;
-        return 0;
-    }
-};
-
-class NoChooser : public fm::FileChooser {
-public:
-    QStringList openFiles(const fm::ChooserRequest&) override { return {}; }
-    QString saveFile(const fm::ChooserRequest&, const QString&) override { return {}; }
-    QString chooseDirectory(const fm::ChooserRequest&) override { return {}; }
-};
-
-class NoDesktop : public fm::DesktopServices {
-public:
-    bool openUrl(const QUrl&) override { return false; }
-    bool openFile(const QString&) override { return false; }
-    bool revealFile(const QString&) override { return false; }
-};
-
 void exportWindows(fm::gallery::Shots& shots)
 {
     ExportMenuViewController menu;
@@ -74,9 +48,9 @@ void exportWindows(fm::gallery::Shots& shots)
     shots.shot(QStringLiteral("export-menu-hover"), &menu);
 
     GalleryBurner burner;
-    GalleryAsker asker;
-    NoChooser chooser;
-    NoDesktop desktop;
+    fmtest::FakeAsker asker;
+    fmtest::FakeFileChooser chooser;
+    fmtest::SpyDesktopServices desktop;
     ExportWndController::Services s;
     s.burner = &burner;
     s.asker = &asker;
@@ -136,6 +110,11 @@ void exportWindows(fm::gallery::Shots& shots)
     sheet.controlTextDidBeginEditing(sheet.edtWidth_());
     sheet.edtWidth_()->setText(QStringLiteral("1282"));
     sheet.controlTextDidEndEditing(sheet.edtWidth_());
+    if (asker.asked.empty()) {
+        shots.fail(QStringLiteral("export-size-sheet-alert"), QStringLiteral("the sheet raised no alert"));
+        return;
+    }
+    const fm::AskRequest& raised = asker.asked.back();
     // The alert as the application's asker lays it out: icon, message, informative text
     // and its one button (a message box sizes itself apart at each scale, so the gallery
     // lays the same parts out at one size).
@@ -143,9 +122,9 @@ void exportWindows(fm::gallery::Shots& shots)
     alert.setFixedSize(380, 120);
     auto* icon = new QLabel(&alert);
     icon->setPixmap(alert.style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(40, 40));
-    auto* message = new QLabel(asker.last.message, &alert);
+    auto* message = new QLabel(raised.message, &alert);
     message->setFont(fm::look::uiFont(13, true));
-    auto* informative = new QLabel(asker.last.informative, &alert);
+    auto* informative = new QLabel(raised.informative, &alert);
     auto* ok = new QPushButton(QStringLiteral("OK"), &alert);
     auto* texts = new QVBoxLayout;
     texts->addWidget(message);

@@ -1,48 +1,24 @@
-// The main window (empty project), the preferences window and the import progress sheet.
+// The main window (empty, with the template library out, and with a show in it), the
+// preferences window and the import progress sheet.
 #include "gallery/Gallery.h"
+#include "support/widgets/show_window.h"
 
-#include "Fenmoor/Source/Control/Asker.h"
-#include "Fenmoor/Source/Control/DesktopServices.h"
-#include "Fenmoor/Source/Control/FileChooser.h"
+#include "Fenmoor/Media/ProjectStore.h"
 #include "Fenmoor/Source/WndController/MainWnd/ImportProgressWndController.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
 #include "Fenmoor/Source/WndController/PreferenceWndController.h"
 #include "platform/foundation/SharedState.h"
 
 #include <QParallelAnimationGroup>
-
-#include <QStringList>
-#include <QUrl>
+#include <QTemporaryDir>
 
 namespace {
 
-class SilentAsker : public fm::Asker {
-public:
-    int ask(const fm::AskRequest&) override { return -1; }
-};
-
-class NoChooser : public fm::FileChooser {
-public:
-    QStringList openFiles(const fm::ChooserRequest&) override { return {}; }
-    QString saveFile(const fm::ChooserRequest&, const QString&) override { return {}; }
-    QString chooseDirectory(const fm::ChooserRequest&) override { return {}; }
-};
-
-class NoDesktop : public fm::DesktopServices {
-public:
-    bool openUrl(const QUrl&) override { return false; }
-    bool openFile(const QString&) override { return false; }
-    bool revealFile(const QString&) override { return false; }
-};
-
-void mainWindow(fm::gallery::Shots& shots)
+void emptyWindow(fm::gallery::Shots& shots)
 {
-    SilentAsker asker;
-    NoChooser chooser;
-    NoDesktop desktop;
-    fm::SharedState::instance().reset();
-    fm::SharedState::instance().g_StrBundleIDPath.set(
-        QStringLiteral("/home/person/Videos/org.fenmoor.Fenmoor"));
+    fmtest::FakeAsker asker;
+    asker.fallback = -1;
+    fmtest::FakeFileChooser chooser;
 
     MainWndController::Services services;
     services.asker = &asker;
@@ -56,7 +32,42 @@ void mainWindow(fm::gallery::Shots& shots)
         window.oViewsAnimation()->setCurrentTime(MainWndController::kLibrarySlideMs);
     }
     shots.shot(QStringLiteral("main-window-library"), &window);
+}
 
+// A person's first show: five photos, a clip, music and a text, in the launched
+// application, saved, the preview at two seconds.
+void showWindow(fm::gallery::Shots& shots)
+{
+    QTemporaryDir scratch;
+    const QString media = scratch.filePath(QStringLiteral("media"));
+    const QStringList photos = fmtest::makePhotos(media, 5, QSize(640, 480));
+    const QString clip = fmtest::makeClip(media, 3);
+    const QString music = fmtest::makeMusic(media, 8);
+    fmtest::ShowWindow show(scratch.path());
+    if (photos.isEmpty() || clip.isEmpty() || music.isEmpty() || !show.launch()
+        || !show.importPhotos(photos + QStringList {clip}) || !show.importMusic(music) || !show.addText()) {
+        shots.fail(QStringLiteral("main-window-show"), QStringLiteral("the show could not be made"));
+        return;
+    }
+    MainWndController& window = show.window();
+    ProjectStore& store = window.projectStore();
+    store.didUpdateProjectName(store.appliedIndex(), QStringLiteral("Summer by the Sea"));
+    // Saved, so that the project list shows its picture and length.
+    if (!show.save()) {
+        shots.fail(QStringLiteral("main-window-show"), QStringLiteral("the show could not be saved"));
+        return;
+    }
+    window.resize(MainWndController::kLargeWidth, MainWndController::kLargeHeight);
+    if (!show.showFrameAt(2.0f)) {
+        shots.fail(QStringLiteral("main-window-show"), QStringLiteral("no preview frame"));
+        return;
+    }
+    shots.shot(QStringLiteral("main-window-show"), &window);
+}
+
+void smallWindows(fm::gallery::Shots& shots)
+{
+    fmtest::SpyDesktopServices desktop;
     PreferenceWndController preferences(desktop);
     shots.shot(QStringLiteral("main-preferences"), &preferences);
 
@@ -66,6 +77,18 @@ void mainWindow(fm::gallery::Shots& shots)
     progress.hide();
     shots.shot(QStringLiteral("main-import-progress"), &progress);
     progress.endProgress();
+}
+
+void mainWindow(fm::gallery::Shots& shots)
+{
+    // A person's data folder, the same in every run (the preferences show it).
+    fm::SharedState::instance().reset();
+    fm::SharedState::instance().g_StrBundleIDPath.set(
+        QStringLiteral("/home/person/Videos/org.fenmoor.Fenmoor"));
+    emptyWindow(shots);
+    smallWindows(shots);
+    // Last: the launch sets the shared state up for its own scratch folders.
+    showWindow(shots);
 }
 
 } // namespace

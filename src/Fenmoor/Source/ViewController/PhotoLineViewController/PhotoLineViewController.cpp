@@ -398,8 +398,9 @@ void PhotoLineViewController::showBlock(const std::shared_ptr<PhotoTemplateView>
         blockWidgets_[key] = widget;
     }
     if (!markWidgetOf(key)) {
+        // Shown or hidden as its mark is (a block without a transition has none on the
+        // track); the mark tells its widget when that changes.
         auto* mark = new TransitionMarkWidget(block->transitionViewItem(), photoLineBackView_);
-        mark->show();
         markWidgets_[key] = mark;
     }
     photoLineBackView_->insertLineDrawView()->raise();

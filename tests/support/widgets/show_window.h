@@ -1,0 +1,288 @@
+#pragma once
+// The application's main window with a show in it, made as a person makes one: the real
+// launch (AppDelegate) with its data and temporary folders in a scratch folder, the
+// outside world answered by the fakes of ui_fakes.h, and photos, a clip and music made
+// here (Qt and FFmpeg) brought in through the window's own import commands. Shared by
+// the gallery's main-window page and app_bench, which must not drift apart in how they
+// set the window up. Header-only; needs ffmpeg on the PATH for clips and music.
+//
+// Threads: GUI thread only; the waits run the event loop, never block it.
+
+#include "support/widgets/ui_fakes.h"
+
+#include "Fenmoor/Media/ProjectStore.h"
+#include "Fenmoor/Shell/TimelinePorts.h"
+#include "Fenmoor/Source/Control/OperationThreadQueue.h"
+#include "Fenmoor/Source/Play/PlayControl.h"
+#include "Fenmoor/Source/WndController/AppDelegate.h"
+#include "Fenmoor/Source/WndController/MainWnd/ImportProgressWndController.h"
+#include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
+#include "Fenmoor/Source/WndController/MainWnd/PlayShowWidget.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace fmtest {
+
+// Runs the event loop until done() holds or the time is up; done()'s last answer.
+inline bool spinUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return done();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Runs the event loop for a while.
+inline void spinFor(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+// Waits until the serial work thread has done everything queued on it so far, and the
+// GUI thread has taken what those operations posted back (finished preview frames).
+inline bool drainWorkThread(int timeoutMs = 30000)
+{
+    auto reached = std::make_shared<std::atomic<bool>>(false);
+    OperationThreadQueue::share().addOperationWithBlock([reached] { reached->store(true); });
+    const bool drained = spinUntil([&] { return reached->load(); }, timeoutMs);
+    QCoreApplication::processEvents();
+    return drained;
+}
+
+// `ffmpeg -hide_banner -loglevel error -nostdin -y <args>`, an argument list; false, with
+// ffmpeg's error output on stderr, when it fails.
+inline bool ffmpegMakes(const QStringList& args)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        QStringList {"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} + args);
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitStatus() != QProcess::NormalExit
+        || ffmpeg.exitCode() != 0) {
+        std::fprintf(stderr, "ffmpeg failed: %s\n", ffmpeg.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+// `count` JPEG photos of `size` in `folder` (photo1.jpg, ...), each a gradient of its own
+// hue with rings and its number, so that pan, zoom and dissolves have detail to move;
+// empty when one cannot be written.
+inline QStringList makePhotos(const QString& folder, int count, const QSize& size)
+{
+    QDir().mkpath(folder);
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        QImage picture(size, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        QLinearGradient gradient(0, 0, size.width(), size.height());
+        gradient.setColorAt(0, QColor::fromHsv((i * 47) % 360, 190, 230));
+        gradient.setColorAt(1, QColor::fromHsv((i * 47 + 140) % 360, 150, 80));
+        painter.fillRect(picture.rect(), gradient);
+        const double unit = size.width() / 40.0;
+        painter.setPen(QPen(QColor(255, 255, 255, 160), unit / 4));
+        for (int k = 0; k < 12; ++k) {
+            painter.drawEllipse(
+                QPointF(size.width() * (0.2 + 0.06 * k), size.height() * (0.5 + 0.3 * std::sin(k + i))),
+                unit * (1 + k), unit * (1 + k));
+        }
+        QFont font = painter.font();
+        font.setPixelSize(size.height() / 6);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(picture.rect(), Qt::AlignCenter, QString::number(i + 1));
+        painter.end();
+        paths << QDir(folder).filePath(QStringLiteral("photo%1.jpg").arg(i + 1));
+        if (!picture.save(paths.back(), "JPG", 90)) {
+            return {};
+        }
+    }
+    return paths;
+}
+
+// A 320x240 H.264 clip with a 440 Hz tone, `seconds` long; empty when FFmpeg fails.
+inline QString makeClip(const QString& folder, int seconds)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("clip.mp4"));
+    const QString length = QString::number(seconds);
+    const bool made = ffmpegMakes({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=" + length,
+        "-f", "lavfi", "-i", "sine=frequency=440:duration=" + length, "-c:v", "libx264", "-pix_fmt",
+        "yuv420p", "-c:a", "aac", "-shortest", path});
+    return made ? path : QString();
+}
+
+// An AAC tone `seconds` long; empty when FFmpeg fails.
+inline QString makeMusic(const QString& folder, int seconds)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("music.m4a"));
+    return ffmpegMakes({"-f", "lavfi", "-i", "sine=frequency=330:duration=" + QString::number(seconds),
+               "-c:a", "aac", path})
+        ? path
+        : QString();
+}
+
+// The launched application in a scratch folder, and the steps a person takes in it.
+// Every step waits for its work to end and says false (with the reason on stderr) when
+// it did not within its time.
+class ShowWindow {
+public:
+    FakeAsker asker;
+    FakeFileChooser chooser;
+    SpyDesktopServices desktop;
+
+    // `folder` holds the data folder ("Videos/org.fenmoor.Fenmoor") and the temporary one.
+    // The voice-over window's input, for the launches from now on (none: SDL's).
+    std::shared_ptr<AudioInputBackend> audioInput;
+
+    explicit ShowWindow(QString folder)
+        : folder_(std::move(folder))
+    { }
+    ~ShowWindow() { app_.reset(); }
+    ShowWindow(const ShowWindow&) = delete;
+    ShowWindow& operator=(const ShowWindow&) = delete;
+
+    QString dataFolder() const
+    {
+        return QDir(folder_).filePath(QStringLiteral("Videos/org.fenmoor.Fenmoor"));
+    }
+    QString projectsFolder() const { return QDir(dataFolder()).filePath(QStringLiteral("ProjectInfo")); }
+
+    // The launch, until the store has opened the latest project (or a new one) and the
+    // opening's own layout passes are over.
+    bool launch()
+    {
+        app_.reset();
+        AppDelegate::Options options;
+        options.asker = &asker;
+        options.chooser = &chooser;
+        options.desktop = &desktop;
+        options.dataFolder = dataFolder();
+        options.temporaryFolder = QDir(folder_).filePath(QStringLiteral("cache/tmp"));
+        options.alertWhenAlreadyRunning = false;
+        options.audioInput = audioInput;
+        app_ = std::make_unique<AppDelegate>(options);
+        if (!app_->applicationDidFinishLaunching()) {
+            return said("the launch failed");
+        }
+        if (!spinUntil(
+                [this] { return storeIdle() && window().projectStore().oCurrentProjectInfoItem(); }, 30000)) {
+            return said("no project was opened");
+        }
+        spinFor(MainWndController::kOpeningSettleMs + 100);
+        return true;
+    }
+
+    AppDelegate& app() const { return *app_; }
+    MainWndController& window() const { return *app_->mainWndController(); }
+    bool storeIdle() const { return !window().projectStore().isBusy(); }
+    int photoBlocks() const
+    {
+        const auto& photo = app_->mainWndController()->tracks().photo;
+        return photo ? static_cast<int>(photo->trackBlocks()->snapshot()->size()) : 0;
+    }
+
+    // Photos and clips through the window's import (as a drop brings them), until all are
+    // on the track and the progress sheet is down.
+    bool importPhotos(const QStringList& paths, int timeoutMs = 120000)
+    {
+        const int want = photoBlocks() + static_cast<int>(paths.size());
+        chooser.openAnswers = {paths};
+        window().importPhotoAndVideo();
+        if (!spinUntil([&] { return photoBlocks() == want && !window().importProgress().isStartProgress(); },
+                timeoutMs)) {
+            return said("the photo track holds " + QString::number(photoBlocks()) + " of "
+                + QString::number(want) + " clips");
+        }
+        return true;
+    }
+
+    bool importMusic(const QString& path)
+    {
+        chooser.openAnswers = {{path}};
+        window().importAudioItem();
+        if (!spinUntil([this] { return window().tracks().music->getAudioLinePixelLength() > 0; }, 30000)) {
+            return said("the music did not arrive");
+        }
+        return true;
+    }
+
+    // A text clip at the play head.
+    bool addText()
+    {
+        window().addText();
+        if (!spinUntil([this] { return window().tracks().text->getTextLinePixelLength() > 0; }, 5000)) {
+            return said("no text clip");
+        }
+        return true;
+    }
+
+    // Saves the open project (marked edited first), until the store reports it saved.
+    bool save(int timeoutMs = 120000)
+    {
+        // A change still waiting for its quiet time would mark the project edited again.
+        if (!spinUntil([this] { return storeIdle() && window().pendingChanges() == 0; }, timeoutMs)) {
+            return said("the store stayed busy");
+        }
+        window().setWindowModified(true);
+        window().saveProject();
+        if (!spinUntil([this] { return storeIdle() && !window().isWindowModified(); }, timeoutMs)) {
+            return said(asker.asked.empty() ? QStringLiteral("the save did not end")
+                                            : "the save failed: " + asker.asked.back().informative);
+        }
+        return true;
+    }
+
+    // The preview's frame at a time, until the play view shows it.
+    bool showFrameAt(float seconds, int timeoutMs = 30000)
+    {
+        // A change still waiting for its quiet time would seek back to the play head.
+        if (!spinUntil([this] { return window().pendingChanges() == 0; }, timeoutMs)) {
+            return said("the changes never settled");
+        }
+        // A frame asked for earlier and still on its way would stand in for this one.
+        if (!drainWorkThread(timeoutMs)) {
+            return said("the work thread is stuck");
+        }
+        const qint64 before = window().playShowView()->imageShow().cacheKey();
+        window().playControl().seekPlayTime(seconds);
+        if (!spinUntil(
+                [&] {
+                    const QImage& shown = window().playShowView()->imageShow();
+                    return shown.cacheKey() != before && !shown.isNull();
+                },
+                timeoutMs)) {
+            return said("no frame at " + QString::number(seconds) + " s");
+        }
+        return true;
+    }
+
+private:
+    static bool said(const QString& why)
+    {
+        std::fprintf(stderr, "show window: %s\n", qPrintable(why));
+        return false;
+    }
+
+    QString folder_;
+    std::unique_ptr<AppDelegate> app_;
+};
+
+} // namespace fmtest
