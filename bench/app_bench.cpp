@@ -144,8 +144,9 @@ int launch(int argc, char** argv)
     }
     PaintProbe probe;
     probe.watch(delegate.mainWndController());
-    while (probe.paints == 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!fmtest::spinUntil([&] { return probe.paints > 0; }, 120000)) {
+        std::fprintf(stderr, "the window was never painted\n");
+        return 1;
     }
     std::printf("start_to_window_ms: %.0f\n", msSinceProcessStart());
     reportQuestions(asker);

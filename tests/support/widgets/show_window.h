@@ -20,11 +20,12 @@
 #include "Fenmoor/Source/WndController/MainWnd/PlayShowWidget.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QTimer>
 
 #include <atomic>
 #include <cmath>
@@ -34,26 +35,32 @@
 
 namespace fmtest {
 
-// Runs the event loop until done() holds or the time is up; done()'s last answer.
+// Runs the event loop until done() holds or the time is up; done()'s last answer. The
+// loop sleeps between events (a busy loop would take a core from what it waits for).
 inline bool spinUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return done();
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (done()) {
+        return true;
     }
-    return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    check.start(2);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
 }
 
 // Runs the event loop for a while.
 inline void spinFor(int ms)
 {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Waits until the serial work thread has done everything queued on it so far, and the
