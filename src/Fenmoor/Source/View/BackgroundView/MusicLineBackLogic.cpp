@@ -29,13 +29,3 @@ float MusicLineBackLogic::grabOffset(const QMimeData& data) const
     const float offset = payload->value(kMouseDownXValueKey).toFloat(&ok);
     return ok && std::isfinite(offset) ? offset : 0.0f;
 }
-
-MusicLineBackLogic::LineChange MusicLineBackLogic::drawInsertLine(float x)
-{
-    LineChange change;
-    change.originX = x - 1.0f;
-    change.add = lastInsertLineX_ < -0.5f && x >= 0.0f;
-    change.remove = x < -0.5f;
-    lastInsertLineX_ = x;
-    return change;
-}

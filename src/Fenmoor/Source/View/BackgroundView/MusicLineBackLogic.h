@@ -6,10 +6,6 @@
 // offset "MouseDownXValue", so the dragged clips land with their left edge where the
 // drop x minus that offset falls.
 //
-// The insert line is per view: each background view remembers the last x it drew the
-// line at (-1 at first), so a drag that left one track without its exit being seen
-// never keeps the line of another track from showing.
-//
 // Threads: GUI thread only.
 
 #include "Fenmoor/Source/Control/DragPayload.h"
@@ -49,16 +45,6 @@ public:
     // Whether the drag carries this track's own clips (rather than files).
     bool carriesOwnClips(const QMimeData& data) const;
 
-    // What drawInsertLine(x) does to the line.
-    struct LineChange {
-        bool add = false; // put the line into the view
-        bool remove = false; // take it out
-        float originX = 0; // the line's left edge: x - 1
-    };
-    LineChange drawInsertLine(float x);
-    float lastInsertLineX() const { return lastInsertLineX_; }
-
 private:
     bool recordView_ = false; // the voice-over track's
-    float lastInsertLineX_ = -1.0f;
 };

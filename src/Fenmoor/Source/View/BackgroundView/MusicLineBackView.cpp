@@ -1,7 +1,6 @@
 #include "Fenmoor/Source/View/BackgroundView/MusicLineBackView.h"
 
 #include "Fenmoor/Source/Control/DragPayload.h"
-#include "Fenmoor/Source/View/InsertLineDrawView.h"
 #include "Fenmoor/Source/ViewController/MusicLineViewController/MusicLineViewController.h"
 #include "Fenmoor/Source/ViewController/TimelineCommon/ClipTrackWidgets.h"
 
@@ -9,16 +8,11 @@
 #include <QDropEvent>
 #include <QMimeData>
 
-#include <cmath>
-
 MusicLineBackView::MusicLineBackView(QWidget* parent)
-    : QWidget(parent)
-    , insertLineDrawView_(new InsertLineDrawView(this))
+    : InsertLineBackView(EdgeRounding::Down, parent)
 {
     setAcceptDrops(true);
     setAccessibleName(QStringLiteral("Music track"));
-    insertLineDrawView_->setGeometry(0, 0, 2, height());
-    insertLineDrawView_->hide();
 }
 
 MusicLineBackView::~MusicLineBackView()
@@ -57,19 +51,6 @@ void MusicLineBackView::setIsRecordViewControl_(bool recordView)
     setAccessibleName(recordView ? QStringLiteral("Voice-over track") : QStringLiteral("Music track"));
 }
 
-void MusicLineBackView::drawInsertLine(float x)
-{
-    const MusicLineBackLogic::LineChange change = logic_.drawInsertLine(x);
-    insertLineDrawView_->setGeometry(int(std::floor(change.originX)), 0, 2, height());
-    if (change.add) {
-        insertLineDrawView_->show();
-        insertLineDrawView_->raise();
-    }
-    if (change.remove) {
-        insertLineDrawView_->hide();
-    }
-}
-
 void MusicLineBackView::dragMusicItemsInsrtPointX(float x)
 {
     if (delegate_) {
@@ -103,12 +84,6 @@ void MusicLineBackView::dragMoveEvent(QDragMoveEvent* event)
     event->accept();
 }
 
-void MusicLineBackView::dragLeaveEvent(QDragLeaveEvent* event)
-{
-    drawInsertLine(-1.0f);
-    event->accept();
-}
-
 void MusicLineBackView::dropEvent(QDropEvent* event)
 {
     const QMimeData* data = event->mimeData();
@@ -130,10 +105,4 @@ void MusicLineBackView::dropEvent(QDropEvent* event)
     } else {
         event->ignore();
     }
-}
-
-void MusicLineBackView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    insertLineDrawView_->resize(2, height());
 }

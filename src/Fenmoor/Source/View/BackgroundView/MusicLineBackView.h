@@ -1,7 +1,7 @@
 #pragma once
 // MusicLineBackView: the background view of a music-type track (music or voice-over) and
 // its drop target (rules in MusicLineBackLogic). While a drag moves over it, a red
-// insert line stands at the drop x; a drop of the track's own clips moves them there
+// insert line stands at the drop x (InsertLineBackView); a drop of the track's own clips moves them there
 // (dragMusicItemsInsrtPointX), a drop of files adds them as clips from there
 // (loadAudioItemFromPaths). The track's clip views are its children.
 //
@@ -11,16 +11,15 @@
 //
 // Threads: GUI thread only. The delegate and the track are not owned.
 
+#include "Fenmoor/Source/View/BackgroundView/InsertLineBackView.h"
 #include "Fenmoor/Source/View/BackgroundView/MusicLineBackLogic.h"
 
 #include <QStringList>
-#include <QWidget>
 
 class ClipTrackView;
-class InsertLineDrawView;
 class MusicLineViewController;
 
-class MusicLineBackView : public QWidget {
+class MusicLineBackView : public InsertLineBackView {
 public:
     explicit MusicLineBackView(QWidget* parent = nullptr);
     ~MusicLineBackView() override;
@@ -38,9 +37,6 @@ public:
     MusicLineBackViewDelegate* delegate() const { return delegate_; }
     void setDelegate(MusicLineBackViewDelegate* delegate) { delegate_ = delegate; }
 
-    // Puts the insert line at x (its left edge at x - 1); x below -0.5 takes it away.
-    void drawInsertLine(float x);
-    InsertLineDrawView* insertLineDrawView() const { return insertLineDrawView_; }
     const MusicLineBackLogic& logic() const { return logic_; }
 
     // Without a delegate nothing moves and loading answers false.
@@ -50,14 +46,11 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     MusicLineBackLogic logic_;
     MusicLineBackViewDelegate* delegate_ = nullptr;
-    InsertLineDrawView* insertLineDrawView_ = nullptr;
     MusicLineViewController* track_ = nullptr;
     ClipTrackView* clips_ = nullptr;
 };

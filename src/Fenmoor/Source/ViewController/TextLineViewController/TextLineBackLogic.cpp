@@ -26,20 +26,6 @@ float TextDragContents::grabOffset() const
     return ok && std::isfinite(offset) && std::abs(offset) < 1e7 ? static_cast<float>(offset) : 0.0f;
 }
 
-TextLineBackLogic::LineChange TextLineBackLogic::drawInsertLine(float x)
-{
-    LineChange change;
-    change.originX = x - 1;
-    if (lastInsertLineX_ < -0.5f && x >= 0) {
-        change.add = true;
-    }
-    if (x < -0.5f) {
-        change.remove = true;
-    }
-    lastInsertLineX_ = x;
-    return change;
-}
-
 bool TextLineBackLogic::performDrop(
     const TextDragContents& drag, float locationX, TextLineBackViewDelegate* delegate)
 {

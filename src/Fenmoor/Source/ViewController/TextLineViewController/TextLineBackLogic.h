@@ -39,20 +39,8 @@ struct TextDragContents {
 
 class TextLineBackLogic {
 public:
-    // What drawInsertLine(x) does to the line.
-    struct LineChange {
-        bool add = false; // put the line into the view
-        bool remove = false; // take it out
-        float originX = 0; // the line's left edge: x - 1
-    };
-    LineChange drawInsertLine(float x);
-    float lastInsertLineX() const { return lastInsertLineX_; }
-
     // Performs a drop at x (the drop location, before the grab offset): the clips move, or
     // a text is added. False when the drag carries nothing the track takes.
     static bool performDrop(
         const TextDragContents& drag, float locationX, TextLineBackViewDelegate* delegate);
-
-private:
-    float lastInsertLineX_ = -1.0f;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // TextLineBackView: the text track's view: it shows the track's clips (a ClipTrackView
 // over itself) and is the track's drop target (rules in TextLineBackLogic). While a drag
-// it takes moves over it, a red insert line stands at the drop x; a drop of the track's
+// it takes moves over it, a red insert line stands at the drop x (InsertLineBackView); a drop of the track's
 // own clips moves the chosen clips there, a drop of a text template adds a text there.
 // Other drags are refused and show no line. The drop x is measured from the view's left
 // edge, which is the track's origin.
@@ -12,13 +12,12 @@
 
 #include "TextLineBackLogic.h"
 
-#include <QWidget>
+#include "Fenmoor/Source/View/BackgroundView/InsertLineBackView.h"
 
 class ClipTrackView;
-class InsertLineDrawView;
 class TextLineViewController;
 
-class TextLineBackView final : public QWidget {
+class TextLineBackView final : public InsertLineBackView {
     Q_OBJECT
 public:
     // Shows `track`, which is also the drop delegate.
@@ -29,11 +28,6 @@ public:
     void setDelegate(TextLineBackViewDelegate* delegate) { delegate_ = delegate; }
     ClipTrackView* clipTrackView() const { return clips_; }
 
-    // Puts the insert line at x (its left edge at x - 1); x below -0.5 takes it away.
-    void drawInsertLine(float x);
-    InsertLineDrawView* insertLineDrawView() const { return insertLineDrawView_; }
-    float lastInsertLineX() const { return logic_.lastInsertLineX(); }
-
     // Without a delegate nothing happens.
     void addTextItemInPoint(float x, const QVariantMap& textTemplateInfo);
     void dragTextItemsInsrtPointX(float x);
@@ -41,14 +35,10 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    TextLineBackLogic logic_;
     TextLineBackViewDelegate* delegate_ = nullptr;
-    InsertLineDrawView* insertLineDrawView_ = nullptr;
     ClipTrackView* clips_ = nullptr;
     // What the drag over the view carries, read when it entered.
     TextDragContents drag_;
