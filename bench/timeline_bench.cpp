@@ -22,7 +22,7 @@
 //   import_100_photos_s: 100 JPEGs of 4000x3000 (made beforehand) imported onto the photo
 //       track on all cores, from the call to the last layout, seconds
 //   import_gui_stall_max_ms: the worst lateness of a 10 ms timer on the GUI thread during
-//       that import, milliseconds
+//       that import, the GUI thread waiting in its event loop, milliseconds
 //   import_rss_growth_mb: the peak resident memory during that import minus the memory
 //       before it, megabytes
 
@@ -366,8 +366,10 @@ int main(int argc, char** argv)
         track.loadTemplateFromPaths(paths, -1);
         sinceTick.start();
         tick.start(10);
+        // The GUI thread waits in its event loop, as the application's does (a loop that
+        // spins instead makes the scheduler hold the thread back behind the workers).
         while (track.isImporting()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
         }
         const double seconds = milliseconds(t) / 1000.0;
         tick.stop();

@@ -16,6 +16,7 @@
 #include "platform/foundation/SharedState.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -25,10 +26,25 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kTransitionType = 3;
+
+// How far below the GUI thread the import workers run (a nice value): with every core
+// decoding photos, the GUI thread still runs as soon as it has something to do, while
+// the workers take all the time it leaves.
+constexpr int kImportWorkerNice = 10;
+
+// Lowers the calling pool thread once (the nice value belongs to the thread on Linux).
+void lowerImportWorkerPriority()
+{
+    static thread_local const bool lowered
+        = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kImportWorkerNice) == 0;
+    (void)lowered;
+}
 
 // The pool the per-file work of imports runs on: all cores, shared by the imports.
 QThreadPool& importPool()
@@ -729,6 +745,7 @@ void PhotoLineViewController::startNextImport()
     const double height = photoLineBackView_->height();
     for (int i = 0; i < n; ++i) {
         importPool().start([import, i, alive, height] {
+            lowerImportWorkerPriority();
             Import::Result result;
             if (import->cancelled.load()) {
                 result.reason = QStringLiteral("cancelled");
@@ -746,7 +763,7 @@ void PhotoLineViewController::startNextImport()
                     result.reason = QStringLiteral("%1: %2").arg(path, why);
                 }
             }
-            fm::dispatch::mainQueue([import, i, alive, result] {
+            fm::dispatch::mainQueue([import, i, alive, result = std::move(result)] {
                 const auto self = alive.lock();
                 if (!self || import->ended) {
                     return;
@@ -760,14 +777,41 @@ void PhotoLineViewController::startNextImport()
 
 void PhotoLineViewController::importDelivered(const std::shared_ptr<Import>& import)
 {
+    if (import->next >= import->results.size() || !import->results[import->next] || joinQueued_) {
+        return; // the next block in path order is not back yet, or a join is already due
+    }
+    joinQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        joinQueued_ = false;
+        joinReadyBlocks();
+    });
+}
+
+void PhotoLineViewController::joinReadyBlocks()
+{
+    if (imports_.empty()) {
+        return;
+    }
+    const std::shared_ptr<Import> import = imports_.front();
+    if (import->ended) {
+        return;
+    }
+    // The blocks back in path order join until the turn's time is used up: a run of
+    // results that came back together is spread over several turns, so timers, input and
+    // painting get their turn in between.
+    QElapsedTimer turn;
+    turn.start();
     bool added = false;
-    while (import->next < import->results.size() && import->results[import->next]) {
+    while (import->next < import->results.size() && import->results[import->next]
+        && (!added || turn.elapsed() < kJoinBudgetMs)) {
         Import::Result& result = *import->results[import->next];
         if (result.block) {
             const int index = std::clamp(import->port, 0, static_cast<int>(aryTemplateItems_.size()));
             // A block's transition is decided where it first lands.
             result.block->setIsContainTransition_(index != 0);
-            insertBlock(result.block, index);
+            result.block->setDelegate(this);
+            aryTemplateItems_.insert(aryTemplateItems_.begin() + index, result.block);
+            showBlock(result.block);
             import->port = index + 1;
             added = true;
             post([](TimelineTrackDelegate& d) { d.finishOneItemAdd(); });
@@ -778,10 +822,13 @@ void PhotoLineViewController::importDelivered(const std::shared_ptr<Import>& imp
         ++import->next;
     }
     if (import->next == import->results.size()) {
-        finishImport(import);
-    } else if (added) {
+        finishImport(import); // lays the track out
+        return;
+    }
+    if (added) {
         refreshTemplateItemPoint();
     }
+    importDelivered(import); // more may be ready already
 }
 
 void PhotoLineViewController::cancelImport()

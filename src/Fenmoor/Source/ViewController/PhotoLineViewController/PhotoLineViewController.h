@@ -17,11 +17,11 @@
 // call, then photoFilesSkipped when files were left out.
 //
 // Import: the files are read, copied and thumbnailed on a pool of threads, a few per
-// core at once (PhotoLineImport); the finished blocks join the track on the GUI thread in
-// the order of the paths. The insert index is resolved when the import starts (-1: the
-// end) and clamped to the track at each insertion. Imports run one after another in the
-// order they were asked for. cancelImport ends the running one: the blocks already in
-// stay.
+// core at once (PhotoLineImport), below the GUI thread's priority; the finished blocks
+// join the track on the GUI thread in the order of the paths, as many per event-loop turn
+// as kJoinBudgetMs allows (at least one), with one layout per turn. The insert index is resolved when the
+// import starts (-1: the end) and clamped to the track at each insertion. Imports run one after another in
+// the order they were asked for. cancelImport ends the running one: the blocks already in stay.
 //
 // Threads: GUI thread only, except the lookups of photoTrackBlocks(): after every change
 // the track publishes its blocks there as an immutable snapshot, which the preview clock
@@ -65,6 +65,8 @@ public:
     using Cells = std::vector<std::shared_ptr<PhotoItemView>>;
     // The cheap random choice of a new block's motion (parity) and transition (mod 10).
     using RandomSource = std::function<quint32()>;
+    // The GUI thread's time for joining imported blocks in one turn of the event loop.
+    static constexpr int kJoinBudgetMs = 8;
 
     // The view is made here, a child of `parent` (none: a top-level widget the caller
     // places).
@@ -185,7 +187,9 @@ private:
     void takeFocus();
     // Imports.
     void startNextImport();
+    // A file's result came back: the ready blocks join at the next turn of the event loop.
     void importDelivered(const std::shared_ptr<Import>& import);
+    void joinReadyBlocks();
     void finishImport(const std::shared_ptr<Import>& import);
     // Delegate messages by queued call.
     void post(std::function<void(TimelineTrackDelegate&)> message);
@@ -202,6 +206,7 @@ private:
     int endDragInNum_ = -1;
     RandomSource random_;
     std::deque<std::shared_ptr<Import>> imports_;
+    bool joinQueued_ = false;
     std::shared_ptr<PhotoTrackBlocks> published_ = std::make_shared<PhotoTrackBlocks>();
     // What the axis looks blocks up by, made with every publication (GUI thread).
     struct AxisTable {
