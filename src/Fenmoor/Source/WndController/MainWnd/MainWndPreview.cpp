@@ -276,6 +276,8 @@ void MainWndController::moveInOrOutQuartz()
         if (oViewsAnimation_ == group) {
             oViewsAnimation_ = nullptr;
             group->deleteLater();
+            // The row may have been resized while the slide ran.
+            layoutTimelineRow();
             flushTimeLineBackViewSize();
         }
     });
