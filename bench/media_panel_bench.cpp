@@ -126,6 +126,8 @@ int main(int argc, char** argv)
         }
     }
     RecordBrowserModel::makeThumbnail(movie, true);
+    // The warm-up's decoding thread, too, may still hold its movie for a moment.
+    spinUntil([&] { return descriptorsOpenIn(temp.path()) == 0; }, 5000);
     const int baseline = descriptorsOpenIn(temp.path());
 
     RecordMediaViewController page(true);
