@@ -17,6 +17,12 @@
 
 #include <QPainter>
 
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace dvdexport;
@@ -105,7 +111,7 @@ TEST(DVDTitleData, TheMenuSlotLoopsTheTitleAndSeeksOnlyBackwards)
         << "a preview narrower than the 2:1 slot leaves its sides empty";
 }
 
-TEST(DVDMenuVideo, APageIsAMovieOfItsLengthWhoseFramesArriveAtOnce)
+TEST(DVDMenuVideo, APageIsAMovieOfItsLengthDrawnOnAThreadOfItsOwn)
 {
     fmtest::TempDir dir;
     const QString path = dir.file(QStringLiteral("title.dvd"));
@@ -130,13 +136,33 @@ TEST(DVDMenuVideo, APageIsAMovieOfItsLengthWhoseFramesArriveAtOnce)
     video->setCurrentTime(0);
     EXPECT_EQ(p.title->lastPlayTime(), DVDTitleData::kNoFrame);
 
-    VCMovieImage::Ptr frame;
-    video->decodeImageAtTime(
-        1000000, [&frame](const VCMovieImage::Ptr& image) { frame = image; }, false);
-    ASSERT_TRUE(frame) << "handed over before decodeImageAtTime returns";
-    const auto picture = std::dynamic_pointer_cast<LMImageMovieImage>(frame);
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->image().size(), QSize(640, 480));
+    // The pages come on the menu video's own thread, in the order asked, all of them
+    // once flushOperation returns.
+    std::mutex mutex;
+    std::vector<std::pair<fftime, VCMovieImage::Ptr>> frames;
+    std::set<std::thread::id> threads;
+    for (fftime t = 0; t < 3000000; t += 500000) {
+        video->decodeImageAtTime(
+            t,
+            [&, t](const VCMovieImage::Ptr& image) {
+                std::lock_guard lock(mutex);
+                frames.emplace_back(t, image);
+                threads.insert(std::this_thread::get_id());
+            },
+            false);
+    }
+    video->flushOperation();
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(frames.size(), 6u);
+    EXPECT_EQ(threads.size(), 1u);
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].first, fftime(i) * 500000);
+        const auto picture = std::dynamic_pointer_cast<LMImageMovieImage>(frames[i].second);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->image().size(), QSize(640, 480));
+    }
+    EXPECT_NE(p.title->lastPlayTime(), DVDTitleData::kNoFrame) << "the slot's title was drawn";
 }
 
 TEST(DVDExporter, DiscFormatFollowsTheProject)

@@ -288,3 +288,33 @@ TEST_F(TimelineExport, EmptyTimelineOrTakenTargetFailsAtOnce)
     EXPECT_EQ(QFileInfo(taken).size(), size);
     EXPECT_EQ(timeline.frames.load(), 0);
 }
+
+// The timeline is drawn no larger than the output's picture shows it; a movie of the
+// export size is drawn at that size.
+TEST(TimelineRenderSize, FitsTheExportSizeIntoTheOutputsPicture)
+{
+    struct Case {
+        QSizeF exportSize;
+        int width, height;
+        float aspect;
+        QSizeF drawn; // empty: the export size
+    };
+    const std::vector<Case> cases {
+        {{1280, 720}, 720, 480, 16.0f / 9.0f, {854, 480}}, // NTSC 16:9 disc
+        {{1280, 720}, 720, 576, 16.0f / 9.0f, {1024, 576}}, // PAL 16:9 disc
+        {{1280, 720}, 720, 480, 4.0f / 3.0f, {640, 360}}, // letterboxed on a 4:3 disc
+        {{1440, 1080}, 720, 480, 16.0f / 9.0f, {640, 480}}, // a 4:3 show pillarboxed
+        {{1280, 720}, 1280, 720, 0.0f, {}}, // a movie of the export size
+        {{1920, 1080}, 1280, 720, 0.0f, {1280, 720}}, // a smaller movie
+        {{640, 360}, 720, 480, 16.0f / 9.0f, {}}, // never drawn larger
+        {{1280, 720}, 0, 0, 0.0f, {}}, // no picture
+    };
+    for (const Case& c : cases) {
+        LMFFMovieFileOutputFormat format = lm_get_default_movie_file_ouput_format();
+        format.width = c.width;
+        format.height = c.height;
+        format.aspect = c.aspect;
+        EXPECT_EQ(TimelineConverter::renderSizeFor(c.exportSize, format), c.drawn)
+            << c.exportSize.width() << "x" << c.exportSize.height() << " to " << c.width << "x" << c.height;
+    }
+}

@@ -254,6 +254,83 @@ private:
     float start_, end_;
 };
 
+// The mean channel difference between two pictures of one size, 0..255.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size() || x.isNull()) {
+        return 255.0;
+    }
+    double sum = 0.0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row);
+            const QRgb q = y.pixel(col, row);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
+                + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+// An export whose output is smaller than the export size (a DVD) draws the timeline at
+// the render size: the same picture, smaller. The preview then comes back at full size.
+TEST(RealFrames, AnExportDrawnSmallerShowsTheSameFrameAndThePreviewComesBack)
+{
+    fm::SharedState& shared = fm::SharedState::instance();
+    const QSize small(160, 90);
+    // Transition from black, motion, the next clip's transition, the last clip.
+    const std::vector<float> times {0.5f, 2.0f, 4.5f, 9.5f};
+    ThreeClips f;
+    const QImage preview = f.preview(2.0f);
+    shared.g_isConverting = true;
+    std::vector<QImage> full;
+    for (const float t : times) {
+        full.push_back(f.exported(t));
+    }
+    shared.g_exportRenderSize.set(QSizeF(small));
+    for (size_t i = 0; i < times.size(); ++i) {
+        const QImage drawn = f.exported(times[i]);
+        ASSERT_EQ(drawn.size(), small) << "at " << times[i];
+        const QImage expected = full[i].scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_LT(meanDifference(drawn, expected), 6.0) << "at " << times[i];
+        EXPECT_GT(meanDifference(drawn, f.exported(times[(i + 1) % times.size()]).scaled(small)), 6.0)
+            << "frames of other times differ more than that, at " << times[i];
+    }
+
+    // A title, drawn at both sizes over the whole frame.
+    RealProject& project = f.project;
+    auto title = TextLineItem::itemWithText("Fenmoor");
+    title->updateTheInfoDic(
+        project.catalogue->informationOfQuartzType(4, "Fade.qtz").value_or(QVariantMap()));
+    title->setRenderDuration(3.0);
+    auto track = std::make_shared<TextTrackItems>();
+    track->publish({{std::make_shared<TextClipView>(title, 0.0f, 3.0f), 0.0f, 3.0f}});
+    TextPlayControl text;
+    text.setTextTimeLineViewController(track);
+    const auto whole = [&](const QSize& size) {
+        const fm::EffectImage overlay = text.getImageForTextAtTime(1.5f);
+        return overlay.render(QRectF(QPointF(0, 0), QSizeF(size)), size);
+    };
+    const QImage smallTitle = whole(small);
+    shared.g_exportRenderSize.set(QSizeF());
+    const QImage fullTitle = whole(kOutput.toSize());
+    shared.g_isConverting = false;
+    ASSERT_EQ(smallTitle.size(), small);
+    QImage black(fullTitle.size(), QImage::Format_RGB32);
+    black.fill(Qt::black);
+    EXPECT_GT(meanDifference(fullTitle, black), 1.0) << "a title shows";
+    EXPECT_LT(
+        meanDifference(smallTitle, fullTitle.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)),
+        6.0);
+
+    // Not converting, the render size is ignored: the preview is full size again, as before.
+    shared.g_exportRenderSize.set(QSizeF(small));
+    EXPECT_EQ(f.preview(2.0f), preview);
+    shared.g_exportRenderSize.set(QSizeF());
+}
+
 TEST(RealFrames, TextTrackPicturesFromTheGuiAndTheWorkThreadAtOnce)
 {
     RealProject project(kOutput);

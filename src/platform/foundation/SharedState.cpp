@@ -15,6 +15,13 @@ void SharedState::reset()
     g_AutoCrop = true;
     g_TimeLineRate = 1.0f;
     g_exportSize.set(QSizeF(1280, 720));
+    g_exportRenderSize.set(QSizeF());
+}
+
+QSizeF SharedState::renderSize() const
+{
+    const QSizeF reduced = g_exportRenderSize.get();
+    return g_isConverting.load() && !reduced.isEmpty() ? reduced : g_exportSize.get();
 }
 
 } // namespace fm

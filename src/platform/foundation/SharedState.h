@@ -19,8 +19,8 @@ class SharedState {
 public:
     static SharedState& instance();
 
-    // Back to the launch values: not playing, not converting, zoom 1.0, 1280 x 720,
-    // auto-crop on. Paths and the render controller are left alone.
+    // Back to the launch values: not playing, not converting, zoom 1.0, 1280 x 720 drawn
+    // at that size, auto-crop on. Paths and the render controller are left alone.
     void reset();
 
     std::atomic<bool> g_isPlaying {false};
@@ -28,6 +28,11 @@ public:
     std::atomic<bool> g_AutoCrop {true};
     std::atomic<float> g_TimeLineRate {1.0f};
     Guarded<QSizeF> g_exportSize {QSizeF(1280, 720)};
+    // Set by each export as it starts: the size the timeline is drawn at while it converts,
+    // when the output's picture is smaller than the export size (a DVD's 720 x 480 of a
+    // 1280 x 720 show); empty for the export size itself. The layout stays that of the
+    // export size, drawn smaller.
+    Guarded<QSizeF> g_exportRenderSize;
     // The temporary folder: the system's plus the application id, emptied at launch.
     Guarded<QString> g_TempPath;
     // The open project's folder, or the temporary save folder while a save runs.
@@ -35,6 +40,10 @@ public:
     // The data folder: the user's movies folder plus the application id.
     Guarded<QString> g_StrBundleIDPath;
     Guarded<std::shared_ptr<RenderController>> g_renderController;
+
+    // The size timeline frames are drawn at now: g_exportRenderSize while converting
+    // (when set), else g_exportSize.
+    QSizeF renderSize() const;
 
 private:
     SharedState() = default;

@@ -4,11 +4,13 @@
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
 #include "Fenmoor/Source/Convert/TimelineOutputMovie.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/SharedState.h"
 
 #include <QDebug>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 
 const QString TimelineConverter::kAudioTempPrefix = QStringLiteral("CONVERT_AUDIO_TEMP_PATH_PREFIX");
 const QString TimelineConverter::kTempPrefix = QStringLiteral("CONVERT_TEMP_PATH_PREFIX");
@@ -30,6 +32,21 @@ TimelineConverter::~TimelineConverter()
     }
 }
 
+QSizeF TimelineConverter::renderSizeFor(const QSizeF& exportSize, const LMFFMovieFileOutputFormat& format)
+{
+    const double height = format.height;
+    const double width = format.aspect > 0.0f ? height * static_cast<double>(format.aspect) : format.width;
+    if (!(exportSize.width() > 0.0) || !(exportSize.height() > 0.0) || !(width > 0.0) || !(height > 0.0)) {
+        return {};
+    }
+    const double scale = std::min(width / exportSize.width(), height / exportSize.height());
+    if (!(scale < 1.0)) {
+        return {};
+    }
+    const auto even = [](double side) { return std::max(2.0, 2.0 * std::round(side / 2.0)); };
+    return {even(exportSize.width() * scale), even(exportSize.height() * scale)};
+}
+
 void TimelineConverter::exportToFile(const QString& path)
 {
     isCancel_.store(false);
@@ -38,6 +55,8 @@ void TimelineConverter::exportToFile(const QString& path)
     audioTimes_.set({});
     shownProgress_.store(0.0);
 
+    fm::SharedState& shared = fm::SharedState::instance();
+    shared.g_exportRenderSize.set(renderSizeFor(shared.g_exportSize.get(), format()));
     TimelineConverterDelegate* delegate = delegate_.load();
     const double duration = delegate ? delegate->videoDuration() : 0.0;
     auto timelineMovie = std::make_shared<TimelineOutputMovie>(

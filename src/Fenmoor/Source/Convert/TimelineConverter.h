@@ -9,6 +9,10 @@
 // converter writes the timeline movie (TimelineOutputMovie): frames from the
 // delegate's getVideoImageAtTime on the work queue, sound from the mix of the pieces.
 //
+// The timeline is drawn no larger than the output shows it: an export whose picture is
+// smaller than the export size (a DVD) has its frames drawn at the export size fitted
+// into that picture (renderSizeFor, through the shared render size), the layout unchanged.
+//
 // Progress: 0.1 × the audio phase, then 0.1 + 0.89 × the video converter's, 1 at the
 // end; it never goes back. The temporary folders of both phases are removed at the end.
 // An export never replaces a file: a target that exists fails it at once.
@@ -31,6 +35,7 @@
 #include "QuorvinMedia/movie/LMFFMovie.h"
 #include "platform/foundation/Guarded.h"
 
+#include <QSizeF>
 #include <QString>
 
 #include <atomic>
@@ -58,6 +63,10 @@ public:
     void setDelegate(TimelineConverterDelegate* delegate) { delegate_.store(delegate); }
 
     void exportToFile(const QString& path);
+    // The size the timeline is drawn at for an output of `format`: empty for the export
+    // size itself, or, when the output's picture (its display size: a 16:9 DVD's 720 x 480
+    // shows 853 x 480) is smaller, the export size fitted into it, with even sides.
+    static QSizeF renderSizeFor(const QSizeF& exportSize, const LMFFMovieFileOutputFormat& format);
     void cancel();
 
     double progress() const;

@@ -31,7 +31,10 @@ fm::EffectImage TextPlayControl::getImageForTextAtTime(float t)
     if (forgetItem_.exchange(false)) {
         textViewItem_.reset();
     }
-    if (view != textViewItem_.lock()) {
+    // A clip set up at another size (an export drawing smaller, or the preview after it)
+    // is set up again.
+    if (view != textViewItem_.lock()
+        || textRenderController_.szDisplaySize() != fm::SharedState::instance().renderSize()) {
         textViewItem_ = view;
         setPlayPhotoData(std::dynamic_pointer_cast<TextLineItem>(view->textLineItem()));
     }
@@ -45,7 +48,7 @@ void TextPlayControl::setPlayPhotoData(const std::shared_ptr<TextLineItem>& item
         textRenderController_.clear();
         return;
     }
-    textRenderController_.setupWith(item, fm::SharedState::instance().g_exportSize.get(), 0);
+    textRenderController_.setupWith(item, fm::SharedState::instance().renderSize(), 0);
 }
 
 fm::EffectImage TextPlayControl::getImageForTime(float seconds)

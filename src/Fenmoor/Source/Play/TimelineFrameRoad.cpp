@@ -21,8 +21,12 @@ fm::EffectImage TimelineFrameRoad::getImageForTime(float seconds)
         return {};
     }
     const float inBlock = track->getTimeForTemplateTime(seconds);
-    if (block != photoTemplateView_.lock()) {
+    // A block set up at another size (an export drawing smaller, or the preview after it)
+    // is set up again.
+    const QSizeF size = fm::SharedState::instance().renderSize();
+    if (block != photoTemplateView_.lock() || size != setUpSize_) {
         photoTemplateView_ = block;
+        setUpSize_ = size;
         videoPlayControl_->setDataSource(block, track->getPreTemplateItemForItem(block.get()), inBlock);
     }
     return videoPlayControl_->getImageForTime(inBlock);
@@ -30,7 +34,7 @@ fm::EffectImage TimelineFrameRoad::getImageForTime(float seconds)
 
 QImage TimelineFrameRoad::frameAtTime(float seconds)
 {
-    return rasterise(getImageForTime(seconds), fm::SharedState::instance().g_exportSize.get());
+    return rasterise(getImageForTime(seconds), fm::SharedState::instance().renderSize());
 }
 
 QImage TimelineFrameRoad::rasterise(const fm::EffectImage& image, const QSizeF& outputSize)

@@ -44,5 +44,6 @@ private:
     std::mutex roadMutex_; // guards photoTemplateView_ and the player's block set-up
     // The block now set up; not kept alive, so a deleted block never matches a new one.
     std::weak_ptr<IPhotoTemplateView> photoTemplateView_;
+    QSizeF setUpSize_; // the frame size photoTemplateView_ was set up at
     std::atomic<bool> forgetBlock_ {false};
 };

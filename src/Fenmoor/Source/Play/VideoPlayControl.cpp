@@ -104,7 +104,7 @@ void VideoPlayControl::setDataSource(const std::shared_ptr<IPhotoTemplateView>& 
 {
     const fm::SharedState& shared = fm::SharedState::instance();
     const int32_t type = shared.g_isConverting.load() ? 1 : 0;
-    const QSizeF size = shared.g_exportSize.get();
+    const QSizeF size = shared.renderSize();
     const fm::EffectImage kept
         = previous ? lastFrameOfCurrentSetup(*previous, size, type) : fm::EffectImage();
     clearPlayImageRenderController();

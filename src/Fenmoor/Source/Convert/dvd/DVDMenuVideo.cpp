@@ -63,9 +63,11 @@ void DVDMenuVideo::setExportMovie(bool exportMovie)
     if (auto a = audio()) {
         a->setExportMovie(exportMovie);
     }
-    for (const auto& title : titles()) {
-        title->setExportMovie(exportMovie);
-    }
+    drawing_.addOperation([self = shared_from_this(), exportMovie] {
+        for (const auto& title : self->titles()) {
+            title->setExportMovie(exportMovie);
+        }
+    });
 }
 
 void DVDMenuVideo::setCurrentTime(fftime t)
@@ -73,9 +75,11 @@ void DVDMenuVideo::setCurrentTime(fftime t)
     if (auto a = audio()) {
         a->setCurrentTime(t);
     }
-    for (const auto& title : titles()) {
-        title->setCurrentTime(t);
-    }
+    drawing_.addOperation([self = shared_from_this(), t] {
+        for (const auto& title : self->titles()) {
+            title->setCurrentTime(t);
+        }
+    });
 }
 
 void DVDMenuVideo::flushOperation()
@@ -83,9 +87,12 @@ void DVDMenuVideo::flushOperation()
     if (auto a = audio()) {
         a->flushOperation();
     }
-    for (const auto& title : titles()) {
-        title->flushOperation();
-    }
+    drawing_.addOperation([self = shared_from_this()] {
+        for (const auto& title : self->titles()) {
+            title->flushOperation();
+        }
+    });
+    drawing_.waitUntilAllOperationsAreFinished();
 }
 
 fftime DVDMenuVideo::currentTime() const
@@ -95,15 +102,22 @@ fftime DVDMenuVideo::currentTime() const
     return ff ? ff->currentTime() : 0;
 }
 
-void DVDMenuVideo::decodeImageAtTime(fftime t, const ImageAction& action, bool)
+void DVDMenuVideo::decodeImageAtTime(fftime t, const ImageAction& action, bool waitUntilDone)
+{
+    drawing_.addOperation([self = shared_from_this(), t, action] {
+        const QImage picture = self->pageAtTime(t);
+        action(picture.isNull() ? VCMovieImage::failure(QStringLiteral("The menu page could not be drawn."))
+                                : LMImageMovieImage::imageWithImage(picture));
+    });
+    if (waitUntilDone) {
+        drawing_.waitUntilAllOperationsAreFinished();
+    }
+}
+
+QImage DVDMenuVideo::pageAtTime(fftime t) const
 {
     const auto page = menu();
-    const QImage picture = page ? page->imageAtTime(t) : QImage();
-    if (picture.isNull()) {
-        action(VCMovieImage::failure(QStringLiteral("The menu page could not be drawn.")));
-        return;
-    }
-    action(LMImageMovieImage::imageWithImage(picture));
+    return page ? page->imageAtTime(t) : QImage();
 }
 
 bool DVDMenuVideo::readSample(std::span<float> buffer, int nb_stream, int frames)

@@ -7,11 +7,19 @@
 // The converter's set-up calls (setExportMovie, setCurrentTime, flushOperation) reach the
 // music and every title on the page, so each title's first frame seeks.
 //
-// Threads: made on the workflow thread, then read by the converter's thread only; the
-// page and the music are set before the conversion starts (Guarded values).
+// The pages are drawn on a serial thread of the menu video's own, so that drawing the next
+// frames overlaps the encoding of the last ones: decodeImageAtTime queues the drawing and
+// returns, and the action is called on that thread, in request order. The titles are
+// touched only there (their set-up calls are queued in turn); flushOperation returns once
+// everything queued before it has run.
+//
+// Threads: made on the workflow thread, then called by the converter's thread only; the
+// page and the music are set before the conversion starts (Guarded values). Ownership:
+// a queued drawing keeps the menu video alive until it has run.
 
 #include "Fenmoor/Source/Convert/VCMovieSource.h"
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/SerialQueue.h"
 
 #include <memory>
 
@@ -55,7 +63,7 @@ public:
     void setCurrentTime(fftime t) override;
     void flushOperation() override;
     fftime currentVideoMediaMaxTime() const override { return kMaxVideoTime; }
-    // The page at t, handed to the action at once on the calling thread.
+    // Queues the page at t; the action gets it on the menu video's drawing thread.
     void decodeImageAtTime(fftime t, const ImageAction& action, bool waitUntilDone) override;
     bool readSample(std::span<float> buffer, int nb_stream, int frames) override;
     fftime currentTime() const;
@@ -63,7 +71,9 @@ public:
 private:
     std::shared_ptr<VCMovieSource::Decoding> audio() const;
     std::vector<std::shared_ptr<DVDTitleData>> titles() const;
+    QImage pageAtTime(fftime t) const;
 
     fm::Guarded<std::shared_ptr<DVDMenu>> menu_;
     fm::Guarded<std::shared_ptr<VCMovie>> audioMovie_;
+    fm::SerialQueue drawing_ {QStringLiteral("menu video")};
 };
