@@ -49,12 +49,14 @@ public:
     double throwFrom = -1;
     double flashAt = -1;
     std::atomic<int> frames {0};
+    fm::Guarded<QSizeF> drawnAt; // the shared render size the last frame saw
 
     double videoDuration() override { return duration; }
     MusicItems getMusicItemArrays() override { return pieces; }
     QImage getVideoImageAtTime(double seconds) override
     {
         frames.fetch_add(1);
+        drawnAt.set(fm::SharedState::instance().renderSize());
         if (throwFrom >= 0 && seconds >= throwFrom) {
             throw std::runtime_error("renderer fell over");
         }
@@ -317,4 +319,28 @@ TEST(TimelineRenderSize, FitsTheExportSizeIntoTheOutputsPicture)
         EXPECT_EQ(TimelineConverter::renderSizeFor(c.exportSize, format), c.drawn)
             << c.exportSize.width() << "x" << c.exportSize.height() << " to " << c.width << "x" << c.height;
     }
+}
+
+// A DVD-sized output: while it runs the timeline is drawn at the disc picture's size;
+// once it ends, at the export size again.
+TEST_F(TimelineExport, ASmallerOutputIsDrawnSmallerOnlyWhileItRuns)
+{
+    fm::SharedState& shared = fm::SharedState::instance();
+    const QSizeF exportSize = shared.g_exportSize.get();
+    shared.g_exportSize.set(QSizeF(1280, 720));
+    shared.g_isConverting = true;
+    ScriptedTimeline timeline;
+    timeline.duration = 1.0;
+    Export run(timeline);
+    LMFFMovieFileOutputFormat format = movFormat(720, 480);
+    format.aspect = 16.0f / 9.0f;
+    run.converter->setFormat(format);
+    run.converter->exportToFile(out.file("disc.mov"));
+    ASSERT_TRUE(run.finish());
+    EXPECT_FALSE(run.converter->isFailed()) << run.converter->errorString().toStdString();
+    EXPECT_GT(timeline.frames.load(), 0);
+    EXPECT_EQ(timeline.drawnAt.get(), QSizeF(854, 480));
+    EXPECT_EQ(shared.renderSize(), QSizeF(1280, 720));
+    shared.g_isConverting = false;
+    shared.g_exportSize.set(exportSize);
 }

@@ -184,6 +184,9 @@ void TimelineConverter::converterDidFinished(VCVideoConverter* converter)
     if (converter && converter->isFinished() && !converter->isFailed()) {
         isCancel_.store(false);
     }
+    // Frames drawn later while converting (another export) are at the export size unless
+    // that export sets its own.
+    fm::SharedState::instance().g_exportRenderSize.set(QSizeF());
     audioJoiner_.store(false);
     videoConverter_.set({});
     pendingConverter_.set({});
