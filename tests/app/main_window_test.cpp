@@ -62,9 +62,10 @@ protected:
                 return !window->projectStore().isBusy() && window->projectStore().oCurrentProjectInfoItem();
             },
             5000));
-        // The opening's own output-size and change passes settle first.
+        // The opening's own output-size and change passes settle first (their timers may
+        // fire late on a busy machine).
         QTest::qWait(MainWndController::kOpeningSettleMs + 50);
-        ASSERT_EQ(window->pendingChanges(), 0);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window->pendingChanges() == 0; }, 5000));
         ASSERT_FALSE(window->isWindowModified());
         spies.log.calls.clear();
     }
