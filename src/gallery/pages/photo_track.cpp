@@ -1,19 +1,27 @@
 // The photo track's pieces: cells (photo tiles, video strip), transition marks and blocks
 // in their states (chosen, accepting a template, the insert line of a drop) and the drag
-// images of cells and blocks, on the timeline's ground.
+// images of cells and blocks, on the timeline's ground; and the whole track with its
+// controller: empty, with blocks, a chosen block, the insert line of a file dragged over
+// it and the merge frame of a slideshow template over single blocks.
 #include "gallery/Gallery.h"
 
 #include "Fenmoor/Source/View/BackgroundView/BackgroundViews.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoLineBackView.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoLineViewController.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTemplateView.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackPainting.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
 
+#include <QCoreApplication>
+#include <QDragMoveEvent>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QUrl>
 
 namespace {
 
@@ -248,8 +256,83 @@ void dragImages(fm::gallery::Shots& shots)
     }
 }
 
+// The track as the timeline shows it: its controller's view over the ground, 900 wide.
+class WholeTrack {
+public:
+    WholeTrack()
+        : track_(&ground_)
+    {
+        ground_.resize(900, PhotoLineBackView::kDefaultHeight);
+        track_.view()->setGeometry(ground_.rect());
+    }
+    ~WholeTrack() { track_.clearAllData(); }
+    PhotoLineViewController& track() { return track_; }
+    QWidget* widget() { return &ground_; }
+    // A few blocks: a photo, a clip after its transition, a slideshow block, a photo.
+    PhotoLineViewController::Blocks addShow()
+    {
+        PhotoLineViewController::Blocks blocks {single(photo(0), false), single(video(1), true),
+            slideshow({photo(2), photo(3), video(0)}), single(photo(3), true), single(photo(1), true)};
+        // Where blocks made by the track stand: centred in its height.
+        for (const auto& block : blocks) {
+            block->setFrameOrigin(
+                0, (PhotoLineBackView::kDefaultHeight - PhotoTemplateView::kBlockHeight) / 2.0);
+        }
+        track_.loadTemplateFromTemplateItems(blocks, -1);
+        return blocks;
+    }
+
+private:
+    TimeLineBackView ground_;
+    PhotoLineViewController track_;
+};
+
+void wholeTrack(fm::gallery::Shots& shots)
+{
+    {
+        WholeTrack empty;
+        shots.shot(QStringLiteral("photo-track-empty"), empty.widget());
+    }
+    {
+        WholeTrack show;
+        show.addShow();
+        shots.shot(QStringLiteral("photo-track"), show.widget());
+    }
+    {
+        WholeTrack show;
+        const auto blocks = show.addShow();
+        blocks[2]->mouseDown({});
+        shots.shot(QStringLiteral("photo-track-chosen"), show.widget());
+    }
+    {
+        // A photo file dragged over the track, between the slideshow block and the next.
+        WholeTrack show;
+        const auto blocks = show.addShow();
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(QStringLiteral("/Pictures/beach.jpg"))});
+        QWidget* view = show.track().view();
+        const QPointF at((blocks[2]->frame().maxX() + blocks[3]->frame().x) / 2, view->height() / 2.0);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view, &enter);
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view, &move);
+        shots.shot(QStringLiteral("photo-track-insert-line"), show.widget());
+        show.track().drawInsertLineAtNum(-1);
+    }
+    {
+        // A slideshow template over the last single blocks: the frame around the range.
+        WholeTrack show;
+        show.addShow();
+        show.track().dragIntoTemplateNum(3);
+        show.track().dragIntoTemplateNum(4);
+        shots.shot(QStringLiteral("photo-track-merge-frame"), show.widget());
+        show.track().clearAllDragChoose();
+    }
+}
+
 } // namespace
 
+FM_GALLERY_PAGE(QStringLiteral("photo-track"), wholeTrack);
 FM_GALLERY_PAGE(QStringLiteral("photo-track-cells"), cells);
 FM_GALLERY_PAGE(QStringLiteral("photo-track-marks"), marks);
 FM_GALLERY_PAGE(QStringLiteral("photo-track-blocks"), blocks);

@@ -42,7 +42,8 @@ const bool kTimePicturesRegistered = [] {
             mark(4.5)(p, s);
             mark(10.5)(p, s);
         });
-    fm::look::registerImage(QStringLiteral("Time_Dot.png"), QSizeF(5, 16), mark(12.5));
+    // The dot sits on the digits' baseline.
+    fm::look::registerImage(QStringLiteral("Time_Dot.png"), QSizeF(5, 16), mark(10));
     fm::look::registerImage(
         QStringLiteral("TimeBack.png"), QSizeF(150, 34), [](QPainter& p, const QSizeF& s) {
             p.setRenderHint(QPainter::Antialiasing);
