@@ -8,11 +8,26 @@
 // and lists the music pieces.
 //
 //   export_bench --photos DIR --music FILE --out FILE.mov [--width W --height H] [--seed N]
+//                [--make-photos N]   (first writes N made-up 4000x3000 photos into DIR,
+//                                     keeping those already there)
 //
 // Prints frames, fps, wall_s (the whole export), wall_per_output_s and peak_rss_mb, then,
 // measured beside it, reencode_s: decoding the exported movie's frames and encoding them
 // again with the same encoder settings, and export_to_reencode (wall_s / reencode_s).
+//
+// The export's speed figures are taken with 20 such photos and a music file of half a
+// minute or more (any AAC or MP3; `ffmpeg -f lavfi -i sine=f=440:d=30 -c:a aac music.m4a`
+// will do), seed 7, at 1280x720 and 1920x1080, each the median of three runs on a quiet
+// machine; two cores by running it under `taskset -c 0,1`:
+//
+//   export_bench --photos photos --make-photos 20 --music music.m4a --out show.mov
+//                --seed 7 --width 1920 --height 1080
+//   taskset -c 0,1 export_bench --photos photos --music music.m4a --out show.mov --seed 7 ...
 #include "BenchShow.h"
+#include "measure/DetailedPhoto.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -23,13 +38,38 @@ using namespace benchshow;
 
 namespace {
 
-constexpr const char* kUsage
-    = "export_bench --photos DIR --music FILE --out FILE.mov [--width W --height H] [--seed N]";
+constexpr const char* kUsage = "export_bench --photos DIR --music FILE --out FILE.mov [--width W --height H] "
+                               "[--seed N] [--make-photos N]";
 
 QList<QCommandLineOption> frameOptions()
 {
     return {{"width", "frame width", "W", "1280"}, {"height", "frame height", "H", "720"},
-        {"seed", "random seed", "N", "1"}};
+        {"seed", "random seed", "N", "1"},
+        {"make-photos", "first write N made-up photos into DIR", "N", "0"}};
+}
+
+// Photos p00.jpg, p01.jpg, ... of 4000x3000, each with detail at every scale; those
+// already there are kept.
+bool makePhotos(const QString& folder, int count)
+{
+    if (count <= 0) {
+        return true;
+    }
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        const QString path = QDir(folder).filePath(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+        if (QFileInfo::exists(path)) {
+            continue;
+        }
+        if (!fm_measure::detailedPhoto(QSize(4000, 3000), uint32_t(100 + i)).save(path, "JPG", 90)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -47,6 +87,9 @@ int main(int argc, char** argv)
     if (width < 16 || height < 16) {
         std::fprintf(stderr, "the frame must be at least 16x16\n");
         return 2;
+    }
+    if (!makePhotos(args.photos, args.value("make-photos").toInt())) {
+        return 1;
     }
     QTemporaryDir scratch;
     const auto templates = setUpExport(QSizeF(width, height));

@@ -8,8 +8,12 @@
 #include "clips/clip_fixtures.h"
 #include "model/model_archive_support.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImageWriter>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -322,4 +326,53 @@ TEST(ClipModel, PhotosHonourTheirOrientation)
         = ClipPictureReader::readPicture(path, [](const QSize& s) { return std::optional<QSize>(s / 2); });
     EXPECT_EQ(reduced.size(), QSize(30, 60));
     EXPECT_TRUE(cliptest::near(reduced.pixel(15, 5), Qt::red, 40));
+}
+
+// A picture read ahead serves the one read of the same file at the same decoded size;
+// another size, a file changed since, a second read or a forgotten read-ahead decode the
+// file as it is. A BMP keeps its byte count when its colour changes, and the time stamp
+// is put back, so only the read-ahead can still show the old colour.
+TEST(ClipModel, APictureReadAheadServesOneReadOfTheSameFileAndSize)
+{
+    fmtest::TempDir dir;
+    const QString path = dir.file("photo.bmp");
+    const auto write = [&](QSize size, Qt::GlobalColor colour, const QDateTime& stamp = {}) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(path, "BMP"));
+        if (stamp.isValid()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+        }
+    };
+    const auto half = [](const QSize& s) { return std::optional<QSize>(s / 2); };
+    const auto quarter = [](const QSize& s) { return std::optional<QSize>(s / 4); };
+    const auto prepareRed = [&] {
+        write({200, 100}, Qt::red);
+        ClipPictureReader::prepare(path, half);
+        for (int i = 0; i < 500 && !ClipPictureReader::isPrepared(path); ++i) {
+            QThread::msleep(10);
+        }
+        ASSERT_TRUE(ClipPictureReader::isPrepared(path));
+        write({200, 100}, Qt::blue, QFileInfo(path).lastModified());
+    };
+    const auto colourOf = [&](const ClipPictureReader::Reduction& reduce, QSize size) {
+        const QImage picture = ClipPictureReader::readPicture(path, reduce);
+        EXPECT_EQ(picture.size(), size);
+        return picture.isNull() ? QColor() : QColor(picture.pixel(0, 0));
+    };
+
+    prepareRed();
+    EXPECT_EQ(colourOf(quarter, {50, 25}), QColor(Qt::blue)) << "another size";
+    EXPECT_EQ(colourOf(half, {100, 50}), QColor(Qt::red)) << "the read-ahead";
+    EXPECT_EQ(colourOf(half, {100, 50}), QColor(Qt::blue)) << "taken once";
+
+    prepareRed();
+    ClipPictureReader::forgetPrepared();
+    EXPECT_EQ(colourOf(half, {100, 50}), QColor(Qt::blue)) << "forgotten";
+
+    prepareRed();
+    write({200, 100}, Qt::green, QFileInfo(path).lastModified().addSecs(2));
+    EXPECT_EQ(colourOf(half, {100, 50}), QColor(Qt::green)) << "changed since";
 }

@@ -284,6 +284,17 @@ TEST(FastPaths, ThePoolKeepsFewBuffers)
     EXPECT_LE(pool.keptBuffers(), 6u);
     EXPECT_LE(pool.keptBytes(), std::size_t(96) << 20);
     EXPECT_GE(pool.keptBuffers(), 1u);
+
+    // Released between blocks: nothing is kept, and a layer still in use when the pool
+    // lets go comes back afterwards, its pixels untouched meanwhile.
+    QImage inUse = pool.clearLayer(QSize(1920, 1080));
+    inUse.fill(qRgba(0, 0, 255, 255));
+    pool.releaseKept();
+    EXPECT_EQ(pool.keptBuffers(), 0u);
+    EXPECT_EQ(pool.keptBytes(), 0u);
+    EXPECT_EQ(inUse.pixel(960, 540), qRgba(0, 0, 255, 255));
+    inUse = QImage();
+    EXPECT_EQ(pool.keptBuffers(), 1u);
 }
 
 TEST(FastPaths, RendersInARowReuseTheirLayersAndStayCorrect)

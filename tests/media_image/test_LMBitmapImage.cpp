@@ -222,7 +222,7 @@ TEST(LMBitmapImage, EffectImagesDrawTheirWholeExtent)
 }
 
 // An opaque picture of the surface's size replaces the pixels exactly as drawing it
-// would; anything else is refused and leaves the surface as it was.
+// would; a picture of another size or format is refused and leaves the surface as it was.
 TEST(LMBitmapImage, OpaquePictureReplacesThePixelsAsDrawingWould)
 {
     const QSize size(333, 97);
@@ -251,15 +251,28 @@ TEST(LMBitmapImage, OpaquePictureReplacesThePixelsAsDrawingWould)
             EXPECT_EQ(replaced->getCGImageRef(), drawn->getCGImageRef());
         }
 
-        QImage translucent = picture.copy();
-        translucent.setPixel(332, 96, 0x80404040u);
         const QImage otherSize = picture.copy(0, 0, 332, 97);
         const QImage otherFormat = picture.convertToFormat(QImage::Format_RGBA8888);
-        for (const QImage& refused : {translucent, otherSize, otherFormat}) {
+        for (const QImage& refused : {otherSize, otherFormat}) {
             const auto surface = make();
             const QImage before = surface->getCGImageRef().copy();
             EXPECT_FALSE(surface->replaceWithOpaqueImage(refused));
             EXPECT_EQ(surface->getCGImageRef(), before);
         }
+
+        // A picture with translucent pixels (one over the red corner, one in the last
+        // row) is refused, and drawing it afterwards, as the caller then does, gives what
+        // drawing it over the untouched surface gives.
+        QImage translucent = picture.copy();
+        translucent.setPixel(10, 20, 0x80404040u);
+        translucent.setPixel(332, 96, 0x40102030u);
+        const auto expected = make();
+        expected->drawInImage(
+            [&](QPainter& p) { LMBitmapImage::drawImage(p, translucent, expected->drawRect()); });
+        const auto surface = make();
+        EXPECT_FALSE(surface->replaceWithOpaqueImage(translucent));
+        surface->drawInImage(
+            [&](QPainter& p) { LMBitmapImage::drawImage(p, translucent, surface->drawRect()); });
+        EXPECT_EQ(surface->getCGImageRef(), expected->getCGImageRef());
     }
 }

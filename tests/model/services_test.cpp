@@ -94,6 +94,9 @@ TEST(TimelineServices, BlockUnderThePlayHead)
     EXPECT_EQ(track.getPreTemplateItemForItem(views[2].get()), views[1]);
     FakeBlock stranger(1);
     EXPECT_EQ(track.getPreTemplateItemForItem(&stranger), nullptr);
+    EXPECT_EQ(track.getNextTemplateItemForItem(views[0].get()), views[1]);
+    EXPECT_EQ(track.getNextTemplateItemForItem(views[2].get()), nullptr);
+    EXPECT_EQ(track.getNextTemplateItemForItem(&stranger), nullptr);
 
     // A snapshot taken before an edit stays whole; lookups see the new list.
     const auto before = track.snapshot();

@@ -151,6 +151,22 @@ TEST(MovieOutput, ExtensionChoosesContainerAndDefaultVideoCodec)
     EXPECT_FALSE(unknown.lastError().isEmpty());
 }
 
+// x264's frame threads each hold pictures: above 720p on four cores or more the encoder
+// gets one thread a core (at most 6) instead of its own one and a half; smaller pictures
+// and fewer cores keep its choice (0).
+TEST(MovieOutput, H264ThreadsAreBoundedAbove720pOnManyCores)
+{
+    struct Case {
+        int width, height, cores, threads;
+    };
+    const Case cases[] = {{1280, 720, 8, 0}, {1920, 1080, 8, 6}, {1920, 1080, 6, 6}, {1920, 1080, 4, 4},
+        {1920, 1080, 3, 0}, {1920, 1080, 2, 0}, {3840, 2160, 32, 6}, {720, 1280, 16, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " on " << c.cores);
+        EXPECT_EQ(LMFFMovieFileOutput::h264Threads(c.width, c.height, c.cores), c.threads);
+    }
+}
+
 // Each kind of picture object writes exactly one frame and moves the clock by one frame;
 // no picture at all writes black; a movie image writes nothing.
 TEST(MovieOutput, EveryPictureKindWritesOneFrame)

@@ -91,39 +91,39 @@ bool LMBitmapImage::replaceWithOpaqueImage(const QImage& image)
     const int h = image.height();
     const uchar* source = image.constBits();
     const qsizetype sourceStride = image.bytesPerLine();
-    if (from != QImage::Format_RGB32) {
-        std::atomic<bool> translucent {false};
-        fm::parallelPixelBands(h, w, [&](int y0, int y1) {
-            quint32 all = 0xff000000u;
-            for (int y = y0; y < y1; ++y) {
-                const auto* row = reinterpret_cast<const quint32*>(source + y * sourceStride);
-                for (int x = 0; x < w; ++x) {
-                    all &= row[x];
-                }
-            }
-            if ((all & 0xff000000u) != 0xff000000u) {
-                translucent.store(true);
-            }
-        });
-        if (translucent.load()) {
-            return false;
-        }
-    }
+    const bool checkAlpha = from != QImage::Format_RGB32;
     // Taken once: bits() may detach, which must not happen on several threads at once.
     uchar* target = context_.bits();
     const qsizetype targetStride = context_.bytesPerLine();
+    // One pass: each row is looked at for a pixel that is not opaque while it is still in
+    // the cache, then converted; a row that is not wholly opaque is left as it was.
     // 0xAARRGGBB words to R, G, B, A bytes: red and blue change places.
+    std::atomic<bool> translucent {false};
     fm::parallelPixelBands(h, w, [&](int y0, int y1) {
+        bool skipped = false;
         for (int y = y0; y < y1; ++y) {
             const auto* in = reinterpret_cast<const quint32*>(source + y * sourceStride);
+            if (checkAlpha) {
+                quint32 all = 0xff000000u;
+                for (int x = 0; x < w; ++x) {
+                    all &= in[x];
+                }
+                if ((all & 0xff000000u) != 0xff000000u) {
+                    skipped = true;
+                    continue;
+                }
+            }
             auto* out = reinterpret_cast<quint32*>(target + y * targetStride);
             for (int x = 0; x < w; ++x) {
                 const quint32 p = in[x];
                 out[x] = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16) | 0xff000000u;
             }
         }
+        if (skipped) {
+            translucent.store(true);
+        }
     });
-    return true;
+    return !translucent.load();
 }
 
 QImage LMBitmapImage::getCGImageRef() const

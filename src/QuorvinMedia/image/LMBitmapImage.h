@@ -50,8 +50,10 @@ public:
     // What drawing an opaque picture of the surface's own size over it gives (it covers
     // every pixel), made by converting the pixels straight across instead of blending:
     // a painter's blend into this surface's byte order costs an export about a
-    // millisecond a frame. False, with the surface unchanged, for a picture of another
-    // size or format or with a pixel that is not fully opaque: draw it instead.
+    // millisecond a frame. False for a picture of another size or format (the surface
+    // unchanged) or with a pixel that is not fully opaque: draw it instead. In the last
+    // case the rows that are wholly opaque may already hold the picture, as drawing it
+    // leaves them, so drawing it afterwards gives what drawing it alone would.
     bool replaceWithOpaqueImage(const QImage& image);
 
     // Snapshots of the pixels; null while nothing has been drawn.

@@ -5,10 +5,12 @@
 #include "QuorvinMedia/core/ff_error.h"
 #include "QuorvinMedia/core/lm_codec_lock.h"
 #include "QuorvinMedia/demux/LMFFMedia.h"
+#include "platform/foundation/ParallelBands.h"
 
 #include <QDebug>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -157,6 +159,21 @@ AVStream* LMFFMovieFileOutput::openOutputStream(
     return stream;
 }
 
+int LMFFMovieFileOutput::h264Threads(int width, int height, int cores)
+{
+    // x264 picks half as many threads again as there are cores, and every thread holds
+    // frames of its own: at 1080p on 8 cores its 12 threads take some 130 MB more than 6
+    // (80 MB more than 8), while an export draws its frames on the same cores. Smaller
+    // pictures and fewer cores keep x264's own choice.
+    constexpr int64_t k720p = 1280 * 720;
+    constexpr int kMinBoundedCores = 4;
+    constexpr int kMaxThreads = 6;
+    if (int64_t(width) * height <= k720p || cores < kMinBoundedCores) {
+        return 0;
+    }
+    return std::min(cores, kMaxThreads);
+}
+
 void LMFFMovieFileOutput::setUpVideo(AVCodecContext* codec, const LMFFMovieFileOutputFormat& format)
 {
     const bool dvd = muxerName() == QLatin1String("dvd");
@@ -184,6 +201,7 @@ void LMFFMovieFileOutput::setUpVideo(AVCodecContext* codec, const LMFFMovieFileO
     case AV_CODEC_ID_H264:
         av_opt_set(codec->priv_data, "preset", videoPreset().toUtf8().constData(), 0);
         av_opt_set(codec->priv_data, "profile", "Main", 0);
+        codec->thread_count = h264Threads(codec->width, codec->height, fm::usableCores());
         break;
     default:
         break;

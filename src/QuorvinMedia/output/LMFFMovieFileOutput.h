@@ -70,6 +70,10 @@ public:
     // libx264's speed preset: "fast" unless set; a live capture asks for "ultrafast".
     QString videoPreset() const { return videoPreset_.get(); }
     void setVideoPreset(const QString& preset) { videoPreset_.set(preset); }
+    // The threads libx264 gets for a picture of that size on that many usable cores: one a
+    // core, at most 6, above 1280x720 on 4 cores or more; else 0, its own choice of one
+    // and a half a core.
+    static int h264Threads(int width, int height, int cores);
     // A muxer by FFmpeg's short name ("wav", "ipod", ...); empty (the default) picks it by
     // the path's extension. Read when the container is made.
     QString containerName() const { return containerName_.get(); }

@@ -49,6 +49,11 @@ EffectImage EffectImage::fromImage(const QImage& image)
     return EffectImage(std::make_shared<detail::RasterNode>(std::move(pixels)));
 }
 
+void EffectImage::releaseKeptLayers()
+{
+    detail::LayerPool::shared().releaseKept();
+}
+
 EffectImage EffectImage::constantColor(const QColor& color)
 {
     return EffectImage(

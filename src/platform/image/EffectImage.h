@@ -50,6 +50,10 @@ public:
     // The colour everywhere (infinite extent). Qt::transparent gives an endless empty
     // picture.
     static EffectImage constantColor(const QColor& color);
+    // Lets go of the layer buffers kept between renders, for a moment when the coming
+    // renders differ from the last ones (a new block of the photo track) and the memory
+    // is wanted for setting them up.
+    static void releaseKeptLayers();
 
     bool isNull() const { return !node_; }
     // Empty for a null image.

@@ -99,6 +99,15 @@ QImage LayerPool::layer(QSize size)
     return image;
 }
 
+void LayerPool::releaseKept()
+{
+    std::vector<std::unique_ptr<Buffer>> dropped; // freed outside the lock
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(kept_);
+    }
+}
+
 std::size_t LayerPool::keptBuffers() const
 {
     std::lock_guard lock(mutex_);

@@ -36,6 +36,11 @@ public:
     // it is drawn, and one thread alone takes longer over that than over some filters.
     static void clear(QImage& image);
 
+    // Frees every kept buffer (layers still in use come back later as usual). Called
+    // where the sizes of the coming layers change, such as a new block of the photo
+    // track: its set-up needs the memory more than the next frame needs the buffers.
+    void releaseKept();
+
     // Buffers kept for reuse now, and their bytes (for tests and benchmarks).
     std::size_t keptBuffers() const;
     std::size_t keptBytes() const;

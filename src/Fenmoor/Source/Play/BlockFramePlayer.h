@@ -23,4 +23,7 @@ public:
         = 0;
     // The current block's frame at seconds into it.
     virtual fm::EffectImage getImageForTime(float seconds) = 0;
+    // The block that follows the current one (null after the last): what its set-up
+    // reads may be read ahead meanwhile.
+    virtual void prepareNextBlock(const std::shared_ptr<IPhotoTemplateView>& next) { (void)next; }
 };

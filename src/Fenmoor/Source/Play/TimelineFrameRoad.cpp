@@ -28,6 +28,7 @@ fm::EffectImage TimelineFrameRoad::getImageForTime(float seconds)
         photoTemplateView_ = block;
         setUpSize_ = size;
         videoPlayControl_->setDataSource(block, track->getPreTemplateItemForItem(block.get()), inBlock);
+        videoPlayControl_->prepareNextBlock(track->getNextTemplateItemForItem(block.get()));
     }
     return videoPlayControl_->getImageForTime(inBlock);
 }

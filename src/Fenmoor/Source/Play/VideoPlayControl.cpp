@@ -1,6 +1,9 @@
 #include "Fenmoor/Source/Play/VideoPlayControl.h"
 
 #include "Fenmoor/Source/Play/TimelineFrameRoad.h"
+#include "Fenmoor/Timeline/Common/ClipPictureReader.h"
+#include "Fenmoor/Timeline/Common/MotionRenderer.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItem.h"
 #include "platform/foundation/SharedState.h"
 
 #include <QDebug>
@@ -124,6 +127,9 @@ void VideoPlayControl::setDataSource(const std::shared_ptr<IPhotoTemplateView>& 
         }
     }
     clearPlayImageRenderController();
+    // The last block's layers would sit idle through the new block's set-up, the moment
+    // its photo is decoded and its levels made: the most memory a frame road takes.
+    fm::EffectImage::releaseKeptLayers();
 
     if (!block) {
         return;
@@ -140,6 +146,24 @@ void VideoPlayControl::setDataSource(const std::shared_ptr<IPhotoTemplateView>& 
         slideLineItem_ = slides;
         flushRenderAtTime(seconds);
     }
+}
+
+void VideoPlayControl::prepareNextBlock(const std::shared_ptr<IPhotoTemplateView>& next)
+{
+    if (renderType_ != 1) {
+        // Played, not exported: the small pictures are quick, and the play head may go
+        // anywhere next.
+        ClipPictureReader::forgetPrepared();
+        return;
+    }
+    const auto clip = next && next->isSinglePhotoTemplate_()
+        ? std::dynamic_pointer_cast<PhotoLineItem>(next->playData_())
+        : nullptr;
+    if (!clip) {
+        ClipPictureReader::forgetPrepared();
+        return;
+    }
+    clip->prepareSourceMotionPicture(displaySize_ * MotionRenderer::kSourceScale);
 }
 
 void VideoPlayControl::flushRenderAtTime(float seconds)

@@ -41,6 +41,8 @@ public:
     void setDataSource(const std::shared_ptr<IPhotoTemplateView>& block,
         const std::shared_ptr<IPhotoTemplateView>& previous, float seconds) override;
     fm::EffectImage getImageForTime(float seconds) override;
+    // An export reads the next single-photo block's photo ahead.
+    void prepareNextBlock(const std::shared_ptr<IPhotoTemplateView>& next) override;
     // A full set-up of the current slideshow block at seconds into it.
     void flushRenderAtTime(float seconds);
     // New slot pictures for seconds into the current slideshow block.

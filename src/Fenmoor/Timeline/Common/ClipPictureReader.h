@@ -12,6 +12,13 @@
 // phones, Adobe RGB from cameras) is converted to sRGB, the colour space the rest of
 // the road and every movie are in, so it shows as an image viewer shows it.
 //
+// Reading ahead: an export knows which photo its next block decodes, and decoding a large
+// photo holds the frame road up for a good part of a second while the encoder runs dry.
+// prepare() decodes it on the global queue meanwhile; the readPicture() of the same file,
+// at the same decoded size, takes that picture instead of decoding again (waiting for
+// it when it is half done, decoding itself when the job has not started yet). One
+// picture is kept ready at a time: a newer one, or forgetPrepared(), lets it go.
+//
 // Threads: any thread; QImage only (no QPixmap), as the work thread reads pictures.
 // Failure: a missing or unreadable file gives a null image (and an invalid size).
 
@@ -33,6 +40,13 @@ public:
     static QImage readPicture(const QString& path);
     // The picture upright and decoded at the size `reduce` gives for its upright size.
     static QImage readPicture(const QString& path, const Reduction& reduce);
+
+    // Starts reading the picture that readPicture(path, reduce) will ask for soon.
+    static void prepare(const QString& path, const Reduction& reduce);
+    // Drops a picture read ahead and not asked for.
+    static void forgetPrepared();
+    // Whether the picture read ahead is the file's and decoded (for tests and benchmarks).
+    static bool isPrepared(const QString& path);
 
     // The picture in sRGB: converted when it carries another valid colour space, else
     // as it is (no profile counts as sRGB).

@@ -448,6 +448,9 @@ fm::EffectImage PhotoLineItem::smallFilterCIImageWith(int32_t, const QSizeF&) co
     return {};
 }
 
+void PhotoLineItem::prepareSourceMotionPicture(const QSizeF&) const
+{ }
+
 fm::EffectImage PhotoLineItem::sourceMotionCIImageAtTime(double, const QSizeF&) const
 {
     return {};

@@ -156,6 +156,9 @@ public:
     virtual QImage smallImageAtTime(double seconds) const;
     virtual fm::EffectImage smallFilterCIImageWith(int32_t quarterTurns, const QSizeF& size) const;
     virtual fm::EffectImage sourceMotionCIImageAtTime(double seconds, const QSizeF& size) const;
+    // Starts reading ahead the picture sourceMotionCIImageAtTime(0, size) decodes, for a
+    // block an export reaches next (nothing here).
+    virtual void prepareSourceMotionPicture(const QSizeF& size) const;
     virtual fm::EffectImage smallMotionCIImageAtTime(double seconds, const QSizeF& size) const;
     virtual fm::EffectImage sourceSlideshowCIImageAtTime(double seconds, const QSizeF& size) const;
     virtual fm::EffectImage smallSlideshowCIImageAtTime(double seconds, const QSizeF& size) const;

@@ -90,6 +90,12 @@ fm::EffectImage PhotoLineItemImage::sourceMotionCIImageAtTime(double, const QSiz
     return motionPicture(reducedPicture(strSourceImagePath(), size), *oFilterItem());
 }
 
+void PhotoLineItemImage::prepareSourceMotionPicture(const QSizeF& size) const
+{
+    ClipPictureReader::prepare(strSourceImagePath(),
+        [this, size](const QSize& upright) { return reducedPictureSize(upright, size); });
+}
+
 fm::EffectImage PhotoLineItemImage::smallMotionCIImageAtTime(double, const QSizeF& size) const
 {
     return motionPicture(reducedPicture(strSmallImagePath(), size), *oFilterItem());

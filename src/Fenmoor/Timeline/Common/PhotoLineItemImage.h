@@ -33,6 +33,7 @@ public:
 
     fm::EffectImage smallFilterCIImageWith(int32_t quarterTurns, const QSizeF& size) const override;
     fm::EffectImage sourceMotionCIImageAtTime(double seconds, const QSizeF& size) const override;
+    void prepareSourceMotionPicture(const QSizeF& size) const override;
     fm::EffectImage smallMotionCIImageAtTime(double seconds, const QSizeF& size) const override;
     fm::EffectImage sourceSlideshowCIImageAtTime(double seconds, const QSizeF& size) const override;
     fm::EffectImage smallSlideshowCIImageAtTime(double seconds, const QSizeF& size) const override;

@@ -51,6 +51,18 @@ std::shared_ptr<IPhotoTemplateView> PhotoTrackBlocks::getPreTemplateItemForItem(
     return nullptr;
 }
 
+std::shared_ptr<IPhotoTemplateView> PhotoTrackBlocks::getNextTemplateItemForItem(
+    const IPhotoTemplateView* item) const
+{
+    const Snapshot blocks = snapshot();
+    for (size_t i = 0; i + 1 < blocks->size(); ++i) {
+        if ((*blocks)[i].view.get() == item) {
+            return (*blocks)[i + 1].view;
+        }
+    }
+    return nullptr;
+}
+
 void TextTrackItems::publish(std::vector<Item> items)
 {
     items_.set(std::make_shared<const std::vector<Item>>(std::move(items)));

@@ -69,6 +69,8 @@ public:
     // The block before `item` on the track; null for the first block or a view that is
     // not on the track.
     std::shared_ptr<IPhotoTemplateView> getPreTemplateItemForItem(const IPhotoTemplateView* item) const;
+    // The block after `item`; null for the last block or a view that is not on the track.
+    std::shared_ptr<IPhotoTemplateView> getNextTemplateItemForItem(const IPhotoTemplateView* item) const;
 
 private:
     struct Hit {
