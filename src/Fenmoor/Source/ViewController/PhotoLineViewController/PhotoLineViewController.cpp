@@ -750,7 +750,8 @@ void PhotoLineViewController::startNextImport()
             if (import->cancelled.load()) {
                 result.reason = QStringLiteral("cancelled");
             } else {
-                const QString& path = import->paths[i];
+                // Read only: the pool's threads share the list (operator[] would detach it).
+                const QString path = import->paths.at(i);
                 QString why;
                 if (auto cell = PhotoItemView::cellWithFile(path, true, &why)) {
                     auto block = std::make_shared<PhotoTemplateView>(fm::YRect {-1000,
