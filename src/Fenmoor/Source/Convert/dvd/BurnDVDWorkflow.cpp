@@ -211,7 +211,10 @@ bool moveFolder(const QString& from, const QString& to, QString* error)
                      .arg(from, to, QString::fromStdString(ec.message()));
         return false;
     }
-    const fs::path partial = target.parent_path() / ("." + target.filename().string() + ".part");
+    // Built by appending: GCC 12 at -O3 misreads "." + name + ".part" as overlapping copies.
+    std::string partialName = ".";
+    partialName.append(target.filename().string()).append(".part");
+    const fs::path partial = target.parent_path() / partialName;
     fs::remove_all(partial, ec);
     ec.clear();
     fs::copy(source, partial, fs::copy_options::recursive, ec);
