@@ -21,6 +21,7 @@
 #include "Fenmoor/Media/RecordBrowserModel.h"
 #include "Fenmoor/Media/RecordMediaViewController.h"
 #include "Fenmoor/Media/UniversalMediaViewController.h"
+#include "support/open_descriptors.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -35,21 +36,9 @@
 
 #include <cstdio>
 
-namespace {
+using fmtest::descriptorsOpenIn;
 
-// Descriptors of this process open on a file inside folder.
-int descriptorsOpenIn(const QString& folder)
-{
-    const QString prefix = QDir(folder).canonicalPath() + QLatin1Char('/');
-    int count = 0;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
-        if (QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(prefix)) {
-            ++count;
-        }
-    }
-    return count;
-}
+namespace {
 
 template <class Done> bool spinUntil(Done done, int timeoutMs)
 {

@@ -7,6 +7,7 @@
 #include "Fenmoor/Media/RecordMediaViewController.h"
 #include "support/fixtures.h"
 #include "support/log_catcher.h"
+#include "support/open_descriptors.h"
 #include "support/widgets/ui_fakes.h"
 
 #include <QDir>
@@ -27,6 +28,8 @@
 
 namespace {
 
+using fmtest::descriptorsOpenIn;
+
 QString wavFixture()
 {
     return fmtest::cachedFixture(QStringLiteral("media-panel-tone.wav"),
@@ -43,21 +46,6 @@ QString mp4Fixture(const QString& colour)
 void copyTo(const QString& from, const QString& to)
 {
     ASSERT_TRUE(QFile::copy(from, to)) << to.toStdString();
-}
-
-// Descriptors of this process open on a file inside folder (pool threads keep
-// descriptors of their own, which say nothing about a grabber left open).
-int descriptorsOpenIn(const QString& folder)
-{
-    const QString prefix = QDir(folder).canonicalPath() + QLatin1Char('/');
-    int count = 0;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
-        if (QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(prefix)) {
-            ++count;
-        }
-    }
-    return count;
 }
 
 bool waitForThumbnails(RecordBrowserModel& model)
