@@ -101,6 +101,11 @@ std::unique_ptr<QProcess> DVDLibrary::task(
     return process;
 }
 
+bool DVDLibrary::ownsAnyObjectForKey(const QString& key) const
+{
+    return key == QLatin1String("customDataStorage");
+}
+
 void DVDLibrary::encodeWithCoder(fm::KeyedArchiver& coder) const
 {
     for (const auto& title : titles()) {

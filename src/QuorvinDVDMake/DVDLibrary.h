@@ -116,6 +116,10 @@ public:
 
     void encodeWithCoder(fm::KeyedArchiver& coder) const override;
 
+protected:
+    // "customDataStorage", whose values may be any objects.
+    bool ownsAnyObjectForKey(const QString& key) const override;
+
 private:
     fm::Guarded<std::shared_ptr<DVDMenu>> currentMenu_;
     fm::Guarded<Pages> menus_;

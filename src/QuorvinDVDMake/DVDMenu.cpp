@@ -28,6 +28,11 @@ const fm::KeyValueTable<DVDMenu>& DVDMenu::keyValueTable()
     return table;
 }
 
+bool DVDMenu::ownsAnyObjectForKey(const QString& key) const
+{
+    return key == QLatin1String("music");
+}
+
 QSizeF DVDMenu::menuSizeForAspectType(int64_t aspectType)
 {
     return {aspectType == 0 ? dvd::kNarrowPageWidth : dvd::kWidePageWidth, dvd::kPageHeight};

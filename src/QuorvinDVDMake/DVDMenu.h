@@ -138,6 +138,10 @@ public:
     // shared), without project and without cached background.
     std::shared_ptr<DVDMenu> copyMenu() const;
 
+protected:
+    // "music", any object the application gives.
+    bool ownsAnyObjectForKey(const QString& key) const override;
+
 private:
     std::atomic<DVDLibrary*> dvd_ {nullptr};
     std::atomic<double> duration_ {0.0};

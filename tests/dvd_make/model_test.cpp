@@ -113,6 +113,75 @@ TEST(DVDModelArchive, TwoPagesComeBackAsOneGraphAndAreReleasedWithTheProject)
     EXPECT_TRUE(lastTitle.expired());
 }
 
+// A page's music and the project's custom data own any object they are given. A damaged
+// archive can give them the page or project that holds them: kept, the graph would own
+// itself and never be released.
+TEST(DVDModelArchive, ObjectsThatWouldOwnTheirOwnHolderAreLeftOut)
+{
+    enum class Root { Project, Page };
+    const struct {
+        const char* what;
+        Root root;
+        std::function<void(const std::shared_ptr<DVDLibrary>&, const std::shared_ptr<DVDMenu>&)> link;
+        bool refused;
+    } cases[] = {
+        {"the page's music is the page", Root::Page,
+            [](const auto&, const std::shared_ptr<DVDMenu>& page) { page->setMusic(page); }, true},
+        {"the page's music is its project, read from the project", Root::Project,
+            [](const std::shared_ptr<DVDLibrary>& lib, const std::shared_ptr<DVDMenu>& page) {
+                page->setMusic(lib);
+            },
+            true},
+        {"the page's music is its project, read from the page", Root::Page,
+            [](const std::shared_ptr<DVDLibrary>& lib, const std::shared_ptr<DVDMenu>& page) {
+                page->setMusic(lib);
+            },
+            true},
+        {"the project's custom data holds the project", Root::Project,
+            [](const std::shared_ptr<DVDLibrary>& lib, const auto&) {
+                lib->setObject(QVariant::fromValue(fm::ArchivablePtr(lib)), QStringLiteral("self"));
+            },
+            true},
+        {"the page's music is an object of its own", Root::Project,
+            [](const auto&, const std::shared_ptr<DVDMenu>& page) {
+                page->setMusic(std::make_shared<DVDLibraryButtonResource>());
+            },
+            false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto lib = project(templatePage(6), 8);
+        const auto page = lib->menus().at(0);
+        c.link(lib, page);
+        const fm::ArchivablePtr root
+            = c.root == Root::Page ? fm::ArchivablePtr(page) : fm::ArchivablePtr(lib);
+        QString error;
+        const QByteArray data = fm::KeyedArchiver::archivedDataWithRootObject(root, &error);
+        ASSERT_FALSE(data.isEmpty()) << error.toStdString();
+        // The cycles made above, undone so that the originals go too.
+        page->setMusic(nullptr);
+        lib->setObject(QVariant(), QStringLiteral("self"));
+
+        std::weak_ptr<fm::Archivable> decoded;
+        {
+            const fm::ArchivablePtr back = fm::KeyedUnarchiver::unarchiveRootObject(data, &error);
+            ASSERT_TRUE(back) << error.toStdString();
+            auto backPage = std::dynamic_pointer_cast<DVDMenu>(back);
+            if (auto backLib = std::dynamic_pointer_cast<DVDLibrary>(back)) {
+                ASSERT_EQ(backLib->menus().size(), 2u);
+                EXPECT_EQ(backLib->titles().size(), 8u);
+                EXPECT_FALSE(backLib->customDataStorage().contains(QStringLiteral("self")));
+                backPage = backLib->menus()[0];
+            }
+            ASSERT_TRUE(backPage);
+            EXPECT_EQ(backPage->items().size(), page->items().size());
+            EXPECT_EQ(backPage->music() == nullptr, c.refused);
+            decoded = back;
+        }
+        EXPECT_TRUE(decoded.expired());
+    }
+}
+
 TEST(DVDModelArchive, ValuesOfTheWrongKindAndMissingKeysKeepTheDefaults)
 {
     const auto lib = decodeImpostor<DVDLibrary>(QStringLiteral("DVDLibrary"), [](fm::KeyedArchiver& c) {

@@ -33,6 +33,16 @@ template <class F> bool withoutExceptions(const char* operation, const QString& 
     return false;
 }
 
+// A value of another type than the property keeps the property's value, as for a missing
+// key, rather than fail the whole archive.
+void setDecodedValue(CodingBase& object, const QString& key, const QVariant& value)
+{
+    if (!object.setValueForKey(key, value)) {
+        qWarning().noquote() << QStringLiteral("CodingBase %1: key \"%2\" does not take a value of type %3")
+                                    .arg(object.archiveClassName(), key, QLatin1String(value.typeName()));
+    }
+}
+
 } // namespace
 
 CodingBase::~CodingBase() = default;
@@ -62,13 +72,28 @@ void CodingBase::decoder(fm::KeyedUnarchiver& coder, const QString& key)
     if (!coder.containsValueForKey(key)) {
         return;
     }
-    const QVariant value = coder.decodeValue(key);
-    if (!setValueForKey(key, value)) {
-        // A value of another type than the property: keep the property's value, as for a
-        // missing key, rather than fail the whole archive.
-        qWarning().noquote() << QStringLiteral("CodingBase %1: key \"%2\" does not take a value of type %3")
-                                    .arg(archiveClassName(), key, QLatin1String(value.typeName()));
+    setDecodedValue(*this, key, coder.decodeValue(key));
+}
+
+void CodingBase::ownedValueDecoder(fm::KeyedUnarchiver& coder, const QString& key)
+{
+    if (!coder.containsValueForKey(key)) {
+        return;
     }
+    bool refersBack = false;
+    const QVariant value = coder.decodeValue(key, &refersBack);
+    if (refersBack) {
+        qWarning().noquote() << QStringLiteral("CodingBase %1: key \"%2\" leads back to the object or one "
+                                               "that holds it; left out")
+                                    .arg(archiveClassName(), key);
+        return;
+    }
+    setDecodedValue(*this, key, value);
+}
+
+bool CodingBase::ownsAnyObjectForKey(const QString&) const
+{
+    return false;
 }
 
 void CodingBase::copyTo(CodingBase& target, const QString& key) const
@@ -86,7 +111,11 @@ void CodingBase::encodeWithCoder(fm::KeyedArchiver& coder) const
 void CodingBase::initWithCoder(fm::KeyedUnarchiver& coder)
 {
     for (const QString& key : allCoderKeys()) {
-        decoder(coder, key);
+        if (ownsAnyObjectForKey(key)) {
+            ownedValueDecoder(coder, key);
+        } else {
+            decoder(coder, key);
+        }
     }
 }
 

@@ -63,6 +63,11 @@ public:
     // Sets the archived value for key when the archive has one; otherwise the property
     // keeps its value.
     void decoder(fm::KeyedUnarchiver& coder, const QString& key);
+    // decoder() for a property that owns whatever object it is given: a value that is, or
+    // leads back to, this object or one that contains it (only a damaged archive has
+    // one) would close an ownership cycle that is never released; it is refused with a
+    // log line and the property keeps its value.
+    void ownedValueDecoder(fm::KeyedUnarchiver& coder, const QString& key);
     // Sets this object's value for key on target.
     void copyTo(CodingBase& target, const QString& key) const;
 
@@ -79,6 +84,10 @@ public:
     bool loadWithContentsOfFile(const QString& path);
 
 protected:
+    // True for a key whose property owns objects of any class (an untyped object, or a
+    // dictionary that may hold objects): initWithCoder reads it with ownedValueDecoder.
+    virtual bool ownsAnyObjectForKey(const QString& key) const;
+
     // A fresh object of this object's class; the base asks the archive registry by
     // archiveClassName(), CodingBaseWith makes the Derived class directly.
     virtual std::shared_ptr<CodingBase> newInstance() const;

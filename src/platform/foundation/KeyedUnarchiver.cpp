@@ -61,8 +61,11 @@ struct KeyedUnarchiver::State {
     std::vector<plist_t> objectNodes;
     std::vector<ArchivablePtr> decoded; // by UID
     std::vector<char> started; // by UID: creation was attempted (done or in progress)
+    std::vector<int> level; // by UID: its nesting level while its keys are read, else -1
     plist_t current = nullptr;
     int depth = 0;
+    // The lowest level of an object still being read that a reference has led back to.
+    int lowestReferredBack = std::numeric_limits<int>::max();
 
     plist_t node(const QString& key) const
     {
@@ -81,6 +84,9 @@ struct KeyedUnarchiver::State {
             return nullptr;
         }
         if (started[uid]) {
+            if (level[uid] >= 0) {
+                lowestReferredBack = std::min(lowestReferredBack, level[uid]);
+            }
             return decoded[uid];
         }
         started[uid] = 1;
@@ -107,6 +113,7 @@ struct KeyedUnarchiver::State {
         decoded[uid] = created;
         plist_t saved = current;
         current = dict;
+        level[uid] = depth;
         ++depth;
         try {
             created->initWithCoder(*owner);
@@ -114,6 +121,7 @@ struct KeyedUnarchiver::State {
             errors << QStringLiteral("object %1 (%2) failed to decode: %3").arg(uid).arg(className, e.what());
         }
         --depth;
+        level[uid] = -1;
         current = saved;
         return created;
     }
@@ -297,6 +305,7 @@ std::unique_ptr<KeyedUnarchiver> KeyedUnarchiver::fromData(const QByteArray& dat
     free(it);
     s.decoded.resize(s.objectCount);
     s.started.assign(s.objectCount, 0);
+    s.level.assign(s.objectCount, -1);
     s.current = top;
     s.root = std::move(root);
     return coder;
@@ -412,6 +421,18 @@ QVariant KeyedUnarchiver::decodeValue(const QString& key)
 {
     plist_t n = d_->node(key);
     return n ? d_->value(n, 1) : QVariant();
+}
+
+QVariant KeyedUnarchiver::decodeValue(const QString& key, bool* refersBack)
+{
+    // Objects at levels 0 to depth - 1 are being read now: the current one and those
+    // that contain it.
+    const int outer = d_->lowestReferredBack;
+    d_->lowestReferredBack = std::numeric_limits<int>::max();
+    QVariant value = decodeValue(key);
+    *refersBack = d_->lowestReferredBack < d_->depth;
+    d_->lowestReferredBack = std::min(outer, d_->lowestReferredBack);
+    return value;
 }
 
 QVariantList KeyedUnarchiver::decodeList(const QString& key)

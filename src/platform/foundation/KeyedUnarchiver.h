@@ -20,6 +20,8 @@
 // parent) should hold it as a std::weak_ptr and assign the decoded pointer to it; the
 // archive layer does not decide who owns whom. The same holds when decoding fails half
 // way: objects already made are released with the unarchiver, except those in a cycle.
+// A property that owns any object it is given reads it with decodeValue(key, &refersBack)
+// and refuses a value that leads back: only a damaged archive closes a cycle that way.
 //
 // Threads: one unarchiver is used by one thread at a time.
 //
@@ -96,6 +98,11 @@ public:
     // reals as double, arrays as QVariantList, dictionaries as QVariantMap, objects as
     // ArchivablePtr (a null object as a null ArchivablePtr). Invalid when the key is missing.
     QVariant decodeValue(const QString& key);
+    // The same, and whether the value is, or leads while it is read to, an object whose
+    // keys are still being read: the current object or one that contains it. A property
+    // that owns whatever object it is given cannot take such a value without closing an
+    // ownership cycle.
+    QVariant decodeValue(const QString& key, bool* refersBack);
     QVariantList decodeList(const QString& key);
     QVariantMap decodeMap(const QString& key);
 
