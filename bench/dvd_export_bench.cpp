@@ -53,9 +53,10 @@ QList<QCommandLineOption> discOptions()
 class DvdWindow : public BenchWindow {
 public:
     float aspect = 16.0f / 9.0f;
+    QSize picture;
     QImage getVideoImageAtTime(double seconds) override
     {
-        return DVDExporter::fitFrameToDisc(BenchWindow::getVideoImageAtTime(seconds), aspect);
+        return DVDExporter::fitFrameToDiscPicture(BenchWindow::getVideoImageAtTime(seconds), aspect, picture);
     }
 };
 
@@ -115,6 +116,7 @@ int main(int argc, char** argv)
     exporter->buildDVDMenu(dvdext::defaultMenuForAspectType(DVDLibraryResource::share(), 1), 1, pal ? 1 : 0);
     const LMFFMovieFileOutputFormat format = exporter->dvdVideoFormat();
     window.aspect = format.aspect;
+    window.picture = QSize(format.width, format.height);
     const QString titleFile = scratch.filePath("tempVideo.dvd");
 
     Clock::time_point start;

@@ -241,3 +241,111 @@ TEST(DVDExporter, AWideFrameIsLetterboxedOnAStandardDisc)
     ASSERT_GT(right, left);
     EXPECT_NEAR(double(right - left) / double(bottom - top), 1.0, 0.03);
 }
+
+namespace {
+
+// A frame with a little of everything a show has: smooth gradients, a sharp circle, and
+// text-like fine lines.
+QImage showFrame(const QSize& size)
+{
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(frame.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            row[x] = qRgb(255 * x / size.width(), 255 * y / size.height(), 128);
+        }
+    }
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(
+        QPointF(size.width() / 2.0, size.height() / 2.0), size.height() / 4.0, size.height() / 4.0);
+    painter.setPen(QPen(Qt::black, 1));
+    for (int x = 10; x < size.width() / 3; x += 4) {
+        painter.drawLine(x, 10, x, size.height() / 5);
+    }
+    return frame;
+}
+
+// The frame as the converter made the disc's picture of it before: fitted at its own
+// pixel size, then drawn smoothly over the whole picture.
+QImage fittedThenDrawn(const QImage& frame, float discAspect, const QSize& picture)
+{
+    QImage drawn(picture, QImage::Format_RGBX8888);
+    drawn.fill(Qt::black);
+    QPainter painter(&drawn);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(picture)), DVDExporter::fitFrameToDisc(frame, discAspect));
+    painter.end();
+    return drawn.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+TEST(DVDExporter, TheDiscPictureIsTheFittedFrameScaledInOnePass)
+{
+    struct Case {
+        QSize frame;
+        float aspect;
+        QSize picture;
+        int barRows; // black rows above (and below) the picture
+        int barColumns; // black columns left (and right)
+    };
+    const Case cases[] = {
+        {{854, 480}, 16.0f / 9.0f, {720, 480}, 0, 0}, // the wide show on a wide NTSC disc
+        {{640, 360}, 4.0f / 3.0f, {720, 480}, 60, 0}, // letterboxed on a standard disc
+        {{1024, 576}, 4.0f / 3.0f, {720, 576}, 72, 0}, // the same on PAL
+        {{640, 480}, 16.0f / 9.0f, {720, 480}, 0, 90}, // a 4:3 show pillarboxed on a wide disc
+        {{720, 480}, 1.5f, {720, 480}, 0, 0}, // a frame of the picture's own size and aspect
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame.width() << "x" << c.frame.height() << " at " << c.aspect);
+        const QImage frame = showFrame(c.frame);
+        const QImage fitted = DVDExporter::fitFrameToDiscPicture(frame, c.aspect, c.picture);
+        ASSERT_EQ(fitted.size(), c.picture);
+        ASSERT_EQ(fitted.format(), QImage::Format_RGB32);
+        const QImage before = fittedThenDrawn(frame, c.aspect, c.picture);
+        double sum = 0.0;
+        int far = 0;
+        for (int y = 0; y < c.picture.height(); ++y) {
+            for (int x = 0; x < c.picture.width(); ++x) {
+                const QRgb a = fitted.pixel(x, y);
+                const QRgb b = before.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                    std::abs(qBlue(a) - qBlue(b))});
+                sum += d;
+                far += d > 48 ? 1 : 0;
+                const bool bar = y < c.barRows - 1 || y > c.picture.height() - c.barRows
+                    || x < c.barColumns - 1 || x > c.picture.width() - c.barColumns;
+                if (bar) {
+                    ASSERT_EQ(a & 0xffffffu, 0u) << "bar pixel " << x << "," << y;
+                }
+            }
+        }
+        const double pixels = double(c.picture.width()) * c.picture.height();
+        EXPECT_LT(sum / pixels, 2.0) << "on average as before";
+        EXPECT_LT(far / pixels, 0.01) << "only at sharp edges can the filters differ much";
+        // Inside the picture, next to the bars: the frame's own pixels, not black.
+        const QRgb inside = fitted.pixel(c.barColumns + 1, c.barRows + 1);
+        EXPECT_GT(qGreen(inside) + qBlue(inside), 64);
+    }
+    const QImage none;
+    EXPECT_TRUE(DVDExporter::fitFrameToDiscPicture(none, 4.0f / 3.0f, {720, 480}).isNull());
+    const QImage frame = showFrame({64, 36});
+    EXPECT_EQ(DVDExporter::fitFrameToDiscPicture(frame, 4.0f / 3.0f, {}), frame) << "no picture: as it is";
+}
+
+TEST(DVDExporter, ATranslucentPixelReachesTheDiscAsIfDrawnOnBlack)
+{
+    for (const QSize size : {QSize(720, 480), QSize(854, 480)}) {
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(qPremultiply(qRgba(200, 100, 50, 128)));
+        const QImage fitted
+            = DVDExporter::fitFrameToDiscPicture(frame, float(size.width()) / size.height(), {720, 480});
+        const QRgb p = reinterpret_cast<const QRgb*>(fitted.constScanLine(240))[360];
+        EXPECT_EQ(qAlpha(p), 255) << size.width();
+        EXPECT_NEAR(qRed(p), 100, 2);
+        EXPECT_NEAR(qGreen(p), 50, 2);
+        EXPECT_NEAR(qBlue(p), 25, 2);
+    }
+}

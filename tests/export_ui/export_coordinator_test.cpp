@@ -356,8 +356,9 @@ TEST_F(ExportRun, WithoutADVDMakerTheDVDTargetSaysSo)
 
 TEST_F(ExportRun, ADVDTitlesFramesAreFittedWholeIntoTheDisc)
 {
-    // The frames the conversion gets: the show's, or on black bars when the disc's aspect
-    // differs (a 16:9 show on a 4:3 disc is letterboxed).
+    // The frames the conversion gets: the show's, or for a disc its stored picture (720 x
+    // 480 in the fake's format), on black bars when the disc's aspect differs (a 16:9
+    // show on a 4:3 disc is letterboxed).
     const struct {
         int target;
         int aspect; // the window's DVD aspect: 0 = 4:3, 1 = 16:9
@@ -366,8 +367,8 @@ TEST_F(ExportRun, ADVDTitlesFramesAreFittedWholeIntoTheDisc)
         bool barsAboveAndBelow;
         bool barsBeside;
     } cases[] = {
-        {0, 0, {320, 180}, {320, 240}, true, false}, {0, 0, {320, 240}, {320, 240}, false, false},
-        {0, 1, {320, 180}, {320, 180}, false, false}, {0, 1, {240, 180}, {320, 180}, false, true},
+        {0, 0, {320, 180}, {720, 480}, true, false}, {0, 0, {320, 240}, {720, 480}, false, false},
+        {0, 1, {320, 180}, {720, 480}, false, false}, {0, 1, {240, 180}, {720, 480}, false, true},
         {2, 0, {320, 180}, {320, 180}, false, false}, // a movie keeps the show's frame
     };
     for (const auto& c : cases) {
@@ -402,11 +403,18 @@ TEST_F(ExportRun, ADVDTitlesFramesAreFittedWholeIntoTheDisc)
         EXPECT_EQ(frame.pixel(left), c.barsBeside ? qRgb(0, 0, 0) : picture);
         EXPECT_EQ(frame.pixel(right), c.barsBeside ? qRgb(0, 0, 0) : picture);
         if (c.barsAboveAndBelow) {
-            // The bars end where the show begins: 30 rows each side of 180.
-            EXPECT_EQ(frame.pixel(centre.x(), 29), qRgb(0, 0, 0));
-            EXPECT_EQ(frame.pixel(centre.x(), 30), picture);
-            EXPECT_EQ(frame.pixel(centre.x(), 209), picture);
-            EXPECT_EQ(frame.pixel(centre.x(), 210), qRgb(0, 0, 0));
+            // The bars end where the show begins: 60 rows each side of 360.
+            EXPECT_EQ(frame.pixel(centre.x(), 59), qRgb(0, 0, 0));
+            EXPECT_EQ(frame.pixel(centre.x(), 60), picture);
+            EXPECT_EQ(frame.pixel(centre.x(), 419), picture);
+            EXPECT_EQ(frame.pixel(centre.x(), 420), qRgb(0, 0, 0));
+        }
+        if (c.barsBeside) {
+            // 90 columns each side of 540.
+            EXPECT_EQ(frame.pixel(89, centre.y()), qRgb(0, 0, 0));
+            EXPECT_EQ(frame.pixel(90, centre.y()), picture);
+            EXPECT_EQ(frame.pixel(629, centre.y()), picture);
+            EXPECT_EQ(frame.pixel(630, centre.y()), qRgb(0, 0, 0));
         }
         QTest::keyClick(&coordinator->progressWindow(), Qt::Key_Escape);
         ASSERT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);

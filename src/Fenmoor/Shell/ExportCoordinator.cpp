@@ -7,6 +7,7 @@
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
 #include "QuorvinDVDMake/DVDLibraryResource.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/SharedState.h"
 
 #include <QDir>
@@ -31,12 +32,14 @@ public:
     void setLength(double seconds) { length_.store(seconds); }
     // 0: a movie, whose frames are the show's as they are.
     void setDiscAspect(float aspect) { discAspect_.store(aspect); }
+    void setDiscPicture(const QSize& picture) { discPicture_.set(picture); }
     double videoDuration() override { return length_.load(); }
     QImage getVideoImageAtTime(double seconds) override
     {
         const float discAspect = discAspect_.load();
         QImage frame = host_.getVideoImageAtTime(seconds);
-        return discAspect > 0.0f ? DVDExporter::fitFrameToDisc(frame, discAspect) : frame;
+        return discAspect > 0.0f ? DVDExporter::fitFrameToDiscPicture(frame, discAspect, discPicture_.get())
+                                 : frame;
     }
     MusicItems getMusicItemArrays() override
     {
@@ -47,6 +50,7 @@ private:
     ExportHost& host_;
     std::atomic<double> length_ {0.0};
     std::atomic<float> discAspect_ {0.0f};
+    fm::Guarded<QSize> discPicture_;
 };
 
 ExportCoordinator::ExportCoordinator(Services services, QObject* parent)
@@ -272,6 +276,7 @@ void ExportCoordinator::startConverting()
         format_ = movieFormat();
     }
     source_->setDiscAspect(logic.isDVD() ? format_.aspect : 0.0f);
+    source_->setDiscPicture(logic.isDVD() ? QSize(format_.width, format_.height) : QSize());
     exportVideoPath_ = logic.getVideoPath();
     if (logic.isDVD()) {
         // The title of an earlier DVD export, in our own temporary folder.

@@ -7,7 +7,7 @@
 // window polled every second, then the target's after-action on this desktop (reveal
 // the movie in the file manager, open it in the default player, or reveal it and open
 // the service's upload page); for a DVD, the title converted in the DVD job's format,
-// each frame fitted whole into the disc's aspect (DVDExporter::fitFrameToDisc: a 16:9
+// each frame fitted whole into the disc's picture (DVDExporter::fitFrameToDiscPicture: a 16:9
 // show on a 4:3 disc gets black bars above and below), then the DVD work (DVDExportJob)
 // as the second half of the bar.
 //

@@ -404,6 +404,7 @@ bool BurnDVDWorkflow::burn(const std::shared_ptr<DVDLibrary>& project, const QSt
         const auto& page = pages[n];
         auto video = std::make_shared<DVDMenuVideo>();
         video->setMenu(page);
+        video->setPictureSize(project->dvdVideoSize().toSize());
 
         const QString musicPath
             = folderPath + QString::asprintf("/menu-music-temp-%ld.dvd", static_cast<long>(n));

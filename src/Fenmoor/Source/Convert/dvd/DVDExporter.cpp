@@ -16,7 +16,9 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -78,6 +80,58 @@ QImage DVDExporter::fitFrameToDisc(const QImage& frame, float discAspect)
     painter.drawImage(
         QPoint((canvas.width() - frame.width()) / 2, (canvas.height() - frame.height()) / 2), frame);
     painter.end();
+    return fitted;
+}
+
+QImage DVDExporter::fitFrameToDiscPicture(const QImage& frame, float discAspect, const QSize& picture)
+{
+    if (frame.isNull() || picture.isEmpty() || discAspect <= 0.0f) {
+        return frame;
+    }
+    // Where the frame lands in the stored picture: the whole width or the whole height of
+    // what the disc shows, the other side as the frame's aspect asks, centred.
+    const double frameAspect = static_cast<double>(frame.width()) / frame.height();
+    QRect placed(QPoint(0, 0), picture);
+    if (frameAspect > discAspect + 0.01) {
+        placed.setHeight(std::clamp(
+            static_cast<int>(std::lround(picture.height() * discAspect / frameAspect)), 1, picture.height()));
+        placed.moveTop((picture.height() - placed.height()) / 2);
+    } else if (frameAspect < discAspect - 0.01) {
+        placed.setWidth(std::clamp(
+            static_cast<int>(std::lround(picture.width() * frameAspect / discAspect)), 1, picture.width()));
+        placed.moveLeft((picture.width() - placed.width()) / 2);
+    }
+    // Premultiplied pixels read as opaque ones: a translucent pixel comes out as if drawn
+    // on black, and the scaled frame needs no look for translucency on its way to the
+    // converter. `source` holds the bytes the view reads.
+    const QImage source
+        = frame.format() == QImage::Format_ARGB32_Premultiplied || frame.format() == QImage::Format_RGB32
+        ? frame
+        : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage opaque(
+        source.constBits(), source.width(), source.height(), source.bytesPerLine(), QImage::Format_RGB32);
+    // Smooth scaling writes opaque pixels of its own; a copy keeps the fourth bytes.
+    const bool copied = opaque.size() == placed.size();
+    const QImage scaled
+        = copied ? opaque : opaque.scaled(placed.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!copied && placed.size() == picture) {
+        return scaled;
+    }
+    QImage fitted(picture, QImage::Format_RGB32);
+    if (placed.size() != picture) {
+        fitted.fill(Qt::black);
+    }
+    for (int y = 0; y < placed.height(); ++y) {
+        const auto* from = reinterpret_cast<const quint32*>(scaled.constScanLine(y));
+        auto* to = reinterpret_cast<quint32*>(fitted.scanLine(placed.top() + y)) + placed.left();
+        if (copied) {
+            for (int x = 0; x < placed.width(); ++x) {
+                to[x] = from[x] | 0xff000000u;
+            }
+        } else {
+            std::memcpy(to, from, static_cast<size_t>(placed.width()) * 4);
+        }
+    }
     return fitted;
 }
 

@@ -5,7 +5,7 @@
 //     auto exporter = DVDExporter::create({asker, sheet, desktop});
 //     exporter->buildDVDMenu(page, aspect, format);   // page null: a DVD without menu
 //     converter->setFormat(exporter->dvdVideoFormat()); // the timeline as the DVD title
-//     ... the timeline converter writes the title file (frames through fitFrameToDisc) ...
+//     ... the timeline converter writes the title file (frames through fitFrameToDiscPicture) ...
 //     exporter->startBurnDVDVideo(titleFile, target, name);       // a folder or ".iso"
 //     exporter->startBurnDVDVideo(titleFile, burner, volumeName); // or a disc
 //     every 1 s: show 0.5 + 0.5 * exporter->progress() until exporter->isFinished()
@@ -79,6 +79,12 @@ public:
     // pillarbox), so that the disc shows it undistorted when it stretches the picture
     // to its display aspect. Frames of the disc's aspect come back as they are.
     static QImage fitFrameToDisc(const QImage& frame, float discAspect);
+    // The same fitting made straight at the disc's stored picture (720 x 480 or 720 x 576,
+    // shown at discAspect): the frame scaled once into its place, the bars black, so the
+    // converter gets a frame of its own size and copies it as it is. An RGB32 frame (a
+    // translucent pixel as if drawn on black); a null frame, an empty picture or a disc
+    // aspect of 0 give the frame back as it is. Any thread.
+    static QImage fitFrameToDiscPicture(const QImage& frame, float discAspect, const QSize& picture);
 
     // aspect 1 = 16:9, else 4:3; format non-zero = PAL, else NTSC.
     void buildDVDMenu(const std::shared_ptr<DVDMenu>& page, int aspect, int format);

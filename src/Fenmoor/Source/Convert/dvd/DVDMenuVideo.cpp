@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Source/Convert/LMImageMovieImage.h"
 #include "Fenmoor/Source/Convert/VCMovie.h"
+#include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
 #include "Fenmoor/Source/Convert/dvd/DVDTitleData.h"
 #include "QuorvinDVDMake/DVDMenu.h"
 #include "QuorvinDVDMake/DVDMenuItem.h"
@@ -117,7 +118,11 @@ void DVDMenuVideo::decodeImageAtTime(fftime t, const ImageAction& action, bool w
 QImage DVDMenuVideo::pageAtTime(fftime t) const
 {
     const auto page = menu();
-    return page ? page->imageAtTime(t) : QImage();
+    const QImage drawn = page ? page->imageAtTime(t) : QImage();
+    // A page has the disc's display aspect: fitting it is scaling it.
+    return drawn.isNull() ? drawn
+                          : DVDExporter::fitFrameToDiscPicture(
+                              drawn, static_cast<float>(drawn.width()) / drawn.height(), pictureSize_.get());
 }
 
 bool DVDMenuVideo::readSample(std::span<float> buffer, int nb_stream, int frames)

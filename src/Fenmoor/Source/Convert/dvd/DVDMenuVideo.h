@@ -21,6 +21,8 @@
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/SerialQueue.h"
 
+#include <QSize>
+
 #include <memory>
 
 class DVDMenu;
@@ -39,6 +41,10 @@ public:
     void setMenu(const std::shared_ptr<DVDMenu>& page) { menu_.set(page); }
     std::shared_ptr<VCMovie> audioMovie() const { return audioMovie_.get(); }
     void setAudioMovie(const std::shared_ptr<VCMovie>& music) { audioMovie_.set(music); }
+    // The disc's stored picture (720 x 480 or 720 x 576): each page is scaled to it on the
+    // drawing thread, so the converter copies the frame as it is. Empty: pages go out at
+    // their own size.
+    void setPictureSize(const QSize& picture) { pictureSize_.set(picture); }
 
     // The menu video itself, as the converter's only movie.
     std::vector<std::shared_ptr<VCMovieSource>> vcmovies();
@@ -75,5 +81,6 @@ private:
 
     fm::Guarded<std::shared_ptr<DVDMenu>> menu_;
     fm::Guarded<std::shared_ptr<VCMovie>> audioMovie_;
+    fm::Guarded<QSize> pictureSize_;
     fm::SerialQueue drawing_ {QStringLiteral("menu video")};
 };
