@@ -32,6 +32,19 @@ QVariantMap state(double x, double y, double zoom)
     return {{"X", x}, {"Y", y}, {"Zoom", zoom}};
 }
 
+// Whether anything but black was drawn (a row at a time: the pictures can be large).
+bool anyTextDrawn(const QImage& picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        if (std::any_of(row, row + rgb.width(), [](QRgb p) { return (p & 0xFFFFFF) != 0; })) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(ClipModel, ThumbnailsFillOrFitTheBox)
@@ -278,6 +291,47 @@ TEST(ClipModel, TextCardPictures)
     EXPECT_TRUE(card->smallSlideshowCIImageAtTime(0, QSizeF(640, 360)).isNull());
     card->makeMotionUpToDown();
     EXPECT_EQ(card->oMotionItem()->strMotionName(), "UpToDown");
+}
+
+// A text card from a damaged or foreign project (found by fuzzing the archive reader: a
+// font size of 15,360 asked for a 5 GB picture). The project still opens; a picture that
+// would be too large is drawn smaller, within 8192 pixels a side and 32 million in all,
+// and a text that fits at no size draws nothing.
+TEST(ClipModel, TextCardPicturesFromAnArchiveStayBounded)
+{
+    const struct {
+        const char* what;
+        double fontSize;
+        QString content;
+        bool drawn;
+    } cases[] = {
+        {"the fuzzed size", 15360, QStringLiteral("Text Here"), true},
+        {"a size near the largest double", 1e300, QStringLiteral("Text Here"), true},
+        {"a long line at the usual size", 25, QString(4000, QLatin1Char('W')), true},
+        {"a line too long for one pixel", 25, QString(60000, QLatin1Char('W')), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto card = PhotoLineItem::itemWithText(c.content);
+        card->oTextItem()->setDFontSize(c.fontSize);
+        QString error;
+        const QByteArray data = fm::KeyedArchiver::archivedDataWithRootObject(card, &error);
+        ASSERT_FALSE(data.isEmpty()) << error.toStdString();
+        const auto back = std::dynamic_pointer_cast<PhotoLineItemText>(
+            fm::KeyedUnarchiver::unarchiveRootObject(data, &error));
+        ASSERT_TRUE(back) << error.toStdString();
+        EXPECT_DOUBLE_EQ(back->oTextItem()->dFontSize(), c.fontSize);
+        EXPECT_EQ(back->imgPhotoLineThumb().isNull(), !c.drawn);
+        for (const QImage& picture : {back->smallImageAtTime(0), back->sourceImageAtTime(0)}) {
+            ASSERT_EQ(picture.isNull(), !c.drawn);
+            if (c.drawn) {
+                EXPECT_LE(picture.width(), 8192);
+                EXPECT_LE(picture.height(), 8192);
+                EXPECT_LE(qint64(picture.width()) * picture.height(), qint64(8192) * 4096);
+                EXPECT_TRUE(anyTextDrawn(picture));
+            }
+        }
+    }
 }
 
 TEST(ClipModel, VideoThumbnailFrameTimes)

@@ -18,6 +18,20 @@ constexpr double kCardMaxDuration = 20.0;
 constexpr double kSourceRatio = 10.0;
 constexpr double kSmallRatio = 1.0;
 
+// The largest text picture made: about four times the widest export a side, and 32
+// million pixels in all. A new card (25 points at ten times) measures about 1,200 x 300;
+// a project can hold any size, and nothing larger is ever shown.
+constexpr double kMaxPictureSide = 8192;
+constexpr double kMaxPicturePixels = 8192.0 * 4096.0;
+
+// Whether the whole pixels a picture of that size takes stay within the bounds above.
+bool fitsTextPicture(const QSizeF& picture)
+{
+    const double width = std::ceil(picture.width());
+    const double height = std::ceil(picture.height());
+    return width <= kMaxPictureSide && height <= kMaxPictureSide && width * height <= kMaxPicturePixels;
+}
+
 } // namespace
 
 PhotoLineItemText::PhotoLineItemText(const QString& text)
@@ -58,11 +72,28 @@ QImage PhotoLineItemText::textImageOfResizeRatio(double ratio) const
     }
     // Sizes are pixels here, as the card's points are drawn one to one.
     QFont font(text->strFontName());
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     const QString content = text->strContent();
-    const QSizeF measured = QFontMetricsF(font).size(0, content);
-    const QSizeF picture(measured.width() + 1, measured.height() + 1);
-    if (picture.width() < 1 || picture.height() < 1) {
+    const auto pictureAt = [&](int pixels) {
+        font.setPixelSize(pixels);
+        const QSizeF measured = QFontMetricsF(font).size(0, content);
+        return QSizeF(measured.width() + 1, measured.height() + 1);
+    };
+    // A font taller than the largest picture can never fit: the size of a damaged or
+    // foreign project is brought down to that before anything is measured.
+    int pixels = std::max(1, static_cast<int>(std::lround(std::min(size, kMaxPictureSide))));
+    QSizeF picture = pictureAt(pixels);
+    // Too large a picture is drawn with a font small enough to fit; layout does not scale
+    // quite linearly with the size, hence a few tries.
+    for (int tries = 0; tries < 4 && !fitsTextPicture(picture); ++tries) {
+        const double fit = std::min({kMaxPictureSide / picture.width(), kMaxPictureSide / picture.height(),
+            std::sqrt(kMaxPicturePixels / (picture.width() * picture.height()))});
+        pixels = static_cast<int>(std::floor(pixels * fit));
+        if (pixels < 1) {
+            return {};
+        }
+        picture = pictureAt(pixels);
+    }
+    if (picture.width() < 1 || picture.height() < 1 || !fitsTextPicture(picture)) {
         return {};
     }
     QImage image(static_cast<int>(std::ceil(picture.width())), static_cast<int>(std::ceil(picture.height())),

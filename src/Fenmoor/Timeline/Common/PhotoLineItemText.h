@@ -9,7 +9,10 @@
 // files. The thumbnail is made again after reading.
 //
 // Threads, ownership: as PhotoLineItem. Failure: a text whose picture would be narrower
-// or lower than 1 pixel gives no picture and no thumbnail.
+// or lower than 1 pixel gives no picture and no thumbnail. A picture is at most 8192
+// pixels a side and 32 million in all: a larger one (a font size from a damaged project)
+// is drawn with the font made small enough to fit, and a text that would not fit even at
+// one pixel gives no picture.
 
 #include "Fenmoor/Timeline/Common/PhotoLineItem.h"
 #include "Fenmoor/Timeline/Edit/TextItem.h"
@@ -22,7 +25,7 @@ public:
     ~PhotoLineItemText() override;
 
     // The text at the font size times `ratio`, on black, one pixel wider and higher than
-    // it measures.
+    // it measures; the font is made smaller where that would pass the bounds above.
     QImage textImageOfResizeRatio(double ratio) const;
 
     QImage sourceImageAtTime(double seconds) const override;
