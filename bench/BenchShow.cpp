@@ -91,13 +91,14 @@ bool ShowArguments::parse(const QCoreApplication& app)
     return true;
 }
 
-QImage BenchWindow::flushPlayImage(const QImage& frame)
+QImage BenchWindow::flushExportImage(QImage frame)
 {
     const fm::EffectImage overlay = text.getImageForTextAtTime(play.videoConvertedTime());
     if (frame.isNull() || overlay.isNull()) {
         return frame;
     }
-    QImage out = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The frame is the export's alone: the title is drawn on it in place.
+    QImage out = std::move(frame).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // Only where the title is: the overlay's extent (y up) in whole frame pixels.
     const QRect area
         = (overlay.isInfinite() ? QRectF(QPointF(0, 0), out.size())

@@ -67,7 +67,8 @@ public:
     MusicItems getMusicItemArrays() override { return pieces; }
     void flushPlayTime(float) override { }
     // Work thread: the frame of the time the export asked for, with the title over it.
-    QImage flushPlayImage(const QImage& frame) override;
+    QImage flushPlayImage(const QImage& frame) override { return flushExportImage(frame); }
+    QImage flushExportImage(QImage frame) override;
 };
 
 // The show of the export benches; seconds > 0 stretches or shortens every photo's motion

@@ -101,4 +101,16 @@ TEST(FrameComposite, TheTextIsDrawnOverTheFrameWhereItsExtentIsYUp)
     EXPECT_EQ(out.pixelColor(2, top + 2), QColor(0, 0, 255));
     EXPECT_EQ(out.pixelColor(3 + 5, 30 - 1), QColor(0, 0, 255)); // below the title
     EXPECT_EQ(out.pixelColor(3 + 5, 30 - 2 - 1), QColor(255, 0, 0)); // its bottom row
+
+    // A frame handed over whole is drawn on where it lies; one the caller keeps is not
+    // touched.
+    const QImage kept = frame.copy();
+    const fm::EffectImage overlay = fm::EffectImage::fromImage(title).translated(3, 2);
+    EXPECT_EQ(fm::compositeTextOverlay(frame, overlay), out);
+    EXPECT_EQ(frame, kept);
+    QImage handed = frame.copy();
+    const uchar* pixels = handed.constBits();
+    const QImage drawn = fm::compositeTextOverlay(std::move(handed), overlay);
+    EXPECT_EQ(drawn.constBits(), pixels);
+    EXPECT_EQ(drawn, out);
 }

@@ -75,6 +75,29 @@ public:
     int64_t statusAtEnd = 0;
 };
 
+// Frames alive at once, counted from their making to the last reference let go.
+struct LiveFrames {
+    std::atomic<int> now {0};
+    std::atomic<int> most {0};
+
+    // A picture of `size` whose pixels are counted while anything holds them.
+    QImage make(const QSize& size)
+    {
+        const int n = now.fetch_add(1) + 1;
+        for (int seen = most.load(); n > seen && !most.compare_exchange_weak(seen, n);) { }
+        auto* pixels = new uchar[size_t(size.width()) * size_t(size.height()) * 4];
+        return QImage(
+            pixels, size.width(), size.height(), size.width() * 4, QImage::Format_RGB32,
+            [](void* info) {
+                auto* counted = static_cast<std::pair<LiveFrames*, uchar*>*>(info);
+                counted->first->now.fetch_sub(1);
+                delete[] counted->second;
+                delete counted;
+            },
+            new std::pair<LiveFrames*, uchar*>(this, pixels));
+    }
+};
+
 // A movie source whose frame k (at k / fps) is a solid grey (greyOfFrame), whose sound
 // is a sine of `amplitude` at `hz` on both channels, continuous from its trim start, and
 // which fails on request: a frame that cannot be made, or one that never comes.
@@ -100,6 +123,8 @@ public:
         // Frames at or after this time never finish rendering until release().
         fftime hangFrom = -1;
         std::chrono::milliseconds frameDelay {0};
+        // Counts the frames alive when set (it must outlive the source's frames).
+        LiveFrames* live = nullptr;
     };
 
     explicit ScriptedSource(Script script)
@@ -149,7 +174,8 @@ public:
                 return;
             }
             const auto k = std::llround(lm_ff_time_to_double(t - script_.start) * script_.fps);
-            QImage frame(script_.size, QImage::Format_RGB32);
+            QImage frame = script_.live ? script_.live->make(script_.size)
+                                        : QImage(script_.size, QImage::Format_RGB32);
             const int g = greyOfFrame(k);
             frame.fill(QColor(g, g, g));
             action(LMImageMovieImage::imageWithImage(frame));

@@ -247,6 +247,33 @@ TEST_F(VideoConverter, MovieThatCannotBeMovedIsKeptWhereItWasWritten)
     ASSERT_TRUE(again.startAndFinish());
     EXPECT_TRUE(again.converter->errorString().contains("cannot make the folder"));
 }
+// Frames are handed to the encoder as they were made, without a copy: each decoded frame
+// is the one made for its time, in order, and no more frames are alive at once than
+// the bitmap pool holds plus the one being made.
+TEST_F(VideoConverter, FramesReachTheEncoderInOrderWithFewAliveAtOnce)
+{
+    LiveFrames live;
+    const QString path = out.file("order.mov");
+    {
+        ScriptedSource::Script script;
+        script.duration = 3000000;
+        script.live = &live;
+        ConversionRun run(path, {ScriptedSource::make(script)});
+        ASSERT_TRUE(run.startAndFinish());
+        ASSERT_FALSE(run.converter->isFailed()) << run.converter->errorString().toStdString();
+    }
+    EXPECT_GE(live.most.load(), 1);
+    EXPECT_LE(live.most.load(), VCVideoConverter::kPoolBitmaps + 1);
+    EXPECT_EQ(live.now.load(), 0);
+
+    int frames = 0;
+    outtest::decodeFrames(path, AVMEDIA_TYPE_VIDEO, [&](const AVFrame* frame, double time) {
+        const auto k = std::llround(time * 30);
+        EXPECT_NEAR(outtest::meanLuma(frame), lumaOfGrey(greyOfFrame(k)), 4.0) << "frame " << k;
+        ++frames;
+    });
+    EXPECT_EQ(frames, 90);
+}
 
 // Every way a run can fail ends it, finished and failed, with the delegate told once,
 // no target and no temporary file.

@@ -276,3 +276,46 @@ TEST(LMBitmapImage, OpaquePictureReplacesThePixelsAsDrawingWould)
         EXPECT_EQ(surface->getCGImageRef(), expected->getCGImageRef());
     }
 }
+
+// An opaque picture of the surface's size in a byte order the writer reads becomes the
+// surface without a copy, and stays as it was when the surface is drawn on afterwards;
+// anything else is refused with the surface untouched.
+TEST(LMBitmapImage, OpaquePictureIsSharedAsTheSurfaceWithoutACopy)
+{
+    const QSize size(64, 37);
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            picture.setPixel(x, y, qRgb(x * 4, y * 6, 200));
+        }
+    }
+    QImage translucent = picture.copy();
+    translucent.setPixel(63, 36, 0x80404040u); // the very last pixel
+    for (const bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "premultiplied RGBA surface" : "RGBX surface");
+        const auto make = [&] {
+            auto surface = LMBitmapImage::imageWithSize(QSizeF(size));
+            surface->setHasAlpha(alpha);
+            surface->drawInImage([](QPainter& p) { p.fillRect(QRect(0, 0, 10, 10), Qt::red); });
+            return surface;
+        };
+        for (const QImage& source : {picture, picture.convertToFormat(QImage::Format_ARGB32),
+                 picture.convertToFormat(QImage::Format_RGB32)}) {
+            const QImage kept = source.copy();
+            const auto surface = make();
+            ASSERT_TRUE(surface->shareOpaqueImage(source));
+            EXPECT_EQ(surface->getCGImageRef().constBits(), source.constBits());
+            surface->drawInImage([](QPainter& p) { p.fillRect(QRect(0, 0, 5, 5), Qt::green); });
+            EXPECT_EQ(source, kept);
+            EXPECT_EQ(surface->getCGImageRef().pixelColor(2, 2), QColor(Qt::green));
+            EXPECT_EQ(surface->getCGImageRef().pixelColor(20, 20), source.pixelColor(20, 20));
+        }
+        for (const QImage& refused : {translucent, picture.copy(0, 0, 63, 37),
+                 picture.convertToFormat(QImage::Format_RGBA8888), QImage()}) {
+            const auto surface = make();
+            const QImage before = surface->getCGImageRef().copy();
+            EXPECT_FALSE(surface->shareOpaqueImage(refused));
+            EXPECT_EQ(surface->getCGImageRef(), before);
+        }
+    }
+}

@@ -4,12 +4,12 @@
 
 namespace fm {
 
-QImage compositeTextOverlay(const QImage& frame, const EffectImage& overlay)
+QImage compositeTextOverlay(QImage frame, const EffectImage& overlay)
 {
     if (frame.isNull() || overlay.isNull()) {
         return frame;
     }
-    QImage out = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out = std::move(frame).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QRectF whole(QPointF(0, 0), QSizeF(out.size()));
     // The overlay's extent is y-up; only whole frame pixels under it are drawn.
     const QRect area = (overlay.isInfinite() ? whole : overlay.extent().intersected(whole)).toAlignedRect();

@@ -3,6 +3,9 @@
 // the export writes it. A null overlay leaves the frame as it is; only the overlay's
 // extent is drawn.
 //
+// A frame handed over whole (moved in) is drawn on in place; a frame the caller still
+// holds is copied first, as a QImage is.
+//
 // Threads: any (the export calls it on the work thread).
 
 #include "platform/image/EffectImage.h"
@@ -11,6 +14,6 @@
 
 namespace fm {
 
-QImage compositeTextOverlay(const QImage& frame, const EffectImage& overlay);
+QImage compositeTextOverlay(QImage frame, const EffectImage& overlay);
 
 } // namespace fm

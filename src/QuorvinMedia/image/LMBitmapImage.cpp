@@ -69,6 +69,39 @@ bool LMBitmapImage::drawInImage(const lm::DrawBlock& block)
     return lm::runDrawBlock(context_, block);
 }
 
+bool LMBitmapImage::shareOpaqueImage(const QImage& image)
+{
+    const QImage::Format format = image.format();
+    if ((format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_ARGB32
+            && format != QImage::Format_RGB32)
+        || image.isNull() || QSizeF(image.size()) != image_size_) {
+        return false;
+    }
+    if (format != QImage::Format_RGB32) {
+        const int w = image.width();
+        const uchar* source = image.constBits();
+        const qsizetype stride = image.bytesPerLine();
+        std::atomic<bool> translucent {false};
+        fm::parallelPixelBands(image.height(), w, [&](int y0, int y1) {
+            for (int y = y0; y < y1 && !translucent.load(std::memory_order_relaxed); ++y) {
+                const auto* in = reinterpret_cast<const quint32*>(source + y * stride);
+                quint32 all = 0xff000000u;
+                for (int x = 0; x < w; ++x) {
+                    all &= in[x];
+                }
+                if ((all & 0xff000000u) != 0xff000000u) {
+                    translucent.store(true, std::memory_order_relaxed);
+                }
+            }
+        });
+        if (translucent.load()) {
+            return false;
+        }
+    }
+    context_ = image;
+    return true;
+}
+
 bool LMBitmapImage::replaceWithOpaqueImage(const QImage& image)
 {
     const QImage::Format from = image.format();

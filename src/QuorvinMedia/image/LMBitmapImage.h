@@ -55,6 +55,12 @@ public:
     // case the rows that are wholly opaque may already hold the picture, as drawing it
     // leaves them, so drawing it afterwards gives what drawing it alone would.
     bool replaceWithOpaqueImage(const QImage& image);
+    // The same without a copy: an opaque picture of the surface's own size in a byte order
+    // the movie writer reads (ARGB32, premultiplied or not, or RGB32) becomes the surface
+    // itself, shared implicitly, and the surface it replaces is let go. Drawing into the
+    // surface later copies it first, so the picture is never changed. False (the surface
+    // unchanged) for another size or format, or a picture with a pixel not fully opaque.
+    bool shareOpaqueImage(const QImage& image);
 
     // Snapshots of the pixels; null while nothing has been drawn.
     QImage getCGImageRef() const;

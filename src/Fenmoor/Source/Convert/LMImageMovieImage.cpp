@@ -10,7 +10,9 @@ bool LMImageMovieImage::drawToBitmapImage(LMBitmapImage& bitmap) const
     if (picture.isNull()) {
         return false;
     }
-    if (bitmap.replaceWithOpaqueImage(picture)) {
+    // The encoder reads an opaque frame where it lies; a frame with translucent pixels
+    // is laid over what the bitmap holds, as a drawing would.
+    if (bitmap.shareOpaqueImage(picture) || bitmap.replaceWithOpaqueImage(picture)) {
         return true;
     }
     const QRectF whole = bitmap.drawRect();

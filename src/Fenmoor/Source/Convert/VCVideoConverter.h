@@ -6,7 +6,10 @@
 // with the target's extension, which picks the container) and moves it to the target
 // at a normal end. Its frame loop, on a thread of its own, interleaves frame requests
 // to the sources (at most 10 in flight, 5 pooled bitmaps, video at most 1 s ahead of
-// the sound) with 1024-frame audio chunks faded at the sources' ends. A ".dvd" target
+// the sound) with 1024-frame audio chunks faded at the sources' ends. The sources render
+// on their own threads while the loop encodes; an opaque frame of the movie's size
+// becomes its pool bitmap without a copy, so the pool also bounds the finished frames
+// alive at once (5, and the one waiting for a bitmap). A ".dvd" target
 // always gets a sound track (silent without source sound), a ".dv" target a picture.
 //
 // Status: ready 1, running 4, canceled 8, finished 16. A run that fails (the output

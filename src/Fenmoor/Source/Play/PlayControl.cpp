@@ -159,5 +159,7 @@ QImage PlayControl::getImageForTime(float t)
 QImage PlayControl::getVideoImageAtTime(double t)
 {
     videoConvertedTime_.store(static_cast<float>(t));
-    return flushPlayImage(getImageForTime(static_cast<float>(t)));
+    QImage frame = getImageForTime(static_cast<float>(t));
+    PlayControlDelegate* delegate = delegate_.load();
+    return delegate ? delegate->flushExportImage(std::move(frame)) : frame;
 }

@@ -12,15 +12,16 @@
 //
 // For export, the main window passes the exporter's frame requests (on the work thread)
 // to getVideoImageAtTime(), which takes the same road from time to frame
-// (TimelineFrameRoad) and hands the result through the delegate's flushPlayImage.
+// (TimelineFrameRoad) and hands the result over whole through the delegate's
+// flushExportImage (flushPlayImage unless the delegate lays the text over in place).
 // Preview frames are not requested while an export runs (the export's block set-ups
 // would otherwise interleave with the preview's): the main window pauses the preview
 // before it sets the converting flag, and a request made while the flag is set does
 // nothing.
 //
 // Threads: everything on the GUI thread, except getImageForTime() and
-// getVideoImageAtTime() (the work thread). The delegate must answer flushPlayImage() on
-// the work thread during an export.
+// getVideoImageAtTime() (the work thread). The delegate must answer flushExportImage()
+// and flushPlayImage() on the work thread during an export.
 // Ownership: owns its audio players and shares the frame road with the operations
 // rendering on it; the music tracks and the delegate are not owned and must outlive it
 // (or be cleared); the photo track's lookups are shared.

@@ -32,6 +32,9 @@ public:
     // Preview: GUI thread, result ignored. Export: work thread, the composited frame
     // (text track over the picture) goes back to the exporter.
     virtual QImage flushPlayImage(const QImage& frame) = 0;
+    // Export (work thread): the same with the frame handed over whole, so that the text
+    // can be laid over it in place instead of over a copy of every frame.
+    virtual QImage flushExportImage(QImage frame) { return flushPlayImage(frame); }
 };
 
 // The main window's other services to the model and the exporter.

@@ -15,7 +15,7 @@
 // Hooks for windows that plug in (docs/windows.md): setMediaPanel (the media panel and
 // project list), setExportAction (the export menu and window).
 //
-// Threads: GUI thread only, except getVideoImageAtTime and the export's flushPlayImage
+// Threads: GUI thread only, except getVideoImageAtTime, flushExportImage and the export's flushPlayImage
 // (the work thread), which read only the play control, the text overlay and the shared
 // state.
 
@@ -258,6 +258,7 @@ public:
 
     // --- PlayControlDelegate / MainWindowServices ---
     QImage flushPlayImage(const QImage& frame) override;
+    QImage flushExportImage(QImage frame) override;
     QImage getVideoImageAtTime(double seconds) override;
     void stopEditItem() override;
     void updateTextMotionName(const QString& name) override;

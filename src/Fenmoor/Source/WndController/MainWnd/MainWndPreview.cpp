@@ -109,6 +109,12 @@ QImage MainWndController::flushPlayImage(const QImage& frame)
     return frame;
 }
 
+QImage MainWndController::flushExportImage(QImage frame)
+{
+    return fm::compositeTextOverlay(
+        std::move(frame), textPlayControl_->getImageForTextAtTime(playControl_->videoConvertedTime()));
+}
+
 QImage MainWndController::getVideoImageAtTime(double seconds)
 {
     return playControl_->getVideoImageAtTime(seconds);
