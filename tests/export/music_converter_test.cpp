@@ -74,6 +74,30 @@ TEST_F(MusicConversion, MissingMovieGivesSilenceOfTheTrimmedLength)
     EXPECT_LT(rms(decoded.left, 0, decoded.left.size()), 1e-5);
 }
 
+TEST_F(MusicConversion, AFloatWavKeepsEverySampleAsRead)
+{
+    // The timeline export's pieces wait in this form for the movie's encoder.
+    MusicConverter converter;
+    LMFFMovieFileOutputFormat format = MusicConverter::defaultFormat();
+    format.audio_codec = AV_CODEC_ID_PCM_F32LE;
+    converter.setMovieFormat(format);
+    const QString path = out.file("piece.wav");
+    ASSERT_TRUE(converter.startConverterMusic(toneMovie(), 0.0f, 2.0f, 0.0f, 0.0f, path))
+        << converter.lastError().toStdString();
+    const outtest::FileProbe probe = outtest::probeFile(path);
+    ASSERT_TRUE(probe.first(AVMEDIA_TYPE_AUDIO));
+    EXPECT_EQ(probe.first(AVMEDIA_TYPE_AUDIO)->codec, "pcm_f32le");
+    const outtest::DecodedAudio written = outtest::decodeAudio(path);
+    const outtest::DecodedAudio source = outtest::decodeAudio(toneFile());
+    ASSERT_EQ(written.samples, 87 * 1024) << "whole chunks, nothing padded or dropped";
+    ASSERT_GE(source.left.size(), written.left.size());
+    float most = 0.0f;
+    for (size_t i = 0; i < written.left.size(); ++i) {
+        most = std::max(most, std::abs(written.left[i] - source.left[i]));
+    }
+    EXPECT_LT(most, 1e-6f) << "the samples as the movie gave them, from the first one on";
+}
+
 TEST_F(MusicConversion, FadeOutFallsInChunkSteps)
 {
     MusicConverter converter;

@@ -2,8 +2,9 @@
 // TimelineConverter: exports the whole timeline to one movie file, in two phases.
 //
 // Audio phase (a background thread): every piece of the music, video-sound and
-// voice-over tracks (pieces under 0.09 s are left out) is trimmed, faded and encoded by
-// the music converter to a temporary "m4a", placed at its timeline start (a negative
+// voice-over tracks (pieces under 0.09 s are left out) is trimmed, faded and written by
+// the music converter to a temporary file (float PCM in a "wav", or AAC in an "m4a" for a
+// piece over three hours), placed at its timeline start (a negative
 // start counts as 0), and after more than 20 placed pieces they are mixed down into one
 // file, so that no more than 21 streams are ever mixed at once. Video phase: the video
 // converter writes the timeline movie (TimelineOutputMovie): frames from the
@@ -52,6 +53,8 @@ public:
     static constexpr size_t kMaxPlacedStreams = 20;
     // Audio pieces encoded at the same time, at most.
     static constexpr size_t kMostPieceThreads = 8;
+    // Seconds: a piece up to this long waits for the picture as a float WAV file.
+    static constexpr double kLongestPcmPiece = 3.0 * 3600.0;
     static const QString kAudioTempPrefix; // "CONVERT_AUDIO_TEMP_PATH_PREFIX"
     static const QString kTempPrefix; // "CONVERT_TEMP_PATH_PREFIX"
 

@@ -1,5 +1,5 @@
-// The audio phase of TimelineConverter: each piece trimmed, faded and encoded to a
-// temporary file (several pieces at once), placed on the timeline in order, and mixed
+// The audio phase of TimelineConverter: each piece trimmed, faded and written to a
+// temporary file (float PCM; several pieces at once), placed on the timeline in order, and mixed
 // down whenever more than kMaxPlacedStreams are waiting.
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
@@ -120,7 +120,15 @@ LMFFMovie::MediaList TimelineConverter::encodePlaced(MusicConverter& converter, 
         fail(QStringLiteral("cannot make a temporary file for the sound"));
         return {};
     }
-    const QString path = base + QStringLiteral(".m4a");
+    // The piece waits as float PCM, as it was read: nothing is lost before the movie's own
+    // encoder, and writing it costs next to nothing (an AAC encoding of every piece held
+    // up the first picture by a second a minute of sound). A WAV file ends at 4 GB, about
+    // three hours of it: a longer piece waits as AAC.
+    const bool pcm = length <= kLongestPcmPiece;
+    LMFFMovieFileOutputFormat format = MusicConverter::defaultFormat();
+    format.audio_codec = pcm ? AV_CODEC_ID_PCM_F32LE : 0;
+    converter.setMovieFormat(format);
+    const QString path = base + (pcm ? QStringLiteral(".wav") : QStringLiteral(".m4a"));
     const bool written = converter.startConverterMusic(
         movie, float(from), float(from + length), float(fadeIn), float(fadeOut), path);
     QFile::remove(base);
