@@ -59,7 +59,14 @@ QString DVDMenu::menuSizeObject() const
 
 void DVDMenu::setMenuSizeObject(const QString& text)
 {
-    setMenuSize(lm::sizeFromString(text));
+    // The page picture and its titles' menu clips are made at this size: a larger one from
+    // a damaged project is brought down to fit, its shape kept.
+    QSizeF size = lm::sizeFromString(text);
+    const double over = std::max(size.width(), size.height()) / dvd::kMaxPageSide;
+    if (over > 1) {
+        size /= over;
+    }
+    setMenuSize(size);
 }
 
 int64_t DVDMenu::aspectType() const

@@ -15,8 +15,9 @@
 // Ownership: a page owns its elements and shares its music, background resource and
 // strings with the page it was copied from.
 //
-// Archive keys, in order: "menuSizeObject" (the size as "{w, h}"), "duration", "items",
-// "music", "backgroundResource", "thumbnailPath", "category", "name".
+// Archive keys, in order: "menuSizeObject" (the size as "{w, h}"; one above
+// dvd::kMaxPageSide a side is read scaled down to fit), "duration", "items", "music",
+// "backgroundResource", "thumbnailPath", "category", "name".
 
 #include "QuorvinDVDMake/DVDCoding.h"
 #include "QuorvinDVDMake/DVDMenuBackgroundResource.h"

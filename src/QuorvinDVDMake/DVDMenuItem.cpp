@@ -107,6 +107,10 @@ QImage DVDMenuItem::thumbnailImage() const
 QImage DVDMenuItem::titleSlotImage(int64_t t) const
 {
     const QRectF f = frame();
+    // A slot larger than any page (a damaged project or template) is not drawn.
+    if (f.width() > dvd::kMaxPageSide || f.height() > dvd::kMaxPageSide) {
+        return {};
+    }
     const QSize size(qRound(f.width()), qRound(f.height()));
     if (size.width() <= 0 || size.height() <= 0) {
         return {};

@@ -2,7 +2,7 @@
 // DVDMenuItem: one element of a menu page: a title slot (its title's picture in a picture
 // frame), a navigation button, or a text. Its frame is in points of the page, y-up. Its
 // jump is where the element leads (a page or a title); an element with a jump becomes a
-// button of the disc menu.
+// button of the disc menu. A title slot wider or higher than dvd::kMaxPageSide is not drawn.
 //
 // Threads: pagination sets jumps on the thread that builds the project; pictures are
 // drawn on whichever thread draws the page (GUI thread for previews, the converter's

@@ -36,6 +36,10 @@ inline constexpr double kNarrowPageWidth = 640;
 inline constexpr double kPageHeight = 480;
 inline constexpr double kButtonWidth = 80;
 inline constexpr double kButtonHeight = 50;
+// The largest page, or element of a page, drawn: points a side, about five times a page
+// the application makes. A project can hold any size: a page's is brought within it as
+// it is read, and a larger element is not drawn.
+inline constexpr double kMaxPageSide = 4096;
 
 // Length of a template page's menu video, in seconds.
 inline constexpr double kTemplateMenuDuration = 15;

@@ -233,6 +233,52 @@ TEST(DVDModelArchive, ValuesOfTheWrongKindAndMissingKeysKeepTheDefaults)
     EXPECT_EQ(item->type(), 0);
 }
 
+// Sizes from a damaged project: a page is drawn, and its titles' menu clips made, at its
+// size, and a title slot at its frame's. A page is brought within 4096 points a side, its
+// shape kept; a larger slot is not drawn.
+TEST(DVDModelArchive, PageAndSlotSizesStayWithinAPage)
+{
+    const struct {
+        const char* size;
+        QSizeF expected;
+        QSize drawn;
+    } pages[] = {
+        {"{854, 480}", {854, 480}, {854, 480}},
+        {"{100000, 50000}", {4096, 2048}, {4096, 2048}},
+        {"{480, 1e300}", {480 * 4096 / 1e300, 4096}, {0, 0}},
+    };
+    for (const auto& c : pages) {
+        SCOPED_TRACE(c.size);
+        const auto page = decodeImpostor<DVDMenu>(QStringLiteral("DVDMenu"), [&](fm::KeyedArchiver& a) {
+            a.encodeString(QStringLiteral("menuSizeObject"), QString::fromLatin1(c.size));
+        });
+        ASSERT_TRUE(page);
+        EXPECT_DOUBLE_EQ(page->menuSize().width(), c.expected.width());
+        EXPECT_DOUBLE_EQ(page->menuSize().height(), c.expected.height());
+        EXPECT_EQ(page->imageAtTime(dvd::kMenuThumbnailTime).size(), c.drawn);
+    }
+
+    const struct {
+        const char* frame;
+        QSize drawn;
+    } slotFrames[] = {
+        {"{{10, 20}, {100, 60}}", {100, 60}},
+        {"{{0, 0}, {4096, 30}}", {4096, 30}},
+        {"{{0, 0}, {100000, 60}}", {0, 0}},
+        {"{{0, 0}, {60, 1e300}}", {0, 0}},
+    };
+    for (const auto& c : slotFrames) {
+        SCOPED_TRACE(c.frame);
+        const auto slot
+            = decodeImpostor<DVDMenuItem>(QStringLiteral("DVDMenuItem"), [&](fm::KeyedArchiver& a) {
+                  a.encodeString(QStringLiteral("frameObject"), QString::fromLatin1(c.frame));
+                  a.encodeInt(QStringLiteral("type"), DVDMenuItemTypeTitleFrame);
+              });
+        ASSERT_TRUE(slot);
+        EXPECT_EQ(slot->imageAtTime(dvd::kMenuThumbnailTime).size(), c.drawn);
+    }
+}
+
 TEST(DVDModel, PageAspectIdentifierAndButtons)
 {
     struct Case {
