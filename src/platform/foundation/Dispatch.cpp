@@ -1,5 +1,7 @@
 #include "platform/foundation/Dispatch.h"
 
+#include "platform/foundation/HandOff.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
@@ -13,7 +15,7 @@ void mainQueue(std::function<void()> fn)
         fn();
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(app, HandOff(std::move(fn)), Qt::QueuedConnection);
 }
 
 namespace {
@@ -25,7 +27,7 @@ Q_GLOBAL_STATIC(QThreadPool, sharedPool)
 
 void globalQueue(std::function<void()> fn)
 {
-    sharedPool()->start(std::move(fn));
+    sharedPool()->start(HandOff(std::move(fn)));
 }
 
 bool isMainThread()

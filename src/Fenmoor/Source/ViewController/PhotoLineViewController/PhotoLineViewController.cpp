@@ -13,6 +13,7 @@
 #include "Fenmoor/Timeline/Common/PhotoLineItem.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/HandOff.h"
 #include "platform/foundation/SharedState.h"
 
 #include <QDebug>
@@ -744,7 +745,7 @@ void PhotoLineViewController::startNextImport()
     std::weak_ptr<PhotoLineViewController*> alive = alive_;
     const double height = photoLineBackView_->height();
     for (int i = 0; i < n; ++i) {
-        importPool().start([import, i, alive, height] {
+        importPool().start(fm::HandOff([import, i, alive, height] {
             lowerImportWorkerPriority();
             Import::Result result;
             if (import->cancelled.load()) {
@@ -772,7 +773,7 @@ void PhotoLineViewController::startNextImport()
                 import->results[static_cast<size_t>(i)] = result;
                 (*self)->importDelivered(import);
             });
-        });
+        }));
     }
 }
 
