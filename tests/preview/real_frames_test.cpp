@@ -109,6 +109,72 @@ TEST(RealFrames, ExportTransitionStartsFromTheSameLastFrameAsAFreshSetUp)
     EXPECT_GT(maxDifference(freshStart, fresh.exported(6.0f)), 20);
 }
 
+VideoPlayControl& blockPlayer(PlayControl& play)
+{
+    return dynamic_cast<VideoPlayControl&>(*play.frameRoad()->player());
+}
+
+// The clip after the one under the play head is set up ahead, off the clock's path; the
+// play head's arrival takes that set-up as it is (no set-up on the clock's path), and the
+// frame is the one a fresh set-up of both clips gives.
+TEST(RealFrames, NextClipIsSetUpAheadAndTheChangeTakesIt)
+{
+    ThreeClips f;
+    VideoPlayControl& player = blockPlayer(f.play);
+    ASSERT_FALSE(f.preview(2.0f).isNull());
+    EXPECT_EQ(player.clockSetUps(), 1);
+    ASSERT_TRUE(spinUntil([&] { return player.setUpsAhead() == 1; }));
+    const QImage change = f.preview(4.3f);
+    EXPECT_EQ(player.clockSetUps(), 1) << "the block change set a clip up on the clock's path";
+    const QImage motion = f.preview(6.0f);
+
+    ThreeClips fresh;
+    EXPECT_EQ(fresh.preview(4.3f), change);
+    EXPECT_EQ(blockPlayer(fresh.play).clockSetUps(), 2) << "the fresh frame set up both clips itself";
+    EXPECT_EQ(fresh.preview(6.0f), motion);
+    // The transition shows the first clip: the frame is not the second clip alone.
+    EXPECT_GT(maxDifference(change, motion), 20);
+}
+
+// What was set up ahead is taken only while it still matches. After an edit (the window
+// clears the play caches after every one) the frame shows it, whether the clip edited is
+// the one set up ahead or the one just played, whose last frame starts the next clip's
+// transition; a seek past the clip set up ahead shows the block sought.
+TEST(RealFrames, ASetUpAheadThatNoLongerMatchesIsDropped)
+{
+    const auto turn = [](ThreeClips& show, size_t clip) {
+        std::dynamic_pointer_cast<PhotoLineItem>(show.blocks[clip]->playData_())
+            ->oMotionStatusItem()
+            ->setEnumRotationDegree(2);
+    };
+    ThreeClips unedited;
+    struct Case {
+        size_t clip;
+        float at;
+    };
+    for (const Case c : {Case {1, 6.0f}, Case {0, 4.3f}}) {
+        ThreeClips turned;
+        turn(turned, c.clip);
+        const QImage expected = turned.preview(c.at);
+        ASSERT_GT(maxDifference(unedited.preview(c.at), expected), 20)
+            << "the edit does not show at " << c.at;
+
+        ThreeClips edited;
+        VideoPlayControl& player = blockPlayer(edited.play);
+        edited.preview(2.0f);
+        ASSERT_TRUE(spinUntil([&] { return player.setUpsAhead() == 1; }));
+        turn(edited, c.clip);
+        edited.play.clearPlay();
+        EXPECT_EQ(edited.preview(c.at), expected) << "clip " << c.clip << " edited, at " << c.at;
+    }
+
+    ThreeClips sought;
+    VideoPlayControl& seeker = blockPlayer(sought.play);
+    sought.preview(2.0f);
+    ASSERT_TRUE(spinUntil([&] { return seeker.setUpsAhead() == 1; }));
+    EXPECT_EQ(sought.preview(9.5f), unedited.preview(9.5f));
+}
+
 using fmtest::LogCatcher;
 
 TEST(RealFrames, SeekAcrossEightSlotsOrMoreFlushesTheSlideshowBlock)

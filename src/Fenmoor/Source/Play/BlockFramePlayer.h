@@ -4,7 +4,8 @@
 // starts the transition) and then asks for frames by the time into the block.
 // VideoPlayControl is the real one; tests drive the clock with a fake.
 //
-// Threads: the serial work thread (one caller at a time).
+// Threads: the serial work thread (one caller at a time); forgetPreparedBlocks() from
+// any thread.
 // Ownership: shared by the frame road and the operations rendering on it.
 // Failure: a frame that cannot be made is a null image.
 
@@ -26,4 +27,7 @@ public:
     // The block that follows the current one (null after the last): what its set-up
     // reads may be read ahead meanwhile.
     virtual void prepareNextBlock(const std::shared_ptr<IPhotoTemplateView>& next) { (void)next; }
+    // The show changed: nothing set up before now may be taken for a frame from now on.
+    // Any thread.
+    virtual void forgetPreparedBlocks() { }
 };

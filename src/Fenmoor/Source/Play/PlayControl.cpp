@@ -111,6 +111,9 @@ void PlayControl::seekPlayTime(float t)
 
 void PlayControl::clearPlay()
 {
+    if (frameRoad_->player()) {
+        frameRoad_->player()->forgetPreparedBlocks();
+    }
     frameRoad_->clearPlay();
 }
 

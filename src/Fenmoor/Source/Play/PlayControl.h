@@ -84,7 +84,8 @@ public:
     void stop() { }
     // Moves the players and the clock to t (playing on when playing) and asks for its frame.
     void seekPlayTime(float t);
-    // The next frame sets its block up afresh (after the project changed, before an export).
+    // The next frame sets its block up afresh (after the project changed, before an export),
+    // and nothing the player set up ahead before now is taken.
     void clearPlay();
 
     float playTime() const { return playTime_; }

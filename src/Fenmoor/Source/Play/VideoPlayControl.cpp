@@ -22,9 +22,24 @@ double positiveOrOne(double v)
 VideoPlayControl::VideoPlayControl(std::shared_ptr<const RenderController> renderController)
     : renderController_(
         renderController ? std::move(renderController) : fm::SharedState::instance().g_renderController.get())
+    , unionRenderController_(makeUnionRenderController(renderController_.get()))
 {
-    unionRenderController_.setORenderController(renderController_.get());
     slideshowRenderController_.setORenderController(renderController_.get());
+}
+
+VideoPlayControl::~VideoPlayControl()
+{
+    if (nextBlock_.job) {
+        nextBlock_.job->drop();
+    }
+}
+
+std::unique_ptr<UnionRenderController> VideoPlayControl::makeUnionRenderController(
+    const RenderController* catalogue)
+{
+    auto controller = std::make_unique<UnionRenderController>();
+    controller->setORenderController(catalogue);
+    return controller;
 }
 
 float VideoPlayControl::slotMark(float seconds, double transition, double metaDuration)
@@ -57,20 +72,21 @@ float VideoPlayControl::themeMark(float seconds)
 
 void VideoPlayControl::clearPlayImageRenderController()
 {
-    unionRenderController_.clear();
+    unionRenderController_->clear();
     slideshowRenderController_.clear();
 }
 
 fm::EffectImage VideoPlayControl::lastFrameOf(const IPhotoTemplateView& block)
 {
+    ++clockSetUps_;
     const fm::ArchivablePtr model = block.playData_();
     if (block.isSinglePhotoTemplate_()) {
         const auto clip = std::dynamic_pointer_cast<PhotoLineItem>(model);
         if (!clip) {
             return {};
         }
-        unionRenderController_.setupWith(clip, displaySize_, renderType_);
-        return unionRenderController_.snapshotImageAtTime(clip->renderDuration());
+        unionRenderController_->setupWith(clip, displaySize_, renderType_);
+        return unionRenderController_->snapshotImageAtTime(clip->renderDuration());
     }
     const auto slides = std::dynamic_pointer_cast<SlideLineItem>(model);
     if (!slides) {
@@ -84,22 +100,41 @@ fm::EffectImage VideoPlayControl::lastFrameOf(const IPhotoTemplateView& block)
 fm::EffectImage VideoPlayControl::lastFrameOfCurrentSetup(
     const IPhotoTemplateView& block, const QSizeF& size, int32_t type)
 {
-    // An export walks the blocks in order and nothing edits them meanwhile, so the photo
-    // clip just played is still set up as it would be afresh: its last frame is a frame
-    // like any other, where a new set-up only for it would cost as much as the next
-    // block's. A clip's frame is a function of its time alone (video frames are decoded,
-    // so they are left out).
-    if (type != 1 || !block.isSinglePhotoTemplate_()) {
+    // The photo clip just played is still set up as it would be afresh, unless the show
+    // changed since (an export walks the blocks in order and nothing edits them
+    // meanwhile): its last frame is a frame like any other, where a new set-up only for it
+    // would cost as much as the next block's. A clip's frame is a function of its time
+    // alone (video frames are decoded, so they are left out).
+    if (!block.isSinglePhotoTemplate_() || setUpGeneration_ != generation_.load()) {
         return {};
     }
     const auto clip = std::dynamic_pointer_cast<PhotoLineItem>(block.playData_());
     if (!clip || clip->enumPhotoLineType() != PhotoLineItem::kPhotoLinePhoto
-        || unionRenderController_.oPhotoLineItem() != clip || !unionRenderController_.oMotionRenderer()
-        || unionRenderController_.szDisplaySize() != size
-        || unionRenderController_.enumRenderType() != type) {
+        || unionRenderController_->oPhotoLineItem() != clip || !unionRenderController_->oMotionRenderer()
+        || unionRenderController_->szDisplaySize() != size
+        || unionRenderController_->enumRenderType() != type) {
         return {};
     }
-    return unionRenderController_.snapshotImageAtTime(clip->renderDuration());
+    return unionRenderController_->snapshotImageAtTime(clip->renderDuration());
+}
+
+std::unique_ptr<UnionRenderController> VideoPlayControl::takeNextBlock(
+    const std::shared_ptr<IPhotoTemplateView>& block, const QSizeF& size, int32_t type)
+{
+    const NextBlock next = std::exchange(nextBlock_, {});
+    if (!next.job) {
+        return nullptr;
+    }
+    const auto clip = next.clip.lock();
+    const bool matches = clip && block && next.block.lock() == block && block->isSinglePhotoTemplate_()
+        && std::dynamic_pointer_cast<PhotoLineItem>(block->playData_()) == clip && next.size == size
+        && next.type == type && next.generation == generation_.load();
+    if (!matches) {
+        next.job->drop();
+        return nullptr;
+    }
+    std::optional<std::unique_ptr<UnionRenderController>> setUp = next.job->take();
+    return setUp ? std::move(*setUp) : nullptr;
 }
 
 void VideoPlayControl::setDataSource(const std::shared_ptr<IPhotoTemplateView>& block,
@@ -108,6 +143,7 @@ void VideoPlayControl::setDataSource(const std::shared_ptr<IPhotoTemplateView>& 
     const fm::SharedState& shared = fm::SharedState::instance();
     const int32_t type = shared.g_isConverting.load() ? 1 : 0;
     const QSizeF size = shared.renderSize();
+    std::unique_ptr<UnionRenderController> ahead = takeNextBlock(block, size, type);
     const fm::EffectImage kept
         = previous ? lastFrameOfCurrentSetup(*previous, size, type) : fm::EffectImage();
     clearPlayImageRenderController();
@@ -115,6 +151,7 @@ void VideoPlayControl::setDataSource(const std::shared_ptr<IPhotoTemplateView>& 
     slideLineItem_.reset();
     renderType_ = type;
     displaySize_ = size;
+    setUpGeneration_ = generation_.load();
 
     // The outgoing picture is rasterised once: the transition shows it on every frame.
     imageA_ = {};
@@ -127,6 +164,16 @@ void VideoPlayControl::setDataSource(const std::shared_ptr<IPhotoTemplateView>& 
         }
     }
     clearPlayImageRenderController();
+
+    if (ahead) {
+        // Set up ahead with black as the outgoing picture: only that is left to replace.
+        unionRenderController_ = std::move(ahead);
+        if (TransitionRenderer* transition = unionRenderController_->oTransitionRenderer();
+            transition && !imageA_.isNull()) {
+            transition->updateImageA(imageA_);
+        }
+        return;
+    }
     // The last block's layers would sit idle through the new block's set-up, the moment
     // its photo is decoded and its levels made: the most memory a frame road takes.
     fm::EffectImage::releaseKeptLayers();
@@ -137,12 +184,14 @@ void VideoPlayControl::setDataSource(const std::shared_ptr<IPhotoTemplateView>& 
     const fm::ArchivablePtr model = block->playData_();
     if (block->isSinglePhotoTemplate_()) {
         if (const auto clip = std::dynamic_pointer_cast<PhotoLineItem>(model)) {
-            unionRenderController_.setupWith(clip, displaySize_, renderType_);
-            unionRenderController_.setupTransitionBackground({}, imageA_);
+            ++clockSetUps_;
+            unionRenderController_->setupWith(clip, displaySize_, renderType_);
+            unionRenderController_->setupTransitionBackground({}, imageA_);
         }
         return;
     }
     if (const auto slides = std::dynamic_pointer_cast<SlideLineItem>(model)) {
+        ++clockSetUps_;
         slideLineItem_ = slides;
         flushRenderAtTime(seconds);
     }
@@ -150,20 +199,52 @@ void VideoPlayControl::setDataSource(const std::shared_ptr<IPhotoTemplateView>& 
 
 void VideoPlayControl::prepareNextBlock(const std::shared_ptr<IPhotoTemplateView>& next)
 {
-    if (renderType_ != 1) {
-        // Played, not exported: the small pictures are quick, and the play head may go
-        // anywhere next.
-        ClipPictureReader::forgetPrepared();
-        return;
-    }
     const auto clip = next && next->isSinglePhotoTemplate_()
         ? std::dynamic_pointer_cast<PhotoLineItem>(next->playData_())
         : nullptr;
-    if (!clip) {
-        ClipPictureReader::forgetPrepared();
+    if (renderType_ == 1) {
+        // An export: its frame loop paces the set-ups; the photo's decoding is what holds
+        // a block change up there.
+        if (clip) {
+            clip->prepareSourceMotionPicture(displaySize_ * MotionRenderer::kSourceScale);
+        } else {
+            ClipPictureReader::forgetPrepared();
+        }
         return;
     }
-    clip->prepareSourceMotionPicture(displaySize_ * MotionRenderer::kSourceScale);
+    ClipPictureReader::forgetPrepared();
+    const bool photo = clip && clip->enumPhotoLineType() == PhotoLineItem::kPhotoLinePhoto;
+    const uint64_t generation = generation_.load();
+    if (photo && nextBlock_.job && nextBlock_.block.lock() == next && nextBlock_.clip.lock() == clip
+        && nextBlock_.size == displaySize_ && nextBlock_.type == renderType_
+        && nextBlock_.generation == generation) {
+        return;
+    }
+    if (nextBlock_.job) {
+        nextBlock_.job->drop();
+    }
+    nextBlock_ = {};
+    if (!photo) {
+        // Videos are decoded on their movie's queue, text cards and slideshow blocks are
+        // set up when the play head reaches them.
+        return;
+    }
+    auto setUp = [catalogue = renderController_, clip, size = displaySize_, type = renderType_,
+                     count = setUpsAhead_]() {
+        auto controller = makeUnionRenderController(catalogue.get());
+        controller->setupWith(clip, size, type);
+        // The incoming picture made ready now; the outgoing one is known at the change.
+        controller->setupTransitionBackground({}, {});
+        ++*count;
+        return controller;
+    };
+    nextBlock_ = {next, clip, displaySize_, renderType_, generation,
+        fm::AheadJob<std::unique_ptr<UnionRenderController>>::start(std::move(setUp))};
+}
+
+void VideoPlayControl::forgetPreparedBlocks()
+{
+    generation_.fetch_add(1);
 }
 
 void VideoPlayControl::flushRenderAtTime(float seconds)
@@ -192,7 +273,7 @@ fm::EffectImage VideoPlayControl::getImageForTime(float seconds)
 {
     const auto block = slideLineItem_.lock();
     if (!block) {
-        return unionRenderController_.snapshotImageAtTime(seconds);
+        return unionRenderController_->snapshotImageAtTime(seconds);
     }
     const float k = slotMark(seconds, block->transitionDuration(), block->slideshowMetaDuration());
     if (std::fabs(k - static_cast<float>(flushRenderTime_)) >= kFlushSlots) {

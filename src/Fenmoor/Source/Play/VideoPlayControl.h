@@ -10,13 +10,26 @@
 // whose theme gives no slot duration or ratio (0, negative or not a number) is taken as
 // 1 for both, so the marks stay finite.
 //
+// Reading ahead, while the preview plays: as soon as a block is set up, the photo clip
+// after it is set up too, on the global queue (its picture read, its levels made, the
+// transition's incoming picture made ready). When the play head reaches it, the set-up
+// is taken as it is, and the transition's outgoing picture comes from the block just
+// played, which is still set up: the block change costs about one frame. Only what still
+// matches is taken: the same block and clip, output size and render type, with no
+// clearPlay() in between (an edit of the show); anything else is dropped and the block
+// set up as before. At most one block is held ahead. An export reads only the next
+// photo ahead (prepareNextBlock), as its own frame loop paces the set-ups.
+//
 // Render type 1 (source pictures at 1.2 times the output size) while an export runs,
 // else 0 (preview pictures). Slideshow photos keep their standard ratio unless auto-crop
 // is on.
 //
-// Threads: the serial work thread (through TimelineFrameRoad, which serialises callers).
-// Ownership: owns both controllers; the blocks and clips are not kept alive; shares the
-// template catalogue (fm::SharedState's g_renderController when it was made).
+// Threads: the serial work thread (through TimelineFrameRoad, which serialises callers);
+// forgetPreparedBlocks() and the counters from any thread; a block read ahead is set up
+// on the global queue and handed over whole.
+// Ownership: owns both controllers and the block read ahead; the blocks and clips are not
+// kept alive; shares the template catalogue (fm::SharedState's g_renderController when
+// it was made).
 // Failure: a block without a model, a missing template or a failed render give a null
 // frame.
 
@@ -26,7 +39,10 @@
 #include "Fenmoor/Timeline/Common/UnionRenderController.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
 
+#include "platform/foundation/AheadJob.h"
+
 #include <QSizeF>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -37,12 +53,16 @@ public:
 
     // `renderController` makes the renderers (g_renderController when null).
     explicit VideoPlayControl(std::shared_ptr<const RenderController> renderController = {});
+    ~VideoPlayControl() override;
+    VideoPlayControl(const VideoPlayControl&) = delete;
+    VideoPlayControl& operator=(const VideoPlayControl&) = delete;
 
     void setDataSource(const std::shared_ptr<IPhotoTemplateView>& block,
         const std::shared_ptr<IPhotoTemplateView>& previous, float seconds) override;
     fm::EffectImage getImageForTime(float seconds) override;
-    // An export reads the next single-photo block's photo ahead.
+    // The preview sets the next photo clip up ahead; an export reads its photo ahead.
     void prepareNextBlock(const std::shared_ptr<IPhotoTemplateView>& next) override;
+    void forgetPreparedBlocks() override;
     // A full set-up of the current slideshow block at seconds into it.
     void flushRenderAtTime(float seconds);
     // New slot pictures for seconds into the current slideshow block.
@@ -55,14 +75,35 @@ public:
     // A mark truncated to a whole number, 0 for what is negative or not a number.
     static int32_t wholeMark(float mark);
 
+    // Block set-ups made on the clock's path (setDataSource), the block before included
+    // when its last frame needed one; and set-ups made ahead and finished.
+    int clockSetUps() const { return clockSetUps_.load(); }
+    int setUpsAhead() const { return setUpsAhead_->load(); }
+
     int32_t flushRenderTime() const { return flushRenderTime_; }
     int32_t flushImageTime() const { return flushImageTime_; }
     int32_t renderType() const { return renderType_; }
     const std::shared_ptr<SlideLineItem> slideLineItem() const { return slideLineItem_.lock(); }
-    UnionRenderController& unionRenderController() { return unionRenderController_; }
+    UnionRenderController& unionRenderController() { return *unionRenderController_; }
     SlideshowRenderController& slideshowRenderController() { return slideshowRenderController_; }
 
 private:
+    // A photo clip being set up ahead, and what its set-up must still match when taken.
+    struct NextBlock {
+        std::weak_ptr<IPhotoTemplateView> block;
+        std::weak_ptr<PhotoLineItem> clip;
+        QSizeF size;
+        int32_t type = 0;
+        uint64_t generation = 0;
+        std::shared_ptr<fm::AheadJob<std::unique_ptr<UnionRenderController>>> job;
+    };
+
+    // An empty controller whose transitions come from the catalogue.
+    static std::unique_ptr<UnionRenderController> makeUnionRenderController(
+        const RenderController* catalogue);
+    // The set-up made ahead for the block, when it still matches; the rest is dropped.
+    std::unique_ptr<UnionRenderController> takeNextBlock(
+        const std::shared_ptr<IPhotoTemplateView>& block, const QSizeF& size, int32_t type);
     // The theme mark at seconds into the current block.
     float themeMark(float seconds);
     // The last frame of a block set up at the output size (null without a model).
@@ -73,7 +114,7 @@ private:
         const IPhotoTemplateView& block, const QSizeF& size, int32_t type);
 
     const std::shared_ptr<const RenderController> renderController_;
-    UnionRenderController unionRenderController_;
+    std::unique_ptr<UnionRenderController> unionRenderController_;
     SlideshowRenderController slideshowRenderController_;
     std::weak_ptr<SlideLineItem> slideLineItem_;
     // The current block's transition start, kept so a full set-up keeps it.
@@ -82,4 +123,12 @@ private:
     int32_t flushImageTime_ = 0;
     int32_t renderType_ = 0;
     QSizeF displaySize_;
+    NextBlock nextBlock_;
+    // Bumped by forgetPreparedBlocks(): set-ups made before it are not taken, neither the
+    // one ahead nor the current one's last frame.
+    std::atomic<uint64_t> generation_ {0};
+    uint64_t setUpGeneration_ = 0; // the generation the current set-up was made in
+    std::atomic<int> clockSetUps_ {0};
+    // Counted by the jobs, which may outlive the player.
+    std::shared_ptr<std::atomic<int>> setUpsAhead_ = std::make_shared<std::atomic<int>>(0);
 };
