@@ -104,7 +104,7 @@ QImage DVDMenuItem::thumbnailImage() const
     return imageAtTime(dvd::kThumbnailTime);
 }
 
-QImage DVDMenuItem::titleSlotImage(int64_t t) const
+QSize DVDMenuItem::titleSlotPixels() const
 {
     const QRectF f = frame();
     // A slot larger than any page (a damaged project or template) is not drawn.
@@ -112,7 +112,13 @@ QImage DVDMenuItem::titleSlotImage(int64_t t) const
         return {};
     }
     const QSize size(qRound(f.width()), qRound(f.height()));
-    if (size.width() <= 0 || size.height() <= 0) {
+    return size.width() > 0 && size.height() > 0 ? size : QSize();
+}
+
+QImage DVDMenuItem::titleSlotImage(int64_t t) const
+{
+    const QSize size = titleSlotPixels();
+    if (size.isEmpty()) {
         return {};
     }
     QImage image(size, QImage::Format_ARGB32_Premultiplied);

@@ -24,6 +24,7 @@
 
 #include <QImage>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -66,6 +67,8 @@ public:
     // At dvd::kMenuThumbnailTime every element draws as the template shows it.
     QImage imageAtTime(int64_t t) const;
     QImage thumbnailImage() const;
+    // A title slot's picture size in whole pixels; empty when it is not drawn.
+    QSize titleSlotPixels() const;
 
     // A new element with the same values: the same jump target and resources, and a copy
     // of the text source.

@@ -165,6 +165,50 @@ TEST(DVDMenuVideo, APageIsAMovieOfItsLengthDrawnOnAThreadOfItsOwn)
     EXPECT_NE(p.title->lastPlayTime(), DVDTitleData::kNoFrame) << "the slot's title was drawn";
 }
 
+TEST(DVDMenuVideo, PagesMadeAheadAreThePagesDrawnInTurn)
+{
+    // The slots' pictures are made on a thread ahead of the page: the frames must be the
+    // pages drawn one by one and fitted to the disc, with the same seeks.
+    fmtest::TempDir dir;
+    const QString path = dir.file(QStringLiteral("title.dvd"));
+    ASSERT_TRUE(writeTimeCodedTitle(path, 2.0));
+    TitledProject p = projectWithTitle(path, 0);
+    ASSERT_TRUE(p.title);
+    const auto page = p.project->menus().front();
+    auto video = std::make_shared<DVDMenuVideo>();
+    video->setMenu(page);
+    video->setPictureSize({720, 480});
+    video->setExportMovie(true);
+    video->setCurrentTime(0);
+    const int64_t seeks = p.title->seekCount();
+
+    std::mutex mutex;
+    std::vector<std::pair<fftime, QImage>> frames;
+    for (fftime t = 0; t < 3000000; t += 100000) {
+        video->decodeImageAtTime(
+            t,
+            [&, t](const VCMovieImage::Ptr& image) {
+                const auto picture = std::dynamic_pointer_cast<LMImageMovieImage>(image);
+                std::lock_guard lock(mutex);
+                frames.emplace_back(t, picture ? picture->image() : QImage());
+            },
+            false);
+    }
+    video->flushOperation();
+    EXPECT_EQ(p.title->seekCount() - seeks, 2) << "the first frame, and the loop back to the start";
+
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(frames.size(), 30u);
+    p.title->setCurrentTime(0);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        ASSERT_EQ(frames[i].first, fftime(i) * 100000) << "in the order asked";
+        const QImage drawn
+            = DVDExporter::fitFrameToDiscPicture(page->imageAtTime(frames[i].first), 4.0f / 3.0f, {720, 480});
+        ASSERT_EQ(frames[i].second.size(), QSize(720, 480));
+        EXPECT_TRUE(frames[i].second == drawn) << "the page at " << frames[i].first;
+    }
+}
+
 TEST(DVDExporter, DiscFormatFollowsTheProject)
 {
     auto exporter = DVDExporter::create();

@@ -6,6 +6,7 @@
 #include "Fenmoor/Source/Convert/dvd/DVDTitleData.h"
 #include "QuorvinDVDMake/DVDMenu.h"
 #include "QuorvinDVDMake/DVDMenuItem.h"
+#include "QuorvinDVDMake/DVDMenuTypes.h"
 #include "QuorvinMedia/core/lm_time.h"
 
 std::vector<std::shared_ptr<VCMovieSource>> DVDMenuVideo::vcmovies()
@@ -64,7 +65,7 @@ void DVDMenuVideo::setExportMovie(bool exportMovie)
     if (auto a = audio()) {
         a->setExportMovie(exportMovie);
     }
-    drawing_.addOperation([self = shared_from_this(), exportMovie] {
+    slots_.addOperation([self = shared_from_this(), exportMovie] {
         for (const auto& title : self->titles()) {
             title->setExportMovie(exportMovie);
         }
@@ -76,7 +77,7 @@ void DVDMenuVideo::setCurrentTime(fftime t)
     if (auto a = audio()) {
         a->setCurrentTime(t);
     }
-    drawing_.addOperation([self = shared_from_this(), t] {
+    slots_.addOperation([self = shared_from_this(), t] {
         for (const auto& title : self->titles()) {
             title->setCurrentTime(t);
         }
@@ -88,11 +89,13 @@ void DVDMenuVideo::flushOperation()
     if (auto a = audio()) {
         a->flushOperation();
     }
-    drawing_.addOperation([self = shared_from_this()] {
+    slots_.addOperation([self = shared_from_this()] {
         for (const auto& title : self->titles()) {
             title->flushOperation();
         }
     });
+    // Everything the first thread ran has queued its drawing by then.
+    slots_.waitUntilAllOperationsAreFinished();
     drawing_.waitUntilAllOperationsAreFinished();
 }
 
@@ -105,13 +108,36 @@ fftime DVDMenuVideo::currentTime() const
 
 void DVDMenuVideo::decodeImageAtTime(fftime t, const ImageAction& action, bool waitUntilDone)
 {
-    drawing_.addOperation([self = shared_from_this(), t, action] {
-        const QImage picture = self->pageAtTime(t);
-        action(picture.isNull() ? VCMovieImage::failure(QStringLiteral("The menu page could not be drawn."))
-                                : LMImageMovieImage::imageWithImage(picture));
+    slots_.addOperation([self = shared_from_this(), t, action] {
+        self->prepareSlots(t);
+        self->drawing_.addOperation([self, t, action] {
+            const QImage picture = self->pageAtTime(t);
+            action(picture.isNull()
+                    ? VCMovieImage::failure(QStringLiteral("The menu page could not be drawn."))
+                    : LMImageMovieImage::imageWithImage(picture));
+        });
     });
     if (waitUntilDone) {
+        slots_.waitUntilAllOperationsAreFinished();
         drawing_.waitUntilAllOperationsAreFinished();
+    }
+}
+
+void DVDMenuVideo::prepareSlots(fftime t) const
+{
+    const auto page = menu();
+    if (!page || t == dvd::kMenuThumbnailTime) {
+        return;
+    }
+    // The slots the page draws its titles' video in, at the size it draws them; a slot
+    // that is not drawn gets nothing.
+    for (const auto& item : page->titleItems()) {
+        if (item->type() != DVDMenuItemTypeTitleFrame || !item->isValid()) {
+            continue;
+        }
+        if (auto title = std::dynamic_pointer_cast<DVDTitleData>(item->jump().title())) {
+            title->prepareVideoFrame(t, item->titleSlotPixels());
+        }
     }
 }
 

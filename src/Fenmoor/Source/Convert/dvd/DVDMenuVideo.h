@@ -7,11 +7,13 @@
 // The converter's set-up calls (setExportMovie, setCurrentTime, flushOperation) reach the
 // music and every title on the page, so each title's first frame seeks.
 //
-// The pages are drawn on a serial thread of the menu video's own, so that drawing the next
-// frames overlaps the encoding of the last ones: decodeImageAtTime queues the drawing and
-// returns, and the action is called on that thread, in request order. The titles are
-// touched only there (their set-up calls are queued in turn); flushOperation returns once
-// everything queued before it has run.
+// The pages are made on two serial threads of the menu video's own, so that making the
+// next frames overlaps the encoding of the last ones: on the first, each title slot's
+// video picture is decoded and scaled (DVDTitleData::prepareVideoFrame); on the second,
+// the page is drawn around it and fitted to the disc's picture. decodeImageAtTime queues
+// the work and returns, and the action is called on the second thread, in request order.
+// The titles' decoding is touched only on the first (their set-up calls are queued there
+// in turn); flushOperation returns once everything queued before it has run on both.
 //
 // Threads: made on the workflow thread, then called by the converter's thread only; the
 // page and the music are set before the conversion starts (Guarded values). Ownership:
@@ -78,9 +80,12 @@ private:
     std::shared_ptr<VCMovieSource::Decoding> audio() const;
     std::vector<std::shared_ptr<DVDTitleData>> titles() const;
     QImage pageAtTime(fftime t) const;
+    // First thread: the slots' pictures of time t.
+    void prepareSlots(fftime t) const;
 
     fm::Guarded<std::shared_ptr<DVDMenu>> menu_;
     fm::Guarded<std::shared_ptr<VCMovie>> audioMovie_;
     fm::Guarded<QSize> pictureSize_;
+    fm::SerialQueue slots_ {QStringLiteral("menu slots")};
     fm::SerialQueue drawing_ {QStringLiteral("menu video")};
 };

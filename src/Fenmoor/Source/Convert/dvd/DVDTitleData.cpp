@@ -11,6 +11,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 const fm::KeyValueTable<DVDTitleData>& DVDTitleData::keyValueTable()
 {
@@ -99,6 +101,7 @@ void DVDTitleData::setCurrentTime(fftime)
 {
     lastPlayMovie_.set(nullptr);
     lastPlayTime_.store(kNoFrame);
+    prepared_.set({});
 }
 
 void DVDTitleData::flushOperation()
@@ -110,6 +113,11 @@ void DVDTitleData::flushOperation()
     }
 }
 
+bool DVDTitleData::drawsStill(int64_t t) const
+{
+    return std::max<int64_t>(t, 0) == dvd::kThumbnailTime || !validStaticImage().isNull();
+}
+
 void DVDTitleData::fillImageAtTime(int64_t t, QPainter& context)
 {
     const QPaintDevice* device = context.device();
@@ -118,7 +126,7 @@ void DVDTitleData::fillImageAtTime(int64_t t, QPainter& context)
     }
     const QRectF target(0, 0, device->width(), device->height());
     t = std::max<int64_t>(t, 0);
-    if (t == dvd::kThumbnailTime || !validStaticImage().isNull()) {
+    if (drawsStill(t)) {
         drawStill(context, target);
     } else {
         drawVideo(t, context, target);
@@ -147,7 +155,7 @@ void DVDTitleData::drawStill(QPainter& context, const QRectF& target) const
     context.restore();
 }
 
-void DVDTitleData::drawVideo(fftime t, QPainter& context, const QRectF& target)
+std::pair<std::shared_ptr<VCMovie>, fftime> DVDTitleData::placeInMovies(fftime t) const
 {
     const MovieList movies = vcmovies();
     fftime loop = 0;
@@ -156,38 +164,87 @@ void DVDTitleData::drawVideo(fftime t, QPainter& context, const QRectF& target)
     }
     loop = std::max<fftime>(loop, lm_default_time_base());
     fftime rest = t % loop;
-    std::shared_ptr<VCMovie> chosen;
     for (const auto& movie : movies) {
         const fftime length = std::max<fftime>(movie->trimDuration(), 0);
         if (rest < length) {
-            chosen = movie;
-            break;
+            return {movie, movie->timeToMediaTime(rest)};
         }
         rest -= length;
     }
-    const LMFFMovie::Ptr ff = chosen ? chosen->ffmovie() : nullptr;
+    return {nullptr, 0};
+}
+
+void DVDTitleData::decodeFrame(const std::shared_ptr<VCMovie>& movie, fftime mediaTime,
+    const std::function<void(const fm::EffectImage&)>& draw)
+{
+    const LMFFMovie::Ptr ff = movie ? movie->ffmovie() : nullptr;
     if (!ff) {
         return;
     }
-    const fftime mediaTime = chosen->timeToMediaTime(rest);
-    if (lastPlayMovie_.get() != chosen || mediaTime < lastPlayTime_.load()) {
-        lastPlayMovie_.set(chosen);
+    if (lastPlayMovie_.get() != movie || mediaTime < lastPlayTime_.load()) {
+        lastPlayMovie_.set(movie);
         ff->setCurrentTime(std::max<fftime>(mediaTime, 0));
         ff->flushOperation();
         seekCount_.fetch_add(1);
     }
     ff->decodeImageAtTime(
         mediaTime,
-        [&context, &target](const LMMovieImage::Ptr& frame) {
+        [&draw](const LMMovieImage::Ptr& frame) {
             if (!frame) {
                 return;
             }
             const fm::EffectImage image = frame->currentEffectImage();
-            if (image.isNull() || image.extent().isEmpty()) {
+            if (image.isNull() || image.isInfinite() || image.extent().isEmpty()) {
                 return;
             }
-            LMBitmapImage::drawImage(context, image, target);
+            draw(image);
         },
         true);
     lastPlayTime_.store(mediaTime);
+}
+
+void DVDTitleData::prepareVideoFrame(int64_t t, const QSize& pixels)
+{
+    t = std::max<int64_t>(t, 0);
+    if (drawsStill(t) || pixels.isEmpty()) {
+        return;
+    }
+    const auto [movie, mediaTime] = placeInMovies(t);
+    if (!movie || !movie->ffmovie()) {
+        return;
+    }
+    Prepared made {t, pixels, {}};
+    decodeFrame(movie, mediaTime,
+        [&made](const fm::EffectImage& image) { made.picture = image.render(image.extent(), made.pixels); });
+    prepared_.update([&](std::deque<Prepared>& waiting) {
+        waiting.push_back(std::move(made));
+        while (waiting.size() > kMostPrepared) {
+            waiting.pop_front();
+        }
+    });
+}
+
+void DVDTitleData::drawVideo(fftime t, QPainter& context, const QRectF& target)
+{
+    // The size drawing an effect image renders it at (LMBitmapImage::drawImage).
+    const QSizeF device = context.deviceTransform().mapRect(target).size();
+    const QSize pixels(
+        std::max(1, int(std::ceil(device.width()))), std::max(1, int(std::ceil(device.height()))));
+    std::optional<QImage> ready;
+    prepared_.update([&](std::deque<Prepared>& waiting) {
+        while (!waiting.empty() && waiting.front().t < t) {
+            waiting.pop_front();
+        }
+        if (!waiting.empty() && waiting.front().t == t && waiting.front().pixels == pixels) {
+            ready = std::move(waiting.front().picture);
+            waiting.pop_front();
+        }
+    });
+    if (ready) {
+        LMBitmapImage::drawImage(context, *ready, target);
+        return;
+    }
+    const auto [movie, mediaTime] = placeInMovies(t);
+    decodeFrame(movie, mediaTime,
+        [&](const fm::EffectImage& image) { LMBitmapImage::drawImage(context, image, target); });
 }

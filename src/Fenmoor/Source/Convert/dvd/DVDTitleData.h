@@ -9,6 +9,11 @@
 // back or another movie is reached; going forward within a movie decodes on from where it
 // stands. setCurrentTime forgets the last frame, so the next one seeks.
 //
+// A menu movie can have the picture of a time made ahead on a thread of its own
+// (prepareVideoFrame: decoded and scaled to the slot's pixels as drawing would); drawing
+// that time at that size then only lays it down, and drops what was made for earlier
+// times. The pictures are the ones drawing would make, and the seeks the same.
+//
 // Archive keys, in order: "mediaArray", "name", "useFrame", "useStaticImage",
 // "menuStaticImage".
 //
@@ -22,14 +27,20 @@
 #include "QuorvinMedia/core/CodingBase.h"
 #include "QuorvinMedia/core/lm_time.h"
 #include "platform/foundation/Guarded.h"
+#include "platform/image/EffectImage.h"
 
 #include <QImage>
 #include <QString>
 
+#include <QSize>
+
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class VCMovie;
@@ -79,8 +90,12 @@ public:
 
     // --- as part of a menu movie ---
     void setExportMovie(bool exportMovie);
-    // Forgets the last frame; the time is not used.
+    // Forgets the last frame and what was made ahead; the time is not used.
     void setCurrentTime(fftime t);
+    // Makes the video picture of menu time t at `pixels` (a slot's size) for the drawing
+    // of that time; nothing for a still. At most kMostPrepared wait.
+    void prepareVideoFrame(int64_t t, const QSize& pixels);
+    static constexpr size_t kMostPrepared = 32;
     void flushOperation();
 
     void initWithCoder(fm::KeyedUnarchiver& coder) override;
@@ -88,6 +103,19 @@ public:
 private:
     void drawStill(QPainter& context, const QRectF& target) const;
     void drawVideo(fftime t, QPainter& context, const QRectF& target);
+    bool drawsStill(int64_t t) const;
+    // The movie and its own time that menu time t shows; null when there is none.
+    std::pair<std::shared_ptr<VCMovie>, fftime> placeInMovies(fftime t) const;
+    // Decodes the movie's frame at mediaTime (seeking as drawing does) and hands it to
+    // `draw` synchronously.
+    void decodeFrame(const std::shared_ptr<VCMovie>& movie, fftime mediaTime,
+        const std::function<void(const fm::EffectImage&)>& draw);
+
+    struct Prepared {
+        int64_t t = 0;
+        QSize pixels;
+        QImage picture; // null: nothing to draw at that time
+    };
 
     std::atomic<bool> useFrame_ {false};
     std::atomic<bool> useStaticImage_ {false};
@@ -98,5 +126,6 @@ private:
     fm::Guarded<std::shared_ptr<VCMovie>> lastPlayMovie_;
     std::atomic<fftime> lastPlayTime_ {kNoFrame};
     std::atomic<int64_t> seekCount_ {0};
+    fm::Guarded<std::deque<Prepared>> prepared_;
 };
 FM_REGISTER_ARCHIVABLE(DVDTitleData)
