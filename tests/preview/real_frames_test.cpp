@@ -45,6 +45,15 @@ struct ThreeClips {
         const auto shown = window.shownCopy();
         return shown.empty() ? QImage() : shown.back();
     }
+    // Frames 1/30 s apart from t, as playing asks for them; the last one.
+    QImage playFrames(float t, int frames)
+    {
+        QImage last;
+        for (int i = 0; i < frames; ++i) {
+            last = preview(t + static_cast<float>(i) / 30.0f);
+        }
+        return last;
+    }
     QImage exported(float t)
     {
         auto frame = std::make_shared<QImage>();
@@ -123,6 +132,8 @@ TEST(RealFrames, NextClipIsSetUpAheadAndTheChangeTakesIt)
     VideoPlayControl& player = blockPlayer(f.play);
     ASSERT_FALSE(f.preview(2.0f).isNull());
     EXPECT_EQ(player.clockSetUps(), 1);
+    EXPECT_EQ(player.setUpsAhead(), 0) << "a seek passing through set the next clip up";
+    ASSERT_FALSE(f.playFrames(2.0f, VideoPlayControl::kFramesBeforeSetUpAhead).isNull());
     ASSERT_TRUE(spinUntil([&] { return player.setUpsAhead() == 1; }));
     const QImage change = f.preview(4.3f);
     EXPECT_EQ(player.clockSetUps(), 1) << "the block change set a clip up on the clock's path";
@@ -161,7 +172,7 @@ TEST(RealFrames, ASetUpAheadThatNoLongerMatchesIsDropped)
 
         ThreeClips edited;
         VideoPlayControl& player = blockPlayer(edited.play);
-        edited.preview(2.0f);
+        edited.playFrames(2.0f, VideoPlayControl::kFramesBeforeSetUpAhead);
         ASSERT_TRUE(spinUntil([&] { return player.setUpsAhead() == 1; }));
         turn(edited, c.clip);
         edited.play.clearPlay();
@@ -170,7 +181,7 @@ TEST(RealFrames, ASetUpAheadThatNoLongerMatchesIsDropped)
 
     ThreeClips sought;
     VideoPlayControl& seeker = blockPlayer(sought.play);
-    sought.preview(2.0f);
+    sought.playFrames(2.0f, VideoPlayControl::kFramesBeforeSetUpAhead);
     ASSERT_TRUE(spinUntil([&] { return seeker.setUpsAhead() == 1; }));
     EXPECT_EQ(sought.preview(9.5f), unedited.preview(9.5f));
 }

@@ -215,7 +215,7 @@ void VideoPlayControl::prepareNextBlock(const std::shared_ptr<IPhotoTemplateView
     ClipPictureReader::forgetPrepared();
     const bool photo = clip && clip->enumPhotoLineType() == PhotoLineItem::kPhotoLinePhoto;
     const uint64_t generation = generation_.load();
-    if (photo && nextBlock_.job && nextBlock_.block.lock() == next && nextBlock_.clip.lock() == clip
+    if (photo && nextBlock_.block.lock() == next && nextBlock_.clip.lock() == clip
         && nextBlock_.size == displaySize_ && nextBlock_.type == renderType_
         && nextBlock_.generation == generation) {
         return;
@@ -229,7 +229,21 @@ void VideoPlayControl::prepareNextBlock(const std::shared_ptr<IPhotoTemplateView
         // set up when the play head reaches them.
         return;
     }
-    auto setUp = [catalogue = renderController_, clip, size = displaySize_, type = renderType_,
+    // Started a few frames on: the set-up then competes neither with the first frames of
+    // this block (the block change, the start of play after a seek) nor with a seek that
+    // only passes through.
+    nextBlock_ = {next, clip, displaySize_, renderType_, generation, nullptr};
+    framesBeforeSetUpAhead_ = kFramesBeforeSetUpAhead;
+}
+
+void VideoPlayControl::startNextBlock()
+{
+    const auto clip = nextBlock_.clip.lock();
+    if (!clip || nextBlock_.generation != generation_.load()) {
+        nextBlock_ = {};
+        return;
+    }
+    auto setUp = [catalogue = renderController_, clip, size = nextBlock_.size, type = nextBlock_.type,
                      count = setUpsAhead_]() {
         auto controller = makeUnionRenderController(catalogue.get());
         controller->setupWith(clip, size, type);
@@ -238,8 +252,7 @@ void VideoPlayControl::prepareNextBlock(const std::shared_ptr<IPhotoTemplateView
         ++*count;
         return controller;
     };
-    nextBlock_ = {next, clip, displaySize_, renderType_, generation,
-        fm::AheadJob<std::unique_ptr<UnionRenderController>>::start(std::move(setUp))};
+    nextBlock_.job = fm::AheadJob<std::unique_ptr<UnionRenderController>>::start(std::move(setUp));
 }
 
 void VideoPlayControl::forgetPreparedBlocks()
@@ -271,6 +284,9 @@ void VideoPlayControl::flushImageAtTime(float seconds)
 
 fm::EffectImage VideoPlayControl::getImageForTime(float seconds)
 {
+    if (!nextBlock_.job && !nextBlock_.clip.expired() && --framesBeforeSetUpAhead_ <= 0) {
+        startNextBlock();
+    }
     const auto block = slideLineItem_.lock();
     if (!block) {
         return unionRenderController_->snapshotImageAtTime(seconds);

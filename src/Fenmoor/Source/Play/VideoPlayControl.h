@@ -10,8 +10,8 @@
 // whose theme gives no slot duration or ratio (0, negative or not a number) is taken as
 // 1 for both, so the marks stay finite.
 //
-// Reading ahead, while the preview plays: as soon as a block is set up, the photo clip
-// after it is set up too, on the global queue (its picture read, its levels made, the
+// Reading ahead, while the preview plays: a few frames after a block was set up, the
+// photo clip after it is set up too, on the global queue (its picture read, its levels made, the
 // transition's incoming picture made ready). When the play head reaches it, the set-up
 // is taken as it is, and the transition's outgoing picture comes from the block just
 // played, which is still set up: the block change costs about one frame. Only what still
@@ -50,6 +50,8 @@ class VideoPlayControl : public BlockFramePlayer {
 public:
     // The slot mark distance that sets a slideshow block up again.
     static constexpr float kFlushSlots = 8.0f;
+    // Frames of a block before the clip after it is set up ahead.
+    static constexpr int kFramesBeforeSetUpAhead = 8;
 
     // `renderController` makes the renderers (g_renderController when null).
     explicit VideoPlayControl(std::shared_ptr<const RenderController> renderController = {});
@@ -88,7 +90,8 @@ public:
     SlideshowRenderController& slideshowRenderController() { return slideshowRenderController_; }
 
 private:
-    // A photo clip being set up ahead, and what its set-up must still match when taken.
+    // The photo clip to set up ahead (or being set up), and what its set-up must still
+    // match when taken.
     struct NextBlock {
         std::weak_ptr<IPhotoTemplateView> block;
         std::weak_ptr<PhotoLineItem> clip;
@@ -101,6 +104,8 @@ private:
     // An empty controller whose transitions come from the catalogue.
     static std::unique_ptr<UnionRenderController> makeUnionRenderController(
         const RenderController* catalogue);
+    // Starts setting up nextBlock_ on the global queue, unless the show changed since.
+    void startNextBlock();
     // The set-up made ahead for the block, when it still matches; the rest is dropped.
     std::unique_ptr<UnionRenderController> takeNextBlock(
         const std::shared_ptr<IPhotoTemplateView>& block, const QSizeF& size, int32_t type);
@@ -123,7 +128,8 @@ private:
     int32_t flushImageTime_ = 0;
     int32_t renderType_ = 0;
     QSizeF displaySize_;
-    NextBlock nextBlock_;
+    NextBlock nextBlock_; // without a job until it is started
+    int framesBeforeSetUpAhead_ = 0;
     // Bumped by forgetPreparedBlocks(): set-ups made before it are not taken, neither the
     // one ahead nor the current one's last frame.
     std::atomic<uint64_t> generation_ {0};
