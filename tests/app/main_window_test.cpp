@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -214,9 +215,14 @@ TEST_F(MainWindowTest, OpeningAppliesSizeAutoCropAndZoomBeforeTheTracksRead)
     EXPECT_EQ(reads, QStringList({"photo.read", "text.read", "music.read", "voiceover.read"}));
     EXPECT_EQ(window->popExportSize()->currentText(), "640*360");
     EXPECT_TRUE(window->windowTitle().startsWith("Holiday"));
-    // The opening's own layout passes leave the project unedited.
+    // The opening's own layout passes leave the project unedited, even when a busy machine
+    // holds the GUI thread past their usual time before they run.
+    QThread::msleep(MainWndController::kOpeningSettleMs + 200);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->pendingChanges() == 0; }, 5000));
     QTest::qWait(MainWndController::kOutputSizeDelayMs + MainWndController::kChangeQuietMs + 100);
     EXPECT_FALSE(window->isWindowModified());
+    // A change of the person's right after still marks the window.
+    markEdited();
 }
 
 TEST_F(MainWindowTest, ZoomKeepsThePlayHeadOnItsTime)

@@ -33,7 +33,6 @@
 #include "Fenmoor/Source/WndController/VoiceoverRecordControl.h"
 #include "Fenmoor/Timeline/Common/ShellServices.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -115,6 +114,7 @@ public:
     static constexpr int kChangeQuietMs = 200;
     static constexpr int kOutputSizeDelayMs = 50;
     static constexpr int kLibrarySlideMs = 200;
+    // How long an opening's own passes take on an idle machine (a wait for tests and benches).
     static constexpr int kOpeningSettleMs = kOutputSizeDelayMs + kChangeQuietMs + 150;
     static inline const QString kPlayImage = QStringLiteral("Play.png");
     static inline const QString kPauseImage = QStringLiteral("Pause.png");
@@ -382,9 +382,11 @@ private:
     // Closing: a Save chosen in the prompt closes when the save has ended well.
     bool closeAfterSave_ = false;
     bool closeApproved_ = false;
-    // When the open project was opened: the change passes of its own layout and output
-    // size, within kOpeningSettleMs, mark nothing.
-    QElapsedTimer openedAt_;
+    // The change passes of an opening (the tracks' layouts as they read, then the output
+    // size's pass) mark nothing, however late a busy machine runs them; a change of the
+    // person's marks the window once its quiet time has passed.
+    bool openingPasses_ = false;
+    bool personChanged_ = false;
     // The session's end waits here for its save.
     std::function<void(bool)> sessionSaveDone_;
 };

@@ -136,6 +136,10 @@ void MainWndController::didCreateProject()
 void MainWndController::willOpenProjectWith(const QVariantMap* tracks)
 {
     auto record = store_->oCurrentProjectInfoItem();
+    // The passes of the opening (the layouts below, the output size's pass to come) are no
+    // edit of the person's.
+    openingPasses_ = true;
+    personChanged_ = false;
     if (record) {
         didUpdateProjectName(record->strProjectName());
         flushExportSize(record->szProjectResolution());
@@ -158,8 +162,8 @@ void MainWndController::willOpenProjectWith(const QVariantMap* tracks)
             ports_.voiceover->readAllDateFromDic(*tracks);
         }
     }
-    // The layout passes of the opening are no edit of the person's.
-    openedAt_.start();
+    // Without a record no output size's pass comes to end the opening.
+    openingPasses_ = record != nullptr;
     setWindowModified(false);
 }
 

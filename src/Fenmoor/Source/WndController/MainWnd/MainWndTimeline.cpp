@@ -113,12 +113,16 @@ void MainWndController::applyChosenKind(int kind)
 void MainWndController::changeTheProject()
 {
     stopPlay();
+    if (!openingPasses_) {
+        personChanged_ = true;
+    }
     changeDebounce_.trigger();
 }
 
 void MainWndController::projectDidChange()
 {
-    if (!openedAt_.isValid() || openedAt_.elapsed() > kOpeningSettleMs) {
+    if (personChanged_) {
+        personChanged_ = false;
         setWindowModified(true);
     }
     if (ports_.text) {
@@ -360,6 +364,7 @@ void MainWndController::initExportSizeForPlay()
 {
     flushPlayViewFrame();
     changeTheProject();
+    openingPasses_ = false;
 }
 
 // --- voice-over ---
