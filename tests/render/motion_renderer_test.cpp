@@ -173,6 +173,21 @@ TEST(MotionRenderer, ExportAsksForTheSourceAtOnePointTwoTimesAndAPhotoIsFetchedO
     EXPECT_EQ(source.clip->requests[0].size, QSizeF(192, 108));
 }
 
+TEST(MotionRenderer, AnExportSetUpLetsThePictureGoAndDrawsTheSameFrames)
+{
+    const QSizeF output(150, 84);
+    auto kept = setUp(quadrants(), {0.2, -0.1, 1}, {-0.3, 0.2, 0.6}, false, 0, output);
+    auto exported = setUp(quadrants(), {0.2, -0.1, 1}, {-0.3, 0.2, 0.6}, false, 1, output);
+    ASSERT_FALSE(kept.renderer->cimgDisplayImage().isNull());
+    EXPECT_TRUE(exported.renderer->cimgDisplayImage().isNull());
+    EXPECT_EQ(exported.renderer->szImageSize(), kept.renderer->szImageSize());
+    for (int i = 0; i <= 10; ++i) {
+        const QImage frame = renderFrame(exported.renderer->snapshotCIImageAtTime(i / 10.0), output);
+        ASSERT_FALSE(frame.isNull()) << i;
+        EXPECT_EQ(frame, renderFrame(kept.renderer->snapshotCIImageAtTime(i / 10.0), output)) << i;
+    }
+}
+
 TEST(MotionRenderer, FramesAreSharpenedAlways)
 {
     // A picture exactly the output's size at zoom 1: a black | grey edge gains an

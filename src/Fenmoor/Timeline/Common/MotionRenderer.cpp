@@ -85,6 +85,12 @@ void MotionRenderer::setupWith(const std::shared_ptr<PhotoLineItem>& clip, int32
     } else {
         setupMotionStatusStart(_MotionStatus_ {0, 0, 0}, _MotionStatus_ {0, 0, 0}, false);
     }
+    if (type == 1) {
+        // An export's set-up is never framed again: every frame draws from the levels, and
+        // the source picture (16 MB at 1080p) would only sit beside them until the block
+        // ends.
+        cimgDisplayImage_ = {};
+    }
 }
 
 void MotionRenderer::updateVideoFrameAtTime(
@@ -197,7 +203,8 @@ QPointF MotionRenderer::centerForRatio(double ratio) const
 
 fm::EffectImage MotionRenderer::snapshotCIImageAtTime(double ratio)
 {
-    if (!isDrawableSize(szDisplaySize_) || cimgDisplayImage_.isNull() || levels_.isEmpty()) {
+    // The levels are empty whenever there is no picture.
+    if (!isDrawableSize(szDisplaySize_) || levels_.isEmpty()) {
         return {};
     }
     const double w = szDisplaySize_.width();

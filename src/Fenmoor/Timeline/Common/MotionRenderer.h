@@ -7,7 +7,9 @@
 // output size; 1, while exporting: the full source at 1.2 times the output size, so a
 // zoom keeps its detail), its mask and its two states. The picture is made ready once per
 // clip (MotionSourceLevels): every frame samples that prepared picture with an exact
-// sub-pixel transform, so a slow pan glides and a slow zoom does not shimmer. A video
+// sub-pixel transform, so a slow pan glides and a slow zoom does not shimmer. An export's
+// set-up (type 1) lets the picture itself go once the levels are made: its framing is
+// not changed afterwards (setupMotionStatusStart would then find no picture). A video
 // clip replaces its picture with the frame of the moment before each snapshot; the zoom
 // and centres found at set-up stay.
 //
