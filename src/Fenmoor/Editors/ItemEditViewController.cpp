@@ -1,5 +1,6 @@
 #include "Fenmoor/Editors/ItemEditViewController.h"
 
+#include "Fenmoor/Editors/OptionPanels.h"
 #include "Fenmoor/Library/QuartzPreviewController.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemText.h"
@@ -38,7 +39,7 @@ ItemEditViewController::ItemEditViewController(
         const auto kind = static_cast<PanelKind>(i);
         OptionPanel* panel = factory ? factory(kind, vBackgroundView_) : nullptr;
         if (!panel) {
-            panel = new OptionPanel(kind, vBackgroundView_);
+            panel = fm::editors::makeOptionPanel(kind, vBackgroundView_);
         }
         panel->setParent(vBackgroundView_);
         panel->vTopTitleView()->setDelegate(this);

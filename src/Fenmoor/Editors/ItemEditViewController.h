@@ -36,7 +36,7 @@ class ItemEditViewController : public QWidget,
                                public TopTitleViewDelegate {
     Q_OBJECT
 public:
-    // Makes the panel of each kind; the plain OptionPanel when empty.
+    // Makes the panel of each kind; fm::editors::makeOptionPanel when empty.
     using PanelFactory = std::function<OptionPanel*(fm::editors::PanelKind kind, QWidget* parent)>;
 
     // The library panel must be given before the panels are made (their choosers fill
