@@ -54,6 +54,13 @@ ItemEditViewController::ItemEditViewController(
     displayWithType(ItemEditTypeNone);
 }
 
+void ItemEditViewController::setServices(const EditorUiServices& services)
+{
+    for (OptionPanel* panel : panels_) {
+        panel->setServices(services);
+    }
+}
+
 ItemEditViewController::~ItemEditViewController()
 {
     if (oViewsAnimations_) {

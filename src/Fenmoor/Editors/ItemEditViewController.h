@@ -47,6 +47,8 @@ public:
 
     void setODelegate(ItemEditorDelegate* delegate) { oDelegate_ = delegate; }
     ItemEditorDelegate* oDelegate() const { return oDelegate_; }
+    // Hands the asker and choosers to every panel.
+    void setServices(const EditorUiServices& services);
 
     OptionPanel* panel(fm::editors::PanelKind kind) const { return panels_[static_cast<size_t>(kind)]; }
     QScrollArea* slvDisplayView() const { return slvDisplayView_; }

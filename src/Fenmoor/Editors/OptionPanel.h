@@ -14,6 +14,7 @@
 // Threads: GUI thread only. Ownership: the model objects are shared with their items;
 // the delegate (the host) and the library panel are not owned.
 
+#include "Fenmoor/Editors/EditorUiServices.h"
 #include "Fenmoor/Editors/OptionStack.h"
 #include "Fenmoor/Library/SinglePreviewController.h"
 
@@ -50,6 +51,9 @@ public:
 
     void setODelegate(ItemEditorDelegate* delegate) { oDelegate_ = delegate; }
     ItemEditorDelegate* oDelegate() const { return oDelegate_; }
+    // The asker, file and colour choosers the panel's actions use (given by the host).
+    virtual void setServices(const EditorUiServices& services) { services_ = services; }
+    const EditorUiServices& services() const { return services_; }
     // Gives the chooser the library panel and fills it with the panel's template type.
     void setOQuartzPreviewController(QuartzPreviewController* panel);
 
@@ -91,4 +95,5 @@ private:
     QLabel* placeholder_ = nullptr;
     ItemEditorDelegate* oDelegate_ = nullptr;
     std::shared_ptr<void> oModel_;
+    EditorUiServices services_;
 };

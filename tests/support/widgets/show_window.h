@@ -153,6 +153,7 @@ class ShowWindow {
 public:
     FakeAsker asker;
     FakeFileChooser chooser;
+    FakeColorChooser colors;
     SpyDesktopServices desktop;
 
     // `folder` holds the data folder ("Videos/org.fenmoor.Fenmoor") and the temporary one.
@@ -181,6 +182,7 @@ public:
         options.asker = &asker;
         options.chooser = &chooser;
         options.desktop = &desktop;
+        options.colors = &colors;
         options.dataFolder = dataFolder();
         options.temporaryFolder = QDir(folder_).filePath(QStringLiteral("cache/tmp"));
         options.alertWhenAlreadyRunning = false;

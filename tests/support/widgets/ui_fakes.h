@@ -4,6 +4,7 @@
 // a desktop-services spy. Header-only, so any test area can use them.
 
 #include "Fenmoor/Source/Control/Asker.h"
+#include "Fenmoor/Source/Control/ColorChooser.h"
 #include "Fenmoor/Source/Control/DesktopServices.h"
 #include "Fenmoor/Source/Control/FileChooser.h"
 
@@ -70,6 +71,24 @@ private:
         T v = queue.front();
         queue.pop_front();
         return v;
+    }
+};
+
+// Chooses the next scripted colour; with the script empty it cancels.
+class FakeColorChooser : public fm::ColorChooser {
+public:
+    std::vector<QColor> offered; // the colour each call opened with
+    std::deque<QColor> answers;
+
+    std::optional<QColor> chooseColor(const QColor& initial, const QString&) override
+    {
+        offered.push_back(initial);
+        if (answers.empty()) {
+            return std::nullopt;
+        }
+        const QColor c = answers.front();
+        answers.pop_front();
+        return c;
     }
 };
 

@@ -73,6 +73,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     MainWndController::Services services;
     services.asker = options_.asker;
     services.chooser = options_.chooser;
+    services.colors = options_.colors;
     services.tracks = options_.tracks;
     services.audioInput = options_.audioInput;
     services.projectFiles = options_.projectFiles;

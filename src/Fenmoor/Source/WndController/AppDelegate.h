@@ -27,8 +27,9 @@ class PreferenceWndController;
 class QSessionManager;
 
 namespace fm {
+class ColorChooser;
 class DesktopServices;
-}
+} // namespace fm
 
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -40,6 +41,7 @@ public:
         fm::Asker* asker = nullptr; // required
         fm::FileChooser* chooser = nullptr; // required
         fm::DesktopServices* desktop = nullptr; // required
+        fm::ColorChooser* colors = nullptr; // the editors' colour picker (QColorDialog when null)
         MainWndController::PortsFactory tracks;
         std::shared_ptr<AudioInputBackend> audioInput;
         std::shared_ptr<ProjectFileSystem> projectFiles;

@@ -22,6 +22,7 @@
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
 #include "Fenmoor/Source/View/Ruler/RulerViews.h"
 #include "Fenmoor/Source/View/Ruler/TimeShowView.h"
+#include "Fenmoor/Source/View/Services/QtColorChooser.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
 #include "Fenmoor/Source/WndController/RecordAudioWndController.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
@@ -248,6 +249,11 @@ void MainWndController::buildLayout()
     edit_ = std::make_unique<EditCoordinator>(EditCoordinator::Parts {
         this, itemEdit_, motionEditor_, textEditor_, audioEditor_, services_.asker, renderController_});
     itemEdit_->setODelegate(edit_.get());
+    if (!services_.colors) {
+        ownColors_ = std::make_unique<fm::QtColorChooser>(this);
+        services_.colors = ownColors_.get();
+    }
+    itemEdit_->setServices(EditorUiServices {services_.asker, services_.chooser, services_.colors});
     itemEdit_->endEditting();
     motionEditor_->endEditting();
     textEditor_->endEditting();

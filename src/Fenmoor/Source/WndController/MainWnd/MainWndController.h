@@ -70,6 +70,7 @@ class TimeShowView;
 
 namespace fm {
 class Asker;
+class ColorChooser;
 class FileChooser;
 } // namespace fm
 
@@ -90,6 +91,7 @@ public:
     struct Services {
         fm::Asker* asker = nullptr; // required
         fm::FileChooser* chooser = nullptr; // required
+        fm::ColorChooser* colors = nullptr; // the editors' colour picker (QColorDialog when null)
         PortsFactory tracks; // the real tracks when empty
         std::shared_ptr<RenderController> renderController; // made when empty
         // The voice-over window's input (the shared SDL backend when empty).
@@ -331,6 +333,7 @@ private:
     // Shared with the preview's frame overlay on the work thread.
     std::shared_ptr<TextPlayControl> textPlayControl_;
     std::unique_ptr<EditCoordinator> edit_;
+    std::unique_ptr<fm::ColorChooser> ownColors_; // when the services bring none
     std::unique_ptr<VoiceoverRecordControl> voiceover_;
     std::unique_ptr<ProjectStore> store_;
     QPointer<RecordAudioWndController> recordAudioWnd_;
