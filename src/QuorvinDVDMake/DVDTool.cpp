@@ -1,4 +1,5 @@
 #include "QuorvinDVDMake/DVDTool.h"
+#include "platform/foundation/Log.h"
 
 #include "platform/foundation/Guarded.h"
 
@@ -130,7 +131,7 @@ DVDToolRun::Outcome DVDToolRun::run(
     const QString err
         = QString::fromLocal8Bit(process.readAllStandardError() + process.readAllStandardOutput());
     for (const QString& line : err.split(u'\n', Qt::SkipEmptyParts)) {
-        qInfo().noquote() << tool + QStringLiteral(": ") + line.trimmed();
+        qCInfo(fmLog).noquote() << tool + QStringLiteral(": ") + line.trimmed();
     }
     if (errorOutput) {
         *errorOutput = err;

@@ -2,6 +2,7 @@
 #include "Fenmoor/Source/Control/CommonFunction.h"
 #include "Fenmoor/Source/Control/ImageExtention.h"
 
+#include <QLoggingCategory>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,9 +31,14 @@ public:
     {
         std::lock_guard lock(state().mutex);
         state().lines.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("fenmoor.debug=true\nfenmoor.info=true"));
         previous_ = qInstallMessageHandler(&LogCapture::handler);
     }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(previous_);
+        QLoggingCategory::setFilterRules(QString());
+    }
 
     QStringList lines() const
     {

@@ -1,6 +1,7 @@
 #pragma once
 // Collects the Qt log lines written from any thread while it lives (one at a time).
 
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -11,8 +12,10 @@ namespace fmtest {
 
 class LogCatcher {
 public:
+    // Fenmoor's own trace lines ("fenmoor", off by default) are on while it lives.
     LogCatcher()
     {
+        QLoggingCategory::setFilterRules(QStringLiteral("fenmoor.debug=true\nfenmoor.info=true"));
         instance_ = this;
         previous_ = qInstallMessageHandler(&LogCatcher::handle);
     }
@@ -20,6 +23,7 @@ public:
     {
         qInstallMessageHandler(previous_);
         instance_ = nullptr;
+        QLoggingCategory::setFilterRules(QString());
     }
     LogCatcher(const LogCatcher&) = delete;
     LogCatcher& operator=(const LogCatcher&) = delete;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,12 +129,14 @@ LogCapture::LogCapture()
 {
     std::lock_guard lock(logMutex);
     logLines.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("fenmoor.debug=true\nfenmoor.info=true"));
     previousHandler = qInstallMessageHandler(collect);
 }
 
 LogCapture::~LogCapture()
 {
     qInstallMessageHandler(previousHandler);
+    QLoggingCategory::setFilterRules(QString());
 }
 
 QStringList LogCapture::lines() const

@@ -1,4 +1,5 @@
 #include "Fenmoor/Shell/ExportCoordinator.h"
+#include "platform/foundation/Log.h"
 
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Control/DesktopServices.h"
@@ -191,7 +192,7 @@ void ExportCoordinator::openExportWindow(int shareType)
     if (!target || isExporting()) {
         return;
     }
-    qInfo("%s", qPrintable(target->logName));
+    qCInfo(fmLog, "%s", qPrintable(target->logName));
     ExportWndController& window = exportWindow();
     window.shareVideoFormat(
         shareType, services_.host->getVideoLength(), fm::SharedState::instance().g_exportSize.get());
@@ -341,7 +342,7 @@ void ExportCoordinator::burnDVDProcess()
         failRun(kDVDFailed, reason.isEmpty() ? kNoFile : reason);
         return;
     }
-    qInfo("finish");
+    qCInfo(fmLog, "finish");
     succeeded_ = true;
     finishRun();
 }

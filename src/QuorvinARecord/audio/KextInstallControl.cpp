@@ -1,4 +1,5 @@
 #include "QuorvinARecord/audio/KextInstallControl.h"
+#include "platform/foundation/Log.h"
 
 #include "QuorvinARecord/audio/BuildInAudioRecord.h"
 #include "QuorvinARecord/audio/PactlCommand.h"
@@ -23,7 +24,7 @@ fm::Guarded<QString>& lastErrorText()
 bool report(const QString& step, bool ok, const QString& error = {})
 {
     if (ok) {
-        qInfo().noquote() << "system audio:" << step << "done";
+        qCInfo(fmLog).noquote() << "system audio:" << step << "done";
     } else {
         const QString text = QStringLiteral("%1: %2").arg(step, error);
         qWarning().noquote() << "system audio:" << text;

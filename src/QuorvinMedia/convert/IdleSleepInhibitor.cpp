@@ -1,4 +1,5 @@
 #include "QuorvinMedia/convert/IdleSleepInhibitor.h"
+#include "platform/foundation/Log.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -45,7 +46,7 @@ IdleSleepInhibitor::IdleSleepInhibitor(const QString& why)
     // Said once: a machine without logind stays without it.
     static std::atomic<bool> told {false};
     if (fd_ < 0 && !told.exchange(true)) {
-        qInfo().noquote() << "exports run without an idle-sleep lock:" << reason_;
+        qCInfo(fmLog).noquote() << "exports run without an idle-sleep lock:" << reason_;
     }
 }
 

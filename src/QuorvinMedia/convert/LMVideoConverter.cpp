@@ -1,6 +1,7 @@
 // LMVideoConverter: set-up, the copy table, the output and the finish. The loop over the
 // segments is in LMVideoConverterLoop.cpp.
 #include "QuorvinMedia/convert/LMVideoConverter.h"
+#include "platform/foundation/Log.h"
 
 #include "QuorvinMedia/convert/IdleSleepInhibitor.h"
 #include "QuorvinMedia/image/LMBitmapImage.h"
@@ -64,7 +65,7 @@ void LMVideoConverter::updateConverterSpeedFast(bool fast, bool audio)
 bool LMVideoConverter::acceptCodecCopy(const QString& key)
 {
     const bool accepted = copyTable().contains(key);
-    qDebug().noquote() << QString::asprintf("codec %d %s", int(accepted), qUtf8Printable(key));
+    qCDebug(fmLog).noquote() << QString::asprintf("codec %d %s", int(accepted), qUtf8Printable(key));
     return accepted;
 }
 
@@ -165,7 +166,7 @@ void LMVideoConverter::updateConverterSpeedMode()
         // Sound packets are copied only beside copied pictures.
         skipDecodeAudio_.store(false);
     }
-    qDebug().noquote() << QString::asprintf(
+    qCDebug(fmLog).noquote() << QString::asprintf(
         "copy %d %d %d", int(can), int(skipDecodeImage()), int(skipDecodeAudio()));
 }
 

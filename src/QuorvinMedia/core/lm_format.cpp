@@ -1,4 +1,5 @@
 #include "QuorvinMedia/core/lm_format.h"
+#include "platform/foundation/Log.h"
 
 #include <QDebug>
 #include <mutex>
@@ -191,6 +192,6 @@ void lm_ff_dump_av_dict(const AVDictionary* dict)
 {
     const AVDictionaryEntry* e = nullptr;
     while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX))) {
-        qInfo().noquote() << QString::asprintf(":%s:%s:", e->key, e->value);
+        qCInfo(fmLog).noquote() << QString::asprintf(":%s:%s:", e->key, e->value);
     }
 }

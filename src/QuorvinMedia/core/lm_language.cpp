@@ -1,4 +1,5 @@
 #include "QuorvinMedia/core/lm_language.h"
+#include "platform/foundation/Log.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -143,7 +144,8 @@ void LibMedia::record(double seconds)
     const double since = t - s.lastReport;
     if (since > 5.0) {
         const int n = s.count < 1 ? 1 : s.count;
-        qInfo().noquote() << QString::asprintf("%f %f %f %d", s.sum / n, s.count / since, since, s.count);
+        qCInfo(fmLog).noquote() << QString::asprintf(
+            "%f %f %f %d", s.sum / n, s.count / since, since, s.count);
         s.lastReport = t;
         s.sum = 0;
         s.count = 0;

@@ -1,4 +1,5 @@
 #include "QuorvinMedia/demux/LMMediaSource.h"
+#include "platform/foundation/Log.h"
 
 #include "QuorvinMedia/core/ff_error.h"
 #include "QuorvinMedia/core/lm_codec_lock.h"
@@ -291,10 +292,10 @@ QString LMMediaSource::getMetadataValueForKey(const QString& key, const AVDictio
 
 void LMMediaSource::logMedadata(const AVDictionary* dict)
 {
-    qInfo().noquote() << QString::asprintf("%d", av_dict_count(dict));
+    qCInfo(fmLog).noquote() << QString::asprintf("%d", av_dict_count(dict));
     const AVDictionaryEntry* e = nullptr;
     while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX))) {
-        qInfo().noquote() << QString::asprintf("%s %s", e->key, e->value);
+        qCInfo(fmLog).noquote() << QString::asprintf("%s %s", e->key, e->value);
     }
 }
 
@@ -306,7 +307,7 @@ void LMMediaSource::logFormatContext(const AVFormatContext* context)
     logMedadata(context->metadata);
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const QByteArray tag = fourCC(context->streams[i]->codecpar->codec_tag).toLatin1();
-        qInfo().noquote() << QString::asprintf("%4s", tag.constData());
+        qCInfo(fmLog).noquote() << QString::asprintf("%4s", tag.constData());
     }
 }
 
@@ -318,13 +319,14 @@ void LMMediaSource::print_source_stream_info()
     const AVFormatContext* ctx = formatContext_.get();
     logMedadata(ctx->metadata);
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-        qInfo().noquote() << QString::asprintf("stream:%d", static_cast<int>(i));
+        qCInfo(fmLog).noquote() << QString::asprintf("stream:%d", static_cast<int>(i));
         logMedadata(ctx->streams[i]->metadata);
     }
     for (unsigned i = 0; i < ctx->nb_chapters; ++i) {
         const AVChapter* c = ctx->chapters[i];
-        qInfo().noquote() << QString::asprintf("chapter:%d %d", static_cast<int>(i), static_cast<int>(c->id));
-        qInfo().noquote() << QString::asprintf("start:%f %f",
+        qCInfo(fmLog).noquote() << QString::asprintf(
+            "chapter:%d %d", static_cast<int>(i), static_cast<int>(c->id));
+        qCInfo(fmLog).noquote() << QString::asprintf("start:%f %f",
             static_cast<double>(c->start) * av_q2d(c->time_base),
             static_cast<double>(c->end) * av_q2d(c->time_base));
         logMedadata(c->metadata);

@@ -1,4 +1,5 @@
 #include "QuorvinMedia/dvd/LMDVD.h"
+#include "platform/foundation/Log.h"
 
 #include "QuorvinMedia/core/lm_language.h"
 #include "QuorvinMedia/dvd/LMDVDFile.h"
@@ -147,7 +148,8 @@ void LMDVD::readTitleSets()
     const int count = manager->vmgi_mat->vmg_nr_of_title_sets;
     title_set_count_ = count;
     region_ = int32_t((manager->vmgi_mat->vmg_category >> 16) & 0xFF);
-    qInfo().noquote() << QString::asprintf("title_sets %d Region 0x%02x", count, (region_ ^ 0xFF) & 0xFF);
+    qCInfo(fmLog).noquote() << QString::asprintf(
+        "title_sets %d Region 0x%02x", count, (region_ ^ 0xFF) & 0xFF);
     for (int i = 1; i <= count; ++i) {
         const Ifo ifo(ifoOpen(dvd_, i));
         if (!ifo || !ifo->vtsi_mat || !ifo->vts_pgcit || !ifo->vts_c_adt) {

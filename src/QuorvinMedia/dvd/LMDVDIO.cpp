@@ -1,4 +1,5 @@
 #include "QuorvinMedia/dvd/LMDVDIO.h"
+#include "platform/foundation/Log.h"
 
 #include "QuorvinMedia/dvd/LMDVDRead.h"
 
@@ -20,7 +21,7 @@ struct FileCloser {
 
 void log(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCInfo(fmLog).noquote() << line;
 }
 
 void logTitleSet(dvd_reader_t* dvd, int t)

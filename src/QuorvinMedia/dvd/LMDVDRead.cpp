@@ -1,4 +1,5 @@
 #include "QuorvinMedia/dvd/LMDVDRead.h"
+#include "platform/foundation/Log.h"
 
 #include <QDebug>
 #include <QFile>
@@ -16,7 +17,7 @@ void logLine(void*, dvd_logger_level_t level, const char* format, va_list args)
     if (level == DVD_LOGGER_LEVEL_ERROR || level == DVD_LOGGER_LEVEL_WARN) {
         qWarning().noquote() << "dvdread:" << line;
     } else {
-        qDebug().noquote() << "dvdread:" << line;
+        qCDebug(fmLog).noquote() << "dvdread:" << line;
     }
 }
 

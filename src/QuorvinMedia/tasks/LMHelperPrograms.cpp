@@ -1,4 +1,5 @@
 #include "QuorvinMedia/tasks/LMHelperPrograms.h"
+#include "platform/foundation/Log.h"
 
 #include "platform/foundation/Guarded.h"
 
@@ -35,7 +36,7 @@ void takeLines(QByteArray& pending, const QByteArray& more, const LMHelperProgra
 void logLines(const QString& name, QByteArray& pending, const QByteArray& more)
 {
     takeLines(pending, more, [&name](const QByteArray& line) {
-        qInfo().noquote() << name << ":" << QString::fromLocal8Bit(line);
+        qCInfo(fmLog).noquote() << name << ":" << QString::fromLocal8Bit(line);
     });
 }
 

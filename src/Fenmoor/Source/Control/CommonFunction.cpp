@@ -1,4 +1,5 @@
 #include "Fenmoor/Source/Control/CommonFunction.h"
+#include "platform/foundation/Log.h"
 
 #include "Fenmoor/Source/Control/TryBlock.h"
 
@@ -297,7 +298,7 @@ void CommonFunction::timeBlock(const std::function<void()>& block)
     block();
     char text[64];
     std::snprintf(text, sizeof text, "%f", timer.nsecsElapsed() / 1e9);
-    qInfo().noquote() << text;
+    qCInfo(fmLog).noquote() << text;
 }
 
 void CommonFunction::timeProfileBlock(const std::function<void()>& block)
@@ -316,7 +317,7 @@ void CommonFunction::timeProfileBlock(const std::function<void()>& block)
         char text[128];
         std::snprintf(text, sizeof text, "%f %f %f %d", state.totalUsed / std::max(1, state.count),
             state.count / since, since, state.count);
-        qInfo().noquote() << text;
+        qCInfo(fmLog).noquote() << text;
         state.lastTime = now;
         state.totalUsed = 0.0;
         state.count = 0;

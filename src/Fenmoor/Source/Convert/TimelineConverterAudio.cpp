@@ -5,6 +5,7 @@
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
 #include "Fenmoor/Source/Convert/VCMovie.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/ParallelBands.h"
 
 #include <QDebug>
@@ -23,7 +24,7 @@ LMFFMovie::Ptr TimelineConverter::extractAudio(const MusicItems& pieces)
         all += piece->mediaDuration;
     }
     audioTimes_.set({all, 0.0, 0.0});
-    qInfo("count %ld", long(pieces.size()));
+    qCInfo(fmLog, "count %ld", long(pieces.size()));
 
     std::vector<std::shared_ptr<TimelineOutputMusicItem>> kept;
     for (const auto& piece : pieces) {

@@ -1,4 +1,5 @@
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
+#include "platform/foundation/Log.h"
 
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Control/DesktopServices.h"
@@ -366,7 +367,7 @@ void ExportWndController::shareVideoFormat(int shareType, double videoLength, co
         const int remembered = popDeviceName_->currentIndex();
         initDVDDeviceName();
         selectDVDDeviceWithIndex(remembered);
-        qInfo("video space   = %lld", static_cast<long long>(logic_.totalUsedSpace_));
+        qCInfo(fmLog, "video space   = %lld", static_cast<long long>(logic_.totalUsedSpace_));
         burnTypeChanged(logic_.saveDVDType_);
         backView_->setCurrentWidget(exportDVDView_);
     } else {
@@ -519,7 +520,7 @@ void ExportWndController::updateDVDBurnStatus()
         return;
     }
     const ExportBurner::Disc disc = services_.burner->disc();
-    qInfo("%lld    ,   %lld", static_cast<long long>(disc.writableSpace / 1000000),
+    qCInfo(fmLog, "%lld    ,   %lld", static_cast<long long>(disc.writableSpace / 1000000),
         static_cast<long long>(logic_.totalUsedSpace_ / 1000000));
     const fm::exporting::DiscStatus status = logic_.discStatus(*services_.burner);
     lblBurnStart_->setText(status.text);

@@ -1,4 +1,5 @@
 #include "Fenmoor/Source/Play/VideoPlayControl.h"
+#include "platform/foundation/Log.h"
 
 #include "Fenmoor/Source/Play/TimelineFrameRoad.h"
 #include "Fenmoor/Timeline/Common/ClipPictureReader.h"
@@ -294,7 +295,7 @@ fm::EffectImage VideoPlayControl::getImageForTime(float seconds)
     const float k = slotMark(seconds, block->transitionDuration(), block->slideshowMetaDuration());
     if (std::fabs(k - static_cast<float>(flushRenderTime_)) >= kFlushSlots) {
         flushRenderAtTime(seconds);
-        qInfo().noquote() << "flush";
+        qCInfo(fmLog).noquote() << "flush";
     }
     const float v = themeMark(seconds);
     if (v < static_cast<float>(flushImageTime_) || v >= static_cast<float>(flushImageTime_) + 1.0f) {

@@ -1,4 +1,5 @@
 #include "PreferenceWndController.h"
+#include "platform/foundation/Log.h"
 
 #include "Fenmoor/Source/Control/DesktopServices.h"
 #include "Fenmoor/Source/View/BackgroundView/BackgroundViews.h"
@@ -116,7 +117,7 @@ void PreferenceWndController::windowShouldClose()
     isKeepSourceRate_ = row == 0;
     const bool autoCrop = row == 1;
     fm::SharedState::instance().g_AutoCrop.store(autoCrop);
-    qInfo().noquote() << QString::number(autoCrop ? 1 : 0);
+    qCInfo(fmLog).noquote() << QString::number(autoCrop ? 1 : 0);
     if (delegate_) {
         delegate_(isKeepSourceRate_);
     }

@@ -1,4 +1,5 @@
 #include "Fenmoor/Source/WndController/VoiceoverRecordControl.h"
+#include "platform/foundation/Log.h"
 
 #include "Fenmoor/Source/WndController/RecordAudioWndController.h"
 
@@ -116,7 +117,7 @@ void VoiceoverRecordControl::recordingFinished(const QString& path, const QStrin
     }
     const bool placed = track_.loadAudioItemFromPaths({path}, x);
     host_.addRecordedAudio(path);
-    qInfo().noquote() << QStringLiteral("Load Record Audio = %1").arg(path);
+    qCInfo(fmLog).noquote() << QStringLiteral("Load Record Audio = %1").arg(path);
     if (!placed) {
         asker_.alert(kNotPlacedMessage, kNotPlacedInformative);
     }

@@ -1,4 +1,5 @@
 #include "Fenmoor/Source/Convert/dvd/BurnDVDWorkflow.h"
+#include "platform/foundation/Log.h"
 
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
 #include "Fenmoor/Source/Convert/VCFileMove.h"
@@ -522,7 +523,7 @@ int BurnDVDWorkflow::ask(const fm::AskRequest& request) const
 {
     fm::Asker* asker = services_.get().asker;
     if (!asker) {
-        qInfo().noquote() << "BurnDVDWorkflow:" << request.message << request.informative;
+        qCInfo(fmLog).noquote() << "BurnDVDWorkflow:" << request.message << request.informative;
         return -1;
     }
     return onGuiThread([asker, request] { return asker->ask(request); });
@@ -621,7 +622,7 @@ Result BurnDVDWorkflow::runBurn(DVDBurn& burner, const QString& image, QString* 
             burner.setOverwriteConfirmed(true);
         }
         const bool begun = burner.burnISOPath(image);
-        qInfo().noquote() << "BurnDVDWorkflow: burn.status" << burner.statusText();
+        qCInfo(fmLog).noquote() << "BurnDVDWorkflow: burn.status" << burner.statusText();
         if (begun && burner.isFailed()) {
             const QString why = burner.errorString();
             burner.prepareForBurn();

@@ -1,4 +1,5 @@
 #include "PhotoLineViewController.h"
+#include "platform/foundation/Log.h"
 
 #include "PhotoLineBackView.h"
 #include "PhotoTemplateView.h"
@@ -856,7 +857,7 @@ void PhotoLineViewController::finishImport(const std::shared_ptr<Import>& import
         const QStringList skipped = import->skipped;
         post([skipped](TimelineTrackDelegate& d) { d.photoFilesSkipped(skipped); });
     }
-    qInfo() << "finish loadddd";
+    qCInfo(fmLog) << "finish loadddd";
     if (!imports_.empty() && imports_.front() == import) {
         imports_.pop_front();
     }

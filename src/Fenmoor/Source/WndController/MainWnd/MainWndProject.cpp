@@ -2,6 +2,7 @@
 // way out (the close prompt for closing, Quit and the session's end).
 
 #include "MainWndController.h"
+#include "platform/foundation/Log.h"
 
 #include "ImportProgressWndController.h"
 
@@ -46,7 +47,7 @@ void MainWndController::saveProject()
         return;
     }
     if (!bCanSaveNow_) {
-        qInfo().noquote() << kCannotSaveNow;
+        qCInfo(fmLog).noquote() << kCannotSaveNow;
         return;
     }
     saveProjectInMain();

@@ -2,6 +2,7 @@
 // the output size, the hidden video-sound track and the voice-over button.
 
 #include "MainWndController.h"
+#include "platform/foundation/Log.h"
 
 #include "ImportProgressWndController.h"
 
@@ -394,5 +395,5 @@ void MainWndController::addRecordedAudio(const QString& path)
     if (mediaPanel_) {
         QMetaObject::invokeMethod(mediaPanel_, "loadReocrdAudio", Qt::DirectConnection, Q_ARG(QString, path));
     }
-    qInfo().noquote() << QStringLiteral("Load Record Audio = %1").arg(path);
+    qCInfo(fmLog).noquote() << QStringLiteral("Load Record Audio = %1").arg(path);
 }

@@ -1,0 +1,3 @@
+#include "platform/foundation/Log.h"
+
+Q_LOGGING_CATEGORY(fmLog, "fenmoor", QtWarningMsg)
