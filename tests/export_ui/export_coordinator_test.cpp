@@ -12,8 +12,10 @@
 #include "support/widgets/ui_fakes.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -193,6 +195,39 @@ TEST_F(ExportRun, ProgressThenEachTargetsAfterAction)
         ASSERT_EQ(ended.count(), 1);
         EXPECT_TRUE(ended.at(0).at(1).toBool());
         EXPECT_TRUE(asker.asked.empty());
+    }
+}
+
+TEST_F(ExportRun, WithoutAFileManagerTheFinishedMovieIsToldInWordsAndItsPathCopied)
+{
+    // A desktop that takes the request and then finds nothing to open, one that refuses at
+    // once, and no default player for the media-library target.
+    const struct {
+        int target;
+        bool succeed, failLater;
+    } cases[] = {{2, true, true}, {2, false, false}, {4, true, true}, {1, false, false}};
+    for (const auto& c : cases) {
+        *conversion = ConversionState {};
+        desktop = fmtest::SpyDesktopServices {};
+        desktop.succeed = c.succeed;
+        desktop.failLater = c.failLater;
+        asker.asked.clear();
+        asker.answers = {ExportCoordinator::kCopyPath};
+        QGuiApplication::clipboard()->clear();
+        QFile::remove(dir.file(QStringLiteral("Trip.mov")));
+        share(c.target);
+        ASSERT_EQ(coordinator->phase(), ExportCoordinator::Phase::Converting) << c.target;
+        conversion->finish();
+        coordinator->updateConverterProgress();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !asker.asked.empty(); }, 2000)) << c.target;
+        ASSERT_EQ(asker.asked.size(), 1u) << c.target;
+        const fm::AskRequest& said = asker.asked[0];
+        EXPECT_EQ(said.message, ExportCoordinator::kMovieReady);
+        EXPECT_TRUE(said.informative.contains(QDir::toNativeSeparators(dir.path())))
+            << said.informative.toStdString();
+        EXPECT_TRUE(said.informative.contains(QStringLiteral("Trip.mov"))) << said.informative.toStdString();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            QDir::toNativeSeparators(dir.file(QStringLiteral("Trip.mov"))));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Fenmoor/Source/ExportController/ExportMenuViewController.h"
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
+#include "Fenmoor/Source/View/ElidedPathLabel.h"
 #include "QuorvinDVDMake/DVDLibraryResource.h"
 #include "support/fixtures.h"
 #include "support/widgets/ui_fakes.h"
@@ -404,4 +405,28 @@ TEST(ExportWindow, ExactlyOneMenuTemplateChosenAndKeptByNameAcrossAspects)
     EXPECT_GT(edge.red(), 150);
     EXPECT_GT(edge.green(), 150);
     EXPECT_LT(edge.blue(), 100);
+}
+
+TEST(ExportWindowPath, ALongFolderShowsBothEndsAndIsWholeInItsTip)
+{
+    WindowFixture f;
+    ExportWndController& window = *f.window;
+    QString folder = QStringLiteral("/home/person/first-part-of-the-path");
+    while (folder.size() < 190) {
+        folder += QStringLiteral("/a-folder-in-between");
+    }
+    folder += QStringLiteral("/Holiday Movies");
+    ASSERT_GE(folder.size(), 200);
+    window.logic().savePath = folder;
+    window.shareVideoFormat(2, 10.0, QSizeF(1280, 720));
+    window.show();
+    QCoreApplication::processEvents();
+    ElidedPathLabel* label = window.lblSavePath();
+    EXPECT_EQ(label->toolTip(), folder);
+    EXPECT_EQ(label->path(), folder);
+    const QString shown = label->text();
+    EXPECT_LT(shown.size(), folder.size());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/home/person"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Holiday Movies"))) << shown.toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
 }

@@ -1,5 +1,4 @@
 #include "Fenmoor/Shell/ExportCoordinator.h"
-#include "platform/foundation/Log.h"
 
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Control/DesktopServices.h"
@@ -9,12 +8,16 @@
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
 #include "QuorvinDVDMake/DVDLibraryResource.h"
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/SharedState.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
+#include <QPointer>
 
 #include <atomic>
 #include <utility>
@@ -354,19 +357,43 @@ void ExportCoordinator::afterExport(int shareType)
         return;
     }
     fm::DesktopServices& desktop = *services_.desktop;
+    const QString path = exportVideoPath_;
+    QPointer<ExportCoordinator> self(this);
+    const auto tell = [self, path] {
+        if (self) {
+            self->tellWhereTheMovieIs(path);
+        }
+    };
     switch (target->after) {
     case fm::exporting::AfterExport::OpenFile:
-        desktop.openFile(exportVideoPath_);
+        if (!desktop.openFile(path)) {
+            tell();
+        }
         break;
     case fm::exporting::AfterExport::Reveal:
-        desktop.revealFile(exportVideoPath_);
+        if (!desktop.revealFile(path, tell)) {
+            tell();
+        }
         break;
     case fm::exporting::AfterExport::RevealAndOpenPage:
-        desktop.revealFile(exportVideoPath_);
+        if (!desktop.revealFile(path, tell)) {
+            tell();
+        }
         desktop.openUrl(target->page);
         break;
     case fm::exporting::AfterExport::None:
         break;
+    }
+}
+
+void ExportCoordinator::tellWhereTheMovieIs(const QString& path)
+{
+    const QFileInfo file(path);
+    const int chosen = services_.asker->ask(fm::AskRequest {kMovieReady,
+        kMovieIsIn.arg(QDir::toNativeSeparators(file.absolutePath()), file.fileName()),
+        {QStringLiteral("OK"), kCopyPath}, fm::AskStyle::Informational});
+    if (chosen == 1) {
+        QGuiApplication::clipboard()->setText(QDir::toNativeSeparators(file.absoluteFilePath()));
     }
 }
 

@@ -97,6 +97,11 @@ public:
     static inline const QString kNoFile = QStringLiteral("The export ended without making its file.");
     static inline const QString kDVDFailed = QStringLiteral("The DVD could not be made.");
     static inline const QString kNoDVD = QStringLiteral("DVD making is not available in this version.");
+    // Said when the finished movie cannot be shown (no file manager, no default player).
+    static inline const QString kMovieReady = QStringLiteral("Your movie is ready.");
+    static inline const QString kMovieIsIn
+        = QStringLiteral("It is in the folder \u201c%1\u201d, named \u201c%2\u201d.");
+    static inline const QString kCopyPath = QStringLiteral("Copy Path");
     static inline const QString kBurnISOName = QStringLiteral("burnDVDISOPath.iso");
 
     struct Services {
@@ -174,6 +179,8 @@ private:
     QString mediaProblem() const;
     LMFFMovieFileOutputFormat movieFormat() const;
     void afterExport(int shareType);
+    // Where the movie is, in words, with a button that copies its path.
+    void tellWhereTheMovieIs(const QString& path);
     void failRun(const QString& message, const QString& reason);
     void finishRun();
     void exportDidEnd();

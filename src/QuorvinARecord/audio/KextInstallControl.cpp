@@ -1,9 +1,9 @@
 #include "QuorvinARecord/audio/KextInstallControl.h"
-#include "platform/foundation/Log.h"
 
 #include "QuorvinARecord/audio/BuildInAudioRecord.h"
 #include "QuorvinARecord/audio/PactlCommand.h"
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/Log.h"
 
 #include <QDebug>
 #include <QJsonArray>

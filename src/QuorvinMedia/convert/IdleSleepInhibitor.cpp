@@ -1,4 +1,5 @@
 #include "QuorvinMedia/convert/IdleSleepInhibitor.h"
+
 #include "platform/foundation/Log.h"
 
 #include <QDBusConnection>

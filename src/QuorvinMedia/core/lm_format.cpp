@@ -1,4 +1,5 @@
 #include "QuorvinMedia/core/lm_format.h"
+
 #include "platform/foundation/Log.h"
 
 #include <QDebug>

@@ -1,4 +1,5 @@
 #include "QuorvinMedia/core/lm_language.h"
+
 #include "platform/foundation/Log.h"
 
 #include <QDateTime>

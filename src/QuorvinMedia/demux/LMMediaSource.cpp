@@ -1,10 +1,10 @@
 #include "QuorvinMedia/demux/LMMediaSource.h"
-#include "platform/foundation/Log.h"
 
 #include "QuorvinMedia/core/ff_error.h"
 #include "QuorvinMedia/core/lm_codec_lock.h"
 #include "QuorvinMedia/core/lm_format.h"
 #include "QuorvinMedia/demux/LMFFMedia.h"
+#include "platform/foundation/Log.h"
 
 #include <QDebug>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #include "QuorvinMedia/dvd/LMDVD.h"
-#include "platform/foundation/Log.h"
 
 #include "QuorvinMedia/core/lm_language.h"
 #include "QuorvinMedia/dvd/LMDVDFile.h"
 #include "QuorvinMedia/dvd/LMDVDRead.h"
 #include "QuorvinMedia/dvd/LMDVDSource.h"
+#include "platform/foundation/Log.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "QuorvinMedia/dvd/LMDVDIO.h"
-#include "platform/foundation/Log.h"
 
 #include "QuorvinMedia/dvd/LMDVDRead.h"
+#include "platform/foundation/Log.h"
 
 #include <QDebug>
 

@@ -1,4 +1,5 @@
 #include "QuorvinMedia/dvd/LMDVDRead.h"
+
 #include "platform/foundation/Log.h"
 
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "QuorvinMedia/tasks/LMHelperPrograms.h"
-#include "platform/foundation/Log.h"
 
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/Log.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -8,6 +8,7 @@
 #include "Fenmoor/Source/Control/DesktopServices.h"
 #include "Fenmoor/Source/Control/FileChooser.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <QUrl>
 
@@ -112,6 +113,17 @@ public:
     bool revealFile(const QString& path) override
     {
         revealedFiles.push_back(path);
+        return succeed;
+    }
+    // With `failLater`, takes the request and then reports that nothing could be opened,
+    // as a desktop without a file manager does.
+    bool failLater = false;
+    bool revealFile(const QString& path, std::function<void()> failed) override
+    {
+        revealFile(path);
+        if (succeed && failLater && failed) {
+            QMetaObject::invokeMethod(qApp, std::move(failed), Qt::QueuedConnection);
+        }
         return succeed;
     }
 };

@@ -1,7 +1,7 @@
 #include "Fenmoor/Source/Control/CommonFunction.h"
-#include "platform/foundation/Log.h"
 
 #include "Fenmoor/Source/Control/TryBlock.h"
+#include "platform/foundation/Log.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 namespace fm {
 
 class DesktopServices {
@@ -21,6 +23,13 @@ public:
     // Shows the file selected in the file manager; where that is not offered, opens the
     // folder that holds it.
     virtual bool revealFile(const QString& path) = 0;
+    // As revealFile; `failed` runs later on the GUI thread when the desktop, having taken
+    // the request, could open neither the file manager nor the folder.
+    virtual bool revealFile(const QString& path, std::function<void()> failed)
+    {
+        (void)failed;
+        return revealFile(path);
+    }
 };
 
 } // namespace fm

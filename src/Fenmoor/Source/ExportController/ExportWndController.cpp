@@ -1,14 +1,15 @@
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
-#include "platform/foundation/Log.h"
 
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Control/DesktopServices.h"
 #include "Fenmoor/Source/Control/FileChooser.h"
 #include "Fenmoor/Source/ExportController/ExportTargets.h"
+#include "Fenmoor/Source/View/ElidedPathLabel.h"
 #include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "Fenmoor/Source/View/Look/LookImages.h"
 #include "Fenmoor/Source/View/Look/LookPaint.h"
 #include "QuorvinDVDMake/DVDMenu.h"
+#include "platform/foundation/Log.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -185,9 +186,9 @@ void ExportWndController::buildMovieView()
     edtVideoName_ = new QLineEdit(logic_.videoName, exportVideoView_);
     edtVideoName_->setAccessibleName(QStringLiteral("Movie name"));
     connect(edtVideoName_, &QLineEdit::textChanged, this, [this](const QString& t) { logic_.videoName = t; });
-    lblSavePath_ = new QLabel(exportVideoView_);
+    lblSavePath_ = new ElidedPathLabel(exportVideoView_);
     lblSavePath_->setAccessibleName(QStringLiteral("Movie folder"));
-    lblSavePath_->setMinimumWidth(200);
+    lblSavePath_->setMinimumWidth(120);
     auto* change = smallButton(
         QStringLiteral("Change\u2026"), QStringLiteral("Choose the movie folder"), exportVideoView_);
     auto* show
@@ -253,9 +254,9 @@ void ExportWndController::buildDVDView()
     burnForm->addRow(dvdLabel(QString(), burnDVDView_), lblBurnStart_);
 
     burnISOView_ = new QWidget(exportDVDView_);
-    lblSaveDVDPath_ = new QLabel(burnISOView_);
+    lblSaveDVDPath_ = new ElidedPathLabel(burnISOView_);
     lblSaveDVDPath_->setAccessibleName(QStringLiteral("DVD folder"));
-    lblSaveDVDPath_->setMinimumWidth(200);
+    lblSaveDVDPath_->setMinimumWidth(120);
     auto* change
         = smallButton(QStringLiteral("Change\u2026"), QStringLiteral("Choose the DVD folder"), burnISOView_);
     auto* show = smallButton(QStringLiteral("Show"), QStringLiteral("Show the DVD folder"), burnISOView_);
@@ -356,8 +357,8 @@ void ExportWndController::shareVideoFormat(int shareType, double videoLength, co
     popVideoFormat_->clear();
     popVideoFormat_->addItems(logic_.formats());
     popVideoFormat_->setCurrentIndex(0);
-    lblSavePath_->setText(shownFolder(logic_.savePath));
-    lblSaveDVDPath_->setText(shownFolder(logic_.saveDVDFolder));
+    lblSavePath_->setPath(shownFolder(logic_.savePath));
+    lblSaveDVDPath_->setPath(shownFolder(logic_.saveDVDFolder));
     if (logic_.isDVD()) {
         if (!pagesLoaded_ && services_.menuPages) {
             pagesLoaded_ = true;
@@ -565,7 +566,7 @@ void ExportWndController::changePath()
         fm::ChooserRequest {QString(), QStringLiteral("Select"), logic_.savePath, {}, false});
     if (!folder.isEmpty()) {
         logic_.savePath = folder;
-        lblSavePath_->setText(shownFolder(folder));
+        lblSavePath_->setPath(shownFolder(folder));
     }
 }
 
@@ -580,7 +581,7 @@ void ExportWndController::changeDVDOuputDir()
         QStringLiteral("Choose Directory"), QStringLiteral("Choose"), logic_.saveDVDFolder, {}, false});
     if (!folder.isEmpty()) {
         logic_.saveDVDFolder = folder;
-        lblSaveDVDPath_->setText(shownFolder(folder));
+        lblSaveDVDPath_->setPath(shownFolder(folder));
         burnTypeChanged(logic_.saveDVDType_);
     }
 }

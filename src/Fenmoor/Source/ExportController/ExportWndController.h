@@ -28,6 +28,7 @@ class DVDMenu;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class ElidedPathLabel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -114,7 +115,7 @@ public:
 
     // --- controls (tests, the gallery) ---
     QLineEdit* edtVideoName() const { return edtVideoName_; }
-    QLabel* lblSavePath() const { return lblSavePath_; }
+    ElidedPathLabel* lblSavePath() const { return lblSavePath_; }
     QLabel* lblExportType() const { return lblExportType_; }
     QLabel* lblExportInfo() const { return lblExportInfo_; }
     QComboBox* popVideoFormat() const { return popVideoFormat_; }
@@ -125,7 +126,7 @@ public:
     QComboBox* popBurnType() const { return popBurnType_; }
     QComboBox* popDeviceName() const { return popDeviceName_; }
     QLineEdit* edtDVDName() const { return edtDVDName_; }
-    QLabel* lblSaveDVDPath() const { return lblSaveDVDPath_; }
+    ElidedPathLabel* lblSaveDVDPath() const { return lblSaveDVDPath_; }
     QCheckBox* btnAddMenu() const { return btnAddMenu_; }
     QLabel* lblBurnStart() const { return lblBurnStart_; }
     QWidget* menuShowBackView() const { return menuShowBackView_; }
@@ -167,7 +168,7 @@ private:
     QLabel* lblExportType_ = nullptr;
     QLabel* lblExportInfo_ = nullptr;
     QLineEdit* edtVideoName_ = nullptr;
-    QLabel* lblSavePath_ = nullptr;
+    ElidedPathLabel* lblSavePath_ = nullptr;
     QComboBox* popVideoFormat_ = nullptr;
     QComboBox* popFrameRate_ = nullptr;
     QComboBox* popBitRate_ = nullptr;
@@ -177,7 +178,7 @@ private:
     QComboBox* popBurnType_ = nullptr;
     QComboBox* popDeviceName_ = nullptr;
     QLineEdit* edtDVDName_ = nullptr;
-    QLabel* lblSaveDVDPath_ = nullptr;
+    ElidedPathLabel* lblSaveDVDPath_ = nullptr;
     QCheckBox* btnAddMenu_ = nullptr;
     QWidget* burnDVDView_ = nullptr;
     QWidget* burnISOView_ = nullptr;

@@ -1,10 +1,10 @@
 #include "Fenmoor/Source/Play/VideoPlayControl.h"
-#include "platform/foundation/Log.h"
 
 #include "Fenmoor/Source/Play/TimelineFrameRoad.h"
 #include "Fenmoor/Timeline/Common/ClipPictureReader.h"
 #include "Fenmoor/Timeline/Common/MotionRenderer.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItem.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/SharedState.h"
 
 #include <QDebug>

@@ -1,10 +1,10 @@
 #include "PreferenceWndController.h"
-#include "platform/foundation/Log.h"
 
 #include "Fenmoor/Source/Control/DesktopServices.h"
 #include "Fenmoor/Source/View/BackgroundView/BackgroundViews.h"
 #include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/SharedState.h"
 
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #include "Fenmoor/Source/WndController/VoiceoverRecordControl.h"
-#include "platform/foundation/Log.h"
 
 #include "Fenmoor/Source/WndController/RecordAudioWndController.h"
+#include "platform/foundation/Log.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,5 +1,4 @@
 #include "Fenmoor/Source/Convert/dvd/BurnDVDWorkflow.h"
-#include "platform/foundation/Log.h"
 
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
 #include "Fenmoor/Source/Convert/VCFileMove.h"
@@ -16,6 +15,7 @@
 #include "QuorvinMedia/core/lm_time.h"
 #include "QuorvinMedia/movie/LMFFMovie.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Log.h"
 
 #include <QDebug>
 #include <QDir>

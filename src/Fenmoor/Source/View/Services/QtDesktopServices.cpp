@@ -21,6 +21,11 @@ bool QtDesktopServices::openFile(const QString& path)
 
 bool QtDesktopServices::revealFile(const QString& path)
 {
+    return revealFile(path, {});
+}
+
+bool QtDesktopServices::revealFile(const QString& path, std::function<void()> failed)
+{
     if (path.isEmpty()) {
         return false;
     }
@@ -36,9 +41,11 @@ bool QtDesktopServices::revealFile(const QString& path)
     // Sent without waiting, so a slow or missing file manager never stalls the window.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
     QObject::connect(
-        watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher* w) {
+        watcher, &QDBusPendingCallWatcher::finished, watcher, [folder, failed](QDBusPendingCallWatcher* w) {
             if (QDBusPendingReply<> reply = *w; reply.isError()) {
-                QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+                if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)) && failed) {
+                    failed();
+                }
             }
             w->deleteLater();
         });

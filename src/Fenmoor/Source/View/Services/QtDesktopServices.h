@@ -16,6 +16,7 @@ public:
     bool openUrl(const QUrl& url) override;
     bool openFile(const QString& path) override;
     bool revealFile(const QString& path) override;
+    bool revealFile(const QString& path, std::function<void()> failed) override;
 };
 
 } // namespace fm

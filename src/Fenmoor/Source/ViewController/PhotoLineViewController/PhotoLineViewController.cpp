@@ -1,10 +1,10 @@
 #include "PhotoLineViewController.h"
-#include "platform/foundation/Log.h"
 
 #include "PhotoLineBackView.h"
 #include "PhotoTemplateView.h"
 #include "PhotoTrackPainting.h"
 #include "PhotoTrackWidgets.h"
+#include "platform/foundation/Log.h"
 
 #include "Fenmoor/Source/Control/DragPayload.h"
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
