@@ -144,6 +144,37 @@ TEST_F(ProjectListTest, DoubleClickAndReturnOpen)
     EXPECT_EQ(store.opened[1], store.records[2]);
 }
 
+TEST_F(ProjectListTest, TheHighlightFollowsTheOpenProject)
+{
+    addThree();
+    store.applied = 0;
+    list.updateApplied();
+    EXPECT_TRUE(row(0)->isChoosen());
+
+    // Another project opened (the store reports the applied row moved).
+    store.applied = 2;
+    list.updateApplied();
+    EXPECT_TRUE(row(2)->isChoosen() && row(2)->isApplied());
+    EXPECT_FALSE(row(0)->isChoosen() || row(0)->isApplied());
+
+    // A new project: the reload brings its row in at the top, applied and chosen.
+    store.add(4, QStringLiteral("Spring"), true);
+    store.applied = 0;
+    list.reloadProjectInfosWithAnimation(false);
+    ASSERT_EQ(list.rows().size(), 4u);
+    EXPECT_EQ(row(0)->oProjectInfo()->strProjectName(), QStringLiteral("Spring"));
+    EXPECT_TRUE(row(0)->isChoosen() && row(0)->isApplied());
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_FALSE(row(i)->isChoosen()) << i;
+    }
+
+    // Choosing a row without opening it leaves the choice where the person put it.
+    QTest::mouseClick(row(2), Qt::LeftButton, {}, QPoint(20, 20));
+    list.updateApplied();
+    EXPECT_TRUE(row(2)->isChoosen());
+    EXPECT_FALSE(row(0)->isChoosen());
+}
+
 TEST_F(ProjectListTest, DeleteAsksFirstAndTheRowGoesOnlyWithTheStore)
 {
     addThree();

@@ -510,12 +510,22 @@ void ProjectInfoSetViewController::updateProjectInfoAtIndex(int index)
 void ProjectInfoSetViewController::updateApplied()
 {
     const int applied = oProjectInfoDataSource_ ? oProjectInfoDataSource_->appliedIndex() : -1;
+    ProjectInfoViewController* newlyApplied = nullptr;
     for (size_t i = 0; i < mtAryViewControllers_.size(); ++i) {
+        ProjectInfoViewController* row = mtAryViewControllers_[i];
         if (static_cast<int>(i) == applied) {
-            mtAryViewControllers_[i]->getApplied();
-        } else if (mtAryViewControllers_[i]->isApplied()) {
-            mtAryViewControllers_[i]->loseApplied();
+            if (!row->isApplied()) {
+                newlyApplied = row;
+            }
+            row->getApplied();
+        } else if (row->isApplied()) {
+            row->loseApplied();
         }
+    }
+    // Another project was opened or made: the highlight follows it, so the person sees
+    // which one is open.
+    if (newlyApplied) {
+        chooseProjectInfoFrom(newlyApplied);
     }
 }
 
