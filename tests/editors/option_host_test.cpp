@@ -178,7 +178,7 @@ TEST_F(Host, PanelsHangFromTheTopAndCollapseAtOnce)
     EXPECT_EQ(topOf(PanelKind::Mask), 520);
 }
 
-TEST_F(Host, PanelsHaveTheSkeletonAndNameWhatIsToCome)
+TEST_F(Host, PanelsHaveTheSkeletonAndTheirTitles)
 {
     struct Case {
         PanelKind kind;

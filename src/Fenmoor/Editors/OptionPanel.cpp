@@ -1,15 +1,15 @@
 #include "Fenmoor/Editors/OptionPanel.h"
 
 #include "Fenmoor/Editors/ItemEditorDelegate.h"
-#include "Fenmoor/Source/View/Look/LookFonts.h"
-#include "Fenmoor/Source/View/Look/LookPaint.h"
+#include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Timeline/Edit/Panel/DisplayViews.h"
 #include "Fenmoor/Timeline/Edit/Panel/TopTitleView.h"
 #include "Fenmoor/Timeline/Edit/SlideshowItem.h"
 #include "Fenmoor/Timeline/Edit/TemplateItem.h"
 #include "Fenmoor/Timeline/Edit/TransitionItem.h"
 
-#include <QLabel>
+#include <QEvent>
+#include <QLineEdit>
 
 using fm::editors::PanelKind;
 
@@ -51,17 +51,6 @@ OptionPanel::OptionPanel(PanelKind kind, QWidget* parent)
         vCtrlSinglePreviewController_ = new SinglePreviewController(vBackgroundView_);
         vCtrlSinglePreviewController_->setODelegate(this);
     }
-    QString title = info.title;
-    title.chop(1); // the colon
-    placeholder_ = new QLabel(vBackgroundView_);
-    placeholder_->setWordWrap(true);
-    placeholder_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    placeholder_->setFont(fm::look::uiFont(11));
-    QPalette pal = placeholder_->palette();
-    pal.setColor(QPalette::WindowText, fm::look::grey(0.67));
-    placeholder_->setPalette(pal);
-    placeholder_->setText(tr("%1 settings to come: %2.").arg(title, info.comingPanel));
-    placeholder_->setAccessibleName(placeholder_->text());
     resize(240, info.openHeight);
     layoutChildren();
 }
@@ -80,14 +69,79 @@ void OptionPanel::layoutChildren()
     const int header = fm::editors::kClosedPanelHeight;
     vTopTitleView_->setGeometry(0, 0, width(), header);
     vBackgroundView_->setGeometry(0, header, width(), open - header);
-    int textTop = kBodyMargin;
     if (vCtrlSinglePreviewController_) {
         vCtrlSinglePreviewController_->setGeometry(
             kBodyMargin, kBodyMargin, std::max(200, width() - 2 * kBodyMargin), 75);
-        textTop += 75 + 8;
     }
-    placeholder_->setGeometry(kBodyMargin, textTop, std::max(40, width() - 2 * kBodyMargin),
-        std::max(20, open - header - textTop - kBodyMargin));
+}
+
+QRect OptionPanel::bodyContentRect() const
+{
+    const int open = fm::editors::panelInfo(kind_).openHeight;
+    const int body = open - fm::editors::kClosedPanelHeight;
+    const int top = vCtrlSinglePreviewController_ ? kBodyMargin + 75 + 8 : kBodyMargin;
+    return QRect(kBodyMargin, top, std::max(40, width() - 2 * kBodyMargin), std::max(20, body - top - 6));
+}
+
+void OptionPanel::watchNumericField(QLineEdit* field)
+{
+    field->installEventFilter(this);
+    connect(field, &QLineEdit::editingFinished, this, [this, field] { fieldEditingEnded(field); });
+}
+
+bool OptionPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // Editing begins with the focus or with the first key, whichever comes first; the key
+    // is seen here before the field takes it.
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::KeyPress) {
+        if (auto* field = qobject_cast<QLineEdit*>(watched)) {
+            beginFieldEditing(field);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OptionPanel::beginFieldEditing(QLineEdit* field)
+{
+    if (editingField_ == field) {
+        return;
+    }
+    if (editingField_) {
+        fieldEditingEnded(editingField_);
+    }
+    editingField_ = field;
+    strTempStringValue_ = field->text();
+}
+
+void OptionPanel::fieldEditingEnded(QLineEdit* field)
+{
+    // A field's text set by the panel, or a focus that came and went without a key,
+    // still ends here: with the saved text being the text it holds, nothing is refused.
+    const QString saved = editingField_ == field ? strTempStringValue_ : field->text();
+    editingField_ = nullptr;
+    strTempStringValue_.clear();
+    controlTextDidEndEditing(field, saved);
+}
+
+void OptionPanel::endFieldEditing()
+{
+    if (QLineEdit* field = editingField_) {
+        fieldEditingEnded(field);
+        if (field->hasFocus()) {
+            // The focus leaves without a second end (editingFinished comes only for a change).
+            const QSignalBlocker quiet(field);
+            vBackgroundView_->setFocus();
+        }
+    }
+}
+
+bool OptionPanel::AskerConfirmation::confirm(const QString& question)
+{
+    fm::Asker* asker = panel_.services().asker;
+    return asker
+        && asker->ask(fm::AskRequest {
+               question, {}, {QStringLiteral("OK"), QStringLiteral("Cancel")}, fm::AskStyle::Warning})
+        == 0;
 }
 
 void OptionPanel::setOQuartzPreviewController(QuartzPreviewController* panel)

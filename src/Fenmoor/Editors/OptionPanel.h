@@ -5,11 +5,18 @@
 // edits and keeps it until endEditting. Actions of a panel check for their model first:
 // a panel that edits nothing reports nothing.
 //
-// The settings of each panel are built by its own window family, deriving from this
-// class; until then the body names the panel to come. The transition, slideshow and
-// template panels already hold their template chooser (SinglePreviewController): it
-// shows the edited item's template, and a pick goes up by name (updateTransitionName,
+// The settings of each panel are built by its own class, deriving from this one and
+// placing its controls in the body. The transition, slideshow and template panels hold
+// their template chooser (SinglePreviewController) at the top of the body: it shows the
+// edited item's template, and a pick goes up by name (updateTransitionName,
 // updateSlideshowName, updateTemplateName) for the main window to apply.
+//
+// Numeric fields: a panel hands each of its fields to watchNumericField; the text a
+// field held when its editing began (focus or first key) is kept, and when editing ends
+// (Return, focus leaving, or endFieldEditing before an action that needs the typed
+// value) controlTextDidEndEditing gets the field and that saved text, so a refused text
+// can be put back. Questions (apply to all) go through confirmation(), the asker with
+// "OK" and "Cancel"; without an asker nothing is confirmed.
 //
 // Threads: GUI thread only. Ownership: the model objects are shared with their items;
 // the delegate (the host) and the library panel are not owned.
@@ -18,6 +25,9 @@
 #include "Fenmoor/Editors/OptionStack.h"
 #include "Fenmoor/Library/SinglePreviewController.h"
 
+#include "Fenmoor/Timeline/Common/EditorServices.h"
+
+#include <QPointer>
 #include <QSizeF>
 #include <QWidget>
 
@@ -28,7 +38,7 @@ class ItemEditorDelegate;
 class MaskItem;
 class NormalDisplayView;
 class PhotoLineItem;
-class QLabel;
+class QLineEdit;
 class QuartzPreviewController;
 class SlideshowBGItem;
 class SlideshowItem;
@@ -79,20 +89,51 @@ public:
     // The chooser's pick.
     void previewItemDidChangedToNewTitle(const QString& name) override;
 
+    // Ends the editing of the field being edited, as a click elsewhere would: its text is
+    // normalised and taken before an action that reads it.
+    void endFieldEditing();
+    // The text the field being edited held when its editing began; empty when none is.
+    const QString& strTempStringValue() const { return strTempStringValue_; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Takes the model when this panel is of `kind`; false (and nothing kept) otherwise.
     bool takeModel(fm::editors::PanelKind kind, std::shared_ptr<void> model);
+    // Reports the beginning and end of `field`'s editing (see above).
+    void watchNumericField(QLineEdit* field);
+    // A watched field's editing ended; `savedText` is what it held when editing began.
+    virtual void controlTextDidEndEditing(QLineEdit* /*field*/, const QString& /*savedText*/) { }
+    // The asker as a Confirmation ("OK" is the first button).
+    Confirmation& confirmation() { return confirmation_; }
+    // The area of the body below the template chooser (all of it without one), in body
+    // coordinates.
+    QRect bodyContentRect() const;
     QSizeF displaySize_;
 
 private:
+    class AskerConfirmation : public Confirmation {
+    public:
+        explicit AskerConfirmation(const OptionPanel& panel)
+            : panel_(panel)
+        { }
+        bool confirm(const QString& question) override;
+
+    private:
+        const OptionPanel& panel_;
+    };
+
     void layoutChildren();
+    void beginFieldEditing(QLineEdit* field);
+    void fieldEditingEnded(QLineEdit* field);
 
     const fm::editors::PanelKind kind_;
     TopTitleView* vTopTitleView_ = nullptr;
     NormalDisplayView* vBackgroundView_ = nullptr;
     SinglePreviewController* vCtrlSinglePreviewController_ = nullptr;
-    QLabel* placeholder_ = nullptr;
+    QPointer<QLineEdit> editingField_;
+    QString strTempStringValue_;
+    AskerConfirmation confirmation_ {*this};
     ItemEditorDelegate* oDelegate_ = nullptr;
     std::shared_ptr<void> oModel_;
     EditorUiServices services_;

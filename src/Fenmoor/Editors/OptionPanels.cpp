@@ -1,6 +1,9 @@
 #include "Fenmoor/Editors/OptionPanels.h"
 
 #include "Fenmoor/Editors/OptionPanel.h"
+#include "Fenmoor/Timeline/Edit/PhotoMotionViewController.h"
+#include "Fenmoor/Timeline/Edit/TextMotionViewController.h"
+#include "Fenmoor/Timeline/Edit/TransitionViewController.h"
 
 namespace fm::editors {
 
@@ -8,10 +11,10 @@ OptionPanel* makeOptionPanel(PanelKind kind, QWidget* parent)
 {
     switch (kind) {
     case PanelKind::Motion:
-        break;
+        return new PhotoMotionViewController(parent);
 
     case PanelKind::Transition:
-        break;
+        return new TransitionViewController(parent);
 
     case PanelKind::Filter:
         break;
@@ -29,7 +32,7 @@ OptionPanel* makeOptionPanel(PanelKind kind, QWidget* parent)
         break;
 
     case PanelKind::TextMotion:
-        break;
+        return new TextMotionViewController(parent);
 
     case PanelKind::NormalText:
         break;

@@ -20,19 +20,16 @@ constexpr std::array<K, 2> kTextPanels {K::NormalText, K::Template};
 const PanelInfo& panelInfo(PanelKind kind)
 {
     static const std::array<PanelInfo, kPanelCount> infos {{
-        {QStringLiteral("Motion:"), 200,
-            QStringLiteral("the photo's motion: presets, custom motions, duration, fades")},
-        {QStringLiteral("Transition:"), 176,
-            QStringLiteral("the transition's duration and whether it is used")},
-        {QStringLiteral("Filter:"), 144, QStringLiteral("saturation, brightness and contrast")},
-        {QStringLiteral("Mask:"), 150, QStringLiteral("the visible part of the frame")},
-        {QStringLiteral("Slideshow:"), 230, QStringLiteral("the slot duration and the border")},
-        {QStringLiteral("Background:"), 200,
-            QStringLiteral("the block's background colour, gradient or picture")},
-        {QStringLiteral("Text:"), 200, QStringLiteral("the card's text, font and colour")},
-        {QStringLiteral("Motion:"), 180, QStringLiteral("the card's motion: up to down or down to up")},
-        {QStringLiteral("Text:"), 219, QStringLiteral("the title's text, font and colour")},
-        {QStringLiteral("Template:"), 176, QStringLiteral("how long the title moves in and out")},
+        {QStringLiteral("Motion:"), 200},
+        {QStringLiteral("Transition:"), 176},
+        {QStringLiteral("Filter:"), 144},
+        {QStringLiteral("Mask:"), 150},
+        {QStringLiteral("Slideshow:"), 230},
+        {QStringLiteral("Background:"), 200},
+        {QStringLiteral("Text:"), 200},
+        {QStringLiteral("Motion:"), 180},
+        {QStringLiteral("Text:"), 219},
+        {QStringLiteral("Template:"), 176},
     }};
     return infos[static_cast<size_t>(kind)];
 }

@@ -1,6 +1,6 @@
 #pragma once
 // OptionStack: the rules of the option panel host, without widgets: the ten option panels
-// (their titles, open heights and the panel to come in each), the panel set of each
+// (their titles and open heights), the panel set of each
 // ItemEditType in stacking order (also the order they are started and ended in), and
 // how a set is stacked.
 //
@@ -51,7 +51,6 @@ inline constexpr int kClosedPanelHeight = 20;
 struct PanelInfo {
     QString title; // the header's title
     int openHeight; // header included
-    QString comingPanel; // what the panel will hold, for its placeholder
 };
 const PanelInfo& panelInfo(PanelKind kind);
 

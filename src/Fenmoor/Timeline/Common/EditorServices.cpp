@@ -34,7 +34,12 @@ bool applyTransitionToAllConfirmed(TransitionItem& transition, Confirmation& ask
         transition.applyToAll();
         const QImage thumbnail
             = thumbnailWithInformation(transitionThumbnailInfo(transition.strTransitionName()));
+        // Without a thumbnail the key is left out, and every clip keeps the one it has.
+        QVariantMap info;
+        if (!thumbnail.isNull()) {
+            info.insert(kKeyTransitionThumbnail, thumbnail);
+        }
         fm::NotificationCenter::defaultCenter().postNotification(
-            kNotificationFlushTransitionThumbnails, panel, {{kKeyTransitionThumbnail, thumbnail}});
+            kNotificationFlushTransitionThumbnails, panel, info);
     });
 }

@@ -70,6 +70,6 @@ QVariantMap transitionThumbnailInfo(const QString& transitionName);
 // The transition panel's apply-to-all: asks; on "OK" applies the transition's name to
 // every other transition, renders its thumbnail with `thumbnailWithInformation` and
 // posts "Notification_Flush_Transition_Thumbnails" with `panel` as object and
-// {"Key_Transition_Thumbnail": image}.
+// {"Key_Transition_Thumbnail": image}, without the key when there is no thumbnail.
 bool applyTransitionToAllConfirmed(TransitionItem& transition, Confirmation& ask, const void* panel,
     const std::function<QImage(const QVariantMap&)>& thumbnailWithInformation);

@@ -1,0 +1,228 @@
+#include "PhotoMotionViewController.h"
+
+#include "Fenmoor/Editors/ItemEditorDelegate.h"
+#include "Fenmoor/Source/View/Look/SheerStyle.h"
+#include "Fenmoor/Timeline/Common/EditorServices.h"
+#include "Fenmoor/Timeline/Edit/MaxHelpViewController.h"
+#include "Fenmoor/Timeline/Edit/MotionNameWindowController.h"
+#include "Fenmoor/Timeline/Edit/MotionTimingControls.h"
+#include "Fenmoor/Timeline/Edit/Panel/DisplayViews.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+using namespace fm::panel;
+
+namespace {
+
+QPushButton* makeButton(const QString& title, QWidget* parent)
+{
+    auto* button = new QPushButton(title, parent);
+    fm::look::setVariant(button, fm::look::SheerVariant::Button2);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+PhotoMotionViewController::PhotoMotionViewController(QWidget* parent)
+    : OptionPanel(fm::editors::PanelKind::Motion, parent)
+    , sheetAsker_(std::make_unique<SheetMotionNameAsker>())
+{
+    QWidget* body = vBackgroundView();
+    timing_ = new MotionTimingControls(logic_.timing(), body);
+    for (QLineEdit* field : {timing_->edtDuraion(), timing_->edtFadeInDuration(),
+             timing_->edtFadeOutDuration(), timing_->edtMotionEndAt()}) {
+        watchNumericField(field);
+    }
+    lblMotion_ = makeLabel(tr("Motion"), body);
+    ppBtnMotion_ = new QComboBox(body);
+    fm::look::setVariant(ppBtnMotion_, fm::look::SheerVariant::PopUp2);
+    ppBtnMotion_->setAccessibleName(tr("Motion"));
+    ppBtnMotion_->setFocusPolicy(Qt::NoFocus);
+    btnSave_ = makeButton(tr("Save"), body);
+    btnDelete_ = makeButton(tr("Delete"), body);
+    btnMax_ = makeButton(tr("Max"), body);
+    btnMax_->setCheckable(true);
+    btnMax_->setAccessibleName(tr("Max"));
+    btnMaxHelp_ = makeButton(QStringLiteral("?"), body);
+    btnMaxHelp_->setAccessibleName(tr("What Max does"));
+    btnApplyMotionToAll_ = makeAllButton(kAskApplyMotionToAll, body);
+    btnApplyMotionDurationToAll_
+        = makeAllButton(tr("Would you like to apply the motion duration to all?"), body);
+    btnApplyMaxToAll_ = makeAllButton(kAskApplyMotionMaxToAll, body);
+    vCtrlMaxHelper_ = new MaxHelpViewController(this);
+
+    connect(ppBtnMotion_, &QComboBox::activated, this, &PhotoMotionViewController::motionChosen);
+    connect(btnSave_, &QPushButton::clicked, this, &PhotoMotionViewController::saveMotion);
+    connect(btnDelete_, &QPushButton::clicked, this, &PhotoMotionViewController::deleteMotion);
+    connect(btnMax_, &QPushButton::clicked, this, [this](bool on) {
+        if (logic_.maxChange(on) && oDelegate()) {
+            oDelegate()->updatePhotoMotionMax();
+        }
+        showValues();
+    });
+    connect(btnMaxHelp_, &QPushButton::clicked, this, &PhotoMotionViewController::maxHelp);
+    connect(btnApplyMotionToAll_, &QPushButton::clicked, this, &PhotoMotionViewController::applyMotionToAll);
+    connect(btnApplyMotionDurationToAll_, &QPushButton::clicked, this,
+        &PhotoMotionViewController::applyMotionDurationToAll);
+    connect(btnApplyMaxToAll_, &QPushButton::clicked, this, &PhotoMotionViewController::applyMaxToAll);
+    updateKenBurns();
+    showValues();
+    layoutControls();
+}
+
+PhotoMotionViewController::~PhotoMotionViewController() = default;
+
+void PhotoMotionViewController::updateKenBurns()
+{
+    const QSignalBlocker quiet(ppBtnMotion_);
+    ppBtnMotion_->clear();
+    ppBtnMotion_->addItems(kenBurns_.standardNames());
+    ppBtnMotion_->insertSeparator(ppBtnMotion_->count());
+    ppBtnMotion_->addItems(kenBurns_.userNames());
+    ppBtnMotion_->addItem(kMotionCustomName);
+}
+
+void PhotoMotionViewController::showValues()
+{
+    {
+        const QSignalBlocker quiet(ppBtnMotion_);
+        ppBtnMotion_->setCurrentIndex(ppBtnMotion_->findText(logic_.selectedTitle()));
+    }
+    timing_->showValues();
+    btnSave_->setEnabled(logic_.bIsSavable());
+    btnDelete_->setEnabled(logic_.bIsDeletable());
+    btnMax_->setChecked(logic_.maxOn());
+}
+
+void PhotoMotionViewController::startEdittingPhotoLineItem(const std::shared_ptr<PhotoLineItem>& item)
+{
+    OptionPanel::startEdittingPhotoLineItem(item);
+    if (isEditting()) {
+        logic_.startEditting(item);
+    }
+    showValues();
+}
+
+void PhotoMotionViewController::endEditting()
+{
+    endFieldEditing();
+    logic_.endEditting();
+    OptionPanel::endEditting();
+    showValues();
+}
+
+void PhotoMotionViewController::becomeCustomMotion()
+{
+    logic_.becomeCustomMotion();
+    showValues();
+}
+
+void PhotoMotionViewController::previewMotionInMotionCrop()
+{
+    endFieldEditing();
+    logic_.previewMotionInMotionCrop();
+}
+
+void PhotoMotionViewController::report(const std::optional<QVariantMap>& record)
+{
+    showValues();
+    if (record && oDelegate()) {
+        oDelegate()->updatePhotoMotionDic(*record);
+    }
+}
+
+void PhotoMotionViewController::motionChosen(int index)
+{
+    report(logic_.motionChange(ppBtnMotion_->itemText(index)));
+}
+
+void PhotoMotionViewController::saveMotion()
+{
+    if (!logic_.isEditting()) {
+        return;
+    }
+    MotionNameAsker* asker = nameAsker_ ? nameAsker_ : sheetAsker_.get();
+    const std::optional<QString> name = asker->askMotionName(this);
+    if (!name || !logic_.isEditting()) {
+        return;
+    }
+    const std::optional<QVariantMap> record = logic_.saveMotion(*name);
+    if (record) {
+        updateKenBurns();
+    }
+    report(record);
+}
+
+void PhotoMotionViewController::deleteMotion()
+{
+    const std::optional<QVariantMap> record = logic_.deleteMotion();
+    if (record) {
+        updateKenBurns();
+    }
+    report(record);
+}
+
+void PhotoMotionViewController::maxHelp()
+{
+    vCtrlMaxHelper_->showRelativeTo(btnMaxHelp_);
+}
+
+void PhotoMotionViewController::applyMotionToAll()
+{
+    logic_.applyMotionToAll(confirmation());
+}
+
+void PhotoMotionViewController::applyMotionDurationToAll()
+{
+    endFieldEditing();
+    logic_.applyMotionDurationToAll(confirmation());
+}
+
+void PhotoMotionViewController::applyMaxToAll()
+{
+    endFieldEditing();
+    logic_.applyMaxToAll(confirmation());
+}
+
+void PhotoMotionViewController::controlTextDidEndEditing(QLineEdit* field, const QString& savedText)
+{
+    MotionTimeField which;
+    if (!logic_.isEditting() || !timing_->fieldOf(field, &which)) {
+        return;
+    }
+    logic_.timing().textDidEndEditing(which, field->text(), savedText);
+    timing_->showValues();
+}
+
+void PhotoMotionViewController::resizeEvent(QResizeEvent* event)
+{
+    OptionPanel::resizeEvent(event);
+    layoutControls();
+}
+
+void PhotoMotionViewController::layoutControls()
+{
+    const QRect area = bodyContentRect();
+    const int right = area.right() + 1;
+    const int allLeft = right - kAllButtonWidth;
+    int y = timing_->layoutRows(area.left(), area.top(), area.width(), kAllButtonWidth + 6);
+    btnApplyMotionDurationToAll_->setGeometry(allLeft, area.top(), kAllButtonWidth, kRowHeight);
+    y += kRowSpacing;
+    lblMotion_->setGeometry(area.left(), y, kLabelWidth, kRowHeight);
+    const int deleteLeft = allLeft - 6 - 50;
+    const int saveLeft = deleteLeft - 4 - 44;
+    ppBtnMotion_->setGeometry(
+        area.left() + kLabelWidth, y - 1, saveLeft - 6 - area.left() - kLabelWidth, kRowHeight + 2);
+    btnSave_->setGeometry(saveLeft, y, 44, kRowHeight);
+    btnDelete_->setGeometry(deleteLeft, y, 50, kRowHeight);
+    btnApplyMotionToAll_->setGeometry(allLeft, y, kAllButtonWidth, kRowHeight);
+    y += kRowHeight + kRowSpacing;
+    btnMax_->setGeometry(area.left() + kLabelWidth, y, 54, kRowHeight);
+    btnMaxHelp_->setGeometry(area.left() + kLabelWidth + 58, y, 24, kRowHeight);
+    btnApplyMaxToAll_->setGeometry(allLeft, y, kAllButtonWidth, kRowHeight);
+}
