@@ -17,6 +17,7 @@
 #include "Fenmoor/Timeline/Edit/PhotoMotionViewController.h"
 #include "platform/foundation/PropertyList.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 

@@ -7,6 +7,11 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace {
+constexpr int kWidth = 260;
+constexpr int kMargin = 12;
+} // namespace
+
 MaxHelpViewController::MaxHelpViewController(QWidget* parent)
     : QFrame(parent, Qt::Popup)
 {
@@ -21,10 +26,12 @@ MaxHelpViewController::MaxHelpViewController(QWidget* parent)
     label->setFont(fm::look::uiFont(11));
     label->setPalette(pal);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     layout->addWidget(label);
-    setFixedWidth(260);
-    adjustSize();
+    // The wrapped text's own height at the pop-up's width.
+    const int textWidth = kWidth - 2 * kMargin;
+    label->setFixedWidth(textWidth);
+    setFixedSize(kWidth, label->heightForWidth(textWidth) + 2 * kMargin + 4);
 }
 
 QString MaxHelpViewController::helpText()
@@ -37,7 +44,6 @@ QString MaxHelpViewController::helpText()
 
 void MaxHelpViewController::showRelativeTo(QWidget* anchor)
 {
-    adjustSize();
     QPoint at = anchor ? anchor->mapToGlobal(QPoint(anchor->width() / 2 - width() / 2, anchor->height() + 2))
                        : QPoint();
     if (anchor && anchor->screen()) {

@@ -116,12 +116,14 @@ int MotionTimingControls::layoutRows(int left, int top, int width, int trailing)
         field->setGeometry(fieldLeft, y, kFieldWidth, kRowHeight);
     };
     sliderRow(lblDuration_, sldDuration_, edtDuraion_, top, trailing);
+    // The fades have no "All": their row runs to the right end.
     const int fadeY = top + step;
-    const int half = (width - trailing) / 2;
+    const int fadeOutField = left + width - kFieldWidth;
+    const int fadeOutLabel = left + kLabelWidth + kFieldWidth + 10;
     lblFadeIn_->setGeometry(left, fadeY, kLabelWidth, kRowHeight);
     edtFadeInDuration_->setGeometry(left + kLabelWidth, fadeY, kFieldWidth, kRowHeight);
-    lblFadeOut_->setGeometry(left + half + 4, fadeY, kLabelWidth - 10, kRowHeight);
-    edtFadeOutDuration_->setGeometry(left + width - trailing - kFieldWidth, fadeY, kFieldWidth, kRowHeight);
+    lblFadeOut_->setGeometry(fadeOutLabel, fadeY, std::max(20, fadeOutField - 4 - fadeOutLabel), kRowHeight);
+    edtFadeOutDuration_->setGeometry(fadeOutField, fadeY, kFieldWidth, kRowHeight);
     sliderRow(lblMotionEnd_, sldMotionEndAt_, edtMotionEndAt_, top + 2 * step, trailing);
     return top + 2 * step + kRowHeight;
 }

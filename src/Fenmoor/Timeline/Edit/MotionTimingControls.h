@@ -22,7 +22,7 @@ class SecondsSlider;
 namespace fm::panel {
 
 inline constexpr int kRowHeight = 22;
-inline constexpr int kRowSpacing = 6;
+inline constexpr int kRowSpacing = 5;
 inline constexpr int kLabelWidth = 66;
 inline constexpr int kFieldWidth = 50;
 inline constexpr int kAllButtonWidth = 38;
@@ -51,7 +51,7 @@ public:
     // Shows the logic's values (quietly).
     void showValues();
     // The three rows from `top` across `left`..`left + width`, with `trailing` pixels
-    // kept free at the right end of the duration row; the bottom of the last row.
+    // kept free at the right end of the two slider rows; the bottom of the last row.
     int layoutRows(int left, int top, int width, int trailing);
     void setEnabled(bool enabled);
 

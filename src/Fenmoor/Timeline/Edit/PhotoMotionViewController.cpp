@@ -8,6 +8,7 @@
 #include "Fenmoor/Timeline/Edit/MotionTimingControls.h"
 #include "Fenmoor/Timeline/Edit/Panel/DisplayViews.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,9 +46,9 @@ PhotoMotionViewController::PhotoMotionViewController(QWidget* parent)
     ppBtnMotion_->setFocusPolicy(Qt::NoFocus);
     btnSave_ = makeButton(tr("Save"), body);
     btnDelete_ = makeButton(tr("Delete"), body);
-    btnMax_ = makeButton(tr("Max"), body);
-    btnMax_->setCheckable(true);
-    btnMax_->setAccessibleName(tr("Max"));
+    btnMax_ = new QCheckBox(tr("Max"), body);
+    fm::look::setVariant(btnMax_, fm::look::SheerVariant::Checkbox);
+    btnMax_->setFocusPolicy(Qt::NoFocus);
     btnMaxHelp_ = makeButton(QStringLiteral("?"), body);
     btnMaxHelp_->setAccessibleName(tr("What Max does"));
     btnApplyMotionToAll_ = makeAllButton(kAskApplyMotionToAll, body);
@@ -59,7 +60,7 @@ PhotoMotionViewController::PhotoMotionViewController(QWidget* parent)
     connect(ppBtnMotion_, &QComboBox::activated, this, &PhotoMotionViewController::motionChosen);
     connect(btnSave_, &QPushButton::clicked, this, &PhotoMotionViewController::saveMotion);
     connect(btnDelete_, &QPushButton::clicked, this, &PhotoMotionViewController::deleteMotion);
-    connect(btnMax_, &QPushButton::clicked, this, [this](bool on) {
+    connect(btnMax_, &QCheckBox::clicked, this, [this](bool on) {
         if (logic_.maxChange(on) && oDelegate()) {
             oDelegate()->updatePhotoMotionMax();
         }
@@ -212,17 +213,17 @@ void PhotoMotionViewController::layoutControls()
     const int allLeft = right - kAllButtonWidth;
     int y = timing_->layoutRows(area.left(), area.top(), area.width(), kAllButtonWidth + 6);
     btnApplyMotionDurationToAll_->setGeometry(allLeft, area.top(), kAllButtonWidth, kRowHeight);
+    // The named motions: the pop-up across the row, Save and Delete under it, then Max.
     y += kRowSpacing;
     lblMotion_->setGeometry(area.left(), y, kLabelWidth, kRowHeight);
-    const int deleteLeft = allLeft - 6 - 50;
-    const int saveLeft = deleteLeft - 4 - 44;
-    ppBtnMotion_->setGeometry(
-        area.left() + kLabelWidth, y - 1, saveLeft - 6 - area.left() - kLabelWidth, kRowHeight + 2);
-    btnSave_->setGeometry(saveLeft, y, 44, kRowHeight);
-    btnDelete_->setGeometry(deleteLeft, y, 50, kRowHeight);
+    const int controlsLeft = area.left() + kLabelWidth;
+    ppBtnMotion_->setGeometry(controlsLeft, y - 1, allLeft - 6 - controlsLeft, kRowHeight + 2);
     btnApplyMotionToAll_->setGeometry(allLeft, y, kAllButtonWidth, kRowHeight);
     y += kRowHeight + kRowSpacing;
-    btnMax_->setGeometry(area.left() + kLabelWidth, y, 54, kRowHeight);
-    btnMaxHelp_->setGeometry(area.left() + kLabelWidth + 58, y, 24, kRowHeight);
+    btnSave_->setGeometry(controlsLeft, y, 56, kRowHeight);
+    btnDelete_->setGeometry(controlsLeft + 60, y, 62, kRowHeight);
+    y += kRowHeight + kRowSpacing;
+    btnMax_->setGeometry(controlsLeft, y, 60, kRowHeight);
+    btnMaxHelp_->setGeometry(controlsLeft + 64, y, 24, kRowHeight);
     btnApplyMaxToAll_->setGeometry(allLeft, y, kAllButtonWidth, kRowHeight);
 }

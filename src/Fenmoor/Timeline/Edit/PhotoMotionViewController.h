@@ -21,6 +21,7 @@
 class MaxHelpViewController;
 class MotionNameAsker;
 class MotionTimingControls;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -45,7 +46,7 @@ public:
     QComboBox* ppBtnMotion() const { return ppBtnMotion_; }
     QPushButton* btnSave() const { return btnSave_; }
     QPushButton* btnDelete() const { return btnDelete_; }
-    QPushButton* btnMax() const { return btnMax_; }
+    QCheckBox* btnMax() const { return btnMax_; }
     QPushButton* btnMaxHelp() const { return btnMaxHelp_; }
     QPushButton* btnApplyMotionToAll() const { return btnApplyMotionToAll_; }
     QPushButton* btnApplyMotionDurationToAll() const { return btnApplyMotionDurationToAll_; }
@@ -80,7 +81,7 @@ private:
     QComboBox* ppBtnMotion_;
     QPushButton* btnSave_;
     QPushButton* btnDelete_;
-    QPushButton* btnMax_;
+    QCheckBox* btnMax_;
     QPushButton* btnMaxHelp_;
     QPushButton* btnApplyMotionToAll_;
     QPushButton* btnApplyMotionDurationToAll_;

@@ -120,15 +120,14 @@ void TransitionViewController::resizeEvent(QResizeEvent* event)
 
 void TransitionViewController::layoutControls()
 {
-    // The chooser's tile at the left of its row, its pop-up beside the tile's top, and the
-    // template's "All" under the pop-up.
-    if (SinglePreviewController* chooser = vCtrlSinglePreviewController()) {
-        const QRect pop = chooser->ppBtnQuartzItems()->geometry().translated(chooser->pos());
-        btnApplyToAll_->setGeometry(
-            pop.right() + 1 - kAllButtonWidth, pop.bottom() + 8, kAllButtonWidth, kRowHeight);
-    }
+    // The template's "All" under the chooser's pop-up (beside the tile's top, 24 high), in
+    // the column of the other two.
     const QRect area = bodyContentRect();
     const int right = area.right() + 1;
+    if (SinglePreviewController* chooser = vCtrlSinglePreviewController()) {
+        btnApplyToAll_->setGeometry(
+            right - kAllButtonWidth, chooser->y() + 24 + 10, kAllButtonWidth, kRowHeight);
+    }
     int y = area.top();
     lblDuration_->setGeometry(area.left(), y, kLabelWidth, kRowHeight);
     const int fieldLeft = right - kAllButtonWidth - 6 - kFieldWidth;
