@@ -20,6 +20,7 @@
 #include "Fenmoor/Timeline/Edit/TransitionItem.h"
 #include "Fenmoor/Timeline/Edit/TransitionViewController.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
@@ -32,7 +33,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -142,16 +142,26 @@ TEST_F(PanelsScenario, TransitionAndUserMotionFromTheMainWindowSurviveAQuit)
 {
     ASSERT_TRUE(show.launch());
     ASSERT_TRUE(show.importPhotos(photos));
-    const double lengthBefore = window().getVideoLength();
     std::vector<PhotoCellWidget*> cells = cellsFromTheLeft();
     ASSERT_EQ(cells.size(), 3u);
     const std::shared_ptr<PhotoLineItem> second = cells[1]->cell()->photoLineItem();
     ASSERT_TRUE(second);
-    const double transitionBefore = second->transitionDuration();
 
+    // The import gives each clip a transition of its own choosing; photo 2's is switched
+    // off first, so that the change to 2.0 S is the same in every run.
     editClip(cells[1]);
     auto& transition = panel<TransitionViewController>(PanelKind::Transition);
     ASSERT_TRUE(transition.isEditting());
+    if (transition.btnUsingTransition()->isChecked()) {
+        transition.btnUsingTransition()->click();
+    }
+    ASSERT_FALSE(second->oTransitionItem()->bBeUsed());
+    window().changeTheProject();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window().pendingChanges() == 0; }, 5000));
+    const double lengthBefore = window().getVideoLength();
+    const double transitionBefore = second->transitionDuration();
+    EXPECT_EQ(transitionBefore, 0.0);
+
     QComboBox* templates = transition.vCtrlSinglePreviewController()->ppBtnQuartzItems();
     const int circle = templates->findText(QStringLiteral("Circle Close"));
     ASSERT_GE(circle, 0) << "no Circle Close in the transition chooser";
@@ -165,8 +175,9 @@ TEST_F(PanelsScenario, TransitionAndUserMotionFromTheMainWindowSurviveAQuit)
     QTest::keyClick(duration, Qt::Key_Return);
     EXPECT_EQ(duration->text(), "2.0S");
     EXPECT_DOUBLE_EQ(second->oTransitionItem()->dDuration(), 2.0);
+    EXPECT_TRUE(second->oTransitionItem()->bBeUsed()) << "a chosen template switches the transition on";
     const double transitionChange = second->transitionDuration() - transitionBefore;
-    ASSERT_GT(std::abs(transitionChange), 0.5) << "the edit must change the movie's length to be seen";
+    EXPECT_DOUBLE_EQ(transitionChange, 2.0);
 
     auto& motion = panel<PhotoMotionViewController>(PanelKind::Motion);
     NameIs mine(QStringLiteral("Mine"));
