@@ -1,8 +1,7 @@
 #pragma once
 // OptionStack: the rules of the option panel host, without widgets: the ten option panels
-// (their titles and open heights), the panel set of each
-// ItemEditType in stacking order (also the order they are started and ended in), and
-// how a set is stacked.
+// (their titles and open heights), the panel set of each ItemEditType in stacking order
+// (also the order they are started and ended in), and how a set is stacked.
 //
 // Stacking is y-up in the host's content view: the content is as high as the panels'
 // heights together, and at least as high as the visible area (cut to whole points); the
