@@ -5,6 +5,7 @@
 #include "Fenmoor/Library/QuartzPreviewController.h"
 #include "Fenmoor/Shell/EditCoordinator.h"
 #include "Fenmoor/Shell/EditWindow.h"
+#include "Fenmoor/Template/TextEditViewController.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemText.h"
 #include "Fenmoor/Timeline/Common/SlideLineItem.h"
@@ -454,7 +455,7 @@ TEST(CoordinationWithTheHost, APickedTransitionReachesTheClipAndItsThumbnail)
     QuartzPreviewController library(shippedCatalogue());
     ItemEditViewController host(&library);
     MotionCropEditorPlaceholder motion;
-    TextPlacementEditorPlaceholder text;
+    TextEditViewController text;
     AudioClipEditorPlaceholder audio;
     EditCoordinator edit(
         EditCoordinator::Parts {&window, &host, &motion, &text, &audio, &asker, shippedCatalogue()});
