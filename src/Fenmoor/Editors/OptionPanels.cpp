@@ -1,6 +1,8 @@
 #include "Fenmoor/Editors/OptionPanels.h"
 
 #include "Fenmoor/Editors/OptionPanel.h"
+#include "Fenmoor/Timeline/Edit/TemplateViewController.h"
+#include "Fenmoor/Timeline/Edit/TextViewControllers.h"
 
 namespace fm::editors {
 
@@ -26,16 +28,16 @@ OptionPanel* makeOptionPanel(PanelKind kind, QWidget* parent)
         break;
 
     case PanelKind::PhotoText:
-        break;
+        return new PhotoTextViewController(parent);
 
     case PanelKind::TextMotion:
         break;
 
     case PanelKind::NormalText:
-        break;
+        return new NormalTextViewController(parent);
 
     case PanelKind::Template:
-        break;
+        return new TemplateViewController(parent);
     }
     return new OptionPanel(kind, parent);
 }
