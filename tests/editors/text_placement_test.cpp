@@ -86,18 +86,19 @@ std::shared_ptr<TextLineItem> clipWith(const QString& text, double size, double 
     return clip;
 }
 
-void sendMouse(QWidget* w, QEvent::Type type, QPointF local, Qt::MouseButtons buttons)
+// A mouse event at a point of the window (the box moves under the mouse while dragging).
+void sendMouse(QWidget* w, QEvent::Type type, QPointF scene, Qt::MouseButtons buttons)
 {
-    const QPointF scene = w->mapTo(w->window(), local);
+    const QPointF local = w->mapFrom(w->window(), scene);
     QMouseEvent e(type, local, scene, w->mapToGlobal(local),
         type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }
 
-// A drag of the box by (dx, dy) y-down pixels, from its middle.
+// A drag of the box by (dx, dy) y-down pixels, from its middle, in two steps.
 void dragBox(QWidget* box, double dx, double dy)
 {
-    const QPointF from(box->width() / 2.0, box->height() / 2.0);
+    const QPointF from = box->mapTo(box->window(), QPointF(box->width() / 2.0, box->height() / 2.0));
     sendMouse(box, QEvent::MouseButtonPress, from, Qt::LeftButton);
     sendMouse(box, QEvent::MouseMove, from + QPointF(dx / 2, dy / 2), Qt::LeftButton);
     sendMouse(box, QEvent::MouseMove, from + QPointF(dx, dy), Qt::LeftButton);
@@ -144,9 +145,11 @@ TEST(TextEditViewController, LoadsTheClipAtItsPositionAndDragsWriteTheEdges)
     EXPECT_DOUBLE_EQ(clip->dPositionX(), 0.0);
     EXPECT_EQ(changed.count(), 4); // each drag step writes
 
-    // Arrows move by a point; another key re-clamps and rewrites the same.
+    // A drag inside the range moves the box by the mouse's distance (y-down to y-up).
+    const YRect atCorner = box.yFrame();
     dragBox(&box, 300, 200);
     const YRect before = box.yFrame();
+    EXPECT_EQ(before, atCorner.offsetBy(300, -200));
     QTest::keyClick(&box, Qt::Key_Right);
     QTest::keyClick(&box, Qt::Key_Down);
     EXPECT_EQ(box.yFrame(), before.offsetBy(1, -1));
