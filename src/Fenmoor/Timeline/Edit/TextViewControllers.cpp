@@ -25,6 +25,7 @@ constexpr int kMargin = 12;
 constexpr int kRow = 24;
 constexpr int kRowGap = 10;
 constexpr int kLabelWidth = 44;
+constexpr int kSizeValueWidth = 30;
 
 QLabel* bodyLabel(const QString& text, QWidget* parent)
 {
@@ -72,10 +73,13 @@ TextPanelController::TextPanelController(
         sldFontSize_ = new QSlider(Qt::Horizontal, body);
         sldFontSize_->setAccessibleName(QStringLiteral("Font size"));
         sldFontSize_->setRange(kMinFontSize, kMaxFontSize);
+        sizeValue_ = bodyLabel(QString(), body);
+        sizeValue_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         // Only the person's moves change the size: a stored size the slider cannot show
         // is kept until then.
         connect(sldFontSize_, &QSlider::valueChanged, this, [this](int points) {
             fontSize_ = points;
+            showSize();
             updateItem();
         });
     }
@@ -112,7 +116,8 @@ void TextPanelController::layoutBody()
     y += kRow + kRowGap;
     if (sldFontSize_) {
         sizeLabel_->setGeometry(kMargin, y, kLabelWidth, kRow);
-        sldFontSize_->setGeometry(fieldX, y, fieldW, kRow);
+        sldFontSize_->setGeometry(fieldX, y, fieldW - kSizeValueWidth - 4, kRow);
+        sizeValue_->setGeometry(fieldX + fieldW - kSizeValueWidth, y, kSizeValueWidth, kRow);
         y += kRow + kRowGap;
     }
     colorLabel_->setGeometry(kMargin, y, kLabelWidth, kRow);
@@ -130,6 +135,13 @@ void TextPanelController::selectFont(const QString& name)
     ppBtnFontName_->setCurrentIndex(at);
 }
 
+void TextPanelController::showSize()
+{
+    if (sizeValue_) {
+        sizeValue_->setText(QString::number(std::lround(std::clamp(fontSize_, 0.0, 1e6))));
+    }
+}
+
 void TextPanelController::startEdittingTextItem(const std::shared_ptr<TextItem>& item)
 {
     OptionPanel::startEdittingTextItem(item);
@@ -143,6 +155,7 @@ void TextPanelController::startEdittingTextItem(const std::shared_ptr<TextItem>&
     if (sldFontSize_) {
         const QSignalBlocker quiet(sldFontSize_);
         sldFontSize_->setValue(static_cast<int>(std::lround(std::clamp(v.fontSize, 0.0, 1e6))));
+        showSize();
     }
     clwlFontColor_->setColor(v.color);
     // Typing goes straight into the text.

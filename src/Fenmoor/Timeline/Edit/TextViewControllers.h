@@ -48,6 +48,7 @@ private:
     void contentEdited(const QString& text);
     void selectFont(const QString& name);
     void layoutBody();
+    void showSize();
 
     fm::panel::TextPanelLogic logic_;
     double fontSize_ = 0;
@@ -57,6 +58,7 @@ private:
     QSlider* sldFontSize_ = nullptr;
     QLabel* fontLabel_ = nullptr;
     QLabel* sizeLabel_ = nullptr;
+    QLabel* sizeValue_ = nullptr; // the size in points, beside the slider
     QLabel* colorLabel_ = nullptr;
 };
 
