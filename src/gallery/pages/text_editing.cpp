@@ -1,10 +1,13 @@
 // Editing a title: the text placement editor over a still frame (centred, moved low and
-// left, a long text), and the text panels of a text clip and a text card and the text
-// template panel, open and collapsed, with the font menu open.
+// left, a long text, at the edge of its range), the text panels of a text clip and a
+// text card and the text template panel, open and collapsed, with the font menu open,
+// and the main window editing a show's title.
 #include "gallery/Gallery.h"
+#include "support/widgets/show_window.h"
 
 #include "Fenmoor/Library/QuartzPreviewController.h"
 #include "Fenmoor/Library/SinglePreviewController.h"
+#include "Fenmoor/Shell/TimelinePorts.h"
 #include "Fenmoor/Template/TextEditViewController.h"
 #include "Fenmoor/Timeline/Common/TextLineItem.h"
 #include "Fenmoor/Timeline/Edit/Panel/TopTitleView.h"
@@ -18,6 +21,7 @@
 #include <QComboBox>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -142,7 +146,51 @@ void textPanels(fm::gallery::Shots& shots)
     }
 }
 
+// The launched application editing the title of a show: the text editor over the play
+// area, the text panels in the media panel's place.
+void inTheWindow(fm::gallery::Shots& shots)
+{
+    const QString name = QStringLiteral("main-window-text-editing");
+    QTemporaryDir scratch;
+    const QStringList photos
+        = fmtest::makePhotos(scratch.filePath(QStringLiteral("media")), 2, QSize(640, 480));
+    fmtest::ShowWindow show(scratch.path());
+    if (photos.isEmpty() || !show.launch() || !show.importPhotos(photos) || !show.addText()) {
+        shots.fail(name, QStringLiteral("the show could not be made"));
+        return;
+    }
+    MainWndController& window = show.window();
+    window.resize(MainWndController::kLargeWidth, MainWndController::kLargeHeight);
+    QWidget* track = window.tracks().text->view();
+    QWidget* clip = nullptr;
+    for (int x = 10; x < track->width() && !clip; x += 10) {
+        if (QWidget* c = track->childAt(x, track->height() / 2); c && c != track) {
+            clip = c;
+        }
+    }
+    if (!clip) {
+        shots.fail(name, QStringLiteral("no text clip"));
+        return;
+    }
+    QTest::mouseClick(clip, Qt::LeftButton, {}, QPoint(clip->width() / 2, clip->height() / 2));
+    if (!QTest::qWaitFor([&] { return window.chooseTextItemData() != nullptr; }, 5000)) {
+        shots.fail(name, QStringLiteral("the clip was not chosen"));
+        return;
+    }
+    fmtest::spinFor(500);
+    window.editISelectItem();
+    auto* editor = window.findChild<TextEditViewController*>();
+    if (!editor || !QTest::qWaitFor([&] { return editor->isVisible(); }, 5000)
+        || !fmtest::drainWorkThread()) {
+        shots.fail(name, QStringLiteral("the text editor did not open"));
+        return;
+    }
+    shots.shot(name, &window);
+    window.editISelectItem();
+}
+
 } // namespace
 
 FM_GALLERY_PAGE(QStringLiteral("editors-text-editor"), textEditor);
 FM_GALLERY_PAGE(QStringLiteral("editors-text-panels"), textPanels);
+FM_GALLERY_PAGE(QStringLiteral("text-editing-main-window"), inTheWindow);
