@@ -5,16 +5,22 @@
 #include "Fenmoor/Library/QuartzPreviewController.h"
 #include "Fenmoor/Shell/EditCoordinator.h"
 #include "Fenmoor/Shell/EditWindow.h"
+#include "Fenmoor/Template/EditTextView.h"
+#include "Fenmoor/Template/TextEditViewController.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemText.h"
 #include "Fenmoor/Timeline/Common/SlideLineItem.h"
 #include "Fenmoor/Timeline/Common/TextLineItem.h"
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
+#include "Fenmoor/Timeline/Edit/TemplateViewController.h"
+#include "Fenmoor/Timeline/Edit/TextViewControllers.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
 #include "support/widgets/ui_fakes.h"
 #include "support/widgets/widget_test_support.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QSlider>
 
 // Readable failures.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -454,7 +460,7 @@ TEST(CoordinationWithTheHost, APickedTransitionReachesTheClipAndItsThumbnail)
     QuartzPreviewController library(shippedCatalogue());
     ItemEditViewController host(&library);
     MotionCropEditorPlaceholder motion;
-    TextPlacementEditorPlaceholder text;
+    TextEditViewController text;
     AudioClipEditorPlaceholder audio;
     EditCoordinator edit(
         EditCoordinator::Parts {&window, &host, &motion, &text, &audio, &asker, shippedCatalogue()});
@@ -479,6 +485,56 @@ TEST(CoordinationWithTheHost, APickedTransitionReachesTheClipAndItsThumbnail)
     EXPECT_FALSE(motion.isVisible());
     EXPECT_FALSE(photo->imgTransitionThumb().isNull());
     EXPECT_TRUE(log.contains(QStringLiteral("relayout")));
+}
+
+// The real host and text editor on a text clip: typing in the text panel shows at once
+// in the text editor; a template picked in the template panel reaches the clip, and the
+// panel starts again on the same clip with the template's durations.
+TEST(CoordinationWithTheHost, TypingShowsInTheTextEditorAndAPickedTemplateRestartsThePanel)
+{
+    Log log;
+    FakeWindow window(log);
+    fmtest::FakeAsker asker;
+    QuartzPreviewController library(shippedCatalogue());
+    ItemEditViewController host(&library);
+    MotionCropEditorPlaceholder motion;
+    QWidget playArea;
+    playArea.resize(640, 360);
+    TextEditViewController text(&playArea);
+    AudioClipEditorPlaceholder audio;
+    EditCoordinator edit(
+        EditCoordinator::Parts {&window, &host, &motion, &text, &audio, &asker, shippedCatalogue()});
+    host.setODelegate(&edit);
+    edit.displaySizeDidChange(QSizeF(1280, 720));
+    auto clip = TextLineItem::itemWithText(QStringLiteral("Hi"));
+    window.textClip = clip;
+    edit.chooseItemTypeSettled(3);
+    edit.editItem();
+    ASSERT_TRUE(edit.isEditing());
+    ASSERT_EQ(text.oTextLineItem(), clip);
+    const int shortWidth = text.vEditTextView()->width();
+
+    auto* panel = dynamic_cast<NormalTextViewController*>(host.panel(fm::editors::PanelKind::NormalText));
+    ASSERT_NE(panel, nullptr);
+    QTest::keyClick(panel->edtContent(), Qt::Key_End);
+    QTest::keyClicks(panel->edtContent(), QStringLiteral(" there"));
+    EXPECT_EQ(text.vEditTextView()->strTexts, QStringLiteral("Hi there"));
+    EXPECT_GT(text.vEditTextView()->width(), shortWidth);
+
+    auto* templates = dynamic_cast<TemplateViewController*>(host.panel(fm::editors::PanelKind::Template));
+    ASSERT_NE(templates, nullptr);
+    templates->sldMoveInDuration()->setValue(30);
+    QComboBox* box = templates->vCtrlSinglePreviewController()->ppBtnQuartzItems();
+    const int fade = box->findText(QStringLiteral("Fade"));
+    ASSERT_GE(fade, 0) << box->itemText(0).toStdString();
+    emit box->activated(fade);
+    EXPECT_EQ(clip->templateName(), QStringLiteral("Fade.qtz"));
+    EXPECT_EQ(templates->editedModel(), std::static_pointer_cast<void>(clip->oTemplateItem()));
+    EXPECT_DOUBLE_EQ(clip->oTemplateItem()->dMoveInDuration(), 1.0);
+    EXPECT_EQ(templates->edtMoveInDuration()->text(), QStringLiteral("1.0S"));
+    edit.editItem();
+    EXPECT_FALSE(edit.isEditing());
+    EXPECT_EQ(clip->textContent(), QStringLiteral("Hi there"));
 }
 
 } // namespace

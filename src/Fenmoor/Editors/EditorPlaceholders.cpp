@@ -64,20 +64,6 @@ void MotionCropEditorPlaceholder::endEditting()
     setEdited(nullptr);
 }
 
-TextPlacementEditorPlaceholder::TextPlacementEditorPlaceholder(QWidget* parent)
-    : EditorPlaceholder(tr("The text editor"), tr("the title typed and placed over the picture"), parent)
-{ }
-
-void TextPlacementEditorPlaceholder::startEdittingTextLineItem(const std::shared_ptr<TextLineItem>& clip)
-{
-    setEdited(clip);
-}
-
-void TextPlacementEditorPlaceholder::endEditting()
-{
-    setEdited(nullptr);
-}
-
 AudioClipEditorPlaceholder::AudioClipEditorPlaceholder(QWidget* parent)
     : EditorPlaceholder(
         tr("The audio editor"), tr("the clip's trim, fades and volume, with a player"), parent)

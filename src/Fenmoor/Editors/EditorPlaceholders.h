@@ -47,17 +47,6 @@ private:
     int enumEditFunctionType_ = 0;
 };
 
-class TextPlacementEditorPlaceholder : public EditorPlaceholder, public TextPlacementEditor {
-    Q_OBJECT
-public:
-    explicit TextPlacementEditorPlaceholder(QWidget* parent = nullptr);
-    void startEdittingTextLineItem(const std::shared_ptr<TextLineItem>& clip) override;
-    void endEditting() override;
-    void updateBackgroundImage(const QImage&) override { }
-    void updateTextContent() override { }
-    void updateDisplaySize(const QSizeF&) override { }
-};
-
 class AudioClipEditorPlaceholder : public EditorPlaceholder, public AudioClipEditor {
     Q_OBJECT
 public:

@@ -2,7 +2,9 @@
 
 #include "Fenmoor/Editors/OptionPanel.h"
 #include "Fenmoor/Timeline/Edit/PhotoMotionViewController.h"
+#include "Fenmoor/Timeline/Edit/TemplateViewController.h"
 #include "Fenmoor/Timeline/Edit/TextMotionViewController.h"
+#include "Fenmoor/Timeline/Edit/TextViewControllers.h"
 #include "Fenmoor/Timeline/Edit/TransitionViewController.h"
 
 namespace fm::editors {
@@ -29,16 +31,16 @@ OptionPanel* makeOptionPanel(PanelKind kind, QWidget* parent)
         break;
 
     case PanelKind::PhotoText:
-        break;
+        return new PhotoTextViewController(parent);
 
     case PanelKind::TextMotion:
         return new TextMotionViewController(parent);
 
     case PanelKind::NormalText:
-        break;
+        return new NormalTextViewController(parent);
 
     case PanelKind::Template:
-        break;
+        return new TemplateViewController(parent);
     }
     return new OptionPanel(kind, parent);
 }

@@ -25,6 +25,7 @@
 #include "Fenmoor/Source/View/Services/QtColorChooser.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
 #include "Fenmoor/Source/WndController/RecordAudioWndController.h"
+#include "Fenmoor/Template/TextEditViewController.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
 #include "platform/foundation/SharedState.h"
 
@@ -241,7 +242,7 @@ void MainWndController::buildLayout()
     // The option panel host shares the media area; the editors lie over the play area.
     quartz_ = new QuartzPreviewController(renderController_, nullptr);
     motionEditor_ = new MotionCropEditorPlaceholder(vPlayAreaBackView_);
-    textEditor_ = new TextPlacementEditorPlaceholder(vPlayAreaBackView_);
+    textEditor_ = new TextEditViewController(vPlayAreaBackView_);
     audioEditor_ = new AudioClipEditorPlaceholder(vMediaBrowserBackView_);
     mediaStack->addWidget(audioEditor_);
     itemEdit_ = new ItemEditViewController(quartz_, nullptr, vMediaBrowserBackView_);

@@ -59,7 +59,7 @@ class QScrollArea;
 class QuartzPreviewController;
 class RecordAudioWndController;
 class RenderController;
-class TextPlacementEditorPlaceholder;
+class TextEditViewController;
 class TextPlayControl;
 class WndTitleBackView;
 
@@ -365,7 +365,7 @@ private:
     QuartzPreviewController* quartz_ = nullptr;
     ItemEditViewController* itemEdit_ = nullptr;
     MotionCropEditorPlaceholder* motionEditor_ = nullptr;
-    TextPlacementEditorPlaceholder* textEditor_ = nullptr;
+    TextEditViewController* textEditor_ = nullptr;
     AudioClipEditorPlaceholder* audioEditor_ = nullptr;
     QAction* saveAction_ = nullptr;
     QAction* quitAction_ = nullptr;
