@@ -1,7 +1,11 @@
 #include "Fenmoor/Editors/OptionPanels.h"
 
 #include "Fenmoor/Editors/OptionPanel.h"
+#include "Fenmoor/Timeline/Edit/FilterViewController.h"
+#include "Fenmoor/Timeline/Edit/MaskViewController.h"
 #include "Fenmoor/Timeline/Edit/PhotoMotionViewController.h"
+#include "Fenmoor/Timeline/Edit/SlideshowBGViewController.h"
+#include "Fenmoor/Timeline/Edit/SlideshowViewController.h"
 #include "Fenmoor/Timeline/Edit/TemplateViewController.h"
 #include "Fenmoor/Timeline/Edit/TextMotionViewController.h"
 #include "Fenmoor/Timeline/Edit/TextViewControllers.h"
@@ -19,16 +23,16 @@ OptionPanel* makeOptionPanel(PanelKind kind, QWidget* parent)
         return new TransitionViewController(parent);
 
     case PanelKind::Filter:
-        break;
+        return new FilterViewController(parent);
 
     case PanelKind::Mask:
-        break;
+        return new MaskViewController(parent);
 
     case PanelKind::Slideshow:
-        break;
+        return new SlideshowViewController(parent);
 
     case PanelKind::Background:
-        break;
+        return new SlideshowBGViewController(parent);
 
     case PanelKind::PhotoText:
         return new PhotoTextViewController(parent);

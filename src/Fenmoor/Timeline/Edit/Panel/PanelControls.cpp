@@ -1,0 +1,73 @@
+#include "PanelControls.h"
+
+#include "Fenmoor/Source/View/Look/LookFonts.h"
+
+#include <cmath>
+
+PanelSlider::PanelSlider(int steps, QWidget* parent)
+    : QSlider(Qt::Horizontal, parent)
+    , steps_(std::max(1, steps))
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void PanelSlider::setRangeF(double min, double max)
+{
+    setRange(positionOf(min), positionOf(max));
+}
+
+int PanelSlider::positionOf(double value) const
+{
+    return static_cast<int>(std::lround(value * steps_));
+}
+
+void PanelSlider::setValueF(double value)
+{
+    setValue(positionOf(value));
+}
+
+PanelField::PanelField(QWidget* parent)
+    : QLineEdit(parent)
+{
+    setFont(fm::look::uiFont(11));
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void PanelField::showText(const QString& text)
+{
+    setText(text);
+    saved_ = text;
+}
+
+void PanelField::focusInEvent(QFocusEvent* event)
+{
+    saved_ = text();
+    QLineEdit::focusInEvent(event);
+}
+
+namespace {
+
+void whiteText(QWidget* w)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, Qt::white);
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    w->setPalette(pal);
+    w->setFont(fm::look::uiFont(11));
+}
+
+} // namespace
+
+QLabel* panelLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    whiteText(label);
+    return label;
+}
+
+QCheckBox* panelCheckBox(const QString& text, QWidget* parent)
+{
+    auto* box = new QCheckBox(text, parent);
+    whiteText(box);
+    return box;
+}
