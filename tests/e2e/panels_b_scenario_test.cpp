@@ -1,0 +1,199 @@
+// The filter and mask panels in the whole application: on a project of three photos,
+// photo 2 is chosen on the track and edited through the window's Edit button: its
+// saturation typed down to 0 % and its mask typed to the right half of the 1280 x 720
+// output. The preview frame then shows the clip grey and black on its left; so does the
+// exported movie (its frames read by ffmpeg, not by the code under test) once the
+// clip's transition is over; after a save, Quit and a new start the clip keeps both.
+#include "support/widgets/show_window.h"
+
+#include "Fenmoor/Editors/ItemEditViewController.h"
+#include "Fenmoor/Shell/EditCoordinator.h"
+#include "Fenmoor/Source/ExportController/ExportWndController.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoItemView.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
+#include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
+#include "Fenmoor/Source/WndController/MainWnd/PlayShowWidget.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
+#include "Fenmoor/Timeline/Common/TimelineServices.h"
+#include "Fenmoor/Timeline/Edit/FilterItem.h"
+#include "Fenmoor/Timeline/Edit/FilterViewController.h"
+#include "Fenmoor/Timeline/Edit/MaskItem.h"
+#include "Fenmoor/Timeline/Edit/MaskViewController.h"
+#include "Fenmoor/Timeline/Edit/Panel/PanelControls.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using fm::editors::PanelKind;
+
+void type(QLineEdit* field, const QString& text)
+{
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+// What a frame shows at a point of its left and right halves (a quarter and three
+// quarters across, at mid height).
+struct Halves {
+    QRgb left = 0;
+    QRgb right = 0;
+};
+Halves halvesOf(const QImage& frame)
+{
+    const int y = frame.height() / 2;
+    return {frame.pixel(frame.width() / 4, y), frame.pixel(frame.width() * 3 / 4, y)};
+}
+
+// Grey: R, G and B within 4 of each other, and not black.
+::testing::AssertionResult isGrey(QRgb p)
+{
+    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+    if (std::max({r, g, b}) - std::min({r, g, b}) <= 4 && std::max({r, g, b}) > 24) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "rgb(" << r << ", " << g << ", " << b << ") is not grey";
+}
+::testing::AssertionResult isBlack(QRgb p)
+{
+    if (qRed(p) <= 12 && qGreen(p) <= 12 && qBlue(p) <= 12) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+        << "rgb(" << qRed(p) << ", " << qGreen(p) << ", " << qBlue(p) << ") is not black";
+}
+
+class PanelsScenario : public ::testing::Test {
+protected:
+    QTemporaryDir scratch;
+    fmtest::ShowWindow show {scratch.path()};
+    QStringList photos;
+
+    void SetUp() override
+    {
+        photos = fmtest::makePhotos(scratch.filePath("media"), 3, QSize(640, 480));
+        ASSERT_EQ(photos.size(), 3);
+    }
+    MainWndController& window() const { return show.window(); }
+
+    // The clip of the second block, and where that block starts and how long it is.
+    struct Clip {
+        std::shared_ptr<PhotoLineItemImage> item;
+        float start = 0;
+        float duration = 0;
+    };
+    Clip secondClip() const
+    {
+        const auto blocks = window().tracks().photo->trackBlocks()->snapshot();
+        if (!blocks || blocks->size() < 2) {
+            return {};
+        }
+        return {std::dynamic_pointer_cast<PhotoLineItemImage>((*blocks)[1].view->playData_()),
+            (*blocks)[0].fSlideDuration_, (*blocks)[1].fSlideDuration_};
+    }
+    // A time well after the clip's transition into it.
+    static float afterTransition(const Clip& clip) { return clip.start + clip.duration * 0.85f; }
+
+    PhotoCellWidget* cellOf(const PhotoLineItem* item) const
+    {
+        for (PhotoCellWidget* w : window().tracks().photo->view()->findChildren<PhotoCellWidget*>()) {
+            if (w->cell() && w->cell()->photoLineItem().get() == item) {
+                return w;
+            }
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(PanelsScenario, AGreyRightHalfFromTheFilterAndMaskPanels)
+{
+    ASSERT_TRUE(show.launch());
+    ASSERT_TRUE(show.importPhotos(photos));
+    const Clip clip = secondClip();
+    ASSERT_TRUE(clip.item);
+
+    // Choose photo 2 on the track and press Edit.
+    PhotoCellWidget* cell = cellOf(clip.item.get());
+    ASSERT_TRUE(cell) << "photo 2 has no cell on the track";
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().chooseItemType_() == 1; }, 5000));
+    QTest::mouseClick(window().btnEdit(), Qt::LeftButton);
+    ASSERT_TRUE(window().editCoordinator().isEditing());
+    ItemEditViewController& host = *window().itemEditViewController();
+    auto* filter = qobject_cast<FilterViewController*>(host.panel(PanelKind::Filter));
+    auto* mask = qobject_cast<MaskViewController*>(host.panel(PanelKind::Mask));
+    ASSERT_TRUE(filter && mask);
+    ASSERT_TRUE(filter->isVisibleTo(&window()) && mask->isVisibleTo(&window()));
+    EXPECT_EQ(mask->tlkSourceSize()->text(), QStringLiteral("1280 x 720"));
+
+    type(filter->field(0), QStringLiteral("0%"));
+    type(mask->field(fm::panel::MaskPanelLogic::X), QStringLiteral("640"));
+    EXPECT_EQ(mask->field(fm::panel::MaskPanelLogic::Width)->text(), QStringLiteral("640"));
+    EXPECT_DOUBLE_EQ(clip.item->oFilterItem()->dSaturation(), 0.0);
+    EXPECT_DOUBLE_EQ(clip.item->oMaskItem()->dX(), 0.5);
+    EXPECT_DOUBLE_EQ(clip.item->oMaskItem()->dWidth(), 0.5);
+    QTest::mouseClick(window().btnEdit(), Qt::LeftButton); // Finish Edit
+    ASSERT_FALSE(window().editCoordinator().isEditing());
+
+    // The preview.
+    ASSERT_TRUE(show.showFrameAt(afterTransition(clip)));
+    const Halves preview
+        = halvesOf(window().playShowView()->imageShow().convertToFormat(QImage::Format_RGB32));
+    EXPECT_TRUE(isBlack(preview.left)) << "preview, left half";
+    EXPECT_TRUE(isGrey(preview.right)) << "preview, right half";
+
+    // The movie.
+    auto* exporting = window().findChild<MainWndExport*>();
+    ASSERT_TRUE(exporting);
+    ExportCoordinator& coordinator = exporting->coordinator();
+    const QString folder = scratch.filePath("Exports");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QSignalSpy ended(&coordinator, &ExportCoordinator::exportEnded);
+    QTest::mouseClick(window().btnExport(), Qt::LeftButton);
+    QTest::mouseClick(coordinator.exportMenu().tileWithTitle(QStringLiteral("Movie...")), Qt::LeftButton);
+    ExportWndController& exportWindow = coordinator.exportWindow();
+    show.chooser.directoryAnswers = {folder};
+    exportWindow.changePath();
+    exportWindow.edtVideoName()->setText(QStringLiteral("Masked"));
+    QTest::mouseClick(exportWindow.btnShare(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 240000)) << "the export never ended";
+    ASSERT_TRUE(ended.at(0).at(1).toBool());
+    const QString still = scratch.filePath("still.png");
+    ASSERT_TRUE(fmtest::ffmpegMakes({"-ss", QString::number(afterTransition(clip)), "-i",
+        QDir(folder).filePath(QStringLiteral("Masked.mov")), "-frames:v", "1", still}));
+    QImage frame(still);
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(frame.size(), QSize(1280, 720));
+    const Halves movie = halvesOf(frame.convertToFormat(QImage::Format_RGB32));
+    EXPECT_TRUE(isBlack(movie.left)) << "movie, left half";
+    EXPECT_TRUE(isGrey(movie.right)) << "movie, right half";
+    // Away from the middle too: the whole left half is black, and the right half grey.
+    for (const QPoint p : {QPoint(40, 40), QPoint(600, 680), QPoint(700, 60), QPoint(1240, 660)}) {
+        const QRgb px = frame.pixel(p);
+        EXPECT_TRUE(p.x() < 640 ? isBlack(px) : isGrey(px)) << p.x() << ", " << p.y();
+    }
+
+    // Save, Quit, start again: the clip keeps its filter and mask.
+    ASSERT_TRUE(show.save());
+    show.asker.answers = {QStringLiteral("Save")};
+    QSignalSpy quit(&show.app(), &AppDelegate::applicationShouldTerminate);
+    window().requestQuit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quit.count() == 1; }, 30000));
+    ASSERT_TRUE(show.launch());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secondClip().item != nullptr; }, 30000));
+    const Clip again = secondClip();
+    EXPECT_NE(again.item, clip.item);
+    EXPECT_DOUBLE_EQ(again.item->oFilterItem()->dSaturation(), 0.0);
+    EXPECT_DOUBLE_EQ(again.item->oMaskItem()->dX(), 0.5);
+    EXPECT_DOUBLE_EQ(again.item->oMaskItem()->dWidth(), 0.5);
+    EXPECT_DOUBLE_EQ(again.item->oMaskItem()->dHeight(), 1.0);
+}
