@@ -163,6 +163,40 @@ TEST_F(Filter, APanelWithoutItsItemDoesNothing)
     EXPECT_DOUBLE_EQ(item->dBrightness(), 0.0);
 }
 
+// A window closing with a half-typed field ends that field's editing while the panel is
+// already being destroyed: the panel must not act on it any more.
+TEST(PanelTeardown, AFieldStillBeingEditedIsLeftAloneWhenThePanelGoes)
+{
+    auto filter = std::make_shared<FilterItem>();
+    auto mask = std::make_shared<MaskItem>();
+    {
+        auto* panel = new FilterViewController;
+        panel->startEdittingFilterItem(filter);
+        panel->show();
+        panel->activateWindow();
+        panel->field(0)->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->field(0)->hasFocus(); }, 2000));
+        panel->field(0)->selectAll();
+        QTest::keyClicks(panel->field(0), QStringLiteral("50%"));
+        delete panel;
+    }
+    {
+        auto* panel = new MaskViewController;
+        panel->updateDisplaySize(QSizeF(1280, 720));
+        panel->startEdittingMaskItem(mask);
+        panel->show();
+        panel->activateWindow();
+        PanelField* x = panel->field(MaskPanelLogic::X);
+        x->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return x->hasFocus(); }, 2000));
+        x->setText(QStringLiteral("640"));
+        delete panel;
+    }
+    EXPECT_DOUBLE_EQ(filter->dSaturation(), 1.0);
+    EXPECT_DOUBLE_EQ(mask->dX(), 0.0);
+    EXPECT_DOUBLE_EQ(mask->dWidth(), 1.0);
+}
+
 class Mask : public ::testing::Test {
 protected:
     Mask()

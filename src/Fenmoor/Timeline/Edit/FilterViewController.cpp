@@ -51,6 +51,11 @@ FilterViewController::FilterViewController(QWidget* parent)
     layoutControls();
 }
 
+FilterViewController::~FilterViewController()
+{
+    fm::editors::detachPanelControls(this);
+}
+
 FilterItem* FilterViewController::item() const
 {
     return isEditting() ? static_cast<FilterItem*>(editedModel().get()) : nullptr;

@@ -21,6 +21,7 @@ class FilterViewController : public OptionPanel {
     Q_OBJECT
 public:
     explicit FilterViewController(QWidget* parent = nullptr);
+    ~FilterViewController() override;
 
     void startEdittingFilterItem(const std::shared_ptr<FilterItem>& item) override;
     void endEditting() override;

@@ -31,6 +31,11 @@ MaskViewController::MaskViewController(QWidget* parent)
     layoutControls();
 }
 
+MaskViewController::~MaskViewController()
+{
+    fm::editors::detachPanelControls(this);
+}
+
 MaskItem* MaskViewController::item() const
 {
     return isEditting() ? static_cast<MaskItem*>(editedModel().get()) : nullptr;

@@ -20,6 +20,7 @@ class MaskViewController : public OptionPanel {
     Q_OBJECT
 public:
     explicit MaskViewController(QWidget* parent = nullptr);
+    ~MaskViewController() override;
 
     void startEdittingMaskItem(const std::shared_ptr<MaskItem>& item) override;
     void endEditting() override;

@@ -122,6 +122,11 @@ SlideshowBGViewController::SlideshowBGViewController(QWidget* parent)
     layoutControls();
 }
 
+SlideshowBGViewController::~SlideshowBGViewController()
+{
+    fm::editors::detachPanelControls(this);
+}
+
 QFont SlideshowBGViewController::modeTitleFont()
 {
     return fm::look::uiFont(fm::look::kStoredTitleFamily, 11);

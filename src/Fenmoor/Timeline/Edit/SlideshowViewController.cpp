@@ -55,6 +55,11 @@ SlideshowViewController::SlideshowViewController(QWidget* parent)
     layoutControls();
 }
 
+SlideshowViewController::~SlideshowViewController()
+{
+    fm::editors::detachPanelControls(this);
+}
+
 SlideshowItem* SlideshowViewController::item() const
 {
     return isEditting() ? static_cast<SlideshowItem*>(editedModel().get()) : nullptr;

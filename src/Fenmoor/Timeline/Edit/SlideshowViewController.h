@@ -19,6 +19,7 @@ class SlideshowViewController : public OptionPanel {
     Q_OBJECT
 public:
     explicit SlideshowViewController(QWidget* parent = nullptr);
+    ~SlideshowViewController() override;
 
     void setServices(const EditorUiServices& services) override;
     void startEdittingSlideshowItem(const std::shared_ptr<SlideshowItem>& item) override;
