@@ -173,6 +173,27 @@ TEST_F(Background, TheSwatchRunsInTheDirectionOfItsKind)
     }
 }
 
+TEST(GradientDisplayView, EachDirectionRunsFromItsEdge)
+{
+    struct Case {
+        int direction;
+        QPoint from; // where clColorFrom shows, in a 40 x 20 view
+        QPoint to;
+    };
+    const Case cases[] = {{0, {0, 10}, {39, 10}}, {1, {39, 10}, {0, 10}}, {2, {20, 0}, {20, 19}},
+        {3, {20, 19}, {20, 0}}, {7, {0, 10}, {39, 10}}};
+    for (const Case& c : cases) {
+        GradientDisplayView view;
+        view.resize(40, 20);
+        view.clColorFrom = Qt::red;
+        view.clColorTo = Qt::blue;
+        view.enumGradientDirection = c.direction;
+        const QImage img = fmtest::grabImage(view);
+        EXPECT_TRUE(near(img.pixel(c.from), Qt::red)) << "direction " << c.direction;
+        EXPECT_TRUE(near(img.pixel(c.to), Qt::blue)) << "direction " << c.direction;
+    }
+}
+
 TEST_F(Background, ModeKindAndColoursWaitForTheEndThePictureAndBackColourDoNot)
 {
     panel.startEdittingSlideshowBGItem(item);
