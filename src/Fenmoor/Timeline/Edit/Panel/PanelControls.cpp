@@ -7,9 +7,7 @@
 PanelSlider::PanelSlider(int steps, QWidget* parent)
     : QSlider(Qt::Horizontal, parent)
     , steps_(std::max(1, steps))
-{
-    setFocusPolicy(Qt::NoFocus);
-}
+{ }
 
 void PanelSlider::setRangeF(double min, double max)
 {
