@@ -130,7 +130,7 @@ void FilterViewController::applyToAll()
     if (!filter) {
         return;
     }
-    AskerConfirmation ask(services().asker);
+    ::AskerConfirmation ask(services().asker);
     confirmAndApply(ask, kAskApplyFilterToAll, [filter] { filter->applyToAll(); });
 }
 
