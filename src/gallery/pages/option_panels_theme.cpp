@@ -15,6 +15,7 @@
 #include "Fenmoor/Timeline/Edit/SlideshowViewController.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
@@ -30,11 +31,22 @@ std::shared_ptr<RenderController> catalogue()
     return shared;
 }
 
+// Shown with no field taking the focus (its text cursor would show in the picture).
+void showUnfocused(OptionPanel& panel)
+{
+    panel.show();
+    QApplication::processEvents();
+    if (QWidget* focused = QApplication::focusWidget()) {
+        focused->clearFocus();
+    }
+}
+
 // Open at its full height, then collapsed to its header.
 void openAndCollapsed(fm::gallery::Shots& shots, const QString& name, OptionPanel& panel)
 {
     const int open = panel.vTopTitleView()->iBackViewHight();
     panel.resize(kPanelWidth, open);
+    showUnfocused(panel);
     shots.shot(QStringLiteral("option-panel-%1-open").arg(name), &panel);
     panel.vTopTitleView()->setBIsExpansion(false);
     panel.resize(kPanelWidth, 20);
@@ -83,6 +95,7 @@ void theme(fm::gallery::Shots& shots)
             openAndCollapsed(shots, QStringLiteral("slideshow"), panel);
         } else {
             panel.resize(kPanelWidth, panel.vTopTitleView()->iBackViewHight());
+            showUnfocused(panel);
             shots.shot(QStringLiteral("option-panel-slideshow-no-border"), &panel);
         }
     }
@@ -120,6 +133,7 @@ void background(fm::gallery::Shots& shots)
             openAndCollapsed(shots, QStringLiteral("background"), panel);
         }
         panel.resize(kPanelWidth, panel.vTopTitleView()->iBackViewHight());
+        showUnfocused(panel);
         shots.shot(QStringLiteral("option-panel-background-%1").arg(QLatin1String(kinds[kind])), &panel);
     }
     QTemporaryDir dir;
@@ -132,6 +146,7 @@ void background(fm::gallery::Shots& shots)
         }
         panel.startEdittingSlideshowBGItem(item);
         panel.resize(kPanelWidth, panel.vTopTitleView()->iBackViewHight());
+        showUnfocused(panel);
         shots.shot(QStringLiteral("option-panel-background-image%1")
                        .arg(withPicture ? QString() : QStringLiteral("-empty")),
             &panel);
