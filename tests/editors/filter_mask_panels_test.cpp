@@ -147,6 +147,14 @@ TEST_F(Filter, ApplyToAllCopiesOnlyOnOk)
     asker.answers = {QStringLiteral("OK")};
     panel.btnApplyToAll()->click();
     EXPECT_DOUBLE_EQ(other.dSaturation(), 0.0);
+
+    // A value still being typed is taken before the question.
+    field(0)->selectAll();
+    QTest::keyClicks(field(0), QStringLiteral("30%"));
+    asker.answers = {QStringLiteral("OK")};
+    panel.btnApplyToAll()->click();
+    EXPECT_DOUBLE_EQ(item->dSaturation(), 0.3);
+    EXPECT_DOUBLE_EQ(other.dSaturation(), 0.3);
 }
 
 TEST_F(Filter, APanelWithoutItsItemDoesNothing)

@@ -55,7 +55,15 @@ OptionPanel::OptionPanel(PanelKind kind, QWidget* parent)
     layoutChildren();
 }
 
-OptionPanel::~OptionPanel() = default;
+OptionPanel::~OptionPanel()
+{
+    // A field that has the focus when the window goes ends its editing in QWidget's
+    // destructor, when the panel's own state is already gone: its controls' signals no
+    // longer reach the panel from here on.
+    for (QObject* child : findChildren<QObject*>()) {
+        QObject::disconnect(child, nullptr, this, nullptr);
+    }
+}
 
 void OptionPanel::resizeEvent(QResizeEvent* event)
 {

@@ -6,11 +6,11 @@
 
 #include "Fenmoor/Editors/ItemEditorDelegate.h"
 #include "Fenmoor/Source/View/Look/LookFonts.h"
-#include "Fenmoor/Timeline/Common/AskerConfirmation.h"
 #include "Fenmoor/Timeline/Edit/Panel/DisplayViews.h"
-#include "PanelBody.h"
 
 #include <QPushButton>
+
+#include <algorithm>
 
 using fm::panel::FilterPanelLogic;
 
@@ -24,7 +24,7 @@ constexpr int kSliderSteps = 1000;
 FilterViewController::FilterViewController(QWidget* parent)
     : OptionPanel(fm::editors::PanelKind::Filter, parent)
 {
-    QWidget* body = fm::editors::clearPanelBody(this);
+    QWidget* body = vBackgroundView();
     const char* names[] = {"Saturation", "Brightness", "Contrast"};
     for (int c = 0; c < 3; ++c) {
         labels_[c] = panelLabel(tr(names[c]), body);
@@ -38,7 +38,7 @@ FilterViewController::FilterViewController(QWidget* parent)
                 sliderChange(c);
             }
         });
-        connect(fields_[c], &QLineEdit::editingFinished, this, [this, c] { fieldDidEndEditing(c); });
+        watchNumericField(fields_[c]);
     }
     btnReset_ = new QPushButton(tr("Reset"), body);
     btnApplyToAll_ = new QPushButton(tr("Apply to All"), body);
@@ -49,11 +49,6 @@ FilterViewController::FilterViewController(QWidget* parent)
     connect(btnApplyToAll_, &QPushButton::clicked, this, &FilterViewController::applyToAll);
     showPositions({1.0, 1.0, 1.0});
     layoutControls();
-}
-
-FilterViewController::~FilterViewController()
-{
-    fm::editors::detachPanelControls(this);
 }
 
 FilterItem* FilterViewController::item() const
@@ -83,7 +78,7 @@ void FilterViewController::showPositions(const std::array<double, 3>& positions)
     showing_ = true;
     for (int c = 0; c < 3; ++c) {
         sliders_[c]->setValueF(positions[c]);
-        fields_[c]->showText(FilterPanelLogic::textOfPosition(positions[c]));
+        fields_[c]->setText(FilterPanelLogic::textOfPosition(positions[c]));
     }
     showing_ = false;
 }
@@ -93,22 +88,23 @@ void FilterViewController::sliderChange(int control)
     if (!item()) {
         return;
     }
-    fields_[control]->showText(FilterPanelLogic::textOfPosition(sliders_[control]->valueF()));
+    fields_[control]->setText(FilterPanelLogic::textOfPosition(sliders_[control]->valueF()));
     filterDidChange();
 }
 
-void FilterViewController::fieldDidEndEditing(int control)
+void FilterViewController::controlTextDidEndEditing(QLineEdit* field, const QString& savedText)
 {
-    if (!item()) {
+    const auto at = std::find(fields_.begin(), fields_.end(), field);
+    if (!item() || at == fields_.end()) {
         return;
     }
-    PanelField* field = fields_[control];
+    const int control = static_cast<int>(at - fields_.begin());
     const std::optional<double> position = FilterPanelLogic::positionOfText(field->text());
     if (!position) {
-        field->showText(field->savedText());
+        field->setText(savedText);
         return;
     }
-    field->showText(FilterPanelLogic::textOfPosition(*position));
+    field->setText(FilterPanelLogic::textOfPosition(*position));
     showing_ = true;
     sliders_[control]->setValueF(*position);
     showing_ = false;
@@ -130,8 +126,8 @@ void FilterViewController::applyToAll()
     if (!filter) {
         return;
     }
-    ::AskerConfirmation ask(services().asker);
-    confirmAndApply(ask, kAskApplyFilterToAll, [filter] { filter->applyToAll(); });
+    endFieldEditing(); // a value still being typed is taken first
+    confirmAndApply(confirmation(), kAskApplyFilterToAll, [filter] { filter->applyToAll(); });
 }
 
 void FilterViewController::filterDidChange()

@@ -14,6 +14,7 @@
 
 class FilterItem;
 class PanelField;
+class QLabel;
 class PanelSlider;
 class QPushButton;
 
@@ -21,7 +22,6 @@ class FilterViewController : public OptionPanel {
     Q_OBJECT
 public:
     explicit FilterViewController(QWidget* parent = nullptr);
-    ~FilterViewController() override;
 
     void startEdittingFilterItem(const std::shared_ptr<FilterItem>& item) override;
     void endEditting() override;
@@ -33,12 +33,12 @@ public:
 
     // The actions, as the controls send them.
     void sliderChange(int control);
-    void fieldDidEndEditing(int control);
     void resetArguments();
     void applyToAll();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void controlTextDidEndEditing(QLineEdit* field, const QString& savedText) override;
 
 private:
     FilterItem* item() const;

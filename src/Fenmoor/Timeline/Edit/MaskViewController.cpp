@@ -1,19 +1,21 @@
 #include "MaskViewController.h"
 
 #include "MaskItem.h"
+#include "Panel/DisplayViews.h"
 #include "Panel/PanelControls.h"
-#include "PanelBody.h"
 
 #include "Fenmoor/Source/View/Look/LookFonts.h"
 
 #include <QPushButton>
+
+#include <algorithm>
 
 using fm::panel::MaskPanelLogic;
 
 MaskViewController::MaskViewController(QWidget* parent)
     : OptionPanel(fm::editors::PanelKind::Mask, parent)
 {
-    QWidget* body = fm::editors::clearPanelBody(this);
+    QWidget* body = vBackgroundView();
     tlkSourceSize_ = panelLabel(MaskPanelLogic::sizeText(displaySize_), body);
     tlkSourceSize_->setAccessibleName(tr("Output size"));
     const char* names[] = {"X", "Y", "Width", "Height"};
@@ -21,19 +23,13 @@ MaskViewController::MaskViewController(QWidget* parent)
         labels_[f] = panelLabel(tr(names[f]), body);
         fields_[f] = new PanelField(body);
         fields_[f]->setAccessibleName(tr(names[f]));
-        connect(fields_[f], &QLineEdit::editingFinished, this,
-            [this, f] { fieldDidEndEditing(static_cast<MaskPanelLogic::Field>(f)); });
+        watchNumericField(fields_[f]);
     }
     btnReset_ = new QPushButton(tr("Reset"), body);
     btnReset_->setFont(fm::look::uiFont(11));
     connect(btnReset_, &QPushButton::clicked, this, &MaskViewController::resetArguments);
     updateArguments(nullptr);
     layoutControls();
-}
-
-MaskViewController::~MaskViewController()
-{
-    fm::editors::detachPanelControls(this);
 }
 
 MaskItem* MaskViewController::item() const
@@ -84,7 +80,7 @@ MaskPanelLogic::Texts MaskViewController::texts() const
 void MaskViewController::showTexts(const MaskPanelLogic::Texts& texts)
 {
     for (int f = 0; f < 4; ++f) {
-        fields_[f]->showText(texts[f]);
+        fields_[f]->setText(texts[f]);
     }
 }
 
@@ -95,12 +91,14 @@ void MaskViewController::getValueFromInterface()
     }
 }
 
-void MaskViewController::fieldDidEndEditing(MaskPanelLogic::Field f)
+void MaskViewController::controlTextDidEndEditing(QLineEdit* field, const QString& savedText)
 {
-    if (!item()) {
+    const auto at = std::find(fields_.begin(), fields_.end(), field);
+    if (!item() || at == fields_.end()) {
         return;
     }
-    showTexts(MaskPanelLogic::endField(f, texts(), fields_[f]->savedText(), displaySize_));
+    const auto f = static_cast<MaskPanelLogic::Field>(at - fields_.begin());
+    showTexts(MaskPanelLogic::endField(f, texts(), savedText, displaySize_));
     getValueFromInterface();
 }
 

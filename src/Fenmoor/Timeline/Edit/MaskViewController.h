@@ -14,13 +14,13 @@
 
 class MaskItem;
 class PanelField;
+class QLabel;
 class QPushButton;
 
 class MaskViewController : public OptionPanel {
     Q_OBJECT
 public:
     explicit MaskViewController(QWidget* parent = nullptr);
-    ~MaskViewController() override;
 
     void startEdittingMaskItem(const std::shared_ptr<MaskItem>& item) override;
     void endEditting() override;
@@ -30,12 +30,12 @@ public:
     PanelField* field(fm::panel::MaskPanelLogic::Field f) const { return fields_[f]; }
     QPushButton* btnReset() const { return btnReset_; }
 
-    // The actions, as the controls send them.
-    void fieldDidEndEditing(fm::panel::MaskPanelLogic::Field f);
+    // The reset button's action.
     void resetArguments();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void controlTextDidEndEditing(QLineEdit* field, const QString& savedText) override;
 
 private:
     MaskItem* item() const;

@@ -4,7 +4,6 @@
 #include "Panel/ColorWell.h"
 #include "Panel/DisplayViews.h"
 #include "Panel/PanelControls.h"
-#include "PanelBody.h"
 #include "SlideshowBGItem.h"
 
 #include "Fenmoor/Source/Control/Asker.h"
@@ -57,7 +56,7 @@ QWidget* plainView(QWidget* parent)
 SlideshowBGViewController::SlideshowBGViewController(QWidget* parent)
     : OptionPanel(fm::editors::PanelKind::Background, parent)
 {
-    QWidget* body = fm::editors::clearPanelBody(this);
+    QWidget* body = vBackgroundView();
     mtxDisplayMode_ = new QButtonGroup(this);
     rbColor_ = new QRadioButton(tr("Color"), body);
     rbImage_ = new QRadioButton(tr("Image"), body);
@@ -120,11 +119,6 @@ SlideshowBGViewController::SlideshowBGViewController(QWidget* parent)
     switchToMode(0);
     switchToKind(0);
     layoutControls();
-}
-
-SlideshowBGViewController::~SlideshowBGViewController()
-{
-    fm::editors::detachPanelControls(this);
 }
 
 QFont SlideshowBGViewController::modeTitleFont()

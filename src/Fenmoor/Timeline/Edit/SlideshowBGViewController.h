@@ -29,7 +29,6 @@ class SlideshowBGViewController : public OptionPanel {
     Q_OBJECT
 public:
     explicit SlideshowBGViewController(QWidget* parent = nullptr);
-    ~SlideshowBGViewController() override;
 
     void setServices(const EditorUiServices& services) override;
     void startEdittingSlideshowBGItem(const std::shared_ptr<SlideshowBGItem>& item) override;

@@ -1,8 +1,8 @@
 #include "SlideshowViewController.h"
 
 #include "Panel/ColorWell.h"
+#include "Panel/DisplayViews.h"
 #include "Panel/PanelControls.h"
-#include "PanelBody.h"
 #include "SlideshowItem.h"
 #include "SlideshowPanelLogic.h"
 
@@ -16,7 +16,7 @@ constexpr int kRatioSteps = 100;
 SlideshowViewController::SlideshowViewController(QWidget* parent)
     : OptionPanel(fm::editors::PanelKind::Slideshow, parent)
 {
-    QWidget* body = fm::editors::clearPanelBody(this);
+    QWidget* body = vBackgroundView();
     lblDuration_ = panelLabel(tr("Duration"), body);
     sldDuration_ = new PanelSlider(kDurationSteps, body);
     sldDuration_->setAccessibleName(tr("Duration"));
@@ -36,7 +36,7 @@ SlideshowViewController::SlideshowViewController(QWidget* parent)
             durationChange();
         }
     });
-    connect(edtDuration_, &QLineEdit::editingFinished, this, &SlideshowViewController::durationDidEndEditing);
+    watchNumericField(edtDuration_);
     connect(btnBorder_, &QCheckBox::clicked, this, &SlideshowViewController::enableBorder);
     connect(clwlBorder_, &ColorWell::colorChanged, this, &SlideshowViewController::changeBorderColor);
     connect(sldBorder_, &QSlider::valueChanged, this, [this] {
@@ -47,17 +47,12 @@ SlideshowViewController::SlideshowViewController(QWidget* parent)
     const SlideshowItem fresh;
     showing_ = true;
     sldDuration_->setValueF(fresh.dDuration());
-    edtDuration_->showText(SlideshowDuration::text(fresh.dDuration()));
+    edtDuration_->setText(SlideshowDuration::text(fresh.dDuration()));
     clwlBorder_->setColor(fresh.clBorderColor());
     sldBorder_->setValueF(fresh.dBorderRatio());
     showing_ = false;
     enableBorderUI(false);
     layoutControls();
-}
-
-SlideshowViewController::~SlideshowViewController()
-{
-    fm::editors::detachPanelControls(this);
 }
 
 SlideshowItem* SlideshowViewController::item() const
@@ -81,7 +76,7 @@ void SlideshowViewController::startEdittingSlideshowItem(const std::shared_ptr<S
     sldDuration_->setRangeF(
         SlideshowDuration::kMinDuration, std::max(SlideshowDuration::kMinDuration, item->dMaxDuration()));
     sldDuration_->setValueF(item->dDuration());
-    edtDuration_->showText(SlideshowDuration::text(item->dDuration()));
+    edtDuration_->setText(SlideshowDuration::text(item->dDuration()));
     btnBorder_->setChecked(item->bBorderEnable());
     clwlBorder_->setColor(item->clBorderColor());
     sldBorder_->setValueF(item->dBorderRatio());
@@ -100,18 +95,18 @@ void SlideshowViewController::endEditting()
 void SlideshowViewController::durationChange()
 {
     if (item()) {
-        edtDuration_->showText(SlideshowDuration::text(sldDuration_->valueF()));
+        edtDuration_->setText(SlideshowDuration::text(sldDuration_->valueF()));
     }
 }
 
-void SlideshowViewController::durationDidEndEditing()
+void SlideshowViewController::controlTextDidEndEditing(QLineEdit* field, const QString& savedText)
 {
-    if (!item()) {
+    if (!item() || field != edtDuration_) {
         return;
     }
     const SlideshowDuration::Ended ended = SlideshowDuration::endText(
-        edtDuration_->text(), edtDuration_->savedText(), sldDuration_->minimumF(), sldDuration_->maximumF());
-    edtDuration_->showText(ended.text);
+        edtDuration_->text(), savedText, sldDuration_->minimumF(), sldDuration_->maximumF());
+    edtDuration_->setText(ended.text);
     showing_ = true;
     sldDuration_->setValueF(ended.seconds);
     showing_ = false;

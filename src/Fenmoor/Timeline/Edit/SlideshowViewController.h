@@ -12,6 +12,7 @@
 
 class ColorWell;
 class PanelField;
+class QLabel;
 class PanelSlider;
 class QCheckBox;
 
@@ -19,7 +20,6 @@ class SlideshowViewController : public OptionPanel {
     Q_OBJECT
 public:
     explicit SlideshowViewController(QWidget* parent = nullptr);
-    ~SlideshowViewController() override;
 
     void setServices(const EditorUiServices& services) override;
     void startEdittingSlideshowItem(const std::shared_ptr<SlideshowItem>& item) override;
@@ -33,13 +33,13 @@ public:
 
     // The actions, as the controls send them.
     void durationChange();
-    void durationDidEndEditing();
     void enableBorder(bool on);
     void changeBorderColor(const QColor& color);
     void changeBorderRatio();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void controlTextDidEndEditing(QLineEdit* field, const QString& savedText) override;
 
 private:
     SlideshowItem* item() const;

@@ -31,18 +31,6 @@ PanelField::PanelField(QWidget* parent)
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
-void PanelField::showText(const QString& text)
-{
-    setText(text);
-    saved_ = text;
-}
-
-void PanelField::focusInEvent(QFocusEvent* event)
-{
-    saved_ = text();
-    QLineEdit::focusInEvent(event);
-}
-
 namespace {
 
 void whiteText(QWidget* w)

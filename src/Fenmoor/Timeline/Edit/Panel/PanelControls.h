@@ -1,9 +1,8 @@
 #pragma once
 // The small controls the option panels are built of, in the panels' dark look:
 //   PanelSlider  a horizontal slider over a range of doubles (integer steps underneath)
-//   PanelField   a numeric text field that remembers the text it held when editing
-//                began (or that the panel last showed), to give it back when the numeric
-//                rules refuse what was typed
+//   PanelField   a numeric text field (the panel watches its editing through
+//                OptionPanel::watchNumericField)
 //   panelLabel   a small white label
 //   panelCheckBox a check box with a white title
 //
@@ -37,17 +36,6 @@ class PanelField : public QLineEdit {
     Q_OBJECT
 public:
     explicit PanelField(QWidget* parent = nullptr);
-
-    // Shows a text the panel made; it becomes the saved text.
-    void showText(const QString& text);
-    // The text the field held when editing began.
-    const QString& savedText() const { return saved_; }
-
-protected:
-    void focusInEvent(QFocusEvent* event) override;
-
-private:
-    QString saved_;
 };
 
 QLabel* panelLabel(const QString& text, QWidget* parent);
