@@ -70,7 +70,7 @@ Halves halvesOf(const QImage& frame)
         << "rgb(" << qRed(p) << ", " << qGreen(p) << ", " << qBlue(p) << ") is not black";
 }
 
-class PanelsScenario : public ::testing::Test {
+class FilterMaskScenario : public ::testing::Test {
 protected:
     QTemporaryDir scratch;
     fmtest::ShowWindow show {scratch.path()};
@@ -114,7 +114,7 @@ protected:
 
 } // namespace
 
-TEST_F(PanelsScenario, AGreyRightHalfFromTheFilterAndMaskPanels)
+TEST_F(FilterMaskScenario, AGreyRightHalfFromTheFilterAndMaskPanels)
 {
     ASSERT_TRUE(show.launch());
     ASSERT_TRUE(show.importPhotos(photos));
