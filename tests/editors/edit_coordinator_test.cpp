@@ -5,6 +5,7 @@
 #include "Fenmoor/Library/QuartzPreviewController.h"
 #include "Fenmoor/Shell/EditCoordinator.h"
 #include "Fenmoor/Shell/EditWindow.h"
+#include "Fenmoor/Source/ViewController/AudioEditViewController/AudioEditViewController.h"
 #include "Fenmoor/Template/EditTextView.h"
 #include "Fenmoor/Template/TextEditViewController.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
@@ -461,7 +462,7 @@ TEST(CoordinationWithTheHost, APickedTransitionReachesTheClipAndItsThumbnail)
     ItemEditViewController host(&library);
     MotionCropEditorPlaceholder motion;
     TextEditViewController text;
-    AudioClipEditorPlaceholder audio;
+    AudioEditViewController audio;
     EditCoordinator edit(
         EditCoordinator::Parts {&window, &host, &motion, &text, &audio, &asker, shippedCatalogue()});
     host.setODelegate(&edit);
@@ -501,7 +502,7 @@ TEST(CoordinationWithTheHost, TypingShowsInTheTextEditorAndAPickedTemplateRestar
     QWidget playArea;
     playArea.resize(640, 360);
     TextEditViewController text(&playArea);
-    AudioClipEditorPlaceholder audio;
+    AudioEditViewController audio;
     EditCoordinator edit(
         EditCoordinator::Parts {&window, &host, &motion, &text, &audio, &asker, shippedCatalogue()});
     host.setODelegate(&edit);

@@ -63,18 +63,3 @@ void MotionCropEditorPlaceholder::endEditting()
 {
     setEdited(nullptr);
 }
-
-AudioClipEditorPlaceholder::AudioClipEditorPlaceholder(QWidget* parent)
-    : EditorPlaceholder(
-        tr("The audio editor"), tr("the clip's trim, fades and volume, with a player"), parent)
-{ }
-
-void AudioClipEditorPlaceholder::startAudioEditWithItem(const std::shared_ptr<IMusicItemView>& clip)
-{
-    setEdited(clip);
-}
-
-void AudioClipEditorPlaceholder::endAudioEdit()
-{
-    setEdited(nullptr);
-}

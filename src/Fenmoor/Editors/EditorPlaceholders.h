@@ -46,11 +46,3 @@ public:
 private:
     int enumEditFunctionType_ = 0;
 };
-
-class AudioClipEditorPlaceholder : public EditorPlaceholder, public AudioClipEditor {
-    Q_OBJECT
-public:
-    explicit AudioClipEditorPlaceholder(QWidget* parent = nullptr);
-    void startAudioEditWithItem(const std::shared_ptr<IMusicItemView>& clip) override;
-    void endAudioEdit() override;
-};

@@ -33,4 +33,6 @@ public:
 
     // --- from the audio editor and the panels ---
     virtual void changeTheProject() { }
+    // The audio editor's Done: editing ends, as with the Edit button.
+    virtual void audioEdit() { }
 };

@@ -333,3 +333,10 @@ void EditCoordinator::changeTheProject()
 {
     parts_.window->changeTheProject();
 }
+
+void EditCoordinator::audioEdit()
+{
+    if (isEditing_) {
+        editItem();
+    }
+}

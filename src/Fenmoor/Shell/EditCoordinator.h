@@ -94,6 +94,7 @@ public:
     void previewMotionInMotionCrop() override;
     void doneInMotionCrop() override;
     void changeTheProject() override;
+    void audioEdit() override;
 
 private:
     void setIsEditing(bool editing);

@@ -23,6 +23,7 @@
 #include "Fenmoor/Source/View/Ruler/RulerViews.h"
 #include "Fenmoor/Source/View/Ruler/TimeShowView.h"
 #include "Fenmoor/Source/View/Services/QtColorChooser.h"
+#include "Fenmoor/Source/ViewController/AudioEditViewController/AudioEditViewController.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
 #include "Fenmoor/Source/WndController/RecordAudioWndController.h"
 #include "Fenmoor/Template/TextEditViewController.h"
@@ -243,13 +244,15 @@ void MainWndController::buildLayout()
     quartz_ = new QuartzPreviewController(renderController_, nullptr);
     motionEditor_ = new MotionCropEditorPlaceholder(vPlayAreaBackView_);
     textEditor_ = new TextEditViewController(vPlayAreaBackView_);
-    audioEditor_ = new AudioClipEditorPlaceholder(vMediaBrowserBackView_);
+    audioEditor_ = new AudioEditViewController(vMediaBrowserBackView_);
+    audioEditor_->setAsker(services_.asker);
     mediaStack->addWidget(audioEditor_);
     itemEdit_ = new ItemEditViewController(quartz_, nullptr, vMediaBrowserBackView_);
     mediaStack->addWidget(itemEdit_);
     edit_ = std::make_unique<EditCoordinator>(EditCoordinator::Parts {
         this, itemEdit_, motionEditor_, textEditor_, audioEditor_, services_.asker, renderController_});
     itemEdit_->setODelegate(edit_.get());
+    audioEditor_->setDelegate(edit_.get());
     if (!services_.colors) {
         ownColors_ = std::make_unique<fm::QtColorChooser>(this);
         services_.colors = ownColors_.get();

@@ -40,7 +40,7 @@
 #include <memory>
 #include <optional>
 
-class AudioClipEditorPlaceholder;
+class AudioEditViewController;
 class AudioInputBackend;
 class CustomExportSizeWndController;
 class EditCoordinator;
@@ -366,7 +366,7 @@ private:
     ItemEditViewController* itemEdit_ = nullptr;
     MotionCropEditorPlaceholder* motionEditor_ = nullptr;
     TextEditViewController* textEditor_ = nullptr;
-    AudioClipEditorPlaceholder* audioEditor_ = nullptr;
+    AudioEditViewController* audioEditor_ = nullptr;
     QAction* saveAction_ = nullptr;
     QAction* quitAction_ = nullptr;
     QAction* newAction_ = nullptr;
