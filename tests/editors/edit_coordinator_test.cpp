@@ -6,6 +6,7 @@
 #include "Fenmoor/Shell/EditCoordinator.h"
 #include "Fenmoor/Shell/EditWindow.h"
 #include "Fenmoor/Source/ViewController/AudioEditViewController/AudioEditViewController.h"
+#include "Fenmoor/Source/ViewController/MusicLineViewController/MusicItemView.h"
 #include "Fenmoor/Template/EditTextView.h"
 #include "Fenmoor/Template/TextEditViewController.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
@@ -21,6 +22,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
 
 // Readable failures.
@@ -536,6 +538,37 @@ TEST(CoordinationWithTheHost, TypingShowsInTheTextEditorAndAPickedTemplateRestar
     edit.editItem();
     EXPECT_FALSE(edit.isEditing());
     EXPECT_EQ(clip->textContent(), QStringLiteral("Hi there"));
+}
+
+// The real audio editor: Done ends editing as the Edit button does, and closing reports
+// the change once.
+TEST(CoordinationWithTheAudioEditor, DoneEndsEditingAndTheEditButtonSaysEditAgain)
+{
+    Log log;
+    FakeWindow window(log);
+    SpyEditors editors(log);
+    SpyHost host(log);
+    AudioEditViewController audio;
+    EditCoordinator edit(
+        EditCoordinator::Parts {&window, &host, &editors, &editors, &audio, nullptr, nullptr});
+    audio.setDelegate(&edit);
+    window.musicClip = std::make_shared<MusicItemView>();
+    edit.chooseItemTypeSettled(4);
+    edit.editItem();
+    ASSERT_TRUE(edit.isEditing());
+    EXPECT_FALSE(audio.isHidden());
+    EXPECT_EQ(window.buttonTip, QStringLiteral("Stop Edit"));
+    log.clear();
+    QTest::mouseClick(audio.btnDone(), Qt::LeftButton);
+    EXPECT_FALSE(edit.isEditing());
+    EXPECT_TRUE(audio.isHidden());
+    EXPECT_EQ(window.buttonTip, QStringLiteral("Edit"));
+    EXPECT_EQ(window.buttonImage, QStringLiteral("EditImage.png"));
+    EXPECT_EQ(log.count(QStringLiteral("changed")), 1);
+    // Done without an open edit does nothing.
+    QTest::mouseClick(audio.btnDone(), Qt::LeftButton);
+    EXPECT_FALSE(edit.isEditing());
+    EXPECT_EQ(log.count(QStringLiteral("changed")), 1);
 }
 
 } // namespace
