@@ -247,6 +247,7 @@ TEST(AudioEditorFiles, AFileThatCannotBePlayedLeavesTheEditorOffAndTheClipAlone)
         EXPECT_FALSE(editor.logic().canEdit());
         EXPECT_FALSE(editor.audioTrimEditView_()->isEnabled());
         EXPECT_FALSE(editor.logic().strip().canBeEdit_());
+        EXPECT_FALSE(editor.lblNoSound()->isHidden());
         EXPECT_EQ(editor.lblPlayTime_()->text(), QStringLiteral("00:00/00:00"));
         EXPECT_EQ(editor.lblLeftTrimTime_()->text(), QStringLiteral("00:00"));
         EXPECT_EQ(editor.lblTrimAudiolength_()->text(), QStringLiteral("00:00"));
@@ -269,6 +270,7 @@ TEST(AudioEditorFiles, AFileThatCannotBePlayedLeavesTheEditorOffAndTheClipAlone)
     editor.startAudioEditWithItem(playable);
     EXPECT_TRUE(editor.logic().canEdit());
     EXPECT_TRUE(editor.audioTrimEditView_()->isEnabled());
+    EXPECT_TRUE(editor.lblNoSound()->isHidden());
     EXPECT_NEAR(editor.logic().audioLength(), 3.0, 0.05);
     EXPECT_EQ(editor.lblPlayTime_()->text(), QStringLiteral("00:00/00:03"));
     editor.endAudioEdit();

@@ -87,11 +87,18 @@ void AudioEditViewController::buildLayout()
     name_->setFont(fm::look::uiFont(13, true));
     name_->setTextInteractionFlags(Qt::NoTextInteraction);
     strip_ = new AudioTrimEditView(logic_.strip(), this);
+    noSound_ = makeLabel(tr("This file has no sound that can be played, so it cannot be edited."),
+        QStringLiteral("No sound"), this);
+    noSound_->setWordWrap(true);
+    noSound_->hide();
 
     leftTime_ = makeLabel(QString(), QStringLiteral("Left trim time"), this);
+    leftTime_->setToolTip(tr("Where the clip starts in the file"));
     rightTime_ = makeLabel(QString(), QStringLiteral("Right trim time"), this);
+    rightTime_->setToolTip(tr("Where the clip ends in the file"));
     rightTime_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     trimLength_ = makeLabel(QString(), QStringLiteral("Trimmed length"), this);
+    trimLength_->setToolTip(tr("The length of the trimmed part"));
     trimLength_->setAlignment(Qt::AlignCenter);
     leftTrimButton_ = makeButton(tr("Left Trim"), QStringLiteral("Left trim at the play head"), this);
     rightTrimButton_ = makeButton(tr("Right Trim"), QStringLiteral("Right trim at the play head"), this);
@@ -154,6 +161,7 @@ void AudioEditViewController::buildLayout()
     column->setSpacing(8);
     column->addWidget(name_);
     column->addWidget(strip_);
+    column->addWidget(noSound_);
     column->addLayout(trimRow);
     column->addLayout(playRow);
     column->addSpacing(6);
@@ -296,6 +304,7 @@ void AudioEditViewController::refresh()
              preview_, fadeIn_, fadeOut_, volumeSlider_, volumeField_, setLength_}) {
         control->setEnabled(editable);
     }
+    noSound_->setVisible(logic_.clip() && !editable);
     strip_->update();
     refreshing_ = false;
 }

@@ -70,6 +70,8 @@ public:
     QLabel* lblRightTrimTime_() const { return rightTime_; }
     QLabel* lblTrimAudiolength_() const { return trimLength_; }
     QLabel* lblPlayTime_() const { return playTime_; }
+    // Says why a clip's file cannot be edited; hidden otherwise.
+    QLabel* lblNoSound() const { return noSound_; }
     QPushButton* btnPlay_() const { return play_; }
     QPushButton* btnPreview() const { return preview_; }
     QPushButton* btnLeftTrim() const { return leftTrimButton_; }
@@ -103,6 +105,7 @@ private:
     QLabel* rightTime_ = nullptr;
     QLabel* trimLength_ = nullptr;
     QLabel* playTime_ = nullptr;
+    QLabel* noSound_ = nullptr;
     QPushButton* leftTrimButton_ = nullptr;
     QPushButton* rightTrimButton_ = nullptr;
     QPushButton* play_ = nullptr;

@@ -16,27 +16,33 @@ AudioLengthWindow::AudioLengthWindow(std::function<bool(const QString&)> take, Q
 {
     setWindowTitle(kWindowTitle);
     setModal(true);
-    setFixedSize(280, 120);
+    setFixedSize(300, 130);
 
-    auto* prompt = new QLabel(tr("Play the trimmed part this many times (1 - 9):"), this);
+    auto* title = new QLabel(tr("Repeat the trimmed part"), this);
+    title->setFont(fm::look::uiFont(13, true));
+    auto* prompt = new QLabel(tr("Times (1 - 9):"), this);
     prompt->setFont(fm::look::uiFont(12));
-    prompt->setWordWrap(true);
     count_ = new QLineEdit(QStringLiteral("1"), this);
     count_->setAccessibleName(QStringLiteral("Repeat count"));
     count_->setFixedWidth(60);
+    prompt->setBuddy(count_);
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setAccessibleName(QStringLiteral("OK"));
     ok_->setDefault(true);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setAccessibleName(QStringLiteral("Cancel"));
 
+    auto* countRow = new QHBoxLayout;
+    countRow->addWidget(prompt);
+    countRow->addWidget(count_);
+    countRow->addStretch(1);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(count_);
     buttons->addStretch(1);
     buttons->addWidget(cancel_);
     buttons->addWidget(ok_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(prompt);
+    layout->addWidget(title);
+    layout->addLayout(countRow);
     layout->addStretch(1);
     layout->addLayout(buttons);
     setTabOrder(count_, cancel_);
