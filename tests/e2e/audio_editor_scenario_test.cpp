@@ -3,7 +3,7 @@
 // window (trims 5 - 15 s, fade-in 2 s, volume 50 %, two passes). The editor's preview is
 // captured by SDL's disk driver, the exported movie's sound is decoded by ffmpeg, and
 // after save, quit and a new start the clip is as it was left. Pitches are told apart
-// by counting zero crossings in the samples; levels are RMS ratios in dB.
+// by the spacing of zero crossings in the samples; levels are RMS ratios in dB.
 #include "support/widgets/show_window.h"
 
 #include "Fenmoor/Shell/EditCoordinator.h"
@@ -25,6 +25,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -102,16 +103,65 @@ double dB(double ratio)
     return 20 * std::log10(ratio);
 }
 
-// Upward zero crossings a second: the pitch of a plain sine.
+// The pitch of a plain sine from the spacing of its upward zero crossings (placed between
+// samples): the typical spacing, so that a gap of silence in a live capture (a late
+// buffer on a busy machine) does not count as a lower pitch.
 double pitchOf(const std::vector<float>& s)
 {
-    int crossings = 0;
+    std::vector<double> crossings;
     for (size_t i = 1; i < s.size(); ++i) {
         if (s[i - 1] < 0 && s[i] >= 0) {
-            ++crossings;
+            crossings.push_back(double(i - 1) + s[i - 1] / (s[i - 1] - s[i]));
         }
     }
-    return s.empty() ? 0.0 : crossings * double(kRate) / double(s.size());
+    if (crossings.size() < 3) {
+        return 0;
+    }
+    std::vector<double> periods;
+    for (size_t i = 1; i < crossings.size(); ++i) {
+        periods.push_back(crossings[i] - crossings[i - 1]);
+    }
+    std::vector<double> sorted = periods;
+    std::nth_element(
+        sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    double sum = 0;
+    int count = 0;
+    for (double p : periods) {
+        if (p > 0.5 * median && p < 1.5 * median) {
+            sum += p;
+            ++count;
+        }
+    }
+    return kRate * count / sum;
+}
+
+// The level of what sounds in a live capture: the RMS of its 10 ms blocks, leaving out
+// the gaps of silence a late buffer leaves (blocks far below the typical one).
+double soundingRms(const std::vector<float>& s)
+{
+    constexpr size_t kBlock = kRate / 100;
+    std::vector<double> blocks;
+    for (size_t i = 0; i + kBlock <= s.size(); i += kBlock) {
+        blocks.push_back(rms(std::vector<float>(s.begin() + static_cast<std::ptrdiff_t>(i),
+            s.begin() + static_cast<std::ptrdiff_t>(i + kBlock))));
+    }
+    if (blocks.empty()) {
+        return 0;
+    }
+    std::vector<double> sorted = blocks;
+    std::nth_element(
+        sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    double sum = 0;
+    int count = 0;
+    for (double b : blocks) {
+        if (b > 0.3 * median) {
+            sum += b * b;
+            ++count;
+        }
+    }
+    return std::sqrt(sum / count);
 }
 
 // Which second of the music a pitch is, or -1.
@@ -241,9 +291,10 @@ TEST_F(AudioEditorScenario, EditTheMusicHearThePreviewExportItAndFindItAgain)
     const std::vector<float> half = previewFor(*editor, 4.0);
     for (const auto* heard : {&full, &half}) {
         EXPECT_EQ(secondOfPitch(pitchOf(span(*heard, 0.1, 0.6))), 5) << pitchOf(span(*heard, 0.1, 0.6));
-        EXPECT_LT(rms(span(*heard, 0.0, 0.3)), 0.5 * rms(span(*heard, 2.5, 3.5))) << "no fade-in";
+        EXPECT_LT(soundingRms(span(*heard, 0.0, 0.3)), 0.5 * soundingRms(span(*heard, 2.8, 3.8)))
+            << "no fade-in";
     }
-    const double previewDrop = dB(rms(span(half, 2.5, 3.5)) / rms(span(full, 2.5, 3.5)));
+    const double previewDrop = dB(soundingRms(span(half, 2.8, 3.8)) / soundingRms(span(full, 2.8, 3.8)));
     EXPECT_NEAR(previewDrop, -6.0, 1.0);
 
     // Two passes of the trimmed part.

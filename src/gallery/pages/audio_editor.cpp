@@ -51,7 +51,7 @@ void audioEditor(fm::gallery::Shots& shots)
     editor.setAsker(&asker);
     editor.resize(kEditorSize);
     editor.startAudioEditWithItem(galleryClip(QStringLiteral("/music/Summer Evening Walk.mp3")));
-    editor.logic().seekPlay(0.3f);
+    editor.logic().seekPlay(0.15f);
     shots.shot(QStringLiteral("audio-editor-clip"), &editor);
 
     editor.previewAudio();
