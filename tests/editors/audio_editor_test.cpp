@@ -276,6 +276,34 @@ TEST(AudioEditorFiles, AFileThatCannotBePlayedLeavesTheEditorOffAndTheClipAlone)
     editor.endAudioEdit();
 }
 
+// The engine's player on SDL's dummy driver, with its own clock: the preview starts past
+// the trim start and ends by itself at the right trim, back at the start.
+TEST(AudioEditorFiles, ARealPreviewEndsAtTheRightTrim)
+{
+    phototest::SharedScope shared;
+    const QString path = cliptest::writeWav(shared.input("three.wav"), 3.0);
+    AudioEditViewController editor;
+    auto clip = makeClip(path, 0.5f, 1.5f);
+    editor.startAudioEditWithItem(clip);
+    ASSERT_TRUE(editor.logic().canEdit());
+    editor.previewAudio();
+    ASSERT_TRUE(editor.logic().isPlaying());
+    float furthest = 0;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            furthest = std::max(furthest, editor.logic().strip().playRate_());
+            return !editor.logic().isPlaying();
+        },
+        15000);
+    ASSERT_TRUE(ended) << "the preview did not end";
+    EXPECT_FALSE(editor.logic().isPreview());
+    EXPECT_GT(furthest * 3.0f, 0.6f);
+    EXPECT_LE(furthest * 3.0f, 1.5f + 0.2f);
+    EXPECT_EQ(editor.logic().strip().playRate_(), 0.0f);
+    EXPECT_EQ(editor.playButtonImage(), QStringLiteral("Play.png"));
+    editor.endAudioEdit();
+}
+
 TEST_F(AudioEditor, TheVolumeFieldIsClampedToZeroToTwoHundredPercent)
 {
     auto clip = open(kSong, 10, 20);
