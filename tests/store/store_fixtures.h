@@ -70,6 +70,14 @@ public:
     int count() const { return count_; }
     bool crashed() const { return matched_ || (crashAfter > 0 && count_ > crashAfter); }
 
+    bool canChangeEntries(const QString& folder, QString* error) override
+    {
+        if (readOnly) {
+            *error = QStringLiteral("%1: Read-only file system").arg(folder);
+            return false;
+        }
+        return ProjectFileSystem::canChangeEntries(folder, error);
+    }
     bool makeDirectory(const QString& path, bool* alreadyExists, QString* error) override
     {
         if (alreadyExists) {

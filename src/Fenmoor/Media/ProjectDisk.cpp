@@ -90,16 +90,18 @@ Outcome writeTemporaryFolder(
         }
         names.insert(file.name);
         const QString target = in(temp, file.name);
+        const bool inProjectFolder = file.source.startsWith(inProject);
         QString linkError;
-        if (fs.linkFile(file.source, target, &linkError)) {
-            if (!file.source.startsWith(inProject)) {
+        if ((file.ours || inProjectFolder) && fs.linkFile(file.source, target, &linkError)) {
+            if (!inProjectFolder) {
                 linkedFromElsewhere << target;
             }
             continue;
         }
         QString copyError;
         if (!fs.copyFile(file.source, target, &copyError)) {
-            return failed(QStringLiteral("%1; %2").arg(linkError, copyError));
+            return failed(
+                linkError.isEmpty() ? copyError : QStringLiteral("%1; %2").arg(linkError, copyError));
         }
     }
     for (const QString& linked : linkedFromElsewhere) {
@@ -124,6 +126,27 @@ Outcome writeTemporaryFolder(
     return succeeded();
 }
 
+// Before a save touches anything: it creates, renames and removes entries in the
+// projects folder and in the project folder (the old version's files go with its
+// backup), so a folder that refuses any of it is found here, in words, and not half way
+// through with a backup left behind that the folder will not let go.
+Outcome checkFoldersWritable(ProjectFileSystem& fs, const QString& projectsFolder, const QString& project)
+{
+    QString error;
+    if (!fs.canChangeEntries(projectsFolder, &error)) {
+        return failed(QStringLiteral("Fenmoor cannot create, rename or remove files in the projects folder "
+                                     "\"%1\" (%2). Make the folder writable and save again")
+                          .arg(projectsFolder, error));
+    }
+    if (fs.isDirectory(project) && !fs.canChangeEntries(project, &error)) {
+        return failed(QStringLiteral("Fenmoor cannot create, rename or remove files in the project folder "
+                                     "\"%1\" (%2). A save replaces the files there; make the folder "
+                                     "writable and save again")
+                          .arg(project, error));
+    }
+    return succeeded();
+}
+
 } // namespace
 
 bool isComplete(ProjectFileSystem& fs, const QString& folder)
@@ -141,6 +164,11 @@ Outcome saveProject(ProjectFileSystem& fs, const QString& projectsFolder, const 
     const QString temp = ProjectFolder::temporarySavePath(projectsFolder);
     const QString backup = ProjectFolder::backupPath(projectsFolder, name);
     QString error;
+
+    if (Outcome check = checkFoldersWritable(fs, projectsFolder, project); !check.ok) {
+        logError("ProjectDisk::saveProject", "Check Project Folder", check.message);
+        return check;
+    }
 
     // A backup left by an earlier save whose clean-up failed: only a complete project
     // may replace it.

@@ -7,14 +7,19 @@
 #include "platform/foundation/SharedState.h"
 
 #include <QHash>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
 // Takes down the files a save would put in place, for the disk queue to put later.
 class CollectedMediaFiles : public MediaFileOperations {
 public:
-    explicit CollectedMediaFiles(QString folder)
+    // Files under one of `ourFolders` are Fenmoor's own and may be hard-linked.
+    CollectedMediaFiles(QString folder, QStringList ourFolders)
         : folder_(std::move(folder))
+        , ourFolders_(std::move(ourFolders))
     { }
 
     bool putFile(const QString& source, const QString& target, QString* error) override
@@ -33,7 +38,10 @@ public:
             return false;
         }
         sources_.insert(name, source);
-        files_.push_back({source, name});
+        const bool ours = std::any_of(ourFolders_.cbegin(), ourFolders_.cend(), [&](const QString& folder) {
+            return !folder.isEmpty() && source.startsWith(folder + QLatin1Char('/'));
+        });
+        files_.push_back({source, name, ours});
         return true;
     }
 
@@ -41,6 +49,7 @@ public:
 
 private:
     QString folder_;
+    QStringList ourFolders_;
     QHash<QString, QString> sources_; // name -> source
     std::vector<ProjectMediaFile> files_;
 };
@@ -69,7 +78,8 @@ bool build(const ProjectInfoItem& record, ProjectTrackSource* tracks, const QStr
     const QString& projectFolder, ProjectSaveContent* content, QString* error)
 {
     *content = {};
-    auto files = std::make_shared<CollectedMediaFiles>(saveFolder);
+    auto files = std::make_shared<CollectedMediaFiles>(
+        saveFolder, QStringList {projectFolder, fm::SharedState::instance().g_TempPath.get()});
     {
         SaveFolderScope scope(saveFolder, projectFolder);
         QVariantMap dictionary;
