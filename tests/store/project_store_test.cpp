@@ -376,6 +376,27 @@ TEST_F(StoreTest, RewritingAnOriginalInPlaceAfterImportAndSaveLeavesTheProjectUn
     tempPath.set(tempBefore);
 }
 
+// A clip whose file name in the project could not be used (a damaged ProjectData) has
+// no file to save: the save fails with that reason in words after the colon, and the
+// project on disk stays as it was.
+TEST_F(StoreTest, AClipWithoutAUsableFileFailsTheSaveWithItsReason)
+{
+    launch();
+    tracks.clips = {photo(1)};
+    save();
+    const auto before = folderContent(folder());
+    tracks.clips = {photo(2), std::make_shared<PhotoLineItemImage>(QString(), QString())};
+    save();
+    EXPECT_TRUE(window.edited);
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_TRUE(alerts()[0].contains(
+        "The timeline could not be archived: a clip has no file to save as SourceImage2 (its file name in "
+        "the project could not be used)"))
+        << alerts()[0].toStdString();
+    EXPECT_FALSE(alerts()[0].contains("Error In")) << alerts()[0].toStdString();
+    EXPECT_EQ(folderContent(folder()), before);
+}
+
 TEST_F(StoreTest, ASaveIntoAReadOnlyFolderChangesNothing)
 {
     auto fs = std::make_shared<FaultyFileSystem>();

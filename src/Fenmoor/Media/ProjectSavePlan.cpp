@@ -70,6 +70,25 @@ private:
     QString projectFolder_;
 };
 
+// The clips' errors in words for the person. A clip records its error in the log's
+// layout ("\nError In: <operation>\n<step>\n<reason>"); the person reads the reason.
+QString reasonsInWords(const QStringList& errors)
+{
+    QStringList reasons;
+    for (const QString& error : errors) {
+        QStringList lines = error.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (lines.size() >= 3 && lines.first().startsWith(QLatin1String("Error In: "))) {
+            lines = lines.mid(2);
+        }
+        const QString reason = lines.join(QLatin1Char(' ')).trimmed();
+        if (!reason.isEmpty() && !reasons.contains(reason)) {
+            reasons << reason;
+        }
+    }
+    return reasons.isEmpty() ? QStringLiteral("the archive gave no reason")
+                             : reasons.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 namespace ProjectSavePlan {
@@ -94,7 +113,8 @@ bool build(const ProjectInfoItem& record, ProjectTrackSource* tracks, const QStr
         // of the work.
         content->projectDataTree = coder.finishEncodingAsTree();
         if (coder.hasError() || !content->projectDataTree) {
-            *error = QStringLiteral("The timeline could not be archived: %1").arg(coder.errorString());
+            *error = QStringLiteral("The timeline could not be archived: %1")
+                         .arg(reasonsInWords(coder.errors()));
             return false;
         }
     }
