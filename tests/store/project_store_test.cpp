@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <atomic>
 #include <semaphore>
 #include <sys/stat.h>
@@ -39,6 +40,8 @@ public:
         ++hidden;
         visible = false;
     }
+    std::vector<double> progress;
+    void showBusyProgress(double fraction) override { progress.push_back(fraction); }
 };
 
 class StoreTest : public ::testing::Test {
@@ -395,6 +398,28 @@ TEST_F(StoreTest, AClipWithoutAUsableFileFailsTheSaveWithItsReason)
         << alerts()[0].toStdString();
     EXPECT_FALSE(alerts()[0].contains("Error In")) << alerts()[0].toStdString();
     EXPECT_EQ(folderContent(folder()), before);
+}
+
+// Copying the person's files into the project can take a while: the busy window shows
+// how far it has come, up to the whole; media the project already holds are linked, and
+// a save of only those shows no measure.
+TEST_F(StoreTest, CopyingOutsideMediaShowsHowFarTheSaveHasCome)
+{
+    launch();
+    tracks.clips = {photo(1), photo(2, true), photo(3)};
+    save();
+    ASSERT_TRUE(alerts().isEmpty()) << alerts().join("\n").toStdString();
+    ASSERT_GE(sheet.progress.size(), 4u) << "one step per copied file at least";
+    EXPECT_TRUE(std::is_sorted(sheet.progress.begin(), sheet.progress.end()));
+    EXPECT_GT(sheet.progress.front(), 0.0);
+    EXPECT_DOUBLE_EQ(sheet.progress.back(), 1.0);
+
+    sheet.progress.clear();
+    for (const auto& clip : tracks.clips) {
+        clip->updateProjectPathAfterIniting(folder());
+    }
+    save();
+    EXPECT_TRUE(sheet.progress.empty());
 }
 
 TEST_F(StoreTest, ASaveIntoAReadOnlyFolderChangesNothing)

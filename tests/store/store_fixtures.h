@@ -89,9 +89,10 @@ public:
     {
         return step("link " + target, error) && ProjectFileSystem::linkFile(source, target, error);
     }
-    bool copyFile(const QString& source, const QString& target, QString* error) override
+    bool copyFile(const QString& source, const QString& target, QString* error,
+        const fm::CloneProgress& progress = {}) override
     {
-        return step("copy " + target, error) && ProjectFileSystem::copyFile(source, target, error);
+        return step("copy " + target, error) && ProjectFileSystem::copyFile(source, target, error, progress);
     }
     bool writeFile(const QString& path, const QByteArray& data, QString* error) override
     {

@@ -38,6 +38,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,10 +78,14 @@ struct Outcome {
     bool unchanged = true;
 };
 
+// How far the copies of a save have come, 0..1 of their bytes; told only when a save
+// copies anything, on the thread that runs the save.
+using SaveProgress = std::function<void(double fraction)>;
+
 // Replaces the project `name` by the content (steps 1 to 4 above). Fails without
 // touching anything when `name` is not a project name.
 Outcome saveProject(ProjectFileSystem& fs, const QString& projectsFolder, const QString& name,
-    const ProjectSaveContent& content);
+    const ProjectSaveContent& content, const SaveProgress& progress = {});
 
 // Writes `projectInfo` over the project's "ProjectInfo": a new file beside it, synced,
 // then renamed over the old one, so the record is the old or the new one, never half.

@@ -1,6 +1,5 @@
 #include "Fenmoor/Media/ProjectFileSystem.h"
 
-#include "platform/foundation/FileClone.h"
 #include "platform/foundation/FileDescriptor.h"
 
 #include <QFile>
@@ -147,9 +146,10 @@ bool ProjectFileSystem::linkFile(const QString& source, const QString& target, Q
     return fail(error, QStringLiteral("Cannot link \"%1\" as").arg(source), target, errno);
 }
 
-bool ProjectFileSystem::copyFile(const QString& source, const QString& target, QString* error)
+bool ProjectFileSystem::copyFile(
+    const QString& source, const QString& target, QString* error, const fm::CloneProgress& progress)
 {
-    const fm::CloneResult copied = fm::cloneOrCopyFile(source, target, true);
+    const fm::CloneResult copied = fm::cloneOrCopyFile(source, target, true, progress);
     if (!copied.ok()) {
         return fail(error, QStringLiteral("Cannot copy \"%1\" to").arg(source), target, copied.error);
     }

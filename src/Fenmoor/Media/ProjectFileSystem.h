@@ -11,6 +11,8 @@
 //
 // Threads: any one thread at a time (the store's disk queue, or a test).
 
+#include "platform/foundation/FileClone.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -39,8 +41,10 @@ public:
     // A hard link at target to source.
     virtual bool linkFile(const QString& source, const QString& target, QString* error);
     // A new file at target with source's bytes (a reflink where the file system can,
-    // else a copy), written to disk (fsync) before it returns.
-    virtual bool copyFile(const QString& source, const QString& target, QString* error);
+    // else a copy), written to disk (fsync) before it returns. `progress` hears of the
+    // bytes as they are copied.
+    virtual bool copyFile(
+        const QString& source, const QString& target, QString* error, const fm::CloneProgress& progress = {});
     // A new file at path holding data, written to disk (fsync) before it returns.
     virtual bool writeFile(const QString& path, const QByteArray& data, QString* error);
     // fsync of a file that is already there (a linked one).
