@@ -72,8 +72,21 @@ QString keep(const QString& path, const QString& name, QString* error)
         if (err == EEXIST || (err == ENOTEMPTY && isFolder)) {
             continue;
         }
-        if (err == EXDEV && !isFolder) {
-            // Another file system: a copy that never replaces, then the original goes.
+        const bool noReplaceUnknown = err == EINVAL || err == ENOSYS;
+        if (noReplaceUnknown && isFolder) {
+            // A file system that cannot promise not to replace: the name was free above.
+            if (QFileInfo::exists(target)) {
+                continue;
+            }
+            if (::rename(from.constData(), to.constData()) == 0) {
+                return target;
+            }
+            return fail(QStringLiteral("it cannot be moved to %1: %2")
+                            .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        if ((err == EXDEV || noReplaceUnknown) && !isFolder) {
+            // Another file system (or no promise not to replace): a copy or link that
+            // never replaces, then the original goes.
             if (VCFileMove::moveItemAtPath(path, target, &why)) {
                 return target;
             }
