@@ -6,6 +6,7 @@
 #include "support/small_disk.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -404,6 +405,32 @@ TEST_F(VideoConverter, AMovieThatCannotReachAFullDiskIsKeptOrSaidToBeGone)
             EXPECT_TRUE(said.endsWith("and is gone")) << said.toStdString();
         }
     }
+}
+
+// The temporary folder on a full disk: the movie cannot even be written; the person is
+// told the disk is full, nothing is said to be kept, and no partial file is left.
+TEST_F(VideoConverter, AFullTemporaryDiskIsNamedAndLeavesNoPartialMovie)
+{
+    fmtest::SmallDisk disk(QStringLiteral("16k"));
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "a small file system needs the right to mount one";
+    }
+    fm::SharedState::instance().g_TempPath.set(disk.file(QStringLiteral("tmp")));
+    const QString path = out.file(QStringLiteral("never.mov"));
+    ConversionRun run(path, {ScriptedSource::make({})});
+    const bool finished = run.startAndFinish();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(run.converter->isFailed());
+    const QString said = run.converter->errorString();
+    EXPECT_TRUE(said.startsWith("The disk is full")) << said.toStdString();
+    EXPECT_FALSE(said.contains("kept")) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    QStringList left;
+    for (QDirIterator it(disk.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        left << it.next();
+    }
+    EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
 }
 
 // A cancel at any point of a run (before the first frame, in the middle, near the end)

@@ -107,6 +107,13 @@ void VCVideoConverter::fail(const QString& reason)
     qWarning().noquote() << "video converter:" << reason;
 }
 
+void VCVideoConverter::failWriting(const QString& what, LMFFMovieFileOutput& output)
+{
+    const QString engine = what + QStringLiteral(" failed: ") + output.lastError();
+    const QString full = KeptExports::diskFullReason({QFileInfo(output.path()).absolutePath()});
+    fail(full.isEmpty() ? engine : full + QStringLiteral(" (") + engine + QLatin1Char(')'));
+}
+
 double VCVideoConverter::progress() const
 {
     const double d = seconds(duration_.load());
@@ -229,7 +236,7 @@ bool VCVideoConverter::openOutput(LMFFMovieFileOutput& output, const QString& te
 void VCVideoConverter::finishOutput(LMFFMovieFileOutput* output, const QString& tempPath)
 {
     if (output && output->isStarted() && !output->stopOutput() && !stopRequested()) {
-        fail(QStringLiteral("writing the movie failed: ") + output->lastError());
+        failWriting(QStringLiteral("writing the movie"), *output);
     }
     if (tempPath.isEmpty() || !QFileInfo::exists(tempPath)) {
         return;

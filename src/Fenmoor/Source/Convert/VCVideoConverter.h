@@ -122,6 +122,9 @@ private:
     void waitForHandOver(uint64_t seen, std::chrono::milliseconds most);
     // Records the first failure; later ones add nothing.
     void fail(const QString& reason);
+    // A write of the movie failed: the engine's words, led by "The disk is full: ..."
+    // when the disk it writes to is.
+    void failWriting(const QString& what, LMFFMovieFileOutput& output);
     // Claims the end for a move: false once canceled. A cancel after it does nothing.
     bool commitToTarget();
 
