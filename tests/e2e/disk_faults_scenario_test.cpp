@@ -1,18 +1,26 @@
 // Faults on disk as a person meets them in the real main window: the project keeps its
-// own copies of imported media however the originals are rewritten afterwards, and a
+// own copies of imported media however the originals are rewritten afterwards; a
 // project folder that has become read-only is named before a save starts, every time,
-// with nothing left behind and nothing lost, until it can be written again.
+// with nothing left behind and nothing lost, until it can be written again; a movie
+// exported to a full disk is kept where the next launch leaves it, as the alert says.
+#include "support/small_disk.h"
 #include "support/widgets/show_window.h"
 
 #include "Fenmoor/Media/ProjectFileSystem.h"
 #include "Fenmoor/Media/ProjectFolder.h"
 #include "Fenmoor/Media/ProjectStore.h"
+#include "Fenmoor/Source/ExportController/ExportWndController.h"
+#include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -228,4 +236,49 @@ TEST_F(DiskFaults, AReadOnlyProjectFolderIsNamedAtEverySaveAndNothingIsLeftBehin
     EXPECT_TRUE(show.asker.asked.empty()) << show.asker.lastMessage().toStdString();
     EXPECT_TRUE(QFileInfo::exists(folder + "/SourceImage2"));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+}
+
+TEST_F(DiskFaults, AMovieExportedToAFullDiskIsKeptWhereTheAlertSaysAcrossTheNextLaunch)
+{
+    fmtest::SmallDisk disk(QStringLiteral("64k"));
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "a small file system needs the right to mount one";
+    }
+    const QStringList photos = fmtest::makePhotos(scratch.filePath("media"), 2, QSize(320, 240));
+    ASSERT_EQ(photos.size(), 2);
+    ASSERT_TRUE(show.launch());
+    ASSERT_TRUE(show.importPhotos(photos));
+    const double length = window().getVideoLength();
+    auto* exporting = window().findChild<MainWndExport*>();
+    ASSERT_TRUE(exporting);
+    ExportCoordinator& coordinator = exporting->coordinator();
+    QSignalSpy ended(&coordinator, &ExportCoordinator::exportEnded);
+    QTest::mouseClick(window().btnExport(), Qt::LeftButton);
+    QTest::mouseClick(coordinator.exportMenu().tileWithTitle(QStringLiteral("Movie...")), Qt::LeftButton);
+    ExportWndController& w = coordinator.exportWindow();
+    ASSERT_TRUE(w.isVisible());
+    show.chooser.directoryAnswers = {disk.path()};
+    w.changePath();
+    w.edtVideoName()->setText(QStringLiteral("Holiday"));
+    QTest::mouseClick(w.btnShare(), Qt::LeftButton);
+    ASSERT_TRUE(coordinator.isExporting()) << show.asker.lastMessage().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 240000)) << "the export never ended";
+
+    EXPECT_FALSE(ended.at(0).at(1).toBool());
+    ASSERT_FALSE(show.asker.asked.empty());
+    const QString said = show.asker.asked.back().informative;
+    const QString kept = show.dataFolder() + QStringLiteral("/Kept Exports/Holiday.mov");
+    EXPECT_TRUE(said.contains("The disk is full")) << said.toStdString();
+    EXPECT_TRUE(said.contains("the movie is kept at " + kept)) << said.toStdString();
+    EXPECT_TRUE(QDir(disk.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        << "nothing half-written is left on the full disk";
+
+    // The next launch empties the temporary folder; the kept movie stays, whole.
+    ASSERT_TRUE(show.launch());
+    ASSERT_TRUE(QFileInfo::exists(kept));
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+        {"-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", kept});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_NEAR(QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble(), length, 0.1);
 }
