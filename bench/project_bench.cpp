@@ -10,7 +10,12 @@
 //       the project, from the request to the store reporting it saved
 //   save_500_clips_gui_ms: the part of it on the GUI thread (archiving the timeline)
 //   open_500_clips_ms: switching to that project, until its tracks have their data
-//   save_1gb_media_ms: a save of 200 media files of 5 MB each, already in the project
+//   save_1gb_media_ms: a save of 200 media files of 5 MB each from outside the project
+//       (the person's files): each gets the project's own copy, a reflink where the file
+//       system can, else the bytes copied
+//   save_1gb_media_reflinked: 1 when that file system made reflinks, 0 when it copied
+//   save_1gb_media_in_project_ms: the next save of the same media, now the project's own
+//       (hard-linked from the project folder)
 //   list_500_projects_ms: the launch listing of 500 projects with preview pictures,
 //       until the most recently modified one is open
 //   kill_trials: child processes killed with SIGKILL while saving again and again
@@ -21,6 +26,7 @@
 #include "Fenmoor/Media/ProjectFolder.h"
 #include "Fenmoor/Media/ProjectStore.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
+#include "platform/foundation/FileClone.h"
 #include "platform/foundation/SharedState.h"
 
 #include <QCoreApplication>
@@ -361,8 +367,10 @@ int main(int argc, char** argv)
         Tracks tracks;
         auto store = launch(projects, window, tracks);
         tracks.clips = makeClips(base + "/big/media", QStringLiteral("clip"), 200, 5 * 1024 * 1024, 1);
-        timedSave(*store, window);
+        ::sync(); // the media are on disk before the clock starts, as a person's files are
         std::printf("save_1gb_media_ms: %.1f\n", timedSave(*store, window));
+        std::printf("save_1gb_media_reflinked: %d\n", fm::folderCanReflink(projects) ? 1 : 0);
+        std::printf("save_1gb_media_in_project_ms: %.1f\n", timedSave(*store, window));
     }
     std::fflush(stdout);
 

@@ -1,6 +1,8 @@
 // The launch's folders: the temporary folder emptied and private, never following a
-// link at its root; the single-instance lock; a folder that cannot be made is named.
+// link at its root; the single-instance lock, which fails closed; a folder that cannot
+// be made is named.
 #include "Fenmoor/Shell/AppFolders.h"
+#include "support/unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,4 +99,36 @@ TEST(AppFolders, ASubfolderThatCannotBeMadeIsNamed)
     ASSERT_EQ(folders.failedFolders().size(), 1);
     EXPECT_TRUE(folders.failedFolders().first().startsWith(folders.recordAudioDirectory()));
     EXPECT_TRUE(QFileInfo(folders.projectInfoDirectory()).isDir());
+}
+
+// A data folder the lock cannot be made in (read-only for the person): the instance may
+// not know whether another one runs, so it touches nothing, not even the temporary
+// folder another instance may be using, and says why.
+TEST(AppFolders, ALockThatCannotBeTakenTouchesNothing)
+{
+    QTemporaryDir scratch;
+    ASSERT_EQ(::chmod(QFile::encodeName(scratch.path()).constData(), 0755), 0);
+    const QString data = scratch.filePath("data");
+    const QString temp = scratch.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0555), 0);
+    plant(temp + "/recording.m4a");
+    ASSERT_TRUE(fmtest::ownForChild(temp) && fmtest::ownForChild(temp + "/recording.m4a"));
+
+    const auto seen = fmtest::runUnprivileged([&] {
+        if (::access(QFile::encodeName(data).constData(), W_OK) == 0) {
+            return std::string("precondition: the data folder is writable");
+        }
+        fm::AppFolders folders;
+        folders.prepare(data, temp);
+        return std::string(folders.alreadyRunning() ? "running" : "not running") + "|"
+            + folders.lockError().toStdString();
+    });
+    ::chmod(QFile::encodeName(data).constData(), 0755);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->rfind("not running|", 0), 0u) << *seen;
+    EXPECT_NE(seen->find((data + "/.Fenmoor.lock").toStdString()), std::string::npos) << *seen;
+    EXPECT_NE(seen->find("Permission denied"), std::string::npos) << *seen;
+    EXPECT_TRUE(QFileInfo::exists(temp + "/recording.m4a"));
+    EXPECT_TRUE(QDir(data).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }

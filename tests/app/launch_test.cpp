@@ -1,6 +1,7 @@
 // The real program's launch, as a person starts it: a file left in the temporary folder
 // is gone; a second instance leaves the first one's temporary folder alone, says so and
-// exits; a lock left by an instance that died does not keep the next one out.
+// exits; a lock left by an instance that died does not keep the next one out; a data
+// folder the lock cannot be made in keeps the program from starting, with the reason.
 #include "Fenmoor/Shell/AppFolders.h"
 
 #include <QDir>
@@ -10,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,5 +81,49 @@ TEST_F(Launch, ALaunchEmptiesTheTemporaryFolderEvenAfterACrash)
         EXPECT_EQ(app.state(), QProcess::Running);
         app.kill(); // as a crash: the lock file stays behind
         app.waitForFinished(10000);
+    }
+}
+
+TEST_F(Launch, ADataFolderTheLockCannotBeMadeInKeepsFenmoorFromStarting)
+{
+    // Read-only for this process: a read-only file system when running as root (which
+    // permission bits do not bind), else the folder's own mode.
+    ASSERT_TRUE(QDir().mkpath(data()));
+    const QByteArray folder = QFile::encodeName(data());
+    const bool root = ::getuid() == 0;
+    if (root) {
+        if (::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=1m") != 0) {
+            GTEST_SKIP() << "running as root without the right to mount a read-only folder";
+        }
+        plant(data() + "/.tmp/imported.jpg");
+        ASSERT_EQ(::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    } else {
+        plant(temp() + "/imported.jpg");
+        ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+    }
+    const QString planted = root ? data() + "/.tmp/imported.jpg" : temp() + "/imported.jpg";
+    ASSERT_NE(::access(folder.constData(), W_OK), 0);
+
+    QProcess app;
+    start(app);
+    const bool ended = app.waitForFinished(20000);
+    if (!ended) {
+        app.kill();
+        app.waitForFinished(5000);
+    }
+    const QByteArray said = app.readAllStandardError();
+    if (root) {
+        ::umount(folder.constData());
+    } else {
+        ::chmod(folder.constData(), 0755);
+    }
+    ASSERT_TRUE(ended) << "Fenmoor started without its lock";
+    EXPECT_EQ(app.exitCode(), 1);
+    EXPECT_TRUE(said.contains("Fenmoor Cannot Start")) << said.toStdString();
+    EXPECT_TRUE(said.contains(".Fenmoor.lock")) << said.toStdString();
+    EXPECT_TRUE(said.contains(root ? "Read-only file system" : "Permission denied")) << said.toStdString();
+    if (!root) {
+        EXPECT_TRUE(QFileInfo::exists(planted));
+        EXPECT_FALSE(projectMade());
     }
 }

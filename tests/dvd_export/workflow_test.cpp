@@ -14,6 +14,7 @@
 #include "platform/foundation/SharedState.h"
 #include "support/fixtures.h"
 #include "support/log_catcher.h"
+#include "support/small_disk.h"
 #include "support/widgets/ui_fakes.h"
 
 #include <QDir>
@@ -454,4 +455,60 @@ TEST_F(DVDBuild, CancelDuringTheMenuStillEndsTheBuild)
     EXPECT_TRUE(run.asker.asked.empty());
     ASSERT_FALSE(run.exporter->workFolder().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(run.exporter->workFolder())) << "the work folder is removed";
+}
+
+// A full disk under the work folder or under the target: the person is told the disk is
+// full (the tools themselves say "Error 0 -- Success" or "Input/output error"); a DVD
+// made but not put in place is kept in the data folder, which no launch empties; no
+// target and no work folder are left behind.
+TEST_F(DVDBuild, AFullDiskIsNamedAndWhatWasMadeIsKept)
+{
+    struct Case {
+        const char* what;
+        bool workOnFullDisk; // else the target is there
+        bool image;
+    };
+    auto& shared = fm::SharedState::instance();
+    const QString rootBefore = shared.g_TempPath.get();
+    const QString dataBefore = shared.g_StrBundleIDPath.get();
+    for (const Case c :
+        {Case {"work folder, folder target", true, false}, Case {"work folder, image", true, true},
+            Case {"folder target", false, false}, Case {"image target", false, true}}) {
+        SCOPED_TRACE(c.what);
+        fmtest::SmallDisk disk(QStringLiteral("600k"));
+        if (!disk.mounted()) {
+            GTEST_SKIP() << "a small file system needs the right to mount one";
+        }
+        const QString data = out_.file(QStringLiteral("data-%1").arg(c.what));
+        shared.g_StrBundleIDPath.set(data);
+        if (c.workOnFullDisk) {
+            shared.g_TempPath.set(disk.file("root"));
+        }
+        const QString name = c.image ? QStringLiteral("disc.iso") : QStringLiteral("disc");
+        const QString target
+            = c.workOnFullDisk ? out_.file(QStringLiteral("%1 %2").arg(c.what, name)) : disk.file(name);
+        ExportRun run;
+        ASSERT_TRUE(run.exporter->startBurnDVDVideo(title(), target, QStringLiteral("FULL")));
+        run.waitForEnd();
+        shared.g_TempPath.set(rootBefore);
+        shared.g_StrBundleIDPath.set(dataBefore);
+
+        EXPECT_EQ(run.outcome.kind, DVDExporter::Outcome::Kind::Failed);
+        const QString said = run.outcome.message;
+        EXPECT_TRUE(said.contains(QLatin1String("The disk is full"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QLatin1String("Input/output error"))) << said.toStdString();
+        ASSERT_EQ(run.asker.asked.size(), 1u);
+        EXPECT_TRUE(run.asker.asked.front().informative.contains(QLatin1String("The disk is full")));
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_FALSE(QFileInfo::exists(run.exporter->workFolder()));
+        const QString kept = data + QStringLiteral("/Kept Exports/") + name;
+        if (c.workOnFullDisk) {
+            EXPECT_FALSE(QFileInfo::exists(kept));
+        } else {
+            EXPECT_TRUE(said.contains(QStringLiteral("It is kept at %1.").arg(kept))) << said.toStdString();
+            EXPECT_EQ(dvdtest::readDisc(kept).titles, 1);
+            EXPECT_TRUE(QDir(disk.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+                << "no partial copy beside the target";
+        }
+    }
 }

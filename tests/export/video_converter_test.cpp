@@ -2,7 +2,11 @@
 // the sound, and how every way of failing or cancelling ends.
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
 #include "export/export_support.h"
+#include "platform/foundation/SharedState.h"
+#include "support/small_disk.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -217,8 +221,10 @@ TEST_F(VideoConverter, ExistingTargetIsNeverReplaced)
     EXPECT_EQ(f.readAll(), QByteArray("the user's own file"));
 }
 
-TEST_F(VideoConverter, MovieThatCannotBeMovedIsKeptWhereItWasWritten)
+TEST_F(VideoConverter, MovieThatCannotBeMovedIsKeptInTheDataFolder)
 {
+    const QString data = out.file("data");
+    fm::SharedState::instance().g_StrBundleIDPath.set(data);
     // The target's folder turns into a file while the movie is written.
     const QString folder = out.file("dest");
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -235,9 +241,12 @@ TEST_F(VideoConverter, MovieThatCannotBeMovedIsKeptWhereItWasWritten)
     blocker.close();
     ASSERT_TRUE(run.finish());
 
+    fm::SharedState::instance().g_StrBundleIDPath.set({});
     EXPECT_TRUE(run.converter->isFailed());
     const QString kept = run.converter->keptPath();
+    EXPECT_EQ(kept, data + "/Kept Exports/movie.mov");
     EXPECT_TRUE(run.converter->errorString().contains(kept)) << run.converter->errorString().toStdString();
+    EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();
     const outtest::FileProbe probe = outtest::probeFile(kept);
     ASSERT_TRUE(probe.ok);
     EXPECT_EQ(probe.first(AVMEDIA_TYPE_VIDEO)->packets(), 30);
@@ -355,6 +364,73 @@ TEST_F(VideoConverter, WriteErrorOfAFullDiskFailsWithTheEngineMessage)
     EXPECT_FALSE(run.converter->errorString().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();
+}
+
+// A finished movie whose target disk is full: the person is told that the disk is
+// full and where the movie is kept, and it is kept there, in the data folder, which the
+// launch never empties (not in the temporary folder, which it does); without a place to
+// keep it the reason says it is gone, and nothing is left behind.
+TEST_F(VideoConverter, AMovieThatCannotReachAFullDiskIsKeptOrSaidToBeGone)
+{
+    for (const bool withDataFolder : {true, false}) {
+        SCOPED_TRACE(withDataFolder ? "kept" : "gone");
+        fmtest::SmallDisk disk(QStringLiteral("16k"));
+        if (!disk.mounted()) {
+            GTEST_SKIP() << "a small file system needs the right to mount one";
+        }
+        const QString data = out.file(QStringLiteral("data"));
+        fm::SharedState::instance().g_StrBundleIDPath.set(withDataFolder ? data : QString());
+        const QString path = disk.file(QStringLiteral("full.mov"));
+        ConversionRun run(path, {ScriptedSource::make({})});
+        const bool finished = run.startAndFinish();
+        fm::SharedState::instance().g_StrBundleIDPath.set({});
+        ASSERT_TRUE(finished);
+        EXPECT_TRUE(run.converter->isFailed());
+        const QString said = run.converter->errorString();
+        EXPECT_TRUE(said.contains("The disk is full")) << said.toStdString();
+        EXPECT_TRUE(said.contains("No space left on device")) << said.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(QDir(disk.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();
+        if (withDataFolder) {
+            const QString kept = data + QStringLiteral("/Kept Exports/full.mov");
+            EXPECT_EQ(run.converter->keptPath(), kept);
+            EXPECT_TRUE(said.endsWith("the movie is kept at " + kept)) << said.toStdString();
+            const outtest::FileProbe probe = outtest::probeFile(kept);
+            ASSERT_TRUE(probe.ok);
+            ASSERT_TRUE(probe.first(AVMEDIA_TYPE_VIDEO));
+            EXPECT_EQ(probe.first(AVMEDIA_TYPE_VIDEO)->packets(), 150);
+        } else {
+            EXPECT_TRUE(run.converter->keptPath().isEmpty());
+            EXPECT_TRUE(said.endsWith("and is gone")) << said.toStdString();
+        }
+    }
+}
+
+// The temporary folder on a full disk: the movie cannot even be written; the person is
+// told the disk is full, nothing is said to be kept, and no partial file is left.
+TEST_F(VideoConverter, AFullTemporaryDiskIsNamedAndLeavesNoPartialMovie)
+{
+    fmtest::SmallDisk disk(QStringLiteral("16k"));
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "a small file system needs the right to mount one";
+    }
+    fm::SharedState::instance().g_TempPath.set(disk.file(QStringLiteral("tmp")));
+    const QString path = out.file(QStringLiteral("never.mov"));
+    ConversionRun run(path, {ScriptedSource::make({})});
+    const bool finished = run.startAndFinish();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(run.converter->isFailed());
+    const QString said = run.converter->errorString();
+    EXPECT_TRUE(said.startsWith("The disk is full")) << said.toStdString();
+    EXPECT_FALSE(said.contains("kept")) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    QStringList left;
+    for (QDirIterator it(disk.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        left << it.next();
+    }
+    EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
 }
 
 // A cancel at any point of a run (before the first frame, in the middle, near the end)

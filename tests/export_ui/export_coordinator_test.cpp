@@ -376,6 +376,65 @@ TEST_F(ExportRun, ADiscBurnStartsCleanAndAFailedOneIsSaid)
     EXPECT_FALSE(coordinator->progressWindow().isVisible());
 }
 
+// The DVD's title movie is an intermediate in the temporary folder: however the run
+// ends it is gone afterwards, also when a cancelled conversion puts it in place late.
+// Only a failure is told, with its reason.
+TEST_F(ExportRun, TheDVDTitleMovieIsRemovedHoweverTheRunEnds)
+{
+    enum class End { Made, DVDFailed, CancelledInDVDWork, CancelledWhileConverting };
+    const struct {
+        const char* what;
+        End end;
+    } cases[] = {{"made", End::Made}, {"DVD failed", End::DVDFailed},
+        {"cancelled in the DVD work", End::CancelledInDVDWork},
+        {"cancelled while converting", End::CancelledWhileConverting}};
+    const QString title = dir.file(QStringLiteral("tempVideo.dvd"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        asker.asked.clear();
+        *conversion = ConversionState();
+        *dvd = DVDJobState();
+        coordinator->exportToDVD();
+        ExportWndController& w = coordinator->exportWindow();
+        w.burnTypeChanged(fm::exporting::kISOImage);
+        w.logic().dvdName = QStringLiteral("Trip");
+        w.share();
+        ASSERT_EQ(conversion->path, title);
+        if (c.end == End::CancelledWhileConverting) {
+            QTest::keyClick(&coordinator->progressWindow(), Qt::Key_Escape);
+            EXPECT_GE(conversion->cancelled, 1);
+            conversion->finish(); // too late for the cancel: the file is put in place
+            ASSERT_TRUE(QFile::exists(title));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(title); }, 5000));
+            EXPECT_TRUE(asker.asked.empty());
+            continue;
+        }
+        conversion->finish();
+        coordinator->updateConverterProgress();
+        ASSERT_EQ(coordinator->phase(), ExportCoordinator::Phase::DVDWork);
+        ASSERT_TRUE(QFile::exists(title)) << "the DVD work reads it";
+        if (c.end == End::CancelledInDVDWork) {
+            QTest::keyClick(&coordinator->progressWindow(), Qt::Key_Escape);
+            EXPECT_GE(dvd->cancelled, 1);
+            EXPECT_TRUE(asker.asked.empty());
+        } else {
+            dvd->finished = true;
+            dvd->failed = c.end == End::DVDFailed;
+            dvd->error = QStringLiteral("The disk is full: only 12 KB are free");
+            coordinator->burnDVDProcess();
+            if (c.end == End::DVDFailed) {
+                ASSERT_EQ(asker.asked.size(), 1u);
+                EXPECT_EQ(asker.lastMessage(), ExportCoordinator::kDVDFailed);
+                EXPECT_EQ(asker.asked.back().informative, dvd->error);
+            } else {
+                EXPECT_TRUE(asker.asked.empty());
+            }
+        }
+        EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+        EXPECT_FALSE(QFile::exists(title));
+    }
+}
+
 TEST_F(ExportRun, WithoutADVDMakerTheDVDTargetSaysSo)
 {
     coordinator = make(false);

@@ -169,7 +169,7 @@ TEST(PhotoImport, AFileThatCannotBeTakenFailsAndLeavesNothing)
     EXPECT_TRUE(filesIn(shared.temp()).isEmpty());
 }
 
-TEST(PhotoImport, VideosAreLinkedAndBecomeVideoCells)
+TEST(PhotoImport, VideosGetTheirOwnCopyAndBecomeVideoCells)
 {
     SharedScope shared;
     const QString movie = phototest::engineMovie(shared.input("clip.mov"), 1.0);
@@ -181,9 +181,20 @@ TEST(PhotoImport, VideosAreLinkedAndBecomeVideoCells)
     EXPECT_NEAR(first->videoLength(), 1.0, 0.15);
     EXPECT_EQ(fileName(first->videoPath_()), "clip.mov");
     EXPECT_EQ(fileName(second->videoPath_()), "clip_0.mov");
-    struct stat linked { };
-    ASSERT_EQ(::stat(QFile::encodeName(first->videoPath_()).constData(), &linked), 0);
-    EXPECT_EQ(linked.st_nlink, 3u) << "the source and two hard links";
+    // Own files, never links to the person's: their later edit of the file in place
+    // leaves the clip's alone.
+    const QByteArray bytes = contents(movie);
+    {
+        QFile rewrite(movie);
+        ASSERT_TRUE(rewrite.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        rewrite.write("edited in place");
+    }
+    for (const QString& own : {first->videoPath_(), second->videoPath_()}) {
+        struct stat st { };
+        ASSERT_EQ(::stat(QFile::encodeName(own).constData(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u) << own.toStdString();
+        EXPECT_EQ(contents(own), bytes) << own.toStdString();
+    }
 
     const auto photo = PhotoItemView::cellWithFile(
         phototest::writePicture(shared.input("p.png"), QSize(120, 90)), true, &why);

@@ -5,13 +5,17 @@
 #include "Fenmoor/Media/ProjectFolder.h"
 #include "store/store_fixtures.h"
 #include "support/fixtures.h"
+#include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 
+#include <QDirIterator>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace storetest;
 
@@ -176,6 +180,49 @@ TEST_F(TwoVersions, AProcessKilledAtAnyStepLeavesTheOldOrTheNewProjectAfterTheNe
         ASSERT_LT(crash, 100);
     }
     EXPECT_TRUE(sawNew);
+}
+
+// A project folder the person cannot write in: the save says so before it starts and
+// leaves no backup behind, so every later save says the same, and once the folder is
+// writable again the next save goes through.
+TEST_F(TwoVersions, AReadOnlyProjectFolderIsNamedBeforeTheSaveAndLeavesNoBackup)
+{
+    saveV1();
+    const auto oldFiles = folderContent(project);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_TRUE(fmtest::ownForChild(projects));
+    for (QDirIterator it(
+             projects, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        ASSERT_TRUE(fmtest::ownForChild(it.next()));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(project).constData(), 0555), 0);
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const auto seen = fmtest::runUnprivileged([&] {
+            if (::access(QFile::encodeName(project).constData(), W_OK) == 0) {
+                return std::string("precondition: the project folder is writable");
+            }
+            const auto outcome = ProjectDisk::saveProject(*ProjectFileSystem::real(), projects, kName, v2);
+            return std::string(outcome.ok ? "saved|" : "failed|") + (outcome.unchanged ? "unchanged|" : "|")
+                + outcome.message.toStdString();
+        });
+        ASSERT_TRUE(seen.has_value());
+        EXPECT_EQ(seen->rfind("failed|unchanged|", 0), 0u) << *seen;
+        EXPECT_NE(seen->find(("project folder \"" + project + "\"").toStdString()), std::string::npos)
+            << *seen;
+        EXPECT_NE(seen->find("Permission denied"), std::string::npos) << *seen;
+        EXPECT_EQ(folderContent(project), oldFiles);
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+    }
+
+    ASSERT_EQ(::chmod(QFile::encodeName(project).constData(), 0755), 0);
+    const auto newFiles = expected(v2);
+    const auto outcome = ProjectDisk::saveProject(*ProjectFileSystem::real(), projects, kName, v2);
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    EXPECT_EQ(folderContent(project), newFiles);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
 }
 
 TEST_F(TwoVersions, ANameThatIsNotAProjectNameTouchesNothing)

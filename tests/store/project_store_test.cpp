@@ -2,6 +2,8 @@
 // delete on a real projects folder, with photo clips whose files are small pictures.
 #include "Fenmoor/Media/ProjectDisk.h"
 #include "Fenmoor/Media/ProjectFolder.h"
+#include "Fenmoor/Source/ViewController/MusicLineViewController/AudioImport.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoItemImport.h"
 #include "Fenmoor/Source/WndController/BusyWindowController.h"
 #include "store/store_fixtures.h"
 #include "support/fixtures.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <atomic>
 #include <semaphore>
 #include <sys/stat.h>
@@ -37,6 +40,8 @@ public:
         ++hidden;
         visible = false;
     }
+    std::vector<double> progress;
+    void showBusyProgress(double fraction) override { progress.push_back(fraction); }
 };
 
 class StoreTest : public ::testing::Test {
@@ -317,6 +322,104 @@ TEST_F(StoreTest, AFaultBetweenAnyTwoSaveStepsKeepsTheProjectAndTellsThePerson)
         }
     }
     EXPECT_GE(failures, 8);
+}
+
+// The project keeps its own media: after an import and a save, the person rewriting
+// their original file in place (an editor saving over it) leaves the project's copy as
+// it was, whether the clip was imported into the temporary folder first (a video, a
+// song) or saved straight from the person's file.
+TEST_F(StoreTest, RewritingAnOriginalInPlaceAfterImportAndSaveLeavesTheProjectUnchanged)
+{
+    const QString temp = dir.file("tmp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    auto& tempPath = fm::SharedState::instance().g_TempPath;
+    const QString tempBefore = tempPath.get();
+    tempPath.set(temp);
+    launch();
+
+    struct Original {
+        QString path;
+        QString clipFile; // what the clip holds after the import
+    };
+    std::vector<Original> originals;
+    QString why;
+    const QString video = drawPicture(dir.file("pictures/video.mov"), 1);
+    const auto importedVideo = PhotoItemImport::importVideo(video, temp, &why);
+    ASSERT_TRUE(importedVideo) << why.toStdString();
+    originals.push_back({video, *importedVideo});
+    const QString song = drawPicture(dir.file("pictures/song.m4a"), 2);
+    const QString importedSong = audioimport::makeOwnCopy(song, temp, &why);
+    ASSERT_FALSE(importedSong.isEmpty()) << why.toStdString();
+    originals.push_back({song, importedSong});
+    const QString photo = drawPicture(dir.file("pictures/photo.png"), 3);
+    originals.push_back({photo, photo});
+    tracks.clips.clear();
+    for (const Original& original : originals) {
+        tracks.clips.push_back(std::make_shared<PhotoLineItemImage>(original.clipFile, original.clipFile));
+    }
+    save();
+    ASSERT_TRUE(alerts().isEmpty()) << alerts().join("\n").toStdString();
+    const auto saved = folderContent(folder());
+    ASSERT_EQ(saved.size(), 2 + originals.size()); // each picture is its own small image
+
+    for (const Original& original : originals) {
+        SCOPED_TRACE(original.path.toStdString());
+        struct stat before { };
+        ASSERT_EQ(::stat(QFile::encodeName(original.path).constData(), &before), 0);
+        QFile file(original.path); // same file, new bytes
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(QByteArray(4096, 'x')), 4096);
+        file.close();
+        struct stat after { };
+        ASSERT_EQ(::stat(QFile::encodeName(original.path).constData(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_nlink, 1u) << "the original shares its inode";
+    }
+    EXPECT_EQ(folderContent(folder()), saved);
+    tempPath.set(tempBefore);
+}
+
+// A clip whose file name in the project could not be used (a damaged ProjectData) has
+// no file to save: the save fails with that reason in words after the colon, and the
+// project on disk stays as it was.
+TEST_F(StoreTest, AClipWithoutAUsableFileFailsTheSaveWithItsReason)
+{
+    launch();
+    tracks.clips = {photo(1)};
+    save();
+    const auto before = folderContent(folder());
+    tracks.clips = {photo(2), std::make_shared<PhotoLineItemImage>(QString(), QString())};
+    save();
+    EXPECT_TRUE(window.edited);
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_TRUE(alerts()[0].contains(
+        "The timeline could not be archived: a clip has no file to save as SourceImage2 (its file name in "
+        "the project could not be used)"))
+        << alerts()[0].toStdString();
+    EXPECT_FALSE(alerts()[0].contains("Error In")) << alerts()[0].toStdString();
+    EXPECT_EQ(folderContent(folder()), before);
+}
+
+// Copying the person's files into the project can take a while: the busy window shows
+// how far it has come, up to the whole; media the project already holds are linked, and
+// a save of only those shows no measure.
+TEST_F(StoreTest, CopyingOutsideMediaShowsHowFarTheSaveHasCome)
+{
+    launch();
+    tracks.clips = {photo(1), photo(2, true), photo(3)};
+    save();
+    ASSERT_TRUE(alerts().isEmpty()) << alerts().join("\n").toStdString();
+    ASSERT_GE(sheet.progress.size(), 4u) << "one step per copied file at least";
+    EXPECT_TRUE(std::is_sorted(sheet.progress.begin(), sheet.progress.end()));
+    EXPECT_GT(sheet.progress.front(), 0.0);
+    EXPECT_DOUBLE_EQ(sheet.progress.back(), 1.0);
+
+    sheet.progress.clear();
+    for (const auto& clip : tracks.clips) {
+        clip->updateProjectPathAfterIniting(folder());
+    }
+    save();
+    EXPECT_TRUE(sheet.progress.empty());
 }
 
 TEST_F(StoreTest, ASaveIntoAReadOnlyFolderChangesNothing)

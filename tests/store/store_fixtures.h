@@ -70,6 +70,14 @@ public:
     int count() const { return count_; }
     bool crashed() const { return matched_ || (crashAfter > 0 && count_ > crashAfter); }
 
+    bool canChangeEntries(const QString& folder, QString* error) override
+    {
+        if (readOnly) {
+            *error = QStringLiteral("%1: Read-only file system").arg(folder);
+            return false;
+        }
+        return ProjectFileSystem::canChangeEntries(folder, error);
+    }
     bool makeDirectory(const QString& path, bool* alreadyExists, QString* error) override
     {
         if (alreadyExists) {
@@ -81,9 +89,10 @@ public:
     {
         return step("link " + target, error) && ProjectFileSystem::linkFile(source, target, error);
     }
-    bool copyFile(const QString& source, const QString& target, QString* error) override
+    bool copyFile(const QString& source, const QString& target, QString* error,
+        const fm::CloneProgress& progress = {}) override
     {
-        return step("copy " + target, error) && ProjectFileSystem::copyFile(source, target, error);
+        return step("copy " + target, error) && ProjectFileSystem::copyFile(source, target, error, progress);
     }
     bool writeFile(const QString& path, const QByteArray& data, QString* error) override
     {

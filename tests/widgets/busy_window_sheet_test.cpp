@@ -45,3 +45,34 @@ TEST(BusyWindowSheet, NestedStartsFromAnyThreadShowItOnceOverTheWindowUntilTheLa
     QTRY_VERIFY(!sheet.isVisible());
     EXPECT_EQ(busy.iModal(), 0);
 }
+
+// Work that can tell how far it has come (a save copying media) gives the bar a measure
+// from any thread; the next time the sheet comes up it starts without one again, and a
+// measure that arrives after the sheet went down is dropped.
+TEST(BusyWindowSheet, ProgressFromAnyThreadFillsTheBarUntilTheSheetGoes)
+{
+    QWidget main;
+    main.resize(800, 600);
+    main.show();
+    BusyWindowController busy;
+    BusyWindowSheet sheet;
+    busy.setPresenter(&sheet);
+    QProgressBar* bar = sheet.exportProgressId();
+
+    busy.startShowingBusyWindow(&main);
+    std::thread([&] {
+        busy.setProgress(0.25);
+        busy.setProgress(1.5); // held to the whole
+    }).join();
+    QTRY_VERIFY(bar->value() == bar->maximum() && bar->maximum() > 0);
+    busy.endShowingBusyWindow();
+    QTRY_VERIFY(!sheet.isVisible());
+    busy.setProgress(0.5);
+    busy.startShowingBusyWindow(&main);
+    QTRY_VERIFY(sheet.isVisible());
+    EXPECT_EQ(bar->maximum(), 0) << "a new sheet starts without a measure";
+    busy.setProgress(0.4);
+    QTRY_COMPARE(bar->value(), 400);
+    busy.endShowingBusyWindow();
+    QTRY_VERIFY(!sheet.isVisible());
+}

@@ -4,6 +4,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -64,8 +65,8 @@ std::shared_ptr<ProjectInfoItem> readRecord(ProjectFileSystem& fs, const QString
 // Step 1: the complete new content in the temporary folder. Media files that come from
 // the project folder were synced when they were saved; linked ones from elsewhere are
 // synced here, after all links are made, so one journal commit serves them all.
-Outcome writeTemporaryFolder(
-    ProjectFileSystem& fs, const QString& temp, const QString& project, const ProjectSaveContent& content)
+Outcome writeTemporaryFolder(ProjectFileSystem& fs, const QString& temp, const QString& project,
+    const ProjectSaveContent& content, const SaveProgress& progress)
 {
     QString error;
     if (fs.exists(temp) && !discardFolder(fs, temp, &error)) {
@@ -79,6 +80,22 @@ Outcome writeTemporaryFolder(
     QSet<QString> names;
     QStringList linkedFromElsewhere;
     const QString inProject = project + QLatin1Char('/');
+    const auto mayLink
+        = [&](const ProjectMediaFile& file) { return file.ours || file.source.startsWith(inProject); };
+    // The bytes to copy, for the busy window's bar (a link costs nothing).
+    qint64 toCopy = 0;
+    for (const ProjectMediaFile& file : content.media) {
+        if (!mayLink(file)) {
+            toCopy += std::max<qint64>(0, QFileInfo(file.source).size());
+        }
+    }
+    qint64 copied = 0;
+    const auto copyProgress = [&](int64_t done, int64_t) {
+        if (progress && toCopy > 0) {
+            progress(std::min(1.0, double(copied + done) / double(toCopy)));
+        }
+        return true;
+    };
     for (const ProjectMediaFile& file : content.media) {
         // Names come from the model; one that could leave the folder, or repeat, would
         // put a file where it does not belong.
@@ -91,15 +108,19 @@ Outcome writeTemporaryFolder(
         names.insert(file.name);
         const QString target = in(temp, file.name);
         QString linkError;
-        if (fs.linkFile(file.source, target, &linkError)) {
+        if (mayLink(file) && fs.linkFile(file.source, target, &linkError)) {
             if (!file.source.startsWith(inProject)) {
                 linkedFromElsewhere << target;
             }
             continue;
         }
         QString copyError;
-        if (!fs.copyFile(file.source, target, &copyError)) {
-            return failed(QStringLiteral("%1; %2").arg(linkError, copyError));
+        if (!fs.copyFile(file.source, target, &copyError, copyProgress)) {
+            return failed(
+                linkError.isEmpty() ? copyError : QStringLiteral("%1; %2").arg(linkError, copyError));
+        }
+        if (!mayLink(file)) {
+            copied += std::max<qint64>(0, QFileInfo(target).size());
         }
     }
     for (const QString& linked : linkedFromElsewhere) {
@@ -124,6 +145,27 @@ Outcome writeTemporaryFolder(
     return succeeded();
 }
 
+// Before a save touches anything: it creates, renames and removes entries in the
+// projects folder and in the project folder (the old version's files go with its
+// backup), so a folder that refuses any of it is found here, in words, and not half way
+// through with a backup left behind that the folder will not let go.
+Outcome checkFoldersWritable(ProjectFileSystem& fs, const QString& projectsFolder, const QString& project)
+{
+    QString error;
+    if (!fs.canChangeEntries(projectsFolder, &error)) {
+        return failed(QStringLiteral("Fenmoor cannot create, rename or remove files in the projects folder "
+                                     "\"%1\" (%2). Make the folder writable and save again")
+                          .arg(projectsFolder, error));
+    }
+    if (fs.isDirectory(project) && !fs.canChangeEntries(project, &error)) {
+        return failed(QStringLiteral("Fenmoor cannot create, rename or remove files in the project folder "
+                                     "\"%1\" (%2). A save replaces the files there; make the folder "
+                                     "writable and save again")
+                          .arg(project, error));
+    }
+    return succeeded();
+}
+
 } // namespace
 
 bool isComplete(ProjectFileSystem& fs, const QString& folder)
@@ -132,7 +174,7 @@ bool isComplete(ProjectFileSystem& fs, const QString& folder)
 }
 
 Outcome saveProject(ProjectFileSystem& fs, const QString& projectsFolder, const QString& name,
-    const ProjectSaveContent& content)
+    const ProjectSaveContent& content, const SaveProgress& progress)
 {
     const QString project = ProjectFolder::projectPath(projectsFolder, name);
     if (project.isEmpty()) {
@@ -141,6 +183,11 @@ Outcome saveProject(ProjectFileSystem& fs, const QString& projectsFolder, const 
     const QString temp = ProjectFolder::temporarySavePath(projectsFolder);
     const QString backup = ProjectFolder::backupPath(projectsFolder, name);
     QString error;
+
+    if (Outcome check = checkFoldersWritable(fs, projectsFolder, project); !check.ok) {
+        logError("ProjectDisk::saveProject", "Check Project Folder", check.message);
+        return check;
+    }
 
     // A backup left by an earlier save whose clean-up failed: only a complete project
     // may replace it.
@@ -156,7 +203,7 @@ Outcome saveProject(ProjectFileSystem& fs, const QString& projectsFolder, const 
         }
     }
 
-    Outcome written = writeTemporaryFolder(fs, temp, project, content);
+    Outcome written = writeTemporaryFolder(fs, temp, project, content, progress);
     if (!written.ok) {
         QString cleanup;
         if (fs.exists(temp) && !discardFolder(fs, temp, &cleanup)) {

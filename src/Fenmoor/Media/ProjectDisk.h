@@ -5,8 +5,14 @@
 // (ProjectFolder).
 //
 // A save never removes the only good copy of a project:
-//   1. the new content goes into "TemporarySaveDirectory": each media file hard-linked
-//      from where it lies (copied when the link fails), "ProjectData", every file and the
+//   0. the projects folder and the project folder must let this process create, rename
+//      and remove entries: a read-only one fails the save, in words, before anything
+//      changes, so no backup is ever left that the folder will not let go;
+//   1. the new content goes into "TemporarySaveDirectory": each media file of ours (in
+//      the project or the temporary folder) hard-linked from where it lies (copied when
+//      the link fails), any other file given its own copy (a reflink where the file
+//      system can: the project never shares an inode with the person's files),
+//      "ProjectData", every file and the
 //      folder synced, then "ProjectInfo" last and the folder synced again. A temporary
 //      folder holding a readable "ProjectInfo" is therefore complete;
 //   2. the project folder is renamed to "<name>.backup";
@@ -32,13 +38,17 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
-// One media file of a save: put `source` into the project folder as `name`.
+// One media file of a save: put `source` into the project folder as `name`. `ours`:
+// the source is a file of Fenmoor's own (the project's or the temporary folder's), so a
+// hard link may share it; anything else is copied.
 struct ProjectMediaFile {
     QString source;
     QString name;
+    bool ours = false;
 };
 
 // Everything a save writes, made on the GUI thread (ProjectSavePlan).
@@ -68,10 +78,14 @@ struct Outcome {
     bool unchanged = true;
 };
 
+// How far the copies of a save have come, 0..1 of their bytes; told only when a save
+// copies anything, on the thread that runs the save.
+using SaveProgress = std::function<void(double fraction)>;
+
 // Replaces the project `name` by the content (steps 1 to 4 above). Fails without
 // touching anything when `name` is not a project name.
 Outcome saveProject(ProjectFileSystem& fs, const QString& projectsFolder, const QString& name,
-    const ProjectSaveContent& content);
+    const ProjectSaveContent& content, const SaveProgress& progress = {});
 
 // Writes `projectInfo` over the project's "ProjectInfo": a new file beside it, synced,
 // then renamed over the old one, so the record is the old or the new one, never half.

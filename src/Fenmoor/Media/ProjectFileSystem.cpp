@@ -80,6 +80,14 @@ bool ProjectFileSystem::listDirectory(const QString& path, QStringList* names, Q
     return true;
 }
 
+bool ProjectFileSystem::canChangeEntries(const QString& folder, QString* error)
+{
+    if (::access(native(folder).constData(), W_OK | X_OK) == 0) {
+        return true;
+    }
+    return fail(error, QStringLiteral("Cannot change files in the folder"), folder, errno);
+}
+
 bool ProjectFileSystem::readFile(const QString& path, QByteArray* data, qint64 maxBytes, QString* error)
 {
     fm::UniqueFd fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
@@ -138,25 +146,12 @@ bool ProjectFileSystem::linkFile(const QString& source, const QString& target, Q
     return fail(error, QStringLiteral("Cannot link \"%1\" as").arg(source), target, errno);
 }
 
-bool ProjectFileSystem::copyFile(const QString& source, const QString& target, QString* error)
+bool ProjectFileSystem::copyFile(
+    const QString& source, const QString& target, QString* error, const fm::CloneProgress& progress)
 {
-    fm::UniqueFd in(::open(native(source).constData(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) {
-        return fail(error, QStringLiteral("Cannot open the file"), source, errno);
-    }
-    fm::UniqueFd out(::open(native(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (out.get() < 0) {
-        return fail(error, QStringLiteral("Cannot create the file"), target, errno);
-    }
-    int code = 0;
-    if (!fm::copyAllBytes(in.get(), out.get(), &code)) {
-        return fail(error, QStringLiteral("Cannot copy the file to"), target, code);
-    }
-    if (::fsync(out.get()) != 0) {
-        return fail(error, QStringLiteral("Cannot write the file to disk"), target, errno);
-    }
-    if (out.close() != 0) {
-        return fail(error, QStringLiteral("Cannot write the file"), target, errno);
+    const fm::CloneResult copied = fm::cloneOrCopyFile(source, target, true, progress);
+    if (!copied.ok()) {
+        return fail(error, QStringLiteral("Cannot copy \"%1\" to").arg(source), target, copied.error);
     }
     return true;
 }

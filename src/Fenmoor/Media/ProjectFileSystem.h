@@ -11,6 +11,8 @@
 //
 // Threads: any one thread at a time (the store's disk queue, or a test).
 
+#include "platform/foundation/FileClone.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -27,6 +29,9 @@ public:
     virtual bool exists(const QString& path);
     // The entry names of a folder, without "." and "..".
     virtual bool listDirectory(const QString& path, QStringList* names, QString* error);
+    // Whether this process may create, rename and remove entries in the folder
+    // (access(2) with write and search permission); false with *error saying why.
+    virtual bool canChangeEntries(const QString& folder, QString* error);
     // The whole file, refused above maxBytes.
     virtual bool readFile(const QString& path, QByteArray* data, qint64 maxBytes, QString* error);
 
@@ -35,8 +40,11 @@ public:
     virtual bool makeDirectory(const QString& path, bool* alreadyExists, QString* error);
     // A hard link at target to source.
     virtual bool linkFile(const QString& source, const QString& target, QString* error);
-    // A copy of source at target, written to disk (fsync) before it returns.
-    virtual bool copyFile(const QString& source, const QString& target, QString* error);
+    // A new file at target with source's bytes (a reflink where the file system can,
+    // else a copy), written to disk (fsync) before it returns. `progress` hears of the
+    // bytes as they are copied.
+    virtual bool copyFile(
+        const QString& source, const QString& target, QString* error, const fm::CloneProgress& progress = {});
     // A new file at path holding data, written to disk (fsync) before it returns.
     virtual bool writeFile(const QString& path, const QByteArray& data, QString* error);
     // fsync of a file that is already there (a linked one).

@@ -7,14 +7,19 @@
 #include "platform/foundation/SharedState.h"
 
 #include <QHash>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
 // Takes down the files a save would put in place, for the disk queue to put later.
 class CollectedMediaFiles : public MediaFileOperations {
 public:
-    explicit CollectedMediaFiles(QString folder)
+    // Files under one of `ourFolders` are Fenmoor's own and may be hard-linked.
+    CollectedMediaFiles(QString folder, QStringList ourFolders)
         : folder_(std::move(folder))
+        , ourFolders_(std::move(ourFolders))
     { }
 
     bool putFile(const QString& source, const QString& target, QString* error) override
@@ -33,7 +38,10 @@ public:
             return false;
         }
         sources_.insert(name, source);
-        files_.push_back({source, name});
+        const bool ours = std::any_of(ourFolders_.cbegin(), ourFolders_.cend(), [&](const QString& folder) {
+            return !folder.isEmpty() && source.startsWith(folder + QLatin1Char('/'));
+        });
+        files_.push_back({source, name, ours});
         return true;
     }
 
@@ -41,6 +49,7 @@ public:
 
 private:
     QString folder_;
+    QStringList ourFolders_;
     QHash<QString, QString> sources_; // name -> source
     std::vector<ProjectMediaFile> files_;
 };
@@ -61,6 +70,25 @@ private:
     QString projectFolder_;
 };
 
+// The clips' errors in words for the person. A clip records its error in the log's
+// layout ("\nError In: <operation>\n<step>\n<reason>"); the person reads the reason.
+QString reasonsInWords(const QStringList& errors)
+{
+    QStringList reasons;
+    for (const QString& error : errors) {
+        QStringList lines = error.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (lines.size() >= 3 && lines.first().startsWith(QLatin1String("Error In: "))) {
+            lines = lines.mid(2);
+        }
+        const QString reason = lines.join(QLatin1Char(' ')).trimmed();
+        if (!reason.isEmpty() && !reasons.contains(reason)) {
+            reasons << reason;
+        }
+    }
+    return reasons.isEmpty() ? QStringLiteral("the archive gave no reason")
+                             : reasons.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 namespace ProjectSavePlan {
@@ -69,7 +97,8 @@ bool build(const ProjectInfoItem& record, ProjectTrackSource* tracks, const QStr
     const QString& projectFolder, ProjectSaveContent* content, QString* error)
 {
     *content = {};
-    auto files = std::make_shared<CollectedMediaFiles>(saveFolder);
+    auto files = std::make_shared<CollectedMediaFiles>(
+        saveFolder, QStringList {projectFolder, fm::SharedState::instance().g_TempPath.get()});
     {
         SaveFolderScope scope(saveFolder, projectFolder);
         QVariantMap dictionary;
@@ -84,7 +113,8 @@ bool build(const ProjectInfoItem& record, ProjectTrackSource* tracks, const QStr
         // of the work.
         content->projectDataTree = coder.finishEncodingAsTree();
         if (coder.hasError() || !content->projectDataTree) {
-            *error = QStringLiteral("The timeline could not be archived: %1").arg(coder.errorString());
+            *error = QStringLiteral("The timeline could not be archived: %1")
+                         .arg(reasonsInWords(coder.errors()));
             return false;
         }
     }

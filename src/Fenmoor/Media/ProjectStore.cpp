@@ -405,9 +405,16 @@ void ProjectStore::saveOpenProject(Done done)
         fail(error, true);
         return;
     }
+    BusyWindowController* busy = busy_window_;
     onDisk<ProjectDisk::Outcome>(
-        [folder, name, content](
-            ProjectFileSystem& fs) { return ProjectDisk::saveProject(fs, folder, name, *content); },
+        [folder, name, content, busy](ProjectFileSystem& fs) {
+            // Copies of outside media can take a while: the busy window shows how far.
+            return ProjectDisk::saveProject(fs, folder, name, *content, [busy](double fraction) {
+                if (busy) {
+                    busy->setProgress(fraction);
+                }
+            });
+        },
         [this, record, projectFolder, done, fail](ProjectDisk::Outcome outcome) {
             if (!outcome.ok) {
                 fail(outcome.message, outcome.unchanged);

@@ -68,19 +68,28 @@ void AppFolders::prepare(const QString& dataFolder, const QString& temporaryFold
     dataFolder_ = dataFolder;
     temporaryFolder_ = temporaryFolder;
     failedFolders_.clear();
+    alreadyRunning_ = false;
+    lockError_.clear();
     if (!QDir().mkpath(dataFolder_)) {
         failedFolders_ << dataFolder_ + QStringLiteral(": the folder cannot be created");
     }
 
-    lock_ = std::make_unique<QLockFile>(dataFolder_ + QLatin1Char('/') + kLockFileName);
+    const QString lockPath = dataFolder_ + QLatin1Char('/') + kLockFileName;
+    lock_ = std::make_unique<QLockFile>(lockPath);
     lock_->setStaleLockTime(0); // held for the whole run; only a dead owner's lock is stale
     if (!lock_->tryLock(0)) {
         if (lock_->error() == QLockFile::LockFailedError) {
             alreadyRunning_ = true;
             return;
         }
-        // An unwritable data folder: the folder alert says so; nothing to guard.
-        qWarning().noquote() << "cannot take the instance lock in" << dataFolder_;
+        // Without the lock another instance may be using the folders: touch nothing.
+        const QByteArray native = QFile::encodeName(dataFolder_);
+        const int code = ::access(native.constData(), W_OK) != 0 ? errno : 0;
+        lockError_ = lockPath + QStringLiteral(": ")
+            + (code != 0 ? QString::fromLocal8Bit(std::strerror(code))
+                         : QStringLiteral("the lock file cannot be made"));
+        qWarning().noquote() << "cannot take the instance lock:" << lockError_;
+        return;
     }
 
     QString error;

@@ -8,10 +8,14 @@
 //   file system as the data folder (so a save can hard-link imported media instead of
 //   copying them), else in a hidden folder inside the data folder.
 // - The single-instance lock, a lock file in the data folder: a second instance finds it
-//   held, leaves the first one's temporary folder alone, and exits.
+//   held, leaves the first one's temporary folder alone, and exits. The lock fails
+//   closed: when it cannot be taken at all (a read-only data folder), nothing is touched
+//   and lockError says why; the instance must not start, since it cannot tell whether
+//   another one is using the folders.
 //
 // Failures are collected, never fatal on their own: a folder that cannot be made is
-// named in failedFolders for the one start-up alert; a held lock is `alreadyRunning`.
+// named in failedFolders for the one start-up alert; a held lock is `alreadyRunning`, a
+// lock that cannot be taken is `lockError`.
 //
 // Threads: GUI thread, at launch. Ownership: owns the lock for the life of the process.
 
@@ -36,12 +40,15 @@ public:
     static QString temporaryFolderPath(const QString& dataFolder);
 
     // Makes the data folder, takes the lock, empties and re-makes the temporary folder
-    // and makes the data subfolders. Stops after the lock when another instance holds it.
+    // and makes the data subfolders. Stops after the lock when another instance holds it
+    // or when it cannot be taken.
     void prepare();
     // The same with both folders given (tests).
     void prepare(const QString& dataFolder, const QString& temporaryFolder);
 
     bool alreadyRunning() const { return alreadyRunning_; }
+    // Why the lock could not be taken ("<lock file>: <reason>"); empty when it is held.
+    const QString& lockError() const { return lockError_; }
     const QString& dataFolder() const { return dataFolder_; }
     const QString& temporaryFolder() const { return temporaryFolder_; }
     QString recordAudioDirectory() const { return dataFolder_ + QLatin1Char('/') + kRecordAudioFolder; }
@@ -62,6 +69,7 @@ private:
     QString temporaryFolder_;
     QStringList failedFolders_;
     bool alreadyRunning_ = false;
+    QString lockError_;
     std::unique_ptr<QLockFile> lock_;
 };
 

@@ -247,6 +247,7 @@ void ExportCoordinator::startConverting()
     ExportHost& host = *services_.host;
     fm::SharedState::instance().g_isConverting.store(true);
     phase_ = Phase::Converting;
+    ++runNumber_;
     succeeded_ = false;
     host.flushPhotoAudioPlay();
     host.clearPlay();
@@ -431,5 +432,34 @@ void ExportCoordinator::exportDidEnd()
     phase_ = Phase::Idle;
     fm::SharedState::instance().g_isConverting.store(false);
     services_.host->clearPlay();
+    removeDVDTitle();
     emit exportEnded(exportVideoPath_, succeeded_);
+}
+
+void ExportCoordinator::removeDVDTitle()
+{
+    // The DVD's title movie is a step of the run, in our temporary folder: it goes when
+    // the run ends, however it ended. A cancelled conversion may still be finishing and
+    // put its file in place late, so the file is removed again once it has ended (unless
+    // a new run has begun, which clears the name itself).
+    if (shareType_ != kExportShareDVD || exportVideoPath_.isEmpty()) {
+        return;
+    }
+    const QString title = exportVideoPath_;
+    QFile::remove(title);
+    if (!conversion_ || conversion_->isConvertFinished()) {
+        return;
+    }
+    auto* watch = new QTimer(this);
+    watch->setInterval(200);
+    connect(watch, &QTimer::timeout, this, [this, watch, title, run = runNumber_] {
+        if (run == runNumber_ && conversion_ && !conversion_->isConvertFinished()) {
+            return;
+        }
+        if (run == runNumber_) {
+            QFile::remove(title);
+        }
+        watch->deleteLater();
+    });
+    watch->start();
 }

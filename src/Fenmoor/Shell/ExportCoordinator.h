@@ -15,7 +15,8 @@
 // the frames need that are missing or unreadable are named before anything is rendered;
 // a conversion that fails or ends without its file, and DVD work that fails, close the
 // progress window and say why; closing the progress window cancels the work (which
-// leaves no file). An export never writes over a file (the window numbers the name).
+// leaves no file). A DVD's title movie ("tempVideo.dvd") is removed when the run ends,
+// however it ends. An export never writes over a file (the window numbers the name).
 //
 // The main window makes one, gives it an ExportHost (itself) and the outside world, and
 // calls exportMovie(button) from its Export button and the exportTo... actions from its
@@ -184,6 +185,7 @@ private:
     void failRun(const QString& message, const QString& reason);
     void finishRun();
     void exportDidEnd();
+    void removeDVDTitle();
 
     Services services_;
     std::shared_ptr<FrameSource> source_;
@@ -198,6 +200,7 @@ private:
     float frameRate_ = 30.0f;
     int shareType_ = 2;
     bool succeeded_ = false;
+    int runNumber_ = 0; // counts the runs, so that a late clean-up knows its own
     Phase phase_ = Phase::Idle;
     QTimer poll_;
 };

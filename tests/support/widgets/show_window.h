@@ -159,6 +159,8 @@ public:
     // `folder` holds the data folder ("Videos/org.fenmoor.Fenmoor") and the temporary one.
     // The voice-over window's input, for the launches from now on (none: SDL's).
     std::shared_ptr<AudioInputBackend> audioInput;
+    // The project store's file operations, for the launches from now on (none: the real).
+    std::shared_ptr<ProjectFileSystem> projectFiles;
 
     explicit ShowWindow(QString folder)
         : folder_(std::move(folder))
@@ -187,6 +189,7 @@ public:
         options.temporaryFolder = QDir(folder_).filePath(QStringLiteral("cache/tmp"));
         options.alertWhenAlreadyRunning = false;
         options.audioInput = audioInput;
+        options.projectFiles = projectFiles;
         app_ = std::make_unique<AppDelegate>(options);
         if (!app_->applicationDidFinishLaunching()) {
             return said("the launch failed");

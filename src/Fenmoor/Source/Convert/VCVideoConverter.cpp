@@ -1,6 +1,7 @@
 #include "Fenmoor/Source/Convert/VCVideoConverter.h"
 
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
+#include "Fenmoor/Source/Convert/KeptExports.h"
 #include "Fenmoor/Source/Convert/VCAudioChunk.h"
 #include "Fenmoor/Source/Convert/VCFileMove.h"
 #include "QuorvinMedia/convert/IdleSleepInhibitor.h"
@@ -104,6 +105,13 @@ void VCVideoConverter::fail(const QString& reason)
     }
     errorString_.set(reason);
     qWarning().noquote() << "video converter:" << reason;
+}
+
+void VCVideoConverter::failWriting(const QString& what, LMFFMovieFileOutput& output)
+{
+    const QString engine = what + QStringLiteral(" failed: ") + output.lastError();
+    const QString full = KeptExports::diskFullReason({QFileInfo(output.path()).absolutePath()});
+    fail(full.isEmpty() ? engine : full + QStringLiteral(" (") + engine + QLatin1Char(')'));
 }
 
 double VCVideoConverter::progress() const
@@ -228,7 +236,7 @@ bool VCVideoConverter::openOutput(LMFFMovieFileOutput& output, const QString& te
 void VCVideoConverter::finishOutput(LMFFMovieFileOutput* output, const QString& tempPath)
 {
     if (output && output->isStarted() && !output->stopOutput() && !stopRequested()) {
-        fail(QStringLiteral("writing the movie failed: ") + output->lastError());
+        failWriting(QStringLiteral("writing the movie"), *output);
     }
     if (tempPath.isEmpty() || !QFileInfo::exists(tempPath)) {
         return;
@@ -241,7 +249,21 @@ void VCVideoConverter::finishOutput(LMFFMovieFileOutput* output, const QString& 
     FileManagerExtention::createDirectoryAtPathIfCan(QFileInfo(target).absolutePath());
     QString error;
     if (!VCFileMove::moveItemAtPath(tempPath, target, &error)) {
-        keptPath_.set(tempPath);
-        fail(error + QStringLiteral("; the movie is kept at ") + tempPath);
+        // The temporary folder is emptied at the next launch: what the person is told is
+        // kept goes where nothing empties it, or they are told it is gone.
+        const QString full = KeptExports::diskFullReason({QFileInfo(target).absolutePath()});
+        if (!full.isEmpty()) {
+            error = full + QStringLiteral(" (") + error + QLatin1Char(')');
+        }
+        QString why;
+        const QString kept = KeptExports::keep(tempPath, QFileInfo(target).fileName(), &why);
+        if (kept.isEmpty()) {
+            QFile::remove(tempPath);
+            fail(error + QStringLiteral("; the finished movie could not be kept either (") + why
+                + QStringLiteral(") and is gone"));
+            return;
+        }
+        keptPath_.set(kept);
+        fail(error + QStringLiteral("; the movie is kept at ") + kept);
     }
 }

@@ -17,7 +17,10 @@
 // or does not come within the watchdog time, a source has no length, the target is
 // taken or the move fails) ends finished with isFailed() and a reason in
 // errorString(); nothing is left at the target. When only the move failed the movie
-// is kept at keptPath() and the reason says so.
+// is kept at keptPath(), in the data folder's "Kept Exports" (KeptExports; never in the
+// temporary folder, which the next launch empties), and the reason says so; when it
+// cannot be kept there either, the reason says it is gone. A full target disk is named
+// as such.
 //
 // Threads: startConvert, cancel and the queries from any thread (in practice the GUI
 // thread or the DVD workflow's thread); the run on its own thread; frame actions on
@@ -119,6 +122,9 @@ private:
     void waitForHandOver(uint64_t seen, std::chrono::milliseconds most);
     // Records the first failure; later ones add nothing.
     void fail(const QString& reason);
+    // A write of the movie failed: the engine's words, led by "The disk is full: ..."
+    // when the disk it writes to is.
+    void failWriting(const QString& what, LMFFMovieFileOutput& output);
     // Claims the end for a move: false once canceled. A cancel after it does nothing.
     bool commitToTarget();
 

@@ -113,7 +113,7 @@ void VCVideoConverter::convertSource(
             wrote = true;
             lastFrame = Clock::now();
             if (!ok) {
-                fail(QStringLiteral("writing a frame failed: ") + output->lastError());
+                failWriting(QStringLiteral("writing a frame"), *output);
                 break;
             }
         }
@@ -148,7 +148,7 @@ void VCVideoConverter::convertSource(
             if (audio && at < trimDuration) {
                 vc::readMovie(&m, buffer, vc::kAudioChunkFrames, readS, totalS, fadeInS, fadeOutS);
                 if (!output->writeAudioData(bytesOf(buffer))) {
-                    fail(QStringLiteral("writing the sound failed: ") + output->lastError());
+                    failWriting(QStringLiteral("writing the sound"), *output);
                     break;
                 }
             }

@@ -65,6 +65,17 @@ bool AppDelegate::applicationDidFinishLaunching()
         }
         return false;
     }
+    if (!folders_.lockError().isEmpty()) {
+        const QString details = tr("Fenmoor could not make sure that no other Fenmoor window is working on "
+                                   "your projects, so it did not start and changed nothing.\n%1\nMake "
+                                   "the folder writable, then start Fenmoor again.")
+                                    .arg(folders_.lockError());
+        std::fprintf(stderr, "%s: %s\n", qPrintable(kCannotStart), qPrintable(details));
+        if (options_.alertWhenAlreadyRunning) {
+            options_.asker->alert(kCannotStart, details);
+        }
+        return false;
+    }
     shared.g_TempPath.set(folders_.temporaryFolder());
     shared.g_StrBundleIDPath.set(folders_.dataFolder());
 

@@ -5,7 +5,8 @@
 // its subfolders, the single-instance lock), builds the preferences and main windows,
 // shows the main window and lets the project store open the latest project. A folder that
 // cannot be made is named in one alert; a second instance says that Fenmoor is already
-// running and ends without touching anything.
+// running and ends without touching anything, and so does an instance that cannot take
+// the lock at all (it says why).
 //
 // It serves the application's own menu items (Preferences, About, the help pages) and
 // the session's end, which goes through the main window's close prompt.
@@ -35,6 +36,7 @@ class AppDelegate : public QObject {
     Q_OBJECT
 public:
     static inline const QString kAlreadyRunning = QStringLiteral("Fenmoor Is Already Running");
+    static inline const QString kCannotStart = QStringLiteral("Fenmoor Cannot Start");
     static inline const QString kFolderAlert = QStringLiteral("Fenmoor Cannot Create Its Folders");
 
     struct Options {
@@ -60,8 +62,8 @@ public:
     explicit AppDelegate(Options options, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    // The launch; false when another instance runs (said on stderr and, where someone can
-    // read it, in an alert): the caller then exits.
+    // The launch; false when another instance runs or the lock cannot be taken (said on
+    // stderr and, where someone can read it, in an alert): the caller then exits.
     bool applicationDidFinishLaunching();
 
     MainWndController* mainWndController() const { return mainWnd_.get(); }

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <algorithm>
+
 BusyWindowController& BusyWindowController::sharedBusyWindowController()
 {
     static BusyWindowController shared;
@@ -32,6 +34,18 @@ void BusyWindowController::endShowingBusyWindow()
 {
     QMetaObject::invokeMethod(
         &context_, [this] { endStep(); }, Qt::QueuedConnection);
+}
+
+void BusyWindowController::setProgress(double fraction)
+{
+    QMetaObject::invokeMethod(
+        &context_,
+        [this, fraction] {
+            if (iModal_ > 0 && presenter_) {
+                presenter_->showBusyProgress(std::clamp(fraction, 0.0, 1.0));
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void BusyWindowController::startStep(const QPointer<QObject>& window)

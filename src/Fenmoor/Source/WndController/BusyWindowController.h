@@ -1,6 +1,7 @@
 #pragma once
-// BusyWindowController: the one busy sheet of the process, an indeterminate progress
-// indicator that covers a window while the project store works. Requests to show and
+// BusyWindowController: the one busy sheet of the process, a progress indicator (without
+// a measure unless the work tells how far it has come) that covers a window while the
+// project store works. Requests to show and
 // hide it may come from any thread and may nest: the sheet comes up with the first
 // start and goes with the end that balances the last start.
 //
@@ -25,6 +26,9 @@ public:
     // Shows the sheet, window-modal over `window` (GUI thread).
     virtual void showBusySheet(QObject* window) = 0;
     virtual void hideBusySheet() = 0;
+    // How far the work has come, 0..1; the sheet starts without a measure each time it
+    // shows (GUI thread, only while it shows).
+    virtual void showBusyProgress(double fraction) { (void)fraction; }
 };
 
 class BusyWindowController {
@@ -44,6 +48,9 @@ public:
     // Any thread. A null window is a programming error: logged, nothing queued.
     void startShowingBusyWindow(QObject* window);
     void endShowingBusyWindow();
+    // Any thread: how far the work under the sheet has come (0..1), queued like the steps
+    // above; dropped when the sheet is not up by then.
+    void setProgress(double fraction);
 
     // GUI thread.
     qint64 iModal() const { return iModal_; }

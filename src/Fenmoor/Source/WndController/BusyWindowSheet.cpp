@@ -28,6 +28,7 @@ BusyWindowSheet::BusyWindowSheet(QWidget* parent)
 
 void BusyWindowSheet::showBusySheet(QObject* window)
 {
+    exportProgressId_->setRange(0, 0);
     auto* over = qobject_cast<QWidget*>(window);
     if (over) {
         over = over->window();
@@ -47,4 +48,10 @@ void BusyWindowSheet::showBusySheet(QObject* window)
 void BusyWindowSheet::hideBusySheet()
 {
     hide();
+}
+
+void BusyWindowSheet::showBusyProgress(double fraction)
+{
+    exportProgressId_->setRange(0, 1000);
+    exportProgressId_->setValue(static_cast<int>(fraction * 1000.0 + 0.5));
 }

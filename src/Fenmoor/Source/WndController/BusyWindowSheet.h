@@ -1,6 +1,7 @@
 #pragma once
 // BusyWindowSheet: the busy window as a person sees it: a small window-modal dialog with
-// an indeterminate progress bar on a 0.25 grey ground, over the window that
+// a progress bar on a 0.25 grey ground (indeterminate, until the work tells how far it
+// has come), over the window that
 // BusyWindowController names. It blocks that window's input while the project store
 // works; the main window is not otherwise changed (its minimise button stays: on X11 the
 // window manager may ignore a changed button set and the window would flicker).
@@ -24,6 +25,7 @@ public:
 
     void showBusySheet(QObject* window) override;
     void hideBusySheet() override;
+    void showBusyProgress(double fraction) override;
 
     QProgressBar* exportProgressId() const { return exportProgressId_; }
 

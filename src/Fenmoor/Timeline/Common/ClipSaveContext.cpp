@@ -89,7 +89,12 @@ bool ClipSaveContext::putFile(
         return false;
     };
     if (source.isEmpty()) {
-        return fail(QStringLiteral("the clip has no file"));
+        if (error) {
+            *error = QStringLiteral("a clip has no file to save as %1 (its file name in the project could "
+                                    "not be used)")
+                         .arg(name);
+        }
+        return false;
     }
     if (folder.isEmpty()) {
         return fail(QStringLiteral("no save folder"));

@@ -1,6 +1,7 @@
 #include "Fenmoor/Source/Convert/dvd/BurnDVDWorkflow.h"
 
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
+#include "Fenmoor/Source/Convert/KeptExports.h"
 #include "Fenmoor/Source/Convert/VCFileMove.h"
 #include "Fenmoor/Source/Convert/VCMovie.h"
 #include "Fenmoor/Source/Convert/dvd/DVDLibraryExtention.h"
@@ -15,6 +16,7 @@
 #include "QuorvinMedia/core/lm_time.h"
 #include "QuorvinMedia/movie/LMFFMovie.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/FileClone.h"
 #include "platform/foundation/Log.h"
 
 #include <QDebug>
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -191,6 +194,37 @@ std::map<std::string, uintmax_t> listing(const fs::path& root, std::error_code& 
     return files;
 }
 
+// Copies a folder's tree; false with *error naming the file and the system's reason (a
+// full disk says "No space left on device", not the library's "Input/output error").
+bool copyTree(const fs::path& source, const fs::path& target, QString* error)
+{
+    std::error_code ec;
+    fs::create_directory(target, ec);
+    for (auto it = fs::recursive_directory_iterator(source, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::path to = target / fs::relative(it->path(), source, ec);
+        if (ec) {
+            break;
+        }
+        if (it->is_directory(ec)) {
+            fs::create_directory(to, ec);
+            continue;
+        }
+        const fm::CloneResult copied
+            = fm::cloneOrCopyFile(QFile::decodeName(it->path().c_str()), QFile::decodeName(to.c_str()));
+        if (!copied.ok()) {
+            *error = QStringLiteral("%1: %2").arg(
+                QFile::decodeName(to.c_str()), QString::fromLocal8Bit(std::strerror(copied.error)));
+            return false;
+        }
+    }
+    if (ec) {
+        *error = QString::fromStdString(ec.message());
+        return false;
+    }
+    return true;
+}
+
 // Moves a folder; across file systems: copies it beside the target under a hidden name,
 // checks every file arrived whole, renames it into place and only then removes the
 // source. On failure the source stays and nothing is left at the target.
@@ -218,14 +252,14 @@ bool moveFolder(const QString& from, const QString& to, QString* error)
     const fs::path partial = target.parent_path() / partialName;
     fs::remove_all(partial, ec);
     ec.clear();
-    fs::copy(source, partial, fs::copy_options::recursive, ec);
+    QString copyError;
+    const bool copied = copyTree(source, partial, &copyError);
     std::error_code listEc;
-    const bool whole = !ec && listing(source, listEc) == listing(partial, listEc) && !listEc;
+    const bool whole = copied && listing(source, listEc) == listing(partial, listEc) && !listEc;
     if (!whole || existsOrLink(to)) {
         fs::remove_all(partial, listEc);
         *error = QStringLiteral("%1 could not be copied whole to %2%3")
-                     .arg(from, to,
-                         ec ? QStringLiteral(": ") + QString::fromStdString(ec.message()) : QString());
+                     .arg(from, to, copyError.isEmpty() ? QString() : QStringLiteral(": ") + copyError);
         return false;
     }
     fs::rename(partial, target, ec);
@@ -514,8 +548,21 @@ QString BurnDVDWorkflow::currentStepName() const
 void BurnDVDWorkflow::fail(const QString& step, const QString& why)
 {
     qWarning().noquote() << "BurnDVDWorkflow: failed:" << step << why;
+    // The tools say little of a full disk ("Error 0 -- Success -- writing data",
+    // "Input/output error"): the disk where the step wrote is asked.
+    QStringList written;
+    if (step == kFinalStep) {
+        for (const QString& target : {folderTarget_.get(), isoTarget_.get()}) {
+            if (!target.isEmpty()) {
+                written << QFileInfo(target).absolutePath();
+            }
+        }
+    } else if (step != kBurnStep) {
+        written << workFolder_.get();
+    }
+    const QString full = KeptExports::diskFullReason(written);
     failedStep_.set(step);
-    errorString_.set(why);
+    errorString_.set(full.isEmpty() ? why : full + QStringLiteral("\n(") + why + QLatin1Char(')'));
     outcome_.store(Outcome::Failed);
 }
 
@@ -682,11 +729,12 @@ void BurnDVDWorkflow::runFinalStep()
     }
     const QString media = work + QStringLiteral("/dvd.dvdmedia");
     const QString image = work + QStringLiteral("/dvd.iso");
+    const QString folder = folderTarget_.get();
+    const QString iso = isoTarget_.get();
     bool keepWork = false;
+    QStringList written;
     if (outcome_.load() != Outcome::Failed && !cancelled_.load() && prepareError_.get().isEmpty()) {
-        QStringList written;
         QString error;
-        const QString folder = folderTarget_.get();
         if (!folder.isEmpty()) {
             if (moveFolder(media, folder, &error)) {
                 written << folder;
@@ -695,7 +743,6 @@ void BurnDVDWorkflow::runFinalStep()
                 fail(kFinalStep, error);
             }
         }
-        const QString iso = isoTarget_.get();
         if (!iso.isEmpty() && !keepWork) {
             if (VCFileMove::moveItemAtPath(image, iso, &error)) {
                 written << iso;
@@ -707,14 +754,40 @@ void BurnDVDWorkflow::runFinalStep()
         writtenTargets_.set(written);
     }
     if (keepWork) {
-        errorString_.set(QStringLiteral("%1\nIt is kept in %2.").arg(errorString_.get(), work));
+        // The work folder lies in the temporary folder, which the next launch empties:
+        // what was made and not put in place is kept where nothing empties it, or the
+        // person is told that it is gone.
+        QStringList kept;
+        QStringList lost;
+        const auto keepOne = [&](const QString& made, const QString& target) {
+            if (target.isEmpty() || written.contains(target) || !QFileInfo::exists(made)) {
+                return;
+            }
+            QString why;
+            const QString at = KeptExports::keep(made, QFileInfo(target).fileName(), &why);
+            if (at.isEmpty()) {
+                lost << why;
+            } else {
+                kept << at;
+            }
+        };
+        keepOne(media, folder);
+        keepOne(image, iso);
+        QString said = errorString_.get();
+        if (!kept.isEmpty()) {
+            said += QStringLiteral("\nIt is kept at %1.").arg(kept.join(QStringLiteral(" and ")));
+        }
+        if (!lost.isEmpty()) {
+            said += QStringLiteral("\nWhat was made could not be kept (%1) and is gone.")
+                        .arg(lost.join(QStringLiteral("; ")));
+        }
+        errorString_.set(said);
         if (!services_.get().callerReportsFailure) {
             ask(fm::AskRequest {QStringLiteral("The DVD was made but could not be put in its place."),
                 errorString_.get(), {QStringLiteral("OK")}});
         }
         // The panel has told where it is; the failure needs no second one.
         failedStep_.set(kFinalStep);
-        return;
     }
     removePath(media);
     removePath(image);

@@ -1,6 +1,7 @@
 #include "AudioImport.h"
 
 #include "Fenmoor/Source/Play/AudioPlayControl.h"
+#include "platform/foundation/FileClone.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,68 +21,6 @@ constexpr int kMaxTries = 1000;
 QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Copies source into an already created, empty file descriptor. False with *error.
-bool copyInto(const QString& source, int fd, QString* error)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = in.errorString();
-        return false;
-    }
-    constexpr qint64 kChunk = 1 << 20;
-    QByteArray buffer(kChunk, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), kChunk);
-        if (n < 0) {
-            *error = in.errorString();
-            return false;
-        }
-        if (n == 0) {
-            return true;
-        }
-        const char* p = buffer.constData();
-        qint64 left = n;
-        while (left > 0) {
-            const ssize_t written = ::write(fd, p, static_cast<size_t>(left));
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                *error = systemError(errno);
-                return false;
-            }
-            p += written;
-            left -= written;
-        }
-    }
-}
-
-enum class Claim { Made, Taken, Failed };
-
-// A copy of source at target, created exclusively.
-Claim copyExclusive(const QString& source, const QString& target, QString* error)
-{
-    const QByteArray path = QFile::encodeName(target);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (errno == EEXIST) {
-            return Claim::Taken;
-        }
-        *error = systemError(errno);
-        return Claim::Failed;
-    }
-    bool ok = copyInto(source, fd, error);
-    if (::close(fd) != 0 && ok) {
-        *error = systemError(errno);
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(path.constData());
-        return Claim::Failed;
-    }
-    return Claim::Made;
 }
 
 } // namespace
@@ -124,26 +63,18 @@ QString makeOwnCopy(const QString& source, const QString& folder, QString* error
     if (source.isEmpty() || folder.isEmpty()) {
         why = source.isEmpty() ? QStringLiteral("no file") : QStringLiteral("no temporary folder");
     } else {
-        const QByteArray from = QFile::encodeName(source);
+        // An own copy (a reflink where the file system can), never a hard link: the
+        // person's later edit of their song must not change the project's.
         QString name = storableName(QFileInfo(source).fileName());
         for (int i = 1; i <= kMaxTries; ++i) {
             const QString target = folder + QLatin1Char('/') + name;
-            const QByteArray to = QFile::encodeName(target);
-            if (::link(from.constData(), to.constData()) == 0) {
+            const fm::CloneResult copied = fm::cloneOrCopyFile(source, target);
+            if (copied.ok()) {
                 return target;
             }
-            const int linkError = errno;
-            if (linkError != EEXIST) {
-                // Another file system, or links refused: a copy, created exclusively.
-                const Claim claim = copyExclusive(source, target, &why);
-                if (claim == Claim::Made) {
-                    return target;
-                }
-                if (claim == Claim::Failed) {
-                    why = QStringLiteral("link failed (%1), copy failed (%2)")
-                              .arg(systemError(linkError), why);
-                    break;
-                }
+            if (copied.error != EEXIST) {
+                why = QStringLiteral("copy failed (%1)").arg(systemError(copied.error));
+                break;
             }
             name = nextName(name, i);
         }

@@ -1,11 +1,11 @@
 #pragma once
 // AudioImport: the file work of an audio import, apart from the track: each file's
 // length probed (through the media engine), files without sound or shorter than 0.5 s
-// left out, and each kept file given its own link or copy in a folder.
+// left out, and each kept file given its own copy in a folder (a reflink where the file system can).
 //
 // Own files are named after the source: the first free one of a.mp3, a_1.mp3, a_1_2.mp3,
-// ... (each suffix added to the name before it). A name is claimed atomically (the link,
-// or an exclusive create for a copy), so imports running at once never share a file. A
+// ... (each suffix added to the name before it). A name is claimed atomically (an
+// exclusive create), so imports running at once never share a file. A
 // name with leading dots loses them, so it can be stored in a project.
 //
 // Threads: any thread; prepareAudioFiles is meant for a worker (it probes and copies).
@@ -30,7 +30,8 @@ QString nextName(const QString& name, int i);
 // `name` with its leading dots removed ("audio" when nothing is left).
 QString storableName(const QString& name);
 
-// Links `source` into `folder` under the first free name (see above), else copies it.
+// Copies `source` into `folder` under the first free name (see above): a reflink where
+// the file system can, else the bytes; never a hard link to the person's file.
 // The new path, or empty with *error.
 QString makeOwnCopy(const QString& source, const QString& folder, QString* error);
 

@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Source/Control/ToolControl.h"
 #include "Fenmoor/Timeline/Common/ClipPictureReader.h"
+#include "platform/foundation/FileClone.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,26 +192,22 @@ std::optional<QString> PhotoItemImport::importVideo(
         setError(error, QStringLiteral("there is no temporary folder"));
         return std::nullopt;
     }
-    const QByteArray from = QFile::encodeName(source);
+    // An own copy (a reflink where the file system can): a hard link would let the
+    // person's later edit of their file change the project's clip.
     const QString fileName = QFileInfo(source).fileName();
     for (int n = -1; n < kMaxCandidates; ++n) {
         const QString candidate = QDir(folder).filePath(copyNameCandidate(fileName, n));
-        if (::link(from.constData(), QFile::encodeName(candidate).constData()) == 0) {
+        const fm::CloneResult copied = fm::cloneOrCopyFile(source, candidate);
+        if (copied.ok()) {
             return candidate;
         }
-        if (errno == EEXIST) {
+        if (copied.error == EEXIST) {
             continue;
         }
-        // Another file system, or links not allowed: a copy under a claimed name.
-        const QString copy = claimCopyPath(folder, source, error);
-        if (copy.isEmpty()) {
-            return std::nullopt;
-        }
-        if (!copyOver(source, copy, error)) {
-            QFile::remove(copy);
-            return std::nullopt;
-        }
-        return copy;
+        setError(error,
+            QStringLiteral("could not be copied into the temporary folder: %1")
+                .arg(systemError(copied.error)));
+        return std::nullopt;
     }
     setError(error, QStringLiteral("no free name is left in the temporary folder"));
     return std::nullopt;

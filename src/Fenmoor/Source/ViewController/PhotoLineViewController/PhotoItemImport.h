@@ -12,9 +12,10 @@
 // EXIF orientation) a small image fitted into 1000 x 700 is written too, under the free
 // copy name of the copy (a_0.jpg beside a.jpg): decoded straight at that size, upright,
 // JPEG with the writer's default quality, or PNG when the picture has alpha. Otherwise the
-// copy is its own small image. A video is hard-linked, or copied when it cannot be.
+// copy is its own small image. A video gets its own copy (a reflink where the file system can), never a hard
+// link.
 //
-// Failure: a source that cannot be read or does not decode as a picture, a copy, link or
+// Failure: a source that cannot be read or does not decode as a picture, a copy or
 // write that fails (a read-only or full folder): nullopt, the reason in *error, and
 // nothing of this import left in the folder.
 //
