@@ -10,7 +10,8 @@
 //     panel->updateRecordAudioDirectory(dataFolder + "/RecordAudio");
 //     panel->updateRecordVideoDirecotry(dataFolder + "/RecordVideo");
 //     mainWindow.setMediaPanel(panel);
-// and hand finished voice-over recordings to loadReocrdAudio (invokable by name).
+// and hand finished voice-over recordings to loadReocrdAudio, recorded videos to
+// loadReocrdVideo (invokable by name, as is switchToMediaBrowserType).
 // The store may also be connected later with setProjectStore().
 //
 // Threads: GUI thread only.
@@ -50,7 +51,7 @@ public:
     Q_INVOKABLE bool loadReocrdAudio(const QString& path);
     Q_INVOKABLE bool loadReocrdVideo(const QString& path);
     // The tab action of that page; other values do nothing.
-    void switchToMediaBrowserType(int type);
+    Q_INVOKABLE void switchToMediaBrowserType(int type);
     void startDisplaying() { show(); }
     void endDisplaying() { hide(); }
 

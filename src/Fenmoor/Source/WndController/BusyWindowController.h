@@ -44,6 +44,7 @@ public:
 
     // GUI thread; the presenter must outlive its use (nullptr: count only).
     void setPresenter(BusyWindowPresenter* presenter) { presenter_ = presenter; }
+    BusyWindowPresenter* presenter() const { return presenter_; }
 
     // Any thread. A null window is a programming error: logged, nothing queued.
     void startShowingBusyWindow(QObject* window);

@@ -24,6 +24,7 @@
 #include "Fenmoor/Source/View/Ruler/TimeShowView.h"
 #include "Fenmoor/Source/View/Services/QtColorChooser.h"
 #include "Fenmoor/Source/ViewController/AudioEditViewController/AudioEditViewController.h"
+#include "Fenmoor/Source/WndController/BusyWindowSheet.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
 #include "Fenmoor/Source/WndController/RecordAudioWndController.h"
 #include "Fenmoor/Template/TextEditViewController.h"
@@ -125,6 +126,15 @@ MainWndController::~MainWndController()
     }
     edit_.reset();
     voiceover_.reset();
+    // A store destroyed in the middle of its work never ends its busy window: balance it
+    // here, and let the shared controller show nothing more through this window's sheet.
+    BusyWindowController& busy = BusyWindowController::sharedBusyWindowController();
+    if (store_->isBusy()) {
+        busy.endShowingBusyWindow();
+    }
+    if (busy.presenter() == busySheet_) {
+        busy.setPresenter(nullptr);
+    }
     store_.reset();
 }
 
@@ -178,6 +188,11 @@ void MainWndController::buildControllers()
     store_->setDelegate(this);
     store_->setTrackSource(this);
     store_->setAsker(services_.asker);
+    // The process's one busy window, over this window while the store opens or saves.
+    busySheet_ = new BusyWindowSheet(this);
+    BusyWindowController& busy = BusyWindowController::sharedBusyWindowController();
+    busy.setPresenter(busySheet_);
+    store_->setBusyWindow(&busy, this);
 }
 
 QPushButton* MainWndController::makeStripButton(

@@ -42,6 +42,7 @@
 
 class AudioEditViewController;
 class AudioInputBackend;
+class BusyWindowSheet;
 class CustomExportSizeWndController;
 class EditCoordinator;
 class ImportProgressWndController;
@@ -156,6 +157,8 @@ public:
     TimelinePorts& tracks() { return ports_; }
     EditCoordinator& editCoordinator() const { return *edit_; }
     ImportProgressWndController& importProgress() const { return *importProgress_; }
+    // The busy window shown over this window while the store opens or saves a project.
+    BusyWindowSheet* busySheet() const { return busySheet_; }
     RecordAudioWndController& recordAudioWnd() const { return *recordAudioWnd_; }
     VoiceoverRecordControl* voiceoverRecordControl() const { return voiceover_.get(); }
     ItemEditViewController* itemEditViewController() const { return itemEdit_; }
@@ -299,6 +302,10 @@ public:
     void setRecordButton(const QString& imageName, const QString& toolTip) override;
     void addRecordedAudio(const QString& path) override;
     bool isRecordingVoiceover() const;
+    // A recorded video: into the video recordings page of the media panel, which is shown.
+    void loadRecordVideo(const QString& path);
+    // The video record button: stops a running voice-over recording; nothing else.
+    void videoRecordSet();
 
 signals:
     // The window was allowed to close (after the prompt); the application quits.
@@ -338,6 +345,7 @@ private:
     std::unique_ptr<ProjectStore> store_;
     QPointer<RecordAudioWndController> recordAudioWnd_;
     QPointer<ImportProgressWndController> importProgress_;
+    BusyWindowSheet* busySheet_ = nullptr; // a child; the shared busy window's presenter
 
     // Views.
     QWidget* central_ = nullptr;

@@ -2,12 +2,15 @@
 
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/ExportController/DVDExporterJob.h"
+#include "Fenmoor/Source/ExportController/ExportTargets.h"
 #include "Fenmoor/Source/ExportController/LibraryExportBurner.h"
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Source/View/Services/QtAlertSheet.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 
 #include <utility>
@@ -36,6 +39,38 @@ MainWndExport::MainWndExport(MainWndController& window, fm::Asker& asker, fm::Fi
     coordinator_ = std::make_unique<ExportCoordinator>(std::move(extra));
     alertSheet_ = std::make_unique<fm::QtAlertSheet>(&coordinator_->progressWindow());
     window.setExportAction([this] { coordinator_->exportMovie(window_.btnExport()); });
+    buildExportMenu();
+}
+
+void MainWndExport::buildExportMenu()
+{
+    exportMenu_ = window_.menuBar()->addMenu(tr("E&xport"));
+    const std::array<void (ExportCoordinator::*)(), 5> actions {&ExportCoordinator::exportToDVD,
+        &ExportCoordinator::exportToiTunes, &ExportCoordinator::exportToMovie,
+        &ExportCoordinator::exportToFacebook, &ExportCoordinator::exportToYouTube};
+    for (int type = kExportShareDVD; type <= kExportShareYouTube; ++type) {
+        const fm::exporting::ExportTarget* target = fm::exporting::target(type);
+        const auto run = actions[static_cast<size_t>(type)];
+        exportActions_[static_cast<size_t>(type)]
+            = exportMenu_->addAction(target->menuTitle, this, [this, run] { (coordinator_.get()->*run)(); });
+    }
+    connect(exportMenu_, &QMenu::aboutToShow, this, &MainWndExport::updateExportActions);
+    updateExportActions();
+}
+
+QAction* MainWndExport::exportAction(int shareType) const
+{
+    return shareType >= 0 && shareType < static_cast<int>(exportActions_.size())
+        ? exportActions_[static_cast<size_t>(shareType)]
+        : nullptr;
+}
+
+void MainWndExport::updateExportActions()
+{
+    const bool can = !coordinator_->isExporting() && getVideoLength() > ExportCoordinator::kShortestTimeline;
+    for (QAction* action : exportActions_) {
+        action->setEnabled(can);
+    }
 }
 
 MainWndExport::~MainWndExport()

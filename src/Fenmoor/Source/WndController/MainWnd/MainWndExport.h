@@ -4,7 +4,8 @@
 // the timeline's length and frames, the music, video-sound and voice-over clips, save,
 // pause, stop a voice-over recording, rebuild the video sound, clear the preview), owns
 // the ExportCoordinator, and gives the Export button its action: the export menu by the
-// button. The application menu's export items call coordinator().exportTo...(). Unless
+// button. The menu bar's Export menu holds the five export items (exportTo...()), each
+// enabled only while the timeline is long enough to export and no export runs. Unless
 // given others, the DVD target burns with the DVD library's writers (LibraryExportBurner)
 // and makes its DVD with the DVD exporter (DVDExporterJob).
 //
@@ -15,9 +16,12 @@
 
 #include <QObject>
 
+#include <array>
 #include <memory>
 
 class MainWndController;
+class QAction;
+class QMenu;
 
 namespace fm {
 class QtAlertSheet;
@@ -33,6 +37,12 @@ public:
     ~MainWndExport() override;
 
     ExportCoordinator& coordinator() { return *coordinator_; }
+    // The menu bar's Export menu and its item for a share type (0 DVD ... 4 the second
+    // video site).
+    QMenu* exportMenu() const { return exportMenu_; }
+    QAction* exportAction(int shareType) const;
+    // Enables the export items when something can be exported (done as the menu opens).
+    void updateExportActions();
 
     // ExportHost
     double getVideoLength() override;
@@ -45,7 +55,11 @@ public:
     void clearPlay() override;
 
 private:
+    void buildExportMenu();
+
     MainWndController& window_;
+    QMenu* exportMenu_ = nullptr;
+    std::array<QAction*, 5> exportActions_ {};
     std::unique_ptr<fm::QtAlertSheet> alertSheet_;
     std::unique_ptr<ExportCoordinator> coordinator_;
 };

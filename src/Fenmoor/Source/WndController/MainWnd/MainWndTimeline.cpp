@@ -397,3 +397,20 @@ void MainWndController::addRecordedAudio(const QString& path)
     }
     qCInfo(fmLog).noquote() << QStringLiteral("Load Record Audio = %1").arg(path);
 }
+
+void MainWndController::loadRecordVideo(const QString& path)
+{
+    if (mediaPanel_) {
+        QMetaObject::invokeMethod(mediaPanel_, "loadReocrdVideo", Qt::DirectConnection, Q_ARG(QString, path));
+        QMetaObject::invokeMethod(
+            mediaPanel_, "switchToMediaBrowserType", Qt::DirectConnection, Q_ARG(int, 2));
+    }
+    qCInfo(fmLog).noquote() << QStringLiteral(" Load Record Video %1 ").arg(path);
+}
+
+void MainWndController::videoRecordSet()
+{
+    if (voiceover_ && voiceover_->isRecordingVoiceover()) {
+        voiceover_->stopAudioRecord();
+    }
+}
