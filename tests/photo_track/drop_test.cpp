@@ -2,6 +2,7 @@
 // block and between blocks, whole blocks, templates, files, and payloads that must change
 // nothing.
 #include "photo_track_support.h"
+#include "track_support.h"
 
 #include "Fenmoor/Source/Control/DragPayload.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
@@ -233,6 +234,53 @@ TEST(PhotoDrop, TemplatesGoToTheBlockOrTheTrack)
         scene.track->messages.filter("finishTemplateDraged").value(0), "finishTemplateDraged Carousel.qtz");
     EXPECT_FALSE(single->isAccept_());
 
+    fm::SharedState::instance().g_renderController.set(old);
+}
+
+TEST(PhotoDrop, AMarkTakesDropsForItsBlockAndShowsItsHighlight)
+{
+    fmtest::TempDir resources;
+    auto old = fm::SharedState::instance().g_renderController.get();
+    fm::SharedState::instance().g_renderController.set(std::make_shared<Catalogue>(resources.path()));
+    {
+        phototest::TrackScene scene;
+        const auto blocks = scene.addSingles({3, 3, 3}, {true, true, true});
+        TransitionMarkWidget* mark = scene.track->markWidgetOf(blocks[1].get());
+        ASSERT_TRUE(mark && mark->isVisible());
+        const QPoint centre = mark->rect().center();
+        const auto transitionOf = [](const auto& block) {
+            return block->photoLineItem()->oTransitionItem()->strTransitionName();
+        };
+
+        // A transition over the mark: the block would take it, and both show it.
+        std::unique_ptr<QMimeData> transition(templatePayload(fm::drag::kQuartzTypeTransition, "Blinds.qtz"));
+        QDragEnterEvent enter(centre, Qt::CopyAction, transition.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(mark, &enter);
+        EXPECT_TRUE(enter.isAccepted() && enter.dropAction() != Qt::IgnoreAction);
+        EXPECT_TRUE(blocks[1]->isAccept_());
+        EXPECT_TRUE(blocks[1]->transitionViewItem()->isAccept_());
+        EXPECT_FALSE(blocks[0]->isAccept_() || blocks[2]->isAccept_());
+        // Leaving takes the highlight off both.
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(mark, &leave);
+        EXPECT_FALSE(blocks[1]->isAccept_() || blocks[1]->transitionViewItem()->isAccept_());
+
+        // Dropped: the mark's block has the transition, its neighbours keep theirs.
+        const QString before0 = transitionOf(blocks[0]);
+        const QString before2 = transitionOf(blocks[2]);
+        ASSERT_NE(transitionOf(blocks[1]), "Blinds.qtz");
+        EXPECT_TRUE(dropOn(*mark, *transition, centre).accepted);
+        EXPECT_EQ(transitionOf(blocks[1]), "Blinds.qtz");
+        EXPECT_EQ(transitionOf(blocks[0]), before0);
+        EXPECT_EQ(transitionOf(blocks[2]), before2);
+        EXPECT_FALSE(blocks[1]->isAccept_() || blocks[1]->transitionViewItem()->isAccept_());
+        EXPECT_TRUE(scene.main.messages.contains("changeTheProject"));
+
+        // What the block refuses, the mark refuses: a text template changes nothing.
+        std::unique_ptr<QMimeData> text(templatePayload(fm::drag::kQuartzTypeText, "Fade.qtz"));
+        EXPECT_FALSE(dropOn(*mark, *text, centre).accepted);
+        EXPECT_EQ(transitionOf(blocks[1]), "Blinds.qtz");
+    }
     fm::SharedState::instance().g_renderController.set(old);
 }
 

@@ -419,6 +419,7 @@ void PhotoLineViewController::showBlock(const std::shared_ptr<PhotoTemplateView>
         // Shown or hidden as its mark is (a block without a transition has none on the
         // track); the mark tells its widget when that changes.
         auto* mark = new TransitionMarkWidget(block->transitionViewItem(), photoLineBackView_);
+        mark->setDropTarget(block);
         markWidgets_[key] = mark;
     }
     photoLineBackView_->insertLineDrawView()->raise();

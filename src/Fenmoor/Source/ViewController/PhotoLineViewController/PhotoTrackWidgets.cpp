@@ -183,6 +183,73 @@ void TransitionMarkWidget::mouseReleaseEvent(QMouseEvent* event)
     press_.release();
 }
 
+void TransitionMarkWidget::setDropTarget(const std::shared_ptr<PhotoTemplateView>& block)
+{
+    dropTarget_ = block;
+    setAcceptDrops(block != nullptr);
+}
+
+fm::YPoint TransitionMarkWidget::inBlock(const PhotoTemplateView& block, const QPointF& inMark) const
+{
+    const fm::YPoint p = fm::fromQt(inMark, height());
+    return {mark_->frame().x + p.x - block.frame().x, mark_->frame().y + p.y - block.frame().y};
+}
+
+void TransitionMarkWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    const std::shared_ptr<PhotoTemplateView> block = dropTarget_.lock();
+    dragData_ = event->mimeData();
+    passedOn_ = !block || !event->mimeData() || !block->takesDragOf(*event->mimeData());
+    if (passedOn_) {
+        event->ignore(); // the track's
+        return;
+    }
+    drag_ = BlockDragContents::from(*event->mimeData());
+    lastDragPoint_ = inBlock(*block, event->position());
+    answer(event, block->draggingEntered(drag_));
+}
+
+void TransitionMarkWidget::dragMoveEvent(QDragMoveEvent* event)
+{
+    const std::shared_ptr<PhotoTemplateView> block = dropTarget_.lock();
+    if (passedOn_ || !block) {
+        event->ignore();
+        return;
+    }
+    lastDragPoint_ = inBlock(*block, event->position());
+    // Over the mark is before the block's first cell.
+    answer(event, block->draggingUpdated(drag_, 0.0));
+}
+
+void TransitionMarkWidget::dragLeaveEvent(QDragLeaveEvent*)
+{
+    const std::shared_ptr<PhotoTemplateView> block = dropTarget_.lock();
+    if (passedOn_) {
+        passDragLeaveToParent(this);
+    } else if (block) {
+        block->draggingExited(dragData_.data(), lastDragPoint_);
+    }
+    passedOn_ = false;
+    drag_ = {};
+}
+
+void TransitionMarkWidget::dropEvent(QDropEvent* event)
+{
+    const std::shared_ptr<PhotoTemplateView> block = dropTarget_.lock();
+    if (passedOn_ || !block) {
+        passedOn_ = false;
+        event->ignore();
+        return;
+    }
+    const BlockDragContents drag = std::move(drag_);
+    drag_ = {};
+    if (block->performDragOperation(drag)) {
+        event->acceptProposedAction();
+    } else {
+        refuse(event);
+    }
+}
+
 // --- blocks ---
 
 PhotoBlockWidget::PhotoBlockWidget(std::shared_ptr<PhotoTemplateView> block, QWidget* track)

@@ -9,7 +9,8 @@
 // track (the parent of blocks and marks) makes the block and mark widgets. Presses
 // choose (Ctrl for the Command key, Shift for a range), a move past the drag distance
 // starts a drag (TimelineDrag), a right press chooses and shows the item menu. A block
-// takes the drops its kind takes and passes the others on to the track.
+// takes the drops its kind takes and passes the others on to the track; a transition
+// mark takes them for its block, as the block's first cell would.
 //
 // Threads: GUI thread only. Ownership: Qt parents own the widgets; each widget shares
 // its logic view (std::shared_ptr), which outlives it.
@@ -62,6 +63,9 @@ public:
     ~TransitionMarkWidget() override;
 
     const std::shared_ptr<TransitionViewItem>& mark() const { return mark_; }
+    // The block whose drops the mark takes (its owner); without one, drags pass through
+    // to the track.
+    void setDropTarget(const std::shared_ptr<PhotoTemplateView>& block);
 
     void setNeedsDisplay() override { update(); }
     void frameDidChange() override;
@@ -71,10 +75,23 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // A point of the mark (Qt) in its block's y-up coordinates.
+    fm::YPoint inBlock(const PhotoTemplateView& block, const QPointF& inMark) const;
+
     std::shared_ptr<TransitionViewItem> mark_;
     PressDragTracker press_;
+    std::weak_ptr<PhotoTemplateView> dropTarget_;
+    // The drag over the mark, as on a block.
+    BlockDragContents drag_;
+    QPointer<const QMimeData> dragData_;
+    bool passedOn_ = false;
+    fm::YPoint lastDragPoint_;
 };
 
 class PhotoBlockWidget final : public QWidget, public PhotoViewHost {
