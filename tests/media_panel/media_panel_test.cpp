@@ -187,4 +187,67 @@ TEST_F(MediaBrowserHome, ListsTheExistingRootsAndOnlyTheirMediaFiles)
     EXPECT_EQ(model->pathAt(0), home.file(QStringLiteral("Music/song.mp3")));
 }
 
+// Photos (wide, tall) and a sound in one folder of the browser, its thumbnails made.
+class MediaBrowserTiles : public MediaBrowserHome {
+protected:
+    std::unique_ptr<MediaBrowserViewController> browser;
+    RecordImageBrowserView* files = nullptr;
+
+    void SetUp() override
+    {
+        MediaBrowserHome::SetUp();
+        const struct {
+            const char* name;
+            QSize size;
+        } photos[] = {{"wide.png", {800, 300}}, {"tall.png", {300, 800}}, {"plain.png", {640, 480}}};
+        for (const auto& photo : photos) {
+            QImage picture(photo.size, QImage::Format_RGB32);
+            picture.fill(QColor(20, 120, 60));
+            ASSERT_TRUE(picture.save(home.file(QStringLiteral("Pictures/Trips/") + photo.name)));
+        }
+        browser = std::make_unique<MediaBrowserViewController>();
+        browser->resize(470, 600);
+        browser->show();
+        browser->initialyExpandMainItem(0, 1, 0.4);
+        files = browser->filesView();
+        // Laid out before the thumbnails arrive, as with a folder of large photos.
+        files->doItemsLayout();
+        ASSERT_GT(browser->model()->pendingThumbnails(), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return browser->model()->pendingThumbnails() == 0; }, 10000));
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(MediaBrowserTiles, TheWholeTileIsItsHitAreaAndShowsItsName)
+{
+    const QSize grid = files->gridSize();
+    const QSize icon = files->iconSize();
+    const QImage shown = files->viewport()->grab().toImage();
+    ASSERT_GE(browser->model()->rowCount(), 4);
+    for (int row = 0; row < browser->model()->rowCount(); ++row) {
+        const QModelIndex index = browser->model()->index(row);
+        SCOPED_TRACE(browser->model()->pathAt(row).toStdString());
+        const QRect tile = files->visualRect(index);
+        // The picture and the title fit the tile's place in the grid, the title under the
+        // picture.
+        EXPECT_LE(tile.height(), grid.height());
+        EXPECT_LE(tile.width(), grid.width());
+        EXPECT_GT(tile.height(), icon.height() + files->fontMetrics().height() / 2);
+        // Presses anywhere on it, also low on the title, take the tile.
+        for (const double down : {0.1, 0.5, 0.75, 0.9}) {
+            const QPoint at(tile.center().x(), tile.top() + static_cast<int>(tile.height() * down));
+            EXPECT_EQ(files->indexAt(at), index) << down;
+        }
+        // The name is drawn: light text under the picture.
+        int light = 0;
+        for (int y = tile.top() + icon.height() + 2; y <= tile.bottom(); ++y) {
+            for (int x = tile.left(); x <= tile.right(); ++x) {
+                const QColor c = shown.pixelColor(QPoint(x, y) * shown.devicePixelRatio());
+                light += c.lightness() > 170 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(light, 10) << "no name under the picture";
+    }
+}
+
 } // namespace

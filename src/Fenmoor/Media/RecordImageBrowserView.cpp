@@ -4,8 +4,44 @@
 
 #include <QDrag>
 #include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
+
+namespace {
+
+// A tile of the grid's size whatever its picture: the picture is fitted into the icon
+// size (a thumbnail larger than it would cover the name and reach past the tile).
+class TileDelegate : public QStyledItemDelegate {
+public:
+    explicit TileDelegate(QListView* view)
+        : QStyledItemDelegate(view)
+        , view_(view)
+    { }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize grid = view_->gridSize();
+        if (!grid.isValid()) {
+            return QStyledItemDelegate::sizeHint(option, index);
+        }
+        // A small gap between tiles, where a press starts the rubber band.
+        return grid - QSize(4, 4);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->decorationSize = view_->iconSize();
+        option->textElideMode = Qt::ElideMiddle;
+    }
+
+private:
+    QListView* view_;
+};
+
+} // namespace
 
 RecordImageBrowserView::RecordImageBrowserView(QWidget* parent)
     : QListView(parent)
@@ -17,6 +53,7 @@ RecordImageBrowserView::RecordImageBrowserView(QWidget* parent)
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(fm::media::RecordDragRule::defaultAction());
     setAccessibleName(QStringLiteral("Recordings"));
+    setItemDelegate(new TileDelegate(this));
 }
 
 QStringList RecordImageBrowserView::selectedPaths() const

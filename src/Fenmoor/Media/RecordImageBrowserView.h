@@ -4,6 +4,11 @@
 // operations of RecordDragRule (move inside the application, copy outside), and never
 // removes an item or a file whatever the drop did.
 //
+// Each item is a tile of the grid's size: its picture fitted into the icon size with its
+// name under it, so what is drawn is what takes a press, a thumbnail that arrives later
+// changes neither, and no name is covered; nothing is drawn outside its tile, so the
+// rubber band's repaints (of the tiles it passes over) leave nothing half drawn.
+//
 // Threads: GUI thread only.
 
 #include <QListView>
