@@ -367,3 +367,41 @@ TEST(MusicTrack, TheHiddenTrackKeepsTheClipsAndTimesItIsGiven)
     main.flushPhotoAudioPlay();
     EXPECT_TRUE(hidden.aryMusicItems().empty());
 }
+
+TEST(MusicTrack, ClipsAreDrawnCutAtTheShowsEndAndWholeAgainWhenItGrows)
+{
+    MusicTrack music(30.0f); // the show ends at x 300
+    const std::vector<std::shared_ptr<MusicItemView>> clips {
+        musicClip(4, 100), musicClip(150, 200), musicClip(360, 40)};
+    placeMusic(music.track, clips);
+    std::vector<fm::YRect> frames;
+    for (const auto& clip : clips) {
+        frames.push_back(clip->frame());
+    }
+    // After each change of the show's length (a theme, a delete), the times pass runs.
+    for (const float seconds : {30.0f, 20.0f, 50.0f, 0.0f, 12.0f}) {
+        SCOPED_TRACE(seconds);
+        music.main.trackLength = seconds * music.main.pixelsPerSecond;
+        music.track.refreshMusicItemTime();
+        const double end = seconds > 0 ? music.main.trackLength : 1e9; // an empty show cuts nothing
+        for (size_t i = 0; i < clips.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(clips[i]->frame(), frames[i]) << "the clip itself is kept";
+            const ClipItemWidget* widget = music.widget(i);
+            const bool shown = frames[i].x < end;
+            EXPECT_EQ(!widget->isHidden(), shown);
+            if (shown) {
+                EXPECT_EQ(widget->x(), int(frames[i].x));
+                EXPECT_NEAR(widget->x() + widget->width(), std::min(frames[i].maxX(), end), 1.0);
+            }
+        }
+    }
+    // A zoom moves the show's end with the clips.
+    music.main.trackLength = 30.0f * music.main.pixelsPerSecond;
+    music.track.refreshMusicItemTime();
+    music.main.pixelsPerSecond *= 2;
+    music.main.trackLength *= 2;
+    music.track.flushZoomValue();
+    EXPECT_NEAR(music.widget(1)->x() + music.widget(1)->width(), 600, 1.0);
+    EXPECT_TRUE(music.widget(2)->isHidden());
+}

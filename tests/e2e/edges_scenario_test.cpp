@@ -11,6 +11,8 @@
 #include "Fenmoor/Shell/ExportCoordinator.h"
 #include "Fenmoor/Source/ExportController/ExportTargets.h"
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
+#include "Fenmoor/Source/ViewController/TimelineCommon/ClipTrackWidgets.h"
 #include "Fenmoor/Source/WndController/BusyWindowSheet.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
 
@@ -19,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -180,6 +183,49 @@ TEST_F(EdgesScenario, ARecordedVideoIsListedOnTheVideoRecordingsPageWhichIsShown
         10000));
     EXPECT_EQ(QFileInfo(listed->pathAt(0)).absolutePath(),
         QFileInfo(panel().vCtrlRecordVideoBrowserController()->strRecordDirectoryPath()).absoluteFilePath());
+}
+
+TEST_F(EdgesScenario, AfterTheShowGetsShorterNoMusicIsDrawnPastItsEnd)
+{
+    const QStringList photos = fmtest::makePhotos(scratch.filePath("media"), 4, QSize(320, 240));
+    ASSERT_TRUE(show.importPhotos(photos));
+    const QString music = fmtest::makeMusic(scratch.path(), 120);
+    ASSERT_FALSE(music.isEmpty());
+    ASSERT_TRUE(show.importMusic(music));
+    ASSERT_TRUE(fmtest::spinUntil([&] { return window().pendingChanges() == 0; }, 10000));
+
+    QWidget* timeline = window().timeLineView();
+    QWidget* photoView = window().tracks().photo->view();
+    QWidget* musicView = window().tracks().music->view();
+    const auto showEnd = [&] {
+        return photoView->mapTo(timeline, QPoint(int(window().tracks().photo->getPhotoLinePixelLength()), 0))
+            .x();
+    };
+    const auto musicEnd = [&] {
+        int right = 0;
+        for (ClipItemWidget* clip : musicView->findChildren<ClipItemWidget*>()) {
+            if (!clip->isHidden()) {
+                right = std::max(right, clip->mapTo(timeline, QPoint(clip->width(), 0)).x());
+            }
+        }
+        return right;
+    };
+    // The two minutes of music were cut to the show at the import.
+    const int before = showEnd();
+    EXPECT_NEAR(musicEnd(), before, 1);
+
+    // The last photo goes: the show is shorter, and so is the music as drawn.
+    QList<PhotoBlockWidget*> blocks = photoView->findChildren<PhotoBlockWidget*>();
+    ASSERT_EQ(blocks.size(), 4);
+    PhotoBlockWidget* last
+        = *std::max_element(blocks.begin(), blocks.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+    QTest::mouseClick(last, Qt::LeftButton, {}, last->rect().center());
+    window().deleteSelection();
+    ASSERT_TRUE(
+        fmtest::spinUntil([&] { return show.photoBlocks() == 3 && window().pendingChanges() == 0; }, 10000));
+    fmtest::spinFor(100);
+    ASSERT_LT(showEnd(), before - 20);
+    EXPECT_NEAR(musicEnd(), showEnd(), 1);
 }
 
 } // namespace

@@ -210,6 +210,16 @@ void MusicLineViewController::flushAudioLengthFor(MusicItemView* clip, int count
     flushZoomValue();
 }
 
+void MusicLineViewController::framesDidChange()
+{
+    // An empty photo track (a show being built) cuts nothing.
+    const float showEnd = allSlideshowLength();
+    const std::optional<double> end = showEnd >= 1.0f ? std::optional<double>(showEnd) : std::nullopt;
+    for (const auto& clip : items()) {
+        clip->setDrawnEnd(end);
+    }
+}
+
 // --- the hidden track ---
 
 void MusicLineViewController::addPhotoLineMusicItem(

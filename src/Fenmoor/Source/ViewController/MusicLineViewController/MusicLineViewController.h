@@ -110,6 +110,9 @@ protected:
     double leastZoomWidth() const override { return kLeastZoomWidth; }
     bool defersDeleteTail() const override { return true; }
     void trackWillClear() override;
+    // The clips are drawn cut at the photo track's end, where the movie stops (after a
+    // theme or a delete made the show shorter than the music).
+    void framesDidChange() override;
 
 private:
     struct ImportRun;

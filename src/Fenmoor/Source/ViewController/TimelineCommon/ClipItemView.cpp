@@ -5,6 +5,7 @@
 
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -18,6 +19,25 @@ ClipItemView::ClipItemView(const fm::YRect& frame)
 { }
 
 ClipItemView::~ClipItemView() = default;
+
+void ClipItemView::setDrawnEnd(std::optional<double> x)
+{
+    if (x == drawnEnd_) {
+        return;
+    }
+    drawnEnd_ = x;
+    if (host_) {
+        host_->frameDidChange();
+    }
+}
+
+fm::YRect ClipItemView::drawnFrame() const
+{
+    if (!drawnEnd_ || frame_.maxX() <= *drawnEnd_) {
+        return frame_;
+    }
+    return {frame_.x, frame_.y, std::max(0.0, *drawnEnd_ - frame_.x), frame_.height};
+}
 
 void ClipItemView::setFrame(const fm::YRect& frame)
 {

@@ -138,6 +138,11 @@ public:
     void setFrameOrigin(double x, double y) { setFrame({x, y, frame_.width, frame_.height}); }
     // The zone of a point at x in the clip: the 7-px ends resize, the body moves.
     Zone zoneAt(double xInClip) const;
+    // Where the clip's drawing stops (its track's show end; none: the frame's end). The
+    // frame is kept: the clip is drawn cut, and drawn whole again when the show grows.
+    void setDrawnEnd(std::optional<double> x);
+    // The frame as drawn: cut at the drawn end, of no width when it starts past it.
+    fm::YRect drawnFrame() const;
 
     // --- selection (the timeline's one selection; a plain choice keeps a chosen clip
     // chosen, so that its group can be moved) ---
@@ -180,6 +185,7 @@ private:
     std::optional<DragStart> reorderDrag();
 
     fm::YRect frame_;
+    std::optional<double> drawnEnd_;
     ClipViewHost* host_ = nullptr;
     // The gesture: its zone (none when idle), the press and the frame it started from.
     std::optional<Zone> zone_;

@@ -115,6 +115,7 @@ void ClipLineController::refreshItemPoint()
         clip->setClipEndTime(getTimeForScalePixel(static_cast<float>(x + f.width)));
     }
     itemsOrTimesDidChange();
+    framesDidChange();
     if (delegate_) {
         delegate_->flushTimeLineBackViewSize();
         delegate_->changeTheProject();
@@ -129,6 +130,7 @@ void ClipLineController::refreshItemTime()
         clip->setClipEndTime(getTimeForScalePixel(static_cast<float>(f.maxX())));
     }
     itemsOrTimesDidChange();
+    framesDidChange();
 }
 
 void ClipLineController::flushZoomValue()
@@ -143,6 +145,7 @@ void ClipLineController::flushZoomValue()
         const fm::YRect& f = clip->frame();
         clip->setFrame({x, f.y, width, f.height});
     }
+    framesDidChange();
     if (delegate_) {
         delegate_->flushTimeLineBackViewSize();
     }

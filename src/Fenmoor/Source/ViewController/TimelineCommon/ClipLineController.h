@@ -135,6 +135,8 @@ protected:
     virtual bool defersDeleteTail() const { return false; }
     // After every change of the clips or their times (the text track publishes them).
     virtual void itemsOrTimesDidChange() { }
+    // After a layout, a times pass or a zoom: the clips' frames or the axis may have moved.
+    virtual void framesDidChange() { }
     // Before clearAllData empties the track.
     virtual void trackWillClear() { }
 

@@ -43,7 +43,10 @@ ClipItemWidget::~ClipItemWidget()
 void ClipItemWidget::frameDidChange()
 {
     const double trackHeight = parentWidget() ? parentWidget()->height() : clip_->frame().maxY();
-    setGeometry(fm::toQt(clip_->frame(), trackHeight).toRect());
+    const fm::YRect drawn = clip_->drawnFrame();
+    setGeometry(fm::toQt(drawn, trackHeight).toRect());
+    // A clip that starts past its track's show end is not drawn (it is not played).
+    setVisible(drawn.width > 0);
     setToolTip(clip_->look().title);
     update();
 }
