@@ -4,10 +4,12 @@
 #include "export_fakes.h"
 
 #include "Fenmoor/Source/ExportController/CustomExportSizeWndController.h"
+#include "Fenmoor/Source/ExportController/ExportBackViews.h"
 #include "Fenmoor/Source/ExportController/ExportMenuViewController.h"
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
 #include "Fenmoor/Source/View/ElidedPathLabel.h"
+#include "Fenmoor/Source/View/Look/LookImages.h"
 #include "QuorvinDVDMake/DVDLibraryResource.h"
 #include "support/fixtures.h"
 #include "support/widgets/ui_fakes.h"
@@ -237,6 +239,38 @@ TEST(ExportWindow, EachTargetHasItsTextsAndHeights)
     w.btnAddMenu()->click();
     EXPECT_EQ(w.height(), 560);
     EXPECT_TRUE(w.logic().exportDVDHaveMenu_);
+}
+
+TEST(ExportWindow, TheSettingsAndTheButtonsStandOnTheirBackgrounds)
+{
+    WindowFixture f;
+    ExportWndController& w = *f.window;
+    for (const int type : {2, 0}) {
+        SCOPED_TRACE(type);
+        w.shareVideoFormat(type, 30, QSizeF(1280, 720));
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_TRUE(w.middleBackView()->isAncestorOf(type == 0 ? w.exportDVDView() : w.exportVideoView()));
+        EXPECT_TRUE(w.bottomBackView()->isAncestorOf(w.btnShare()));
+        EXPECT_GE(w.bottomBackView()->height(), ExportBottomBackBiew::kBorder);
+        EXPECT_EQ(w.bottomBackView()->geometry().bottom(), w.rect().bottom());
+        EXPECT_EQ(w.middleBackView()->geometry().bottom() + 1, w.bottomBackView()->y());
+        // Each draws its image over its bounds, stretched: its colour a few points in
+        // from the left edge, half way down, is the image's own colour there.
+        for (ExportImageBackView* view :
+            std::initializer_list<ExportImageBackView*> {w.middleBackView(), w.bottomBackView()}) {
+            SCOPED_TRACE(view->imageName().toStdString());
+            const QImage image = fm::look::image(view->imageName()).convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(image.isNull());
+            const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QColor want = image.pixelColor(3, image.height() / 2);
+            const QColor got = shown.pixelColor(3, shown.height() / 2);
+            EXPECT_NEAR(got.red(), want.red(), 3);
+            EXPECT_NEAR(got.green(), want.green(), 3);
+            EXPECT_NEAR(got.blue(), want.blue(), 3);
+        }
+        w.hide();
+    }
 }
 
 TEST(ExportWindow, TheLocaleChoosesTheTVSystem)

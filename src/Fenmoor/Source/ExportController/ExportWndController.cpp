@@ -3,6 +3,7 @@
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Control/DesktopServices.h"
 #include "Fenmoor/Source/Control/FileChooser.h"
+#include "Fenmoor/Source/ExportController/ExportBackViews.h"
 #include "Fenmoor/Source/ExportController/ExportTargets.h"
 #include "Fenmoor/Source/View/ElidedPathLabel.h"
 #include "Fenmoor/Source/View/Look/LookFonts.h"
@@ -146,14 +147,23 @@ ExportWndController::ExportWndController(Services services, QWidget* parent)
     btnShare_->setDefault(true);
     btnCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     btnCancel_->setAccessibleName(QStringLiteral("Cancel"));
-    auto* buttons = new QHBoxLayout;
+    // The settings over the middle background, the buttons over the bottom one.
+    middleBackView_ = new ExportMiddleBackView(this);
+    auto* middle = new QVBoxLayout(middleBackView_);
+    middle->setContentsMargins(20, 16, 20, 12);
+    middle->addWidget(backView_);
+    bottomBackView_ = new ExportBottomBackBiew(this);
+    bottomBackView_->setMinimumHeight(ExportBottomBackBiew::kBorder);
+    auto* buttons = new QHBoxLayout(bottomBackView_);
+    buttons->setContentsMargins(20, 8, 20, 8);
     buttons->addStretch(1);
     buttons->addWidget(btnCancel_);
     buttons->addWidget(btnShare_);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 16, 20, 16);
-    layout->addWidget(backView_, 1);
-    layout->addLayout(buttons);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(middleBackView_, 1);
+    layout->addWidget(bottomBackView_);
     connect(btnShare_, &QPushButton::clicked, this, &ExportWndController::share);
     connect(btnCancel_, &QPushButton::clicked, this, &ExportWndController::cancel);
 

@@ -25,6 +25,8 @@
 #include <vector>
 
 class DVDMenu;
+class ExportBottomBackBiew;
+class ExportMiddleBackView;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -135,6 +137,8 @@ public:
     QWidget* burnISOView() const { return burnISOView_; }
     QWidget* exportVideoView() const { return exportVideoView_; }
     QWidget* exportDVDView() const { return exportDVDView_; }
+    ExportMiddleBackView* middleBackView() const { return middleBackView_; }
+    ExportBottomBackBiew* bottomBackView() const { return bottomBackView_; }
     QRadioButton* aspectButton(int aspect) const;
     QRadioButton* tvButton(int standard) const;
     const std::vector<SingleMenuView*>& tiles() const { return tiles_; }
@@ -164,6 +168,8 @@ private:
     QStackedWidget* backView_ = nullptr;
     QWidget* exportVideoView_ = nullptr;
     QWidget* exportDVDView_ = nullptr;
+    ExportMiddleBackView* middleBackView_ = nullptr;
+    ExportBottomBackBiew* bottomBackView_ = nullptr;
     QLabel* imgExportType_ = nullptr;
     QLabel* lblExportType_ = nullptr;
     QLabel* lblExportInfo_ = nullptr;

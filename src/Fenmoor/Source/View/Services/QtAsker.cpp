@@ -8,7 +8,18 @@ namespace fm {
 
 int QtAsker::ask(const AskRequest& request)
 {
-    QMessageBox box(parent_ ? parent_.data() : QApplication::activeWindow());
+    QList<QAbstractButton*> buttons;
+    const std::unique_ptr<QMessageBox> box
+        = makeBox(request, parent_ ? parent_.data() : QApplication::activeWindow(), &buttons);
+    box->exec();
+    return static_cast<int>(buttons.indexOf(box->clickedButton()));
+}
+
+std::unique_ptr<QMessageBox> QtAsker::makeBox(
+    const AskRequest& request, QWidget* parent, QList<QAbstractButton*>* buttonsOut)
+{
+    auto owned = std::make_unique<QMessageBox>(parent);
+    QMessageBox& box = *owned;
     box.setIcon(request.style == AskStyle::Critical    ? QMessageBox::Critical
             : request.style == AskStyle::Informational ? QMessageBox::Information
                                                        : QMessageBox::Warning);
@@ -36,8 +47,10 @@ int QtAsker::ask(const AskRequest& request)
     if (!box.escapeButton()) {
         box.setEscapeButton(buttons.back());
     }
-    box.exec();
-    return static_cast<int>(buttons.indexOf(box.clickedButton()));
+    if (buttonsOut) {
+        *buttonsOut = buttons;
+    }
+    return owned;
 }
 
 } // namespace fm

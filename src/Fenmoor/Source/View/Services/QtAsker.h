@@ -6,8 +6,14 @@
 
 #include "Fenmoor/Source/Control/Asker.h"
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
+
+class QAbstractButton;
+class QMessageBox;
 
 namespace fm {
 
@@ -17,6 +23,10 @@ public:
         : parent_(parent)
     { }
     int ask(const AskRequest& request) override;
+    // The message box ask() shows, with its buttons in the request's order (the
+    // gallery shows it as it is).
+    static std::unique_ptr<QMessageBox> makeBox(
+        const AskRequest& request, QWidget* parent, QList<QAbstractButton*>* buttons = nullptr);
 
 private:
     QPointer<QWidget> parent_;

@@ -1,0 +1,65 @@
+// What a person meets at the edges of the application: the message that says where a
+// finished movie is when it cannot be shown, as the application's asker draws it, and
+// the busy window over the main window while a project is saved or opened.
+#include "gallery/Gallery.h"
+#include "support/widgets/ui_fakes.h"
+
+#include "Fenmoor/Shell/ExportCoordinator.h"
+#include "Fenmoor/Source/View/Services/QtAsker.h"
+#include "Fenmoor/Source/WndController/BusyWindowSheet.h"
+#include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+
+namespace {
+
+void movieReady(fm::gallery::Shots& shots)
+{
+    const fm::AskRequest request {ExportCoordinator::kMovieReady,
+        ExportCoordinator::kMovieIsIn.arg(QStringLiteral("/home/person/Videos/org.fenmoor.Fenmoor"),
+            QStringLiteral("Summer by the Sea_2.mov")),
+        {QStringLiteral("OK"), ExportCoordinator::kCopyPath}, fm::AskStyle::Informational};
+    const std::unique_ptr<QMessageBox> box = fm::QtAsker::makeBox(request, nullptr);
+    shots.shot(QStringLiteral("message-movie-ready"), box.get());
+}
+
+// The sheet is a window of its own: the shot lays it over the window where it stands.
+void busyOverTheWindow(fm::gallery::Shots& shots)
+{
+    fmtest::FakeAsker asker;
+    asker.fallback = -1;
+    fmtest::FakeFileChooser chooser;
+    MainWndController::Services services;
+    services.asker = &asker;
+    services.chooser = &chooser;
+    MainWndController window(services);
+    window.didUpdateProjectName(QStringLiteral("Summer by the Sea"));
+    window.resize(MainWndController::kLargeWidth, MainWndController::kLargeHeight);
+    window.show();
+    BusyWindowSheet& sheet = *window.busySheet();
+    sheet.showBusySheet(&window);
+    QPixmap under = window.grab();
+    const QPixmap over = sheet.grab();
+    {
+        QPainter p(&under);
+        p.drawPixmap(sheet.geometry().topLeft() - window.geometry().topLeft(), over);
+    }
+    sheet.hideBusySheet();
+    window.hide();
+    QLabel picture;
+    picture.setPixmap(under);
+    picture.resize(window.size());
+    shots.shot(QStringLiteral("window-busy-over-main-window"), &picture);
+}
+
+void appEdges(fm::gallery::Shots& shots)
+{
+    movieReady(shots);
+    busyOverTheWindow(shots);
+}
+
+} // namespace
+
+FM_GALLERY_PAGE(QStringLiteral("app-edges"), appEdges);
