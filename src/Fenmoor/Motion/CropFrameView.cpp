@@ -175,6 +175,8 @@ void CropFrameView::paintEvent(QPaintEvent*)
     const double m = CropFrame::kMargin;
     auto at = [h](double x, double y) { return QPointF(x, h - y); }; // y-up to y-down
 
+    // Guides are crisp one-pixel dashes.
+    p.setRenderHint(QPainter::Antialiasing, false);
     QPen dashed(Qt::white, 1);
     dashed.setDashPattern({5, 3});
     dashed.setDashOffset(0);
@@ -198,6 +200,7 @@ void CropFrameView::paintEvent(QPaintEvent*)
         }
     }
 
+    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::white, 2));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(m, m, w - 2 * m, h - 2 * m));
