@@ -95,7 +95,8 @@ void MotionEditView::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    frames_.mouseDown(local(event));
+    lastPoint_ = local(event);
+    frames_.mouseDown(lastPoint_);
     update();
     event->accept();
 }
@@ -104,6 +105,12 @@ void MotionEditView::mouseMoveEvent(QMouseEvent* event)
 {
     const YPoint p = local(event);
     if (event->buttons() & Qt::LeftButton) {
+        // Only a real move is a drag: a click in the overlap still toggles.
+        if (p == lastPoint_) {
+            event->accept();
+            return;
+        }
+        lastPoint_ = p;
         report(frames_.mouseDragged(p));
         if (frames_.bHavingDragged) {
             customizeCursors(p);

@@ -67,6 +67,7 @@ private:
     void drawDegree90CurveAt(QPainter& p, fm::YPoint at, int dx, int dy) const;
 
     fm::MotionFrames frames_;
+    fm::YPoint lastPoint_; // of the gesture's last event
     QColor clStartColor_ = QColor(0, 255, 0);
     QColor clEndColor_ = QColor(255, 0, 0);
     MotionEditViewDelegate* oDelegate_ = nullptr;
