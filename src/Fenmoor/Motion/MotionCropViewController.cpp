@@ -224,6 +224,14 @@ void MotionCropViewController::updateDisplayImageFrame()
     }
     rctImage_ = mc::imageRect(rctOutputArea_, QSizeF(imgShown_.size()));
     placeYUp(vDisplayImageView_, rctImage_);
+    // Scaled once to the pixels it covers, so every repaint (each drag step) is a copy.
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(vDisplayImageView_->size()) * dpr).toSize();
+    if (!pixels.isEmpty()) {
+        QImage scaled = imgShown_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(dpr);
+        vDisplayImageView_->imgDisplayImage = scaled;
+    }
     vMotionEditView_->setRctWatchedFrame(rctImage_);
     vFreeBackgroundView_->update();
 }
