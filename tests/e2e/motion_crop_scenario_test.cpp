@@ -175,7 +175,7 @@ protected:
             return false;
         }
         window().editCoordinator().editItem();
-        return QTest::qWaitFor([&] { return editor()->isVisible(); }, 5000);
+        return QTest::qWaitFor([&] { return editor()->isVisible() && !editor()->isFetchingImage(); }, 10000);
     }
 };
 

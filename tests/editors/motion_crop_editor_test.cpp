@@ -112,6 +112,12 @@ struct Rig {
     }
 };
 
+// Until the clip's picture, made on the global queue, is shown.
+bool settle(MotionCropViewController& editor)
+{
+    return QTest::qWaitFor([&] { return !editor.isFetchingImage(); }, 10000);
+}
+
 double halfW(const YRect& w)
 {
     return w.width / 2;
@@ -136,6 +142,7 @@ TEST(MotionCropEditor, MotionDragsWriteTheStatesOfThePicture)
         status->setSMotionStatusStart({-0.4, 0, 0.5});
         status->setSMotionStatusEnd({0.4, 0, 0.5});
         rig.editor.startEdittingMotionOn(rig.photo);
+        ASSERT_TRUE(settle(rig.editor));
         const YRect w = rig.editor.imageRect();
         ASSERT_NEAR(w.width / w.height, 4.0 / 3, 1e-2);
         const YRect frame = c.endFrame ? rig.view()->rctEndFrame() : rig.view()->rctStartFrame();
@@ -176,11 +183,15 @@ TEST(MotionCropEditor, TurningKeepsTheMotionAndDiscardsTheCrop)
     const std::shared_ptr<MotionStatusItem> status = rig.photo->oMotionStatusItem();
     status->setSMotionStatusStart({0.2, -0.1, 0.7});
     rig.editor.startEdittingMotionOn(rig.photo);
+    ASSERT_TRUE(settle(rig.editor));
     rig.editor.turnLeft();
+    ASSERT_TRUE(settle(rig.editor));
     EXPECT_EQ(status->enumRotationDegree(), 1);
     EXPECT_NEAR(rig.editor.imageRect().width / rig.editor.imageRect().height, 3.0 / 4, 1e-2);
     rig.editor.turnRight();
+    ASSERT_TRUE(settle(rig.editor));
     rig.editor.turnRight();
+    ASSERT_TRUE(settle(rig.editor));
     EXPECT_EQ(status->enumRotationDegree(), 3);
     rig.editor.endEditting();
     EXPECT_NEAR(status->sMotionStatusStart().dXRatio, 0.2, 1e-9);
@@ -195,8 +206,10 @@ TEST(MotionCropEditor, TurningKeepsTheMotionAndDiscardsTheCrop)
     crop->setDHeightRatio(0.5);
     cropRig.photo->setCropFreeOrNot(false);
     cropRig.editor.startEdittingCropOn(cropRig.photo);
+    ASSERT_TRUE(settle(cropRig.editor));
     ASSERT_EQ(cropRig.editor.cropOptionPopUp()->currentIndex(), 1);
     cropRig.editor.turnLeft();
+    ASSERT_TRUE(settle(cropRig.editor));
     EXPECT_EQ(crop->enumRotationDegree(), 1);
     EXPECT_DOUBLE_EQ(crop->dWidthRatio(), 1);
     EXPECT_DOUBLE_EQ(crop->dHeightRatio(), 1);
@@ -211,6 +224,7 @@ TEST(MotionCropEditor, CropsOpenWholeAndFreeOrLockedAtTheirStoredAspect)
 {
     Rig rig;
     rig.editor.startEdittingCropOn(rig.photo);
+    ASSERT_TRUE(settle(rig.editor));
     EXPECT_EQ(rig.editor.enumEditFunctionType(), 1);
     EXPECT_EQ(rig.editor.cropOptionPopUp()->currentIndex(), 0);
     EXPECT_TRUE(rig.crop()->crop().bCustomized);
@@ -223,6 +237,7 @@ TEST(MotionCropEditor, CropsOpenWholeAndFreeOrLockedAtTheirStoredAspect)
     crop->setDHeightRatio(0.5); // on a 4:3 picture: a 4:3 crop, stored under another output
     locked.photo->setCropFreeOrNot(false);
     locked.editor.startEdittingCropOn(locked.photo);
+    ASSERT_TRUE(settle(locked.editor));
     EXPECT_EQ(locked.editor.cropOptionPopUp()->currentIndex(), 1);
     EXPECT_FALSE(locked.crop()->crop().bCustomized);
     EXPECT_NEAR(locked.crop()->crop().dCropRatio, 4.0 / 3, 1e-2);
@@ -241,6 +256,7 @@ TEST(MotionCropEditor, AnArrowKeyCropMoveIsInTheItemAtOnceAndSurvivesALayout)
     crop->setDWidthRatio(0.5);
     crop->setDHeightRatio(0.5);
     rig.editor.startEdittingCropOn(rig.photo);
+    ASSERT_TRUE(settle(rig.editor));
     const double w = rig.editor.imageRect().width;
     QTest::keyClick(rig.crop(), Qt::Key_Right);
     QTest::keyClick(rig.crop(), Qt::Key_Right);
@@ -257,6 +273,7 @@ TEST(MotionCropEditor, ACornerDragWritesTheCropAboutTheFixedCorner)
 {
     Rig rig;
     rig.editor.startEdittingCropOn(rig.photo);
+    ASSERT_TRUE(settle(rig.editor));
     const std::shared_ptr<ImageCropItem> crop = rig.photo->oImageCropItem();
     const YRect pic = rig.editor.imageRect();
     // The top-right corner dragged 40 pt left and 30 pt down: bottom-left stays.
@@ -275,6 +292,7 @@ TEST(MotionCropEditor, AClipWithoutAPictureWritesNothing)
     // A clip with a picture first, so an earlier picture rectangle exists.
     Rig rig;
     rig.editor.startEdittingMotionOn(rig.photo);
+    ASSERT_TRUE(settle(rig.editor));
     rig.editor.endEditting();
 
     const auto empty = PhotoLineItem::itemWithSourceImagePath({}, {});
@@ -286,14 +304,18 @@ TEST(MotionCropEditor, AClipWithoutAPictureWritesNothing)
         = {crop->dCenterXRatio(), crop->dCenterYRatio(), crop->dWidthRatio(), crop->dHeightRatio()};
 
     rig.editor.startEdittingMotionOn(empty);
+
+    ASSERT_TRUE(settle(rig.editor));
     EXPECT_TRUE(rig.editor.imageRect().isEmpty());
     dragYUp(rig.view(), {350, 200}, {390, 230});
     QTest::keyClick(rig.view(), Qt::Key_Equal);
     rig.editor.previewMotionOrNot();
     rig.editor.previewMotionOrNot();
     rig.editor.reset();
+    ASSERT_TRUE(settle(rig.editor));
     rig.editor.endEditting();
     rig.editor.startEdittingCropOn(empty);
+    ASSERT_TRUE(settle(rig.editor));
     dragYUp(rig.editor.editingArea(), {350, 200}, {390, 230});
     rig.editor.cropOption(1);
     rig.editor.endEditting();
@@ -317,6 +339,7 @@ TEST(MotionCropEditor, PlayStoresTheFramesAndPreviewsWithTheEditingLocked)
         Rig rig;
         rig.photo->useTransitionOrNot(transition);
         rig.editor.startEdittingMotionOn(rig.photo);
+        ASSERT_TRUE(settle(rig.editor));
         const YRect idleArea = rig.editor.outputArea();
         const double idleHalfWidth = halfW(rig.editor.imageRect());
         // A frame changed without a gesture's end: Play writes it first.
@@ -328,7 +351,8 @@ TEST(MotionCropEditor, PlayStoresTheFramesAndPreviewsWithTheEditingLocked)
         ASSERT_TRUE(rig.editor.bIsPreviewingMotion());
         PreviewMotionControl* control = rig.editor.oPreviewMotionControl();
         ASSERT_NE(control, nullptr);
-        EXPECT_TRUE(control->isPlaying());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return control->isPlaying(); }, 10000)); // set up off the GUI thread
         EXPECT_FLOAT_EQ(control->playStartTime(), transition ? float(rig.photo->transitionDuration()) : 0.0f);
         EXPECT_FLOAT_EQ(control->playEndTime(), float(rig.photo->renderDuration()));
         EXPECT_EQ(rig.editor.playButton()->text(), QStringLiteral("Stop"));
@@ -360,6 +384,7 @@ TEST(MotionCropEditor, TheFramesViewDimsOutsideTheSelectedFrame)
     Rig rig(QColor(200, 200, 200));
     rig.photo->oMotionStatusItem()->setSMotionStatusStart({0, 0, 0.5});
     rig.editor.startEdittingMotionOn(rig.photo);
+    ASSERT_TRUE(settle(rig.editor));
     const QImage img = fmtest::grabImage(*rig.editor.editingArea());
     const YRect sel = rig.view()->rctStartFrame();
     const YRect pic = rig.editor.imageRect();
@@ -376,6 +401,7 @@ TEST(MotionCropEditor, TheCropFrameDrawsTheFixedCornerYellowAndTheCentreLinesDas
 {
     Rig rig(QColor(60, 60, 60));
     rig.editor.startEdittingCropOn(rig.photo);
+    ASSERT_TRUE(settle(rig.editor));
     CropFrameView* view = rig.crop();
     const double fh = view->crop().frame().height;
     const double fw = view->crop().frame().width;
@@ -421,6 +447,7 @@ TEST(MotionCropEditor, CursorsFollowTheZones)
     Rig rig;
     rig.photo->oMotionStatusItem()->setSMotionStatusStart({0, 0, 0.6});
     rig.editor.startEdittingMotionOn(rig.photo);
+    ASSERT_TRUE(settle(rig.editor));
     const YRect f = rig.view()->rctStartFrame();
     struct Case {
         YPoint p;
@@ -439,6 +466,7 @@ TEST(MotionCropEditor, CursorsFollowTheZones)
 
     Rig cropRig;
     cropRig.editor.startEdittingCropOn(cropRig.photo);
+    ASSERT_TRUE(settle(cropRig.editor));
     CropFrameView* view = cropRig.crop();
     const double w = view->crop().frame().width;
     const double h = view->crop().frame().height;

@@ -9,12 +9,16 @@
 #include "Fenmoor/Timeline/Common/PhotoLineItem.h"
 #include "Fenmoor/Timeline/Edit/Panel/ColorWell.h"
 #include "Fenmoor/Timeline/Edit/Panel/DisplayViews.h"
+#include "platform/foundation/Dispatch.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QThread>
 
 namespace mc = fm::motioncrop;
 using fm::YRect;
@@ -213,7 +217,7 @@ void MotionCropViewController::superviewDidReisze()
         vMotionEditView_->updateWithMotionStatus(
             oCurrentMotionStatusItem_->sMotionStatusStart(), oCurrentMotionStatusItem_->sMotionStatusEnd());
     }
-    vCropFrameView_->setVisible(enumEditFunctionType_ != 0 && mc::isUsable(rctImage_));
+    updateFrameViewsVisibility();
     vSizedBackgroundView_->update();
 }
 
@@ -251,24 +255,69 @@ void MotionCropViewController::updateDisplayImage(const QImage& image)
     vDisplayImageView_->update();
 }
 
-QImage MotionCropViewController::renderedImageOf(
-    const PhotoLineItem& clip, int rotation, bool letterboxText) const
+QImage MotionCropViewController::shownImageOf(
+    const PhotoLineItem& clip, int rotation, bool letterboxText, const QSizeF& outputSize)
 {
-    const QImage img = PhotoLineItem::NSImageFromCIImage(clip.smallFilterCIImageWith(rotation, outputSize()));
+    const QImage img = PhotoLineItem::NSImageFromCIImage(clip.smallFilterCIImageWith(rotation, outputSize));
     if (letterboxText && clip.enumPhotoLineType() == PhotoLineItem::kPhotoLineText) {
-        return mc::letterboxed(img, outputSize());
+        return mc::letterboxed(img, outputSize);
     }
     return img;
+}
+
+void MotionCropViewController::requestShownImage(
+    const std::shared_ptr<PhotoLineItem>& clip, int rotation, bool letterboxText)
+{
+    // Until the picture is there nothing maps (the frames are hidden, nothing is written);
+    // a newer request or the end of the edit drops this one.
+    const quint64 ticket = ++imageTicket_;
+    bFetchingImage_ = true;
+    updateDisplayImage(QImage());
+    updateFrameViewsVisibility();
+    if (!clip) {
+        takeShownImage(QImage(), ticket);
+        return;
+    }
+    const QSizeF out = outputSize();
+    QPointer<MotionCropViewController> self(this);
+    fm::dispatch::globalQueue([clip, rotation, letterboxText, out, ticket, self] {
+        const QImage img = shownImageOf(*clip, rotation, letterboxText, out);
+        fm::dispatch::mainQueue([img, ticket, self] {
+            if (self) {
+                self->takeShownImage(img, ticket);
+            }
+        });
+    });
+}
+
+void MotionCropViewController::takeShownImage(const QImage& image, quint64 ticket)
+{
+    if (ticket != imageTicket_) {
+        return;
+    }
+    bFetchingImage_ = false;
+    updateDisplayImage(image);
+    superviewDidReisze();
+    if (enumEditFunctionType_ == 0) {
+        vMotionEditView_->makeArrowVector();
+    }
+    updateFrameViewsVisibility();
+}
+
+void MotionCropViewController::updateFrameViewsVisibility()
+{
+    const bool motion = enumEditFunctionType_ == 0;
+    vMotionEditView_->setVisible(motion && !bIsPreviewingMotion_ && !bFetchingImage_);
+    vCropFrameView_->setVisible(!motion && !bFetchingImage_ && mc::isUsable(rctImage_));
+    vCropDisplayView_->setVisible(!motion && !bFetchingImage_);
 }
 
 void MotionCropViewController::switchEditMode()
 {
     const bool motion = enumEditFunctionType_ == 0;
     vControlBackView_->setVisible(!motion);
-    vCropFrameView_->setVisible(!motion);
-    vCropDisplayView_->setVisible(!motion);
     vColorBackView_->setVisible(motion);
-    vMotionEditView_->setVisible(motion);
+    updateFrameViewsVisibility();
 }
 
 // ---- editing ----
@@ -281,9 +330,9 @@ void MotionCropViewController::startEdittingMotionOn(const std::shared_ptr<Photo
     vMotionEditView_->setBIsCustomStatus(item->isCustomMotion());
     oCurrentPhotoLineItem_ = item;
     const std::shared_ptr<MotionStatusItem> status = item->oMotionStatusItem();
-    updateDisplayImage(renderedImageOf(*item, status ? status->enumRotationDegree() : 0, true));
-
     enumEditFunctionType_ = 0;
+    requestShownImage(item, status ? status->enumRotationDegree() : 0, true);
+
     switchEditMode();
     superviewDidReisze();
     oCurrentMotionStatusItem_ = status;
@@ -311,9 +360,9 @@ void MotionCropViewController::startEdittingCropOn(const std::shared_ptr<PhotoLi
     }
     oCurrentPhotoLineItem_ = item;
     const std::shared_ptr<ImageCropItem> crop = item->oImageCropItem();
-    updateDisplayImage(renderedImageOf(*item, crop ? crop->enumRotationDegree() : 0, false));
-
     enumEditFunctionType_ = 1;
+    requestShownImage(item, crop ? crop->enumRotationDegree() : 0, false);
+
     switchEditMode();
     superviewDidReisze();
     oCurrentImageCropItem_ = crop;
@@ -325,7 +374,7 @@ void MotionCropViewController::startEdittingCropOn(const std::shared_ptr<PhotoLi
         vCropFrameView_->setDisplayRect(mc::cropRectOf(v, rctImage_));
         vCropFrameView_->setLimitedRect(rctImage_);
     }
-    vCropFrameView_->setVisible(mc::isUsable(rctImage_));
+    updateFrameViewsVisibility();
     btnMotionPreview_->hide();
     show();
     raise();
@@ -334,6 +383,8 @@ void MotionCropViewController::startEdittingCropOn(const std::shared_ptr<PhotoLi
 void MotionCropViewController::endEditting()
 {
     oCurrentPhotoLineItem_.reset();
+    ++imageTicket_; // a picture still on its way is not wanted
+    bFetchingImage_ = false;
     imgShown_ = QImage();
     vDisplayImageView_->imgDisplayImage = QImage();
     if (bIsPreviewingMotion_) {
@@ -375,7 +426,7 @@ void MotionCropViewController::updateMotionContentOf(const std::shared_ptr<Photo
         return;
     }
     const std::shared_ptr<MotionStatusItem> status = item->oMotionStatusItem();
-    updateDisplayImage(renderedImageOf(*item, status ? status->enumRotationDegree() : 0, true));
+    requestShownImage(item, status ? status->enumRotationDegree() : 0, true);
 }
 
 void MotionCropViewController::updateCropContentOf(const std::shared_ptr<PhotoLineItem>& item)
@@ -384,7 +435,7 @@ void MotionCropViewController::updateCropContentOf(const std::shared_ptr<PhotoLi
         return;
     }
     const std::shared_ptr<ImageCropItem> crop = item->oImageCropItem();
-    updateDisplayImage(renderedImageOf(*item, crop ? crop->enumRotationDegree() : 0, false));
+    requestShownImage(item, crop ? crop->enumRotationDegree() : 0, false);
 }
 
 void MotionCropViewController::updateDisplaySize(const QSizeF& size)
@@ -477,7 +528,7 @@ void MotionCropViewController::turnToNewDegree()
         if (oCurrentMotionStatusItem_) {
             oCurrentMotionStatusItem_->setEnumRotationDegree(enumRotationDegree_);
         }
-        updateDisplayImage(renderedImageOf(*oCurrentPhotoLineItem_, enumRotationDegree_, true));
+        requestShownImage(oCurrentPhotoLineItem_, enumRotationDegree_, true);
         if (oCurrentMotionStatusItem_) {
             vMotionEditView_->updateWithMotionStatus(oCurrentMotionStatusItem_->sMotionStatusStart(),
                 oCurrentMotionStatusItem_->sMotionStatusEnd());
@@ -488,14 +539,13 @@ void MotionCropViewController::turnToNewDegree()
     if (oCurrentImageCropItem_) {
         oCurrentImageCropItem_->setEnumRotationDegree(enumRotationDegree_);
     }
-    updateDisplayImage(renderedImageOf(*oCurrentPhotoLineItem_, enumRotationDegree_, false));
+    requestShownImage(oCurrentPhotoLineItem_, enumRotationDegree_, false);
     if (oCurrentImageCropItem_) {
         oCurrentImageCropItem_->standardize();
     }
     vCropFrameView_->setDisplayRect(rctImage_);
     vCropFrameView_->setLimitedRect(rctImage_);
     vCropFrameView_->updateDisplayForFree();
-    vCropFrameView_->setVisible(mc::isUsable(rctImage_));
 }
 
 void MotionCropViewController::reset()
@@ -580,14 +630,32 @@ void MotionCropViewController::startMotion()
     btnDone_->setEnabled(false);
     btnMotionPreview_->setText(tr("Stop"));
     vDisplayImageView_->hide();
-    vMotionEditView_->hide();
     vSizedBackgroundView_->enumContentType = 1;
     vSizedBackgroundView_->imgDisplayImage = QImage();
     bIsPreviewingMotion_ = true;
-    oPreviewMotionControl_ = std::make_unique<PreviewMotionControl>(renderController_);
-    oPreviewMotionControl_->setDelegate(this);
-    oPreviewMotionControl_->setPlayData(oCurrentPhotoLineItem_);
-    oPreviewMotionControl_->play();
+    updateFrameViewsVisibility();
+    // The control is set up for the clip off the GUI thread (opening a movie takes a
+    // while) and starts its clock back here; a Stop before that drops it unplayed. It is
+    // only ever deleted on the GUI thread, which owns its timer.
+    std::shared_ptr<PreviewMotionControl> control(
+        new PreviewMotionControl(renderController_), [](PreviewMotionControl* c) {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+                delete c;
+            } else {
+                fm::dispatch::mainQueue([c] { delete c; });
+            }
+        });
+    control->setDelegate(this);
+    oPreviewMotionControl_ = control;
+    QPointer<MotionCropViewController> self(this);
+    fm::dispatch::globalQueue([control, clip = oCurrentPhotoLineItem_, self]() mutable {
+        control->setPlayData(clip);
+        fm::dispatch::mainQueue([control = std::move(control), self] {
+            if (self && self->oPreviewMotionControl_ == control) {
+                control->play();
+            }
+        });
+    });
 }
 
 void MotionCropViewController::endMotion()
@@ -598,11 +666,11 @@ void MotionCropViewController::endMotion()
     btnDone_->setEnabled(true);
     btnMotionPreview_->setText(tr("Play"));
     vDisplayImageView_->show();
-    vMotionEditView_->setVisible(enumEditFunctionType_ == 0);
     vSizedBackgroundView_->enumContentType = 0;
     vSizedBackgroundView_->imgDisplayImage = QImage();
     vSizedBackgroundView_->update();
     bIsPreviewingMotion_ = false;
+    updateFrameViewsVisibility();
     if (oPreviewMotionControl_) {
         // Safe inside the control's own end report, which touches nothing after it.
         oPreviewMotionControl_->stop();

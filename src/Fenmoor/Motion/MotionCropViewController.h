@@ -11,7 +11,9 @@
 // It fills its parent (the play area) and follows its size. Reports go up through the
 // ItemEditorDelegate; colours are chosen through the injected ColorChooser.
 //
-// Threads: GUI thread only; the preview renders on the GUI thread from its own timer.
+// Threads: GUI thread; the clip's picture is made on the global queue and the preview is
+// set up there, each handed back by a queued call (a newer request drops an older one);
+// the preview renders on the GUI thread from its own timer.
 // Ownership: holds the edited clip and its item by std::shared_ptr until endEditting;
 // owns the running preview; delegate, chooser and render controller are not owned.
 
@@ -82,6 +84,8 @@ public:
 
     // --- read by the window and tests ---
     bool bIsPreviewingMotion() const { return bIsPreviewingMotion_; }
+    // The clip's picture is being made (on the global queue); the frames wait for it.
+    bool isFetchingImage() const { return bFetchingImage_; }
     int enumRotationDegree() const { return enumRotationDegree_; }
     MotionEditView* motionEditView() const { return vMotionEditView_; }
     CropFrameView* cropFrameView() const { return vCropFrameView_; }
@@ -111,7 +115,12 @@ private:
     void superviewDidReisze();
     void updateDisplayImageFrame();
     void updateDisplayImage(const QImage& image);
-    QImage renderedImageOf(const PhotoLineItem& clip, int rotation, bool letterboxText) const;
+    static QImage shownImageOf(
+        const PhotoLineItem& clip, int rotation, bool letterboxText, const QSizeF& outputSize);
+    // The clip's picture is made on the global queue and shown when it comes back.
+    void requestShownImage(const std::shared_ptr<PhotoLineItem>& clip, int rotation, bool letterboxText);
+    void takeShownImage(const QImage& image, quint64 ticket);
+    void updateFrameViewsVisibility();
     void switchEditMode();
     void turnToNewDegree();
     void makeCropFree();
@@ -147,7 +156,9 @@ private:
     std::shared_ptr<PhotoLineItem> oCurrentPhotoLineItem_;
     std::shared_ptr<MotionStatusItem> oCurrentMotionStatusItem_;
     std::shared_ptr<ImageCropItem> oCurrentImageCropItem_;
-    std::unique_ptr<PreviewMotionControl> oPreviewMotionControl_;
+    std::shared_ptr<PreviewMotionControl> oPreviewMotionControl_;
+    quint64 imageTicket_ = 0;
+    bool bFetchingImage_ = false;
     QImage imgShown_;
     fm::YRect rctImage_;
     fm::YRect rctOutputArea_;

@@ -15,6 +15,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -44,6 +47,14 @@ std::shared_ptr<PhotoLineItemImage> photoIn(const QTemporaryDir& dir)
         landscape(800, 600).save(path);
     }
     return PhotoLineItem::itemWithSourceImagePath(path, path);
+}
+
+// Until the clip's picture, made on the global queue, is shown.
+void waitForPicture(const MotionCropViewController& editor)
+{
+    if (!QTest::qWaitFor([&] { return !editor.isFetchingImage(); }, 10000)) {
+        std::fprintf(stderr, "gallery: the editor's picture never came\n");
+    }
 }
 
 void press(QWidget* w, QPointF at, bool down)
@@ -80,6 +91,7 @@ void motionPages(fm::gallery::Shots& shots)
         editor.resize(640, 400);
         editor.updateDisplaySize(c.output);
         editor.startEdittingMotionOn(photo);
+        waitForPicture(editor);
         editor.motionEditView()->frames().enumMotionFrameType = c.selected;
         shots.shot(QStringLiteral("motion-editor-%1").arg(QLatin1String(c.name)), &editor);
         editor.endEditting();
@@ -91,12 +103,18 @@ void motionPages(fm::gallery::Shots& shots)
     editor.resize(640, 400);
     editor.updateDisplaySize({1280, 720});
     editor.startEdittingMotionOn(photo);
+    waitForPicture(editor);
     editor.playButton()->click();
     if (!editor.bIsPreviewingMotion() || !editor.oPreviewMotionControl()) {
         shots.fail(QStringLiteral("motion-editor-previewing"), QStringLiteral("the preview did not start"));
         return;
     }
-    editor.oPreviewMotionControl()->stop(); // hold one frame still for the picture
+    // Set up off the GUI thread; once it plays, hold one frame still for the picture.
+    if (!QTest::qWaitFor([&] { return editor.oPreviewMotionControl()->isPlaying(); }, 10000)) {
+        shots.fail(QStringLiteral("motion-editor-previewing"), QStringLiteral("the preview never played"));
+        return;
+    }
+    editor.oPreviewMotionControl()->stop();
     editor.showPlayImage(landscape(1280, 960).copy(0, 120, 1280, 720));
     shots.shot(QStringLiteral("motion-editor-previewing"), &editor);
     editor.endEditting();
@@ -128,6 +146,7 @@ void cropPages(fm::gallery::Shots& shots)
         editor.resize(640, 400);
         editor.updateDisplaySize({1280, 720});
         editor.startEdittingCropOn(photo);
+        waitForPicture(editor);
         CropFrameView* view = editor.cropFrameView();
         const QPointF corner(view->width() - 3, 3); // the top-right handle
         if (c.resizing) {
