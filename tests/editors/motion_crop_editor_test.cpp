@@ -164,6 +164,7 @@ TEST(MotionCropEditor, AResizeByTheSideBandWritesTheZoomOfTheBaseFrame)
 {
     Rig rig;
     rig.editor.startEdittingMotionOn(rig.photo); // both states {0, 0, 1}: the base frame
+    ASSERT_TRUE(settle(rig.editor));
     const YRect w = rig.editor.imageRect();
     const YRect base = fm::MotionFrames::baseFrame(w, 16.0 / 9, true);
     ASSERT_NEAR(rig.view()->rctStartFrame().width, base.width, 1e-9);
@@ -304,7 +305,6 @@ TEST(MotionCropEditor, AClipWithoutAPictureWritesNothing)
         = {crop->dCenterXRatio(), crop->dCenterYRatio(), crop->dWidthRatio(), crop->dHeightRatio()};
 
     rig.editor.startEdittingMotionOn(empty);
-
     ASSERT_TRUE(settle(rig.editor));
     EXPECT_TRUE(rig.editor.imageRect().isEmpty());
     dragYUp(rig.view(), {350, 200}, {390, 230});
