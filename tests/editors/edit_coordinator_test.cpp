@@ -3,6 +3,7 @@
 #include "Fenmoor/Editors/EditorPlaceholders.h"
 #include "Fenmoor/Editors/ItemEditViewController.h"
 #include "Fenmoor/Library/QuartzPreviewController.h"
+#include "Fenmoor/Motion/MotionCropViewController.h"
 #include "Fenmoor/Shell/EditCoordinator.h"
 #include "Fenmoor/Shell/EditWindow.h"
 #include "Fenmoor/Source/ViewController/AudioEditViewController/AudioEditViewController.h"
@@ -462,7 +463,7 @@ TEST(CoordinationWithTheHost, APickedTransitionReachesTheClipAndItsThumbnail)
     fmtest::FakeAsker asker;
     QuartzPreviewController library(shippedCatalogue());
     ItemEditViewController host(&library);
-    MotionCropEditorPlaceholder motion;
+    MotionCropViewController motion(nullptr, shippedCatalogue());
     TextEditViewController text;
     AudioEditViewController audio;
     EditCoordinator edit(
@@ -500,7 +501,7 @@ TEST(CoordinationWithTheHost, TypingShowsInTheTextEditorAndAPickedTemplateRestar
     fmtest::FakeAsker asker;
     QuartzPreviewController library(shippedCatalogue());
     ItemEditViewController host(&library);
-    MotionCropEditorPlaceholder motion;
+    MotionCropViewController motion(nullptr, shippedCatalogue());
     QWidget playArea;
     playArea.resize(640, 360);
     TextEditViewController text(&playArea);

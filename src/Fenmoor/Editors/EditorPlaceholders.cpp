@@ -41,25 +41,3 @@ void EditorPlaceholder::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), fm::look::grey(0.16));
 }
-
-MotionCropEditorPlaceholder::MotionCropEditorPlaceholder(QWidget* parent)
-    : EditorPlaceholder(tr("The motion and crop editor"),
-        tr("the start and end frames of the motion, and the crop, drawn over the picture"), parent)
-{ }
-
-void MotionCropEditorPlaceholder::startEdittingMotionOn(const std::shared_ptr<PhotoLineItem>& item)
-{
-    enumEditFunctionType_ = 0;
-    setEdited(item);
-}
-
-void MotionCropEditorPlaceholder::startEdittingCropOn(const std::shared_ptr<PhotoLineItem>& item)
-{
-    enumEditFunctionType_ = 1;
-    setEdited(item);
-}
-
-void MotionCropEditorPlaceholder::endEditting()
-{
-    setEdited(nullptr);
-}

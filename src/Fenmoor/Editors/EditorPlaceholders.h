@@ -28,21 +28,3 @@ private:
     QLabel* label_ = nullptr;
     std::shared_ptr<void> edited_;
 };
-
-class MotionCropEditorPlaceholder : public EditorPlaceholder, public MotionCropEditor {
-    Q_OBJECT
-public:
-    explicit MotionCropEditorPlaceholder(QWidget* parent = nullptr);
-    void startEdittingMotionOn(const std::shared_ptr<PhotoLineItem>& item) override;
-    void startEdittingCropOn(const std::shared_ptr<PhotoLineItem>& item) override;
-    void endEditting() override;
-    void becomeStandardMotion() override { }
-    void updateCurrentMotion() override { }
-    void updateCropContentOf(const std::shared_ptr<PhotoLineItem>&) override { }
-    void updateMotionContentOf(const std::shared_ptr<PhotoLineItem>&) override { }
-    void updateDisplaySize(const QSizeF&) override { }
-    int enumEditFunctionType() const override { return enumEditFunctionType_; }
-
-private:
-    int enumEditFunctionType_ = 0;
-};

@@ -1,14 +1,21 @@
 #pragma once
 // PreviewMotionControl: the motion and crop editor's preview of one clip's pan and zoom,
-// rendered on the GUI thread from its own 0.02 s timer and its own clip controller,
-// without the clip's transition. It plays from the end of the transition and stops
-// 0.1 s before the clip's end, telling the editor once (previewTheMotionEnd); stop()
-// ends it early without telling. The editor makes a new one for each preview.
+// from its own 0.02 s timer and its own clip controller, without the clip's transition.
+// It plays from the end of the transition and stops 0.1 s before the clip's end,
+// telling the editor once (previewTheMotionEnd); stop() ends it early without telling.
+// The frame at the clock's time is rendered on the global queue, one at a time: a tick
+// that comes while a frame is being made asks for none, and a frame that comes back
+// asks at once for the next (so the GUI thread never waits on a decode, and frames
+// follow as fast as they are made). The editor makes a new one for each preview.
 //
-// Threads: GUI thread only.
-// Ownership: owns its controller and timer; shares the template catalogue
-// (g_renderController when it was made); the clip is not kept alive; the delegate is not
-// owned. The delegate may destroy this object inside previewTheMotionEnd().
+// Threads: GUI thread, except the frame renders: one at a time on the global queue, each
+// handed the controller by the GUI thread and giving it back with its frame by a queued
+// call.
+// Ownership: owns its controller (shared with a render still running, which also keeps
+// the catalogue alive) and timer; shares the template catalogue (g_renderController when
+// it was made); the clip is not kept alive; the delegate is not owned. The delegate may
+// destroy this object inside previewTheMotionEnd() or showPlayImage(); a frame that comes
+// back after that, or after stop(), is dropped.
 // Failure: a missing clip or renderer shows null pictures.
 
 #include "Fenmoor/Timeline/Common/EditorServices.h"
@@ -44,11 +51,19 @@ public:
     float playStartTime() const { return playStartTime_; }
     float playEndTime() const { return playEndTime_; }
     bool isPlaying() const { return timerPlay_.isActive(); }
-    UnionRenderController& unionRenderController() { return unionRenderController_; }
+    UnionRenderController& unionRenderController() { return *unionRenderController_; }
 
 private:
+    // The clock's time now; true (and the end told) when the preview has ended.
+    bool reachedEnd(float& t);
+    void requestFrame(float t);
+    void frameRendered(const QImage& frame);
+
     const std::shared_ptr<const RenderController> renderController_;
-    UnionRenderController unionRenderController_;
+    std::shared_ptr<UnionRenderController> unionRenderController_;
+    // Lives as long as this object; a frame coming back checks it on the GUI thread.
+    std::shared_ptr<PreviewMotionControl*> self_;
+    bool bRenderPending_ = false;
     QTimer timerPlay_;
     float playStartTime_ = 0.0f;
     float playEndTime_ = 0.0f;

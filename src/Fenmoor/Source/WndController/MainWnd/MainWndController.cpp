@@ -10,6 +10,7 @@
 #include "Fenmoor/Editors/ItemEditViewController.h"
 #include "Fenmoor/Library/QuartzPreviewController.h"
 #include "Fenmoor/Media/ProjectStore.h"
+#include "Fenmoor/Motion/MotionCropViewController.h"
 #include "Fenmoor/Shell/EditCoordinator.h"
 #include "Fenmoor/Shell/FrameComposite.h"
 #include "Fenmoor/Shell/RealTimelinePorts.h"
@@ -257,7 +258,7 @@ void MainWndController::buildLayout()
 
     // The option panel host shares the media area; the editors lie over the play area.
     quartz_ = new QuartzPreviewController(renderController_, nullptr);
-    motionEditor_ = new MotionCropEditorPlaceholder(vPlayAreaBackView_);
+    motionEditor_ = new MotionCropViewController(vPlayAreaBackView_, renderController_);
     textEditor_ = new TextEditViewController(vPlayAreaBackView_);
     audioEditor_ = new AudioEditViewController(vMediaBrowserBackView_);
     audioEditor_->setAsker(services_.asker);
@@ -273,6 +274,8 @@ void MainWndController::buildLayout()
         services_.colors = ownColors_.get();
     }
     itemEdit_->setServices(EditorUiServices {services_.asker, services_.chooser, services_.colors});
+    motionEditor_->setODelegate(edit_.get());
+    motionEditor_->setColorChooser(services_.colors);
     itemEdit_->endEditting();
     motionEditor_->endEditting();
     textEditor_->endEditting();

@@ -47,7 +47,7 @@ class CustomExportSizeWndController;
 class EditCoordinator;
 class ImportProgressWndController;
 class ItemEditViewController;
-class MotionCropEditorPlaceholder;
+class MotionCropViewController;
 class PlayControl;
 class ProjectFileSystem;
 class PlayShowWidget;
@@ -372,7 +372,7 @@ private:
     QWidget* vQuartzPreviewBackView_ = nullptr;
     QuartzPreviewController* quartz_ = nullptr;
     ItemEditViewController* itemEdit_ = nullptr;
-    MotionCropEditorPlaceholder* motionEditor_ = nullptr;
+    MotionCropViewController* motionEditor_ = nullptr;
     TextEditViewController* textEditor_ = nullptr;
     AudioEditViewController* audioEditor_ = nullptr;
     QAction* saveAction_ = nullptr;
