@@ -1,6 +1,5 @@
 // Edit coordination: what Edit opens for each chosen kind, what closing does in which
 // order, and how a template, motion or hand edit chosen in the editors reaches the item.
-#include "Fenmoor/Editors/EditorPlaceholders.h"
 #include "Fenmoor/Editors/ItemEditViewController.h"
 #include "Fenmoor/Library/QuartzPreviewController.h"
 #include "Fenmoor/Motion/MotionCropViewController.h"

@@ -1,8 +1,9 @@
 #pragma once
 // The editors that open beside the option panels while an item is edited, as the main
 // window drives them: the motion and crop editor over the play area, the in-place text
-// editor over the play area, and the audio clip editor in the media panel's place. Each
-// is built by its own window family; until then EditorPlaceholders.h stands in.
+// editor over the play area, and the audio clip editor in the media panel's place
+// (MotionCropViewController, TextEditViewController, AudioEditViewController); tests may
+// put fakes in their place.
 //
 // Threads: GUI thread only. Items are shared with their tracks.
 

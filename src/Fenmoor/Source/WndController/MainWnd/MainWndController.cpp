@@ -6,7 +6,6 @@
 #include "MainWndImages.h"
 #include "PlayShowWidget.h"
 
-#include "Fenmoor/Editors/EditorPlaceholders.h"
 #include "Fenmoor/Editors/ItemEditViewController.h"
 #include "Fenmoor/Library/QuartzPreviewController.h"
 #include "Fenmoor/Media/ProjectStore.h"
