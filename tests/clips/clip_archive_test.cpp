@@ -202,16 +202,26 @@ TEST(ClipArchive, FilesThatCannotBePutMakeTheSaveFail)
     EXPECT_TRUE(all.contains("No space left on device"));
     EXPECT_TRUE(filesIn(folder.path()).isEmpty());
 
-    // Through the one-call archive: no bytes and the reason, for a missing source file.
+    // A source file that is not there at all is skipped: the archive is whole, the clip
+    // keeps its numbered reference and its original name, and nothing is written.
     auto lost = PhotoLineItem::itemWithSourceImagePath(folder.file("gone.jpg"), folder.file("gone.jpg"));
     lost->setStrProjectPath(folder.path());
     QString error;
-    EXPECT_TRUE(fm::KeyedArchiver::archivedDataWithRootObject(lost, &error).isEmpty());
-    EXPECT_TRUE(error.contains("Item Copy SourceImage")) << error.toStdString();
+    EXPECT_FALSE(fm::KeyedArchiver::archivedDataWithRootObject(lost, &error).isEmpty())
+        << error.toStdString();
+    EXPECT_EQ(lost->strSourceImageName(), QStringLiteral("SourceImage1"));
+    EXPECT_EQ(lost->originalFileName(), QStringLiteral("gone.jpg"));
+    EXPECT_TRUE(filesIn(folder.path()).isEmpty());
 
-    // No save folder at all is a failure too, not a file written somewhere else.
-    lost->setStrProjectPath(QString());
-    EXPECT_TRUE(fm::KeyedArchiver::archivedDataWithRootObject(lost, &error).isEmpty());
+    // No save folder at all is a failure, not a file written somewhere else.
+    fmtest::TempDir elsewhere;
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(elsewhere.file("here.png")));
+    auto homeless
+        = PhotoLineItem::itemWithSourceImagePath(elsewhere.file("here.png"), elsewhere.file("here.png"));
+    homeless->setStrProjectPath(QString());
+    EXPECT_TRUE(fm::KeyedArchiver::archivedDataWithRootObject(homeless, &error).isEmpty());
     EXPECT_TRUE(error.contains("no save folder")) << error.toStdString();
 }
 

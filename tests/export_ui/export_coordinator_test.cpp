@@ -287,12 +287,17 @@ TEST_F(ExportRun, MissingMediaIsNamedBeforeAnyFrameIsMade)
     f.write("not a picture at all");
     f.close();
     const QString gone = dir.file(QStringLiteral("gone.mp4"));
+    // A file that is there but holds no sound any more.
+    const QString song = dir.file(QStringLiteral("Music1"));
+    QFile::copy(photo, song);
     const struct {
         ExportHost::MediaUse use;
         QString path;
     } cases[] = {
-        {{QStringLiteral("Beach"), photo, true}, photo},
-        {{QStringLiteral("Boat trip"), gone, false}, gone},
+        {{QStringLiteral("Beach"), photo, true, false, false, {}}, photo},
+        {{QStringLiteral("Boat trip"), gone, false, false, true, {}}, gone},
+        {{QStringLiteral("music clip 1"), song, false, true, false, QStringLiteral("song.mp3")},
+            QStringLiteral("song.mp3")},
     };
     for (const auto& c : cases) {
         asker.asked.clear();

@@ -1,5 +1,7 @@
 #include "Fenmoor/Shell/ExportCoordinator.h"
 
+#include "Fenmoor/Shell/MissingMedia.h"
+
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Control/DesktopServices.h"
 #include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
@@ -18,6 +20,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPointer>
+#include <QSet>
 
 #include <atomic>
 #include <utility>
@@ -205,24 +208,30 @@ void ExportCoordinator::openExportWindow(int shareType)
 
 QString ExportCoordinator::mediaProblem() const
 {
+    std::vector<fm::MediaEntry> uses;
+    QSet<QString> named;
     for (const ExportHost::MediaUse& use : services_.host->exportMedia()) {
-        const QFileInfo info(use.path);
-        bool readable = info.isFile() && info.isReadable();
-        if (readable && use.picture) {
-            QImageReader reader(use.path);
-            readable = reader.canRead() && reader.size().isValid() && !reader.size().isEmpty();
-        }
-        if (!readable) {
-            return kMediaProblem.arg(use.clip, QDir::toNativeSeparators(use.path));
-        }
+        const fm::MediaKind kind = use.picture ? fm::MediaKind::Picture
+            : use.sound                        ? fm::MediaKind::Sound
+            : use.movie                        ? fm::MediaKind::Movie
+                                               : fm::MediaKind::Plain;
+        uses.push_back(
+            {use.clip, use.name.isEmpty() ? QDir::toNativeSeparators(use.path) : use.name, {use.path}, kind});
+        named.insert(use.path);
     }
+    // Sound the host did not name itself (the video clips' own sound is their movie's).
     for (const fm::exporting::ExportAudioClip& clip : services_.host->exportAudioClips()) {
-        const QFileInfo info(clip.path);
-        if (!(info.isFile() && info.isReadable())) {
-            return kMediaProblem.arg(info.fileName(), QDir::toNativeSeparators(clip.path));
+        if (!named.contains(clip.path)) {
+            const QString name = QFileInfo(clip.path).fileName();
+            uses.push_back({name, QDir::toNativeSeparators(clip.path), {clip.path}, fm::MediaKind::Plain});
+            named.insert(clip.path);
         }
     }
-    return {};
+    std::vector<fm::MediaEntry> missing;
+    for (size_t i : fm::unreadableEntries(uses)) {
+        missing.push_back(uses[i]);
+    }
+    return missing.empty() ? QString() : kMediaProblem.arg(fm::missingMediaList(missing));
 }
 
 LMFFMovieFileOutputFormat ExportCoordinator::movieFormat() const

@@ -59,9 +59,12 @@ class ExportHost {
 public:
     // A file the timeline's frames are made from, named by its clip for the person.
     struct MediaUse {
-        QString clip;
+        QString clip; // its place, e.g. "photo 3 of the photo track"
         QString path;
         bool picture = false; // a photo: its header must read as an image
+        bool sound = false; // music or voice-over: it must hold sound
+        bool movie = false; // a video clip: it must hold a picture stream
+        QString name; // the file's name as the person knows it (the path when empty)
     };
 
     virtual ~ExportHost() = default;
@@ -73,7 +76,7 @@ public:
     // The clips of the music track, the video clips' sound and the voice-over track, in
     // that order.
     virtual std::vector<fm::exporting::ExportAudioClip> exportAudioClips() = 0;
-    // The files the frames are made from (photos, videos, backgrounds).
+    // The files the movie is made from (photos, videos, backgrounds, music, voice-over).
     virtual std::vector<MediaUse> exportMedia() { return {}; }
     virtual void saveProject() { } // saves when edited
     virtual void pausePreview() { }
@@ -90,10 +93,9 @@ public:
     static inline const QString kNullVideo
         = QStringLiteral("The export video is null, please load your photo or video.");
     static inline const QString kCannotExport = QStringLiteral("The movie cannot be exported.");
-    static inline const QString kMediaProblem
-        = QStringLiteral("The clip \u201c%1\u201d uses the file \u201c%2\u201d, which is missing or cannot "
-                         "be read. Replace or "
-                         "remove the clip, then export again.");
+    static inline const QString kMediaProblem = QStringLiteral(
+        "These files are missing or cannot be read:\n%1\n\nReplace or remove their clips, then "
+        "export again.");
     static inline const QString kExportFailed = QStringLiteral("The movie could not be exported.");
     static inline const QString kNoFile = QStringLiteral("The export ended without making its file.");
     static inline const QString kDVDFailed = QStringLiteral("The DVD could not be made.");

@@ -1,6 +1,20 @@
 #include "Fenmoor/Source/Play/TimelineFrameRoad.h"
 
+#include "Fenmoor/Timeline/Common/PhotoLineItem.h"
 #include "platform/foundation/SharedState.h"
+
+namespace {
+
+bool isMissingClip(const IPhotoTemplateView& block)
+{
+    if (!block.isSinglePhotoTemplate_()) {
+        return false;
+    }
+    const auto clip = std::dynamic_pointer_cast<PhotoLineItem>(block.playData_());
+    return clip && clip->isMediaMissing();
+}
+
+} // namespace
 
 TimelineFrameRoad::TimelineFrameRoad(std::shared_ptr<BlockFramePlayer> player)
     : videoPlayControl_(std::move(player))
@@ -21,16 +35,28 @@ fm::EffectImage TimelineFrameRoad::getImageForTime(float seconds)
         return {};
     }
     const float inBlock = track->getTimeForTemplateTime(seconds);
+    const QSizeF size = fm::SharedState::instance().renderSize();
+    if (isMissingClip(*block)) {
+        return background(size);
+    }
     // A block set up at another size (an export drawing smaller, or the preview after it)
     // is set up again.
-    const QSizeF size = fm::SharedState::instance().renderSize();
     if (block != photoTemplateView_.lock() || size != setUpSize_) {
         photoTemplateView_ = block;
         setUpSize_ = size;
         videoPlayControl_->setDataSource(block, track->getPreTemplateItemForItem(block.get()), inBlock);
         videoPlayControl_->prepareNextBlock(track->getNextTemplateItemForItem(block.get()));
     }
-    return videoPlayControl_->getImageForTime(inBlock);
+    fm::EffectImage image = videoPlayControl_->getImageForTime(inBlock);
+    if (image.isNull() && !fm::SharedState::instance().g_isConverting.load()) {
+        return background(size);
+    }
+    return image;
+}
+
+fm::EffectImage TimelineFrameRoad::background(const QSizeF& outputSize)
+{
+    return fm::EffectImage::constantColor(Qt::black).cropped(QRectF(QPointF(0, 0), outputSize));
 }
 
 QImage TimelineFrameRoad::frameAtTime(float seconds)

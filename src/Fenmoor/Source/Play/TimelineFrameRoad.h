@@ -8,7 +8,11 @@
 // own lock, so an exporter on another thread cannot interleave a set-up); setPhotoTrack()
 // and clearPlay() from any thread, without waiting for a frame in progress.
 // Ownership: shares the photo track's lookups and the block player.
-// Failure: no track, no block at the time or a failed render give a null image.
+// A clip whose media is missing (marked by the opening's check) is the background, black,
+// over its whole slot, never a picture of another clip's or one kept from before; so is a
+// block the preview cannot render. An export's failed render stays null, so the export
+// stops and says so.
+// Failure: no track, no block at the time or a failed export render give a null image.
 
 #include "Fenmoor/Source/Play/BlockFramePlayer.h"
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
@@ -34,6 +38,9 @@ public:
     QImage frameAtTime(float seconds);
     // Forget the current block: the next frame sets its block up again.
     void clearPlay() { forgetBlock_.store(true); }
+
+    // The background over the output frame: what a clip without its media shows.
+    static fm::EffectImage background(const QSizeF& outputSize);
 
     // The picture as a raster: its extent, or the output size for an endless picture.
     static QImage rasterise(const fm::EffectImage& image, const QSizeF& outputSize);

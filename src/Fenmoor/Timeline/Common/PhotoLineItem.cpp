@@ -11,6 +11,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QPainter>
 #include <QtMath>
 
@@ -27,6 +28,7 @@ const QString kImageCropItem = QStringLiteral("IPI_ImageCropItem");
 const QString kMaskItem = QStringLiteral("BPI_MaskItem");
 const QString kBorderItem = QStringLiteral("BPI_BorderItem");
 const QString kBackItem = QStringLiteral("BPI_BackItem");
+const QString kOriginalName = QStringLiteral("BPI_OriginalName");
 
 const QString kQuartzType = QStringLiteral("QuartzType");
 const QString kQuartzTypeMotion = QStringLiteral("QuartzType_Motion");
@@ -416,9 +418,28 @@ std::shared_ptr<ClipSaveContext> PhotoLineItem::saveContextOf(fm::ArchiveCoder& 
     return ClipSaveContext::of(coder);
 }
 
+QString PhotoLineItem::originalFileName() const
+{
+    const QString original = strOriginalName_.get();
+    if (!original.isEmpty()) {
+        return original;
+    }
+    const QStringList paths = mediaPaths();
+    return paths.isEmpty() ? QString() : QFileInfo(paths.front()).fileName();
+}
+
 bool PhotoLineItem::saveMediaFile(fm::ArchiveCoder& coder, ClipSaveContext& save, const QString& source,
     const QString& name, const char* what) const
 {
+    if (!source.isEmpty() && !QFileInfo::exists(source)) {
+        // Nothing to link: the clip keeps its reference without a file, and the save goes
+        // on (the opening's check names the file; a later save links it once it is back).
+        qWarning().noquote() << QStringLiteral(
+            "\nError In: %1\nItem Copy %2\n%3 is missing; the clip is kept")
+                                    .arg(QStringLiteral("PhotoLineItem::encodeWithCoder"),
+                                        QString::fromLatin1(what), source);
+        return true;
+    }
     QString error;
     if (save.putFile(source, strProjectPath(), name, &error)) {
         return true;
@@ -510,6 +531,9 @@ void PhotoLineItem::encodeWithCoder(fm::KeyedArchiver& coder) const
     coder.encodeObject(kMaskItem, oMaskItem());
     coder.encodeObject(kBorderItem, oBorderItem());
     coder.encodeObject(kBackItem, oBackItem());
+    if (const QString original = strOriginalName_.get(); !original.isEmpty()) {
+        coder.encodeString(kOriginalName, original);
+    }
 }
 
 void PhotoLineItem::initWithCoder(fm::KeyedUnarchiver& coder)
@@ -523,6 +547,7 @@ void PhotoLineItem::initWithCoder(fm::KeyedUnarchiver& coder)
     oMaskItem_.set(decodeOrDefault<MaskItem>(coder, kMaskItem));
     oBorderItem_.set(decodeOrDefault<PhotoBorderItem>(coder, kBorderItem));
     oBackItem_.set(decodeOrDefault<PhotoBackItem>(coder, kBackItem));
+    strOriginalName_.set(coder.decodeString(kOriginalName));
 }
 
 // --- settings setters: a null object would come back as a crash in a renderer ---

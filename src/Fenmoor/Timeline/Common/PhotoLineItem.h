@@ -25,7 +25,11 @@
 // (or of another class) is made fresh with its defaults, so no clip ever holds a null
 // settings object. Photos and videos put their media files into strProjectPath while
 // they are archived (see ClipSaveContext); a file that can be neither linked nor copied
-// is recorded as an error on the archiver, and the save then reports failure.
+// is recorded as an error on the archiver, and the save then reports failure. A file
+// that is not there at all is skipped: the clip keeps its reference (its numbered name)
+// so the project still names what is missing, and links the file again once it is back.
+// "BPI_OriginalName" keeps the name of the file the person brought in (written only
+// when known), so a missing file can be named as the person knows it.
 //
 // Threads: clips are made on the work thread (imports), edited and notified on the GUI
 // thread, archived on the global queue and read by the work thread while it renders.
@@ -52,6 +56,7 @@
 #include <QImage>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <atomic>
@@ -151,6 +156,16 @@ public:
     virtual void updateProjectPathAfterIniting(const QString& folder);
     void updateProjectPathAfterSaving(const fm::Notification& notification);
 
+    // The clip's media files (none for the base and text cards).
+    virtual QStringList mediaPaths() const { return {}; }
+    // The name of the file the person brought in; the stored file's name when unknown.
+    QString originalFileName() const;
+    void setOriginalFileName(const QString& name) { strOriginalName_.set(name); }
+    // Set on the GUI thread when the opening's check found a file missing or unreadable:
+    // the track marks the clip, the renderers draw nothing of it (the background shows).
+    bool isMediaMissing() const { return mediaMissing_.load(); }
+    void setMediaMissing(bool missing) { mediaMissing_.store(missing); }
+
     // --- pictures (null here; the kinds answer them) ---
     virtual QImage sourceImageAtTime(double seconds) const;
     virtual QImage smallImageAtTime(double seconds) const;
@@ -239,6 +254,8 @@ private:
     fm::Guarded<QImage> imgPhotoLineThumb_;
     fm::Guarded<QImage> imgTransitionThumb_;
     std::atomic<bool> bKeepStandardRatio_ {false};
+    fm::Guarded<QString> strOriginalName_;
+    std::atomic<bool> mediaMissing_ {false};
     fm::Guarded<std::shared_ptr<TransitionItem>> oTransitionItem_;
     fm::Guarded<std::shared_ptr<MotionStatusItem>> oMotionStatusItem_;
     fm::Guarded<std::shared_ptr<MotionItem>> oMotionItem_;

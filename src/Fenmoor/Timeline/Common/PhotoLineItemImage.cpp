@@ -43,6 +43,7 @@ PhotoLineItemImage::PhotoLineItemImage(const QString& sourcePath, const QString&
     , strSmallImageName_(QFileInfo(smallPath).fileName())
     , oFilterItem_(std::make_shared<FilterItem>())
 {
+    setOriginalFileName(QFileInfo(sourcePath).fileName());
     updateThumbnail();
     startObserving();
 }
@@ -109,6 +110,15 @@ fm::EffectImage PhotoLineItemImage::sourceSlideshowCIImageAtTime(double, const Q
 fm::EffectImage PhotoLineItemImage::smallSlideshowCIImageAtTime(double, const QSizeF& size) const
 {
     return slideshowPicture(reducedPicture(strSmallImagePath(), size), size, *oFilterItem());
+}
+
+QStringList PhotoLineItemImage::mediaPaths() const
+{
+    QStringList paths {strSourceImagePath()};
+    if (const QString small = strSmallImagePath(); !small.isEmpty() && small != paths.front()) {
+        paths << small;
+    }
+    return paths;
 }
 
 void PhotoLineItemImage::updateThumbnail()

@@ -39,6 +39,8 @@ public:
     fm::EffectImage smallSlideshowCIImageAtTime(double seconds, const QSizeF& size) const override;
 
     void updateProjectPathAfterIniting(const QString& folder) override;
+    // The source, and the small image when it is another file.
+    QStringList mediaPaths() const override;
 
     void encodeWithCoder(fm::KeyedArchiver& coder) const override;
     void initWithCoder(fm::KeyedUnarchiver& coder) override;

@@ -33,6 +33,7 @@ PhotoLineItemVideo::PhotoLineItemVideo(const QString& path)
     , strVideoName_(QFileInfo(path).fileName())
     , oFilterItem_(std::make_shared<FilterItem>())
 {
+    setOriginalFileName(QFileInfo(path).fileName());
     openVideo(path);
     fixDuration();
     startObserving();

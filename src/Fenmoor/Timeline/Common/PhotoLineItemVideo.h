@@ -44,6 +44,7 @@ public:
     fm::EffectImage smallSlideshowCIImageAtTime(double seconds, const QSizeF& size) const override;
 
     void updateProjectPathAfterIniting(const QString& folder) override;
+    QStringList mediaPaths() const override { return {strVideoPath()}; }
 
     void encodeWithCoder(fm::KeyedArchiver& coder) const override;
     void initWithCoder(fm::KeyedUnarchiver& coder) override;

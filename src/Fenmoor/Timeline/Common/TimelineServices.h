@@ -130,6 +130,10 @@ public:
     virtual float fadeOutTime_() const = 0;
     // 1.0 leaves the sound unchanged.
     virtual float volumeValue() const = 0;
+    // Set on the GUI thread when the opening's check found the file missing or without
+    // sound: the track marks the clip.
+    virtual bool isMediaMissing() const { return false; }
+    virtual void setMediaMissing(bool) { }
 };
 
 // The clips of a music-type track (MusicLineViewController and its kin).

@@ -110,7 +110,19 @@ ClipLook MusicItemView::look() const
                          .arg(QFileInfo(path).completeBaseName(),
                              ToolControl::getTimeStringForLineScale(audioLength_()));
     }
+    if (isMediaMissing()) {
+        look.missing = true;
+        look.toolTip
+            = QStringLiteral("\u201c%1\u201d is missing or cannot be read").arg(QFileInfo(path).fileName());
+    }
     return look;
+}
+
+void MusicItemView::setMediaMissing(bool missing)
+{
+    if (mediaMissing_.exchange(missing) != missing && host()) {
+        host()->frameDidChange();
+    }
 }
 
 // --- archive ---
@@ -129,10 +141,17 @@ void MusicItemView::encodeWithCoder(fm::KeyedArchiver& coder) const
                     && save->claimName(candidate);
             });
             QString error;
-            if (name.isEmpty()) {
+            const bool missing = !QFileInfo::exists(source);
+            if (missing && !name.isEmpty()) {
+                // Nothing to link: the clip keeps its reference, so the project still names
+                // the file, and a later save links it once it is back.
+                qWarning().noquote() << QStringLiteral(
+                    "\nError In: %1\nAudio Copy\n%2 is missing; the clip is kept")
+                                            .arg(QStringLiteral("MusicItemView::encodeWithCoder"), source);
+            } else if (name.isEmpty()) {
                 error = QStringLiteral("%1: no free name in the project folder").arg(source);
             }
-            if (!name.isEmpty() && !save->putFile(source, folder, name, &error)) {
+            if (!missing && !name.isEmpty() && !save->putFile(source, folder, name, &error)) {
                 name.clear();
             }
             if (!error.isEmpty()) {

@@ -72,6 +72,8 @@ public:
 
     // --- the clip's data (IMusicItemView) ---
     QString audioPath() const override { return audioPath_.get(); }
+    bool isMediaMissing() const override { return mediaMissing_.load(); }
+    void setMediaMissing(bool missing) override;
     void setAudioPath(const QString& path);
     float trimStart_() const override { return trimStart_v.load(); }
     void setTrimStart_(float v) { trimStart_v.store(v); }
@@ -111,6 +113,7 @@ public:
 
 private:
     fm::Guarded<QString> audioPath_;
+    std::atomic<bool> mediaMissing_ {false};
     std::atomic<float> trimStart_v {0.0f};
     std::atomic<float> trimEnd_v {0.0f};
     std::atomic<float> fadeInTime_v {0.0f};

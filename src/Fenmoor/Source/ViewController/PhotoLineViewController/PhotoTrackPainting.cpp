@@ -8,7 +8,9 @@
 #include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "Fenmoor/Source/View/Look/LookImages.h"
 #include "Fenmoor/Source/View/Look/LookPaint.h"
+#include "Fenmoor/Source/ViewController/TimelineCommon/ClipPainting.h"
 #include "Fenmoor/Source/ViewController/TimelineCommon/TimelineLook.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItem.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -271,6 +273,15 @@ void drawCellImageInRect(QPainter& p, const PhotoItemView& cell, const QRectF& r
     withCellShadow(p, rect, [&](QPainter& lp) { lp.drawImage(rect.adjusted(2, 2, -2, -2), image); });
 }
 
+// The missing mark over a cell whose clip's file is missing.
+static void paintMissing(QPainter& p, const PhotoItemView& cell, const QSizeF& bounds)
+{
+    const std::shared_ptr<PhotoLineItem> clip = cell.photoLineItem();
+    if (clip && clip->isMediaMissing()) {
+        clippaint::paintMissingMark(p, QRectF(2, 2, bounds.width() - 4, bounds.height() - 4));
+    }
+}
+
 void paintCell(QPainter& p, const PhotoItemView& cell)
 {
     const QSizeF bounds(cell.frame().width, cell.frame().height);
@@ -280,12 +291,14 @@ void paintCell(QPainter& p, const PhotoItemView& cell)
         // Without a picture there is no shadow; the frames alone.
         p.setRenderHint(QPainter::Antialiasing);
         drawCellFrames(p, cell, bounds);
+        paintMissing(p, cell, bounds);
         return;
     }
     withCellShadow(p, QRectF(QPointF(0, 0), bounds), [&](QPainter& lp) {
         lp.drawImage(QRectF(2, 2, bounds.width() - 4, bounds.height() - 4), image);
         drawCellFrames(lp, cell, bounds);
     });
+    paintMissing(p, cell, bounds);
 }
 
 void paintMark(QPainter& p, const TransitionViewItem& mark)

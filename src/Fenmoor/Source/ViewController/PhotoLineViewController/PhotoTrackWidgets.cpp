@@ -2,6 +2,8 @@
 
 #include "PhotoTrackPainting.h"
 
+#include "Fenmoor/Timeline/Common/PhotoLineItem.h"
+
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -76,6 +78,14 @@ void PhotoCellWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     photopaint::paintCell(p, *cell_);
+    // The missing mark's name, for the person who points at it.
+    const std::shared_ptr<PhotoLineItem> clip = cell_->photoLineItem();
+    const QString tip = clip && clip->isMediaMissing()
+        ? QStringLiteral("\u201c%1\u201d is missing or cannot be read").arg(clip->originalFileName())
+        : QString();
+    if (toolTip() != tip) {
+        setToolTip(tip);
+    }
 }
 
 void PhotoCellWidget::mousePressEvent(QMouseEvent* event)

@@ -78,7 +78,7 @@ QString TextItemView::dragType() const
 
 ClipLook TextItemView::look() const
 {
-    return {QColor(60, 200, 100), QColor(32, 104, 37), QStringLiteral("TextLogo.png"), strText_()};
+    return {QColor(60, 200, 100), QColor(32, 104, 37), QStringLiteral("TextLogo.png"), strText_(), false, {}};
 }
 
 // --- template drops ---

@@ -90,6 +90,8 @@ struct ClipLook {
     QColor bottom;
     QString icon; // a look image name
     QString title; // empty: no title
+    bool missing = false; // the clip's file is missing: the missing mark
+    QString toolTip; // the title when empty
 };
 
 class ClipItemView : public fm::Archivable,

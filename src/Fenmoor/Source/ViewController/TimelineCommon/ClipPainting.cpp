@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -115,6 +116,29 @@ double middleLineY(double height)
     return std::trunc(height / 2) - 4 + 0.5;
 }
 
+void paintMissingMark(QPainter& p, const QRectF& rect)
+{
+    if (!(rect.width() > 3) || !(rect.height() > 3)) {
+        return;
+    }
+    p.save();
+    p.setClipRect(rect, Qt::IntersectClip);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.fillRect(rect, QColor(120, 0, 0, 110));
+    p.fillRect(rect, QBrush(QColor(200, 30, 30, 170), Qt::BDiagPattern));
+    const double d = std::min(18.0, rect.height() - 4);
+    const QRectF disc(rect.right() - d - 3, rect.top() + (rect.height() - d) / 2, d, d);
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(QColor(215, 25, 25));
+    p.drawEllipse(disc);
+    QFont font = fm::look::uiFont(fm::look::kStoredTitleFamily, 11);
+    font.setPixelSize(std::max(6, static_cast<int>(d * 0.75)));
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(disc, Qt::AlignCenter, QStringLiteral("!"));
+    p.restore();
+}
+
 void drawViewItemInRect(QPainter& p, const ClipItemView& clip, const QRectF& rect)
 {
     (void)kImagesRegistered;
@@ -158,6 +182,10 @@ void drawViewItemInRect(QPainter& p, const ClipItemView& clip, const QRectF& rec
         const QPointF topLeft(kTitleX, h - (m + 4) - lineHeight);
         fm::look::drawShadowedText(
             p, topLeft, look.title, font, Qt::white, QPointF(0, -0.5), 3.0, QColor(Qt::black));
+    }
+
+    if (look.missing) {
+        paintMissingMark(p, bounds.adjusted(kLineX + 1, 2, -2, -2));
     }
 
     if (clip.isChoose_()) {

@@ -11,6 +11,9 @@
 // template is framed in red, 5 wide, on screen only. Nothing is drawn into a rectangle
 // 3 px or less in either direction.
 //
+// A clip whose file is missing carries the missing mark: its bar hatched in dark red and
+// a red disc with a white "!" at its right end (photo cells take the same mark).
+//
 // The icons "MusicLogo.png", "RecordLogo.png" and "TextLogo.png" are the look's images,
 // drawn here.
 //
@@ -28,6 +31,10 @@ namespace clippaint {
 inline constexpr double kIconSize = 27;
 inline constexpr double kTitleX = 45;
 inline constexpr double kLineX = 35.5;
+
+// The missing mark over `rect` (painter coordinates): hatching and the "!" disc, the
+// disc's diameter the smaller of 18 and the rectangle's height less 4.
+void paintMissingMark(QPainter& p, const QRectF& rect);
 
 // m: the y-up height of the across line in a clip of height H.
 double middleLineY(double height);

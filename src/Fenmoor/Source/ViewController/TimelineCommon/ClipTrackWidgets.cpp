@@ -47,7 +47,8 @@ void ClipItemWidget::frameDidChange()
     setGeometry(fm::toQt(drawn, trackHeight).toRect());
     // A clip that starts past its track's show end is not drawn (it is not played).
     setVisible(drawn.width > 0);
-    setToolTip(clip_->look().title);
+    const ClipLook look = clip_->look();
+    setToolTip(look.toolTip.isEmpty() ? look.title : look.toolTip);
     update();
 }
 

@@ -23,6 +23,7 @@
 #include "Fenmoor/Media/ProjectStoreDelegate.h"
 #include "Fenmoor/Shell/CountedDebounce.h"
 #include "Fenmoor/Shell/EditWindow.h"
+#include "Fenmoor/Shell/MissingMedia.h"
 #include "Fenmoor/Shell/OutputSizeMenuLogic.h"
 #include "Fenmoor/Shell/TimelinePorts.h"
 #include "Fenmoor/Source/View/Input/TemplateButtonBackView.h"
@@ -205,6 +206,26 @@ public:
     // the session from ending (Cancel, or a failed save).
     bool commitSession();
 
+    // --- the project's media files (MainWndMedia.cpp) ---
+    // A clip's files, named for the person, with the clip to mark.
+    struct MediaClip {
+        fm::MediaEntry entry;
+        std::shared_ptr<PhotoLineItem> photo;
+        std::shared_ptr<IMusicItemView> sound;
+    };
+    // Every clip's files: the photo track's clips in track order, then music and
+    // voice-over. GUI thread.
+    std::vector<MediaClip> projectMedia() const;
+    // The opening's check: the files are read on a worker, once an opening; the clips
+    // found missing are marked and named in one alert.
+    void checkProjectMedia();
+    bool isCheckingMedia() const { return mediaCheckRunning_; }
+    // The marked clips whose files are back lose their marks (a save links them again;
+    // the export asks before it renders). Reads only the marked clips' files.
+    void refreshMissingMarks();
+    // What the last check found.
+    const std::vector<fm::MediaEntry>& missingMedia() const { return missingMedia_; }
+
     // --- timeline actions ---
     void importPhotoAndVideo() override;
     void importAudioItem();
@@ -255,6 +276,7 @@ public:
     void finishOneItemAdd() override;
     void endLoadPhoto() override;
     void photoFilesSkipped(const QStringList& reasons) override;
+    void audioFilesSkipped(const QStringList& reasons) override;
     void addPhotoLineMusicItem(
         const QString& path, float audioLength, float startTime, float endTime) override;
     void playVideoOnPixel(float x) override;
@@ -398,6 +420,11 @@ private:
     // person's marks the window once its quiet time has passed.
     bool openingPasses_ = false;
     bool personChanged_ = false;
+    // The media check of the open project: a newer opening drops an older result.
+    int mediaCheckGeneration_ = 0;
+    bool mediaCheckRunning_ = false;
+    std::vector<fm::MediaEntry> missingMedia_;
+    void didCheckProjectMedia(int generation, std::vector<MediaClip> clips, std::vector<size_t> missing);
     // The session's end waits here for its save.
     std::function<void(bool)> sessionSaveDone_;
 };

@@ -102,6 +102,30 @@ std::vector<fm::exporting::ExportAudioClip> MainWndExport::exportAudioClips()
     return fm::exporting::ExportAudioPieces::clipsOf({line(t.music), line(t.videoSound), line(t.voiceover)});
 }
 
+std::vector<ExportHost::MediaUse> MainWndExport::exportMedia()
+{
+    // A clip whose file is back is drawn again in the movie.
+    window_.refreshMissingMarks();
+    std::vector<MediaUse> uses;
+    for (const MainWndController::MediaClip& clip : window_.projectMedia()) {
+        const fm::MediaEntry& entry = clip.entry;
+        for (const QString& path : entry.paths) {
+            MediaUse use;
+            use.clip = entry.place;
+            use.path = path;
+            use.picture = entry.kind == fm::MediaKind::Picture;
+            use.sound = entry.kind == fm::MediaKind::Sound;
+            use.movie = entry.kind == fm::MediaKind::Movie;
+            use.name = entry.name;
+            uses.push_back(use);
+        }
+        if (entry.paths.isEmpty()) {
+            uses.push_back({entry.place, QString(), false, false, false, entry.name});
+        }
+    }
+    return uses;
+}
+
 void MainWndExport::saveProject()
 {
     window_.saveProjectInMain();

@@ -1,7 +1,7 @@
 #pragma once
 // MainWndExport: the main window's exporting, put in place with one line where the main
 // window is made. It answers the export's questions from the main window (ExportHost:
-// the timeline's length and frames, the music, video-sound and voice-over clips, save,
+// the timeline's length and frames, every clip's files, the music, video-sound and voice-over clips, save,
 // pause, stop a voice-over recording, rebuild the video sound, clear the preview), owns
 // the ExportCoordinator, and gives the Export button its action: the export menu by the
 // button. The menu bar's Export menu holds the five export items (exportTo...()), each
@@ -48,6 +48,8 @@ public:
     double getVideoLength() override;
     QImage getVideoImageAtTime(double seconds) override;
     std::vector<fm::exporting::ExportAudioClip> exportAudioClips() override;
+    // Every clip's files, named as the opening's check names them.
+    std::vector<MediaUse> exportMedia() override;
     void saveProject() override;
     void pausePreview() override;
     void stopVoiceoverRecording() override;

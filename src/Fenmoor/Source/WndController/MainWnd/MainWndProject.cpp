@@ -101,6 +101,8 @@ void MainWndController::didSaveProject(bool saved)
     bCanSaveNow_ = true;
     if (saved) {
         setWindowModified(false);
+        // Files put back meanwhile were linked by the save.
+        refreshMissingMarks();
     }
     if (sessionSaveDone_) {
         auto done = std::move(sessionSaveDone_);
@@ -166,10 +168,15 @@ void MainWndController::willOpenProjectWith(const QVariantMap* tracks)
     // Without a record no output size's pass comes to end the opening.
     openingPasses_ = record != nullptr;
     setWindowModified(false);
+    checkProjectMedia();
 }
 
 void MainWndController::willCloseProject()
 {
+    // A check still running for this project finds another one open.
+    ++mediaCheckGeneration_;
+    mediaCheckRunning_ = false;
+    missingMedia_.clear();
     stopPlay();
     if (edit_->isEditing()) {
         stopEditItem();

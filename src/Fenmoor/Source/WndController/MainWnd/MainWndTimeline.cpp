@@ -231,6 +231,12 @@ void MainWndController::photoFilesSkipped(const QStringList& reasons)
         reasons.join(QLatin1Char('\n')));
 }
 
+void MainWndController::audioFilesSkipped(const QStringList& reasons)
+{
+    // The same alert as a photo import's.
+    photoFilesSkipped(reasons);
+}
+
 void MainWndController::addText()
 {
     if (ports_.text) {

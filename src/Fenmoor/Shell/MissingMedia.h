@@ -1,0 +1,54 @@
+#pragma once
+// MissingMedia: which of a project's media files are missing or no longer readable, and
+// how they are named to the person: by the name of the file they brought in and the
+// clip's place ("photo 3 of the photo track", "music clip 1"), never by the project
+// folder's own file names.
+//
+// The opening of a project and the export ask the same question of the same list, so
+// the person reads the same names in both alerts.
+//
+// Threads: the entries are gathered on the GUI thread (they come from the tracks);
+// unreadable() opens files and is meant for a worker; the texts on any thread.
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace fm {
+
+enum class MediaKind {
+    Picture, // reads as an image
+    Movie, // has a video stream
+    Sound, // has an audio stream
+    Plain, // is a readable file
+};
+
+struct MediaEntry {
+    QString place; // "photo 3 of the photo track"
+    QString name; // the file's name as the person knows it
+    QStringList paths; // the files the clip needs
+    MediaKind kind = MediaKind::Plain;
+};
+
+// The places of the tracks' clips, counted from 1.
+QString photoTrackPlace(int position, bool video);
+QString musicPlace(int position, bool voiceover);
+
+// Whether the file is there and reads as its kind.
+bool mediaReadable(MediaKind kind, const QString& path);
+
+// The indexes of the entries one of whose files is missing or unreadable, in order.
+std::vector<size_t> unreadableEntries(const std::vector<MediaEntry>& entries);
+
+// One line a clip: "“beach.jpg” (photo 3 of the photo track)".
+QString missingMediaLine(const MediaEntry& entry);
+QString missingMediaList(const std::vector<MediaEntry>& entries);
+
+// The opening's alert.
+inline const QString kMissingMediaTitle = QStringLiteral("Some media of this project cannot be found");
+QString missingMediaInformative(const std::vector<MediaEntry>& missing);
+// The mark's tooltip on a track.
+QString missingMediaToolTip(const MediaEntry& entry);
+
+} // namespace fm

@@ -1,0 +1,179 @@
+// MainWndController: the project's media files. Every clip's files are gathered from the
+// tracks on the GUI thread; on opening they are read once on a worker, and the clips
+// whose files are missing or unreadable are marked on their tracks and named in one
+// alert. The export asks the same list (MainWndExport::exportMedia).
+
+#include "MainWndController.h"
+
+#include "Fenmoor/Source/Control/Asker.h"
+#include "Fenmoor/Source/Play/PlayControl.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItem.h"
+#include "Fenmoor/Timeline/Common/SlideLineItem.h"
+#include "Fenmoor/Timeline/Common/TimelineServices.h"
+#include "platform/foundation/Dispatch.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+fm::MediaKind kindOf(const PhotoLineItem& clip)
+{
+    return clip.enumPhotoLineType() == PhotoLineItem::kPhotoLineVideo ? fm::MediaKind::Movie
+                                                                      : fm::MediaKind::Picture;
+}
+
+} // namespace
+
+std::vector<MainWndController::MediaClip> MainWndController::projectMedia() const
+{
+    std::vector<MediaClip> clips;
+    if (ports_.photo) {
+        int position = 0;
+        const auto addClip = [&](const std::shared_ptr<PhotoLineItem>& clip) {
+            ++position;
+            if (!clip) {
+                return;
+            }
+            const QStringList paths = clip->mediaPaths();
+            if (clip->enumPhotoLineType() == PhotoLineItem::kPhotoLineText) {
+                return;
+            }
+            const bool video = clip->enumPhotoLineType() == PhotoLineItem::kPhotoLineVideo;
+            clips.push_back(
+                {{fm::photoTrackPlace(position, video), clip->originalFileName(), paths, kindOf(*clip)}, clip,
+                    {}});
+        };
+        const PhotoTrackBlocks::Snapshot blocks = ports_.photo->trackBlocks()->snapshot();
+        for (const PhotoTrackBlocks::Block& block : *blocks) {
+            const fm::ArchivablePtr data = block.view ? block.view->playData_() : nullptr;
+            if (auto slide = std::dynamic_pointer_cast<SlideLineItem>(data)) {
+                for (const std::shared_ptr<PhotoLineItem>& clip : slide->mtAryPhotoLineItems()) {
+                    addClip(clip);
+                }
+            } else {
+                addClip(std::dynamic_pointer_cast<PhotoLineItem>(data));
+            }
+        }
+    }
+    const auto addSound = [&](const std::unique_ptr<MusicTrackPort>& track, bool voiceover) {
+        const IMusicLineViewController* line = track ? track->musicLine() : nullptr;
+        if (!line) {
+            return;
+        }
+        int position = 0;
+        for (const std::shared_ptr<IMusicItemView>& clip : line->aryMusicItems()) {
+            ++position;
+            if (!clip) {
+                continue;
+            }
+            const QString path = clip->audioPath();
+            clips.push_back({{fm::musicPlace(position, voiceover), QFileInfo(path).fileName(), {path},
+                                 fm::MediaKind::Sound},
+                {}, clip});
+        }
+    };
+    addSound(ports_.music, false);
+    addSound(ports_.voiceover, true);
+    return clips;
+}
+
+void MainWndController::checkProjectMedia()
+{
+    const int generation = ++mediaCheckGeneration_;
+    missingMedia_.clear();
+    std::vector<MediaClip> clips = projectMedia();
+    if (clips.empty()) {
+        mediaCheckRunning_ = false;
+        return;
+    }
+    mediaCheckRunning_ = true;
+    std::vector<fm::MediaEntry> entries;
+    entries.reserve(clips.size());
+    for (const MediaClip& clip : clips) {
+        entries.push_back(clip.entry);
+    }
+    // The clips stay on the GUI thread (their marks are set there); the worker reads files.
+    auto held = std::make_shared<std::vector<MediaClip>>(std::move(clips));
+    fm::dispatch::globalQueue(
+        [self = QPointer<MainWndController>(this), generation, entries = std::move(entries), held]() mutable {
+            std::vector<size_t> missing = fm::unreadableEntries(entries);
+            fm::dispatch::mainQueue([self, generation, held, missing = std::move(missing)]() mutable {
+                if (self) {
+                    self->didCheckProjectMedia(generation, std::move(*held), std::move(missing));
+                }
+            });
+        });
+}
+
+void MainWndController::didCheckProjectMedia(
+    int generation, std::vector<MediaClip> clips, std::vector<size_t> missing)
+{
+    if (generation != mediaCheckGeneration_) {
+        return; // another project opened meanwhile
+    }
+    mediaCheckRunning_ = false;
+    missingMedia_.clear();
+    for (size_t i : missing) {
+        const MediaClip& clip = clips[i];
+        if (clip.photo) {
+            clip.photo->setMediaMissing(true);
+        }
+        if (clip.sound) {
+            clip.sound->setMediaMissing(true);
+        }
+        missingMedia_.push_back(clip.entry);
+    }
+    if (missingMedia_.empty()) {
+        return;
+    }
+    qWarning().noquote() << "Missing media:" << fm::missingMediaList(missingMedia_);
+    if (ports_.photo && ports_.photo->view()) {
+        const auto cells = ports_.photo->view()->findChildren<QWidget*>();
+        for (QWidget* cell : cells) {
+            cell->update();
+        }
+    }
+    // A frame already shown of such a clip is not the clip's.
+    playControl_->clearPlay();
+    playVideoOnPixel(getCurrentPointx());
+    services_.asker->alert(fm::kMissingMediaTitle, fm::missingMediaInformative(missingMedia_));
+}
+
+void MainWndController::refreshMissingMarks()
+{
+    if (missingMedia_.empty()) {
+        return;
+    }
+    std::vector<fm::MediaEntry> still;
+    bool changed = false;
+    for (const MediaClip& clip : projectMedia()) {
+        const bool marked
+            = (clip.photo && clip.photo->isMediaMissing()) || (clip.sound && clip.sound->isMediaMissing());
+        if (!marked) {
+            continue;
+        }
+        if (fm::unreadableEntries({clip.entry}).empty()) {
+            if (clip.photo) {
+                clip.photo->setMediaMissing(false);
+            }
+            if (clip.sound) {
+                clip.sound->setMediaMissing(false);
+            }
+            changed = true;
+        } else {
+            still.push_back(clip.entry);
+        }
+    }
+    missingMedia_ = std::move(still);
+    if (changed) {
+        if (ports_.photo && ports_.photo->view()) {
+            const auto cells = ports_.photo->view()->findChildren<QWidget*>();
+            for (QWidget* cell : cells) {
+                cell->update();
+            }
+        }
+        playControl_->clearPlay();
+    }
+}

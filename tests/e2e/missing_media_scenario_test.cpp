@@ -1,0 +1,264 @@
+// A project whose media went missing, as a person meets it: five photos of solid colours
+// and music are saved; photo 3's file and the music's file are taken out of the project
+// folder; the project is opened again from the project list. One alert names both by the
+// names the person gave them, photo 3's cell carries the missing mark, the preview shows
+// the background at photo 3's time, the export refuses before any frame and leaves no
+// movie, and saving works. After a restart the project names them again; with the files
+// put back and the project saved, the export runs and shows photo 3 where it belongs
+// (read with ffmpeg, not with the code under test).
+#include "support/widgets/show_window.h"
+
+#include "Fenmoor/Media/ProjectInfoSetViewController.h"
+#include "Fenmoor/Media/ProjectStore.h"
+#include "Fenmoor/Media/UniversalMediaViewController.h"
+#include "Fenmoor/Source/ExportController/ExportWndController.h"
+#include "Fenmoor/Source/Play/PlayControl.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
+#include "Fenmoor/Source/WndController/AppDelegate.h"
+#include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
+#include "Fenmoor/Source/WndController/MainWnd/PlayShowWidget.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItem.h"
+#include "Fenmoor/Timeline/Common/TimelineServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QColor kColours[] = {QColor(220, 30, 30), QColor(30, 200, 40), QColor(40, 60, 230),
+    QColor(240, 220, 30), QColor(200, 40, 210)};
+const char* const kNames[] = {"red.png", "green.png", "blue.png", "yellow.png", "violet.png"};
+
+bool near(const QColor& a, const QColor& b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+std::string text(const QColor& c)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue()).toStdString();
+}
+
+// The movie's frame at `seconds`, its centre pixel, read by ffmpeg.
+QColor movieCentre(const QString& movie, double seconds)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+        {"-v", "error", "-ss", QString::number(seconds), "-i", movie, "-frames:v", "1", "-vf", "scale=64:36",
+            "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    p.waitForFinished(60000);
+    const QByteArray rgb = p.readAllStandardOutput();
+    if (rgb.size() != 64 * 36 * 3) {
+        return QColor();
+    }
+    const int at = (18 * 64 + 32) * 3;
+    return QColor(
+        static_cast<uchar>(rgb[at]), static_cast<uchar>(rgb[at + 1]), static_cast<uchar>(rgb[at + 2]));
+}
+
+class MissingMediaScenario : public ::testing::Test {
+protected:
+    QTemporaryDir scratch;
+    fmtest::ShowWindow show {scratch.path()};
+    fmtest::FakeAsker& asker = show.asker;
+    QStringList photos;
+    QString music;
+
+    void SetUp() override
+    {
+        const QString media = scratch.filePath("media");
+        ASSERT_TRUE(QDir().mkpath(media));
+        for (int i = 0; i < 5; ++i) {
+            QImage picture(320, 240, QImage::Format_RGB32);
+            picture.fill(kColours[i]);
+            photos << QDir(media).filePath(QLatin1String(kNames[i]));
+            ASSERT_TRUE(picture.save(photos.back()));
+        }
+        music = fmtest::makeMusic(media, 8);
+        ASSERT_FALSE(music.isEmpty());
+    }
+
+    MainWndController& window() const { return show.window(); }
+
+    // The middle of photo 3's slot past its transition, seconds.
+    double photo3Time() const
+    {
+        const auto blocks = window().tracks().photo->trackBlocks()->snapshot();
+        double start = 0;
+        for (int i = 0; i < 2; ++i) {
+            start += (*blocks)[i].fSlideDuration_;
+        }
+        return start + 0.75 * (*blocks)[2].fSlideDuration_;
+    }
+
+    std::shared_ptr<PhotoLineItem> photo(int index) const
+    {
+        const auto blocks = window().tracks().photo->trackBlocks()->snapshot();
+        return std::dynamic_pointer_cast<PhotoLineItem>((*blocks)[index].view->playData_());
+    }
+
+    // The alerts since `from` that name missing media.
+    std::vector<fm::AskRequest> missingAlerts(size_t from) const
+    {
+        std::vector<fm::AskRequest> found;
+        for (size_t i = from; i < asker.asked.size(); ++i) {
+            if (asker.asked[i].message == fm::kMissingMediaTitle) {
+                found.push_back(asker.asked[i]);
+            }
+        }
+        return found;
+    }
+
+    bool checked() const
+    {
+        return fmtest::spinUntil([this] { return show.storeIdle() && !window().isCheckingMedia(); }, 30000);
+    }
+
+    // Export, Movie..., Share into `folder` as "Show": whether a conversion started.
+    bool startExport(const QString& folder)
+    {
+        auto* exporting = window().findChild<MainWndExport*>();
+        if (!exporting) {
+            return false;
+        }
+        ExportCoordinator& coordinator = exporting->coordinator();
+        QTest::mouseClick(window().btnExport(), Qt::LeftButton);
+        QTest::mouseClick(coordinator.exportMenu().tileWithTitle(QStringLiteral("Movie...")), Qt::LeftButton);
+        ExportWndController& w = coordinator.exportWindow();
+        show.chooser.directoryAnswers = {folder};
+        w.changePath();
+        w.edtVideoName()->setText(QStringLiteral("Show"));
+        QTest::mouseClick(w.btnShare(), Qt::LeftButton);
+        return coordinator.isExporting();
+    }
+};
+
+} // namespace
+
+TEST_F(MissingMediaScenario, MissingFilesAreNamedMarkedSkippedAndLinkedAgainWhenBack)
+{
+    ASSERT_TRUE(show.launch());
+    ASSERT_TRUE(show.importPhotos(photos));
+    ASSERT_TRUE(show.importMusic(music));
+    ASSERT_TRUE(show.save());
+    const QString folder = window().projectStore().currentProjectFolder();
+    const QString photo3File = QDir(folder).filePath(QStringLiteral("SourceImage3"));
+    const QString musicFile = QDir(folder).filePath(QStringLiteral("music.m4a"));
+    ASSERT_TRUE(QFileInfo::exists(photo3File));
+    ASSERT_TRUE(QFileInfo::exists(musicFile));
+    const QString kept = scratch.filePath("kept");
+    ASSERT_TRUE(QDir().mkpath(kept));
+
+    // Another project is opened, the files are taken away, and the project list opens the
+    // first one again.
+    window().createProject();
+    ASSERT_TRUE(fmtest::spinUntil([&] { return show.storeIdle() && show.photoBlocks() == 0; }, 30000));
+    ASSERT_TRUE(QFile::rename(photo3File, QDir(kept).filePath("SourceImage3")));
+    ASSERT_TRUE(QFile::rename(musicFile, QDir(kept).filePath("music.m4a")));
+    auto* panel = window().findChild<UniversalMediaViewController*>();
+    ASSERT_TRUE(panel);
+    panel->switchToMediaBrowserType(UniversalMediaViewController::Projects);
+    ProjectInfoSetViewController* list = panel->vCtrlProjectInfoBrowserController();
+    ProjectInfoViewController* row = nullptr;
+    for (ProjectInfoViewController* r : list->rows()) {
+        if (!r->isApplied()) {
+            row = r;
+        }
+    }
+    ASSERT_TRUE(row);
+    const size_t before = asker.asked.size();
+    QTest::mouseDClick(row, Qt::LeftButton, {}, row->rect().center());
+    ASSERT_TRUE(fmtest::spinUntil([&] { return show.photoBlocks() == 5; }, 30000));
+    ASSERT_TRUE(checked());
+    fmtest::spinFor(MainWndController::kOpeningSettleMs + 100);
+
+    // One alert names both by the names the person knows, with their places.
+    std::vector<fm::AskRequest> alerts = missingAlerts(before);
+    ASSERT_EQ(alerts.size(), 1u);
+    for (const char* name : {"blue.png", "photo 3 of the photo track", "music.m4a", "music clip 1"}) {
+        EXPECT_TRUE(alerts[0].informative.contains(QLatin1String(name))) << name;
+    }
+    for (const char* name : {"red.png", "SourceImage"}) {
+        EXPECT_FALSE(alerts[0].informative.contains(QLatin1String(name))) << name;
+    }
+
+    // Photo 3's cell carries the mark and its name; photo 2's does not.
+    ASSERT_TRUE(photo(2) && photo(2)->isMediaMissing());
+    EXPECT_FALSE(photo(1)->isMediaMissing());
+    const auto cells = window().tracks().photo->view()->findChildren<PhotoCellWidget*>();
+    PhotoCellWidget* missingCell = nullptr;
+    for (PhotoCellWidget* cell : cells) {
+        if (cell->cell()->photoLineItem() == photo(2)) {
+            missingCell = cell;
+        }
+    }
+    ASSERT_TRUE(missingCell);
+    const QImage drawn = missingCell->grab().toImage();
+    EXPECT_TRUE(missingCell->toolTip().contains(QStringLiteral("blue.png")));
+    // The "!" disc at the cell's right end is red.
+    const QColor disc = drawn.pixelColor(drawn.width() - 3 - 9 - 5, drawn.height() / 2 - 4);
+    EXPECT_GT(disc.red(), 150) << text(disc);
+    EXPECT_LT(disc.green(), 90) << text(disc);
+
+    // The preview shows the background at photo 3's time, photo 2's colour before it.
+    ASSERT_TRUE(show.showFrameAt(static_cast<float>(photo3Time())));
+    const QImage frame = window().playShowView()->imageShow();
+    const QColor shown = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    EXPECT_TRUE(near(shown, Qt::black, 6)) << text(shown);
+    for (const QColor& colour : kColours) {
+        EXPECT_FALSE(near(shown, colour, 40)) << text(shown);
+    }
+
+    // Export refuses before any frame with the same names, and leaves no movie.
+    const QString exports = scratch.filePath("Exports");
+    ASSERT_TRUE(QDir().mkpath(exports));
+    const size_t beforeExport = asker.asked.size();
+    EXPECT_FALSE(startExport(exports));
+    ASSERT_GT(asker.asked.size(), beforeExport);
+    const QString refusal = asker.asked.back().informative;
+    for (const char* name : {"blue.png", "photo 3 of the photo track", "music.m4a", "music clip 1"}) {
+        EXPECT_TRUE(refusal.contains(QLatin1String(name))) << name << " in " << refusal.toStdString();
+    }
+    EXPECT_TRUE(QDir(exports).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // Saving works and keeps the clips.
+    ASSERT_TRUE(show.save());
+    EXPECT_FALSE(QFileInfo::exists(photo3File));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("SourceImage4")));
+
+    // Quit and start: the project opens and names them again.
+    const size_t beforeRestart = asker.asked.size();
+    ASSERT_TRUE(show.launch());
+    ASSERT_EQ(window().projectStore().currentProjectFolder(), folder);
+    ASSERT_TRUE(checked());
+    alerts = missingAlerts(beforeRestart);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(alerts[0].informative.contains(QStringLiteral("blue.png")));
+    EXPECT_TRUE(alerts[0].informative.contains(QStringLiteral("music clip 1")));
+
+    // The files put back, the project saved: they are linked again, and the export shows
+    // photo 3 in its slot.
+    ASSERT_TRUE(QFile::rename(QDir(kept).filePath("SourceImage3"), photo3File));
+    ASSERT_TRUE(QFile::rename(QDir(kept).filePath("music.m4a"), musicFile));
+    ASSERT_TRUE(show.save());
+    EXPECT_TRUE(QFileInfo::exists(photo3File));
+    EXPECT_TRUE(QFileInfo::exists(musicFile));
+    auto* exporting = window().findChild<MainWndExport*>();
+    ASSERT_TRUE(exporting);
+    QSignalSpy ended(&exporting->coordinator(), &ExportCoordinator::exportEnded);
+    const double at = photo3Time();
+    ASSERT_TRUE(startExport(exports)) << asker.lastMessage().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 240000));
+    ASSERT_TRUE(ended.at(0).at(1).toBool());
+    const QColor exported = movieCentre(ended.at(0).at(0).toString(), at);
+    EXPECT_TRUE(near(exported, kColours[2], 6)) << text(exported);
+}
