@@ -262,3 +262,34 @@ TEST_F(MissingMediaScenario, MissingFilesAreNamedMarkedSkippedAndLinkedAgainWhen
     const QColor exported = movieCentre(ended.at(0).at(0).toString(), at);
     EXPECT_TRUE(near(exported, kColours[2], 6)) << text(exported);
 }
+
+// Add Music with three files, two of which hold no sound: the good one becomes a clip,
+// and one alert names the other two with their reasons.
+TEST_F(MissingMediaScenario, ASoundImportNamesTheFilesItLeftOut)
+{
+    ASSERT_TRUE(show.launch());
+    ASSERT_TRUE(show.importPhotos(photos.mid(0, 2)));
+    const QString text = scratch.filePath("media/notes.mp3");
+    const QString empty = scratch.filePath("media/empty.mp3");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("these are words, not sound\n");
+        QFile e(empty);
+        ASSERT_TRUE(e.open(QIODevice::WriteOnly));
+    }
+    const size_t before = asker.asked.size();
+    show.chooser.openAnswers = {{text, music, empty}};
+    window().importAudioItem();
+    ASSERT_TRUE(fmtest::spinUntil(
+        [&] { return window().tracks().music->getAudioLinePixelLength() > 0 && asker.asked.size() > before; },
+        30000));
+    fmtest::spinFor(300);
+    EXPECT_EQ(window().tracks().music->musicLine()->aryMusicItems().size(), 1u);
+    ASSERT_EQ(asker.asked.size(), before + 1);
+    const QString said = asker.asked.back().informative;
+    EXPECT_EQ(said.split(QLatin1Char('\n')).size(), 2) << said.toStdString();
+    EXPECT_TRUE(said.contains(text)) << said.toStdString();
+    EXPECT_TRUE(said.contains(empty)) << said.toStdString();
+    EXPECT_FALSE(said.contains(music)) << said.toStdString();
+}
