@@ -20,12 +20,15 @@
 #include "Fenmoor/Timeline/Common/PhotoLineItem.h"
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -292,4 +295,75 @@ TEST_F(MissingMediaScenario, ASoundImportNamesTheFilesItLeftOut)
     EXPECT_TRUE(said.contains(text)) << said.toStdString();
     EXPECT_TRUE(said.contains(empty)) << said.toStdString();
     EXPECT_FALSE(said.contains(music)) << said.toStdString();
+}
+
+namespace {
+
+// The checksums of the files in a folder.
+QSet<QByteArray> checksums(const QString& folder)
+{
+    QSet<QByteArray> sums;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files)) {
+        QFile f(info.filePath());
+        if (f.open(QIODevice::ReadOnly)) {
+            sums.insert(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256));
+        }
+    }
+    return sums;
+}
+
+} // namespace
+
+// A project whose second block's clip list was damaged into a string: the opening keeps
+// the block as a missing clip and names it; saves keep the media of the clip it could
+// not read, and the next opening names it again.
+TEST_F(MissingMediaScenario, ADamagedClipIsKeptWithItsFilesAndNamed)
+{
+    ASSERT_TRUE(show.launch());
+    ASSERT_TRUE(show.importPhotos(photos.mid(0, 3)));
+    ASSERT_TRUE(show.save());
+    const QString folder = window().projectStore().currentProjectFolder();
+    QSet<QByteArray> pictures;
+    for (int i = 1; i <= 3; ++i) {
+        QFile f(QDir(folder).filePath(QStringLiteral("SourceImage%1").arg(i)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        pictures.insert(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256));
+    }
+    ASSERT_EQ(pictures.size(), 3);
+
+    // The second block's "AllPhotosData" becomes a string (Python's plistlib keeps the
+    // archive's references as they are).
+    const QString data = QDir(folder).filePath(QStringLiteral("ProjectData"));
+    const QString script = QStringLiteral(
+        "import plistlib, sys\n"
+        "path = sys.argv[1]\n"
+        "with open(path, 'rb') as f: archive = plistlib.load(f)\n"
+        "blocks = [o for o in archive['$objects'] if isinstance(o, dict) and 'AllPhotosData' in o]\n"
+        "blocks[1]['AllPhotosData'] = 'not a list of clips'\n"
+        "with open(path, 'wb') as f: plistlib.dump(archive, f, fmt=plistlib.FMT_BINARY)\n");
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, data});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+
+    for (int round = 0; round < 2; ++round) {
+        const size_t before = asker.asked.size();
+        ASSERT_TRUE(show.launch());
+        ASSERT_EQ(window().projectStore().currentProjectFolder(), folder);
+        ASSERT_TRUE(checked());
+        EXPECT_EQ(show.photoBlocks(), 3) << "round " << round;
+        const std::vector<fm::AskRequest> alerts = missingAlerts(before);
+        ASSERT_EQ(alerts.size(), 1u) << "round " << round;
+        EXPECT_TRUE(alerts[0].informative.contains(QStringLiteral("photo 2 of the photo track")))
+            << alerts[0].informative.toStdString();
+        EXPECT_TRUE(photo(1) && photo(1)->isMediaMissing());
+        EXPECT_FALSE(photo(0)->isMediaMissing());
+
+        // A save keeps every picture's bytes in the project folder.
+        ASSERT_TRUE(show.save());
+        const QSet<QByteArray> after = checksums(folder);
+        for (const QByteArray& sum : pictures) {
+            EXPECT_TRUE(after.contains(sum)) << "round " << round;
+        }
+    }
 }

@@ -382,22 +382,31 @@ TEST_F(StoreTest, RewritingAnOriginalInPlaceAfterImportAndSaveLeavesTheProjectUn
 // A clip whose file name in the project could not be used (a damaged ProjectData) has
 // no file to save: the save fails with that reason in words after the colon, and the
 // project on disk stays as it was.
+// A clip whose file is there but can be neither linked nor copied (a folder where its
+// picture was) fails the save, and the alert names the file and the reason in words; a clip whose file
+// name in the project could not be used is a clip whose data could not be read, which is
+// kept without a file and saved.
 TEST_F(StoreTest, AClipWithoutAUsableFileFailsTheSaveWithItsReason)
 {
     launch();
     tracks.clips = {photo(1)};
     save();
     const auto before = folderContent(folder());
-    tracks.clips = {photo(2), std::make_shared<PhotoLineItemImage>(QString(), QString())};
+    const QString notAFile = dir.file("pictures/a folder");
+    ASSERT_TRUE(QDir().mkpath(notAFile));
+    tracks.clips = {photo(2), std::make_shared<PhotoLineItemImage>(notAFile, notAFile)};
     save();
     EXPECT_TRUE(window.edited);
     ASSERT_EQ(alerts().size(), 1);
-    EXPECT_TRUE(alerts()[0].contains(
-        "The timeline could not be archived: a clip has no file to save as SourceImage2 (its file name in "
-        "the project could not be used)"))
-        << alerts()[0].toStdString();
+    EXPECT_TRUE(alerts()[0].contains("could not be saved")) << alerts()[0].toStdString();
+    EXPECT_TRUE(alerts()[0].contains(notAFile + "\" to")) << alerts()[0].toStdString();
     EXPECT_FALSE(alerts()[0].contains("Error In")) << alerts()[0].toStdString();
     EXPECT_EQ(folderContent(folder()), before);
+
+    tracks.clips = {photo(2), std::make_shared<PhotoLineItemImage>(QString(), QString())};
+    save();
+    EXPECT_FALSE(window.edited);
+    EXPECT_EQ(alerts().size(), 1) << alerts().join("\n").toStdString();
 }
 
 // Copying the person's files into the project can take a while: the busy window shows

@@ -158,6 +158,9 @@ public:
 
     // The clip's media files (none for the base and text cards).
     virtual QStringList mediaPaths() const { return {}; }
+    // A photo or video clip whose data could not be read from its archive: it has no
+    // file of its own, and is named as missing until the person removes it.
+    virtual bool isUnreadClip() const { return false; }
     // The name of the file the person brought in; the stored file's name when unknown.
     QString originalFileName() const;
     void setOriginalFileName(const QString& name) { strOriginalName_.set(name); }

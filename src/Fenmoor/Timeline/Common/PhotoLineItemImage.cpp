@@ -14,6 +14,8 @@ namespace {
 const QString kSourceImageName = QStringLiteral("IPI_SourceImageName");
 const QString kSmallImageName = QStringLiteral("IPI_SmallImageName");
 const QString kFilterItem = QStringLiteral("IPI_FilterItem");
+const QString kKeptFiles = QStringLiteral("IPI_KeptFiles");
+const QString kKeptPrefix = QStringLiteral("Unread-");
 
 // The thumbnail's drawn size of a picture filling the 80 x 70 box, in pixels; none when
 // the picture is not larger.
@@ -114,8 +116,12 @@ fm::EffectImage PhotoLineItemImage::smallSlideshowCIImageAtTime(double, const QS
 
 QStringList PhotoLineItemImage::mediaPaths() const
 {
-    QStringList paths {strSourceImagePath()};
-    if (const QString small = strSmallImagePath(); !small.isEmpty() && small != paths.front()) {
+    const QString source = strSourceImagePath();
+    if (source.isEmpty()) {
+        return {};
+    }
+    QStringList paths {source};
+    if (const QString small = strSmallImagePath(); !small.isEmpty() && small != source) {
         paths << small;
     }
     return paths;
@@ -132,13 +138,19 @@ void PhotoLineItemImage::updateProjectPathAfterIniting(const QString& folder)
     setStrProjectPath(folder);
     setStrSourceImagePath(ClipSaveContext::pathInFolder(folder, strSourceImageName()));
     setStrSmallImagePath(ClipSaveContext::pathInFolder(folder, strSmallImageName()));
+    keptFiles_.update([&](QStringList& kept) {
+        for (QString& path : kept) {
+            path = ClipSaveContext::pathInFolder(folder, QFileInfo(path).fileName());
+        }
+    });
     updateThumbnail();
 }
 
 void PhotoLineItemImage::encodeWithCoder(fm::KeyedArchiver& coder) const
 {
     PhotoLineItem::encodeWithCoder(coder);
-    if (const auto save = saveContextOf(coder)) {
+    const bool unread = isUnreadClip();
+    if (const auto save = unread ? nullptr : saveContextOf(coder)) {
         const int64_t n = save->nextImageIndex();
         const bool sameFile = strSourceImageName() == strSmallImageName();
         const QString sourceName = QStringLiteral("SourceImage") + QString::number(n);
@@ -155,6 +167,25 @@ void PhotoLineItemImage::encodeWithCoder(fm::KeyedArchiver& coder) const
     coder.encodeString(kSourceImageName, strSourceImageName());
     coder.encodeString(kSmallImageName, strSmallImageName());
     coder.encodeObject(kFilterItem, oFilterItem());
+    if (QStringList kept = keptFiles(); !kept.isEmpty()) {
+        const auto save = saveContextOf(coder);
+        QStringList names;
+        QStringList moved;
+        for (const QString& path : kept) {
+            QString name = QFileInfo(path).fileName();
+            if (!name.startsWith(kKeptPrefix)) {
+                name.prepend(kKeptPrefix);
+            }
+            if (save && save->claimName(name)) {
+                saveMediaFile(coder, *save, path, name, "KeptFile");
+            }
+            names << name;
+            moved << ClipSaveContext::pathInFolder(strProjectPath(), name);
+        }
+        // Where the files now are, as the other names are rewritten by a save.
+        keptFiles_.set(moved);
+        coder.encodeValue(kKeptFiles, names);
+    }
 }
 
 void PhotoLineItemImage::initWithCoder(fm::KeyedUnarchiver& coder)
@@ -163,4 +194,11 @@ void PhotoLineItemImage::initWithCoder(fm::KeyedUnarchiver& coder)
     strSourceImageName_.set(ClipSaveContext::plainFileName(coder.decodeString(kSourceImageName)));
     strSmallImageName_.set(ClipSaveContext::plainFileName(coder.decodeString(kSmallImageName)));
     setOFilterItem(coder.decodeObjectOf<FilterItem>(kFilterItem));
+    QStringList kept;
+    for (const QVariant& name : coder.decodeValue(kKeptFiles).toList()) {
+        if (const QString plain = ClipSaveContext::plainFileName(name.toString()); !plain.isEmpty()) {
+            kept << plain;
+        }
+    }
+    keptFiles_.set(kept);
 }

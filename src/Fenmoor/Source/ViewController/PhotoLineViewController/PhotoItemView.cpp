@@ -15,6 +15,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/SharedState.h"
 
+#include <QDebug>
 #include <QFile>
 
 #include <cmath>
@@ -72,6 +73,11 @@ std::shared_ptr<PhotoItemView> PhotoItemView::cellWithFile(const QString& path, 
     }
     cell->setVideoLength(length);
     return cell;
+}
+
+std::shared_ptr<PhotoLineItem> PhotoItemView::unreadClip()
+{
+    return PhotoLineItem::itemWithSourceImagePath(QString(), QString());
 }
 
 void PhotoItemView::setPhotoLineItem(std::shared_ptr<PhotoLineItem> item)
@@ -311,6 +317,12 @@ void PhotoItemView::initWithCoder(fm::KeyedUnarchiver& coder)
     frame_ = fm::yRectFrom(coder.decodeRect(
         kFrameKey, QRectF(kNewCellFrame.x, kNewCellFrame.y, kNewCellFrame.width, kNewCellFrame.height)));
     photoLineItem_ = coder.decodeObjectOf<PhotoLineItem>(kPhotoLineItemDataKey);
+    if (!photoLineItem_) {
+        // Clip data that could not be read: the cell stays as a missing clip, so the
+        // opening names it and no save deletes its files.
+        qWarning().noquote() << "A photo track clip could not be read; it is kept as a missing clip";
+        photoLineItem_ = unreadClip();
+    }
     if (photoLineItem_) {
         photoLineItem_->updateProjectPathAfterIniting(shared().g_ProjectPath.get());
     }

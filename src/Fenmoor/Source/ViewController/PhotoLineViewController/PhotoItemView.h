@@ -69,6 +69,8 @@ public:
     std::shared_ptr<PhotoLineItem> photoLineItem() const { return photoLineItem_; }
     // A video clip makes the cell a video cell.
     void setPhotoLineItem(std::shared_ptr<PhotoLineItem> item);
+    // The clip that stands for clip data that could not be read: a photo without a file.
+    static std::shared_ptr<PhotoLineItem> unreadClip();
     // Import into the temporary folder (fm::SharedState's g_TempPath) and make the clip;
     // false and the reason when the file cannot be taken. Any thread.
     bool loadImageFromPath(const QString& path, QString* error = nullptr);

@@ -652,6 +652,18 @@ void PhotoTemplateView::initWithCoder(fm::KeyedUnarchiver& coder)
     }
     transitionViewItem_->setDelegate(this);
     aryPhotoItems_ = coder.decodeObjectsOf<PhotoItemView>(kAllPhotosDataKey);
+    if (aryPhotoItems_.empty() && coder.containsValueForKey(kAllPhotosDataKey)) {
+        const QVariant stored = coder.decodeValue(kAllPhotosDataKey);
+        if (stored.typeId() != QMetaType::QVariantList || !stored.toList().isEmpty()) {
+            // The block's clips could not be read: one missing clip stands for them.
+            qWarning().noquote()
+                << "A photo track block's clips could not be read; a missing clip stands for them";
+            auto cell = std::make_shared<PhotoItemView>();
+            cell->setPhotoLineItem(PhotoItemView::unreadClip());
+            cell->photoLineItem()->updateProjectPathAfterIniting(shared().g_ProjectPath.get());
+            aryPhotoItems_.push_back(std::move(cell));
+        }
+    }
     for (const auto& cell : aryPhotoItems_) {
         cell->setDelegate(this);
     }

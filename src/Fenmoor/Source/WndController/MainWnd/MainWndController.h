@@ -425,6 +425,9 @@ private:
     bool mediaCheckRunning_ = false;
     std::vector<fm::MediaEntry> missingMedia_;
     void didCheckProjectMedia(int generation, std::vector<MediaClip> clips, std::vector<size_t> missing);
+    // The project folder's files no clip that was read uses go with the first clip that
+    // could not be read, so no save deletes them.
+    void keepFilesOfUnreadClips(const std::vector<MediaClip>& clips);
     // The session's end waits here for its save.
     std::function<void(bool)> sessionSaveDone_;
 };

@@ -5,18 +5,27 @@
 
 #include "MainWndController.h"
 
+#include "Fenmoor/Media/ProjectStore.h"
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTemplateView.h"
+#include "Fenmoor/Timeline/Common/ClipSaveContext.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItem.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/SlideLineItem.h"
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
+#include "Fenmoor/Timeline/Edit/SlideshowBGItem.h"
 #include "platform/foundation/Dispatch.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 
 namespace {
+
+const QString kUnreadClipName = QStringLiteral("clip data that could not be read");
 
 fm::MediaKind kindOf(const PhotoLineItem& clip)
 {
@@ -41,9 +50,11 @@ std::vector<MainWndController::MediaClip> MainWndController::projectMedia() cons
                 return;
             }
             const bool video = clip->enumPhotoLineType() == PhotoLineItem::kPhotoLineVideo;
-            clips.push_back(
-                {{fm::photoTrackPlace(position, video), clip->originalFileName(), paths, kindOf(*clip)}, clip,
-                    {}});
+            QString name = clip->originalFileName();
+            if (clip->isUnreadClip() && name.isEmpty()) {
+                name = kUnreadClipName;
+            }
+            clips.push_back({{fm::photoTrackPlace(position, video), name, paths, kindOf(*clip)}, clip, {}});
         };
         const PhotoTrackBlocks::Snapshot blocks = ports_.photo->trackBlocks()->snapshot();
         for (const PhotoTrackBlocks::Block& block : *blocks) {
@@ -79,11 +90,56 @@ std::vector<MainWndController::MediaClip> MainWndController::projectMedia() cons
     return clips;
 }
 
+void MainWndController::keepFilesOfUnreadClips(const std::vector<MediaClip>& clips)
+{
+    std::shared_ptr<PhotoLineItemImage> keeper;
+    QSet<QString> used {QStringLiteral("ProjectInfo"), QStringLiteral("ProjectData")};
+    for (const MediaClip& clip : clips) {
+        for (const QString& path : clip.entry.paths) {
+            used.insert(QFileInfo(path).fileName());
+        }
+        const auto image = std::dynamic_pointer_cast<PhotoLineItemImage>(clip.photo);
+        if (!image) {
+            continue;
+        }
+        for (const QString& path : image->keptFiles()) {
+            used.insert(QFileInfo(path).fileName());
+        }
+        if (!keeper && image->isUnreadClip() && image->keptFiles().isEmpty()) {
+            keeper = image;
+        }
+    }
+    if (!keeper || !ports_.photo) {
+        return;
+    }
+    // The slideshow backgrounds' pictures belong to their blocks.
+    for (const PhotoTrackBlocks::Block& block : *ports_.photo->trackBlocks()->snapshot()) {
+        if (const auto view = std::dynamic_pointer_cast<PhotoTemplateView>(block.view)) {
+            if (const auto slides = view->slideLineItem(); slides && slides->oSlideshowBGItem()) {
+                used.insert(slides->oSlideshowBGItem()->strImageName());
+            }
+        }
+    }
+    // What no clip that was read uses is the unread clips' media: kept with the first.
+    const QDir folder(store_->currentProjectFolder());
+    QStringList kept;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        if (!used.contains(name) && !ClipSaveContext::plainFileName(name).isEmpty()) {
+            kept << folder.filePath(name);
+        }
+    }
+    if (!kept.isEmpty()) {
+        qWarning().noquote() << "Kept with a clip that could not be read:" << kept.join(QStringLiteral(", "));
+        keeper->setKeptFiles(kept);
+    }
+}
+
 void MainWndController::checkProjectMedia()
 {
     const int generation = ++mediaCheckGeneration_;
     missingMedia_.clear();
     std::vector<MediaClip> clips = projectMedia();
+    keepFilesOfUnreadClips(clips);
     if (clips.empty()) {
         mediaCheckRunning_ = false;
         return;
