@@ -47,18 +47,27 @@ public:
     double duration = 8.0;
     MusicItems pieces;
     double throwFrom = -1;
+    double nullFrom = -1; // frames from here on cannot be made
     double flashAt = -1;
     std::atomic<int> frames {0};
     fm::Guarded<QSizeF> drawnAt; // the shared render size the last frame saw
 
     double videoDuration() override { return duration; }
     MusicItems getMusicItemArrays() override { return pieces; }
+    QString clipAtTime(double seconds) override
+    {
+        return seconds >= 2.0 ? QStringLiteral("photo 2 of the photo track, \u201cboat.jpg\u201d")
+                              : QString();
+    }
     QImage getVideoImageAtTime(double seconds) override
     {
         frames.fetch_add(1);
         drawnAt.set(fm::SharedState::instance().renderSize());
         if (throwFrom >= 0 && seconds >= throwFrom) {
             throw std::runtime_error("renderer fell over");
+        }
+        if (nullFrom >= 0 && seconds >= nullFrom) {
+            return {};
         }
         QImage frame(160, 120, QImage::Format_RGB32);
         if (flashAt >= 0) {
@@ -268,6 +277,34 @@ TEST_F(TimelineExport, FrameThatThrowsFailsTheExportWithItsMessage)
         << run.converter->errorString().toStdString();
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(run.converter->progress(), 1.0);
+}
+
+// A frame that cannot be made fails the export; the message names the clip there and its
+// file when the timeline knows them.
+TEST_F(TimelineExport, FrameThatCannotBeMadeNamesItsClip)
+{
+    const struct {
+        double nullFrom;
+        const char* named;
+    } cases[] = {{1.0, nullptr}, {2.5, "photo 2 of the photo track, \u201cboat.jpg\u201d"}};
+    for (const auto& c : cases) {
+        ScriptedTimeline timeline;
+        timeline.duration = 3.0;
+        timeline.nullFrom = c.nullFrom;
+        const QString path = out.file(QStringLiteral("null%1.mov").arg(c.nullFrom));
+        Export run(timeline);
+        run.converter->exportToFile(path);
+        ASSERT_TRUE(run.finish());
+        EXPECT_TRUE(run.converter->isFailed());
+        const QString error = run.converter->errorString();
+        EXPECT_TRUE(error.contains(QStringLiteral("no picture for"))) << error.toStdString();
+        if (c.named) {
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.named))) << error.toStdString();
+        } else {
+            EXPECT_FALSE(error.contains(QStringLiteral("photo track"))) << error.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
 }
 
 TEST_F(TimelineExport, EmptyTimelineOrTakenTargetFailsAtOnce)

@@ -52,6 +52,7 @@ public:
     {
         return fm::exporting::ExportAudioPieces::build(host_.exportAudioClips());
     }
+    QString clipAtTime(double seconds) override { return host_.clipAtTime(seconds); }
 
 private:
     ExportHost& host_;

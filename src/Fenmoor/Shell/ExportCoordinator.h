@@ -78,6 +78,9 @@ public:
     virtual std::vector<fm::exporting::ExportAudioClip> exportAudioClips() = 0;
     // The files the movie is made from (photos, videos, backgrounds, music, voice-over).
     virtual std::vector<MediaUse> exportMedia() { return {}; }
+    // The clip at that time and its file, in words, for a frame that could not be made;
+    // empty when unknown. Called on the serial work thread.
+    virtual QString clipAtTime(double /*seconds*/) { return {}; }
     virtual void saveProject() { } // saves when edited
     virtual void pausePreview() { }
     virtual void stopVoiceoverRecording() { }

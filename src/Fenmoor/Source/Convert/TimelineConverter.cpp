@@ -216,3 +216,9 @@ TimelineConverter::MusicItems TimelineConverter::getMusicItemArrays()
     TimelineConverterDelegate* delegate = delegate_.load();
     return delegate ? delegate->getMusicItemArrays() : MusicItems {};
 }
+
+QString TimelineConverter::clipAtTime(double seconds)
+{
+    TimelineConverterDelegate* delegate = delegate_.load();
+    return delegate ? delegate->clipAtTime(seconds) : QString();
+}

@@ -88,6 +88,7 @@ public:
     double videoDuration() override;
     QImage getVideoImageAtTime(double seconds) override;
     MusicItems getMusicItemArrays() override;
+    QString clipAtTime(double seconds) override;
 
 private:
     struct AudioTimes {

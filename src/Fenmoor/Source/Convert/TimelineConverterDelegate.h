@@ -27,4 +27,8 @@ public:
     // Every audio piece of the music, video-sound and voice-over tracks, sorted by start,
     // loops expanded, the last piece of each clip with a fade-out of at least 3 s.
     virtual MusicItems getMusicItemArrays() = 0;
+    // For a frame that could not be made: the clip at that time and its file, in words
+    // for the person ("photo 3 of the photo track, “beach.jpg”"); empty when unknown. Called
+    // on the work thread.
+    virtual QString clipAtTime(double /*seconds*/) { return {}; }
 };

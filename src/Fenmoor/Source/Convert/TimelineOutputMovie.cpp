@@ -95,7 +95,11 @@ VCMovieImage::Ptr TimelineOutputMovie::renderFrame(fftime t) const
     try {
         const QImage image = delegate->getVideoImageAtTime(lm_ff_time_to_double(t));
         if (image.isNull()) {
-            return failedFrame(QStringLiteral("no picture for %1 s").arg(lm_ff_time_to_double(t)));
+            const double seconds = lm_ff_time_to_double(t);
+            const QString clip = delegate->clipAtTime(seconds);
+            return failedFrame(clip.isEmpty()
+                    ? QStringLiteral("no picture for %1 s").arg(seconds)
+                    : QStringLiteral("no picture for %1 s (%2)").arg(seconds).arg(clip));
         }
         return LMImageMovieImage::imageWithImage(image);
     } catch (const std::exception& e) {

@@ -38,6 +38,7 @@ public:
     double videoDuration() override { return source_->videoDuration(); }
     QImage getVideoImageAtTime(double seconds) override { return source_->getVideoImageAtTime(seconds); }
     MusicItems getMusicItemArrays() override { return source_->getMusicItemArrays(); }
+    QString clipAtTime(double seconds) override { return source_->clipAtTime(seconds); }
 
 private:
     std::shared_ptr<TimelineConverterDelegate> source_;

@@ -8,6 +8,9 @@
 #include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Source/View/Services/QtAlertSheet.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItem.h"
+#include "Fenmoor/Timeline/Common/SlideLineItem.h"
+#include "Fenmoor/Timeline/Common/TimelineServices.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -149,7 +152,45 @@ void MainWndExport::flushPhotoAudioPlay()
     window_.flushPhotoAudioPlay();
 }
 
+QString MainWndExport::clipAtTime(double seconds)
+{
+    const std::shared_ptr<const PhotoTrackBlocks> track = blocks_.get();
+    if (!track) {
+        return {};
+    }
+    int position = 0;
+    double start = 0.0;
+    for (const PhotoTrackBlocks::Block& block : *track->snapshot()) {
+        const fm::ArchivablePtr data = block.view ? block.view->playData_() : nullptr;
+        std::vector<std::shared_ptr<PhotoLineItem>> clips;
+        if (auto slide = std::dynamic_pointer_cast<SlideLineItem>(data)) {
+            clips = slide->mtAryPhotoLineItems();
+        } else if (auto clip = std::dynamic_pointer_cast<PhotoLineItem>(data)) {
+            clips.push_back(clip);
+        }
+        const double end = start + block.fSlideDuration_;
+        if (seconds >= start && seconds <= end && !clips.empty()) {
+            QStringList said;
+            for (const std::shared_ptr<PhotoLineItem>& clip : clips) {
+                ++position;
+                const bool video = clip->enumPhotoLineType() == PhotoLineItem::kPhotoLineVideo;
+                const QStringList paths = clip->mediaPaths();
+                said << QStringLiteral("%1, \u201c%2\u201d%3")
+                            .arg(fm::photoTrackPlace(position, video), clip->originalFileName(),
+                                paths.isEmpty() ? QString() : QStringLiteral(" at ") + paths.front());
+            }
+            return said.join(QStringLiteral("; "));
+        }
+        position += static_cast<int>(clips.size());
+        start = end;
+    }
+    return {};
+}
+
 void MainWndExport::clearPlay()
 {
+    if (window_.tracks().photo) {
+        blocks_.set(window_.tracks().photo->trackBlocks());
+    }
     window_.playControl().clearPlay();
 }

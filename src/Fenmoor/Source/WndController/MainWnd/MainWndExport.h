@@ -14,12 +14,15 @@
 
 #include "Fenmoor/Shell/ExportCoordinator.h"
 
+#include "platform/foundation/Guarded.h"
+
 #include <QObject>
 
 #include <array>
 #include <memory>
 
 class MainWndController;
+class PhotoTrackBlocks;
 class QAction;
 class QMenu;
 
@@ -50,6 +53,7 @@ public:
     std::vector<fm::exporting::ExportAudioClip> exportAudioClips() override;
     // Every clip's files, named as the opening's check names them.
     std::vector<MediaUse> exportMedia() override;
+    QString clipAtTime(double seconds) override;
     void saveProject() override;
     void pausePreview() override;
     void stopVoiceoverRecording() override;
@@ -64,4 +68,7 @@ private:
     std::array<QAction*, 5> exportActions_ {};
     std::unique_ptr<fm::QtAlertSheet> alertSheet_;
     std::unique_ptr<ExportCoordinator> coordinator_;
+    // The photo track's blocks, taken on the GUI thread when an export starts, for the
+    // work thread's clipAtTime.
+    fm::Guarded<std::shared_ptr<const PhotoTrackBlocks>> blocks_;
 };
