@@ -207,8 +207,8 @@ TEST_F(MissingMediaScenario, MissingFilesAreNamedMarkedSkippedAndLinkedAgainWhen
     ASSERT_TRUE(missingCell);
     const QImage drawn = missingCell->grab().toImage();
     EXPECT_TRUE(missingCell->toolTip().contains(QStringLiteral("blue.png")));
-    // The "!" disc at the cell's right end is red.
-    const QColor disc = drawn.pixelColor(drawn.width() - 3 - 9 - 5, drawn.height() / 2 - 4);
+    // The "!" disc in the cell's middle is red beside its white stroke.
+    const QColor disc = drawn.pixelColor(drawn.width() / 2 - 5, drawn.height() / 2);
     EXPECT_GT(disc.red(), 150) << text(disc);
     EXPECT_LT(disc.green(), 90) << text(disc);
 

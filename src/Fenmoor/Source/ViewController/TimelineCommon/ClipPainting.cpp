@@ -127,7 +127,9 @@ void paintMissingMark(QPainter& p, const QRectF& rect)
     p.fillRect(rect, QColor(120, 0, 0, 110));
     p.fillRect(rect, QBrush(QColor(200, 30, 30, 170), Qt::BDiagPattern));
     const double d = std::min(18.0, rect.height() - 4);
-    const QRectF disc(rect.right() - d - 3, rect.top() + (rect.height() - d) / 2, d, d);
+    // At the right end of a bar; in the middle of a tile.
+    const double x = rect.width() < 4 * d ? rect.center().x() - d / 2 : rect.right() - d - 3;
+    const QRectF disc(x, rect.top() + (rect.height() - d) / 2, d, d);
     p.setPen(QPen(Qt::white, 1.5));
     p.setBrush(QColor(215, 25, 25));
     p.drawEllipse(disc);

@@ -12,7 +12,8 @@
 // 3 px or less in either direction.
 //
 // A clip whose file is missing carries the missing mark: its bar hatched in dark red and
-// a red disc with a white "!" at its right end (photo cells take the same mark).
+// a red disc with a white "!" at its right end (photo cells take the same mark, the disc
+// in their middle).
 //
 // The icons "MusicLogo.png", "RecordLogo.png" and "TextLogo.png" are the look's images,
 // drawn here.

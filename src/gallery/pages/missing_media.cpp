@@ -1,0 +1,112 @@
+// Missing media: a photo cell and a music clip whose files are missing, with the missing
+// mark beside their plain neighbours on the timeline's ground, and the alert the opening
+// raises naming them.
+#include "gallery/Gallery.h"
+
+#include "Fenmoor/Shell/MissingMedia.h"
+#include "Fenmoor/Source/View/BackgroundView/BackgroundViews.h"
+#include "Fenmoor/Source/View/Look/LookFonts.h"
+#include "Fenmoor/Source/ViewController/MusicLineViewController/MusicItemView.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoItemView.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
+#include "Fenmoor/Source/ViewController/TimelineCommon/ClipTrackWidgets.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+// An 80 x 70 thumbnail of a warm sky over a dark field.
+QImage thumbnail()
+{
+    QImage image(160, 140, QImage::Format_RGB32);
+    image.setDevicePixelRatio(2);
+    QPainter p(&image);
+    QLinearGradient sky(0, 0, 0, 70);
+    sky.setColorAt(0, QColor(230, 140, 80));
+    sky.setColorAt(1, QColor(250, 210, 150));
+    p.fillRect(QRectF(0, 0, 80, 70), sky);
+    p.fillRect(QRectF(0, 48, 80, 22), QColor(60, 80, 50));
+    return image;
+}
+
+std::shared_ptr<PhotoItemView> photoCell(const QString& name, bool missing)
+{
+    auto clip = PhotoLineItem::itemWithSourceImagePath(QStringLiteral("/Pictures/") + name, QString());
+    if (!missing) {
+        clip->setImgPhotoLineThumb(thumbnail());
+    }
+    clip->oMotionItem()->setDDuration(5);
+    clip->setMediaMissing(missing);
+    auto cell = std::make_shared<PhotoItemView>();
+    cell->setPhotoLineItem(clip);
+    cell->flushShowForDuration(3);
+    return cell;
+}
+
+void cells(fm::gallery::Shots& shots)
+{
+    TimeLineBackView ground;
+    ground.resize(420, 190);
+    double x = 10;
+    for (const auto& [name, missing] : {std::pair {"dunes.jpg", false}, std::pair {"blue.png", true}}) {
+        auto cell = photoCell(QString::fromLatin1(name), missing);
+        cell->setFrameOrigin(x, 6);
+        new PhotoCellWidget(cell, &ground);
+        x += cell->frame().width + 14;
+    }
+    double y = 190 - 6 - ClipItemView::kClipHeight; // y-up: the music clips above the cells
+    for (const auto& [name, missing] : {std::pair {"waltz.m4a", false}, std::pair {"music.m4a", true}}) {
+        auto clip = std::make_shared<MusicItemView>(fm::YRect {10, y, 380, ClipItemView::kClipHeight});
+        clip->setAudioPath(QStringLiteral("/Music/") + QString::fromLatin1(name));
+        clip->setTrimEnd_(30);
+        clip->setMediaMissing(missing);
+        new ClipItemWidget(clip, &ground);
+        y -= ClipItemView::kClipHeight + 4;
+    }
+    shots.shot(QStringLiteral("missing-media-cells"), &ground);
+}
+
+void alert(fm::gallery::Shots& shots)
+{
+    const std::vector<fm::MediaEntry> missing = {
+        {fm::photoTrackPlace(3, false), QStringLiteral("blue.png"), {}, fm::MediaKind::Picture},
+        {fm::musicPlace(1, false), QStringLiteral("music.m4a"), {}, fm::MediaKind::Sound},
+    };
+    // The alert as the application's asker lays it out: icon, message, informative text
+    // and its one button, at one size for every scale.
+    QWidget box;
+    box.setFixedSize(460, 210);
+    auto* icon = new QLabel(&box);
+    icon->setPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(40, 40));
+    auto* message = new QLabel(fm::kMissingMediaTitle, &box);
+    message->setFont(fm::look::uiFont(13, true));
+    auto* informative = new QLabel(fm::missingMediaInformative(missing), &box);
+    informative->setWordWrap(true);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(message);
+    texts->addWidget(informative);
+    texts->addStretch(1);
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon, 0, Qt::AlignTop);
+    top->addLayout(texts, 1);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addLayout(top, 1);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+    shots.shot(QStringLiteral("missing-media-alert"), &box);
+}
+
+void missingMedia(fm::gallery::Shots& shots)
+{
+    cells(shots);
+    alert(shots);
+}
+
+} // namespace
+
+FM_GALLERY_PAGE(QStringLiteral("missing-media"), missingMedia);
