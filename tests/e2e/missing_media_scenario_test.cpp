@@ -207,10 +207,15 @@ TEST_F(MissingMediaScenario, MissingFilesAreNamedMarkedSkippedAndLinkedAgainWhen
     ASSERT_TRUE(missingCell);
     const QImage drawn = missingCell->grab().toImage();
     EXPECT_TRUE(missingCell->toolTip().contains(QStringLiteral("blue.png")));
-    // The "!" disc in the cell's middle is red beside its white stroke.
-    const QColor disc = drawn.pixelColor(drawn.width() / 2 - 5, drawn.height() / 2);
-    EXPECT_GT(disc.red(), 150) << text(disc);
-    EXPECT_LT(disc.green(), 90) << text(disc);
+    // The mark's red "!" disc is drawn on the cell (the missing blue photo has no red).
+    int discPixels = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            discPixels += c.red() > 190 && c.green() < 50 && c.blue() < 50 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(discPixels, 100);
 
     // The preview shows the background at photo 3's time, photo 2's colour before it.
     ASSERT_TRUE(show.showFrameAt(static_cast<float>(photo3Time())));
