@@ -243,3 +243,50 @@ TEST(ClipArchive, SaveContextBelongsToTheArchiver)
     fm::KeyedArchiver fresh;
     EXPECT_EQ(ClipSaveContext::of(fresh)->nextImageIndex(), 1);
 }
+
+// Clips whose data could not be read (no file of their own): a save numbers nothing for
+// them and fails nothing; the files kept with one go into the save folder as
+// "Unread-<name>" with their bytes, the names come back from the archive, and the next
+// save keeps them under the same names.
+TEST(ClipArchive, UnreadClipsKeepTheirFilesThroughSaves)
+{
+    Project project;
+    fmtest::TempDir old;
+    const QString kept = old.file("SourceImage7");
+    ASSERT_TRUE(cliptest::bands(40, 30).save(kept, "PNG"));
+    QFile original(kept);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    auto unreadPhoto = PhotoLineItem::itemWithSourceImagePath(QString(), QString());
+    unreadPhoto->setKeptFiles({kept});
+    auto unreadVideo = PhotoLineItem::itemWithVideoPath(QString());
+    ASSERT_TRUE(unreadPhoto->isUnreadClip() && unreadVideo->isUnreadClip());
+    project.clips.insert(project.clips.begin(), {unreadPhoto, unreadVideo});
+
+    // Each save from the folder the save before wrote, as the store's saves go.
+    fmtest::TempDir folders[2];
+    for (int round = 0; round < 2; ++round) {
+        const fmtest::TempDir& folder = folders[round];
+        QStringList errors;
+        const QByteArray data = project.save(folder.path(), nullptr, &errors);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+        QStringList expected = QStringList(kSavedFiles) << "Unread-SourceImage7";
+        expected.sort();
+        EXPECT_EQ(filesIn(folder.path()), expected) << "round " << round;
+        QFile copy(folder.file("Unread-SourceImage7"));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), bytes);
+
+        // Read back: still unread, still holding the file, and saved as read next round.
+        auto reader = fm::KeyedUnarchiver::fromData(data);
+        ASSERT_TRUE(reader);
+        const auto clips = reader->decodeObjectsOf<PhotoLineItem>("clips");
+        ASSERT_EQ(clips.size(), 7u);
+        for (int i : {0, 1}) {
+            clips[i]->updateProjectPathAfterIniting(folder.path());
+            EXPECT_TRUE(clips[i]->isUnreadClip());
+            project.clips[i] = clips[i];
+        }
+        EXPECT_EQ(clips[0]->keptFiles(), QStringList {folder.file("Unread-SourceImage7")});
+    }
+}

@@ -29,6 +29,8 @@ const QString kMaskItem = QStringLiteral("BPI_MaskItem");
 const QString kBorderItem = QStringLiteral("BPI_BorderItem");
 const QString kBackItem = QStringLiteral("BPI_BackItem");
 const QString kOriginalName = QStringLiteral("BPI_OriginalName");
+const QString kKeptFiles = QStringLiteral("BPI_KeptFiles");
+const QString kKeptPrefix = QStringLiteral("Unread-");
 
 const QString kQuartzType = QStringLiteral("QuartzType");
 const QString kQuartzTypeMotion = QStringLiteral("QuartzType_Motion");
@@ -534,6 +536,34 @@ void PhotoLineItem::encodeWithCoder(fm::KeyedArchiver& coder) const
     if (const QString original = strOriginalName_.get(); !original.isEmpty()) {
         coder.encodeString(kOriginalName, original);
     }
+    if (const QStringList kept = keptFiles(); !kept.isEmpty()) {
+        const auto save = saveContextOf(coder);
+        QStringList names;
+        QStringList moved;
+        for (const QString& path : kept) {
+            QString name = QFileInfo(path).fileName();
+            if (!name.startsWith(kKeptPrefix)) {
+                name.prepend(kKeptPrefix);
+            }
+            if (save && save->claimName(name)) {
+                saveMediaFile(coder, *save, path, name, "KeptFile");
+            }
+            names << name;
+            moved << ClipSaveContext::pathInFolder(strProjectPath(), name);
+        }
+        // Where the files now are, as the other names are rewritten by a save.
+        keptFiles_.set(moved);
+        coder.encodeValue(kKeptFiles, names);
+    }
+}
+
+void PhotoLineItem::rebaseKeptFiles(const QString& folder)
+{
+    keptFiles_.update([&](QStringList& kept) {
+        for (QString& path : kept) {
+            path = ClipSaveContext::pathInFolder(folder, QFileInfo(path).fileName());
+        }
+    });
 }
 
 void PhotoLineItem::initWithCoder(fm::KeyedUnarchiver& coder)
@@ -548,6 +578,13 @@ void PhotoLineItem::initWithCoder(fm::KeyedUnarchiver& coder)
     oBorderItem_.set(decodeOrDefault<PhotoBorderItem>(coder, kBorderItem));
     oBackItem_.set(decodeOrDefault<PhotoBackItem>(coder, kBackItem));
     strOriginalName_.set(coder.decodeString(kOriginalName));
+    QStringList kept;
+    for (const QVariant& name : coder.decodeValue(kKeptFiles).toList()) {
+        if (const QString plain = ClipSaveContext::plainFileName(name.toString()); !plain.isEmpty()) {
+            kept << plain;
+        }
+    }
+    keptFiles_.set(kept);
 }
 
 // --- settings setters: a null object would come back as a crash in a renderer ---

@@ -161,6 +161,12 @@ public:
     // A photo or video clip whose data could not be read from its archive: it has no
     // file of its own, and is named as missing until the person removes it.
     virtual bool isUnreadClip() const { return false; }
+    // The files of clip data that could not be read, kept in the project folder with such
+    // a clip (full paths) so no save deletes them. A save puts them into its folder under
+    // "Unread-<name>" (names the save's numbering never gives), and "BPI_KeptFiles"
+    // stores the names.
+    QStringList keptFiles() const { return keptFiles_.get(); }
+    void setKeptFiles(const QStringList& paths) { keptFiles_.set(paths); }
     // The name of the file the person brought in; the stored file's name when unknown.
     QString originalFileName() const;
     void setOriginalFileName(const QString& name) { strOriginalName_.set(name); }
@@ -243,6 +249,8 @@ protected:
     std::optional<QSize> reducedPictureSize(const QSize& picture, const QSizeF& size) const;
 
     void setEnumPhotoLineType(int32_t v) { enumPhotoLineType_.store(v); }
+    // The kept files' paths on another folder (the kinds' rebase calls it).
+    void rebaseKeptFiles(const QString& folder);
 
 private:
     void didApplyMotionToAll(const fm::Notification& n);
@@ -259,6 +267,7 @@ private:
     std::atomic<bool> bKeepStandardRatio_ {false};
     fm::Guarded<QString> strOriginalName_;
     std::atomic<bool> mediaMissing_ {false};
+    mutable fm::Guarded<QStringList> keptFiles_;
     fm::Guarded<std::shared_ptr<TransitionItem>> oTransitionItem_;
     fm::Guarded<std::shared_ptr<MotionStatusItem>> oMotionStatusItem_;
     fm::Guarded<std::shared_ptr<MotionItem>> oMotionItem_;

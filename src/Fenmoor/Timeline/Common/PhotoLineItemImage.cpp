@@ -14,8 +14,6 @@ namespace {
 const QString kSourceImageName = QStringLiteral("IPI_SourceImageName");
 const QString kSmallImageName = QStringLiteral("IPI_SmallImageName");
 const QString kFilterItem = QStringLiteral("IPI_FilterItem");
-const QString kKeptFiles = QStringLiteral("IPI_KeptFiles");
-const QString kKeptPrefix = QStringLiteral("Unread-");
 
 // The thumbnail's drawn size of a picture filling the 80 x 70 box, in pixels; none when
 // the picture is not larger.
@@ -138,11 +136,7 @@ void PhotoLineItemImage::updateProjectPathAfterIniting(const QString& folder)
     setStrProjectPath(folder);
     setStrSourceImagePath(ClipSaveContext::pathInFolder(folder, strSourceImageName()));
     setStrSmallImagePath(ClipSaveContext::pathInFolder(folder, strSmallImageName()));
-    keptFiles_.update([&](QStringList& kept) {
-        for (QString& path : kept) {
-            path = ClipSaveContext::pathInFolder(folder, QFileInfo(path).fileName());
-        }
-    });
+    rebaseKeptFiles(folder);
     updateThumbnail();
 }
 
@@ -167,25 +161,6 @@ void PhotoLineItemImage::encodeWithCoder(fm::KeyedArchiver& coder) const
     coder.encodeString(kSourceImageName, strSourceImageName());
     coder.encodeString(kSmallImageName, strSmallImageName());
     coder.encodeObject(kFilterItem, oFilterItem());
-    if (QStringList kept = keptFiles(); !kept.isEmpty()) {
-        const auto save = saveContextOf(coder);
-        QStringList names;
-        QStringList moved;
-        for (const QString& path : kept) {
-            QString name = QFileInfo(path).fileName();
-            if (!name.startsWith(kKeptPrefix)) {
-                name.prepend(kKeptPrefix);
-            }
-            if (save && save->claimName(name)) {
-                saveMediaFile(coder, *save, path, name, "KeptFile");
-            }
-            names << name;
-            moved << ClipSaveContext::pathInFolder(strProjectPath(), name);
-        }
-        // Where the files now are, as the other names are rewritten by a save.
-        keptFiles_.set(moved);
-        coder.encodeValue(kKeptFiles, names);
-    }
 }
 
 void PhotoLineItemImage::initWithCoder(fm::KeyedUnarchiver& coder)
@@ -194,11 +169,4 @@ void PhotoLineItemImage::initWithCoder(fm::KeyedUnarchiver& coder)
     strSourceImageName_.set(ClipSaveContext::plainFileName(coder.decodeString(kSourceImageName)));
     strSmallImageName_.set(ClipSaveContext::plainFileName(coder.decodeString(kSmallImageName)));
     setOFilterItem(coder.decodeObjectOf<FilterItem>(kFilterItem));
-    QStringList kept;
-    for (const QVariant& name : coder.decodeValue(kKeptFiles).toList()) {
-        if (const QString plain = ClipSaveContext::plainFileName(name.toString()); !plain.isEmpty()) {
-            kept << plain;
-        }
-    }
-    keptFiles_.set(kept);
 }

@@ -42,12 +42,6 @@ public:
     // The source, and the small image when it is another file.
     QStringList mediaPaths() const override;
     bool isUnreadClip() const override { return strSourceImagePath().isEmpty(); }
-    // The files of clip data that could not be read, kept in the project folder with such
-    // a clip (full paths) so no save deletes them. A save puts them into its folder
-    // under "Unread-<name>" (names the save's numbering never gives), and
-    // "IPI_KeptFiles" stores the names.
-    QStringList keptFiles() const { return keptFiles_.get(); }
-    void setKeptFiles(const QStringList& paths) { keptFiles_.set(paths); }
 
     void encodeWithCoder(fm::KeyedArchiver& coder) const override;
     void initWithCoder(fm::KeyedUnarchiver& coder) override;
@@ -74,6 +68,5 @@ private:
     fm::Guarded<QString> strSmallImagePath_;
     mutable fm::Guarded<QString> strSmallImageName_;
     fm::Guarded<std::shared_ptr<FilterItem>> oFilterItem_;
-    mutable fm::Guarded<QStringList> keptFiles_;
 };
 FM_REGISTER_ARCHIVABLE(PhotoLineItemImage)

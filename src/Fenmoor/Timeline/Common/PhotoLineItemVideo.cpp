@@ -141,13 +141,14 @@ void PhotoLineItemVideo::updateProjectPathAfterIniting(const QString& folder)
     setStrProjectPath(folder);
     const QString path = ClipSaveContext::pathInFolder(folder, strVideoName());
     setStrVideoPath(path);
+    rebaseKeptFiles(folder);
     openVideo(path);
 }
 
 void PhotoLineItemVideo::encodeWithCoder(fm::KeyedArchiver& coder) const
 {
     PhotoLineItem::encodeWithCoder(coder);
-    if (const auto save = saveContextOf(coder)) {
+    if (const auto save = isUnreadClip() ? nullptr : saveContextOf(coder)) {
         const QString name = QStringLiteral("Video") + QString::number(save->nextVideoIndex());
         saveMediaFile(coder, *save, strVideoPath(), name, "Video");
         strVideoName_.set(name);

@@ -44,7 +44,11 @@ public:
     fm::EffectImage smallSlideshowCIImageAtTime(double seconds, const QSizeF& size) const override;
 
     void updateProjectPathAfterIniting(const QString& folder) override;
-    QStringList mediaPaths() const override { return {strVideoPath()}; }
+    QStringList mediaPaths() const override
+    {
+        return strVideoPath().isEmpty() ? QStringList() : QStringList {strVideoPath()};
+    }
+    bool isUnreadClip() const override { return strVideoPath().isEmpty(); }
 
     void encodeWithCoder(fm::KeyedArchiver& coder) const override;
     void initWithCoder(fm::KeyedUnarchiver& coder) override;

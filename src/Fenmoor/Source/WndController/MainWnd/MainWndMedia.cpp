@@ -92,21 +92,20 @@ std::vector<MainWndController::MediaClip> MainWndController::projectMedia() cons
 
 void MainWndController::keepFilesOfUnreadClips(const std::vector<MediaClip>& clips)
 {
-    std::shared_ptr<PhotoLineItemImage> keeper;
+    std::shared_ptr<PhotoLineItem> keeper;
     QSet<QString> used {QStringLiteral("ProjectInfo"), QStringLiteral("ProjectData")};
     for (const MediaClip& clip : clips) {
         for (const QString& path : clip.entry.paths) {
             used.insert(QFileInfo(path).fileName());
         }
-        const auto image = std::dynamic_pointer_cast<PhotoLineItemImage>(clip.photo);
-        if (!image) {
+        if (!clip.photo) {
             continue;
         }
-        for (const QString& path : image->keptFiles()) {
+        for (const QString& path : clip.photo->keptFiles()) {
             used.insert(QFileInfo(path).fileName());
         }
-        if (!keeper && image->isUnreadClip() && image->keptFiles().isEmpty()) {
-            keeper = image;
+        if (!keeper && clip.photo->isUnreadClip() && clip.photo->keptFiles().isEmpty()) {
+            keeper = clip.photo;
         }
     }
     if (!keeper || !ports_.photo) {
