@@ -316,25 +316,13 @@ TEST_F(AudioEditorScenario, EditTheMusicHearThePreviewExportItAndFindItAgain)
 
     // The exported movie's sound: second 5 first, rising over 2 s, then steady at half
     // the music's level, again second 5 at the second pass, and silence after 20 s.
-    auto* exporting = window().findChild<MainWndExport*>();
-    ASSERT_TRUE(exporting);
-    ExportCoordinator& coordinator = exporting->coordinator();
-    const QString folder = scratch.filePath(QStringLiteral("Exports"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QSignalSpy ended(&coordinator, &ExportCoordinator::exportEnded);
-    QTest::mouseClick(window().btnExport(), Qt::LeftButton);
-    QTest::mouseClick(coordinator.exportMenu().tileWithTitle(QStringLiteral("Movie...")), Qt::LeftButton);
-    ExportWndController& w = coordinator.exportWindow();
-    show.chooser.directoryAnswers = {folder};
-    w.changePath();
-    w.edtVideoName()->setText(QStringLiteral("Steps"));
-    QTest::mouseClick(w.btnShare(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 240000)) << "the export never ended";
-    ASSERT_TRUE(ended.at(0).at(1).toBool());
+    const QString exported
+        = show.exportMovie(scratch.filePath(QStringLiteral("Exports")), QStringLiteral("Steps"));
+    ASSERT_FALSE(exported.isEmpty());
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-        {"-hide_banner", "-loglevel", "error", "-nostdin", "-i", ended.at(0).at(0).toString(), "-map", "0:a",
-            "-ac", "2", "-ar", QString::number(kRate), "-f", "f32le", "-"});
+        {"-hide_banner", "-loglevel", "error", "-nostdin", "-i", exported, "-map", "0:a", "-ac", "2", "-ar",
+            QString::number(kRate), "-f", "f32le", "-"});
     ASSERT_TRUE(ffmpeg.waitForFinished(120000));
     const std::vector<float> sound = leftChannel(ffmpeg.readAllStandardOutput());
     const double start = clip->itemStartTime_();

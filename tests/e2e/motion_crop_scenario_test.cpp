@@ -291,22 +291,8 @@ TEST_F(MotionCropScenario, AMotionAndACropReachTheMovieAndComeBackWithTheProject
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window().editCoordinator().isEditing(); }, 5000));
 
     // --- the movie ---
-    auto* exporting = window().findChild<MainWndExport*>();
-    ASSERT_TRUE(exporting);
-    ExportCoordinator& coordinator = exporting->coordinator();
-    const QString folder = scratch.filePath("Exports");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QSignalSpy ended(&coordinator, &ExportCoordinator::exportEnded);
-    QTest::mouseClick(window().btnExport(), Qt::LeftButton);
-    QTest::mouseClick(coordinator.exportMenu().tileWithTitle(QStringLiteral("Movie...")), Qt::LeftButton);
-    ExportWndController& exportWindow = coordinator.exportWindow();
-    show.chooser.directoryAnswers = {folder};
-    exportWindow.changePath();
-    exportWindow.edtVideoName()->setText(QStringLiteral("Quarters"));
-    QTest::mouseClick(exportWindow.btnShare(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 240000)) << "the export never ended";
-    ASSERT_TRUE(ended.at(0).at(1).toBool());
-    const QString movie = QDir(folder).filePath(QStringLiteral("Quarters.mov"));
+    const QString movie = show.exportMovie(scratch.filePath("Exports"), QStringLiteral("Quarters"));
+    ASSERT_FALSE(movie.isEmpty());
 
     // The motion clip's last frame is the top-right colour.
     const QImage clipEnd

@@ -105,31 +105,7 @@ protected:
         ASSERT_EQ(host().enumEditType(), ItemEditTypePhoto);
     }
 
-    QString exportMovie()
-    {
-        auto* exporting = window().findChild<MainWndExport*>();
-        EXPECT_TRUE(exporting);
-        if (!exporting) {
-            return {};
-        }
-        ExportCoordinator& coordinator = exporting->coordinator();
-        const QString folder = scratch.filePath("Exports");
-        QDir().mkpath(folder);
-        QSignalSpy ended(&coordinator, &ExportCoordinator::exportEnded);
-        QTest::mouseClick(window().btnExport(), Qt::LeftButton);
-        QTest::mouseClick(coordinator.exportMenu().tileWithTitle(QStringLiteral("Movie...")), Qt::LeftButton);
-        ExportWndController& w = coordinator.exportWindow();
-        show.chooser.directoryAnswers = {folder};
-        w.changePath();
-        w.edtVideoName()->setText(QStringLiteral("Panels"));
-        QTest::mouseClick(w.btnShare(), Qt::LeftButton);
-        EXPECT_TRUE(coordinator.isExporting()) << show.asker.lastMessage().toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 240000)) << "the export never ended";
-        if (ended.count() != 1 || !ended.at(0).at(1).toBool()) {
-            return {};
-        }
-        return ended.at(0).at(0).toString();
-    }
+    QString exportMovie() { return show.exportMovie(scratch.filePath("Exports"), QStringLiteral("Panels")); }
 
     QTemporaryDir scratch;
     mutable fmtest::ShowWindow show {scratch.path()};

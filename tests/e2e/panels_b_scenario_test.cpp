@@ -152,24 +152,11 @@ TEST_F(FilterMaskScenario, AGreyRightHalfFromTheFilterAndMaskPanels)
     EXPECT_TRUE(isGrey(preview.right)) << "preview, right half";
 
     // The movie.
-    auto* exporting = window().findChild<MainWndExport*>();
-    ASSERT_TRUE(exporting);
-    ExportCoordinator& coordinator = exporting->coordinator();
-    const QString folder = scratch.filePath("Exports");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QSignalSpy ended(&coordinator, &ExportCoordinator::exportEnded);
-    QTest::mouseClick(window().btnExport(), Qt::LeftButton);
-    QTest::mouseClick(coordinator.exportMenu().tileWithTitle(QStringLiteral("Movie...")), Qt::LeftButton);
-    ExportWndController& exportWindow = coordinator.exportWindow();
-    show.chooser.directoryAnswers = {folder};
-    exportWindow.changePath();
-    exportWindow.edtVideoName()->setText(QStringLiteral("Masked"));
-    QTest::mouseClick(exportWindow.btnShare(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 240000)) << "the export never ended";
-    ASSERT_TRUE(ended.at(0).at(1).toBool());
+    const QString exported = show.exportMovie(scratch.filePath("Exports"), QStringLiteral("Masked"));
+    ASSERT_FALSE(exported.isEmpty());
     const QString still = scratch.filePath("still.png");
-    ASSERT_TRUE(fmtest::ffmpegMakes({"-ss", QString::number(afterTransition(clip)), "-i",
-        QDir(folder).filePath(QStringLiteral("Masked.mov")), "-frames:v", "1", still}));
+    ASSERT_TRUE(fmtest::ffmpegMakes(
+        {"-ss", QString::number(afterTransition(clip)), "-i", exported, "-frames:v", "1", still}));
     QImage frame(still);
     ASSERT_FALSE(frame.isNull());
     EXPECT_EQ(frame.size(), QSize(1280, 720));

@@ -11,20 +11,28 @@
 #include "support/widgets/ui_fakes.h"
 
 #include "Fenmoor/Media/ProjectStore.h"
+#include "Fenmoor/Shell/ExportCoordinator.h"
 #include "Fenmoor/Shell/TimelinePorts.h"
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
+#include "Fenmoor/Source/ExportController/ExportMenuViewController.h"
+#include "Fenmoor/Source/ExportController/ExportWndController.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Source/WndController/AppDelegate.h"
 #include "Fenmoor/Source/WndController/MainWnd/ImportProgressWndController.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
+#include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
 #include "Fenmoor/Source/WndController/MainWnd/PlayShowWidget.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -284,6 +292,58 @@ public:
             return said("no frame at " + QString::number(seconds) + " s");
         }
         return true;
+    }
+
+    // A movie export as a person starts it: Export, "Movie...", the folder chosen, the
+    // name typed, Share. True when the export runs.
+    bool startMovieExport(const QString& folder, const QString& name)
+    {
+        auto* exporting = window().findChild<MainWndExport*>();
+        if (!exporting) {
+            return said("the window has no export");
+        }
+        ExportCoordinator& coordinator = exporting->coordinator();
+        QTest::mouseClick(window().btnExport(), Qt::LeftButton);
+        if (!coordinator.exportMenu().isVisible()) {
+            return said("the export menu did not open");
+        }
+        QTest::mouseClick(coordinator.exportMenu().tileWithTitle(QStringLiteral("Movie...")), Qt::LeftButton);
+        ExportWndController& w = coordinator.exportWindow();
+        if (!w.isVisible()) {
+            return said("the export window did not open");
+        }
+        chooser.directoryAnswers = {folder};
+        w.changePath();
+        w.edtVideoName()->setText(name);
+        QTest::mouseClick(w.btnShare(), Qt::LeftButton);
+        if (!coordinator.isExporting()) {
+            return said("the export did not start: " + asker.lastMessage());
+        }
+        return true;
+    }
+
+    // The same, waited for: the movie's path when the export ended well, empty otherwise.
+    QString exportMovie(const QString& folder, const QString& name, int timeoutMs = 240000)
+    {
+        QDir().mkpath(folder);
+        auto* exporting = window().findChild<MainWndExport*>();
+        if (!exporting) {
+            said("the window has no export");
+            return {};
+        }
+        QSignalSpy ended(&exporting->coordinator(), &ExportCoordinator::exportEnded);
+        if (!startMovieExport(folder, name)) {
+            return {};
+        }
+        if (!spinUntil([&] { return ended.count() == 1; }, timeoutMs)) {
+            said("the export never ended");
+            return {};
+        }
+        if (!ended.at(0).at(1).toBool()) {
+            said("the export failed: " + asker.lastMessage());
+            return {};
+        }
+        return ended.at(0).at(0).toString();
     }
 
 private:
