@@ -161,7 +161,8 @@ TEST(MotionItem, ArchiveReadingDropsOnlyTheTemplateExtensionAndMissingKeysReadZe
         a.encodeDouble("MI_WholeDuration", kNaN);
         a.encodeDouble("MI_UIDuration", 4);
     });
-    EXPECT_DOUBLE_EQ(damaged->dDuration(), 0);
+    // A damaged duration reads as a new item's, not as 0: a show would shrink unseen.
+    EXPECT_DOUBLE_EQ(damaged->dDuration(), 5);
     EXPECT_DOUBLE_EQ(damaged->dUIDuration(), 4);
 }
 

@@ -1,5 +1,6 @@
 #include "Fenmoor/Media/ProjectInfoItem.h"
 
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
@@ -93,10 +94,16 @@ void ProjectInfoItem::initWithCoder(fm::KeyedUnarchiver& coder)
     strProjectCreationDate_ = coder.decodeString(kCreationDate);
     strProjectModificationDate_ = coder.decodeString(kModificationDate);
     strProjectName_ = coder.decodeString(kName);
+    namespace bounds = fm::bounds;
+    // Shown in the list only, as a whole 64-bit number.
     iProjectLength_ = coder.decodeInt(kLength);
     const double width = coder.decodeDouble(kResolutionWidth);
     const double height = coder.decodeDouble(kResolutionHeight);
-    szProjectResolution_ = usable(width) && usable(height) ? QSizeF(width, height) : defaultResolution();
+    // Within what the output-size window offers: every frame of preview and export is
+    // made at this size.
+    szProjectResolution_ = usable(width) && usable(height) ? bounds::outputSize(QSizeF(width, height),
+                               defaultResolution(), QStringLiteral("PI_ProjectResolution"))
+                                                           : defaultResolution();
     previewPng_ = coder.decodeData(kPreviewImage);
     previewImage_ = QImage();
     previewDecoded_ = previewPng_.isEmpty();

@@ -11,7 +11,9 @@
 // date with the current time, in memory as well as in the archive. Reading an archive
 // starts from a blank record: a missing string stays empty, a missing length reads 0 and
 // a missing flag NO. A missing, non-positive or non-finite output size reads 1280 x 720
-// and a missing or unusable zoom 1.0, since both feed divisions downstream. The preview
+// and a missing or unusable zoom 1.0, since both feed divisions downstream; any other
+// output size is held to what the output-size window offers (even sides, 30 to 3000,
+// fm::bounds). The preview
 // picture is kept as the PNG bytes of the archive and decoded on first use, so listing
 // hundreds of projects decodes no pictures.
 //

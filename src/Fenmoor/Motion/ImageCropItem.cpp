@@ -1,6 +1,7 @@
 #include "Fenmoor/Motion/ImageCropItem.h"
 
 #include "Fenmoor/Timeline/Common/ModelCoding.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 
 #include <cmath>
 
@@ -60,11 +61,11 @@ void ImageCropItem::encodeWithCoder(fm::KeyedArchiver& coder) const
 
 void ImageCropItem::initWithCoder(fm::KeyedUnarchiver& coder)
 {
-    using model_coding::decodeFinite;
-    enumRotationDegree_ = model_coding::decodeUInt32(coder, kRotation);
-    dCenterXRatio_ = decodeFinite(coder, kCenterX);
-    dCenterYRatio_ = decodeFinite(coder, kCenterY);
-    dWidthRatio_ = decodeFinite(coder, kWidth);
-    dHeightRatio_ = decodeFinite(coder, kHeight);
+    namespace bounds = fm::bounds;
+    enumRotationDegree_ = bounds::quarterTurns(model_coding::decodeUInt32(coder, kRotation), kRotation);
+    dCenterXRatio_ = bounds::decode(coder, kCenterX, bounds::kFraction, 0.0, 0.5);
+    dCenterYRatio_ = bounds::decode(coder, kCenterY, bounds::kFraction, 0.0, 0.5);
+    dWidthRatio_ = bounds::decode(coder, kWidth, bounds::kCropSide, 0.0, 1.0);
+    dHeightRatio_ = bounds::decode(coder, kHeight, bounds::kCropSide, 0.0, 1.0);
     bIsFreeCroped_ = coder.decodeBool(kFreeCrop);
 }

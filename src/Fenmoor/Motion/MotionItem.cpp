@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Timeline/Common/ModelCoding.h"
 #include "Fenmoor/Timeline/Common/ShellServices.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
@@ -135,16 +136,24 @@ void MotionItem::encodeWithCoder(fm::KeyedArchiver& coder) const
 
 void MotionItem::initWithCoder(fm::KeyedUnarchiver& coder)
 {
-    using model_coding::decodeFinite;
+    namespace bounds = fm::bounds;
+    // A damaged number gives the value of a new item, not 0: a show of NaN-long clips
+    // would otherwise shrink to nothing without a word.
+    const auto duration = [&coder](const QString& key, double fallback) {
+        return bounds::decode(coder, key, bounds::kDuration, 0.0, fallback);
+    };
+    const auto span = [&coder](const QString& key, double fallback) {
+        return bounds::decode(coder, key, bounds::kSpan, 0.0, fallback);
+    };
     enumMotionType_ = model_coding::decodeUInt32(coder, kMotionType);
     strMotionName_.set(motionNameWithoutTemplateExtension(coder.decodeString(kMotionName)));
-    dMaxDuration_ = decodeFinite(coder, kMaximumDuration);
-    dDuartion_ = decodeFinite(coder, kWholeDuration);
-    dFadeInDuration_ = decodeFinite(coder, kFadeInDuration);
-    dFadeOutDuration_ = decodeFinite(coder, kFadeOutDuration);
-    dMotionEndAt_ = decodeFinite(coder, kFadeOutEndAt);
-    dUIDuration_ = decodeFinite(coder, kUIDuration);
-    dUIFadeInDuration_ = decodeFinite(coder, kUIFadeInDuration);
-    dUIFadeOutDuration_ = decodeFinite(coder, kUIFadeOutDuration);
-    dUIMotionEndAt_ = decodeFinite(coder, kUIMotionEndAt);
+    dMaxDuration_ = duration(kMaximumDuration, 20.0);
+    dDuartion_ = duration(kWholeDuration, 5.0);
+    dFadeInDuration_ = span(kFadeInDuration, 1.0);
+    dFadeOutDuration_ = span(kFadeOutDuration, 1.0);
+    dMotionEndAt_ = span(kFadeOutEndAt, 5.0);
+    dUIDuration_ = duration(kUIDuration, 5.0);
+    dUIFadeInDuration_ = span(kUIFadeInDuration, 1.0);
+    dUIFadeOutDuration_ = span(kUIFadeOutDuration, 1.0);
+    dUIMotionEndAt_ = span(kUIMotionEndAt, 5.0);
 }

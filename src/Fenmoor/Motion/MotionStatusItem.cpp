@@ -1,6 +1,7 @@
 #include "Fenmoor/Motion/MotionStatusItem.h"
 
 #include "Fenmoor/Timeline/Common/ModelCoding.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 
 #include <cmath>
 
@@ -83,16 +84,19 @@ void MotionStatusItem::encodeWithCoder(fm::KeyedArchiver& coder) const
 
 void MotionStatusItem::initWithCoder(fm::KeyedUnarchiver& coder)
 {
-    using model_coding::decodeFinite;
+    namespace bounds = fm::bounds;
+    const auto zoom
+        = [&coder](const QString& key) { return bounds::decode(coder, key, bounds::kZoom, 0.0, 1.0); };
+    const auto centre
+        = [&coder](const QString& key) { return bounds::decode(coder, key, bounds::kCentre, 0.0, 0.0); };
     // Layouts before version 1 kept the end zoom under the start key and the other way
     // round; x and y were always in place.
     const bool swapped = coder.decodeInt(kVersion) != kCurrentVersion;
-    const double startZoom = decodeFinite(coder, swapped ? kEndZoom : kStartZoom);
-    const double endZoom = decodeFinite(coder, swapped ? kStartZoom : kEndZoom);
-    sMotionStatusStart_.set(
-        _MotionStatus_ {decodeFinite(coder, kStartX), decodeFinite(coder, kStartY), startZoom});
-    sMotionStatusEnd_.set(_MotionStatus_ {decodeFinite(coder, kEndX), decodeFinite(coder, kEndY), endZoom});
-    enumRotationDegree_ = model_coding::decodeUInt32(coder, kRotation);
+    const double startZoom = zoom(swapped ? kEndZoom : kStartZoom);
+    const double endZoom = zoom(swapped ? kStartZoom : kEndZoom);
+    sMotionStatusStart_.set(_MotionStatus_ {centre(kStartX), centre(kStartY), startZoom});
+    sMotionStatusEnd_.set(_MotionStatus_ {centre(kEndX), centre(kEndY), endZoom});
+    enumRotationDegree_ = bounds::quarterTurns(model_coding::decodeUInt32(coder, kRotation), kRotation);
     bSmall_ = coder.decodeBool(kSmall, true);
     iVersion_ = kCurrentVersion;
 }

@@ -1,6 +1,7 @@
 #include "Fenmoor/Timeline/Edit/SlideshowItem.h"
 
 #include "Fenmoor/Timeline/Common/ModelCoding.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 
 namespace {
 
@@ -65,14 +66,16 @@ void SlideshowItem::encodeWithCoder(fm::KeyedArchiver& coder) const
 void SlideshowItem::initWithCoder(fm::KeyedUnarchiver& coder)
 {
     using model_coding::decodeFinite;
+    namespace bounds = fm::bounds;
     strSlideshowName_.set(coder.decodeString(kSlideName));
     strValidIndexsName_.set(coder.decodeString(kIndexName));
-    dDuartion_ = decodeFinite(coder, kSlideDuration);
-    dStandardDuration_ = decodeFinite(coder, kBestDuration);
-    dMaxDuration_ = decodeFinite(coder, kMaxDuration);
-    dFirstRatio_ = decodeFinite(coder, kFirstRatio);
-    dLastRatio_ = decodeFinite(coder, kLastRatio);
-    dVideoStartRatio_ = decodeFinite(coder, kVideoStartRatio);
+    // The slot lengths divide one another (the slot's share of the template's own).
+    dDuartion_ = bounds::decode(coder, kSlideDuration, bounds::kDuration, 0.0, 5.0);
+    dStandardDuration_ = bounds::decode(coder, kBestDuration, bounds::kDuration, 0.0, 5.0);
+    dMaxDuration_ = bounds::decode(coder, kMaxDuration, bounds::kDuration, 0.0, 20.0);
+    dFirstRatio_ = bounds::decode(coder, kFirstRatio, bounds::kSlotFactor, 0.0, 1.0);
+    dLastRatio_ = bounds::decode(coder, kLastRatio, bounds::kSlotFactor, 0.0, 1.0);
+    dVideoStartRatio_ = bounds::decode(coder, kVideoStartRatio, bounds::kFraction, 0.0, 0.5);
     bBorderEnable_ = coder.decodeBool(kBorderEnable, false);
     clBorderColor_.set(model_coding::decodeColorOr(coder, kBorderColor, Qt::white));
     dBorderRatio_ = decodeFinite(coder, kBorderRatio, 1.0);

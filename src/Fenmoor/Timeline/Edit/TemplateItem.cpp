@@ -1,6 +1,7 @@
 #include "Fenmoor/Timeline/Edit/TemplateItem.h"
 
 #include "Fenmoor/Timeline/Common/ModelCoding.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 
 namespace {
 const QString kTemplateName = QStringLiteral("TI_TemplateName");
@@ -34,9 +35,9 @@ void TemplateItem::encodeWithCoder(fm::KeyedArchiver& coder) const
 
 void TemplateItem::initWithCoder(fm::KeyedUnarchiver& coder)
 {
-    using model_coding::decodeFinite;
+    namespace bounds = fm::bounds;
     strTemplateName_.set(coder.decodeString(kTemplateName));
-    dDuration_ = decodeFinite(coder, kDuration);
-    dMoveInDuration_ = decodeFinite(coder, kMoveIn);
-    dMoveOutDuration_ = decodeFinite(coder, kMoveOut);
+    dDuration_ = bounds::decode(coder, kDuration, bounds::kSpan, 0.0, 0.0);
+    dMoveInDuration_ = bounds::decode(coder, kMoveIn, bounds::kSpan, 0.0, 0.0);
+    dMoveOutDuration_ = bounds::decode(coder, kMoveOut, bounds::kSpan, 0.0, 0.0);
 }

@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Timeline/Common/ApplyToAll.h"
 #include "Fenmoor/Timeline/Common/ModelCoding.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 
 namespace {
 const QString kName = QStringLiteral("TI_TransitionName");
@@ -58,6 +59,6 @@ void TransitionItem::encodeWithCoder(fm::KeyedArchiver& coder) const
 void TransitionItem::initWithCoder(fm::KeyedUnarchiver& coder)
 {
     strTransitionName_.set(coder.decodeString(kName));
-    dDuration_ = model_coding::decodeFinite(coder, kDuration);
+    dDuration_ = fm::bounds::decode(coder, kDuration, fm::bounds::kSpan, 0.0, 0.0);
     bBeUsed_ = coder.decodeBool(kBeUsed);
 }

@@ -5,6 +5,7 @@
 #include "Fenmoor/Source/Control/DragPayload.h"
 #include "Fenmoor/Source/Control/ToolControl.h"
 #include "Fenmoor/Timeline/Common/ClipSaveContext.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/SharedState.h"
@@ -182,13 +183,16 @@ void MusicItemView::initWithCoder(fm::KeyedUnarchiver& coder)
     // leaves the clip without a file.
     const QString name = ClipSaveContext::plainFileName(coder.decodeString(kAudioName));
     audioPath_.set(ClipSaveContext::pathInFolder(fm::SharedState::instance().g_ProjectPath.get(), name));
-    setTrimStart_(finiteOr(coder.decodeDouble(kTrimStartTime), 0.0f));
-    setTrimEnd_(finiteOr(coder.decodeDouble(kTrimEndTime), 0.0f));
-    setFadeInTime_(finiteOr(coder.decodeDouble(kFadeInTime), 0.0f));
-    setFadeOutTime_(finiteOr(coder.decodeDouble(kFadeOutTime), 0.0f));
+    const auto span = [&coder](const QString& key) {
+        return static_cast<float>(fm::bounds::decode(coder, key, fm::bounds::kSpan, 0.0, 0.0));
+    };
+    setTrimStart_(span(kTrimStartTime));
+    setTrimEnd_(span(kTrimEndTime));
+    setFadeInTime_(span(kFadeInTime));
+    setFadeOutTime_(span(kFadeOutTime));
     setVolumeValue(finiteOr(coder.decodeDouble(kVolumeValue, 1.0), 1.0f));
-    setItemStartTime_(finiteOr(coder.decodeDouble(kItemStartTime), 0.0f));
-    setItemEndTime_(finiteOr(coder.decodeDouble(kItemEndTime), 0.0f));
+    setItemStartTime_(span(kItemStartTime));
+    setItemEndTime_(span(kItemEndTime));
     isRecordViewControl_.store(coder.decodeBool(kIsRecordViewControl));
     setIsChoose_(false);
 }

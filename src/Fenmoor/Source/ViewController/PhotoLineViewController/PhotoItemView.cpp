@@ -11,6 +11,7 @@
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/SharedState.h"
@@ -328,8 +329,8 @@ void PhotoItemView::initWithCoder(fm::KeyedUnarchiver& coder)
     }
     const qint64 tiles = coder.decodeInt(kShowImageCountKey);
     tileCount_ = tiles < 0 || tiles > 100000 ? 0 : static_cast<int32_t>(tiles);
-    const double length = coder.decodeDouble(kVideoLengthKey);
-    setVideoLength(std::isfinite(length) && length > 0 ? static_cast<float>(length) : 0.0f);
+    setVideoLength(
+        static_cast<float>(fm::bounds::decode(coder, kVideoLengthKey, fm::bounds::kSpan, 0.0, 0.0)));
     single_ = coder.decodeBool(kIsSinglePhotoKey, true);
     isVideoItem_ = coder.decodeBool(kIsVideoItemKey);
     accepting_ = false;

@@ -1,6 +1,7 @@
 #include "TextItemView.h"
 
 #include "Fenmoor/Source/Control/DragPayload.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
@@ -11,11 +12,6 @@ namespace {
 const QString kTextItemData = QStringLiteral("TextItemData");
 const QString kTextItemStartTime = QStringLiteral("TextItemStartTime");
 const QString kTextItemEndTime = QStringLiteral("TextItemEndTime");
-
-float finiteTime(double value)
-{
-    return std::isfinite(value) && std::abs(value) < 1e9 ? static_cast<float>(value) : 0.0f;
-}
 
 } // namespace
 
@@ -132,8 +128,11 @@ void TextItemView::initWithCoder(fm::KeyedUnarchiver& coder)
     decodeFrame(coder);
     textLineItem_.set(coder.decodeObjectOf<TextLineItem>(kTextItemData));
     // Stored as they were: the item's duration came with it.
-    startTime_v.store(finiteTime(coder.decodeDouble(kTextItemStartTime)));
-    endTime_v.store(finiteTime(coder.decodeDouble(kTextItemEndTime)));
+    const auto time = [&coder](const QString& key) {
+        return static_cast<float>(fm::bounds::decode(coder, key, fm::bounds::kSpan, 0.0, 0.0));
+    };
+    startTime_v.store(time(kTextItemStartTime));
+    endTime_v.store(time(kTextItemEndTime));
     accept_ = false;
     setIsChoose_(false);
 }

@@ -1,0 +1,89 @@
+#pragma once
+// ValueBounds: the one set of rules every number a project brings in is held to where it
+// is read, so that a damaged or foreign file cannot ask the renderers, the timeline or the
+// export for what this program never makes (a zoom of 1000, a 1e9 x 1e9 frame, a
+// duration of 1e9 s or NaN).
+//
+//   - finite, and a number: NaN, an infinity or another type in a number's place gives
+//     the reader's fallback (the class's own default);
+//   - within the range of its kind (below): durations 0.1 s to 24 h, spans (fades, trims,
+//     times on the timeline) 0 to 24 h, zooms and pan centres and crop fractions within
+//     what the editors make, output sizes even and 30 to 3000 a side as the output-size
+//     window offers them, counts within what an archive can hold.
+//
+// Every range holds every value a saved project of this program can hold, so a project
+// reads back exactly as it was saved. A value brought back is logged with its key, and
+// noted for whoever collects the notes on the reading thread (BoundsNotes), so that an
+// opening can tell the person that their project was read with changes.
+//
+// Threads: any; the notes are per thread.
+
+#include "platform/foundation/KeyedUnarchiver.h"
+
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+namespace fm::bounds {
+
+struct Range {
+    double lo;
+    double hi;
+};
+
+// The longest show (and so the longest clip, text or piece of sound): 24 hours.
+inline constexpr double kLongest = 24.0 * 60.0 * 60.0;
+// A clip's, slot's or text's length on the timeline.
+inline constexpr Range kDuration {0.1, kLongest};
+// Fades, ease spans, trims and times measured on the timeline or in a file.
+inline constexpr Range kSpan {0.0, kLongest};
+// A pan-and-zoom state's zoom: the motion frame view makes frames of at least 12 points
+// in a view of some hundreds, and the renderer takes nothing below 0.01.
+inline constexpr Range kZoom {0.01, 100.0};
+// A pan-and-zoom centre, in half-sides of the picture (frames may leave the view).
+inline constexpr Range kCentre {-100.0, 100.0};
+// A crop's centre, as a fraction of the picture.
+inline constexpr Range kFraction {0.0, 1.0};
+// A crop's width or height, as a fraction of the picture.
+inline constexpr Range kCropSide {0.001, 1.0};
+// A slideshow template's slot factors (first, last, video start).
+inline constexpr Range kSlotFactor {0.0, 100.0};
+// A side of the output frame (the output-size window's limits).
+inline constexpr int kSmallestSide = 30;
+inline constexpr int kLargestSide = 3000;
+
+// `value` held to the range; `fallback` when it is not a finite number. `what` names the
+// value in the log line when it was brought back.
+double within(double value, Range range, double fallback, const QString& what);
+
+// A number read from the archive and held to the range: a missing key gives `missing` as
+// it is (the value the stored form gives a missing key; this program writes every key),
+// a value that is not a finite number gives `fallback`.
+double decode(fm::KeyedUnarchiver& coder, const QString& key, Range range, double missing, double fallback);
+
+// A rotation in quarter turns, 0 to 3 (a turn is taken modulo 4).
+int quarterTurns(int turns, const QString& what);
+
+// An output size as the output-size window offers them: each side rounded down to even
+// and held to 30..3000; a side that is not a finite number gives the fallback's.
+QSizeF outputSize(const QSizeF& size, const QSizeF& fallback, const QString& what);
+
+// Collects, while it lives, what was brought back on this thread (nested: the innermost
+// collects). Used around the reading of one project.
+class BoundsNotes {
+public:
+    BoundsNotes();
+    ~BoundsNotes();
+    BoundsNotes(const BoundsNotes&) = delete;
+    BoundsNotes& operator=(const BoundsNotes&) = delete;
+
+    // One line a value: "KEY: VALUE → NEW".
+    const QStringList& notes() const { return notes_; }
+    static void note(const QString& line);
+
+private:
+    QStringList notes_;
+    BoundsNotes* outer_;
+};
+
+} // namespace fm::bounds

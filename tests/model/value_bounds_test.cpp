@@ -1,0 +1,147 @@
+// The bounds a damaged project's numbers are held to where the models read them: a value
+// no editor makes is brought back (and noted), a damaged one takes the item's default,
+// and the values the program itself writes read back unchanged.
+#include "model/model_archive_support.h"
+
+#include "Fenmoor/Motion/ImageCropItem.h"
+#include "Fenmoor/Motion/MotionItem.h"
+#include "Fenmoor/Motion/MotionStatusItem.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
+#include "Fenmoor/Timeline/Edit/SlideshowItem.h"
+#include "Fenmoor/Timeline/Edit/TransitionItem.h"
+
+#include <functional>
+#include <limits>
+
+using modeltest::readFromKeys;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// One stored value of one key, read by its class: what the reader made of it.
+using Reader = std::function<double(const std::function<void(fm::KeyedArchiver&)>&)>;
+
+template <class T> Reader readerOf(std::function<double(const T&)> field)
+{
+    return [field](const std::function<void(fm::KeyedArchiver&)>& write) {
+        return field(*readFromKeys<T>(write));
+    };
+}
+
+struct Case {
+    const char* key;
+    Reader read;
+    QVariant stored; // a double, or a string in a number's place
+    double expected;
+    bool noted; // whether the reading notes a value brought back
+};
+
+void store(fm::KeyedArchiver& a, const char* key, const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString) {
+        a.encodeString(QString::fromLatin1(key), value.toString());
+    } else {
+        a.encodeDouble(QString::fromLatin1(key), value.toDouble());
+    }
+}
+
+} // namespace
+
+TEST(ValueBounds, ModelsHoldWhatTheyReadToWhatTheEditorsMake)
+{
+    const Reader duration = readerOf<MotionItem>([](const MotionItem& m) { return m.dDuration(); });
+    const Reader fadeIn = readerOf<MotionItem>([](const MotionItem& m) { return m.dFadeInDuration(); });
+    const Reader startZoom = readerOf<MotionStatusItem>(
+        [](const MotionStatusItem& s) { return s.sMotionStatusStart().dZoomRatio; });
+    const Reader startX = readerOf<MotionStatusItem>(
+        [](const MotionStatusItem& s) { return s.sMotionStatusStart().dXRatio; });
+    const Reader cropWidth = readerOf<ImageCropItem>([](const ImageCropItem& c) { return c.dWidthRatio(); });
+    const Reader cropCentre
+        = readerOf<ImageCropItem>([](const ImageCropItem& c) { return c.dCenterXRatio(); });
+    const Reader slot = readerOf<SlideshowItem>([](const SlideshowItem& s) { return s.dStandardDuration(); });
+    const Reader transition = readerOf<TransitionItem>([](const TransitionItem& t) { return t.dDuration(); });
+
+    const Case cases[] = {
+        // Values this program writes stay as they are.
+        {"MI_WholeDuration", duration, 7.25, 7.25, false},
+        {"MI_WholeDuration", duration, 86400.0, 86400.0, false},
+        {"MI_FadeInDuration", fadeIn, 0.0, 0.0, false},
+        {"MSI_StartWidthRatio", startZoom, 0.93, 0.93, false},
+        {"MSI_StartXRatio", startX, -1.95, -1.95, false},
+        {"ICI_WidthRatio", cropWidth, 0.4, 0.4, false},
+        {"SI_BestDuration", slot, 21.6, 21.6, false},
+        {"TI_Duration", transition, 0.0, 0.0, false},
+        // Beyond the range: the nearest end.
+        {"MI_WholeDuration", duration, 1e9, fm::bounds::kLongest, true},
+        {"MI_WholeDuration", duration, 0.0, 0.1, true},
+        {"MI_WholeDuration", duration, -1.0, 0.1, true},
+        {"MI_FadeInDuration", fadeIn, -3.0, 0.0, true},
+        {"MSI_StartWidthRatio", startZoom, 1000.0, 100.0, true},
+        {"MSI_StartWidthRatio", startZoom, 0.0, 0.01, true},
+        {"MSI_StartXRatio", startX, 1e12, 100.0, true},
+        {"ICI_WidthRatio", cropWidth, 5.0, 1.0, true},
+        {"ICI_CenterXRatio", cropCentre, -2.0, 0.0, true},
+        {"SI_BestDuration", slot, 0.0, 0.1, true},
+        {"TI_Duration", transition, 1e12, fm::bounds::kLongest, true},
+        // Not a number: the value of a new item.
+        {"MI_WholeDuration", duration, kNaN, 5.0, true},
+        {"MI_WholeDuration", duration, QStringLiteral("nan"), 5.0, true},
+        {"MI_FadeInDuration", fadeIn, kInf, 1.0, true},
+        {"MSI_StartWidthRatio", startZoom, -kInf, 1.0, true},
+        {"MSI_StartWidthRatio", startZoom, QStringLiteral("1000"), 1.0, true},
+        {"ICI_WidthRatio", cropWidth, kNaN, 1.0, true},
+        {"SI_BestDuration", slot, kNaN, 5.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.stored.toString().toStdString());
+        fm::bounds::BoundsNotes notes;
+        const double read = c.read([&](fm::KeyedArchiver& a) {
+            // The version key keeps the zooms under their own keys.
+            a.encodeInt(QStringLiteral("MSI_Version"), 1);
+            store(a, c.key, c.stored);
+        });
+        EXPECT_DOUBLE_EQ(read, c.expected);
+        EXPECT_EQ(notes.notes().filter(QString::fromLatin1(c.key)).size(), c.noted ? 1 : 0)
+            << notes.notes().join(u'\n').toStdString();
+    }
+}
+
+TEST(ValueBounds, OutputSizesAreEvenAndWithinTheWindowsLimits)
+{
+    const QSizeF fallback(1280, 720);
+    const std::pair<QSizeF, QSizeF> cases[] = {
+        {{1280, 720}, {1280, 720}},
+        {{1920, 1080}, {1920, 1080}},
+        {{32, 3000}, {32, 3000}},
+        {{1281, 721}, {1280, 720}},
+        {{1e9, 1e9}, {3000, 3000}},
+        {{20000, 20000}, {3000, 3000}},
+        {{1, 2}, {30, 30}},
+        {{-640, 480}, {30, 480}},
+        {{kNaN, 480}, {1280, 480}},
+        {{640, kInf}, {640, 720}},
+    };
+    for (const auto& [size, expected] : cases) {
+        fm::bounds::BoundsNotes notes;
+        EXPECT_EQ(fm::bounds::outputSize(size, fallback, QStringLiteral("size")), expected)
+            << size.width() << " x " << size.height();
+        EXPECT_EQ(notes.notes().size(), size == expected ? 0 : 1);
+    }
+}
+
+TEST(ValueBounds, QuarterTurnsAndNestedNotes)
+{
+    fm::bounds::BoundsNotes outer;
+    EXPECT_EQ(fm::bounds::quarterTurns(3, QStringLiteral("turns")), 3);
+    {
+        fm::bounds::BoundsNotes inner;
+        EXPECT_EQ(fm::bounds::quarterTurns(7, QStringLiteral("turns")), 3);
+        EXPECT_EQ(fm::bounds::quarterTurns(-1, QStringLiteral("turns")), 3);
+        EXPECT_EQ(inner.notes().size(), 2);
+    }
+    EXPECT_TRUE(outer.notes().isEmpty());
+    EXPECT_EQ(fm::bounds::quarterTurns(1 << 30, QStringLiteral("turns")), 0);
+    EXPECT_EQ(outer.notes().size(), 1);
+}
