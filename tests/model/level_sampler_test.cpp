@@ -338,4 +338,32 @@ TEST(LevelResampler, ChannelsResizedTogetherEqualThemResizedOneAfterAnother)
     }
 }
 
+// Reductions far past what a filter of the scaler spans (a damaged project's zoom of a
+// hundredth, a picture many times the output): a picture of the size asked for, its
+// colour the picture's average, never a crash in the scaler.
+TEST(LevelResampler, ExtremeReductionsGiveThePicturesAverage)
+{
+    const std::pair<QSize, QSize> cases[] = {
+        {{3200, 2400}, {100, 75}},
+        {{640, 480}, {20, 15}},
+        {{640, 480}, {7, 5}},
+        {{640, 480}, {1, 1}},
+        {{4000, 3000}, {3, 2}},
+        {{8000, 10}, {2, 1}},
+        {{3, 2000}, {1, 4}},
+    };
+    for (const auto& [from, to] : cases) {
+        SCOPED_TRACE(std::to_string(from.width()) + "x" + std::to_string(from.height()) + " to "
+            + std::to_string(to.width()) + "x" + std::to_string(to.height()));
+        QImage picture(from, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(qRgb(200, 40, 90));
+        const QImage resized = LevelResampler::resized(picture, to);
+        ASSERT_EQ(resized.size(), to);
+        const QRgb centre = resized.pixel(to.width() / 2, to.height() / 2);
+        EXPECT_NEAR(qRed(centre), 200, 2);
+        EXPECT_NEAR(qGreen(centre), 40, 2);
+        EXPECT_NEAR(qBlue(centre), 90, 2);
+    }
+}
+
 } // namespace

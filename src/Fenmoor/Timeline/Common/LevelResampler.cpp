@@ -111,6 +111,11 @@ void merge(const Planes& planes, bool opaque, QImage& image)
     });
 }
 
+// The most the scaler reduces a side in one pass. Its filter grows with the reduction,
+// and far past this (a damaged project's zoom of a hundredth: 640 x 480 to 7 x 5; a
+// picture 32 times the level) it read out of bounds; the rest is averaged by area first.
+constexpr int kMostReduction = 4;
+
 } // namespace
 
 QImage LevelResampler::resized(const QImage& picture, const QSize& size)
@@ -118,7 +123,16 @@ QImage LevelResampler::resized(const QImage& picture, const QSize& size)
     if (picture.isNull() || size.isEmpty()) {
         return {};
     }
-    const QImage source = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage source = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QSize reduced(
+        static_cast<int>(std::min<qint64>(source.width(), qint64(size.width()) * kMostReduction)),
+        static_cast<int>(std::min<qint64>(source.height(), qint64(size.height()) * kMostReduction)));
+    if (reduced != source.size()) {
+        source = source.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (source.isNull()) {
+            return {};
+        }
+    }
     if (source.size() == size) {
         return source;
     }
