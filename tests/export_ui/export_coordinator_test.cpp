@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace exporttest;
 
 namespace {
@@ -91,6 +93,24 @@ TEST_F(ExportRun, AnEmptyTimelineIsRefusedBeforeAnythingOpens)
     EXPECT_EQ(asker.lastMessage(), ExportCoordinator::kNullVideo);
     EXPECT_TRUE(host.calls.isEmpty());
     EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+}
+
+// A show of no length a movie can have (a damaged project's durations) is refused with
+// words about the show, before anything opens.
+TEST_F(ExportRun, AShowOfNoPositiveLengthIsRefusedWithWordsAboutTheShow)
+{
+    for (const double length : {-4.0, std::numeric_limits<double>::quiet_NaN(),
+             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(length);
+        asker.asked.clear();
+        host.length = length;
+        coordinator->exportMovie(nullptr);
+        ASSERT_EQ(asker.asked.size(), 1u);
+        EXPECT_EQ(asker.lastMessage(), ExportCoordinator::kNoShowLength);
+        EXPECT_TRUE(asker.asked.back().informative.contains(QStringLiteral("clips add up to")));
+        EXPECT_TRUE(host.calls.isEmpty());
+        EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+    }
 }
 
 TEST_F(ExportRun, MenuActionsSaveTheButtonStopsARecording)

@@ -146,6 +146,21 @@ TEST(AudioPieces, ClipsWithoutLengthGiveNothingAndNeverHang)
     EXPECT_EQ(pieces[0]->path, QStringLiteral("good"));
 }
 
+TEST(AudioPieces, NothingPastTheShowsEndAndNoEndlessLoop)
+{
+    // A clip of 1e9 s over a show of 22 s: the pieces end with the show.
+    const auto pieces = ExportAudioPieces::build({clip("music", 8, 0, 1e9)}, 22);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_DOUBLE_EQ(pieces[2]->start, 16);
+    EXPECT_DOUBLE_EQ(pieces[2]->mediaDuration, 6);
+    EXPECT_DOUBLE_EQ(pieces[2]->fadeOut, 3.0);
+    // A clip beyond the show's end gives nothing; without a show's end, a clip loops at
+    // most kMostPieces times.
+    EXPECT_TRUE(ExportAudioPieces::build({clip("late", 8, 30, 40)}, 22).empty());
+    EXPECT_EQ(ExportAudioPieces::build({clip("short loop", 0.5, 0, 1e9)}, 1e12).size(),
+        size_t(ExportAudioPieces::kMostPieces));
+}
+
 TEST(ExportWindowRules, DiscEstimateAndTVSystemOfTheLocale)
 {
     EXPECT_EQ(ExportWndLogic::discEstimate(600), 644245094);

@@ -23,6 +23,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <cmath>
 #include <utility>
 
 using fm::exporting::ExportTarget;
@@ -50,7 +51,7 @@ public:
     }
     MusicItems getMusicItemArrays() override
     {
-        return fm::exporting::ExportAudioPieces::build(host_.exportAudioClips());
+        return fm::exporting::ExportAudioPieces::build(host_.exportAudioClips(), length_.load());
     }
     QString clipAtTime(double seconds) override { return host_.clipAtTime(seconds); }
 
@@ -159,7 +160,12 @@ ProgressWndController& ExportCoordinator::progressWindow()
 
 bool ExportCoordinator::canExportvideo()
 {
-    if (services_.host->getVideoLength() <= kShortestTimeline) {
+    const double length = services_.host->getVideoLength();
+    if (!std::isfinite(length) || length < 0.0) {
+        services_.asker->alert(kNoShowLength, kNoShowLengthDetails.arg(length));
+        return false;
+    }
+    if (length <= kShortestTimeline) {
         services_.asker->alert(kNullVideo);
         return false;
     }

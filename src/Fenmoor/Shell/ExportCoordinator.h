@@ -95,6 +95,11 @@ public:
     static constexpr double kShortestTimeline = 0.1;
     static inline const QString kNullVideo
         = QStringLiteral("The export video is null, please load your photo or video.");
+    // A show whose clips add up to no positive length (a damaged project's durations).
+    static inline const QString kNoShowLength = QStringLiteral("The show cannot be exported.");
+    static inline const QString kNoShowLengthDetails
+        = QStringLiteral("Its clips add up to %1 seconds, which is no length a movie can have. Give the "
+                         "clips of the photo track their durations again, then export.");
     static inline const QString kCannotExport = QStringLiteral("The movie cannot be exported.");
     static inline const QString kMediaProblem = QStringLiteral(
         "These files are missing or cannot be read:\n%1\n\nReplace or remove their clips, then "

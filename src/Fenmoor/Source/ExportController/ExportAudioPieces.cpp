@@ -2,6 +2,8 @@
 
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <memory>
 
@@ -24,15 +26,21 @@ std::shared_ptr<TimelineOutputMusicItem> pieceOf(const ExportAudioClip& clip, do
 
 } // namespace
 
-TimelineConverterDelegate::MusicItems ExportAudioPieces::build(const std::vector<ExportAudioClip>& clips)
+TimelineConverterDelegate::MusicItems ExportAudioPieces::build(
+    const std::vector<ExportAudioClip>& clips, double showEnd)
 {
     TimelineConverterDelegate::MusicItems pieces;
     for (const ExportAudioClip& clip : clips) {
         const double loop = clip.trimEnd - clip.trimStart;
-        double remaining = clip.end - clip.start;
+        double remaining = std::min(clip.end, showEnd) - clip.start;
         // Written so that NaN fails too.
         if (!(loop >= kShortestPiece) || !(remaining >= kShortestPiece)) {
             continue;
+        }
+        if (remaining / loop > kMostPieces) {
+            qWarning("Export: a sound clip of %.0f s loops %.2f s of audio; only %d loops are kept",
+                remaining, loop, kMostPieces);
+            remaining = loop * kMostPieces;
         }
         std::shared_ptr<TimelineOutputMusicItem> last;
         double start = clip.start;

@@ -9,6 +9,8 @@
 // A clip whose trimmed audio or timeline length is not above 0 gives no piece (it would
 // loop for ever), and no piece under 0.09 s is made (the export leaves those out); when
 // a clip's last stretch is that short, the piece before it is the last and fades out.
+// Nothing is made past the end of the show (a damaged project's clip of 1e9 s looped its
+// music into billions of pieces), and no clip makes more than kMostPieces.
 //
 // Threads: any (plain values).
 
@@ -38,8 +40,12 @@ class ExportAudioPieces {
 public:
     static constexpr double kLastFadeOut = 3.0;
     static constexpr double kShortestPiece = 0.09;
+    // A day of the shortest loop the audio clip editor lets a person trim (1 s).
+    static constexpr int kMostPieces = 86400;
 
-    static TimelineConverterDelegate::MusicItems build(const std::vector<ExportAudioClip>& clips);
+    // The pieces of the clips up to `showEnd` seconds of the timeline.
+    static TimelineConverterDelegate::MusicItems build(
+        const std::vector<ExportAudioClip>& clips, double showEnd = 24.0 * 60.0 * 60.0);
     // The clips of music-type tracks (music, video sound, voice-over), track by track;
     // a null track gives none.
     static std::vector<ExportAudioClip> clipsOf(const std::vector<const IMusicLineViewController*>& tracks);
