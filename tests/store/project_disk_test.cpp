@@ -321,11 +321,22 @@ TEST(ProjectDiskList, OnlyReadableProjectFoldersAreListedNewestFirst)
     std::vector<ListedProject> listed;
     ASSERT_TRUE(ProjectDisk::listProjects(*ProjectFileSystem::real(), projects, &listed).ok);
     QStringList names;
+    QStringList damaged;
     for (const auto& p : listed) {
         names << p.name;
         EXPECT_EQ(p.record->strProjectCreationDate(), p.name);
+        if (p.record->isDamaged()) {
+            damaged << p.name;
+            // Listed under its folder's name, with the reason.
+            EXPECT_EQ(p.record->strProjectName(), p.name);
+            EXPECT_FALSE(p.record->strDamage().isEmpty());
+        }
     }
-    EXPECT_EQ(names, QStringList({"2024-01-01 00:00:06", "2024-01-01 00:00:03", "2024-01-01 00:00:01"}));
+    // Project folders whose record cannot be used stay listed, as damaged.
+    EXPECT_EQ(names,
+        QStringList({"2024-01-01 00:00:06", "2024-01-01 00:00:05", "2024-01-01 00:00:04",
+            "2024-01-01 00:00:03", "2024-01-01 00:00:02", "2024-01-01 00:00:01"}));
+    EXPECT_EQ(damaged, QStringList({"2024-01-01 00:00:05", "2024-01-01 00:00:04", "2024-01-01 00:00:02"}));
 
     EXPECT_FALSE(ProjectDisk::listProjects(*ProjectFileSystem::real(), dir.file("missing"), &listed).ok);
     EXPECT_TRUE(listed.empty());

@@ -493,7 +493,7 @@ TEST_F(StoreTest, ASaveKilledBetweenItsRenamesIsRecoveredAtTheNextLaunch)
     }
 }
 
-TEST_F(StoreTest, CraftedRecordsAreSkippedAndNothingOutsideTheProjectsFolderIsTouched)
+TEST_F(StoreTest, CraftedRecordsAreListedAsDamagedAndNothingOutsideTheProjectsFolderIsTouched)
 {
     QDir().mkpath(projects);
     QDir().mkpath(dir.file("Movies/org.fenmoor.Fenmoor/x"));
@@ -512,20 +512,43 @@ TEST_F(StoreTest, CraftedRecordsAreSkippedAndNothingOutsideTheProjectsFolderIsTo
         projects, "2024-01-01 00:00:01", rawRecord("2024-01-01 00:00:01", "2024-01-01 00:00:01", "real"));
     const auto outside = folderContent(dir.file("Movies/org.fenmoor.Fenmoor"));
 
+    // The newest folder is damaged: the launch says so and works on in a new project.
     launch();
-    ASSERT_EQ(store->numberOfProjectInfos(), 1);
+    ASSERT_EQ(store->numberOfProjectInfos(), 5);
+    EXPECT_EQ(store->oCurrentProjectInfoItem()->strProjectName(), kDefaultProjectName);
+    ASSERT_EQ(alerts().size(), 1) << alerts().join("\n").toStdString();
+    EXPECT_TRUE(alerts()[0].contains("2024-01-01 00:00:05")) << alerts()[0].toStdString();
+    QStringList damaged;
+    for (int i = 0; i < store->numberOfProjectInfos(); ++i) {
+        if (store->projectInfoOfIndex(i)->isDamaged()) {
+            damaged << store->projectInfoOfIndex(i)->strProjectName();
+        }
+    }
+    EXPECT_EQ(damaged, QStringList({"2024-01-01 00:00:05", "2024-01-01 00:00:04", "2024-01-01 00:00:02"}));
+    // Everything the store can do, on every project it lists: a damaged one is neither
+    // opened nor renamed (each said), the open project stays open.
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_FALSE(store->willOpenProjectItem(store->projectInfoOfIndex(i)));
+        store->didUpdateProjectName(i, QStringLiteral("renamed"));
+        idle();
+    }
+    EXPECT_EQ(alerts().size(), 7);
+    EXPECT_EQ(store->oCurrentProjectInfoItem(), store->projectInfoOfIndex(0));
+    ASSERT_TRUE(store->willOpenProjectItem(store->projectInfoOfIndex(4)));
+    idle();
     EXPECT_EQ(store->oCurrentProjectInfoItem()->strProjectName(), "real");
-    // Everything the store can do, on every project it lists.
     tracks.clips = {photo(1)};
     save();
     ASSERT_TRUE(store->createProject());
     idle();
-    ASSERT_EQ(store->numberOfProjectInfos(), 2);
-    ASSERT_TRUE(store->willDeleteProjectItem(store->projectInfoOfIndex(1))); // "real", not open
+    ASSERT_EQ(store->numberOfProjectInfos(), 6);
+    ASSERT_TRUE(store->willDeleteProjectItem(store->projectInfoOfIndex(5))); // "real", not open
+    idle();
+    ASSERT_TRUE(store->willDeleteProjectItem(store->projectInfoOfIndex(1))); // the first new one
     idle();
     ASSERT_TRUE(store->willDeleteProjectItem(store->projectInfoOfIndex(0))); // the open one
     idle();
-    ASSERT_EQ(store->numberOfProjectInfos(), 1);
+    ASSERT_EQ(store->numberOfProjectInfos(), 4);
 
     EXPECT_TRUE(QFileInfo(projects).isDir());
     EXPECT_EQ(fileBytes(dir.file("Movies/org.fenmoor.Fenmoor/marker")), "beside the projects folder");

@@ -1,6 +1,7 @@
 #include "Fenmoor/Media/ProjectDisk.h"
 
 #include "Fenmoor/Media/ProjectFolder.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
 #include <QDebug>
@@ -337,7 +338,7 @@ Outcome deleteProject(ProjectFileSystem& fs, const QString& projectsFolder, cons
 }
 
 Outcome readProjectData(ProjectFileSystem& fs, const QString& projectsFolder, const QString& name,
-    QVariantMap* dictionary, bool* exists)
+    QVariantMap* dictionary, bool* exists, QStringList* broughtBack)
 {
     *exists = false;
     dictionary->clear();
@@ -360,7 +361,11 @@ Outcome readProjectData(ProjectFileSystem& fs, const QString& projectsFolder, co
     if (!coder) {
         return failed(QStringLiteral("\"%1\" cannot be read: %2").arg(path, error));
     }
+    fm::bounds::BoundsNotes notes;
     *dictionary = coder->decodeMap(QStringLiteral("root"));
+    if (broughtBack) {
+        *broughtBack = notes.notes();
+    }
     if (coder->hasError()) {
         dictionary->clear();
         return failed(QStringLiteral("\"%1\" cannot be read: %2").arg(path, coder->errorString()));
@@ -388,22 +393,24 @@ Outcome listProjects(
         if (!fs.isDirectory(folder)) {
             continue;
         }
+        fm::bounds::BoundsNotes notes;
         auto record = readRecord(fs, folder, &error);
         if (!record) {
-            qWarning().noquote() << QStringLiteral("Project \"%1\" skipped: %2").arg(name, error);
+            qWarning().noquote() << QStringLiteral("Project \"%1\" is damaged: %2").arg(name, error);
+            projects->push_back({name, ProjectInfoItem::damagedStandIn(name, error), {}});
             continue;
         }
         const QString created = record->strProjectCreationDate();
         if (!ProjectFolder::isProjectName(created)) {
-            qWarning().noquote() << QStringLiteral(
-                "Project \"%1\" skipped: its record names no valid creation date")
-                                        .arg(name);
+            const QString why = QStringLiteral("its record names no valid creation date");
+            qWarning().noquote() << QStringLiteral("Project \"%1\" is damaged: %2").arg(name, why);
+            projects->push_back({name, ProjectInfoItem::damagedStandIn(name, why), {}});
             continue;
         }
         if (created != name) {
             record->setStrProjectCreationDate(name);
         }
-        projects->push_back({name, std::move(record)});
+        projects->push_back({name, std::move(record), notes.notes()});
     }
     return succeeded();
 }

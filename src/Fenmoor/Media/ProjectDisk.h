@@ -61,10 +61,13 @@ struct ProjectSaveContent {
     std::vector<ProjectMediaFile> media;
 };
 
-// A project found by the listing: its folder's name and its record.
+// A project found by the listing: its folder's name and its record (a damaged one's
+// stand-in, ProjectInfoItem::damagedStandIn), and the values of the record that were
+// brought back within bounds (fm::bounds).
 struct ListedProject {
     QString name;
     std::shared_ptr<ProjectInfoItem> record;
+    QStringList broughtBack;
 };
 
 namespace ProjectDisk {
@@ -104,14 +107,16 @@ Outcome createProject(ProjectFileSystem& fs, const QString& projectsFolder, cons
 Outcome deleteProject(ProjectFileSystem& fs, const QString& projectsFolder, const QString& name);
 
 // The timeline of a project: *exists false for a project never saved (no "ProjectData").
-// A "ProjectData" that cannot be read is a failure, never an empty timeline.
+// A "ProjectData" that cannot be read is a failure, never an empty timeline. The values
+// brought back within bounds while it was read go to *broughtBack, when given.
 Outcome readProjectData(ProjectFileSystem& fs, const QString& projectsFolder, const QString& name,
-    QVariantMap* dictionary, bool* exists);
+    QVariantMap* dictionary, bool* exists, QStringList* broughtBack = nullptr);
 
 // The projects, newest name first. Entries that are not project folders (the temporary
-// save folder, backups, other files), unreadable records and records whose creation date
-// is not a project name are skipped with a log line; a record whose creation date
-// differs from its folder's name takes the folder's name.
+// save folder, backups, other files) are skipped. A project folder whose record cannot
+// be read, or names no valid creation date, is listed as damaged under a stand-in record
+// with the reason (never hidden: its timeline and media are still there); a record whose
+// creation date differs from its folder's name takes the folder's name.
 Outcome listProjects(
     ProjectFileSystem& fs, const QString& projectsFolder, std::vector<ListedProject>* projects);
 

@@ -112,6 +112,17 @@ void ProjectInfoItem::initWithCoder(fm::KeyedUnarchiver& coder)
     dSlideZoomValue_ = usable(zoom) ? zoom : 1.0;
 }
 
+std::shared_ptr<ProjectInfoItem> ProjectInfoItem::damagedStandIn(
+    const QString& folderName, const QString& reason)
+{
+    auto record = std::make_shared<ProjectInfoItem>(fm::ArchiveDecoding {});
+    record->strProjectCreationDate_ = folderName;
+    record->strProjectModificationDate_ = folderName;
+    record->strProjectName_ = folderName;
+    record->strDamage_ = reason.isEmpty() ? QStringLiteral("the project record cannot be read") : reason;
+    return record;
+}
+
 QByteArray ProjectInfoItem::archivedData(QString* error) const
 {
     // The archive layer holds objects by shared pointer; this one is only borrowed.

@@ -81,7 +81,15 @@ public:
 
     static QSizeF defaultResolution() { return {1280.0, 720.0}; }
 
+    // A project whose record cannot be read stays in the list under a stand-in record:
+    // named and dated after its folder, with the reason it cannot be opened. It is never
+    // opened, renamed or written; its folder is left as it is. Not archived.
+    static std::shared_ptr<ProjectInfoItem> damagedStandIn(const QString& folderName, const QString& reason);
+    bool isDamaged() const { return !strDamage_.isEmpty(); }
+    QString strDamage() const { return strDamage_; }
+
 private:
+    QString strDamage_;
     QString strProjectCreationDate_;
     // Stamped by every archiving, which is const for the archive layer.
     mutable QString strProjectModificationDate_;

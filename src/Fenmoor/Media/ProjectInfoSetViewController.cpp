@@ -209,8 +209,12 @@ void ProjectInfoViewController::updateInterfaceWith(const std::shared_ptr<Projec
     if (!editing_) {
         edtInfoName_->setText(record->strProjectName());
     }
-    tldInfoLength_->setText(lengthText(record->iProjectLength()));
-    tldInfoSize_->setText(sizeText(record->szProjectResolution()));
+    // A damaged project shows its folder's name and why it cannot be opened.
+    edtInfoName_->setReadOnly(record->isDamaged());
+    tldInfoLength_->setText(record->isDamaged() ? tr("Damaged") : lengthText(record->iProjectLength()));
+    tldInfoSize_->setText(
+        record->isDamaged() ? record->strDamage() : sizeText(record->szProjectResolution()));
+    tldInfoSize_->setToolTip(record->isDamaged() ? record->strDamage() : QString());
     tldInfoDate_->setText(record->strProjectCreationDate());
 }
 

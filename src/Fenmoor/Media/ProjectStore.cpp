@@ -22,7 +22,22 @@ struct Opening {
     ProjectDisk::Outcome outcome;
     QVariantMap tracks;
     bool exists = false;
+    QStringList broughtBack;
 };
+
+// The values an opening brought back, for the person: a few, and how many more.
+QString broughtBackDetails(const QStringList& values)
+{
+    constexpr int kShown = 8;
+    QString details = QStringLiteral(
+        "These values were outside what Fenmoor makes and were brought back within range; the project "
+        "folder is unchanged until you save:\n");
+    details += values.mid(0, kShown).join(u'\n');
+    if (values.size() > kShown) {
+        details += QStringLiteral("\n\u2026 and %1 more").arg(values.size() - kShown);
+    }
+    return details;
+}
 
 struct Creation {
     ProjectDisk::Outcome outcome;
@@ -193,7 +208,8 @@ void ProjectStore::updateProjectInfoDirecotry(const QString& projectsFolder)
                 alert(QStringLiteral("Fenmoor cannot read its projects folder."), listing.outcome.message);
             }
             for (ListedProject& project : listing.projects) {
-                mtAryProjectInfos_.push_back({project.name, std::move(project.record)});
+                mtAryProjectInfos_.push_back(
+                    {project.name, std::move(project.record), std::move(project.broughtBack)});
             }
             emit projectListReloaded();
             openMostRecent(true, [this](bool) { end(); });
@@ -269,7 +285,7 @@ void ProjectStore::createEntry(Done done)
             }
             closeOpenProject();
             const QString name = creation.record->strProjectCreationDate();
-            mtAryProjectInfos_.insert(mtAryProjectInfos_.begin(), {name, creation.record});
+            mtAryProjectInfos_.insert(mtAryProjectInfos_.begin(), {name, creation.record, {}});
             emit projectListReloaded();
             oCurrentProjectInfoItem_ = creation.record;
             currentName_ = name;
@@ -295,6 +311,11 @@ bool ProjectStore::willOpenProjectItem(const std::shared_ptr<ProjectInfoItem>& r
         emit appliedProjectChanged(index);
         return true;
     }
+    if (record->isDamaged() && !busy_) {
+        // Said before anything is saved or closed: the open project stays as it is.
+        openEntry(mtAryProjectInfos_[static_cast<size_t>(index)].name, [](bool) {});
+        return false;
+    }
     if (!begin("open")) {
         return false;
     }
@@ -312,6 +333,17 @@ bool ProjectStore::willOpenProjectItem(const std::shared_ptr<ProjectInfoItem>& r
 void ProjectStore::openEntry(const QString& name, Done done)
 {
     const QString folder = strProjectInfoDirecotry_;
+    if (const int index = indexOfName(name); index >= 0) {
+        const auto& record = mtAryProjectInfos_[static_cast<size_t>(index)].record;
+        if (record->isDamaged()) {
+            alert(QStringLiteral("The project \u201c%1\u201d cannot be opened.").arg(name),
+                QStringLiteral(
+                    "Its record cannot be read: %1.\n\nThe project folder is left on disk as it is.")
+                    .arg(record->strDamage()));
+            done(false);
+            return;
+        }
+    }
     // The tracks' items resolve their file names against g_ProjectPath while they are
     // unarchived: it names the project being opened from here on, and the open one's
     // folder again when the opening fails.
@@ -319,8 +351,8 @@ void ProjectStore::openEntry(const QString& name, Done done)
     onDisk<Opening>(
         [folder, name](ProjectFileSystem& fs) {
             Opening opening;
-            opening.outcome
-                = ProjectDisk::readProjectData(fs, folder, name, &opening.tracks, &opening.exists);
+            opening.outcome = ProjectDisk::readProjectData(
+                fs, folder, name, &opening.tracks, &opening.exists, &opening.broughtBack);
             return opening;
         },
         [this, name, done](Opening opening) {
@@ -336,11 +368,19 @@ void ProjectStore::openEntry(const QString& name, Done done)
                 return;
             }
             closeOpenProject();
-            oCurrentProjectInfoItem_ = mtAryProjectInfos_[static_cast<size_t>(index)].record;
+            const Entry& entry = mtAryProjectInfos_[static_cast<size_t>(index)];
+            oCurrentProjectInfoItem_ = entry.record;
             currentName_ = name;
             fm::SharedState::instance().g_ProjectPath.set(currentProjectFolder());
+            const QStringList broughtBack = entry.broughtBack + opening.broughtBack;
+            const QString projectName = entry.record->strProjectName();
             if (oDelegate_) {
                 oDelegate_->willOpenProjectWith(opening.exists ? &opening.tracks : nullptr);
+            }
+            if (!broughtBack.isEmpty()) {
+                alert(QStringLiteral("The project \u201c%1\u201d (%2) was opened with changes.")
+                          .arg(projectName, name),
+                    broughtBackDetails(broughtBack));
             }
             emit appliedProjectChanged(index);
             done(true);
@@ -469,6 +509,13 @@ void ProjectStore::didUpdateProjectName(int index, const QString& name)
 {
     const auto record = projectInfoOfIndex(index);
     if (!record) {
+        return;
+    }
+    if (record->isDamaged()) {
+        // Writing a record would replace what is left of the damaged one.
+        alert(QStringLiteral("The project \u201c%1\u201d cannot be renamed.").arg(record->strProjectName()),
+            QStringLiteral("Its record cannot be read: %1.").arg(record->strDamage()));
+        emit projectInfoUpdated(index);
         return;
     }
     record->setStrProjectName(name);

@@ -22,6 +22,11 @@
 // Identity: a project is the folder name it was listed under (ProjectFolder); archives
 // never name a path.
 //
+// Damaged projects: a folder whose record cannot be read stays listed under its folder's
+// name with the reason (ProjectInfoItem::damagedStandIn); opening it says why it cannot
+// be opened, and it is never renamed or written. A project opened with values brought
+// back within bounds (fm::bounds) is opened, and the person is told which ones, once.
+//
 // Threads: GUI thread only, except the disk queue it owns. Destroying the store waits
 // for the disk job that runs (a save finishes).
 
@@ -117,6 +122,7 @@ private:
     struct Entry {
         QString name; // the folder's name: the project's identity
         std::shared_ptr<ProjectInfoItem> record;
+        QStringList broughtBack; // the record's values brought back within bounds
     };
     using Done = std::function<void(bool)>;
 
