@@ -93,10 +93,14 @@ for n in "${names[@]}"; do
   before=$(find "$findings" -type f | wc -l)
   dict=()
   [ -f "fuzz/dict/$n.dict" ] && dict=("-dict=fuzz/dict/$n.dict")
+  # The project harness previews and exports what it reads: no single allocation may
+  # come near what a damaged number could ask for.
+  limits=()
+  [ "$n" = project ] && limits=("-malloc_limit_mb=1024")
   log=$work/$n.log
   # A crash stops the run; its input is in findings/NAME.
   "$build/fuzz/fuzz_$n" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" "$corpus" \
+      -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" "${limits[@]}" "$corpus" \
       >"$log" 2>&1 || true
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | tr -dc 0-9)

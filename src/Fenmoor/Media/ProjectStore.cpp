@@ -11,6 +11,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 namespace {
 
 struct Listing {
@@ -32,9 +34,24 @@ QString broughtBackDetails(const QStringList& values)
     QString details = QStringLiteral(
         "These values were outside what Fenmoor makes and were brought back within range; the project "
         "folder is unchanged until you save:\n");
-    details += values.mid(0, kShown).join(u'\n');
-    if (values.size() > kShown) {
-        details += QStringLiteral("\n\u2026 and %1 more").arg(values.size() - kShown);
+    // One line a change, with how many clips had it.
+    QStringList lines;
+    QList<int> counts;
+    for (const QString& value : values) {
+        const qsizetype at = lines.indexOf(value);
+        if (at < 0) {
+            lines << value;
+            counts << 1;
+        } else {
+            ++counts[at];
+        }
+    }
+    for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), kShown); ++i) {
+        details += (i ? QStringLiteral("\n") : QString()) + lines[i]
+            + (counts[i] > 1 ? QStringLiteral(" (%1 times)").arg(counts[i]) : QString());
+    }
+    if (lines.size() > kShown) {
+        details += QStringLiteral("\n\u2026 and %1 more").arg(lines.size() - kShown);
     }
     return details;
 }
