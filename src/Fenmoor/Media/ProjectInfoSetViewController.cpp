@@ -198,6 +198,7 @@ void ProjectInfoViewController::resizeEvent(QResizeEvent*)
     tldInfoSize_->setGeometry(230, 36, std::max(40, w - 230 - 40), 18);
     tldInfoDate_->setGeometry(156, 56, std::max(40, w - 156 - 40), 18);
     vDeleteBackView_->setGeometry(w - 34, 33, 20, 20);
+    showDamage();
 }
 
 void ProjectInfoViewController::updateInterfaceWith(const std::shared_ptr<ProjectInfoItem>& record)
@@ -212,10 +213,22 @@ void ProjectInfoViewController::updateInterfaceWith(const std::shared_ptr<Projec
     // A damaged project shows its folder's name and why it cannot be opened.
     edtInfoName_->setReadOnly(record->isDamaged());
     tldInfoLength_->setText(record->isDamaged() ? tr("Damaged") : lengthText(record->iProjectLength()));
-    tldInfoSize_->setText(
-        record->isDamaged() ? record->strDamage() : sizeText(record->szProjectResolution()));
-    tldInfoSize_->setToolTip(record->isDamaged() ? record->strDamage() : QString());
+    tldInfoSize_->setText(sizeText(record->szProjectResolution()));
+    tldInfoSize_->setToolTip(QString());
+    showDamage();
     tldInfoDate_->setText(record->strProjectCreationDate());
+}
+
+void ProjectInfoViewController::showDamage()
+{
+    if (!oProjectInfo_ || !oProjectInfo_->isDamaged()) {
+        return;
+    }
+    // The reason, cut to the row with an ellipsis; whole in the tooltip.
+    const QString reason = oProjectInfo_->strDamage();
+    tldInfoSize_->setText(
+        tldInfoSize_->fontMetrics().elidedText(reason, Qt::ElideRight, tldInfoSize_->width()));
+    tldInfoSize_->setToolTip(reason);
 }
 
 void ProjectInfoViewController::updatePreviewImage(const QImage& image)

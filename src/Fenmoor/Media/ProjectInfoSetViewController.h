@@ -129,6 +129,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // A damaged project's reason in the size label, fitted to its width.
+    void showDamage();
+
     ProjectRowDelegate* oDelegate_;
     std::shared_ptr<ProjectInfoItem> oProjectInfo_;
     ProjectTextField* edtInfoName_;

@@ -167,6 +167,18 @@ void mediaPanel(fm::gallery::Shots& shots)
     rows[1]->loseChoosen();
     rows[0]->vDeleteBackView()->setLit(true);
     shots.shot(QStringLiteral("media-panel-rows-delete-lit"), &list);
+
+    // A project whose record cannot be read, listed under its folder's name.
+    Records withDamaged;
+    fillRecords(withDamaged);
+    withDamaged.records.insert(withDamaged.records.begin() + 1,
+        ProjectInfoItem::damagedStandIn(QStringLiteral("2024-06-30 21:45:09"),
+            QStringLiteral("not a valid binary property list (bad trailer)")));
+    ProjectInfoSetViewController damaged;
+    damaged.setDataSource(&withDamaged);
+    damaged.resize(400, 4 * 86);
+    damaged.reloadProjectInfosWithAnimation(false);
+    shots.shot(QStringLiteral("media-panel-rows-damaged"), &damaged);
 }
 
 } // namespace
