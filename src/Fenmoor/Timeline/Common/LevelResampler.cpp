@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -61,8 +62,13 @@ bool scaleChannels(const QImage& image, int count, const QSize& to, Planes& out)
     const int h = image.height();
     std::atomic<bool> failed {false};
     fm::parallelBands(count, 1, [&](int begin, int end) {
-        const auto slice
-            = std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(w) * kSliceRows);
+        // On a band worker: no exception may leave it.
+        const std::unique_ptr<uint8_t[]> slice(
+            new (std::nothrow) uint8_t[static_cast<std::size_t>(w) * kSliceRows]);
+        if (!slice) {
+            failed.store(true);
+            return;
+        }
         for (int channel = begin; channel < end; ++channel) {
             const ff::Sws scaler(sws_getContext(w, h, AV_PIX_FMT_GRAY8, to.width(), to.height(),
                 AV_PIX_FMT_GRAY8, kFlags, nullptr, nullptr, nullptr));
@@ -143,7 +149,13 @@ QImage LevelResampler::resized(const QImage& picture, const QSize& size)
     // A photo is opaque throughout: its alpha needs no filtering, its colours no clamping.
     const bool opaque = isOpaque(source);
     const int channels = opaque ? kAlphaChannel : kChannels;
-    Planes out = planesOf(size, channels);
+    Planes out;
+    try {
+        out = planesOf(size, channels);
+    } catch (const std::bad_alloc&) {
+        // No memory for the planes: no level, which draws as no picture.
+        return {};
+    }
     if (!scaleChannels(source, channels, size, out)) {
         return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }

@@ -15,8 +15,12 @@
 // passes around them run in row bands (fm::parallelBands): the result is the same as one
 // channel after another.
 //
+// A side reduced more than four times is first averaged by area to four times the size
+// asked for: the scaler's filter is never longer than that.
+//
 // A plain function of its arguments; any thread. Failure: a null result for a null
-// picture or an empty size; when the scaler cannot be set up the picture is resized by Qt.
+// picture, an empty size or no memory for the result (never an exception); when the
+// scaler cannot be set up the picture is resized by Qt.
 
 #include <QImage>
 #include <QSize>

@@ -85,8 +85,12 @@ void MotionSourceLevels::prepare(
         qWarning("MotionSourceLevels: the picture could not be rendered");
         return;
     }
-    pictureSize_ = whole;
     level = resized(level, pixelsAt(whole, first));
+    if (level.isNull()) {
+        qWarning("MotionSourceLevels: the first level could not be made");
+        return;
+    }
+    pictureSize_ = whole;
     addLevel(level, first);
     if (still) {
         return;
@@ -97,6 +101,9 @@ void MotionSourceLevels::prepare(
         && level.width() > 1 && level.height() > 1) {
         nominal *= kLevelStep;
         level = resized(level, pixelsAt(whole, nominal));
+        if (level.isNull()) {
+            break; // the levels made so far serve
+        }
         addLevel(level, nominal);
     }
 }
