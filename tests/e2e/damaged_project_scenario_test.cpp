@@ -554,9 +554,9 @@ TEST_F(DamagedProject, TheFaultsFoundByHand)
             [&](DamagedProject& t) { return setEverywhere(t.file("ProjectData"), durations, kNaN); },
             [opened](DamagedProject& t, double pristine) {
                 opened(t);
-                // A new clip's duration, which the scenario's photos have (the clip's
-                // grows to it): the show no longer shrinks to a few seconds.
-                EXPECT_GE(t.window().getVideoLength(), pristine - 0.01);
+                // A new photo's duration, which the scenario's photos have, and the
+                // clip's movie's length: the show is as long as before.
+                EXPECT_NEAR(t.window().getVideoLength(), pristine, 0.01);
             }},
         {"NaN durations as text",
             [&](DamagedProject& t) {
@@ -564,7 +564,7 @@ TEST_F(DamagedProject, TheFaultsFoundByHand)
             },
             [opened](DamagedProject& t, double pristine) {
                 opened(t);
-                EXPECT_GE(t.window().getVideoLength(), pristine - 0.01);
+                EXPECT_NEAR(t.window().getVideoLength(), pristine, 0.01);
             }},
         {"a clip's data of the wrong type",
             [&](DamagedProject& t) {

@@ -143,6 +143,19 @@ void PhotoLineItemVideo::updateProjectPathAfterIniting(const QString& folder)
     setStrVideoPath(path);
     rebaseKeptFiles(folder);
     openVideo(path);
+    // A clip lasts its movie's length: timing read longer than the movie (a damaged
+    // project's duration, brought back to a new clip's 5 s) is fitted to it again. What
+    // this program saves never exceeds it, so a saved project reads as it was.
+    constexpr double kSlack = 0.05;
+    const double length = videoLength();
+    const auto motion = oMotionItem();
+    if (motion && length > 0.0
+        && (motion->dDuration() > length + kSlack || motion->dMaxDuration() > length + kSlack)) {
+        qWarning(
+            "Video clip \"%s\": its timing (%.2f s) is longer than its movie (%.2f s) and is fitted to it",
+            qPrintable(strVideoName()), motion->dDuration(), length);
+        fixDuration();
+    }
 }
 
 void PhotoLineItemVideo::encodeWithCoder(fm::KeyedArchiver& coder) const

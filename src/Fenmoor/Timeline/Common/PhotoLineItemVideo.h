@@ -2,7 +2,8 @@
 // PhotoLineItemVideo: a video clip on the photo/video track. It refers to one movie file,
 // takes its frames from a frame grabber (VideoDecoding) and owns a colour filter; its
 // duration follows the movie's length (fixDuration: duration and maximum = length,
-// motion end = the smaller of 5 s and the length).
+// motion end = the smaller of 5 s and the length); a clip rebased on a folder whose timing
+// reads longer than its movie (a damaged project) is fitted again.
 //
 // Pictures: the source and small frames at a time are the grabber's frame there with
 // the movie's effects; the editors' filtered small picture is the frame at 5 s (else at
