@@ -93,7 +93,17 @@ bool ShowArguments::parse(const QCoreApplication& app)
 
 QImage BenchWindow::flushExportImage(QImage frame)
 {
-    const fm::EffectImage overlay = text.getImageForTextAtTime(play.videoConvertedTime());
+    return layTitleOver(std::move(frame), text.getImageForTextAtTime(play.videoConvertedTime()));
+}
+
+std::function<QImage(QImage)> BenchWindow::exportFinishAtTime(float seconds)
+{
+    return [overlay = text.getImageForTextAtTime(seconds)](
+               QImage frame) { return layTitleOver(std::move(frame), overlay); };
+}
+
+QImage BenchWindow::layTitleOver(QImage frame, const fm::EffectImage& overlay)
+{
     if (frame.isNull() || overlay.isNull()) {
         return frame;
     }

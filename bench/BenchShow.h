@@ -64,11 +64,15 @@ public:
 
     double videoDuration() override { return length; }
     QImage getVideoImageAtTime(double seconds) override { return play.getVideoImageAtTime(seconds); }
+    DeferredFrame getVideoFrameAtTime(double seconds) override { return play.getVideoFrameAtTime(seconds); }
     MusicItems getMusicItemArrays() override { return pieces; }
     void flushPlayTime(float) override { }
     // Work thread: the frame of the time the export asked for, with the title over it.
     QImage flushPlayImage(const QImage& frame) override { return flushExportImage(frame); }
     QImage flushExportImage(QImage frame) override;
+    // The title's picture at that time, laid over the frame where it is drawn.
+    std::function<QImage(QImage)> exportFinishAtTime(float seconds) override;
+    static QImage layTitleOver(QImage frame, const fm::EffectImage& overlay);
 };
 
 // The show of the export benches; seconds > 0 stretches or shortens every photo's motion

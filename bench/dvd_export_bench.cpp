@@ -58,6 +58,13 @@ public:
     {
         return DVDExporter::fitFrameToDiscPicture(BenchWindow::getVideoImageAtTime(seconds), aspect, picture);
     }
+    DeferredFrame getVideoFrameAtTime(double seconds) override
+    {
+        return deferred::then(
+            BenchWindow::getVideoFrameAtTime(seconds), [aspect = aspect, picture = picture](QImage drawn) {
+                return DVDExporter::fitFrameToDiscPicture(drawn, aspect, picture);
+            });
+    }
 };
 
 std::pair<int, int> readDisc(const QString& folder)

@@ -150,6 +150,11 @@ public:
         }
         return frame;
     }
+    // The export's frames are finished where they are drawn: nothing is laid over them.
+    std::function<QImage(QImage)> exportFinishAtTime(float) override
+    {
+        return [](QImage frame) { return frame; };
+    }
     std::vector<QImage> shownCopy()
     {
         std::lock_guard lock(mutex);

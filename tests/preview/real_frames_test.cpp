@@ -25,7 +25,13 @@ using namespace previewtest;
 const QSizeF kOutput(320, 180);
 
 struct ThreeClips {
-    RealProject project {kOutput};
+    explicit ThreeClips(QSizeF output = kOutput)
+        : project(output)
+    {
+        play.setPhotoLineViewController(trackOf(blocks));
+        play.setDelegate(&window);
+    }
+    RealProject project;
     std::vector<std::shared_ptr<IPhotoTemplateView>> blocks {
         std::make_shared<ModelBlock>(project.clip(0, 3.0, "Dissolve.qtz", 1.0)),
         std::make_shared<ModelBlock>(project.clip(1, 3.0, "Dissolve.qtz", 1.0)),
@@ -33,11 +39,6 @@ struct ThreeClips {
     FakeMainWindow window;
     PlayControl play;
 
-    ThreeClips()
-    {
-        play.setPhotoLineViewController(trackOf(blocks));
-        play.setDelegate(&window);
-    }
     QImage preview(float t)
     {
         play.seekPlayTime(t);
@@ -62,6 +63,18 @@ struct ThreeClips {
         EXPECT_TRUE(drainWorkQueue());
         return *frame;
     }
+    // The export's frame as its drawing stage makes it: described on the work thread,
+    // drawn on a thread of its own.
+    QImage drawnApart(float t)
+    {
+        auto frame = std::make_shared<DeferredFrame>();
+        OperationThreadQueue::share().addOperationWithBlock(
+            [this, frame, t] { *frame = play.getVideoFrameAtTime(t); });
+        EXPECT_TRUE(drainWorkQueue());
+        QImage drawn;
+        std::thread([&] { drawn = (*frame)(); }).join();
+        return drawn;
+    }
 };
 
 TEST(RealFrames, ExportFrameEqualsThePreviewFramePixelForPixel)
@@ -81,6 +94,43 @@ TEST(RealFrames, ExportFrameEqualsThePreviewFramePixelForPixel)
     }
     // Frames differ over time: the comparison above is not between blank pictures.
     EXPECT_GT(maxDifference(previews[1], previews[3]), 20);
+}
+
+// At the movie sizes and the DVD's: the frame the export describes on the work thread
+// and draws on another is the preview's, pixel for pixel, also when frames of later
+// times were described (and their blocks set up) before it was drawn.
+TEST(RealFrames, ExportFrameDrawnApartEqualsThePreviewAtEverySize)
+{
+    for (const QSizeF size : {QSizeF(1280, 720), QSizeF(1920, 1080), QSizeF(720, 480)}) {
+        ThreeClips f(size);
+        const std::vector<float> times {0.5f, 4.5f, 9.5f};
+        std::vector<QImage> previews;
+        for (const float t : times) {
+            previews.push_back(f.preview(t));
+            ASSERT_EQ(previews.back().size(), size.toSize()) << "at " << t;
+        }
+        std::vector<DeferredFrame> described;
+        OperationThreadQueue::share().addOperationWithBlock([&] {
+            for (const float t : times) {
+                described.push_back(f.play.getVideoFrameAtTime(t));
+            }
+        });
+        ASSERT_TRUE(drainWorkQueue());
+        ASSERT_EQ(described.size(), times.size());
+        std::vector<QImage> drawn(times.size());
+        std::vector<std::thread> threads;
+        for (size_t i = times.size(); i-- > 0;) {
+            threads.emplace_back([&, i] { drawn[i] = described[i](); });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        for (size_t i = 0; i < times.size(); ++i) {
+            EXPECT_EQ(drawn[i], previews[i]) << size.width() << "x" << size.height() << " at " << times[i];
+        }
+        EXPECT_EQ(f.drawnApart(4.5f), previews[1]);
+        EXPECT_GT(maxDifference(previews[0], previews[1]), 20);
+    }
 }
 
 TEST(RealFrames, TransitionsStartFromBlackThenFromTheBlockBefore)

@@ -49,6 +49,18 @@ public:
         return discAspect > 0.0f ? DVDExporter::fitFrameToDiscPicture(frame, discAspect, discPicture_.get())
                                  : frame;
     }
+    DeferredFrame getVideoFrameAtTime(double seconds) override
+    {
+        const float discAspect = discAspect_.load();
+        DeferredFrame frame = host_.getVideoFrameAtTime(seconds);
+        if (discAspect <= 0.0f) {
+            return frame;
+        }
+        // Fitted where it is drawn, with the disc's values as they are now.
+        return deferred::then(std::move(frame), [discAspect, picture = discPicture_.get()](QImage drawn) {
+            return DVDExporter::fitFrameToDiscPicture(drawn, discAspect, picture);
+        });
+    }
     MusicItems getMusicItemArrays() override
     {
         return fm::exporting::ExportAudioPieces::build(host_.exportAudioClips(), length_.load());

@@ -73,6 +73,12 @@ public:
     // The frame at that time with the text track over it, at the export size. Called on
     // the serial work thread.
     virtual QImage getVideoImageAtTime(double seconds) = 0;
+    // The same frame described on the work thread, drawn on another (the frame drawn at
+    // once unless the host can describe it).
+    virtual DeferredFrame getVideoFrameAtTime(double seconds)
+    {
+        return deferred::ready(getVideoImageAtTime(seconds));
+    }
     // The clips of the music track, the video clips' sound and the voice-over track, in
     // that order.
     virtual std::vector<fm::exporting::ExportAudioClip> exportAudioClips() = 0;

@@ -211,6 +211,12 @@ QImage TimelineConverter::getVideoImageAtTime(double seconds)
     return delegate ? delegate->getVideoImageAtTime(seconds) : QImage();
 }
 
+DeferredFrame TimelineConverter::getVideoFrameAtTime(double seconds)
+{
+    TimelineConverterDelegate* delegate = delegate_.load();
+    return delegate ? delegate->getVideoFrameAtTime(seconds) : deferred::ready(QImage());
+}
+
 TimelineConverter::MusicItems TimelineConverter::getMusicItemArrays()
 {
     TimelineConverterDelegate* delegate = delegate_.load();

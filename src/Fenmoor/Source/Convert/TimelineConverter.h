@@ -87,6 +87,7 @@ public:
 
     double videoDuration() override;
     QImage getVideoImageAtTime(double seconds) override;
+    DeferredFrame getVideoFrameAtTime(double seconds) override;
     MusicItems getMusicItemArrays() override;
     QString clipAtTime(double seconds) override;
 

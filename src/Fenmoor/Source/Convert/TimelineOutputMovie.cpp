@@ -2,12 +2,15 @@
 
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/Convert/LMImageMovieImage.h"
+#include "platform/foundation/SharedState.h"
 
 #include <QDebug>
 #include <QStringList>
 
 #include <exception>
 #include <execinfo.h>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -36,6 +39,8 @@ VCMovieImage::Ptr failedFrame(const QString& what)
 TimelineOutputMovie::TimelineOutputMovie(std::weak_ptr<TimelineConverterDelegate> delegate, double duration)
     : delegate_(std::move(delegate))
     , duration_(duration)
+    , stage_(std::make_unique<FrameDrawStage>(
+          FrameDrawStage::exportThreads(), FrameDrawStage::kExportBudgetBytes))
 { }
 
 void TimelineOutputMovie::configOutputFormat(const LMFFAudioFormat& format)
@@ -72,6 +77,7 @@ void TimelineOutputMovie::flushOperation()
         a->flushOperation();
     }
     OperationThreadQueue::share().waitUntilAllOperationsAreFinished();
+    stage_->waitUntilIdle();
 }
 
 bool TimelineOutputMovie::readSample(std::span<float> buffer, int, int frames)
@@ -82,18 +88,35 @@ bool TimelineOutputMovie::readSample(std::span<float> buffer, int, int frames)
 
 void TimelineOutputMovie::decodeImageAtTime(fftime t, const ImageAction& action, bool)
 {
-    OperationThreadQueue::share().addOperationWithBlock(
-        [self = shared_from_this(), t, action] { action(self->renderFrame(t)); });
+    // The frame is described on the work thread, in time order (its block set up there),
+    // and drawn on the stage's threads, which hand it on in the same order.
+    OperationThreadQueue::share().addOperationWithBlock([self = shared_from_this(), t, action] {
+        DeferredFrame frame = self->describeFrame(t);
+        const std::size_t bytes
+            = FrameDrawStage::frameCost(fm::SharedState::instance().renderSize().toSize());
+        self->stage_->submit([frame = std::move(frame), t] { return drawFrame(frame, t); }, action, bytes);
+    });
 }
 
-VCMovieImage::Ptr TimelineOutputMovie::renderFrame(fftime t) const
+DeferredFrame TimelineOutputMovie::describeFrame(fftime t) const
 {
     const std::shared_ptr<TimelineConverterDelegate> delegate = delegate_.lock();
     if (!delegate) {
-        return VCMovieImage::failure(QStringLiteral("the export was closed"));
+        return []() -> QImage { throw std::runtime_error("the export was closed"); };
     }
     try {
-        const QImage image = delegate->getVideoImageAtTime(lm_ff_time_to_double(t));
+        return delegate->getVideoFrameAtTime(lm_ff_time_to_double(t));
+    } catch (const std::exception& e) {
+        return [what = std::string(e.what())]() -> QImage { throw std::runtime_error(what); };
+    } catch (...) {
+        return []() -> QImage { throw std::runtime_error("unknown exception while describing the frame"); };
+    }
+}
+
+VCMovieImage::Ptr TimelineOutputMovie::drawFrame(const DeferredFrame& frame, fftime t)
+{
+    try {
+        const QImage image = frame ? frame() : QImage();
         if (image.isNull()) {
             const double seconds = lm_ff_time_to_double(t);
             const QString clip = delegate->clipAtTime(seconds);

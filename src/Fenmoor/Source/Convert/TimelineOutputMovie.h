@@ -1,17 +1,21 @@
 #pragma once
 // TimelineOutputMovie: the timeline as the video converter's movie source. Its frames
-// are the delegate's rendered timeline frames, each made by one operation on the shared
-// work queue; its sound is the mixed audio of the export's audio phase (or none).
+// are the delegate's timeline frames: each is described by one operation on the shared
+// work queue (where the blocks are set up, in time order) and drawn on the frame drawing
+// stage's threads, several at once, then handed back in request order; its sound is the
+// mixed audio of the export's audio phase (or none).
 //
-// Threads: the converter calls it from its own thread; frames are made on the work
-// thread (OperationThreadQueue::share()), in request order. flushOperation waits for the
-// work queue, so it must never be called from the GUI thread or the work thread.
+// Threads: the converter calls it from its own thread; frames are described on the work
+// thread (OperationThreadQueue::share()), drawn and handed back on the stage's threads,
+// in request order. flushOperation waits for the work queue and the stage, so it must
+// never be called from the GUI thread or the work thread.
 // Ownership: shared; the delegate is held weakly, so a frame asked for after the export
 // object is gone comes back failed instead of touching freed memory.
-// Failure: a frame whose rendering throws, or that comes back null, is handed back as a
+// Failure: a frame whose description or drawing throws, or that comes back null, is handed back as a
 // failed frame with the reason (the export then fails); it is logged as
 // "decodeImageAtTime <what>" and "decodeImageAtTime(...) <call stack>".
 
+#include "Fenmoor/Source/Convert/FrameDrawStage.h"
 #include "Fenmoor/Source/Convert/TimelineConverterDelegate.h"
 #include "Fenmoor/Source/Convert/VCMovieSource.h"
 #include "QuorvinMedia/movie/LMFFMovie.h"
@@ -53,10 +57,18 @@ public:
     void decodeImageAtTime(fftime t, const ImageAction& action, bool waitUntilDone) override;
     bool readSample(std::span<float> buffer, int nb_stream, int frames) override;
 
+    // The drawing stage's threads and the most frames it has held at once (for tests).
+    const FrameDrawStage& drawStage() const { return *stage_; }
+
 private:
-    VCMovieImage::Ptr renderFrame(fftime t) const;
+    // On the work thread: the frame at t as the delegate describes it; a failure to
+    // describe it becomes a frame whose drawing fails with the reason.
+    DeferredFrame describeFrame(fftime t) const;
+    // On a drawing thread: the frame, or a failed frame with the reason.
+    static VCMovieImage::Ptr drawFrame(const DeferredFrame& frame, fftime t);
 
     const std::weak_ptr<TimelineConverterDelegate> delegate_;
     const double duration_;
     fm::Guarded<LMFFMovie::Ptr> audio_;
+    const std::unique_ptr<FrameDrawStage> stage_;
 };

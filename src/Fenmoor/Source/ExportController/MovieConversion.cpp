@@ -37,6 +37,10 @@ public:
     { }
     double videoDuration() override { return source_->videoDuration(); }
     QImage getVideoImageAtTime(double seconds) override { return source_->getVideoImageAtTime(seconds); }
+    DeferredFrame getVideoFrameAtTime(double seconds) override
+    {
+        return source_->getVideoFrameAtTime(seconds);
+    }
     MusicItems getMusicItemArrays() override { return source_->getMusicItemArrays(); }
     QString clipAtTime(double seconds) override { return source_->clipAtTime(seconds); }
 

@@ -159,6 +159,22 @@ QImage PlayControl::getImageForTime(float t)
     return frameRoad_->frameAtTime(t);
 }
 
+DeferredFrame PlayControl::getVideoFrameAtTime(double t)
+{
+    videoConvertedTime_.store(static_cast<float>(t));
+    PlayControlDelegate* delegate = delegate_.load();
+    std::function<QImage(QImage)> finish
+        = delegate ? delegate->exportFinishAtTime(static_cast<float>(t)) : [](QImage frame) { return frame; };
+    if (!finish) {
+        return deferred::ready(getVideoImageAtTime(t));
+    }
+    fm::EffectImage picture = frameRoad_->getImageForTime(static_cast<float>(t));
+    const QSizeF size = fm::SharedState::instance().renderSize();
+    return [picture = std::move(picture), size, finish = std::move(finish)] {
+        return finish(TimelineFrameRoad::rasterise(picture, size));
+    };
+}
+
 QImage PlayControl::getVideoImageAtTime(double t)
 {
     videoConvertedTime_.store(static_cast<float>(t));

@@ -19,8 +19,9 @@
 // before it sets the converting flag, and a request made while the flag is set does
 // nothing.
 //
-// Threads: everything on the GUI thread, except getImageForTime() and
-// getVideoImageAtTime() (the work thread). The delegate must answer flushExportImage()
+// Threads: everything on the GUI thread, except getImageForTime(), getVideoImageAtTime()
+// and getVideoFrameAtTime() (the work thread; the frame the last describes is drawn on
+// any thread). The delegate must answer flushExportImage()
 // and flushPlayImage() on the work thread during an export.
 // Ownership: owns its audio players and shares the frame road with the operations
 // rendering on it; the music tracks and the delegate are not owned and must outlive it
@@ -28,6 +29,7 @@
 // Failure: a time without a block gives a null frame; without a delegate no time is
 // reported and playTime() does not move.
 
+#include "Fenmoor/Source/Convert/DeferredFrame.h"
 #include "Fenmoor/Source/Play/AudioTimeLinePlayControl.h"
 #include "Fenmoor/Source/Play/BlockFramePlayer.h"
 #include "Fenmoor/Source/Play/LatestFrameRenderer.h"
@@ -100,6 +102,10 @@ public:
     QImage getImageForTime(float t);
     // The export's frame at t: the photo track's frame through the delegate.
     QImage getVideoImageAtTime(double t);
+    // The same frame described: its block set up and its picture and text described
+    // here, in time order; drawn (rasterised, sharpened, the text laid over) wherever the
+    // result is called, which shares nothing with the frames described after it.
+    DeferredFrame getVideoFrameAtTime(double t);
 
     // --- the steps of a tick ---
     void playProcess();

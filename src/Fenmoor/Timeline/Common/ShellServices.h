@@ -15,6 +15,7 @@
 
 #include <QImage>
 #include <QString>
+#include <functional>
 
 inline const QString kProjectDataFileName = QStringLiteral("ProjectData");
 inline const QString kProjectInfoFileName = QStringLiteral("ProjectInfo");
@@ -35,6 +36,15 @@ public:
     // Export (work thread): the same with the frame handed over whole, so that the text
     // can be laid over it in place instead of over a copy of every frame.
     virtual QImage flushExportImage(QImage frame) { return flushPlayImage(frame); }
+    // Export (work thread, in time order): what finishes the frame at `seconds` (the text
+    // track over it), as a step of immutable values that any thread may run on the drawn
+    // frame, several at once. Empty: the frame is drawn at once and finished through
+    // flushExportImage on the work thread.
+    virtual std::function<QImage(QImage)> exportFinishAtTime(float seconds)
+    {
+        (void)seconds;
+        return {};
+    }
 };
 
 // The main window's other services to the model and the exporter.

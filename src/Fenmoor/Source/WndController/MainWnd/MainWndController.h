@@ -15,9 +15,10 @@
 // Hooks for windows that plug in (docs/windows.md): setMediaPanel (the media panel and
 // project list), setExportAction (the export menu and window).
 //
-// Threads: GUI thread only, except getVideoImageAtTime, flushExportImage and the export's flushPlayImage
-// (the work thread), which read only the play control, the text overlay and the shared
-// state.
+// Threads: GUI thread only, except getVideoImageAtTime, getVideoFrameAtTime,
+// exportFinishAtTime, flushExportImage and the export's flushPlayImage (the work thread),
+// which read only the play control, the text overlay and the shared state; the frames
+// they describe are drawn on the export's drawing threads and hold only values.
 
 #include "Fenmoor/Editors/ItemEditorDelegate.h"
 #include "Fenmoor/Media/ProjectStoreDelegate.h"
@@ -26,6 +27,7 @@
 #include "Fenmoor/Shell/MissingMedia.h"
 #include "Fenmoor/Shell/OutputSizeMenuLogic.h"
 #include "Fenmoor/Shell/TimelinePorts.h"
+#include "Fenmoor/Source/Convert/DeferredFrame.h"
 #include "Fenmoor/Source/View/Input/TemplateButtonBackView.h"
 #include "Fenmoor/Source/View/Input/ZoomBackView.h"
 #include "Fenmoor/Source/ViewController/TimelineCommon/TimelineTrackDelegate.h"
@@ -287,6 +289,9 @@ public:
     QImage flushPlayImage(const QImage& frame) override;
     QImage flushExportImage(QImage frame) override;
     QImage getVideoImageAtTime(double seconds) override;
+    std::function<QImage(QImage)> exportFinishAtTime(float seconds) override;
+    // The export's frame described on the work thread and drawn on another.
+    DeferredFrame getVideoFrameAtTime(double seconds);
     void stopEditItem() override;
     void updateTextMotionName(const QString& name) override;
 

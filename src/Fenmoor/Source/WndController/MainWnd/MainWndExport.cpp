@@ -97,6 +97,11 @@ QImage MainWndExport::getVideoImageAtTime(double seconds)
     return window_.getVideoImageAtTime(seconds);
 }
 
+DeferredFrame MainWndExport::getVideoFrameAtTime(double seconds)
+{
+    return window_.getVideoFrameAtTime(seconds);
+}
+
 std::vector<fm::exporting::ExportAudioClip> MainWndExport::exportAudioClips()
 {
     TimelinePorts& t = window_.tracks();

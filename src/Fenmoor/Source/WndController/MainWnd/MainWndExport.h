@@ -9,8 +9,8 @@
 // given others, the DVD target burns with the DVD library's writers (LibraryExportBurner)
 // and makes its DVD with the DVD exporter (DVDExporterJob).
 //
-// Threads: GUI thread only, except getVideoImageAtTime (the work thread, as the main
-// window's own). Ownership: a child of the main window; the services are the caller's.
+// Threads: GUI thread only, except getVideoImageAtTime and getVideoFrameAtTime (the work
+// thread, as the main window's own). Ownership: a child of the main window; the services are the caller's.
 
 #include "Fenmoor/Shell/ExportCoordinator.h"
 
@@ -50,6 +50,7 @@ public:
     // ExportHost
     double getVideoLength() override;
     QImage getVideoImageAtTime(double seconds) override;
+    DeferredFrame getVideoFrameAtTime(double seconds) override;
     std::vector<fm::exporting::ExportAudioClip> exportAudioClips() override;
     // Every clip's files, named as the opening's check names them.
     std::vector<MediaUse> exportMedia() override;

@@ -120,6 +120,19 @@ QImage MainWndController::getVideoImageAtTime(double seconds)
     return playControl_->getVideoImageAtTime(seconds);
 }
 
+std::function<QImage(QImage)> MainWndController::exportFinishAtTime(float seconds)
+{
+    // The text's picture is described here, on the work thread; it is drawn over the
+    // frame on the drawing thread.
+    return [overlay = textPlayControl_->getImageForTextAtTime(seconds)](
+               QImage frame) { return fm::compositeTextOverlay(std::move(frame), overlay); };
+}
+
+DeferredFrame MainWndController::getVideoFrameAtTime(double seconds)
+{
+    return playControl_->getVideoFrameAtTime(seconds);
+}
+
 void MainWndController::requestFrameAtTime(double seconds, std::function<void(const QImage&)> done)
 {
     // Rendered on the work thread; the GUI thread hears of it by a queued call.

@@ -1,0 +1,155 @@
+#include "Fenmoor/Source/Convert/FrameDrawStage.h"
+
+#include "platform/foundation/ParallelBands.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr int kMostThreads = 8;
+
+} // namespace
+
+struct FrameDrawStage::State {
+    struct Job {
+        uint64_t number = 0;
+        Draw draw;
+        Deliver deliver;
+        std::size_t bytes = 0;
+    };
+    struct Done {
+        VCMovieImage::Ptr frame;
+        Deliver deliver;
+        std::size_t bytes = 0;
+    };
+
+    explicit State(std::size_t budget)
+        : budget(budget)
+    { }
+
+    const std::size_t budget;
+    mutable std::mutex mutex; // guards every field below
+    std::condition_variable changed;
+    std::deque<Job> waiting; // handed in, not yet taken by a thread
+    std::map<uint64_t, Done> done; // drawn, waiting for the frames before them
+    uint64_t nextNumber = 0; // the number of the next frame handed in
+    uint64_t nextOut = 0; // the number of the next frame to hand on
+    bool delivering = false; // a thread is handing frames on
+    std::size_t heldBytes = 0;
+    int heldFrames = 0;
+    int mostHeldFrames = 0;
+    bool stopping = false;
+};
+
+FrameDrawStage::FrameDrawStage(int threads, std::size_t budgetBytes)
+    : state_(std::make_shared<State>(budgetBytes))
+{
+    for (int i = 0; i < std::max(1, threads); ++i) {
+        std::thread([state = state_] { work(state); }).detach();
+    }
+}
+
+FrameDrawStage::~FrameDrawStage()
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+    }
+    state_->changed.notify_all();
+}
+
+std::size_t FrameDrawStage::frameCost(const QSize& size)
+{
+    return std::size_t(std::max(1, size.width())) * std::size_t(std::max(1, size.height())) * 4u
+        * kLayersPerFrame;
+}
+
+int FrameDrawStage::exportThreads()
+{
+    return std::clamp(fm::usableCores(), 1, kMostThreads);
+}
+
+void FrameDrawStage::submit(Draw draw, Deliver deliver, std::size_t bytes)
+{
+    State& s = *state_;
+    std::unique_lock lock(s.mutex);
+    s.changed.wait(lock, [&] { return s.heldFrames == 0 || s.heldBytes + bytes <= s.budget; });
+    s.heldBytes += bytes;
+    ++s.heldFrames;
+    s.mostHeldFrames = std::max(s.mostHeldFrames, s.heldFrames);
+    s.waiting.push_back({s.nextNumber++, std::move(draw), std::move(deliver), bytes});
+    lock.unlock();
+    s.changed.notify_all();
+}
+
+void FrameDrawStage::waitUntilIdle()
+{
+    State& s = *state_;
+    std::unique_lock lock(s.mutex);
+    s.changed.wait(lock, [&] { return s.heldFrames == 0; });
+}
+
+int FrameDrawStage::held() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->heldFrames;
+}
+
+int FrameDrawStage::mostHeld() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->mostHeldFrames;
+}
+
+void FrameDrawStage::work(const std::shared_ptr<State>& state)
+{
+    State& s = *state;
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        s.changed.wait(lock, [&] { return !s.waiting.empty() || s.stopping; });
+        if (s.waiting.empty()) {
+            return; // stopping, and nothing is left to draw
+        }
+        State::Job job = std::move(s.waiting.front());
+        s.waiting.pop_front();
+        lock.unlock();
+        VCMovieImage::Ptr frame;
+        try {
+            frame = job.draw();
+        } catch (const std::exception& e) {
+            frame = VCMovieImage::failure(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            frame = VCMovieImage::failure(QStringLiteral("unknown exception while drawing a frame"));
+        }
+        job.draw = nullptr; // what the description held goes with it, before the wait below
+        lock.lock();
+        s.done.emplace(job.number, State::Done {std::move(frame), std::move(job.deliver), job.bytes});
+        // One thread hands frames on at a time, in their order; the others go back to
+        // drawing.
+        if (s.delivering) {
+            continue;
+        }
+        s.delivering = true;
+        for (auto next = s.done.find(s.nextOut); next != s.done.end(); next = s.done.find(s.nextOut)) {
+            State::Done out = std::move(next->second);
+            s.done.erase(next);
+            lock.unlock();
+            out.deliver(out.frame);
+            const std::size_t bytes = out.bytes;
+            out = {};
+            lock.lock();
+            ++s.nextOut;
+            s.heldBytes -= std::min(s.heldBytes, bytes);
+            --s.heldFrames;
+            s.changed.notify_all();
+        }
+        s.delivering = false;
+    }
+}

@@ -1,0 +1,61 @@
+#pragma once
+// FrameDrawStage: the export's parallel drawing stage. Frames are handed in in time
+// order, drawn on several threads at once, and handed on in the order they came in,
+// whichever finishes first: a frame that is done waits for the frames before it.
+//
+// What is held is bounded by memory, not by a count: every frame carries its cost in
+// bytes from the moment it is handed in until it has been handed on, and submit() waits
+// while the frames held would pass the budget (one frame is always let in). The number
+// of drawing threads is the cores this process may use, and no more frames are drawn at
+// once than the budget holds.
+//
+// Threads: submit() and waitUntilIdle() from one thread at a time (the serial work
+// thread); draws and deliveries on the stage's own threads, one delivery at a time, in
+// order. Ownership: the threads share the stage's state and end on their own once the
+// stage is gone and their work is done, so the stage may be let go on any thread, also
+// inside a delivery.
+// Failure: a draw that throws hands on a failed frame with the exception's message.
+
+#include "Fenmoor/Source/Convert/VCMovieImage.h"
+
+#include <QSize>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+class FrameDrawStage {
+public:
+    using Draw = std::function<VCMovieImage::Ptr()>;
+    using Deliver = std::function<void(const VCMovieImage::Ptr&)>;
+
+    // The frames held by the export's stage: about this many bytes of drawing.
+    static constexpr std::size_t kExportBudgetBytes = 96u * 1024u * 1024u;
+    // A frame in drawing holds its picture and about two working layers of its size.
+    static constexpr std::size_t kLayersPerFrame = 3;
+
+    // `threads` drawing threads (at least 1); frames held up to `budgetBytes`.
+    FrameDrawStage(int threads, std::size_t budgetBytes);
+    ~FrameDrawStage();
+    FrameDrawStage(const FrameDrawStage&) = delete;
+    FrameDrawStage& operator=(const FrameDrawStage&) = delete;
+
+    // The cost of drawing one frame of that size.
+    static std::size_t frameCost(const QSize& size);
+    // The export's drawing threads: the usable cores, at most 8.
+    static int exportThreads();
+
+    // Draws the frame on a stage thread, then hands it to `deliver` after every frame
+    // submitted before it. Waits while the budget is full.
+    void submit(Draw draw, Deliver deliver, std::size_t bytes);
+    // Returns once every frame submitted so far has been handed on.
+    void waitUntilIdle();
+    // Frames held now (submitted, not yet handed on), and the most held at once.
+    int held() const;
+    int mostHeld() const;
+
+private:
+    struct State;
+    static void work(const std::shared_ptr<State>& state);
+    std::shared_ptr<State> state_;
+};
