@@ -4,8 +4,14 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sched.h>
+#include <thread>
+#include <vector>
 
 namespace bench {
 
@@ -46,6 +52,50 @@ inline bool runFfmpeg(const QStringList& args, int timeoutMs = 600000)
         return false;
     }
     return true;
+}
+
+// A busy machine made by the bench itself, so that loaded figures compare between
+// machines: `threads` threads at normal priority spinning for as long as the object
+// lives. They are started from the calling thread and so run on the cores it may use
+// (its affinity, `taskset`), beside the work they load.
+class BusyLoad {
+public:
+    explicit BusyLoad(int threads)
+    {
+        for (int i = 0; i < threads; ++i) {
+            spinners_.emplace_back([this] {
+                volatile unsigned long long n = 0;
+                while (!stop_.load(std::memory_order_relaxed)) {
+                    n = n + 1;
+                }
+            });
+        }
+    }
+    ~BusyLoad()
+    {
+        stop_.store(true);
+        for (std::thread& spinner : spinners_) {
+            spinner.join();
+        }
+    }
+    BusyLoad(const BusyLoad&) = delete;
+    BusyLoad& operator=(const BusyLoad&) = delete;
+    int threads() const { return int(spinners_.size()); }
+
+private:
+    std::atomic<bool> stop_ {false};
+    std::vector<std::thread> spinners_;
+};
+
+// The N of `--load N` among the arguments; 0 without it.
+inline int loadThreadsArgument(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--load") == 0) {
+            return std::max(0, std::atoi(argv[i + 1]));
+        }
+    }
+    return 0;
 }
 
 } // namespace bench

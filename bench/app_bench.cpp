@@ -23,6 +23,8 @@
 //       counted. preview_frame_p95_ms is the 95th percentile of the time the work thread
 //       took for one preview frame (the block's frame and the text laid over it).
 //   Also printed: preview_ticks, preview_frames_shown, preview_frame_max_ms.
+//   --load N: N busy threads at normal priority spin on the preview's two cores while it
+//       plays (printed as load_threads).
 #include "BenchSupport.h"
 #include "support/widgets/show_window.h"
 
@@ -287,7 +289,11 @@ int showPart(int argc, char** argv)
     if (!openShow(show, QDir(home).filePath(QStringLiteral("media")))) {
         return 1;
     }
-    preview(show);
+    {
+        const bench::BusyLoad load(bench::loadThreadsArgument(argc, argv));
+        std::printf("load_threads: %d\n", load.threads());
+        preview(show);
+    }
     reportQuestions(show.asker);
     return 0;
 }
@@ -295,7 +301,7 @@ int showPart(int argc, char** argv)
 // Runs this program again with `mode` in a scratch home; its figures, or nothing when it
 // failed.
 std::optional<QByteArray> runChild(
-    const char* self, const QString& mode, const std::function<bool(const QString& home)>& prepare)
+    const char* self, const QStringList& mode, const std::function<bool(const QString& home)>& prepare)
 {
     QTemporaryDir home;
     if (!prepare(home.path())) {
@@ -313,12 +319,12 @@ std::optional<QByteArray> runChild(
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QString::fromLocal8Bit(self), {mode});
+    child.start(QString::fromLocal8Bit(self), mode);
     const bool finished = child.waitForFinished(1800000) && child.exitStatus() == QProcess::NormalExit
         && child.exitCode() == 0;
     const QByteArray figures = child.readAllStandardOutput();
     if (!finished) {
-        std::fprintf(stderr, "%s failed after:\n%s", qPrintable(mode), figures.constData());
+        std::fprintf(stderr, "%s failed after:\n%s", qPrintable(mode.join(' ')), figures.constData());
         return std::nullopt;
     }
     return figures;
@@ -336,12 +342,14 @@ int main(int argc, char** argv)
     }
     // The show on two cores first, then the launch on one of them.
     bench::pinToCores(2);
+    const int load = bench::loadThreadsArgument(argc, argv);
     const std::optional<QByteArray> show
-        = runChild(argv[0], QStringLiteral("--show"), [](const QString&) { return true; });
+        = runChild(argv[0], {QStringLiteral("--show"), QStringLiteral("--load"), QString::number(load)},
+            [](const QString&) { return true; });
     bench::pinToOneCore();
     // The projects are there before the launch, as a person's would be.
     const std::optional<QByteArray> launch = runChild(
-        argv[0], QStringLiteral("--launch"), [](const QString& home) {
+        argv[0], {QStringLiteral("--launch")}, [](const QString& home) {
             if (!writeProjects(home + QStringLiteral("/Videos/org.fenmoor.Fenmoor/ProjectInfo"), kProjects)) {
                 std::fprintf(stderr, "cannot write the projects\n");
                 return false;

@@ -5,8 +5,10 @@
 //
 //   dvd_export_bench --photos DIR --music FILE --out DIR [--seconds N] [--standard ntsc|pal]
 //                    [--width W]   (the export frame, W x 9/16 W; 1280 as the application's default)
+//                    [--load N]    (N busy threads spinning on the bench's cores from the
+//                                   project's build to the end of the floor's re-encode)
 //
-// Prints wall_s (conversion start to the build's end), mpeg2_floor_s (the written title's
+// Prints load_threads, wall_s (conversion start to the build's end), mpeg2_floor_s (the written title's
 // pictures decoded and encoded again with the same format, same run), dvd_to_floor
 // (wall_s / mpeg2_floor_s), title_conversion_s and dvd_build_s (the two parts of wall_s),
 // titles and menu_pages (read back from the folder with
@@ -14,6 +16,7 @@
 // peak_rss_mb.
 
 #include "BenchShow.h"
+#include "BenchSupport.h"
 
 #include "Fenmoor/Source/Convert/dvd/BurnDVDWorkflow.h"
 #include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
@@ -41,12 +44,13 @@ using namespace benchshow;
 namespace {
 
 constexpr const char* kUsage = "dvd_export_bench --photos DIR --music FILE --out DIR [--seconds N] "
-                               "[--standard ntsc|pal] [--width W]";
+                               "[--standard ntsc|pal] [--width W] [--load N]";
 
 QList<QCommandLineOption> discOptions()
 {
     return {{"seconds", "length of the show", "N", "0"}, {"standard", "ntsc or pal", "S", "ntsc"},
-        {"width", "export frame width", "W", "1280"}};
+        {"width", "export frame width", "W", "1280"},
+        {"load", "N busy threads on the same cores for the whole run", "N", "0"}};
 }
 
 // The main window of a DVD export: the show's frames fitted into the disc's picture.
@@ -111,6 +115,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s already holds a DVD\n", qPrintable(args.out));
         return 2;
     }
+    const bench::BusyLoad load(std::max(0, args.value("load").toInt()));
     QTemporaryDir scratch;
     const auto templates = setUpExport(QSizeF(width, std::round(width * 9.0 / 16.0)));
     DvdWindow window;
@@ -161,6 +166,7 @@ int main(int argc, char** argv)
     const double rss = peakRssMb();
     const double floor = reencode(titleFile, format, scratch.filePath("floor.dvd"));
     const auto [titles, pages] = readDisc(folder);
+    std::printf("load_threads: %d\n", load.threads());
     std::printf("wall_s: %.2f\n", wall);
     std::printf("title_conversion_s: %.2f\n", converted);
     std::printf("dvd_build_s: %.2f\n", wall - converted);

@@ -10,8 +10,10 @@
 //   export_bench --photos DIR --music FILE --out FILE.mov [--width W --height H] [--seed N]
 //                [--make-photos N]   (first writes N made-up 4000x3000 photos into DIR,
 //                                     keeping those already there)
+//                [--load N]          (N busy threads spinning on the bench's cores from the
+//                                     project's build to the end of the re-encode)
 //
-// Prints frames, fps, wall_s (the whole export), wall_per_output_s and peak_rss_mb, then,
+// Prints load_threads, frames, fps, wall_s (the whole export), wall_per_output_s and peak_rss_mb, then,
 // measured beside it, reencode_s: decoding the exported movie's frames and encoding them
 // again with the same encoder settings, and export_to_reencode (wall_s / reencode_s).
 //
@@ -24,6 +26,7 @@
 //                --seed 7 --width 1920 --height 1080
 //   taskset -c 0,1 export_bench --photos photos --music music.m4a --out show.mov --seed 7 ...
 #include "BenchShow.h"
+#include "BenchSupport.h"
 #include "measure/DetailedPhoto.h"
 
 #include <QDir>
@@ -39,13 +42,13 @@ using namespace benchshow;
 namespace {
 
 constexpr const char* kUsage = "export_bench --photos DIR --music FILE --out FILE.mov [--width W --height H] "
-                               "[--seed N] [--make-photos N]";
+                               "[--seed N] [--make-photos N] [--load N]";
 
 QList<QCommandLineOption> frameOptions()
 {
     return {{"width", "frame width", "W", "1280"}, {"height", "frame height", "H", "720"},
-        {"seed", "random seed", "N", "1"},
-        {"make-photos", "first write N made-up photos into DIR", "N", "0"}};
+        {"seed", "random seed", "N", "1"}, {"make-photos", "first write N made-up photos into DIR", "N", "0"},
+        {"load", "N busy threads on the same cores for the whole run", "N", "0"}};
 }
 
 // Photos p00.jpg, p01.jpg, ... of 4000x3000, each with detail at every scale; those
@@ -91,6 +94,7 @@ int main(int argc, char** argv)
     if (!makePhotos(args.photos, args.value("make-photos").toInt())) {
         return 1;
     }
+    const bench::BusyLoad load(std::max(0, args.value("load").toInt()));
     QTemporaryDir scratch;
     const auto templates = setUpExport(QSizeF(width, height));
     BenchWindow window;
@@ -116,6 +120,7 @@ int main(int argc, char** argv)
     const double rss = peakRssMb();
     const auto [frames, seconds] = videoOf(args.out);
     const double again = reencode(args.out, format, scratch.filePath("reencoded.mov"));
+    std::printf("load_threads: %d\n", load.threads());
     std::printf("frames: %lld\n", static_cast<long long>(frames));
     std::printf("fps: %.2f\n", double(frames) / wall);
     std::printf("wall_s: %.2f\n", wall);

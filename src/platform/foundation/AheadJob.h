@@ -1,5 +1,6 @@
 #pragma once
-// AheadJob: one piece of work started early on the global queue for a thread that will
+// AheadJob: one piece of work started early on the ahead queue (below the priority of
+// the GUI and the preview's work thread) for a thread that will
 // want its result soon (the next block of the preview, set up while the current one
 // plays). The job and its taker agree through one atomic state: work that has not
 // started when the result is taken (or dropped) never starts, and the taker does it
@@ -7,7 +8,7 @@
 // for it rather than doing it twice.
 //
 // Threads: start() from any thread; take(), drop() and isReady() from the one thread
-// that takes the result; the work runs on a thread of the global queue.
+// that takes the result; the work runs on a thread of the ahead queue.
 // Ownership: shared by the queued work and the taker; the result of work that nobody
 // takes is let go with the last of them.
 // Failure: work that throws gives no result.
@@ -30,7 +31,7 @@ public:
     static std::shared_ptr<AheadJob> start(std::function<T()> work)
     {
         auto job = std::shared_ptr<AheadJob>(new AheadJob);
-        dispatch::globalQueue([job, work = std::move(work)] {
+        dispatch::aheadQueue([job, work = std::move(work)] {
             int queued = kQueued;
             if (!job->state_.compare_exchange_strong(queued, kRunning)) {
                 return;

@@ -6,6 +6,12 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <cerrno>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace fm::dispatch {
 
 void mainQueue(std::function<void()> fn)
@@ -28,6 +34,42 @@ Q_GLOBAL_STATIC(QThreadPool, sharedPool)
 void globalQueue(std::function<void()> fn)
 {
     sharedPool()->start(HandOff(std::move(fn)));
+}
+
+namespace {
+
+constexpr int kAheadThreads = 2;
+
+struct AheadPool : QThreadPool {
+    AheadPool() { setMaxThreadCount(kAheadThreads); }
+};
+Q_GLOBAL_STATIC(AheadPool, aheadPool)
+
+// Lowers the calling thread's priority once: a thread of the pool stays low for its
+// life (an unprivileged thread could not raise it again anyway).
+void lowerThisThreadOnce()
+{
+    thread_local bool lowered = false;
+    if (lowered) {
+        return;
+    }
+    lowered = true;
+    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, tid);
+    if (errno == 0) {
+        ::setpriority(PRIO_PROCESS, tid, std::min(now + kAheadNice, 19));
+    }
+}
+
+} // namespace
+
+void aheadQueue(std::function<void()> fn)
+{
+    aheadPool()->start(HandOff([fn = std::move(fn)] {
+        lowerThisThreadOnce();
+        fn();
+    }));
 }
 
 bool isMainThread()

@@ -1,7 +1,7 @@
 #pragma once
-// The three ways work leaves a thread: the main queue (a queued call on the GUI
-// thread's event loop), the global queue (a shared thread pool of
-// our own, apart from the one Qt's image code uses) and serial queues
+// The ways work leaves a thread: the main queue (a queued call on the GUI thread's event
+// loop), the global queue (a shared thread pool of our own, apart from the one Qt's image
+// code uses), the ahead queue (the same below normal priority) and serial queues
 // (SerialQueue). Calls take values or strong references; nothing here waits.
 
 #include <functional>
@@ -13,6 +13,12 @@ namespace fm::dispatch {
 void mainQueue(std::function<void()> fn);
 // Runs fn on a thread of the shared pool (as many threads as cores).
 void globalQueue(std::function<void()> fn);
+// Runs fn on a thread of the pool for work done ahead of need (the preview's next block):
+// at most two threads, each below normal priority (a nice value kAheadNice above the
+// process's), so that the GUI thread and the preview clock's work thread are served
+// first on a busy machine.
+void aheadQueue(std::function<void()> fn);
+constexpr int kAheadNice = 5;
 // True on the thread of the application object, or when there is none yet.
 bool isMainThread();
 

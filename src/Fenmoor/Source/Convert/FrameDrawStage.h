@@ -29,10 +29,12 @@ public:
     using Draw = std::function<VCMovieImage::Ptr()>;
     using Deliver = std::function<void(const VCMovieImage::Ptr&)>;
 
-    // The frames held by the export's stage: about this many bytes of drawing.
-    static constexpr std::size_t kExportBudgetBytes = 96u * 1024u * 1024u;
-    // A frame in drawing holds its picture and about two working layers of its size.
-    static constexpr std::size_t kLayersPerFrame = 3;
+    // The frames held by the export's stage: about this many bytes of drawing (two
+    // frames at 1920x1080, four at 1280x720, ten at the DVD's size).
+    static constexpr std::size_t kExportBudgetBytes = 100u * 1024u * 1024u;
+    // A frame in drawing holds its picture and the working layers of its render (the
+    // two sides of a transition, the sharpening's input, the text): about six of its size.
+    static constexpr std::size_t kLayersPerFrame = 6;
 
     // `threads` drawing threads (at least 1); frames held up to `budgetBytes`.
     FrameDrawStage(int threads, std::size_t budgetBytes);
