@@ -46,15 +46,13 @@ struct FrameDrawStage::State {
     int heldFrames = 0;
     int mostHeldFrames = 0;
     bool stopping = false;
+    int threads = 0; // drawing threads started
 };
 
 FrameDrawStage::FrameDrawStage(int threads, std::size_t budgetBytes)
     : state_(std::make_shared<State>(budgetBytes))
-{
-    for (int i = 0; i < std::max(1, threads); ++i) {
-        std::thread([state = state_] { work(state); }).detach();
-    }
-}
+    , mostThreads_(std::max(1, threads))
+{ }
 
 FrameDrawStage::~FrameDrawStage()
 {
@@ -85,7 +83,14 @@ void FrameDrawStage::submit(Draw draw, Deliver deliver, std::size_t bytes)
     ++s.heldFrames;
     s.mostHeldFrames = std::max(s.mostHeldFrames, s.heldFrames);
     s.waiting.push_back({s.nextNumber++, std::move(draw), std::move(deliver), bytes});
+    const bool another = s.threads < std::min(mostThreads_, s.heldFrames);
+    if (another) {
+        ++s.threads;
+    }
     lock.unlock();
+    if (another) {
+        std::thread([state = state_] { work(state); }).detach();
+    }
     s.changed.notify_all();
 }
 

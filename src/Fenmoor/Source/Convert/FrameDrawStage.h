@@ -5,9 +5,9 @@
 //
 // What is held is bounded by memory, not by a count: every frame carries its cost in
 // bytes from the moment it is handed in until it has been handed on, and submit() waits
-// while the frames held would pass the budget (one frame is always let in). The number
-// of drawing threads is the cores this process may use, and no more frames are drawn at
-// once than the budget holds.
+// while the frames held would pass the budget (one frame is always let in). Drawing
+// threads are started as frames are held side by side, up to the cores this process may
+// use, so no more threads draw (and keep their own allocations) than the budget holds.
 //
 // Threads: submit() and waitUntilIdle() from one thread at a time (the serial work
 // thread); draws and deliveries on the stage's own threads, one delivery at a time, in
@@ -29,14 +29,15 @@ public:
     using Draw = std::function<VCMovieImage::Ptr()>;
     using Deliver = std::function<void(const VCMovieImage::Ptr&)>;
 
-    // The frames held by the export's stage: about this many bytes of drawing (two
-    // frames at 1920x1080, four at 1280x720, ten at the DVD's size).
-    static constexpr std::size_t kExportBudgetBytes = 100u * 1024u * 1024u;
+    // The frames held by the export's stage: about this many bytes of drawing (one frame
+    // at 1920x1080, two at 1280x720, six at the DVD's size).
+    static constexpr std::size_t kExportBudgetBytes = 64u * 1024u * 1024u;
     // A frame in drawing holds its picture and the working layers of its render (the
     // two sides of a transition, the sharpening's input, the text): about six of its size.
     static constexpr std::size_t kLayersPerFrame = 6;
 
-    // `threads` drawing threads (at least 1); frames held up to `budgetBytes`.
+    // Up to `threads` drawing threads (at least 1), started as frames come and no more
+    // than the frames held at once; frames held up to `budgetBytes`.
     FrameDrawStage(int threads, std::size_t budgetBytes);
     ~FrameDrawStage();
     FrameDrawStage(const FrameDrawStage&) = delete;
@@ -60,4 +61,5 @@ private:
     struct State;
     static void work(const std::shared_ptr<State>& state);
     std::shared_ptr<State> state_;
+    const int mostThreads_;
 };

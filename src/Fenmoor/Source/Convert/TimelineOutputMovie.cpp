@@ -92,9 +92,15 @@ void TimelineOutputMovie::decodeImageAtTime(fftime t, const ImageAction& action,
     // and drawn on the stage's threads, which hand it on in the same order.
     OperationThreadQueue::share().addOperationWithBlock([self = shared_from_this(), t, action] {
         DeferredFrame frame = self->describeFrame(t);
+        // Which clip a frame that comes out empty belongs to is asked here, on the work
+        // thread, where the delegate answers.
+        const std::shared_ptr<TimelineConverterDelegate> delegate = self->delegate_.lock();
+        QString clip = delegate ? delegate->clipAtTime(lm_ff_time_to_double(t)) : QString();
         const std::size_t bytes
             = FrameDrawStage::frameCost(fm::SharedState::instance().renderSize().toSize());
-        self->stage_->submit([frame = std::move(frame), t] { return drawFrame(frame, t); }, action, bytes);
+        self->stage_->submit(
+            [frame = std::move(frame), t, clip = std::move(clip)] { return drawFrame(frame, t, clip); },
+            action, bytes);
     });
 }
 
@@ -113,13 +119,12 @@ DeferredFrame TimelineOutputMovie::describeFrame(fftime t) const
     }
 }
 
-VCMovieImage::Ptr TimelineOutputMovie::drawFrame(const DeferredFrame& frame, fftime t)
+VCMovieImage::Ptr TimelineOutputMovie::drawFrame(const DeferredFrame& frame, fftime t, const QString& clip)
 {
     try {
         const QImage image = frame ? frame() : QImage();
         if (image.isNull()) {
             const double seconds = lm_ff_time_to_double(t);
-            const QString clip = delegate->clipAtTime(seconds);
             return failedFrame(clip.isEmpty()
                     ? QStringLiteral("no picture for %1 s").arg(seconds)
                     : QStringLiteral("no picture for %1 s (%2)").arg(seconds).arg(clip));

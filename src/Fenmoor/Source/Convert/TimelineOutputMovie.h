@@ -64,8 +64,9 @@ private:
     // On the work thread: the frame at t as the delegate describes it; a failure to
     // describe it becomes a frame whose drawing fails with the reason.
     DeferredFrame describeFrame(fftime t) const;
-    // On a drawing thread: the frame, or a failed frame with the reason.
-    static VCMovieImage::Ptr drawFrame(const DeferredFrame& frame, fftime t);
+    // On a drawing thread: the frame, or a failed frame with the reason (naming `clip`,
+    // the clip at that time, when the frame comes out empty).
+    static VCMovieImage::Ptr drawFrame(const DeferredFrame& frame, fftime t, const QString& clip);
 
     const std::weak_ptr<TimelineConverterDelegate> delegate_;
     const double duration_;
