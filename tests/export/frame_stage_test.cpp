@@ -2,11 +2,13 @@
 // they came in, within the memory budget; through the timeline export, frames that finish
 // out of order are still written in order, a cancel with frames in flight ends at once,
 // and an encoder that fails mid-way gives the export's one error.
+#include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/Convert/FrameDrawStage.h"
 #include "Fenmoor/Source/Convert/LMImageMovieImage.h"
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
 #include "export/export_support.h"
 #include "output/output_probe.h"
+#include "platform/foundation/SharedState.h"
 
 #include <QFileInfo>
 
@@ -180,6 +182,7 @@ public:
     bool noisy = false; // frames of noise, which no encoder packs small
     std::atomic<int> described {0};
     std::atomic<int> drawing {0};
+    std::atomic<int> drawn {0};
 
     double videoDuration() override { return duration; }
     MusicItems getMusicItemArrays() override { return {}; }
@@ -205,6 +208,7 @@ public:
                     row[x] = 0xff000000u | (quint32(x * 7919 + y * 104729 + k * 15485863) * 2654435761u >> 8);
                 }
             }
+            drawn.fetch_add(1);
             return frame;
         };
     }
@@ -227,7 +231,21 @@ struct DeferredExport {
 
 } // namespace
 
-using DrawnExport = ExportTest;
+// The converting flag is set, as the main window sets it for an export: the frames are
+// then drawn (and counted against the stage's budget) at the output's size.
+class DrawnExport : public ExportTest {
+protected:
+    void SetUp() override
+    {
+        ExportTest::SetUp();
+        fm::SharedState::instance().g_isConverting = true;
+    }
+    void TearDown() override
+    {
+        fm::SharedState::instance().g_isConverting = false;
+        ExportTest::TearDown();
+    }
+};
 
 TEST_F(DrawnExport, FramesThatFinishOutOfOrderAreWrittenInOrder)
 {
@@ -271,6 +289,10 @@ TEST_F(DrawnExport, CancelWithEightFramesInFlightEndsWithoutAFileWithinASecond)
     const auto took = std::chrono::steady_clock::now() - cancelled;
     const bool fileLeft = QFileInfo::exists(path);
     gate.open();
+    // The frames described before the cancel are still drawn (and not handed on); they
+    // use the timeline, which must outlive them.
+    OperationThreadQueue::share().waitUntilAllOperationsAreFinished();
+    EXPECT_TRUE(waitUntil([&] { return timeline.drawn.load() == timeline.described.load(); }));
     ASSERT_TRUE(finished) << "still running "
                           << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
                           << " ms after the cancel";
