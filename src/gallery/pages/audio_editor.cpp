@@ -2,20 +2,15 @@
 // the same clip while its preview plays, an editor off for a file without sound, and the
 // repeat-count window with its alert. The player's files are fakes of a set length.
 
-#include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "Fenmoor/Source/ViewController/AudioEditViewController/AudioEditViewController.h"
 #include "Fenmoor/Source/ViewController/AudioEditViewController/AudioLengthWindow.h"
 #include "Fenmoor/Source/ViewController/MusicLineViewController/MusicItemView.h"
+#include "gallery/AlertShot.h"
 #include "gallery/Gallery.h"
 #include "preview/audio_fakes.h"
 #include "support/widgets/ui_fakes.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QStyle>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -73,27 +68,8 @@ void audioEditor(fm::gallery::Shots& shots)
         shots.fail(QStringLiteral("audio-editor-repeat-alert"), QStringLiteral("the window raised no alert"));
         return;
     }
-    const fm::AskRequest& raised = asker.asked.back();
-    // The alert as the application's asker lays it out: icon, message and its one button
-    // (a message box sizes itself apart at each scale, so the gallery lays the same parts
-    // out at one size).
-    QWidget alert;
-    alert.setFixedSize(380, 110);
-    auto* icon = new QLabel(&alert);
-    icon->setPixmap(alert.style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(40, 40));
-    auto* message = new QLabel(raised.message, &alert);
-    message->setFont(fm::look::uiFont(13, true));
-    auto* ok = new QPushButton(raised.buttons.value(0), &alert);
-    auto* texts = new QVBoxLayout;
-    texts->addWidget(message);
-    texts->addStretch(1);
-    auto* top = new QHBoxLayout;
-    top->addWidget(icon, 0, Qt::AlignTop);
-    top->addLayout(texts, 1);
-    auto* layout = new QVBoxLayout(&alert);
-    layout->addLayout(top, 1);
-    layout->addWidget(ok, 0, Qt::AlignRight);
-    shots.shot(QStringLiteral("audio-editor-repeat-alert"), &alert);
+    fm::gallery::shotAlert(
+        shots, QStringLiteral("audio-editor-repeat-alert"), asker.asked.back(), QSize(380, 110));
 }
 
 } // namespace

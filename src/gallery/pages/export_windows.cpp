@@ -6,17 +6,12 @@
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
 #include "Fenmoor/Source/ExportController/ExportWndLogic.h"
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
-#include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "QuorvinDVDMake/DVDLibraryResource.h"
+#include "gallery/AlertShot.h"
 #include "gallery/Gallery.h"
 #include "support/widgets/ui_fakes.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QStyle>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -114,29 +109,8 @@ void exportWindows(fm::gallery::Shots& shots)
         shots.fail(QStringLiteral("export-size-sheet-alert"), QStringLiteral("the sheet raised no alert"));
         return;
     }
-    const fm::AskRequest& raised = asker.asked.back();
-    // The alert as the application's asker lays it out: icon, message, informative text
-    // and its one button (a message box sizes itself apart at each scale, so the gallery
-    // lays the same parts out at one size).
-    QWidget alert;
-    alert.setFixedSize(380, 120);
-    auto* icon = new QLabel(&alert);
-    icon->setPixmap(alert.style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(40, 40));
-    auto* message = new QLabel(raised.message, &alert);
-    message->setFont(fm::look::uiFont(13, true));
-    auto* informative = new QLabel(raised.informative, &alert);
-    auto* ok = new QPushButton(QStringLiteral("OK"), &alert);
-    auto* texts = new QVBoxLayout;
-    texts->addWidget(message);
-    texts->addWidget(informative);
-    texts->addStretch(1);
-    auto* top = new QHBoxLayout;
-    top->addWidget(icon, 0, Qt::AlignTop);
-    top->addLayout(texts, 1);
-    auto* layout = new QVBoxLayout(&alert);
-    layout->addLayout(top, 1);
-    layout->addWidget(ok, 0, Qt::AlignRight);
-    shots.shot(QStringLiteral("export-size-sheet-alert"), &alert);
+    fm::gallery::shotAlert(
+        shots, QStringLiteral("export-size-sheet-alert"), asker.asked.back(), QSize(380, 120));
 }
 
 } // namespace

@@ -1,22 +1,18 @@
 // Missing media: a photo cell and a music clip whose files are missing, with the missing
 // mark beside their plain neighbours on the timeline's ground, and the alert the opening
 // raises naming them.
+#include "gallery/AlertShot.h"
 #include "gallery/Gallery.h"
 
 #include "Fenmoor/Shell/MissingMedia.h"
 #include "Fenmoor/Source/View/BackgroundView/BackgroundViews.h"
-#include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "Fenmoor/Source/ViewController/MusicLineViewController/MusicItemView.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoItemView.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
 #include "Fenmoor/Source/ViewController/TimelineCommon/ClipTrackWidgets.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 
-#include <QBoxLayout>
-#include <QLabel>
 #include <QPainter>
-#include <QPushButton>
-#include <QStyle>
 
 namespace {
 
@@ -77,28 +73,9 @@ void alert(fm::gallery::Shots& shots)
         {fm::photoTrackPlace(3, false), QStringLiteral("blue.png"), {}, fm::MediaKind::Picture},
         {fm::musicPlace(1, false), QStringLiteral("music.m4a"), {}, fm::MediaKind::Sound},
     };
-    // The alert as the application's asker lays it out: icon, message, informative text
-    // and its one button, at one size for every scale.
-    QWidget box;
-    box.setFixedSize(460, 210);
-    auto* icon = new QLabel(&box);
-    icon->setPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(40, 40));
-    auto* message = new QLabel(fm::kMissingMediaTitle, &box);
-    message->setFont(fm::look::uiFont(13, true));
-    auto* informative = new QLabel(fm::missingMediaInformative(missing), &box);
-    informative->setWordWrap(true);
-    auto* ok = new QPushButton(QStringLiteral("OK"), &box);
-    auto* texts = new QVBoxLayout;
-    texts->addWidget(message);
-    texts->addWidget(informative);
-    texts->addStretch(1);
-    auto* top = new QHBoxLayout;
-    top->addWidget(icon, 0, Qt::AlignTop);
-    top->addLayout(texts, 1);
-    auto* layout = new QVBoxLayout(&box);
-    layout->addLayout(top, 1);
-    layout->addWidget(ok, 0, Qt::AlignRight);
-    shots.shot(QStringLiteral("missing-media-alert"), &box);
+    fm::gallery::shotAlert(shots, QStringLiteral("missing-media-alert"),
+        fm::AskRequest {fm::kMissingMediaTitle, fm::missingMediaInformative(missing), {QStringLiteral("OK")}},
+        QSize(460, 210));
 }
 
 void missingMedia(fm::gallery::Shots& shots)

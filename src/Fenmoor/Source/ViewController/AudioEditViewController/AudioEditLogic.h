@@ -137,7 +137,6 @@ private:
     float length_ = 0;
     float leftTime_ = 0;
     float rightTime_ = 0;
-    float playTime_ = 0;
     int fadeInIndex_ = 0;
     int fadeOutIndex_ = 0;
     float volume_ = 1.0f;
