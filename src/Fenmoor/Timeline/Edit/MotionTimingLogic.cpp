@@ -9,7 +9,7 @@ namespace panel = fm::panel;
 
 QString MotionTimingLogic::timeText(double seconds)
 {
-    return panel::stringFromValue(seconds, 1, kUnit);
+    return panel::secondsText(seconds);
 }
 
 void MotionTimingLogic::load(const MotionItem& motion, double endCap)
@@ -47,31 +47,31 @@ void MotionTimingLogic::showEnd(double seconds)
 
 bool MotionTimingLogic::textDidEndEditing(MotionTimeField field, const QString& text, const QString& saved)
 {
-    const bool allowed = panel::isContentAllowed(text) || panel::isContentAllowed(text, kUnit);
+    const bool allowed = panel::isSecondsTextAllowed(text);
     panel::TextFieldValueRange range;
     if (field == MotionTimeField::Duration) {
         range = {true, v_.durationMin, v_.durationMax};
     } else if (field == MotionTimeField::MotionEnd) {
         range = {true, 0.0, v_.endMax};
     }
-    const QString shown = panel::endInTextField(text, 1, range, saved, kUnit);
+    const panel::SecondsFieldEnd ended = panel::endSecondsField(text, range, saved);
     switch (field) {
     case MotionTimeField::FadeIn:
-        v_.fadeInText = shown;
+        v_.fadeInText = ended.text;
         break;
     case MotionTimeField::FadeOut:
-        v_.fadeOutText = shown;
+        v_.fadeOutText = ended.text;
         break;
     case MotionTimeField::Duration:
-        v_.durationText = shown;
+        v_.durationText = ended.text;
         if (allowed) {
-            durationChange(panel::valueOfText(shown, kUnit));
+            durationChange(ended.seconds);
         }
         break;
     case MotionTimeField::MotionEnd:
-        v_.endText = shown;
+        v_.endText = ended.text;
         if (allowed) {
-            v_.end = std::clamp(panel::valueOfText(shown, kUnit), 0.0, v_.endMax);
+            v_.end = std::clamp(ended.seconds, 0.0, v_.endMax);
         }
         break;
     }
@@ -96,8 +96,8 @@ QString MotionTimingLogic::text(MotionTimeField field) const
 void MotionTimingLogic::writeInto(MotionItem& motion) const
 {
     motion.setDUIDuration(v_.duration);
-    motion.setDUIFadeInDuration(panel::valueOfText(v_.fadeInText, kUnit));
-    motion.setDUIFadeOutDuration(panel::valueOfText(v_.fadeOutText, kUnit));
+    motion.setDUIFadeInDuration(panel::valueOfText(v_.fadeInText, panel::kSecondsUnit));
+    motion.setDUIFadeOutDuration(panel::valueOfText(v_.fadeOutText, panel::kSecondsUnit));
     motion.setDUIMotionEndAt(v_.end);
     motion.checkMotionInfo();
 }

@@ -36,7 +36,6 @@ public:
     static constexpr double kNoCap = std::numeric_limits<double>::infinity();
     // The shortest duration the slider offers (less when the clip allows less).
     static constexpr double kShortestDuration = 0.5;
-    static inline const QString kUnit = QStringLiteral("S");
 
     // Shows the motion's user values; the motion end is at most `endCap`.
     void load(const MotionItem& motion, double endCap = kNoCap);

@@ -7,22 +7,16 @@
 
 namespace fm::panel {
 
-namespace {
-const QString kSeconds = QStringLiteral("S");
-}
-
 QString SlideshowDuration::text(double seconds)
 {
-    return stringFromValue(seconds, 1, kSeconds);
+    return secondsText(seconds);
 }
 
 SlideshowDuration::Ended SlideshowDuration::endText(
     const QString& text, const QString& saved, double min, double max)
 {
-    Ended ended;
-    ended.text = endInTextField(text, 1, TextFieldValueRange {true, min, max}, saved, kSeconds);
-    ended.seconds = valueOfText(ended.text, kSeconds);
-    return ended;
+    const SecondsFieldEnd ended = endSecondsField(text, {true, min, max}, saved);
+    return {ended.text, ended.seconds};
 }
 
 BackgroundChoice SlideshowBGPanelLogic::choiceOf(const SlideshowBGItem& item)

@@ -24,14 +24,13 @@ void TemplatePanelLogic::end()
 
 QString TemplatePanelLogic::fieldText(double seconds)
 {
-    return stringFromValue(seconds, 1, kUnit);
+    return secondsText(seconds);
 }
 
 TemplatePanelLogic::FieldEnd TemplatePanelLogic::endField(const QString& text, const QString& saved)
 {
-    const TextFieldValueRange range {true, kMinMove, kMaxMove};
-    const QString shown = endInTextField(text, 1, range, saved, kUnit);
-    return {shown, valueOfText(shown, kUnit)};
+    const SecondsFieldEnd ended = endSecondsField(text, {true, kMinMove, kMaxMove}, saved);
+    return {ended.text, ended.seconds};
 }
 
 } // namespace fm::panel

@@ -23,7 +23,6 @@ public:
     // The sliders' range, seconds.
     static constexpr double kMinMove = 0.0;
     static constexpr double kMaxMove = 5.0;
-    static inline const QString kUnit = QStringLiteral("S");
 
     void start(std::shared_ptr<TemplateItem> item);
     // Writes both durations into the item (nothing while none is edited) and lets it go.

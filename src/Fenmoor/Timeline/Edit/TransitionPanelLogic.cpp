@@ -21,7 +21,7 @@ void TransitionPanelLogic::startEditting(const std::shared_ptr<TransitionItem>& 
         return;
     }
     duration_ = std::clamp(item_->dDuration(), min_, max_);
-    text_ = panel::stringFromValue(item_->dDuration(), 1, kUnit);
+    text_ = panel::secondsText(item_->dDuration());
     used_ = item_->bBeUsed();
 }
 
@@ -36,7 +36,7 @@ void TransitionPanelLogic::durationChange(double seconds)
         return;
     }
     duration_ = std::clamp(seconds, min_, max_);
-    text_ = panel::stringFromValue(duration_, 1, kUnit);
+    text_ = panel::secondsText(duration_);
     item_->setDDuration(duration_);
 }
 
@@ -45,10 +45,11 @@ bool TransitionPanelLogic::durationTextDidEndEditing(const QString& text, const 
     if (!item_) {
         return false;
     }
-    const bool allowed = panel::isContentAllowed(text) || panel::isContentAllowed(text, kUnit);
-    text_ = panel::endInTextField(text, 1, {true, min_, max_}, saved, kUnit);
+    const bool allowed = panel::isSecondsTextAllowed(text);
+    const panel::SecondsFieldEnd ended = panel::endSecondsField(text, {true, min_, max_}, saved);
+    text_ = ended.text;
     if (allowed) {
-        duration_ = std::clamp(panel::valueOfText(text_, kUnit), min_, max_);
+        duration_ = std::clamp(ended.seconds, min_, max_);
         item_->setDDuration(duration_);
     }
     return allowed;

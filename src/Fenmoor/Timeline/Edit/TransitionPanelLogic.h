@@ -26,7 +26,6 @@ inline const QString kAskApplyTransitionPermissionToAll
 class TransitionPanelLogic {
 public:
     using Thumbnailer = std::function<QImage(const QVariantMap& information)>;
-    static inline const QString kUnit = QStringLiteral("S");
 
     // The slider's range (seconds).
     void setDurationRange(double minimum, double maximum);

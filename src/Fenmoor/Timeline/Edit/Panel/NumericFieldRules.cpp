@@ -109,6 +109,25 @@ QString endInTextField(const QString& text, long count, const TextFieldValueRang
     return stringFromValue(clamp(readDouble(number), range), count, suffix);
 }
 
+QString secondsText(double seconds)
+{
+    return stringFromValue(seconds, 1, kSecondsUnit);
+}
+
+bool isSecondsTextAllowed(const QString& text)
+{
+    return isContentAllowed(text) || isContentAllowed(text, kSecondsUnit);
+}
+
+SecondsFieldEnd endSecondsField(
+    const QString& text, const TextFieldValueRange& range, const QString& original)
+{
+    SecondsFieldEnd ended;
+    ended.text = endInTextField(text, 1, range, original, kSecondsUnit);
+    ended.seconds = valueOfText(ended.text, kSecondsUnit);
+    return ended;
+}
+
 QString percentageFromValue(double value, long count)
 {
     return printFixed(value * 100.0, count) + QLatin1Char('%');

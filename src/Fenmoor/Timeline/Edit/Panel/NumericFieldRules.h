@@ -47,6 +47,20 @@ QString endInTextField(
 QString endInTextField(const QString& text, long count, const TextFieldValueRange& range,
     const QString& original, const QString& suffix);
 
+// The panels' seconds fields: one digit after the point, then the unit "S" ("5.0S").
+inline const QString kSecondsUnit = QStringLiteral("S");
+QString secondsText(double seconds);
+// A seconds field's text is accepted with or without its unit.
+bool isSecondsTextAllowed(const QString& text);
+// What a seconds field shows when its editing ends (as endInTextField), and the seconds
+// that text holds.
+struct SecondsFieldEnd {
+    QString text;
+    double seconds = 0;
+};
+SecondsFieldEnd endSecondsField(
+    const QString& text, const TextFieldValueRange& range, const QString& original);
+
 // The value times 100 printed with `count`, then "%".
 QString percentageFromValue(double value, long count);
 // A percentage: only digits, "." and "%"; at most one "." (none when pointAllowed is
