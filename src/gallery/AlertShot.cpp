@@ -29,13 +29,20 @@ void shotAlert(Shots& shots, const QString& name, const AskRequest& request, QSi
         texts->addWidget(informative);
     }
     texts->addStretch(1);
-    auto* ok = new QPushButton(request.buttons.value(0, QStringLiteral("OK")), &alert);
+    // The buttons in the asker's order, the first (the default) rightmost.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    const QStringList titles
+        = request.buttons.isEmpty() ? QStringList {QStringLiteral("OK")} : request.buttons;
+    for (qsizetype i = titles.size() - 1; i >= 0; --i) {
+        buttons->addWidget(new QPushButton(titles[i], &alert));
+    }
     auto* top = new QHBoxLayout;
     top->addWidget(icon, 0, Qt::AlignTop);
     top->addLayout(texts, 1);
     auto* layout = new QVBoxLayout(&alert);
     layout->addLayout(top, 1);
-    layout->addWidget(ok, 0, Qt::AlignRight);
+    layout->addLayout(buttons);
     shots.shot(name, &alert);
 }
 

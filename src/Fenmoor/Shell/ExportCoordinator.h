@@ -117,7 +117,7 @@ public:
     // Said when the finished movie cannot be shown (no file manager, no default player).
     static inline const QString kMovieReady = QStringLiteral("Your movie is ready.");
     // %1 the folder, %2 the movie's name; the folder stands on a line of its own.
-    static inline const QString kMovieIsIn = QStringLiteral("It is named \u201c%2\u201d, in the folder\n%1");
+    static inline const QString kMovieIsIn = QStringLiteral("\u201c%2\u201d is in the folder\n%1");
     static inline const QString kCopyPath = QStringLiteral("Copy Path");
     static inline const QString kBurnISOName = QStringLiteral("burnDVDISOPath.iso");
 

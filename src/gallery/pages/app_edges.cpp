@@ -1,16 +1,15 @@
 // What a person meets at the edges of the application: the message that says where a
 // finished movie is when it cannot be shown, as the application's asker draws it, and
 // the busy window over the main window while a project is saved or opened.
+#include "gallery/AlertShot.h"
 #include "gallery/Gallery.h"
 #include "support/widgets/ui_fakes.h"
 
 #include "Fenmoor/Shell/ExportCoordinator.h"
-#include "Fenmoor/Source/View/Services/QtAsker.h"
 #include "Fenmoor/Source/WndController/BusyWindowSheet.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
 
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 
 namespace {
@@ -21,8 +20,7 @@ void movieReady(fm::gallery::Shots& shots)
         ExportCoordinator::kMovieIsIn.arg(QStringLiteral("/home/person/Videos/org.fenmoor.Fenmoor"),
             QStringLiteral("Summer by the Sea_2.mov")),
         {QStringLiteral("OK"), ExportCoordinator::kCopyPath}, fm::AskStyle::Informational};
-    const std::unique_ptr<QMessageBox> box = fm::QtAsker::makeBox(request, nullptr);
-    shots.shot(QStringLiteral("message-movie-ready"), box.get());
+    fm::gallery::shotAlert(shots, QStringLiteral("message-movie-ready"), request, QSize(430, 130));
 }
 
 // The sheet is a window of its own: the shot lays it over the window where it stands.

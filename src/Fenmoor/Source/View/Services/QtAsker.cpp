@@ -1,10 +1,17 @@
 #include "QtAsker.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace fm {
+
+namespace {
+
+constexpr int kInformativeMinWidth = 340;
+
+} // namespace
 
 int QtAsker::ask(const AskRequest& request)
 {
@@ -26,6 +33,11 @@ std::unique_ptr<QMessageBox> QtAsker::makeBox(
     box.setWindowTitle(QApplication::applicationDisplayName());
     box.setText(request.message);
     box.setInformativeText(request.informative);
+    // A short message would make the box as narrow as its first line, and the smaller
+    // text (a file's name, a folder) would then break every few words.
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setMinimumWidth(kInformativeMinWidth);
+    }
     const QStringList titles
         = request.buttons.isEmpty() ? QStringList {QStringLiteral("OK")} : request.buttons;
     QList<QAbstractButton*> buttons;
