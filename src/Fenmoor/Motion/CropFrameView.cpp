@@ -52,8 +52,7 @@ void CropFrameView::clear()
 
 void CropFrameView::syncGeometry()
 {
-    const double parentH = parentWidget() ? parentWidget()->height() : height();
-    setGeometry(fm::toQt(crop_.frame(), parentH).toAlignedRect());
+    setYFrame(crop_.frame());
     update();
     emit frameChanged();
 }
@@ -68,8 +67,7 @@ void CropFrameView::tellDelegate()
 
 YPoint CropFrameView::parentPoint(const QMouseEvent* event) const
 {
-    const double parentH = parentWidget() ? parentWidget()->height() : height();
-    return fm::fromQt(mapToParent(event->position()), parentH);
+    return fm::fromQt(mapToParent(event->position()), parentHeight());
 }
 
 void CropFrameView::dragMouseDown(QMouseEvent* event)
@@ -167,8 +165,7 @@ void CropFrameView::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     // Draw in the exact frame, whose pixel geometry may be rounded by a fraction.
-    const double parentH = parentWidget() ? parentWidget()->height() : height();
-    const QRectF exact = fm::toQt(crop_.frame(), parentH);
+    const QRectF exact = fm::toQt(crop_.frame(), parentHeight());
     p.translate(exact.topLeft() - QPointF(geometry().topLeft()));
     const double w = crop_.frame().width;
     const double h = crop_.frame().height;

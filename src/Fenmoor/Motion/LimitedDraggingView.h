@@ -51,9 +51,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-
-private:
+    // The height y-up frames are measured against: the parent's (the view's own without one).
     double parentHeight() const;
 
+private:
     fm::LimitedDragging drag_;
 };

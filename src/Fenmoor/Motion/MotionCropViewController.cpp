@@ -206,13 +206,7 @@ void MotionCropViewController::superviewDidReisze()
     placeYUp(vSizedBackgroundView_, rctOutputArea_);
     updateDisplayImageFrame();
     if (enumEditFunctionType_ != 0) {
-        if (oCurrentImageCropItem_) {
-            const mc::CropValues v {oCurrentImageCropItem_->dCenterXRatio(),
-                oCurrentImageCropItem_->dCenterYRatio(), oCurrentImageCropItem_->dWidthRatio(),
-                oCurrentImageCropItem_->dHeightRatio()};
-            vCropFrameView_->setDisplayRect(mc::cropRectOf(v, rctImage_));
-            vCropFrameView_->setLimitedRect(rctImage_);
-        }
+        showCurrentCrop();
     } else if (oCurrentMotionStatusItem_) {
         vMotionEditView_->updateWithMotionStatus(
             oCurrentMotionStatusItem_->sMotionStatusStart(), oCurrentMotionStatusItem_->sMotionStatusEnd());
@@ -238,6 +232,18 @@ void MotionCropViewController::updateDisplayImageFrame()
     }
     vMotionEditView_->setRctWatchedFrame(rctImage_);
     vFreeBackgroundView_->update();
+}
+
+void MotionCropViewController::showCurrentCrop()
+{
+    if (!oCurrentImageCropItem_) {
+        return;
+    }
+    const ImageCropItem& crop = *oCurrentImageCropItem_;
+    const mc::CropValues v {
+        crop.dCenterXRatio(), crop.dCenterYRatio(), crop.dWidthRatio(), crop.dHeightRatio()};
+    vCropFrameView_->setDisplayRect(mc::cropRectOf(v, rctImage_));
+    vCropFrameView_->setLimitedRect(rctImage_);
 }
 
 void MotionCropViewController::updateDisplayImage(const QImage& image)
@@ -369,10 +375,7 @@ void MotionCropViewController::startEdittingCropOn(const std::shared_ptr<PhotoLi
     if (crop) {
         enumRotationDegree_ = crop->enumRotationDegree();
         updateDisplayImageFrame();
-        const mc::CropValues v {
-            crop->dCenterXRatio(), crop->dCenterYRatio(), crop->dWidthRatio(), crop->dHeightRatio()};
-        vCropFrameView_->setDisplayRect(mc::cropRectOf(v, rctImage_));
-        vCropFrameView_->setLimitedRect(rctImage_);
+        showCurrentCrop();
     }
     updateFrameViewsVisibility();
     btnMotionPreview_->hide();

@@ -114,6 +114,8 @@ private:
     QSizeF outputSize() const;
     void superviewDidReisze();
     void updateDisplayImageFrame();
+    // The crop frame over the picture at the current crop item's values.
+    void showCurrentCrop();
     void updateDisplayImage(const QImage& image);
     static QImage shownImageOf(
         const PhotoLineItem& clip, int rotation, bool letterboxText, const QSizeF& outputSize);

@@ -75,6 +75,11 @@ void TextEditViewController::superviewDidReisze()
         // The view is centred, so its y-down place is the same rectangle mirrored.
         setGeometry(fm::toQt(v, s.height).toRect());
     }
+    layOutBox();
+}
+
+void TextEditViewController::layOutBox()
+{
     adjustBackground();
     updateTextContent();
     vEditTextView_->setLimitedRect(tp::limitRect(viewBounds()));
@@ -134,7 +139,5 @@ bool TextEditViewController::eventFilter(QObject* watched, QEvent* event)
 void TextEditViewController::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    adjustBackground();
-    updateTextContent();
-    vEditTextView_->setLimitedRect(tp::limitRect(viewBounds()));
+    layOutBox();
 }

@@ -50,6 +50,8 @@ protected:
 private:
     void textEditViewDidMove();
     void adjustBackground();
+    // The background, the box's text and its limit again at the view's size.
+    void layOutBox();
     fm::YRect viewBounds() const;
 
     NormalDisplayView* vBackgroundView_ = nullptr;
