@@ -1,22 +1,14 @@
 #include "Fenmoor/Shell/MissingMedia.h"
 
+#include "QuorvinMedia/core/ff_ptr.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
-#include <memory>
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 namespace fm {
 
 namespace {
-
-struct InputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
 
 // Whether the file opens as a container holding a stream of the type.
 bool hasStream(const QString& path, AVMediaType type)
@@ -25,7 +17,7 @@ bool hasStream(const QString& path, AVMediaType type)
     if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
         return false;
     }
-    const std::unique_ptr<AVFormatContext, InputCloser> input(raw);
+    const ff::FormatInput input(raw);
     if (avformat_find_stream_info(input.get(), nullptr) < 0) {
         return false;
     }
