@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Source/Control/CommonFunction.h"
 #include "Fenmoor/Source/Convert/VCMovie.h"
+#include "Fenmoor/Source/Convert/dvd/DVDTitleRoad.h"
 #include "QuorvinDVDMake/DVDCoding.h"
 #include "QuorvinDVDMake/DVDMenuTypes.h"
 #include "QuorvinMedia/core/lm_time.h"
@@ -209,6 +210,10 @@ void DVDTitleData::prepareVideoFrame(int64_t t, const QSize& pixels)
     if (drawsStill(t) || pixels.isEmpty()) {
         return;
     }
+    if (const auto road = road_.get()) {
+        keepPrepared({t, pixels, road->pictureAt(t, pixels)});
+        return;
+    }
     const auto [movie, mediaTime] = placeInMovies(t);
     if (!movie || !movie->ffmovie()) {
         return;
@@ -216,6 +221,11 @@ void DVDTitleData::prepareVideoFrame(int64_t t, const QSize& pixels)
     Prepared made {t, pixels, {}};
     decodeFrame(movie, mediaTime,
         [&made](const fm::EffectImage& image) { made.picture = image.render(image.extent(), made.pixels); });
+    keepPrepared(std::move(made));
+}
+
+void DVDTitleData::keepPrepared(Prepared made)
+{
     prepared_.update([&](std::deque<Prepared>& waiting) {
         waiting.push_back(std::move(made));
         while (waiting.size() > kMostPrepared) {
@@ -240,8 +250,15 @@ void DVDTitleData::drawVideo(fftime t, QPainter& context, const QRectF& target)
             waiting.pop_front();
         }
     });
+    if (!ready) {
+        if (const auto road = road_.get()) {
+            ready = road->pictureAt(t, pixels);
+        }
+    }
     if (ready) {
-        LMBitmapImage::drawImage(context, *ready, target);
+        if (!ready->isNull()) {
+            LMBitmapImage::drawImage(context, *ready, target);
+        }
         return;
     }
     const auto [movie, mediaTime] = placeInMovies(t);

@@ -14,6 +14,10 @@
 // that time at that size then only lays it down, and drops what was made for earlier
 // times. The pictures are the ones drawing would make, and the seeks the same.
 //
+// A title being converted while its menu is made has a road (setRoad): its slot pictures
+// are then the title's own frames as the export draws them (DVDTitleRoad), taken for the
+// same times and scaled to the slot, and the title is never decoded for the menu.
+//
 // Archive keys, in order: "mediaArray", "name", "useFrame", "useStaticImage",
 // "menuStaticImage".
 //
@@ -43,6 +47,7 @@
 #include <utility>
 #include <vector>
 
+class DVDTitleRoad;
 class VCMovie;
 
 class DVDTitleData : public CodingBaseWith<DVDTitleData>, public DVDTitleSource {
@@ -97,6 +102,9 @@ public:
     void prepareVideoFrame(int64_t t, const QSize& pixels);
     static constexpr size_t kMostPrepared = 32;
     void flushOperation();
+    // The title's frames as they are drawn; null: the written title is decoded.
+    std::shared_ptr<DVDTitleRoad> road() const { return road_.get(); }
+    void setRoad(const std::shared_ptr<DVDTitleRoad>& road) { road_.set(road); }
 
     void initWithCoder(fm::KeyedUnarchiver& coder) override;
 
@@ -117,6 +125,8 @@ private:
         QImage picture; // null: nothing to draw at that time
     };
 
+    void keepPrepared(Prepared made);
+
     std::atomic<bool> useFrame_ {false};
     std::atomic<bool> useStaticImage_ {false};
     fm::Guarded<QString> name_;
@@ -127,5 +137,6 @@ private:
     std::atomic<fftime> lastPlayTime_ {kNoFrame};
     std::atomic<int64_t> seekCount_ {0};
     fm::Guarded<std::deque<Prepared>> prepared_;
+    fm::Guarded<std::shared_ptr<DVDTitleRoad>> road_;
 };
 FM_REGISTER_ARCHIVABLE(DVDTitleData)
