@@ -211,7 +211,10 @@ void DVDTitleData::prepareVideoFrame(int64_t t, const QSize& pixels)
         return;
     }
     if (const auto road = road_.get()) {
-        keepPrepared({t, pixels, road->pictureAt(t, pixels)});
+        // The road gives each picture once: none is dropped for being early (the menu's
+        // converter asks for only a few frames ahead, and they are small).
+        Prepared made {t, pixels, road->pictureAt(t, pixels)};
+        prepared_.update([&](std::deque<Prepared>& waiting) { waiting.push_back(std::move(made)); });
         return;
     }
     const auto [movie, mediaTime] = placeInMovies(t);
@@ -221,11 +224,6 @@ void DVDTitleData::prepareVideoFrame(int64_t t, const QSize& pixels)
     Prepared made {t, pixels, {}};
     decodeFrame(movie, mediaTime,
         [&made](const fm::EffectImage& image) { made.picture = image.render(image.extent(), made.pixels); });
-    keepPrepared(std::move(made));
-}
-
-void DVDTitleData::keepPrepared(Prepared made)
-{
     prepared_.update([&](std::deque<Prepared>& waiting) {
         waiting.push_back(std::move(made));
         while (waiting.size() > kMostPrepared) {

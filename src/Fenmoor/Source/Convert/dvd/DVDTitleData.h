@@ -98,7 +98,8 @@ public:
     // Forgets the last frame and what was made ahead; the time is not used.
     void setCurrentTime(fftime t);
     // Makes the video picture of menu time t at `pixels` (a slot's size) for the drawing
-    // of that time; nothing for a still. At most kMostPrepared wait.
+    // of that time; nothing for a still. At most kMostPrepared decoded pictures wait;
+    // pictures from the road all wait for their drawing.
     void prepareVideoFrame(int64_t t, const QSize& pixels);
     static constexpr size_t kMostPrepared = 32;
     void flushOperation();
@@ -124,8 +125,6 @@ private:
         QSize pixels;
         QImage picture; // null: nothing to draw at that time
     };
-
-    void keepPrepared(Prepared made);
 
     std::atomic<bool> useFrame_ {false};
     std::atomic<bool> useStaticImage_ {false};
