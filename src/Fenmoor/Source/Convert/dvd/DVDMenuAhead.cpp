@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <thread>
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -29,6 +30,8 @@ constexpr int kAheadNice = 5;
 
 void lowerThisThread()
 {
+    // Named, so that the menu's threads (which inherit the name) show in a profile.
+    ::prctl(PR_SET_NAME, "dvd menu", 0, 0, 0);
     const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
     errno = 0;
     const int now = ::getpriority(PRIO_PROCESS, tid);
