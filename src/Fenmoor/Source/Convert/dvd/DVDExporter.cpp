@@ -55,7 +55,13 @@ DVDExporter::DVDExporter(const Services& services)
     : services_(services)
 { }
 
-DVDExporter::~DVDExporter() = default;
+DVDExporter::~DVDExporter()
+{
+    // A menu still being made waits for frames no one will hand it any more.
+    if (const auto ahead = ahead_.get()) {
+        ahead->cancel();
+    }
+}
 
 QString DVDExporter::workPath()
 {
