@@ -133,6 +133,13 @@ void DVDMenuAhead::run()
             setState(n, PageState::Made, videoPath);
         }
     }
+    // Told before the making counts as finished, so that a caller who waits for the end
+    // has heard of the failure.
+    if (failed_.load()) {
+        if (const auto handler = failureHandler_.get()) {
+            handler();
+        }
+    }
     const PageState end = failed_.load() ? PageState::Failed : PageState::Cancelled;
     {
         std::lock_guard lock(mutex_);
@@ -147,11 +154,6 @@ void DVDMenuAhead::run()
         finished_.store(true);
     }
     changed_.notify_all();
-    if (failed_.load()) {
-        if (const auto handler = failureHandler_.get()) {
-            handler();
-        }
-    }
 }
 
 bool DVDMenuAhead::convert(
