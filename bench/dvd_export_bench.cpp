@@ -1,7 +1,9 @@
 // dvd_export_bench: a slideshow exported to a DVD end to end. The show of export_bench
 // (photos, motions, transitions, a title, the music) is converted with the DVD exporter's
 // format (16:9, the default menu page) by the timeline export, as the main window does,
-// and the DVD build then makes a folder and an image of it in DIR.
+// and the DVD build then makes a folder and an image of it in DIR. The menu page is made
+// while the title converts, its slot fed from the title's frames as they are drawn, as the
+// exporter does.
 //
 //   dvd_export_bench --photos DIR --music FILE --out DIR [--seconds N] [--standard ntsc|pal]
 //                    [--width W]   (the export frame, W x 9/16 W; 1280 as the application's default)
@@ -11,7 +13,8 @@
 // Prints load_threads, wall_s (conversion start to the build's end), mpeg2_floor_s (the written title's
 // pictures decoded and encoded again with the same format, same run), dvd_to_floor
 // (wall_s / mpeg2_floor_s), title_conversion_s and dvd_build_s (the two parts of wall_s),
-// titles and menu_pages (read back from the folder with
+// menu_before_title_end (1 when the menu's video was made before the title's conversion
+// ended), titles and menu_pages (read back from the folder with
 // libdvdread: title table entries, and menu program chains less the root menu) and
 // peak_rss_mb.
 
@@ -21,6 +24,7 @@
 #include "Fenmoor/Source/Convert/dvd/BurnDVDWorkflow.h"
 #include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
 #include "Fenmoor/Source/Convert/dvd/DVDLibraryExtention.h"
+#include "Fenmoor/Source/Convert/dvd/DVDMenuAhead.h"
 #include "Fenmoor/Source/Convert/dvd/DVDTitleData.h"
 #include "QuorvinDVDMake/DVDLibrary.h"
 #include "QuorvinDVDMake/DVDLibraryResource.h"
@@ -58,15 +62,20 @@ class DvdWindow : public BenchWindow {
 public:
     float aspect = 16.0f / 9.0f;
     QSize picture;
+    DVDExporter::TitleFrameTap tap; // the menu's road
     QImage getVideoImageAtTime(double seconds) override
     {
         return DVDExporter::fitFrameToDiscPicture(BenchWindow::getVideoImageAtTime(seconds), aspect, picture);
     }
     DeferredFrame getVideoFrameAtTime(double seconds) override
     {
-        return deferred::then(
-            BenchWindow::getVideoFrameAtTime(seconds), [aspect = aspect, picture = picture](QImage drawn) {
-                return DVDExporter::fitFrameToDiscPicture(drawn, aspect, picture);
+        return deferred::then(BenchWindow::getVideoFrameAtTime(seconds),
+            [aspect = aspect, picture = picture, tap = tap, seconds](QImage drawn) {
+                QImage fitted = DVDExporter::fitFrameToDiscPicture(drawn, aspect, picture);
+                if (tap) {
+                    tap(static_cast<fftime>(std::llround(seconds * 1000000.0)), fitted);
+                }
+                return fitted;
             });
     }
 };
@@ -132,21 +141,22 @@ int main(int argc, char** argv)
     const QString titleFile = scratch.filePath("tempVideo.dvd");
 
     Clock::time_point start;
+    window.tap = exporter->startMenusFromTitle(window.length);
     if (!exportShow(app, window, format, titleFile, &start)) {
+        exporter->cancel();
         return 1;
     }
     const double converted = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto ahead = exporter->menusAhead();
+    const bool menuFirst = ahead && ahead->isFinished() && !ahead->isFailed();
     // The build, as the exporter starts it, with both a folder and an image target.
     const auto project = exporter->dvd();
-    const auto title = DVDExporter::createNewTitleByPath(titleFile);
-    if (!title) {
+    if (!exporter->takeConvertedTitle(titleFile)) {
         std::fprintf(stderr, "the converted title does not open\n");
         return 1;
     }
-    title->setOutputTitleFile(titleFile);
-    project->setTitles({title});
-    project->updateDVDMenu();
     BurnDVDWorkflow workflow;
+    workflow.setMenusMadeAhead(ahead);
     workflow.setPollIntervals(std::chrono::milliseconds(20), std::chrono::milliseconds(1000));
     workflow.burn(project, QStringLiteral("FENMOOR"), DVDExporter::workPath(), folder, iso, nullptr);
     std::atomic<bool> done {false};
@@ -172,6 +182,7 @@ int main(int argc, char** argv)
     std::printf("dvd_build_s: %.2f\n", wall - converted);
     std::printf("mpeg2_floor_s: %.2f\n", floor);
     std::printf("dvd_to_floor: %.2f\n", floor > 0 ? wall / floor : 0.0);
+    std::printf("menu_before_title_end: %d\n", menuFirst ? 1 : 0);
     std::printf("titles: %d\n", titles);
     std::printf("menu_pages: %d\n", pages);
     std::printf("peak_rss_mb: %.1f\n", rss);

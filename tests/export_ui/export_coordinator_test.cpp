@@ -473,6 +473,42 @@ TEST_F(ExportRun, WithoutADVDMakerTheDVDTargetSaysSo)
     EXPECT_FALSE(fm::SharedState::instance().g_isConverting.load());
 }
 
+TEST_F(ExportRun, ADVDTitlesFramesFeedItsMenuAndAMenuThatFailsEndsTheRun)
+{
+    // The frames the title's conversion draws go to the DVD job's menu as well, as the
+    // converter gets them; a movie's frames go nowhere else.
+    share(2);
+    conversion->source->getVideoFrameAtTime(1.0)();
+    EXPECT_LT(dvd->menuSeconds, 0.0);
+    EXPECT_TRUE(dvd->tapped.empty());
+    QTest::keyClick(&coordinator->progressWindow(), Qt::Key_Escape);
+
+    *conversion = ConversionState {};
+    coordinator->exportToDVD();
+    ExportWndController& w = coordinator->exportWindow();
+    w.burnTypeChanged(fm::exporting::kISOImage);
+    w.logic().dvdName = QStringLiteral("Trip");
+    w.share();
+    EXPECT_DOUBLE_EQ(dvd->menuSeconds, host.length);
+    const QImage frame = conversion->source->getVideoFrameAtTime(1.5)();
+    ASSERT_EQ(dvd->tapped.size(), 1u);
+    EXPECT_EQ(dvd->tapped.front().first, 1500000);
+    EXPECT_TRUE(dvd->tapped.front().second == frame) << "the menu sees the frame the converter gets";
+
+    // The menu fails while the title converts: the run ends at once with its reason, and
+    // the title's conversion is cancelled.
+    dvd->finished = true;
+    dvd->failed = true;
+    dvd->error = QStringLiteral("convert menu: cannot open the video encoder");
+    coordinator->updateConverterProgress();
+    ASSERT_EQ(asker.asked.size(), 1u);
+    EXPECT_EQ(asker.lastMessage(), ExportCoordinator::kDVDFailed);
+    EXPECT_EQ(asker.asked.back().informative, dvd->error);
+    EXPECT_GE(conversion->cancelled, 1);
+    EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+    EXPECT_TRUE(dvd->titleFile.isEmpty()) << "no DVD work began";
+}
+
 TEST_F(ExportRun, ADVDTitlesFramesAreFittedWholeIntoTheDisc)
 {
     // The frames the conversion gets: the show's, or for a disc its stored picture (720 x

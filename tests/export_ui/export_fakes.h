@@ -110,6 +110,8 @@ struct DVDJobState {
     bool failed = false;
     QString error;
     double progress = 0.0;
+    double menuSeconds = -1.0; // the title's length its menu was started for
+    std::vector<std::pair<fftime, QImage>> tapped; // the title's frames handed to the menu
 };
 
 class FakeDVDJob : public DVDExportJob {
@@ -133,6 +135,11 @@ public:
         f.frameTime = 1001;
         f.aspect = state_->aspect == 1 ? 16.0f / 9.0f : 4.0f / 3.0f;
         return f;
+    }
+    TitleFrameTap startMenusFromTitle(double seconds) override
+    {
+        state_->menuSeconds = seconds;
+        return [state = state_](fftime t, const QImage& frame) { state->tapped.emplace_back(t, frame); };
     }
     void startBurnDVDVideo(const QString& titleFile, const QString& outputPath, const QString& name) override
     {

@@ -41,6 +41,9 @@ public:
     // 0: a movie, whose frames are the show's as they are.
     void setDiscAspect(float aspect) { discAspect_.store(aspect); }
     void setDiscPicture(const QSize& picture) { discPicture_.set(picture); }
+    // A DVD title's frames, as the converter gets them, are also handed to the tap (the
+    // menu made from them); none for a movie.
+    void setTitleTap(DVDExportJob::TitleFrameTap tap) { titleTap_.set(std::move(tap)); }
     double videoDuration() override { return length_.load(); }
     QImage getVideoImageAtTime(double seconds) override
     {
@@ -57,9 +60,14 @@ public:
             return frame;
         }
         // Fitted where it is drawn, with the disc's values as they are now.
-        return deferred::then(std::move(frame), [discAspect, picture = discPicture_.get()](QImage drawn) {
-            return DVDExporter::fitFrameToDiscPicture(drawn, discAspect, picture);
-        });
+        return deferred::then(std::move(frame),
+            [discAspect, picture = discPicture_.get(), tap = titleTap_.get(), seconds](QImage drawn) {
+                QImage fitted = DVDExporter::fitFrameToDiscPicture(drawn, discAspect, picture);
+                if (tap) {
+                    tap(static_cast<fftime>(std::llround(seconds * 1000000.0)), fitted);
+                }
+                return fitted;
+            });
     }
     MusicItems getMusicItemArrays() override
     {
@@ -72,6 +80,7 @@ private:
     std::atomic<double> length_ {0.0};
     std::atomic<float> discAspect_ {0.0f};
     fm::Guarded<QSize> discPicture_;
+    fm::Guarded<DVDExportJob::TitleFrameTap> titleTap_;
 };
 
 ExportCoordinator::ExportCoordinator(Services services, QObject* parent)
@@ -310,6 +319,8 @@ void ExportCoordinator::startConverting()
     }
     source_->setDiscAspect(logic.isDVD() ? format_.aspect : 0.0f);
     source_->setDiscPicture(logic.isDVD() ? QSize(format_.width, format_.height) : QSize());
+    source_->setTitleTap(
+        logic.isDVD() ? dvdJob_->startMenusFromTitle(length) : DVDExportJob::TitleFrameTap {});
     exportVideoPath_ = logic.getVideoPath();
     if (logic.isDVD()) {
         // The title of an earlier DVD export, in our own temporary folder.
@@ -332,6 +343,12 @@ void ExportCoordinator::updateConverterProgress()
         return;
     }
     const bool dvd = shareType_ == kExportShareDVD;
+    if (dvd && dvdJob_ && dvdJob_->isFinished() && dvdJob_->isFailed()) {
+        // Its menu, made while the title converts, could not be made.
+        const QString reason = dvdJob_->errorString();
+        failRun(kDVDFailed, reason.isEmpty() ? kNoFile : reason);
+        return;
+    }
     if (!conversion_->isConvertFinished()) {
         const double p = conversion_->progress();
         progressWindow().showConverteredProgress(dvd ? p * 0.5 : p);

@@ -8,8 +8,9 @@
 // the movie in the file manager, open it in the default player, or reveal it and open
 // the service's upload page); for a DVD, the title converted in the DVD job's format,
 // each frame fitted whole into the disc's picture (DVDExporter::fitFrameToDiscPicture: a 16:9
-// show on a 4:3 disc gets black bars above and below), then the DVD work (DVDExportJob)
-// as the second half of the bar.
+// show on a 4:3 disc gets black bars above and below) and handed to the DVD job, which
+// makes its menu from them while the title converts (a menu that cannot be made ends the
+// run at once), then the DVD work (DVDExportJob) as the second half of the bar.
 //
 // Nothing is lost or claimed falsely: an empty timeline is refused with an alert; media
 // the frames need that are missing or unreadable are named before anything is rendered;

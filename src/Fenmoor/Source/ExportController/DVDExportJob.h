@@ -9,6 +9,9 @@
 // errorString, which may be asked from any thread.
 
 #include "QuorvinMedia/core/lm_format.h"
+#include "QuorvinMedia/core/lm_time.h"
+
+#include <QImage>
 
 #include <QString>
 
@@ -26,6 +29,12 @@ public:
     virtual void buildDVDMenu(const std::shared_ptr<DVDMenu>& menu, int aspect, int tvStandard) = 0;
     // The format of the converted title; its aspect is the disc's display aspect.
     virtual LMFFMovieFileOutputFormat dvdVideoFormat() const = 0;
+    // A frame of the title as its converter gets it (at the disc's picture), at its time.
+    using TitleFrameTap = std::function<void(fftime t, const QImage& frame)>;
+    // Called as the title's conversion starts, for a title of `seconds`: the job may make
+    // its menu from the title's frames while they are drawn, each handed to the tap on
+    // the drawing threads. Empty: the job wants none.
+    virtual TitleFrameTap startMenusFromTitle(double /*seconds*/) { return {}; }
     // A DVD folder (plain or ".dvdmedia") or an ISO image at outputPath, the disc named
     // name.
     virtual void startBurnDVDVideo(const QString& titleFile, const QString& outputPath, const QString& name)

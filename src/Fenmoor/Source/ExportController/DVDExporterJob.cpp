@@ -33,6 +33,11 @@ LMFFMovieFileOutputFormat DVDExporterJob::dvdVideoFormat() const
     return exporter_->dvdVideoFormat();
 }
 
+DVDExportJob::TitleFrameTap DVDExporterJob::startMenusFromTitle(double seconds)
+{
+    return exporter_->startMenusFromTitle(seconds);
+}
+
 void DVDExporterJob::startBurnDVDVideo(
     const QString& titleFile, const QString& outputPath, const QString& name)
 {

@@ -5,6 +5,7 @@
 #include "Fenmoor/Source/Convert/VCFileMove.h"
 #include "Fenmoor/Source/Convert/VCMovie.h"
 #include "Fenmoor/Source/Convert/dvd/DVDLibraryExtention.h"
+#include "Fenmoor/Source/Convert/dvd/DVDMenuAhead.h"
 #include "Fenmoor/Source/Convert/dvd/DVDMenuVideo.h"
 #include "Fenmoor/Source/Convert/dvd/DVDTitleData.h"
 #include "QuorvinDVDMake/DVDBurn.h"
@@ -151,6 +152,39 @@ public:
 
 private:
     std::function<bool(QString*)> block_;
+};
+
+// A page made while the title converted: waits for it and moves its video into place.
+class AheadWork final : public BurnDVDWorkflowWork {
+public:
+    AheadWork(std::shared_ptr<DVDMenuAhead> ahead, size_t page, QString target)
+        : ahead_(std::move(ahead))
+        , page_(page)
+        , target_(std::move(target))
+    { }
+    Result start(QString* error) override
+    {
+        switch (ahead_->takePage(page_, target_, error, [this] { return cancelled_.load(); })) {
+        case DVDMenuAhead::PageState::Made:
+            return Result::Ok;
+        case DVDMenuAhead::PageState::Failed:
+            return Result::Failed;
+        default:
+            return Result::Cancelled;
+        }
+    }
+    void cancel() override
+    {
+        cancelled_.store(true);
+        ahead_->cancel();
+    }
+    double progress() const override { return ahead_->pageProgress(page_); }
+
+private:
+    std::shared_ptr<DVDMenuAhead> ahead_;
+    size_t page_;
+    QString target_;
+    std::atomic<bool> cancelled_ {false};
 };
 
 class BurnWork final : public BurnDVDWorkflowWork {
@@ -329,14 +363,37 @@ int BurnDVDWorkflow::musicRepeatCount(double menuSeconds, double pieceSeconds)
 std::shared_ptr<VCVideoConverter> BurnDVDWorkflow::convertMovies(
     const VCVideoConverter::SourceList& movies, const QString& path) const
 {
+    const auto project = dvd();
+    return makeConverter(
+        movies, path, project ? dvdext::dvdVideoFormat(*project) : LMFFMovieFileOutputFormat {});
+}
+
+std::shared_ptr<VCVideoConverter> BurnDVDWorkflow::makeConverter(
+    const VCVideoConverter::SourceList& movies, const QString& path, const LMFFMovieFileOutputFormat& format)
+{
     auto converter = VCVideoConverter::create();
     converter->setMovies(movies);
     converter->setPath(path);
     QFile::remove(path);
-    const auto project = dvd();
-    converter->setMovieOutputFormat(
-        project ? dvdext::dvdVideoFormat(*project) : LMFFMovieFileOutputFormat {});
+    converter->setMovieOutputFormat(format);
     return converter;
+}
+
+VCVideoConverter::SourceList BurnDVDWorkflow::menuMusicLoop(const DVDMenu& page)
+{
+    const auto music = std::dynamic_pointer_cast<VCMovie>(page.music());
+    if (!music) {
+        return {};
+    }
+    auto piece = std::make_shared<VCMovie>();
+    piece->setMovie(music->ffmovie());
+    piece->setFadeIn(music->fadeIn());
+    piece->setFadeOut(music->fadeOut());
+    piece->setTrimStart(music->trimStart());
+    piece->setTrimStop(music->trimStop());
+    const int copies
+        = musicRepeatCount(page.duration(), lm_ff_time_to_double(std::max<fftime>(piece->trimDuration(), 0)));
+    return VCVideoConverter::SourceList(static_cast<size_t>(std::max(copies, 0)), piece);
 }
 
 void BurnDVDWorkflow::addStep(
@@ -435,6 +492,10 @@ bool BurnDVDWorkflow::burn(const std::shared_ptr<DVDLibrary>& project, const QSt
     }
 
     const auto pages = project->menus();
+    // Pages made while the title converted are taken as they are, when they are this
+    // project's pages.
+    const auto ahead = ahead_.get();
+    const bool madeAhead = ahead && ahead->project() == project && ahead->pages() == pages;
     for (size_t n = 0; n < pages.size(); ++n) {
         const auto& page = pages[n];
         auto video = std::make_shared<DVDMenuVideo>();
@@ -446,40 +507,34 @@ bool BurnDVDWorkflow::burn(const std::shared_ptr<DVDLibrary>& project, const QSt
         const QString tempPath = folderPath + QString::asprintf("/menu-temp-%ld.dvd", static_cast<long>(n));
         const QString menuPath = folderPath + QString::asprintf("/menu%ld.dvd", static_cast<long>(n));
 
-        if (const auto music = std::dynamic_pointer_cast<VCMovie>(page->music())) {
-            auto piece = std::make_shared<VCMovie>();
-            piece->setMovie(music->ffmovie());
-            piece->setFadeIn(music->fadeIn());
-            piece->setFadeOut(music->fadeOut());
-            piece->setTrimStart(music->trimStart());
-            piece->setTrimStop(music->trimStop());
-            const int copies = musicRepeatCount(
-                page->duration(), lm_ff_time_to_double(std::max<fftime>(piece->trimDuration(), 0)));
-            if (copies > 0) {
-                const VCVideoConverter::SourceList loop(static_cast<size_t>(copies), piece);
-                const auto converter = convertMovies(loop, musicPath);
-                const double weight = kMusicShare * static_cast<double>(contentLength(loop));
-                addConverterStep(kMusicStep, converter, weight);
-                totalProgress_.store(totalProgress_.load() + weight);
-                addBlockStep(kMusicSetStep, [video, musicPath](QString* error) {
-                    auto converted = LMSegmentMovie::movieWithPath<VCMovie>(musicPath);
-                    if (!converted) {
-                        *error = QStringLiteral("the menu music %1 cannot be opened").arg(musicPath);
-                        return false;
-                    }
-                    video->setAudioMovie(converted);
-                    return true;
-                });
-            }
+        const VCVideoConverter::SourceList loop
+            = madeAhead ? VCVideoConverter::SourceList {} : menuMusicLoop(*page);
+        if (!loop.empty()) {
+            const auto converter = convertMovies(loop, musicPath);
+            const double weight = kMusicShare * static_cast<double>(contentLength(loop));
+            addConverterStep(kMusicStep, converter, weight);
+            totalProgress_.store(totalProgress_.load() + weight);
+            addBlockStep(kMusicSetStep, [video, musicPath](QString* error) {
+                auto converted = LMSegmentMovie::movieWithPath<VCMovie>(musicPath);
+                if (!converted) {
+                    *error = QStringLiteral("the menu music %1 cannot be opened").arg(musicPath);
+                    return false;
+                }
+                video->setAudioMovie(converted);
+                return true;
+            });
         }
 
         const VCVideoConverter::SourceList menuMovies = video->vcmovies();
-        const auto converter = convertMovies(menuMovies, tempPath);
         streams << menuPath;
         auto menuStep = std::make_shared<DVDMenuMake>();
         menuStep->makeMenu(page, menuPath, tempPath, folderPath);
         const double weight = kMenuVideoFactor * static_cast<double>(contentLength(menuMovies));
-        addConverterStep(kMenuVideoStep, converter, weight);
+        if (madeAhead) {
+            addStep(kMenuVideoStep, std::make_shared<AheadWork>(ahead, n, tempPath), weight);
+        } else {
+            addConverterStep(kMenuVideoStep, convertMovies(menuMovies, tempPath), weight);
+        }
         totalProgress_.store(totalProgress_.load() + weight);
         addStep(kMenuStep, std::make_shared<ToolWork>(menuStep), kMenuStepShare * weight);
         totalProgress_.store(totalProgress_.load() + kMenuStepShare * weight);

@@ -5,7 +5,8 @@
 //
 //   per title   link "title<n>.dvd" to its finished file (no step), else convert it;
 //   per page    [convert the looped music, hand it to the menu video,] convert the menu
-//               video to "menu-temp-<n>.dvd", put the buttons in with spumux
+//               video to "menu-temp-<n>.dvd" (or take the page made while the title
+//               converted, DVDMenuAhead), put the buttons in with spumux
 //               ("menu<n>.dvd"), remove the menu temporaries;
 //   then        dvdauthor ("dvd.dvdmedia"), remove the stream files, mkisofs ("dvd.iso";
 //               with an image target or a burner), the burn (with a burner), and the
@@ -46,6 +47,8 @@
 class BurnDVDWorkflow;
 class DVDBurn;
 class DVDLibrary;
+class DVDMenu;
+class DVDMenuAhead;
 
 class BurnDVDWorkflowDelegate {
 public:
@@ -124,6 +127,10 @@ public:
     // How often the waits look: converters (1 s), the failure sheet (1 s).
     void setPollIntervals(std::chrono::milliseconds converter, std::chrono::milliseconds sheet);
 
+    // Pages made while the title converted (DVDMenuAhead, over the same project): burn()
+    // then takes each page's video from it instead of converting the page.
+    void setMenusMadeAhead(const std::shared_ptr<DVDMenuAhead>& ahead) { ahead_.set(ahead); }
+
     // Prepares the work folder (work + "/" + the time in seconds since 2001) and the
     // step list; runs nothing. False when the build cannot begin (a target exists, the
     // work folder cannot be made): start() then only runs the final step and tells why.
@@ -153,6 +160,11 @@ public:
     // The converter of a list of movie sources into path, with the project's DVD format.
     std::shared_ptr<VCVideoConverter> convertMovies(
         const VCVideoConverter::SourceList& movies, const QString& path) const;
+    // A converter of the movies into path in that format (any file at path is removed).
+    static std::shared_ptr<VCVideoConverter> makeConverter(const VCVideoConverter::SourceList& movies,
+        const QString& path, const LMFFMovieFileOutputFormat& format);
+    // The page's music repeated to fill the page (musicRepeatCount); empty without music.
+    static VCVideoConverter::SourceList menuMusicLoop(const DVDMenu& page);
     // How many copies of a piece of music of pieceSeconds fill a menu of menuSeconds: the
     // whole numbers i from 0 with i < menu / piece; 0 when either is 0.5 s or less.
     static int musicRepeatCount(double menuSeconds, double pieceSeconds);
@@ -176,6 +188,7 @@ private:
     std::atomic<int64_t> sheetPollMs_ {1000};
 
     fm::Guarded<std::shared_ptr<DVDLibrary>> dvd_;
+    fm::Guarded<std::shared_ptr<DVDMenuAhead>> ahead_;
     fm::Guarded<std::vector<std::shared_ptr<BurnDVDWorkflowItem>>> works_;
     fm::Guarded<QString> workFolder_;
     fm::Guarded<QString> folderTarget_;

@@ -5,16 +5,21 @@
 #include "Fenmoor/Source/Convert/VCMovie.h"
 #include "Fenmoor/Source/Convert/dvd/BurnDVDWorkflow.h"
 #include "Fenmoor/Source/Convert/dvd/DVDLibraryExtention.h"
+#include "Fenmoor/Source/Convert/dvd/DVDMenuAhead.h"
 #include "Fenmoor/Source/Convert/dvd/DVDTitleData.h"
+#include "Fenmoor/Source/Convert/dvd/DVDTitleRoad.h"
 #include "QuorvinDVDMake/DVDBurn.h"
 #include "QuorvinDVDMake/DVDLibrary.h"
 #include "QuorvinDVDMake/DVDMenu.h"
+#include "QuorvinDVDMake/DVDMenuItem.h"
+#include "QuorvinDVDMake/DVDMenuTypes.h"
 #include "QuorvinMedia/core/lm_time.h"
 #include "platform/foundation/Dispatch.h"
 
 #include <QDebug>
 #include <QFileInfo>
 #include <QPainter>
+#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +55,13 @@ DVDExporter::DVDExporter(const Services& services)
     : services_(services)
 { }
 
-DVDExporter::~DVDExporter() = default;
+DVDExporter::~DVDExporter()
+{
+    // A menu still being made waits for frames no one will hand it any more.
+    if (const auto ahead = ahead_.get()) {
+        ahead->cancel();
+    }
+}
 
 QString DVDExporter::workPath()
 {
@@ -173,6 +184,104 @@ std::shared_ptr<DVDTitleData> DVDExporter::createNewTitleByPath(const QString& p
     return title;
 }
 
+DVDExporter::TitleFrameTap DVDExporter::startMenusFromTitle(double seconds)
+{
+    if (const auto old = ahead_.get()) {
+        old->cancel();
+        ahead_.set(nullptr);
+    }
+    const auto project = dvd();
+    const QString work = workPath();
+    if (!project || !project->currentMenu() || !(seconds > 0.0) || work.isEmpty()) {
+        return {};
+    }
+    // The pages laid out for the title to come; it gets its movie when it is written.
+    auto title = std::make_shared<DVDTitleData>();
+    project->setTitles({title});
+    project->updateDVDMenu();
+    const auto pages = project->menus();
+    std::vector<DVDTitleRoad::Slot> shownIn;
+    for (const auto& page : pages) {
+        // As the menu video measures its length, and as it prepares its slots.
+        const auto length
+            = static_cast<fftime>(page->duration() * static_cast<double>(lm_default_time_base()));
+        for (const auto& item : page->titleItems()) {
+            if (item->type() == DVDMenuItemTypeTitleFrame && item->isValid()
+                && item->jump().title() == title) {
+                shownIn.push_back({length, item->titleSlotPixels()});
+            }
+        }
+    }
+    if (pages.empty()) {
+        return {};
+    }
+    const LMFFMovieFileOutputFormat format = dvdVideoFormat();
+    auto road = std::make_shared<DVDTitleRoad>(
+        DVDTitleRoad::Timing {static_cast<fftime>(seconds * 1000000.0), format.framerate, format.frameTime},
+        shownIn);
+    title->setRoad(road);
+    const QString folder
+        = work + QStringLiteral("/menus-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    auto ahead = DVDMenuAhead::create(project, title, format, folder);
+    std::weak_ptr<DVDExporter> weakSelf = weak_from_this();
+    std::weak_ptr<DVDMenuAhead> weakAhead = ahead;
+    ahead->setFailureHandler([weakSelf, weakAhead] {
+        fm::dispatch::mainQueue([weakSelf, weakAhead] {
+            const auto self = weakSelf.lock();
+            const auto failed = weakAhead.lock();
+            if (self && failed) {
+                self->menusFailed(failed);
+            }
+        });
+    });
+    ahead_.set(ahead);
+    ahead->start();
+    return [road](fftime t, const QImage& frame) { road->take(t, frame); };
+}
+
+void DVDExporter::menusFailed(const std::shared_ptr<DVDMenuAhead>& ahead)
+{
+    // Once the build runs, it meets the failure itself and tells it.
+    if (ahead_.get() != ahead || workflow_.get() || !hasProject_.load()) {
+        return;
+    }
+    Outcome failed;
+    failed.kind = Outcome::Kind::Failed;
+    failed.failedStep = ahead->failedStep();
+    failed.message = ahead->errorString();
+    if (services_.asker && !services_.callerReportsFailure) {
+        services_.asker->ask(fm::AskRequest {QStringLiteral("The DVD could not be made."),
+            QStringLiteral("%1: %2").arg(failed.failedStep, failed.message), {QStringLiteral("OK")},
+            fm::AskStyle::Critical});
+    }
+    finish(failed);
+}
+
+std::shared_ptr<DVDTitleData> DVDExporter::takeConvertedTitle(const QString& moviePath)
+{
+    const auto project = dvd();
+    const auto made = createNewTitleByPath(moviePath);
+    if (!project || !made) {
+        return nullptr;
+    }
+    const auto ahead = ahead_.get();
+    if (ahead && ahead->title()) {
+        // The pages were laid out for this title while it converted: it gets its movie.
+        const auto title = ahead->title();
+        title->setName(made->name());
+        title->setMediaArray(made->mediaArray());
+        if (const auto road = title->road()) {
+            road->close(); // every frame has come
+        }
+        title->setOutputTitleFile(moviePath);
+        return title;
+    }
+    made->setOutputTitleFile(moviePath);
+    project->setTitles({made});
+    project->updateDVDMenu();
+    return made;
+}
+
 bool DVDExporter::startBurnDVDVideo(const QString& moviePath, const QString& outputPath, const QString& name)
 {
     // Case-sensitive, as the export window names its images.
@@ -194,7 +303,7 @@ bool DVDExporter::start(const QString& moviePath, const QString& folder, const Q
         return false;
     }
     const QString work = workPath();
-    const auto title = createNewTitleByPath(moviePath);
+    const auto title = work.isEmpty() ? nullptr : takeConvertedTitle(moviePath);
     if (!title || work.isEmpty()) {
         if (services_.asker && !services_.callerReportsFailure) {
             services_.asker->ask(
@@ -203,20 +312,20 @@ bool DVDExporter::start(const QString& moviePath, const QString& folder, const Q
         Outcome failed;
         failed.kind = Outcome::Kind::Failed;
         failed.failedStep = QStringLiteral("Convert failed");
-        failed.message = title ? QStringLiteral("The private temporary folder cannot be made.")
-                               : QStringLiteral("%1 has no video or lasts under one second.").arg(moviePath);
+        failed.message = work.isEmpty()
+            ? QStringLiteral("The private temporary folder cannot be made.")
+            : QStringLiteral("%1 has no video or lasts under one second.").arg(moviePath);
         // Released at once, so that the caller's poll ends.
         finish(failed);
         return false;
     }
-    title->setOutputTitleFile(moviePath);
-    project->setTitles({title});
-    project->updateDVDMenu();
+    const auto ahead = ahead_.get();
     outputfolder_.set(folder);
     outputIso_.set(iso);
 
     auto workflow = std::make_shared<BurnDVDWorkflow>();
     workflow->setServices({services_.asker, services_.sheet, services_.callerReportsFailure});
+    workflow->setMenusMadeAhead(ahead);
     workflow->burn(project, name, work, folder, iso, burner);
     workFolder_.set(workflow->workFolder());
     workflow_.set(workflow);
@@ -263,6 +372,10 @@ void DVDExporter::workflowEnded(const std::shared_ptr<BurnDVDWorkflow>& workflow
 void DVDExporter::finish(const Outcome& outcome)
 {
     outcome_.set(outcome);
+    if (const auto ahead = ahead_.get()) {
+        ahead->cancel(); // what it made and the build did not take goes
+        ahead_.set(nullptr);
+    }
     workflow_.set(nullptr);
     dvd_.set(nullptr);
     hasProject_.store(false);
@@ -273,6 +386,9 @@ void DVDExporter::finish(const Outcome& outcome)
 
 void DVDExporter::cancel()
 {
+    if (const auto ahead = ahead_.get()) {
+        ahead->cancel();
+    }
     if (const auto workflow = workflow_.get()) {
         workflow->cancel();
     }

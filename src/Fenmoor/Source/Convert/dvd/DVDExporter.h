@@ -5,11 +5,20 @@
 //     auto exporter = DVDExporter::create({asker, sheet, desktop});
 //     exporter->buildDVDMenu(page, aspect, format);   // page null: a DVD without menu
 //     converter->setFormat(exporter->dvdVideoFormat()); // the timeline as the DVD title
-//     ... the timeline converter writes the title file (frames through fitFrameToDiscPicture) ...
+//     auto tap = exporter->startMenusFromTitle(seconds);  // with a menu: made as the title converts
+//     ... the timeline converter writes the title file (frames through fitFrameToDiscPicture,
+//         each then handed to tap(t, frame)) ...
 //     exporter->startBurnDVDVideo(titleFile, target, name);       // a folder or ".iso"
 //     exporter->startBurnDVDVideo(titleFile, burner, volumeName); // or a disc
 //     every 1 s: show 0.5 + 0.5 * exporter->progress() until exporter->isFinished()
 //     exporter->cancel() when the progress window is closed
+//
+// startMenusFromTitle lays the menu pages out for the title to come and starts making
+// their videos at once (DVDMenuAhead), their title slots fed from the title's frames as
+// the export draws them: the returned tap takes every frame handed to the title's
+// converter, on the drawing threads. A page that cannot be made ends the DVD at once with
+// its reason (outcome(), the finished handler), before the title is done; a cancel or the
+// end of the export stops the making and removes what it made.
 //
 // startBurnDVDVideo makes the converted file the disc's one title (refused, with the
 // panel "Convert failed", when it has no video or lasts under 1 s), lays out the menu
@@ -27,6 +36,7 @@
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Control/DesktopServices.h"
 #include "QuorvinMedia/core/lm_format.h"
+#include "QuorvinMedia/core/lm_time.h"
 #include "platform/foundation/Guarded.h"
 
 #include <QImage>
@@ -39,6 +49,7 @@
 
 class BurnDVDWorkflow;
 class DVDBurn;
+class DVDMenuAhead;
 class DVDLibrary;
 class DVDMenu;
 class DVDTitleData;
@@ -91,6 +102,13 @@ public:
     // All zeros without a project.
     LMFFMovieFileOutputFormat dvdVideoFormat() const;
 
+    // A frame of the title as its converter gets it (at the disc's picture), at its time.
+    using TitleFrameTap = std::function<void(fftime t, const QImage& frame)>;
+    // GUI thread, after buildDVDMenu and before the title converts, for a title of
+    // `seconds`: empty without a menu page (the build then makes the menu as before).
+    TitleFrameTap startMenusFromTitle(double seconds);
+    std::shared_ptr<DVDMenuAhead> menusAhead() const { return ahead_.get(); }
+
     // Folder or image target; false when the build did not start (no title: the panel
     // "Convert failed" was shown and the exporter has finished).
     bool startBurnDVDVideo(const QString& moviePath, const QString& outputPath, const QString& name);
@@ -116,6 +134,12 @@ public:
         finishedHandler_ = std::move(handler);
     }
 
+    // The disc's title made of the converted file, put into the project (null when the
+    // file has no video or lasts under 1 s): the title the pages were laid out for while
+    // it converted gets its movie, and its road is closed; else a new title, and the pages
+    // laid out for it.
+    std::shared_ptr<DVDTitleData> takeConvertedTitle(const QString& moviePath);
+
     static std::shared_ptr<MediaData> createMediaWithPath(const QString& path);
     // Null when the movie has no video or lasts under 1 s.
     static std::shared_ptr<DVDTitleData> createNewTitleByPath(const QString& path);
@@ -127,11 +151,14 @@ private:
     void finish(const Outcome& outcome);
     // On the GUI thread, when the workflow has ended.
     void workflowEnded(const std::shared_ptr<BurnDVDWorkflow>& workflow);
+    // On the GUI thread, when the pages made ahead have failed.
+    void menusFailed(const std::shared_ptr<DVDMenuAhead>& ahead);
 
     Services services_;
     fm::Guarded<std::shared_ptr<DVDLibrary>> dvd_;
     std::atomic<bool> hasProject_ {false};
     fm::Guarded<std::shared_ptr<BurnDVDWorkflow>> workflow_;
+    fm::Guarded<std::shared_ptr<DVDMenuAhead>> ahead_;
     fm::Guarded<QString> outputfolder_;
     fm::Guarded<QString> outputIso_;
     fm::Guarded<Outcome> outcome_;

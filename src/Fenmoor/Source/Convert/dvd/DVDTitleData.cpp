@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Source/Control/CommonFunction.h"
 #include "Fenmoor/Source/Convert/VCMovie.h"
+#include "Fenmoor/Source/Convert/dvd/DVDTitleRoad.h"
 #include "QuorvinDVDMake/DVDCoding.h"
 #include "QuorvinDVDMake/DVDMenuTypes.h"
 #include "QuorvinMedia/core/lm_time.h"
@@ -209,6 +210,13 @@ void DVDTitleData::prepareVideoFrame(int64_t t, const QSize& pixels)
     if (drawsStill(t) || pixels.isEmpty()) {
         return;
     }
+    if (const auto road = road_.get()) {
+        // The road gives each picture once: none is dropped for being early (the menu's
+        // converter asks for only a few frames ahead, and they are small).
+        Prepared made {t, pixels, road->pictureAt(t, pixels)};
+        prepared_.update([&](std::deque<Prepared>& waiting) { waiting.push_back(std::move(made)); });
+        return;
+    }
     const auto [movie, mediaTime] = placeInMovies(t);
     if (!movie || !movie->ffmovie()) {
         return;
@@ -240,8 +248,15 @@ void DVDTitleData::drawVideo(fftime t, QPainter& context, const QRectF& target)
             waiting.pop_front();
         }
     });
+    if (!ready) {
+        if (const auto road = road_.get()) {
+            ready = road->pictureAt(t, pixels);
+        }
+    }
     if (ready) {
-        LMBitmapImage::drawImage(context, *ready, target);
+        if (!ready->isNull()) {
+            LMBitmapImage::drawImage(context, *ready, target);
+        }
         return;
     }
     const auto [movie, mediaTime] = placeInMovies(t);

@@ -14,6 +14,10 @@
 // that time at that size then only lays it down, and drops what was made for earlier
 // times. The pictures are the ones drawing would make, and the seeks the same.
 //
+// A title being converted while its menu is made has a road (setRoad): its slot pictures
+// are then the title's own frames as the export draws them (DVDTitleRoad), taken for the
+// same times and scaled to the slot, and the title is never decoded for the menu.
+//
 // Archive keys, in order: "mediaArray", "name", "useFrame", "useStaticImage",
 // "menuStaticImage".
 //
@@ -43,6 +47,7 @@
 #include <utility>
 #include <vector>
 
+class DVDTitleRoad;
 class VCMovie;
 
 class DVDTitleData : public CodingBaseWith<DVDTitleData>, public DVDTitleSource {
@@ -93,10 +98,14 @@ public:
     // Forgets the last frame and what was made ahead; the time is not used.
     void setCurrentTime(fftime t);
     // Makes the video picture of menu time t at `pixels` (a slot's size) for the drawing
-    // of that time; nothing for a still. At most kMostPrepared wait.
+    // of that time; nothing for a still. At most kMostPrepared decoded pictures wait;
+    // pictures from the road all wait for their drawing.
     void prepareVideoFrame(int64_t t, const QSize& pixels);
     static constexpr size_t kMostPrepared = 32;
     void flushOperation();
+    // The title's frames as they are drawn; null: the written title is decoded.
+    std::shared_ptr<DVDTitleRoad> road() const { return road_.get(); }
+    void setRoad(const std::shared_ptr<DVDTitleRoad>& road) { road_.set(road); }
 
     void initWithCoder(fm::KeyedUnarchiver& coder) override;
 
@@ -127,5 +136,6 @@ private:
     std::atomic<fftime> lastPlayTime_ {kNoFrame};
     std::atomic<int64_t> seekCount_ {0};
     fm::Guarded<std::deque<Prepared>> prepared_;
+    fm::Guarded<std::shared_ptr<DVDTitleRoad>> road_;
 };
 FM_REGISTER_ARCHIVABLE(DVDTitleData)

@@ -1,0 +1,266 @@
+#include "Fenmoor/Source/Convert/dvd/DVDMenuAhead.h"
+
+#include "Fenmoor/Source/Control/FileManagerExtention.h"
+#include "Fenmoor/Source/Convert/VCMovie.h"
+#include "Fenmoor/Source/Convert/dvd/BurnDVDWorkflow.h"
+#include "Fenmoor/Source/Convert/dvd/DVDMenuVideo.h"
+#include "Fenmoor/Source/Convert/dvd/DVDTitleData.h"
+#include "Fenmoor/Source/Convert/dvd/DVDTitleRoad.h"
+#include "QuorvinDVDMake/DVDLibrary.h"
+#include "QuorvinDVDMake/DVDMenu.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// Below the title's threads, as the preview's work done ahead.
+constexpr int kAheadNice = 5;
+
+void lowerThisThread()
+{
+    // Named, so that the menu's threads (which inherit the name) show in a profile.
+    ::prctl(PR_SET_NAME, "dvd menu", 0, 0, 0);
+    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, tid);
+    if (errno == 0) {
+        ::setpriority(PRIO_PROCESS, tid, std::min(now + kAheadNice, 19));
+    }
+}
+
+} // namespace
+
+std::shared_ptr<DVDMenuAhead> DVDMenuAhead::create(const std::shared_ptr<DVDLibrary>& project,
+    const std::shared_ptr<DVDTitleData>& title, const LMFFMovieFileOutputFormat& format,
+    const QString& folder)
+{
+    return std::shared_ptr<DVDMenuAhead>(new DVDMenuAhead(project, title, format, folder));
+}
+
+DVDMenuAhead::DVDMenuAhead(const std::shared_ptr<DVDLibrary>& project,
+    const std::shared_ptr<DVDTitleData>& title, const LMFFMovieFileOutputFormat& format,
+    const QString& folder)
+    : project_(project)
+    , title_(title)
+    , format_(format)
+    , folder_(folder)
+    , pages_(project ? project->menus() : std::vector<std::shared_ptr<DVDMenu>> {})
+    , progress_(std::vector<double>(pages_.size(), 0.0))
+    , states_(pages_.size(), PageState::Waiting)
+    , paths_(pages_.size())
+{ }
+
+DVDMenuAhead::~DVDMenuAhead()
+{
+    removeFolder();
+}
+
+void DVDMenuAhead::start()
+{
+    if (started_.exchange(true)) {
+        return;
+    }
+    std::thread([self = shared_from_this()] { self->run(); }).detach();
+}
+
+void DVDMenuAhead::cancel()
+{
+    {
+        std::lock_guard lock(mutex_);
+        cancelled_.store(true);
+        if (finished_.load()) {
+            // Made, and not wanted any more.
+            removeFolder();
+        }
+    }
+    if (title_) {
+        if (const auto road = title_->road()) {
+            road->close();
+        }
+    }
+    if (const auto converter = running_.get()) {
+        converter->cancel();
+    }
+    changed_.notify_all();
+}
+
+void DVDMenuAhead::run()
+{
+    lowerThisThread();
+    const auto road = title_ ? title_->road() : nullptr;
+    bool ok = !folder_.isEmpty() && FileManagerExtention::createDirectoryAtPathIfCan(folder_)
+        && QFileInfo(folder_).isDir();
+    if (!ok) {
+        fail(BurnDVDWorkflow::kMenuVideoStep, QStringLiteral("The folder %1 cannot be made.").arg(folder_));
+    }
+    for (size_t n = 0; ok && n < pages_.size(); ++n) {
+        const auto& page = pages_[n];
+        auto video = std::make_shared<DVDMenuVideo>();
+        video->setMenu(page);
+        video->setPictureSize(project_->dvdVideoSize().toSize());
+        const QString musicPath = folder_ + QString::asprintf("/menu-music-%ld.dvd", static_cast<long>(n));
+        const QString videoPath = folder_ + QString::asprintf("/menu-%ld.dvd", static_cast<long>(n));
+
+        const VCVideoConverter::SourceList music = BurnDVDWorkflow::menuMusicLoop(*page);
+        if (!music.empty()) {
+            ok = convert(music, musicPath, n, BurnDVDWorkflow::kMusicStep);
+            auto converted = ok ? LMSegmentMovie::movieWithPath<VCMovie>(musicPath) : nullptr;
+            if (ok && !converted) {
+                fail(BurnDVDWorkflow::kMusicSetStep,
+                    QStringLiteral("the menu music %1 cannot be opened").arg(musicPath));
+                ok = false;
+            }
+            video->setAudioMovie(converted);
+        }
+        // The page's encoder starts with the title's frames, so that it never waits on a
+        // title that has not begun drawing (its sound is made first).
+        ok = ok && (!road || road->waitForFirstFrame()) && !cancelled_.load();
+        ok = ok && convert(video->vcmovies(), videoPath, n, BurnDVDWorkflow::kMenuVideoStep);
+        QFile::remove(musicPath);
+        if (ok) {
+            setState(n, PageState::Made, videoPath);
+        }
+    }
+    // Told before the making counts as finished, so that a caller who waits for the end
+    // has heard of the failure.
+    if (failed_.load()) {
+        if (const auto handler = failureHandler_.get()) {
+            handler();
+        }
+    }
+    const PageState end = failed_.load() ? PageState::Failed : PageState::Cancelled;
+    {
+        std::lock_guard lock(mutex_);
+        for (PageState& state : states_) {
+            if (state == PageState::Waiting) {
+                state = end;
+            }
+        }
+        if (!ok || cancelled_.load()) {
+            removeFolder();
+        }
+        finished_.store(true);
+    }
+    changed_.notify_all();
+}
+
+bool DVDMenuAhead::convert(
+    const VCVideoConverter::SourceList& movies, const QString& path, size_t page, const QString& step)
+{
+    if (cancelled_.load()) {
+        return false;
+    }
+    auto converter = BurnDVDWorkflow::makeConverter(movies, path, format_);
+    running_.set(converter);
+    if (cancelled_.load()) {
+        running_.set(nullptr);
+        return false;
+    }
+    converter->startConvert();
+    // The converter is finished once its end has reached the GUI thread; its own thread
+    // has put the file in place (or removed it) before.
+    while (!converter->isFinished() && !converter->isCanceled() && !converter->isFailed()) {
+        progress_.update([&](std::vector<double>& list) { list[page] = converter->progress(); });
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::milliseconds(pollMs_.load()), [&] { return cancelled_.load(); });
+    }
+    running_.set(nullptr);
+    if (converter->isFailed()) {
+        fail(step, converter->errorString());
+        return false;
+    }
+    if (converter->isCanceled() || cancelled_.load()) {
+        return false;
+    }
+    progress_.update([&](std::vector<double>& list) { list[page] = 1.0; });
+    return true;
+}
+
+void DVDMenuAhead::fail(const QString& step, const QString& why)
+{
+    if (failed_.exchange(true)) {
+        return;
+    }
+    qWarning().noquote() << "DVDMenuAhead: failed:" << step << why;
+    failedStep_.set(step);
+    errorString_.set(why.isEmpty() ? QStringLiteral("unknown error") : why);
+    if (title_) {
+        if (const auto road = title_->road()) {
+            road->close();
+        }
+    }
+}
+
+void DVDMenuAhead::setState(size_t n, PageState state, const QString& path)
+{
+    {
+        std::lock_guard lock(mutex_);
+        states_[n] = state;
+        paths_[n] = path;
+    }
+    changed_.notify_all();
+}
+
+DVDMenuAhead::PageState DVDMenuAhead::takePage(
+    size_t n, const QString& target, QString* error, const std::function<bool()>& stop)
+{
+    if (n >= pages_.size()) {
+        *error = QStringLiteral("no menu page %1 was made").arg(n);
+        return PageState::Failed;
+    }
+    std::unique_lock lock(mutex_);
+    while (states_[n] == PageState::Waiting) {
+        if (stop && stop()) {
+            return PageState::Cancelled;
+        }
+        changed_.wait_for(lock, std::chrono::milliseconds(pollMs_.load()));
+    }
+    const PageState state = states_[n];
+    const QString made = paths_[n];
+    lock.unlock();
+    if (state == PageState::Failed) {
+        *error = errorString();
+        return state;
+    }
+    if (state != PageState::Made) {
+        return state;
+    }
+    QFile::remove(target);
+    if (!QFile::rename(made, target) && !(QFile::copy(made, target) && QFile::remove(made))) {
+        *error = QStringLiteral("the menu video %1 cannot be moved to %2").arg(made, target);
+        return PageState::Failed;
+    }
+    setState(n, PageState::Made);
+    return PageState::Made;
+}
+
+double DVDMenuAhead::pageProgress(size_t n) const
+{
+    const auto list = progress_.get();
+    return n < list.size() ? list[n] : 0.0;
+}
+
+QString DVDMenuAhead::pagePath(size_t n) const
+{
+    std::lock_guard lock(mutex_);
+    return n < paths_.size() ? paths_[n] : QString();
+}
+
+void DVDMenuAhead::removeFolder()
+{
+    if (!folder_.isEmpty()) {
+        QDir(folder_).removeRecursively();
+    }
+}
