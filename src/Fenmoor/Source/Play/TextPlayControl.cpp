@@ -2,6 +2,15 @@
 
 #include "platform/foundation/SharedState.h"
 
+#include <cmath>
+
+namespace {
+
+// The preview clock's tick, in seconds.
+constexpr float kTick = 1.0f / 30.0f;
+
+} // namespace
+
 TextPlayControl::TextPlayControl(std::shared_ptr<const RenderController> renderController)
     : renderController_(
         renderController ? std::move(renderController) : fm::SharedState::instance().g_renderController.get())
@@ -55,4 +64,38 @@ fm::EffectImage TextPlayControl::getImageForTime(float seconds)
 {
     std::lock_guard lock(playDataInitForText());
     return textRenderController_.snapshotImageAtTime(seconds);
+}
+
+void TextPlayControl::drawFramesAfter(float t)
+{
+    const QSizeF size = fm::SharedState::instance().renderSize();
+    DrawnAhead drawn {size, {}};
+    for (int k = 0; k < kFramesDrawnAhead; ++k) {
+        const float at = t + static_cast<float>(k) * kTick;
+        // The title's picture is a raster already: laying it over is all a tick does.
+        drawn.titles.push_back({at, getImageForTextAtTime(at)});
+    }
+    drawnAhead_.set(std::move(drawn));
+}
+
+fm::EffectImage TextPlayControl::previewImageForTextAtTime(float t)
+{
+    const QSizeF size = fm::SharedState::instance().renderSize();
+    std::optional<fm::EffectImage> taken
+        = drawnAhead_.update([&](DrawnAhead& drawn) -> std::optional<fm::EffectImage> {
+              if (drawn.size != size) {
+                  drawn.titles.clear();
+                  return std::nullopt;
+              }
+              for (auto it = drawn.titles.begin(); it != drawn.titles.end(); ++it) {
+                  if (std::fabs(it->seconds - t) <= kTick / 2.0f) {
+                      fm::EffectImage picture = std::move(it->picture);
+                      // Those before it are past.
+                      drawn.titles.erase(drawn.titles.begin(), it + 1);
+                      return picture;
+                  }
+              }
+              return std::nullopt;
+          });
+    return taken ? *taken : getImageForTextAtTime(t);
 }

@@ -8,6 +8,13 @@
 //
 // Text clips are rendered at the output size with render type 0, for preview and export.
 //
+// The start of play: while the preview is parked, the titles of the frames at and just
+// after the play head are drawn ahead (drawFramesAfter, on the work thread after the
+// parked frame), so the first ticks of play only lay them over. A tick takes the title
+// drawn for the frame time nearest its own (at most half a frame away, and each once);
+// one with none near draws its own. clearPlay() (an edit) and a new parked frame drop
+// what was drawn ahead; the export never uses it.
+//
 // Threads: any thread; calls are serialised on the lock. clearPlay() never waits.
 // Ownership: owns its text controller; shares the text track's lookups and the template
 // catalogue (g_renderController when it was made); the clips are not kept alive.
@@ -23,6 +30,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class TextPlayControl {
 public:
@@ -34,8 +42,21 @@ public:
     }
     // The text track's picture at t (timeline seconds); null where no clip is.
     fm::EffectImage getImageForTextAtTime(float t);
-    // The next picture sets its clip up afresh.
-    void clearPlay() { forgetItem_.store(true); }
+    // The next picture sets its clip up afresh; titles drawn ahead are dropped.
+    void clearPlay()
+    {
+        forgetItem_.store(true);
+        drawnAhead_.set({});
+    }
+    // Titles of the preview frames from t on, 1/30 s apart (the clock's tick), the first
+    // kFramesDrawnAhead of them, drawn and kept for previewImageForTextAtTime().
+    void drawFramesAfter(float t);
+    // The preview's title at t while playing: one drawn ahead for a frame time within
+    // half a frame of t (taken once), else drawn now.
+    fm::EffectImage previewImageForTextAtTime(float t);
+    static constexpr int kFramesDrawnAhead = 4;
+    // How many titles drawn ahead are still to be taken.
+    int titlesDrawnAhead() const { return static_cast<int>(drawnAhead_.get().titles.size()); }
     // A new current clip, set up at the output size.
     void setPlayPhotoData(const std::shared_ptr<TextLineItem>& item);
     // The current clip's picture at seconds into it.
@@ -47,7 +68,17 @@ public:
     TextRenderController& textRenderController() { return textRenderController_; }
 
 private:
+    struct DrawnTitle {
+        float seconds = 0.0f;
+        fm::EffectImage picture;
+    };
+    struct DrawnAhead {
+        QSizeF size;
+        std::vector<DrawnTitle> titles;
+    };
+
     const std::shared_ptr<const RenderController> renderController_;
+    fm::Guarded<DrawnAhead> drawnAhead_;
     fm::Guarded<std::shared_ptr<const TextTrackItems>> textTimeLineViewController_;
     // Guarded by playDataInitForText(): the controller and the current clip view.
     TextRenderController textRenderController_;
