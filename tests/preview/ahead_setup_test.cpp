@@ -227,9 +227,12 @@ std::shared_ptr<TextTrackItems> titleTrack(RealProject& project)
     return track;
 }
 
-QImage raster(const fm::EffectImage& title)
+// The title laid over a grey frame, as the preview lays it over its frames.
+QImage over(const fm::EffectImage& title)
 {
-    return title.isNull() ? QImage() : title.render(title.extent());
+    QImage frame(kOutput.toSize(), QImage::Format_ARGB32_Premultiplied);
+    frame.fill(QColor(90, 110, 130));
+    return fm::compositeTextOverlay(frame, title);
 }
 
 TEST(AheadSetUp, TitlesDrawnAheadAreTakenByTheFramesNearestThemOnceAndDroppedByAnEdit)
@@ -244,24 +247,63 @@ TEST(AheadSetUp, TitlesDrawnAheadAreTakenByTheFramesNearestThemOnceAndDroppedByA
     const float t0 = 0.1f;
     text.drawFramesAfter(t0);
     ASSERT_EQ(text.titlesDrawnAhead(), TextPlayControl::kFramesDrawnAhead);
-    // A tick a little late for the second frame takes the title drawn for it; the one
-    // before is past.
-    const QImage second = raster(text.previewImageForTextAtTime(t0 + kTick + 0.004f));
+    // A tick a little late for the second frame takes the title drawn for it (only its
+    // painted part, laid over as the whole title is); the one before is past.
+    const fm::EffectImage second = text.previewImageForTextAtTime(t0 + kTick + 0.004f);
+    const fm::EffectImage whole = reference.getImageForTextAtTime(t0 + kTick);
     ASSERT_FALSE(second.isNull());
-    EXPECT_EQ(second, raster(reference.getImageForTextAtTime(t0 + kTick)));
-    EXPECT_NE(second, raster(reference.getImageForTextAtTime(t0 + 2 * kTick))) << "the titles do not move";
+    EXPECT_LT(
+        second.extent().width() * second.extent().height(), whole.extent().width() * whole.extent().height());
+    EXPECT_EQ(over(second), over(whole));
+    EXPECT_NE(over(second), over(reference.getImageForTextAtTime(t0 + 2 * kTick)))
+        << "the titles do not move";
     EXPECT_EQ(text.titlesDrawnAhead(), TextPlayControl::kFramesDrawnAhead - 2);
-    // A frame with none near draws its own.
-    EXPECT_EQ(raster(text.previewImageForTextAtTime(4.0f)), raster(reference.getImageForTextAtTime(4.0f)));
-    EXPECT_EQ(text.titlesDrawnAhead(), TextPlayControl::kFramesDrawnAhead - 2);
+    // A frame with none near draws its own, and those before it are past.
+    EXPECT_EQ(over(text.previewImageForTextAtTime(4.0f)), over(reference.getImageForTextAtTime(4.0f)));
+    EXPECT_EQ(text.titlesDrawnAhead(), 0);
 
+    text.drawFramesAfter(t0);
     text.clearPlay();
     EXPECT_EQ(text.titlesDrawnAhead(), 0);
     text.drawFramesAfter(t0);
     fm::SharedState::instance().g_exportSize.set(QSizeF(160, 90));
-    EXPECT_EQ(raster(text.previewImageForTextAtTime(t0)).size(), QSize(160, 90))
-        << "a title drawn at another size was taken";
+    const fm::EffectImage small = text.previewImageForTextAtTime(t0);
     fm::SharedState::instance().g_exportSize.set(kOutput);
+    EXPECT_EQ(small.extent().toAlignedRect(), QRect(0, 0, 160, 90))
+        << "a title drawn at another size was taken";
+}
+
+// While playing, the titles of the next ticks are drawn on the ahead queue and joined to
+// those held; an edit meanwhile keeps them out.
+TEST(AheadSetUp, WhilePlayingTheNextTicksTitlesAreDrawnBesideTheWorkThread)
+{
+    RealProject project(kOutput);
+    auto text = std::make_shared<TextPlayControl>();
+    text->setTextTimeLineViewController(titleTrack(project));
+    TextPlayControl reference;
+    reference.setTextTimeLineViewController(titleTrack(project));
+
+    TextPlayControl::drawNextFramesAhead(text, 0.2f);
+    ASSERT_TRUE(
+        spinUntil([&] { return text->titlesDrawnAhead() == TextPlayControl::kFramesDrawnWhilePlaying; }));
+    // Those held are not drawn again.
+    ASSERT_TRUE(spinUntil([&] {
+        TextPlayControl::drawNextFramesAhead(text, 0.2f + kTick);
+        return text->titlesDrawnAhead() == TextPlayControl::kFramesDrawnWhilePlaying + 1;
+    }));
+    for (int k = 0; k <= TextPlayControl::kFramesDrawnWhilePlaying; ++k) {
+        const float at = 0.2f + static_cast<float>(k) * kTick;
+        EXPECT_EQ(
+            over(text->previewImageForTextAtTime(at - 0.003f)), over(reference.getImageForTextAtTime(at)))
+            << "frame " << k;
+    }
+    EXPECT_EQ(text->titlesDrawnAhead(), 0);
+
+    // An edit while a drawing runs: what it drew is not held.
+    TextPlayControl::drawNextFramesAhead(text, 1.0f);
+    text->clearPlay();
+    spinFor(200);
+    EXPECT_EQ(text->titlesDrawnAhead(), 0);
 }
 
 // The window's overlay: the frame shown while the play head stands draws the titles of
@@ -275,7 +317,13 @@ TEST(AheadSetUp, TheFirstFramesOfPlayHaveTheirTitlesDrawnBeforePlayStarts)
         return fm::compositeTextOverlay(
             frame, playing ? text->previewImageForTextAtTime(seconds) : text->getImageForTextAtTime(seconds));
     });
-    show.play.setOverlayAhead([text](float seconds) { text->drawFramesAfter(seconds); });
+    show.play.setOverlayAhead([text](float seconds, bool playing) {
+        if (playing) {
+            TextPlayControl::drawNextFramesAhead(text, seconds);
+        } else {
+            text->drawFramesAfter(seconds);
+        }
+    });
     QElapsedTimer clock;
     clock.start();
     show.window.clock = &clock;
@@ -293,8 +341,6 @@ TEST(AheadSetUp, TheFirstFramesOfPlayHaveTheirTitlesDrawnBeforePlayStarts)
     ASSERT_TRUE(spinUntil([&] { return show.window.shownCopy().size() >= shownBefore + 2; }));
     show.play.pause();
     ASSERT_TRUE(drainWorkQueue());
-    EXPECT_LT(text->titlesDrawnAhead(), TextPlayControl::kFramesDrawnAhead)
-        << "the ticks drew their own titles";
 
     // The first frame of play: the photo at its tick's time under the title drawn ahead.
     const std::vector<QImage> shown = show.window.shownCopy();

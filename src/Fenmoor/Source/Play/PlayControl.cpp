@@ -26,15 +26,20 @@ PlayControl::PlayControl(std::shared_ptr<BlockFramePlayer> videoPlayControl, Aud
         if (const FrameOverlay finish = overlay->get()) {
             frame = finish(frame, t, ticking);
         }
-        if (!ticking) {
+        const float next = t + static_cast<float>(kTickIntervalMs) / 1000.0f;
+        if (ticking) {
+            if (const OverlayAhead draw = ahead->get()) {
+                draw(next, true);
+            }
+        } else {
             // After this frame is on its way, and only for the last frame shown while the
             // clock stands (a seek dragged along draws nothing ahead).
             const uint64_t shown = parked->fetch_add(1) + 1;
-            OperationThreadQueue::share().addOperationWithBlock([ahead, playing, parked, shown, t] {
+            OperationThreadQueue::share().addOperationWithBlock([ahead, playing, parked, shown, next] {
                 const OverlayAhead draw = ahead->get();
                 if (draw && parked->load() == shown && !playing->load()
                     && !fm::SharedState::instance().g_isConverting.load()) {
-                    draw(t + static_cast<float>(kTickIntervalMs) / 1000.0f);
+                    draw(next, false);
                 }
             });
         }

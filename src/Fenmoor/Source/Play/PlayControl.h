@@ -75,11 +75,12 @@ public:
     // Any thread.
     using FrameOverlay = std::function<QImage(const QImage& frame, float seconds, bool playing)>;
     void setFrameOverlay(FrameOverlay overlay) { frameOverlay_->set(std::move(overlay)); }
-    // Run on the work thread after a frame shown while the clock stands (a seek, the
-    // frame after an edit), with the time of the first tick's frame should play start
-    // there: what the overlay needs for the first frames of play is drawn then, before
-    // play starts, and not by the first ticks. Any thread.
-    using OverlayAhead = std::function<void(float seconds)>;
+    // Run on the work thread after a frame, with the time of the next tick's frame: after
+    // one shown while the clock stands (a seek, the frame after an edit; `playing`
+    // false), what the overlay needs for the first frames of play is drawn then, before
+    // play starts and not by the first ticks; after a tick's frame (`playing` true), it
+    // may start drawing what the next ticks need beside the work thread. Any thread.
+    using OverlayAhead = std::function<void(float seconds, bool playing)>;
     void setOverlayAhead(OverlayAhead ahead) { overlayAhead_->set(std::move(ahead)); }
     bool audioMute() const { return audioMute_; }
     void setDelegate(PlayControlDelegate* delegate) { delegate_.store(delegate); }

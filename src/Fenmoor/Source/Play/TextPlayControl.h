@@ -8,12 +8,15 @@
 //
 // Text clips are rendered at the output size with render type 0, for preview and export.
 //
-// The start of play: while the preview is parked, the titles of the frames at and just
-// after the play head are drawn ahead (drawFramesAfter, on the work thread after the
-// parked frame), so the first ticks of play only lay them over. A tick takes the title
-// drawn for the frame time nearest its own (at most half a frame away, and each once);
-// one with none near draws its own. clearPlay() (an edit) and a new parked frame drop
-// what was drawn ahead; the export never uses it.
+// Titles drawn ahead for the preview: while the play head stands, the titles of the
+// frames at and just after it (drawFramesAfter, on the work thread after the frame shown
+// there), so the first ticks of play only lay them over; while it plays, those of the
+// next ticks, on the ahead queue (drawNextFramesAhead) beside the frame the work thread
+// renders. A title drawn ahead keeps only its painted part (where it is not wholly
+// transparent), so laying it over touches only that. A tick takes the title drawn for
+// the frame time nearest its own (at most half a frame away, and each once); one with
+// none near draws its own. clearPlay() (an edit) and a new frame shown while the play
+// head stands drop what was drawn ahead; the export never uses it.
 //
 // Threads: any thread; calls are serialised on the lock. clearPlay() never waits.
 // Ownership: owns its text controller; shares the text track's lookups and the template
@@ -46,11 +49,18 @@ public:
     void clearPlay()
     {
         forgetItem_.store(true);
+        drawnGeneration_.fetch_add(1);
         drawnAhead_.set({});
     }
     // Titles of the preview frames from t on, 1/30 s apart (the clock's tick), the first
-    // kFramesDrawnAhead of them, drawn and kept for previewImageForTextAtTime().
+    // kFramesDrawnAhead of them, drawn here and kept for previewImageForTextAtTime() in
+    // place of any held.
     void drawFramesAfter(float t);
+    // While playing: the titles of the frames from t on not held yet, the first
+    // kFramesDrawnWhilePlaying, drawn on the ahead queue (one job at a time; none is
+    // started while one runs) and added to those held. The job holds the control.
+    static void drawNextFramesAhead(const std::shared_ptr<TextPlayControl>& text, float t);
+    static constexpr int kFramesDrawnWhilePlaying = 2;
     // The preview's title at t while playing: one drawn ahead for a frame time within
     // half a frame of t (taken once), else drawn now.
     fm::EffectImage previewImageForTextAtTime(float t);
@@ -74,11 +84,16 @@ private:
     };
     struct DrawnAhead {
         QSizeF size;
-        std::vector<DrawnTitle> titles;
+        std::vector<DrawnTitle> titles; // in time order
     };
+
+    // The title at `at`, cut to its painted part.
+    DrawnTitle drawTitle(float at);
 
     const std::shared_ptr<const RenderController> renderController_;
     fm::Guarded<DrawnAhead> drawnAhead_;
+    std::atomic<uint64_t> drawnGeneration_ {0}; // bumped by clearPlay()
+    std::atomic<bool> drawingAhead_ {false}; // a drawNextFramesAhead job runs
     fm::Guarded<std::shared_ptr<const TextTrackItems>> textTimeLineViewController_;
     // Guarded by playDataInitForText(): the controller and the current clip view.
     TextRenderController textRenderController_;

@@ -172,9 +172,15 @@ void MainWndController::buildControllers()
             return fm::compositeTextOverlay(frame,
                 playing ? text->previewImageForTextAtTime(seconds) : text->getImageForTextAtTime(seconds));
         });
-    // The titles of the first frames of play, drawn while the play head stands.
-    playControl_->setOverlayAhead(
-        [text = textPlayControl_](float seconds) { text->drawFramesAfter(seconds); });
+    // The titles of the first frames of play drawn while the play head stands, and of
+    // the next ticks' frames beside the work thread while it plays.
+    playControl_->setOverlayAhead([text = textPlayControl_](float seconds, bool playing) {
+        if (playing) {
+            TextPlayControl::drawNextFramesAhead(text, seconds);
+        } else {
+            text->drawFramesAfter(seconds);
+        }
+    });
     if (ports_.music) {
         playControl_->setMusicLineViewController(ports_.music->musicLine());
     }
