@@ -181,22 +181,28 @@ TEST(AheadSetUp, AnEditDropsTheBlockSetUpAheadAndTheFrameShowsTheEdit)
     }
 }
 
-// The block after a video clip starts its transition from the video's last frame, taken
-// from the video's set-up in place when the play head comes from it: the same frame a
-// fresh set-up of the video at its end gives.
-TEST(AheadSetUp, TheBlockAfterAVideoStartsFromItsLastFrameWithoutSettingTheVideoUpAgain)
+// The block after a video clip or a slideshow block starts its transition from that
+// block's last frame, taken from its set-up in place when the play head comes from it:
+// the same frame a fresh set-up of the block at its end gives.
+TEST(AheadSetUp, TheBlockAfterAVideoOrASlideshowStartsFromItsLastFrameWithoutSettingItUpAgain)
 {
-    Show played(Kind::Video);
-    ASSERT_TRUE(played.setUpAhead());
-    const float videoEnd = played.startOf(2);
-    ASSERT_FALSE(played.playFrames(videoEnd - 0.4f, 12).isNull());
-    ASSERT_TRUE(spinUntil([&] { return played.player().setUpsAhead() == 2; }));
-    const QImage change = played.preview(videoEnd + 0.3f);
-    EXPECT_EQ(played.player().clockSetUps(), 1);
+    for (const Kind kind : {Kind::Video, Kind::Slideshow}) {
+        SCOPED_TRACE(nameOf(kind));
+        Show played(kind);
+        ASSERT_TRUE(played.setUpAhead());
+        // Into the block from its start (a slideshow sought past its first slot is set up
+        // afresh), then on to its end.
+        played.playFrames(played.startOf(1) + 0.1f, 2);
+        const float end = played.startOf(2);
+        ASSERT_FALSE(played.playFrames(end - 0.4f, 12).isNull());
+        ASSERT_TRUE(spinUntil([&] { return played.player().setUpsAhead() == 2; }));
+        const QImage change = played.preview(end + 0.3f);
+        EXPECT_EQ(played.player().clockSetUps(), 1);
 
-    Show fresh(Kind::Video);
-    EXPECT_EQ(fresh.preview(videoEnd + 0.3f), change);
-    EXPECT_EQ(fresh.player().clockSetUps(), 2) << "the fresh frame set up the video for its last frame";
+        Show fresh(kind);
+        EXPECT_EQ(fresh.preview(end + 0.3f), change);
+        EXPECT_EQ(fresh.player().clockSetUps(), 2) << "the fresh frame set the block up for its last frame";
+    }
 }
 
 class TitleView : public ITextItemView {

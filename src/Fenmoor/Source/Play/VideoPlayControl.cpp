@@ -106,16 +106,36 @@ fm::EffectImage VideoPlayControl::lastFrameOf(const IPhotoTemplateView& block)
 }
 
 fm::EffectImage VideoPlayControl::lastFrameOfCurrentSetup(
-    const IPhotoTemplateView& block, const QSizeF& size, int32_t type)
+    const IPhotoTemplateView& block, const QSizeF& size, int32_t type, bool keepStandardRatio)
 {
-    // The clip just played is still set up as it would be afresh, unless the show changed
+    // The block just played is still set up as it would be afresh, unless the show changed
     // since (an export walks the blocks in order and nothing edits them meanwhile): its
     // last frame is a frame like any other, where a new set-up only for it would cost as
-    // much as the next block's (for a video, opening its decoder again and seeking to its
-    // end, where the play head has just been). A photo's frame is a function of its time
-    // alone; a video's is its decoded frame at that time, with the framing found at set-up.
-    if (!block.isSinglePhotoTemplate_() || setUpGeneration_ != generation_.load()) {
+    // much as the next block's (for a video, seeking its decoder to its end, where the play
+    // head has just been; for a slideshow, its theme's renderers and slot pictures made
+    // again). A photo's frame is a function of its time alone; a video's is its decoded
+    // frame at that time, with the framing found at set-up; a slideshow's is its theme at
+    // that time over the pictures of the slots then visible (brought to that time first),
+    // unless it holds videos, whose slots show the frame last decoded until they are
+    // made again.
+    if (setUpGeneration_ != generation_.load()) {
         return {};
+    }
+    if (!block.isSinglePhotoTemplate_()) {
+        const auto slides = std::dynamic_pointer_cast<SlideLineItem>(block.playData_());
+        if (!slides || slideLineItem_.lock() != slides || slideshowRenderController_->szDisplaySize() != size
+            || slideshowRenderController_->enumRenderType() != type
+            || slideshowRenderController_->bKeepStandardRatio() != keepStandardRatio) {
+            return {};
+        }
+        for (const auto& clip : slides->mtAryPhotoLineItems()) {
+            if (!clip || clip->enumPhotoLineType() == PhotoLineItem::kPhotoLineVideo) {
+                return {};
+            }
+        }
+        const double end = slides->renderDuration();
+        slideshowRenderController_->updateImagesContentAtTime(end);
+        return slideshowRenderController_->snapshotImageAtTime(end);
     }
     const auto clip = std::dynamic_pointer_cast<PhotoLineItem>(block.playData_());
     const bool kind = clip
@@ -200,7 +220,7 @@ void VideoPlayControl::setDataSource(const std::shared_ptr<IPhotoTemplateView>& 
     const bool keepStandardRatio = !shared.g_AutoCrop.load();
     std::optional<BlockSetUp> ahead = takeNextBlock(block, size, type, keepStandardRatio);
     const fm::EffectImage kept
-        = previous ? lastFrameOfCurrentSetup(*previous, size, type) : fm::EffectImage();
+        = previous ? lastFrameOfCurrentSetup(*previous, size, type, keepStandardRatio) : fm::EffectImage();
     clearPlayImageRenderController();
     slideshowRenderController_->setBKeepStandardRatio(keepStandardRatio);
     slideLineItem_.reset();

@@ -12,12 +12,14 @@
 //
 // Setting up ahead, while the preview plays: a few frames after a block was set up, the
 // block after it is set up too, on the ahead queue, in controllers of its own: a photo
-// clip (its picture read, its levels made), a video clip (its decoder opened and sought to
-// its first frame, which becomes its picture), a text card, or a slideshow block (its
-// theme's renderers made and the pictures of its first visible slots drawn); in each the
-// transition's incoming picture is made ready. When the play head reaches it, the set-up
-// is taken as it is, and the transition's outgoing picture comes from the block just
-// played, which is still set up: the block change costs about one frame. Only what still
+// clip (its picture read, its levels made), a video clip (its decoder sought to its first
+// frame, which becomes its picture), a text card (its transition and mask: the renderers
+// get no picture from a card), or a slideshow block (its theme's renderers made and the
+// pictures of its first visible slots drawn); in each the transition's incoming picture
+// is made ready. When the play head reaches it, the set-up is taken as it is, and the
+// transition's outgoing picture comes from the block just played, which is still set up
+// (a video's last frame decoded where the play head has just been): the block change
+// costs about one frame. Only what still
 // matches is taken: the same block and clip (or slideshow), output size and render type
 // (and, for a slideshow, the auto-crop setting), with no clearPlay() in between (an edit
 // of the show); a slideshow block reached past its first slot (a seek into it) is set
@@ -149,10 +151,11 @@ private:
     float themeMark(float seconds);
     // The last frame of a block set up at the output size (null without a model).
     fm::EffectImage lastFrameOf(const IPhotoTemplateView& block);
-    // The same from the set-up in place, when that is the block's own, a photo or video
-    // clip, and nothing was edited since (null otherwise).
+    // The same from the set-up in place, when that is the block's own (a photo or video
+    // clip, or a slideshow without videos) with the same settings, and nothing was edited
+    // since (null otherwise).
     fm::EffectImage lastFrameOfCurrentSetup(
-        const IPhotoTemplateView& block, const QSizeF& size, int32_t type);
+        const IPhotoTemplateView& block, const QSizeF& size, int32_t type, bool keepStandardRatio);
 
     const std::shared_ptr<const RenderController> renderController_;
     std::unique_ptr<UnionRenderController> unionRenderController_;
