@@ -334,13 +334,15 @@ TEST(AheadSetUp, TheFirstFramesOfPlayHaveTheirTitlesDrawnBeforePlayStarts)
     clock.start();
     show.window.clock = &clock;
 
+    // The titles are drawn after the frame is on its way.
+    const auto drawnAfterTheFrame
+        = [&] { return drainWorkQueue() && text->titlesDrawnAhead() == TextPlayControl::kFramesDrawnAhead; };
     ASSERT_FALSE(show.preview(1.0f).isNull());
-    EXPECT_EQ(text->titlesDrawnAhead(), TextPlayControl::kFramesDrawnAhead) << "nothing drawn before play";
+    EXPECT_TRUE(drawnAfterTheFrame()) << "nothing drawn before play";
     // Dragging the play head along draws ahead only after the last frame.
     show.play.seekPlayTime(1.5f);
     show.play.seekPlayTime(2.0f);
-    ASSERT_TRUE(drainWorkQueue());
-    EXPECT_EQ(text->titlesDrawnAhead(), TextPlayControl::kFramesDrawnAhead);
+    EXPECT_TRUE(drawnAfterTheFrame());
 
     const size_t shownBefore = show.window.shownCopy().size();
     show.play.play();
