@@ -5,15 +5,20 @@
 //   start_to_window_ms  from this process's start to the main window's first paint, with
 //       100 projects in the data folder (one core).
 //
-// The show (two cores, a two-core machine's share): 200 photos of 1280x960 brought in
-// through the window's import (each with the motion and transition an import gives),
-// 30 s of music and a text, saved; then a new project is made, and the saved one chosen
-// again from the store, as the project list chooses it.
-//   open_project_200_clips_ms  from choosing the 200-clip project to its timeline drawn:
-//       the store has read it, the photo track holds its 200 blocks, and the timeline has
-//       been painted with them.
+// The show (two cores, a two-core machine's share): 200 photos of 1280x960 and a 2 s
+// video clip (after the first photo) brought in through the window's import (each with
+// the motion and transition an import gives), 30 s of music and a text; the first photo's
+// motion made 2 s long, a text card put in after the video clip (the window makes none:
+// they come with older projects, so it is put in as an opened project brings it), and a
+// slideshow theme dropped on the photo after the card; saved. Then a new project is
+// made, and the saved one chosen again from the store, as the project list chooses it.
+//   open_project_200_clips_ms  from choosing the project to its timeline drawn: the store
+//       has read it, the photo track holds its 202 blocks, and the timeline has been
+//       painted with them.
 //   preview_missed_ticks, preview_frame_p95_ms  10 s of preview of that project from its
-//       start at the default output size (1280x720), through the window's Play button.
+//       start at the default output size (1280x720), through the window's Play button:
+//       the photo, the video clip, the text card and the start of the slideshow block,
+//       each the block after the one playing before the play head reaches it.
 //       The preview clock ticks every 1/30 s on the GUI thread; each tick reports its time
 //       to the window and asks the work thread for the frame at that time (the newest
 //       time only). A tick is missed when it came more than 2/30 s after the one before
@@ -29,16 +34,27 @@
 #include "support/widgets/show_window.h"
 
 #include "Fenmoor/Media/ProjectInfoItem.h"
+#include "Fenmoor/Motion/MotionItem.h"
+#include "Fenmoor/Source/Control/DragPayload.h"
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoItemView.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoLineViewController.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTemplateView.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemText.h"
 #include "Fenmoor/Timeline/Common/ShellServices.h"
+#include "Fenmoor/Timeline/Quartz/RenderController.h"
+#include "platform/foundation/SharedState.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -53,7 +69,11 @@
 namespace {
 
 constexpr int kProjects = 100;
-constexpr int kShowClips = 200;
+constexpr int kShowPhotos = 200;
+// The blocks: the photos (one of them in the slideshow block), the video clip, the card.
+constexpr int kShowClips = kShowPhotos + 2;
+constexpr int kClipSeconds = 2;
+constexpr double kShortMotionSeconds = 2.0;
 constexpr int kMusicSeconds = 30;
 constexpr int kPreviewMs = 10000;
 const QString kShowName = QStringLiteral("Two Hundred Photos");
@@ -194,13 +214,102 @@ private:
     int shown_ = 0;
 };
 
+std::shared_ptr<IPhotoTemplateView> blockAt(fmtest::ShowWindow& show, int i)
+{
+    const auto blocks = show.window().tracks().photo->trackBlocks()->snapshot();
+    return i < static_cast<int>(blocks->size()) ? (*blocks)[static_cast<size_t>(i)].view : nullptr;
+}
+
+// A text card of `seconds` at block `index`, put in as the track reads an opened project.
+bool insertTextCard(fmtest::ShowWindow& show, int index, double seconds)
+{
+    auto card = PhotoLineItem::itemWithText(QStringLiteral("Fenmoor"));
+    auto cell = std::make_shared<PhotoItemView>();
+    cell->setPhotoLineItem(card);
+    auto block = std::make_shared<PhotoTemplateView>();
+    block->setIsSinglePhotoTemplate_(true);
+    block->insertPhotoItems({cell}, 0);
+    PhotoTrackPort& track = *show.window().tracks().photo;
+    QVariantMap dictionary;
+    track.saveAllDateIntoDic(dictionary);
+    QVariantList blocks = dictionary.value(kAllPhotoTemplateItemsKey).toList();
+    blocks.insert(index, QVariant::fromValue(fm::ArchivablePtr(block)));
+    dictionary.insert(kAllPhotoTemplateItemsKey, blocks);
+    const int want = show.photoBlocks() + 1;
+    track.readAllDateFromDic(dictionary);
+    if (!fmtest::spinUntil([&] { return show.photoBlocks() == want; }, 30000)) {
+        return false;
+    }
+    // Its length once the block has laid its cell out, and a transition of a second.
+    card->oMotionItem()->setDDuration(seconds);
+    card->oMotionItem()->setDMotionEndAt(seconds);
+    card->oTransitionItem()->setDDuration(1.0);
+    return true;
+}
+
+// A slideshow theme dropped on block `index`, as a person drags it from the library.
+bool dropTheme(fmtest::ShowWindow& show, int index)
+{
+    std::vector<PhotoBlockWidget*> widgets;
+    for (PhotoBlockWidget* widget : show.window().tracks().photo->view()->findChildren<PhotoBlockWidget*>()) {
+        widgets.push_back(widget);
+    }
+    std::sort(widgets.begin(), widgets.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+    if (index >= static_cast<int>(widgets.size())) {
+        return false;
+    }
+    PhotoBlockWidget* target = widgets[static_cast<size_t>(index)];
+    // The theme's whole entry of the catalogue, as the library's tile carries it.
+    const auto catalogue = fm::SharedState::instance().g_renderController.get();
+    const std::optional<QVariantMap> information
+        = catalogue ? catalogue->informationOfQuartzType(0, QStringLiteral("Classic.qtz")) : std::nullopt;
+    if (!information) {
+        return false;
+    }
+    QMimeData theme;
+    fm::drag::setTemplate(theme, *information);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &theme, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &theme, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, Qt::CopyAction, &theme, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    return fmtest::spinUntil(
+        [&] {
+            const auto block = blockAt(show, index);
+            return block && !block->isSinglePhotoTemplate_();
+        },
+        10000);
+}
+
 // Makes the show, saves it, opens another project and times choosing it again.
 bool openShow(fmtest::ShowWindow& show, const QString& media)
 {
-    const QStringList photos = fmtest::makePhotos(media, kShowClips, QSize(1280, 960));
+    QStringList photos = fmtest::makePhotos(media, kShowPhotos, QSize(1280, 960));
+    const QString clip = fmtest::makeClip(media, kClipSeconds);
     const QString music = fmtest::makeMusic(media, kMusicSeconds);
-    if (photos.isEmpty() || music.isEmpty() || !show.launch() || !show.importPhotos(photos, 600000)
-        || !show.importMusic(music) || !show.addText()) {
+    if (photos.isEmpty() || clip.isEmpty() || music.isEmpty()) {
+        return false;
+    }
+    photos.insert(1, clip);
+    if (!show.launch() || !show.importPhotos(photos, 600000)) {
+        return false;
+    }
+    const auto first = blockAt(show, 0);
+    if (const auto photo = first ? std::dynamic_pointer_cast<PhotoLineItem>(first->playData_()) : nullptr) {
+        photo->oMotionItem()->setDDuration(kShortMotionSeconds);
+        photo->oMotionItem()->setDMotionEndAt(kShortMotionSeconds);
+    }
+    if (!insertTextCard(show, 2, kShortMotionSeconds)) {
+        std::fprintf(stderr, "no text card\n");
+        return false;
+    }
+    if (!dropTheme(show, 3)) {
+        std::fprintf(stderr, "the theme made no slideshow block\n");
+        return false;
+    }
+    if (!show.importMusic(music) || !show.addText()) {
         return false;
     }
     MainWndController& window = show.window();

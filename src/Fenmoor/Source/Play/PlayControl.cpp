@@ -16,13 +16,32 @@ PlayControl::PlayControl(std::shared_ptr<BlockFramePlayer> videoPlayControl, Aud
     }
     // The render step holds the road, not the play control: a frame still rendering
     // when the play control goes finishes on its own and is not delivered.
-    auto render = [road = frameRoad_, overlay = frameOverlay_](float t) -> std::optional<QImage> {
+    auto render = [road = frameRoad_, overlay = frameOverlay_, ahead = overlayAhead_, playing = playing_,
+                      parked = std::make_shared<std::atomic<uint64_t>>(0)](float t) -> std::optional<QImage> {
         if (fm::SharedState::instance().g_isConverting.load()) {
             return std::nullopt;
         }
         QImage frame = road->frameAtTime(t);
+        const bool ticking = playing->load();
         if (const FrameOverlay finish = overlay->get()) {
-            frame = finish(frame, t);
+            frame = finish(frame, t, ticking);
+        }
+        const float next = t + static_cast<float>(kTickIntervalMs) / 1000.0f;
+        if (ticking) {
+            if (const OverlayAhead draw = ahead->get()) {
+                draw(next, true);
+            }
+        } else {
+            // After this frame is on its way, and only for the last frame shown while the
+            // clock stands (a seek dragged along draws nothing ahead).
+            const uint64_t shown = parked->fetch_add(1) + 1;
+            OperationThreadQueue::share().addOperationWithBlock([ahead, playing, parked, shown, next] {
+                const OverlayAhead draw = ahead->get();
+                if (draw && parked->load() == shown && !playing->load()
+                    && !fm::SharedState::instance().g_isConverting.load()) {
+                    draw(next, false);
+                }
+            });
         }
         return frame;
     };
@@ -85,6 +104,7 @@ void PlayControl::play()
         }
     }
     playState_ = kStatePlaying;
+    playing_->store(true);
     startTimeMach_ = lm_wall_absolute_time();
     playTimer_.start();
 }
@@ -95,6 +115,7 @@ void PlayControl::pause()
         player->pause();
     }
     playState_ = kStatePaused;
+    playing_->store(false);
     playTimer_.stop();
 }
 

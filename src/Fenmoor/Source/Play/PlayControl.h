@@ -71,9 +71,17 @@ public:
     void setAudioMute(bool mute) { audioMute_ = mute; }
     // Applied to each preview frame on the work thread, after its render and before its
     // delivery (the main window lays the text track over it there, so the GUI thread never
-    // renders text). Any thread.
-    using FrameOverlay = std::function<QImage(const QImage& frame, float seconds)>;
+    // renders text); `playing` tells a tick's frame from one shown while the clock stands.
+    // Any thread.
+    using FrameOverlay = std::function<QImage(const QImage& frame, float seconds, bool playing)>;
     void setFrameOverlay(FrameOverlay overlay) { frameOverlay_->set(std::move(overlay)); }
+    // Run on the work thread after a frame, with the time of the next tick's frame: after
+    // one shown while the clock stands (a seek, the frame after an edit; `playing`
+    // false), what the overlay needs for the first frames of play is drawn then, before
+    // play starts and not by the first ticks; after a tick's frame (`playing` true), it
+    // may start drawing what the next ticks need beside the work thread. Any thread.
+    using OverlayAhead = std::function<void(float seconds, bool playing)>;
+    void setOverlayAhead(OverlayAhead ahead) { overlayAhead_->set(std::move(ahead)); }
     bool audioMute() const { return audioMute_; }
     void setDelegate(PlayControlDelegate* delegate) { delegate_.store(delegate); }
     PlayControlDelegate* delegate() const { return delegate_.load(); }
@@ -138,6 +146,9 @@ private:
     std::shared_ptr<TimelineFrameRoad> frameRoad_;
     std::shared_ptr<LatestFrameRenderer> frameRenderer_;
     std::shared_ptr<fm::Guarded<FrameOverlay>> frameOverlay_ = std::make_shared<fm::Guarded<FrameOverlay>>();
+    std::shared_ptr<fm::Guarded<OverlayAhead>> overlayAhead_ = std::make_shared<fm::Guarded<OverlayAhead>>();
+    // Whether the clock runs, for the frames rendered on the work thread.
+    std::shared_ptr<std::atomic<bool>> playing_ = std::make_shared<std::atomic<bool>>(false);
     QTimer playTimer_;
     uint64_t startTimeMach_ = 0; // monotonic nanoseconds at the last start or seek
     float hadPlayTime_ = 0.0f;

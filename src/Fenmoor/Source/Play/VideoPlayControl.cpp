@@ -24,9 +24,8 @@ VideoPlayControl::VideoPlayControl(std::shared_ptr<const RenderController> rende
     : renderController_(
         renderController ? std::move(renderController) : fm::SharedState::instance().g_renderController.get())
     , unionRenderController_(makeUnionRenderController(renderController_.get()))
-{
-    slideshowRenderController_.setORenderController(renderController_.get());
-}
+    , slideshowRenderController_(makeSlideshowRenderController(renderController_.get()))
+{ }
 
 VideoPlayControl::~VideoPlayControl()
 {
@@ -39,6 +38,14 @@ std::unique_ptr<UnionRenderController> VideoPlayControl::makeUnionRenderControll
     const RenderController* catalogue)
 {
     auto controller = std::make_unique<UnionRenderController>();
+    controller->setORenderController(catalogue);
+    return controller;
+}
+
+std::unique_ptr<SlideshowRenderController> VideoPlayControl::makeSlideshowRenderController(
+    const RenderController* catalogue)
+{
+    auto controller = std::make_unique<SlideshowRenderController>();
     controller->setORenderController(catalogue);
     return controller;
 }
@@ -66,7 +73,7 @@ float VideoPlayControl::themeMark(float seconds)
     if (!block) {
         return 0.0f;
     }
-    const double r = slideshowRenderController_.realRenderTimeAtTime(seconds - block->transitionDuration());
+    const double r = slideshowRenderController_->realRenderTimeAtTime(seconds - block->transitionDuration());
     const auto v = static_cast<float>(r / positiveOrOne(block->slideshowMetaRatio()));
     return v > 0.0f ? v : 0.0f;
 }
@@ -74,7 +81,7 @@ float VideoPlayControl::themeMark(float seconds)
 void VideoPlayControl::clearPlayImageRenderController()
 {
     unionRenderController_->clear();
-    slideshowRenderController_.clear();
+    slideshowRenderController_->clear();
 }
 
 fm::EffectImage VideoPlayControl::lastFrameOf(const IPhotoTemplateView& block)
@@ -94,48 +101,114 @@ fm::EffectImage VideoPlayControl::lastFrameOf(const IPhotoTemplateView& block)
         return {};
     }
     const double end = slides->renderDuration();
-    slideshowRenderController_.setupWith(slides, displaySize_, renderType_, end);
-    return slideshowRenderController_.snapshotImageAtTime(end);
+    slideshowRenderController_->setupWith(slides, displaySize_, renderType_, end);
+    return slideshowRenderController_->snapshotImageAtTime(end);
 }
 
 fm::EffectImage VideoPlayControl::lastFrameOfCurrentSetup(
-    const IPhotoTemplateView& block, const QSizeF& size, int32_t type)
+    const IPhotoTemplateView& block, const QSizeF& size, int32_t type, bool keepStandardRatio)
 {
-    // The photo clip just played is still set up as it would be afresh, unless the show
-    // changed since (an export walks the blocks in order and nothing edits them
-    // meanwhile): its last frame is a frame like any other, where a new set-up only for it
-    // would cost as much as the next block's. A clip's frame is a function of its time
-    // alone (video frames are decoded, so they are left out).
-    if (!block.isSinglePhotoTemplate_() || setUpGeneration_ != generation_.load()) {
+    // The block just played is still set up as it would be afresh, unless the show changed
+    // since (an export walks the blocks in order and nothing edits them meanwhile): its
+    // last frame is a frame like any other, where a new set-up only for it would cost as
+    // much as the next block's (for a video, seeking its decoder to its end, where the play
+    // head has just been; for a slideshow, its theme's renderers and slot pictures made
+    // again). A photo's frame is a function of its time alone; a video's is its decoded
+    // frame at that time, with the framing found at set-up; a slideshow's is its theme at
+    // that time over the pictures of the slots then visible (brought to that time first),
+    // unless it holds videos, whose slots show the frame last decoded until they are
+    // made again.
+    if (setUpGeneration_ != generation_.load()) {
         return {};
     }
+    if (!block.isSinglePhotoTemplate_()) {
+        const auto slides = std::dynamic_pointer_cast<SlideLineItem>(block.playData_());
+        if (!slides || slideLineItem_.lock() != slides || slideshowRenderController_->szDisplaySize() != size
+            || slideshowRenderController_->enumRenderType() != type
+            || slideshowRenderController_->bKeepStandardRatio() != keepStandardRatio) {
+            return {};
+        }
+        for (const auto& clip : slides->mtAryPhotoLineItems()) {
+            if (!clip || clip->enumPhotoLineType() == PhotoLineItem::kPhotoLineVideo) {
+                return {};
+            }
+        }
+        const double end = slides->renderDuration();
+        slideshowRenderController_->updateImagesContentAtTime(end);
+        return slideshowRenderController_->snapshotImageAtTime(end);
+    }
     const auto clip = std::dynamic_pointer_cast<PhotoLineItem>(block.playData_());
-    if (!clip || clip->enumPhotoLineType() != PhotoLineItem::kPhotoLinePhoto
-        || unionRenderController_->oPhotoLineItem() != clip || !unionRenderController_->oMotionRenderer()
-        || unionRenderController_->szDisplaySize() != size
+    const bool kind = clip
+        && (clip->enumPhotoLineType() == PhotoLineItem::kPhotoLinePhoto
+            || clip->enumPhotoLineType() == PhotoLineItem::kPhotoLineVideo);
+    if (!kind || unionRenderController_->oPhotoLineItem() != clip
+        || !unionRenderController_->oMotionRenderer() || unionRenderController_->szDisplaySize() != size
         || unionRenderController_->enumRenderType() != type) {
         return {};
     }
     return unionRenderController_->snapshotImageAtTime(clip->renderDuration());
 }
 
-std::unique_ptr<UnionRenderController> VideoPlayControl::takeNextBlock(
-    const std::shared_ptr<IPhotoTemplateView>& block, const QSizeF& size, int32_t type)
+VideoPlayControl::NextBlock VideoPlayControl::nextBlockFor(const std::shared_ptr<IPhotoTemplateView>& block,
+    const QSizeF& size, int32_t type, bool keepStandardRatio) const
+{
+    NextBlock next;
+    if (!block) {
+        return next;
+    }
+    const fm::ArchivablePtr model = block->playData_();
+    if (block->isSinglePhotoTemplate_()) {
+        const auto clip = std::dynamic_pointer_cast<PhotoLineItem>(model);
+        // A clip without its media shows the background, with no set-up.
+        if (!clip || clip->isMediaMissing()) {
+            return next;
+        }
+        next.clip = clip;
+    } else if (const auto slides = std::dynamic_pointer_cast<SlideLineItem>(model)) {
+        next.slides = slides;
+    } else {
+        return next;
+    }
+    next.block = block;
+    next.size = size;
+    next.type = type;
+    next.keepStandardRatio = keepStandardRatio;
+    next.generation = generation_.load();
+    return next;
+}
+
+std::optional<VideoPlayControl::BlockSetUp> VideoPlayControl::takeNextBlock(
+    const std::shared_ptr<IPhotoTemplateView>& block, const QSizeF& size, int32_t type,
+    bool keepStandardRatio)
 {
     const NextBlock next = std::exchange(nextBlock_, {});
     if (!next.job) {
-        return nullptr;
+        return std::nullopt;
     }
-    const auto clip = next.clip.lock();
-    const bool matches = clip && block && next.block.lock() == block && block->isSinglePhotoTemplate_()
-        && std::dynamic_pointer_cast<PhotoLineItem>(block->playData_()) == clip && next.size == size
-        && next.type == type && next.generation == generation_.load();
-    if (!matches) {
+    if (!nextBlockFor(block, size, type, keepStandardRatio).sameSetUpAs(next)) {
         next.job->drop();
-        return nullptr;
+        return std::nullopt;
     }
-    std::optional<std::unique_ptr<UnionRenderController>> setUp = next.job->take();
-    return setUp ? std::move(*setUp) : nullptr;
+    return next.job->take();
+}
+
+bool VideoPlayControl::takeSlideshowSetUp(std::unique_ptr<SlideshowRenderController> slides, float seconds)
+{
+    const auto block = slideLineItem_.lock();
+    if (!block || !slides
+        || wholeMark(slotMark(seconds, block->transitionDuration(), block->slideshowMetaDuration())) != 0) {
+        return false;
+    }
+    slideshowRenderController_ = std::move(slides);
+    if (TransitionRenderer* transition = slideshowRenderController_->oTransitionRenderer();
+        transition && !imageA_.isNull()) {
+        transition->updateImageA(imageA_);
+    }
+    // Set up at the block's start; the slots visible a moment later are the same in all
+    // but a theme that changes them within its first frame.
+    slideshowRenderController_->updateImagesContentAtTime(seconds);
+    markFullSetUpAt(*block, seconds);
+    return true;
 }
 
 void VideoPlayControl::setDataSource(const std::shared_ptr<IPhotoTemplateView>& block,
@@ -144,11 +217,12 @@ void VideoPlayControl::setDataSource(const std::shared_ptr<IPhotoTemplateView>& 
     const fm::SharedState& shared = fm::SharedState::instance();
     const int32_t type = shared.g_isConverting.load() ? 1 : 0;
     const QSizeF size = shared.renderSize();
-    std::unique_ptr<UnionRenderController> ahead = takeNextBlock(block, size, type);
+    const bool keepStandardRatio = !shared.g_AutoCrop.load();
+    std::optional<BlockSetUp> ahead = takeNextBlock(block, size, type, keepStandardRatio);
     const fm::EffectImage kept
-        = previous ? lastFrameOfCurrentSetup(*previous, size, type) : fm::EffectImage();
+        = previous ? lastFrameOfCurrentSetup(*previous, size, type, keepStandardRatio) : fm::EffectImage();
     clearPlayImageRenderController();
-    slideshowRenderController_.setBKeepStandardRatio(!shared.g_AutoCrop.load());
+    slideshowRenderController_->setBKeepStandardRatio(keepStandardRatio);
     slideLineItem_.reset();
     renderType_ = type;
     displaySize_ = size;
@@ -166,14 +240,21 @@ void VideoPlayControl::setDataSource(const std::shared_ptr<IPhotoTemplateView>& 
     }
     clearPlayImageRenderController();
 
-    if (ahead) {
-        // Set up ahead with black as the outgoing picture: only that is left to replace.
-        unionRenderController_ = std::move(ahead);
+    // Set up ahead with black as the outgoing picture: only that is left to replace.
+    if (ahead && ahead->clip) {
+        unionRenderController_ = std::move(ahead->clip);
         if (TransitionRenderer* transition = unionRenderController_->oTransitionRenderer();
             transition && !imageA_.isNull()) {
             transition->updateImageA(imageA_);
         }
         return;
+    }
+    if (ahead && ahead->slides) {
+        slideLineItem_ = std::dynamic_pointer_cast<SlideLineItem>(block->playData_());
+        if (takeSlideshowSetUp(std::move(ahead->slides), seconds)) {
+            return;
+        }
+        slideLineItem_.reset();
     }
     // The last block's layers would sit idle through the new block's set-up, the moment
     // its photo is decoded and its levels made: the most memory a frame road takes.
@@ -200,12 +281,12 @@ void VideoPlayControl::setDataSource(const std::shared_ptr<IPhotoTemplateView>& 
 
 void VideoPlayControl::prepareNextBlock(const std::shared_ptr<IPhotoTemplateView>& next)
 {
-    const auto clip = next && next->isSinglePhotoTemplate_()
-        ? std::dynamic_pointer_cast<PhotoLineItem>(next->playData_())
-        : nullptr;
     if (renderType_ == 1) {
         // An export: its frame loop paces the set-ups; the photo's decoding is what holds
         // a block change up there.
+        const auto clip = next && next->isSinglePhotoTemplate_()
+            ? std::dynamic_pointer_cast<PhotoLineItem>(next->playData_())
+            : nullptr;
         if (clip) {
             clip->prepareSourceMotionPicture(displaySize_ * MotionRenderer::kSourceScale);
         } else {
@@ -214,46 +295,53 @@ void VideoPlayControl::prepareNextBlock(const std::shared_ptr<IPhotoTemplateView
         return;
     }
     ClipPictureReader::forgetPrepared();
-    const bool photo = clip && clip->enumPhotoLineType() == PhotoLineItem::kPhotoLinePhoto;
-    const uint64_t generation = generation_.load();
-    if (photo && nextBlock_.block.lock() == next && nextBlock_.clip.lock() == clip
-        && nextBlock_.size == displaySize_ && nextBlock_.type == renderType_
-        && nextBlock_.generation == generation) {
+    NextBlock wanted
+        = nextBlockFor(next, displaySize_, renderType_, slideshowRenderController_->bKeepStandardRatio());
+    if (wanted.sameSetUpAs(nextBlock_)) {
         return;
     }
     if (nextBlock_.job) {
         nextBlock_.job->drop();
     }
     nextBlock_ = {};
-    if (!photo) {
-        // Videos are decoded on their movie's queue, text cards and slideshow blocks are
-        // set up when the play head reaches them.
+    if (!wanted.isSet()) {
         return;
     }
     // Started a few frames on: the set-up then competes neither with the first frames of
     // this block (the block change, the start of play after a seek) nor with a seek that
     // only passes through.
-    nextBlock_ = {next, clip, displaySize_, renderType_, generation, nullptr};
+    nextBlock_ = std::move(wanted);
     framesBeforeSetUpAhead_ = kFramesBeforeSetUpAhead;
 }
 
 void VideoPlayControl::startNextBlock()
 {
     const auto clip = nextBlock_.clip.lock();
-    if (!clip || nextBlock_.generation != generation_.load()) {
+    const auto slides = nextBlock_.slides.lock();
+    if ((!clip && !slides) || nextBlock_.generation != generation_.load()) {
         nextBlock_ = {};
         return;
     }
-    auto setUp = [catalogue = renderController_, clip, size = nextBlock_.size, type = nextBlock_.type,
-                     count = setUpsAhead_]() {
-        auto controller = makeUnionRenderController(catalogue.get());
-        controller->setupWith(clip, size, type);
-        // The incoming picture made ready now; the outgoing one is known at the change.
-        controller->setupTransitionBackground({}, {});
+    // The job holds only what it was handed: the model (read as the work thread reads
+    // it), the catalogue and the settings; its controllers are its own until taken.
+    auto setUp = [catalogue = renderController_, clip, slides, size = nextBlock_.size, type = nextBlock_.type,
+                     keep = nextBlock_.keepStandardRatio, count = setUpsAhead_]() {
+        BlockSetUp made;
+        if (clip) {
+            made.clip = makeUnionRenderController(catalogue.get());
+            made.clip->setupWith(clip, size, type);
+            // The incoming picture made ready now; the outgoing one is known at the change.
+            made.clip->setupTransitionBackground({}, {});
+        } else {
+            made.slides = makeSlideshowRenderController(catalogue.get());
+            made.slides->setBKeepStandardRatio(keep);
+            made.slides->setupWith(slides, size, type, 0.0);
+            made.slides->setupTransitionBackground({}, {});
+        }
         ++*count;
-        return controller;
+        return made;
     };
-    nextBlock_.job = fm::AheadJob<std::unique_ptr<UnionRenderController>>::start(std::move(setUp));
+    nextBlock_.job = fm::AheadJob<BlockSetUp>::start(std::move(setUp));
 }
 
 void VideoPlayControl::forgetPreparedBlocks()
@@ -268,24 +356,29 @@ void VideoPlayControl::flushRenderAtTime(float seconds)
     if (!block) {
         return;
     }
-    slideshowRenderController_.setupWith(block, displaySize_, renderType_, seconds);
+    slideshowRenderController_->setupWith(block, displaySize_, renderType_, seconds);
     // A set-up makes a new transition renderer: it starts from the previous block again,
     // not from black, when the play head comes back into the transition.
-    slideshowRenderController_.setupTransitionBackground({}, imageA_);
+    slideshowRenderController_->setupTransitionBackground({}, imageA_);
+    markFullSetUpAt(*block, seconds);
+}
+
+void VideoPlayControl::markFullSetUpAt(const SlideLineItem& block, float seconds)
+{
     flushRenderTime_
-        = wholeMark(slotMark(seconds, block->transitionDuration(), block->slideshowMetaDuration()));
+        = wholeMark(slotMark(seconds, block.transitionDuration(), block.slideshowMetaDuration()));
     flushImageTime_ = wholeMark(themeMark(seconds));
 }
 
 void VideoPlayControl::flushImageAtTime(float seconds)
 {
-    slideshowRenderController_.updateImagesContentAtTime(seconds);
+    slideshowRenderController_->updateImagesContentAtTime(seconds);
     flushImageTime_ = wholeMark(themeMark(seconds));
 }
 
 fm::EffectImage VideoPlayControl::getImageForTime(float seconds)
 {
-    if (!nextBlock_.job && !nextBlock_.clip.expired() && --framesBeforeSetUpAhead_ <= 0) {
+    if (!nextBlock_.job && nextBlock_.isSet() && --framesBeforeSetUpAhead_ <= 0) {
         startNextBlock();
     }
     const auto block = slideLineItem_.lock();
@@ -301,5 +394,5 @@ fm::EffectImage VideoPlayControl::getImageForTime(float seconds)
     if (v < static_cast<float>(flushImageTime_) || v >= static_cast<float>(flushImageTime_) + 1.0f) {
         flushImageAtTime(seconds);
     }
-    return slideshowRenderController_.snapshotImageAtTime(seconds);
+    return slideshowRenderController_->snapshotImageAtTime(seconds);
 }

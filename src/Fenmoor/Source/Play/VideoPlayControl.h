@@ -10,23 +10,31 @@
 // whose theme gives no slot duration or ratio (0, negative or not a number) is taken as
 // 1 for both, so the marks stay finite.
 //
-// Reading ahead, while the preview plays: a few frames after a block was set up, the
-// photo clip after it is set up too, on the global queue (its picture read, its levels made, the
-// transition's incoming picture made ready). When the play head reaches it, the set-up
-// is taken as it is, and the transition's outgoing picture comes from the block just
-// played, which is still set up: the block change costs about one frame. Only what still
-// matches is taken: the same block and clip, output size and render type, with no
-// clearPlay() in between (an edit of the show); anything else is dropped and the block
-// set up as before. At most one block is held ahead. An export reads only the next
-// photo ahead (prepareNextBlock), as its own frame loop paces the set-ups.
+// Setting up ahead, while the preview plays: a few frames after a block was set up, the
+// block after it is set up too, on the ahead queue, in controllers of its own: a photo
+// clip (its picture read, its levels made), a video clip (its decoder sought to its first
+// frame, which becomes its picture), a text card (its transition and mask: the renderers
+// get no picture from a card), or a slideshow block (its theme's renderers made and the
+// pictures of its first visible slots drawn); in each the transition's incoming picture
+// is made ready. When the play head reaches it, the set-up is taken as it is, and the
+// transition's outgoing picture comes from the block just played, which is still set up
+// (a video's last frame decoded where the play head has just been): the block change
+// costs about one frame. Only what still
+// matches is taken: the same block and clip (or slideshow), output size and render type
+// (and, for a slideshow, the auto-crop setting), with no clearPlay() in between (an edit
+// of the show); a slideshow block reached past its first slot (a seek into it) is set
+// up afresh. Anything else is dropped unseen and the block set up as before. At most one
+// block is held ahead; a clip whose media is missing is not set up (the background
+// shows). An export reads only the next photo ahead (prepareNextBlock), as its own
+// frame loop paces the set-ups.
 //
 // Render type 1 (source pictures at 1.2 times the output size) while an export runs,
 // else 0 (preview pictures). Slideshow photos keep their standard ratio unless auto-crop
 // is on.
 //
 // Threads: the serial work thread (through TimelineFrameRoad, which serialises callers);
-// forgetPreparedBlocks() and the counters from any thread; a block read ahead is set up
-// on the global queue and handed over whole.
+// forgetPreparedBlocks() and the counters from any thread; a block set up ahead is set
+// up on the ahead queue, touching nothing of this player's, and handed over whole.
 // Ownership: owns both controllers and the block read ahead; the blocks and clips are not
 // kept alive; shares the template catalogue (fm::SharedState's g_renderController when
 // it was made).
@@ -45,6 +53,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class VideoPlayControl : public BlockFramePlayer {
 public:
@@ -62,7 +71,7 @@ public:
     void setDataSource(const std::shared_ptr<IPhotoTemplateView>& block,
         const std::shared_ptr<IPhotoTemplateView>& previous, float seconds) override;
     fm::EffectImage getImageForTime(float seconds) override;
-    // The preview sets the next photo clip up ahead; an export reads its photo ahead.
+    // The preview sets the next block up ahead; an export reads its photo ahead.
     void prepareNextBlock(const std::shared_ptr<IPhotoTemplateView>& next) override;
     void forgetPreparedBlocks() override;
     // A full set-up of the current slideshow block at seconds into it.
@@ -87,40 +96,70 @@ public:
     int32_t renderType() const { return renderType_; }
     const std::shared_ptr<SlideLineItem> slideLineItem() const { return slideLineItem_.lock(); }
     UnionRenderController& unionRenderController() { return *unionRenderController_; }
-    SlideshowRenderController& slideshowRenderController() { return slideshowRenderController_; }
+    SlideshowRenderController& slideshowRenderController() { return *slideshowRenderController_; }
 
 private:
-    // The photo clip to set up ahead (or being set up), and what its set-up must still
-    // match when taken.
+    // A block set up ahead: the controller of a single clip, or of a slideshow block.
+    struct BlockSetUp {
+        std::unique_ptr<UnionRenderController> clip;
+        std::unique_ptr<SlideshowRenderController> slides;
+    };
+    // The block to set up ahead (or being set up), and what its set-up must still match
+    // when taken.
     struct NextBlock {
         std::weak_ptr<IPhotoTemplateView> block;
-        std::weak_ptr<PhotoLineItem> clip;
+        std::weak_ptr<PhotoLineItem> clip; // a single clip's
+        std::weak_ptr<SlideLineItem> slides; // a slideshow block's
         QSizeF size;
         int32_t type = 0;
+        bool keepStandardRatio = false;
         uint64_t generation = 0;
-        std::shared_ptr<fm::AheadJob<std::unique_ptr<UnionRenderController>>> job;
+        std::shared_ptr<fm::AheadJob<BlockSetUp>> job;
+
+        bool isSet() const { return !clip.expired() || !slides.expired(); }
+        // The same block and model with the same settings (whatever the jobs).
+        bool sameSetUpAs(const NextBlock& other) const
+        {
+            return isSet() && block.lock() == other.block.lock() && clip.lock() == other.clip.lock()
+                && slides.lock() == other.slides.lock() && size == other.size && type == other.type
+                && generation == other.generation
+                && (slides.expired() || keepStandardRatio == other.keepStandardRatio);
+        }
     };
 
-    // An empty controller whose transitions come from the catalogue.
+    // Empty controllers whose templates come from the catalogue.
     static std::unique_ptr<UnionRenderController> makeUnionRenderController(
         const RenderController* catalogue);
-    // Starts setting up nextBlock_ on the global queue, unless the show changed since.
+    static std::unique_ptr<SlideshowRenderController> makeSlideshowRenderController(
+        const RenderController* catalogue);
+    // What a set-up ahead of the block would be: the block, its model, and the settings
+    // now in force (without a job). Not set for a block that is not to be set up ahead.
+    NextBlock nextBlockFor(const std::shared_ptr<IPhotoTemplateView>& block, const QSizeF& size, int32_t type,
+        bool keepStandardRatio) const;
+    // Starts setting up nextBlock_ on the ahead queue, unless the show changed since.
     void startNextBlock();
     // The set-up made ahead for the block, when it still matches; the rest is dropped.
-    std::unique_ptr<UnionRenderController> takeNextBlock(
-        const std::shared_ptr<IPhotoTemplateView>& block, const QSizeF& size, int32_t type);
+    std::optional<BlockSetUp> takeNextBlock(const std::shared_ptr<IPhotoTemplateView>& block,
+        const QSizeF& size, int32_t type, bool keepStandardRatio);
+    // Takes a slideshow block set up ahead at its start for a frame `seconds` into it:
+    // its slots brought to that time and its marks set as a full set-up there sets them.
+    // False, leaving it, when the play head is past its first slot.
+    bool takeSlideshowSetUp(std::unique_ptr<SlideshowRenderController> slides, float seconds);
+    // The marks of a full set-up at seconds into the current slideshow block.
+    void markFullSetUpAt(const SlideLineItem& block, float seconds);
     // The theme mark at seconds into the current block.
     float themeMark(float seconds);
     // The last frame of a block set up at the output size (null without a model).
     fm::EffectImage lastFrameOf(const IPhotoTemplateView& block);
-    // The same from the set-up in place, when that is the block's own, during an export
-    // (null otherwise).
+    // The same from the set-up in place, when that is the block's own (a photo or video
+    // clip, or a slideshow without videos) with the same settings, and nothing was edited
+    // since (null otherwise).
     fm::EffectImage lastFrameOfCurrentSetup(
-        const IPhotoTemplateView& block, const QSizeF& size, int32_t type);
+        const IPhotoTemplateView& block, const QSizeF& size, int32_t type, bool keepStandardRatio);
 
     const std::shared_ptr<const RenderController> renderController_;
     std::unique_ptr<UnionRenderController> unionRenderController_;
-    SlideshowRenderController slideshowRenderController_;
+    std::unique_ptr<SlideshowRenderController> slideshowRenderController_;
     std::weak_ptr<SlideLineItem> slideLineItem_;
     // The current block's transition start, kept so a full set-up keeps it.
     fm::EffectImage imageA_;
