@@ -205,22 +205,6 @@ TEST(AheadSetUp, TheBlockAfterAVideoOrASlideshowStartsFromItsLastFrameWithoutSet
     }
 }
 
-class TitleView : public ITextItemView {
-public:
-    TitleView(std::shared_ptr<TextLineItem> item, float start, float end)
-        : item_(std::move(item))
-        , start_(start)
-        , end_(end)
-    { }
-    fm::ArchivablePtr textLineItem() const override { return item_; }
-    float startTime_() const override { return start_; }
-    float endTime_() const override { return end_; }
-
-private:
-    std::shared_ptr<TextLineItem> item_;
-    float start_, end_;
-};
-
 // A title fading in over the whole show, so that every frame's title differs.
 std::shared_ptr<TextTrackItems> titleTrack(RealProject& project)
 {
@@ -229,7 +213,7 @@ std::shared_ptr<TextTrackItems> titleTrack(RealProject& project)
         project.catalogue->informationOfQuartzType(4, "Fade.qtz").value_or(QVariantMap()));
     title->setRenderDuration(12.0);
     auto track = std::make_shared<TextTrackItems>();
-    track->publish({{std::make_shared<TitleView>(title, 0.0f, 12.0f), 0.0f, 12.0f}});
+    track->publish({{std::make_shared<TextClipView>(title, 0.0f, 12.0f), 0.0f, 12.0f}});
     return track;
 }
 

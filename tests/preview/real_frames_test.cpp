@@ -365,22 +365,6 @@ TEST(RealFrames, MotionPreviewEndsOncePointOneSecondBeforeTheEnd)
     EXPECT_EQ(early.ends, 0);
 }
 
-class TextClipView : public ITextItemView {
-public:
-    TextClipView(std::shared_ptr<TextLineItem> item, float start, float end)
-        : item_(std::move(item))
-        , start_(start)
-        , end_(end)
-    { }
-    fm::ArchivablePtr textLineItem() const override { return item_; }
-    float startTime_() const override { return start_; }
-    float endTime_() const override { return end_; }
-
-private:
-    std::shared_ptr<TextLineItem> item_;
-    float start_, end_;
-};
-
 // The mean channel difference between two pictures of one size, 0..255.
 double meanDifference(const QImage& a, const QImage& b)
 {

@@ -21,6 +21,23 @@
 
 namespace previewtest {
 
+// A text track clip showing one title over a fixed span.
+class TextClipView : public ITextItemView {
+public:
+    TextClipView(fm::ArchivablePtr item, float start, float end)
+        : item_(std::move(item))
+        , start_(start)
+        , end_(end)
+    { }
+    fm::ArchivablePtr textLineItem() const override { return item_; }
+    float startTime_() const override { return start_; }
+    float endTime_() const override { return end_; }
+
+private:
+    fm::ArchivablePtr item_;
+    float start_, end_;
+};
+
 // A block view over a real model: a clip, or a slideshow block.
 class ModelBlock : public IPhotoTemplateView {
 public:
