@@ -54,15 +54,20 @@ void lowerThisThreadOnce()
         return;
     }
     lowered = true;
+    lowerThisThread(kAheadNice);
+}
+
+} // namespace
+
+void lowerThisThread(int nice)
+{
     const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
     errno = 0;
     const int now = ::getpriority(PRIO_PROCESS, tid);
     if (errno == 0) {
-        ::setpriority(PRIO_PROCESS, tid, std::min(now + kAheadNice, 19));
+        ::setpriority(PRIO_PROCESS, tid, std::min(now + nice, 19));
     }
 }
-
-} // namespace
 
 void aheadQueue(std::function<void()> fn)
 {

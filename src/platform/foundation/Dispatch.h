@@ -19,6 +19,9 @@ void globalQueue(std::function<void()> fn);
 // first on a busy machine.
 void aheadQueue(std::function<void()> fn);
 constexpr int kAheadNice = 5;
+// Lowers the calling thread below the others by `nice` (its nice value raised by that
+// much, at most to 19); threads it starts afterwards inherit the value.
+void lowerThisThread(int nice);
 // True on the thread of the application object, or when there is none yet.
 bool isMainThread();
 

@@ -8,6 +8,7 @@
 #include "Fenmoor/Source/Convert/dvd/DVDTitleRoad.h"
 #include "QuorvinDVDMake/DVDLibrary.h"
 #include "QuorvinDVDMake/DVDMenu.h"
+#include "platform/foundation/Dispatch.h"
 
 #include <QDebug>
 #include <QDir>
@@ -15,29 +16,18 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
 #include <thread>
 
 #include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
 // Below the title's threads, as the preview's work done ahead.
-constexpr int kAheadNice = 5;
-
 void lowerThisThread()
 {
     // Named, so that the menu's threads (which inherit the name) show in a profile.
     ::prctl(PR_SET_NAME, "dvd menu", 0, 0, 0);
-    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
-    errno = 0;
-    const int now = ::getpriority(PRIO_PROCESS, tid);
-    if (errno == 0) {
-        ::setpriority(PRIO_PROCESS, tid, std::min(now + kAheadNice, 19));
-    }
+    fm::dispatch::lowerThisThread(fm::dispatch::kAheadNice);
 }
 
 } // namespace
