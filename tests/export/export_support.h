@@ -178,6 +178,7 @@ public:
                                         : QImage(script_.size, QImage::Format_RGB32);
             const int g = greyOfFrame(k);
             frame.fill(QColor(g, g, g));
+            answered_.fetch_add(1);
             action(LMImageMovieImage::imageWithImage(frame));
         });
     }
@@ -193,8 +194,12 @@ public:
             buffer[size_t(2 * i + 1)] = v;
         }
         position_ += frames;
+        // How far the sound read has run past the frames answered so far.
+        const double lead = double(position_.load()) / rate_ - double(answered_.load()) / script_.fps;
+        mostSoundLead_.update([&](double& most) { most = std::max(most, lead); });
         return true;
     }
+    double mostSoundLead() const { return mostSoundLead_.get(); }
 
     std::vector<fftime> requests() const { return requests_.get(); }
     // Lets a hanging frame finish (the queue joins its thread when the source goes).
@@ -208,6 +213,8 @@ private:
     std::atomic<bool> videoDisabled_ {false};
     std::atomic<bool> exporting_ {false};
     std::atomic<bool> released_ {false};
+    std::atomic<int64_t> answered_ {0};
+    fm::Guarded<double> mostSoundLead_ {-1e9};
     fm::Guarded<std::vector<fftime>> requests_;
     fm::SerialQueue queue_ {QStringLiteral("scripted source")};
 };

@@ -145,6 +145,33 @@ TEST(FrameDrawStage, FramesHeldStayWithinTheBudget)
     }
 }
 
+// A drawn frame waiting for its turn holds only its picture: the room its drawing took
+// lets the next frames in while the encoder is slow to take it.
+TEST(FrameDrawStage, ADrawnFrameCountsOnlyItsPicture)
+{
+    constexpr std::size_t kDrawing = 60; // each frame's cost while it is drawn
+    FrameDrawStage stage(4, 130); // two frames in drawing; five once four are drawn
+    Gate encoderFree;
+    std::atomic<int> delivered {0};
+    std::thread submitting([&] {
+        for (int k = 0; k < 5; ++k) {
+            stage.submit([k] { return numbered(k); },
+                [&](const VCMovieImage::Ptr&) {
+                    encoderFree.wait(5000ms);
+                    ++delivered;
+                },
+                kDrawing);
+        }
+    });
+    // Frame 0 waits in its hand-over; its 2x2 picture (16 bytes) leaves room for the
+    // rest, which a drawn frame counted at its drawing's cost would not.
+    EXPECT_TRUE(waitUntil([&] { return stage.held() == 5; }, 2s));
+    encoderFree.open();
+    submitting.join();
+    stage.waitUntilIdle();
+    EXPECT_EQ(delivered.load(), 5);
+}
+
 TEST(FrameDrawStage, ADrawThatThrowsHandsOnAFailureInItsPlace)
 {
     std::vector<QString> reasons;
@@ -180,6 +207,7 @@ public:
     PairedDraws* pairs = nullptr;
     Gate* gate = nullptr;
     bool noisy = false; // frames of noise, which no encoder packs small
+    std::chrono::milliseconds describing {0}; // the work thread's time for each frame
     std::atomic<int> described {0};
     std::atomic<int> drawing {0};
     std::atomic<int> drawn {0};
@@ -189,6 +217,7 @@ public:
     QImage getVideoImageAtTime(double) override { return {}; }
     DeferredFrame getVideoFrameAtTime(double seconds) override
     {
+        std::this_thread::sleep_for(describing);
         described.fetch_add(1);
         const int k = int(std::llround(seconds * 30));
         return [this, k, noisy = noisy] {
@@ -299,6 +328,24 @@ TEST_F(DrawnExport, CancelWithEightFramesInFlightEndsWithoutAFileWithinASecond)
     EXPECT_TRUE(run.converter->isCanceled());
     EXPECT_FALSE(fileLeft);
     EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();
+}
+
+// The export asks for many frames ahead of the encoder; after a cancel the work thread
+// describes none of those still waiting for it, so it is free again at once.
+TEST_F(DrawnExport, ACancelDropsTheFramesAskedForAheadOnTheWorkThread)
+{
+    DeferredTimeline timeline;
+    timeline.duration = 10.0;
+    timeline.describing = 20ms;
+    DeferredExport run(timeline);
+    run.converter->exportToFile(out.file("cancel-ahead.mov"));
+    ASSERT_TRUE(waitUntil([&] { return timeline.described.load() >= 5; }));
+    const int atCancel = timeline.described.load();
+    run.converter->cancel();
+    ASSERT_TRUE(run.finish(1s));
+    OperationThreadQueue::share().waitUntilAllOperationsAreFinished();
+    EXPECT_LE(timeline.described.load(), atCancel + 3)
+        << "frames asked for before the cancel were still described after it";
 }
 
 TEST_F(DrawnExport, AnEncoderThatFailsMidwayGivesTheFirstError)

@@ -256,6 +256,27 @@ TEST_F(VideoConverter, MovieThatCannotBeMovedIsKeptInTheDataFolder)
     ASSERT_TRUE(again.startAndFinish());
     EXPECT_TRUE(again.converter->errorString().contains("cannot make the folder"));
 }
+// The sound is written on a thread of its own: with pictures slower than the sound it
+// runs ahead of them, but never further than its lead past the pictures written (the
+// muxer would otherwise hold the whole sound, and a disc's streams would drift apart).
+TEST_F(VideoConverter, SoundRunsAheadOfSlowPicturesOnlyByItsLead)
+{
+    const QString path = out.file("slow.mov");
+    ScriptedSource::Script script;
+    script.duration = 2000000;
+    script.frameDelay = 15ms;
+    const auto source = ScriptedSource::make(script);
+    ConversionRun run(path, {source});
+    ASSERT_TRUE(run.startAndFinish());
+    ASSERT_FALSE(run.converter->isFailed()) << run.converter->errorString().toStdString();
+    const double lead = lm_ff_time_to_double(VCVideoConverter::kSoundLead);
+    const double chunkAndFrame = 1024.0 / kRate + 1.0 / 30;
+    EXPECT_GT(source->mostSoundLead(), lead / 2);
+    EXPECT_LE(source->mostSoundLead(), lead + chunkAndFrame);
+    const outtest::DecodedAudio decoded = outtest::decodeAudio(path);
+    EXPECT_NEAR(double(decoded.samples) / kRate, 2.0, 0.05);
+}
+
 // Frames are handed to the encoder as they were made, without a copy: each decoded frame
 // is the one made for its time, in order, and no more frames are alive at once than
 // the bitmap pool holds plus the one being made.

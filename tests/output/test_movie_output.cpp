@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -107,6 +109,67 @@ TEST(MovieOutput, FlashAndClickWrittenTogetherDecodeTogether)
     EXPECT_NEAR(clickTime, flashTime, 1.0 / 30);
     // Closer than the AAC priming (1024 samples, 23 ms): nothing is shifted twice.
     EXPECT_NEAR(clickTime, written, 0.005);
+}
+
+// The export writes the sound on a thread of its own while its loop writes the pictures:
+// both reach the file whole, and a click written with a flash still sounds with it.
+TEST(MovieOutput, SoundWrittenOnAnotherThreadKeepsEverySampleAndItsPlace)
+{
+    fmtest::TempDir dir;
+    const QString path = dir.file("threads.mov");
+    const auto out = startedOutput(path, movieFormat(320, 240, 30), true);
+    ASSERT_TRUE(out);
+
+    const int perFrame = kRate / 30;
+    const int frames = 150;
+    const int flashFrame = 100;
+    std::atomic<int> picturesWritten {0};
+    std::atomic<bool> soundOk {true};
+    std::thread sound([&] {
+        for (int i = 0; i < frames; ++i) {
+            std::vector<float> chunk(size_t(perFrame) * 2, 0.0f);
+            if (i == flashFrame) {
+                const std::vector<float> click = sine(kRate / 100, 2, kRate, 1000, 0.9f);
+                std::copy(click.begin(), click.end(), chunk.begin());
+            }
+            // Ahead of the pictures by up to ten frames, as the export lets it run.
+            while (i > picturesWritten.load() + 10) {
+                std::this_thread::yield();
+            }
+            soundOk = soundOk && writeFloats(*out, chunk);
+        }
+    });
+    for (int i = 0; i < frames; ++i) {
+        ASSERT_TRUE(out->writeCGContext(solidFrame(320, 240, i == flashFrame ? Qt::white : Qt::black)));
+        picturesWritten.store(i + 1);
+    }
+    sound.join();
+    ASSERT_TRUE(soundOk.load());
+    ASSERT_TRUE(out->stopOutput()) << out->lastError().toStdString();
+
+    const FileProbe probe = probeFile(path);
+    ASSERT_TRUE(probe.ok);
+    ASSERT_NE(probe.first(AVMEDIA_TYPE_VIDEO), nullptr);
+    EXPECT_EQ(probe.first(AVMEDIA_TYPE_VIDEO)->packets(), frames);
+    const DecodedAudio decoded = decodeAudio(path);
+    EXPECT_EQ(decoded.samplesBefore(probe.first(AVMEDIA_TYPE_AUDIO)->duration), frames * perFrame);
+    double flashTime = -1;
+    ASSERT_TRUE(decodeFrames(path, AVMEDIA_TYPE_VIDEO, [&](const AVFrame* frame, double t) {
+        if (flashTime < 0 && meanLuma(frame) > 128) {
+            flashTime = t;
+        }
+    }));
+    double clickTime = -1;
+    ASSERT_TRUE(decodeFrames(path, AVMEDIA_TYPE_AUDIO, [&](const AVFrame* frame, double t) {
+        const auto* left = reinterpret_cast<const float*>(frame->extended_data[0]);
+        for (int i = 0; clickTime < 0 && i < frame->nb_samples; ++i) {
+            if (std::fabs(left[i]) > 0.3f) {
+                clickTime = t + double(i) / frame->sample_rate;
+            }
+        }
+    }));
+    EXPECT_NEAR(flashTime, double(flashFrame) / 30, 0.001);
+    EXPECT_NEAR(clickTime, flashTime, 0.005);
 }
 
 TEST(MovieOutput, ExtensionChoosesContainerAndDefaultVideoCodec)

@@ -62,6 +62,7 @@ bool LMBitmapImage::create_cg_context_ref()
 
 bool LMBitmapImage::drawInImage(const lm::DrawBlock& block)
 {
+    encoderFrame_.reset();
     if (context_.isNull() && !create_cg_context_ref()) {
         qWarning("draw image empty");
         return false;
@@ -99,7 +100,14 @@ bool LMBitmapImage::shareOpaqueImage(const QImage& image)
         }
     }
     context_ = image;
+    encoderFrame_.reset();
     return true;
+}
+
+void LMBitmapImage::setEncoderFrame(ff::Frame frame)
+{
+    encoderFrame_ = std::move(frame);
+    context_ = QImage();
 }
 
 bool LMBitmapImage::replaceWithOpaqueImage(const QImage& image)
@@ -112,6 +120,7 @@ bool LMBitmapImage::replaceWithOpaqueImage(const QImage& image)
     if (image.isNull() || QSizeF(image.size()) != image_size_) {
         return false;
     }
+    encoderFrame_.reset();
     if (context_.isNull() && !create_cg_context_ref()) {
         return false;
     }

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <memory>
 
+#include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/image/LMDataImage.h"
 #include "QuorvinMedia/image/LMImageSupport.h"
 
@@ -62,6 +63,13 @@ public:
     // unchanged) for another size or format, or a picture with a pixel not fully opaque.
     bool shareOpaqueImage(const QImage& image);
 
+    // The surface's picture already converted for a movie writer's encoder, made where
+    // the surface was filled, so that the writer's thread only encodes it. The surface's
+    // own pixels are let go (getCGImageRef() is null until it is drawn again); any later
+    // drawing or replacing of the surface drops the frame.
+    void setEncoderFrame(ff::Frame frame);
+    const AVFrame* encoderFrame() const { return encoderFrame_.get(); }
+
     // Snapshots of the pixels; null while nothing has been drawn.
     QImage getCGImageRef() const;
     std::shared_ptr<LMDataImage> getDataImage() const;
@@ -96,6 +104,7 @@ private:
     QSizeF image_size_;
     std::atomic<bool> hasAlpha_ {false};
     std::shared_ptr<const LMDataImage> data_image_;
+    ff::Frame encoderFrame_;
 
     bool create_cg_context_ref();
 };

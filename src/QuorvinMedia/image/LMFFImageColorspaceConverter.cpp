@@ -150,6 +150,22 @@ bool LMFFImageColorspaceConverter::convertContext(const QImage& context)
     return convertFrame(source.get());
 }
 
+ff::Frame LMFFImageColorspaceConverter::convertedContext(
+    const QImage& context, const LMFFVideoFormat& format, const LMVideoColour& colour)
+{
+    LMFFImageColorspaceConverter converter;
+    converter.setOutputFormat(format);
+    converter.setOutputColour(colour);
+    if (!converter.convertContext(context)) {
+        return {};
+    }
+    ff::Frame frame = ff::allocFrame();
+    if (!frame || av_frame_ref(frame.get(), converter.outputFrame()) < 0) {
+        return {};
+    }
+    return frame;
+}
+
 QImage LMFFImageColorspaceConverter::createCGContext() const
 {
     if (outputFormat_.width <= 0 || outputFormat_.height <= 0) {

@@ -54,6 +54,11 @@ public:
     // The top-left output-sized part of a 32-bit image (RGBA or BGRA byte order). Refused
     // when the image is smaller than the output or of another depth.
     bool convertContext(const QImage& context);
+    // What a converter of that output format and colour makes of the image with
+    // convertContext (what a movie writer's encoder gets of it), in a frame of its own;
+    // null when it cannot be made. Any thread.
+    static ff::Frame convertedContext(
+        const QImage& context, const LMFFVideoFormat& format, const LMVideoColour& colour);
 
     // Draws the image over the whole drawing surface (earlier contents stay under
     // transparent parts), then converts the surface.

@@ -68,6 +68,7 @@ LMFFMovieFileOutput::LMFFMovieFileOutput()
     , videoConverter_(std::make_unique<LMFFImageColorspaceConverter>())
     , stampFrame_(ff::allocFrame())
     , packet_(ff::allocPacket())
+    , audioPacket_(ff::allocPacket())
 {
     lm_ffmpeg_setup();
 }
@@ -377,6 +378,14 @@ LMFFAudioFormat LMFFMovieFileOutput::outputAudioFormat() const
     return format;
 }
 
+std::optional<LMFFMovieFileOutput::EncoderPicture> LMFFMovieFileOutput::encoderPicture() const
+{
+    if (!started_.load() || !videoCodec_ || copy_video_stream_.load()) {
+        return std::nullopt;
+    }
+    return EncoderPicture {videoConverter_->outputFormat(), videoConverter_->outputColour()};
+}
+
 AVRational LMFFMovieFileOutput::movieFrameDuration() const
 {
     const LMFFMovieFileOutputFormat format = movieFormat();
@@ -511,7 +520,18 @@ void LMFFMovieFileOutput::recordError(int code, const char* operation)
     }
     const QString text
         = QStringLiteral("%1 %2: %3").arg(QString::fromUtf8(operation), path(), ff::errorText(code));
-    lastError_.set(text);
+    // The sound and the pictures may fail at once on their two threads: the first
+    // failure's text is kept, and its code set after it.
+    bool first = false;
+    lastError_.update([&](QString& kept) {
+        if (kept.isEmpty()) {
+            kept = text;
+            first = true;
+        }
+    });
+    if (!first) {
+        return;
+    }
     lastErrorCode_.store(code);
     qWarning().noquote() << "output error" << text;
 }

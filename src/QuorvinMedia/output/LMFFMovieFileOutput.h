@@ -15,8 +15,11 @@
 // subtitle calls), setAudioInputFormat, startOutput, any interleaving of writes,
 // stopOutput. One object writes exactly one file: after stopOutput nothing reopens.
 //
-// Threads: one thread drives an object from open to stop. The path, the formats, the
-// state flags and the last error may also be read from other threads.
+// Threads: one thread drives an object from open to stop. Between startOutput and
+// stopOutput, one other thread may write the sound (writeAudioData, writeSample) while
+// the driving thread writes pictures: the two encoders are apart and the muxer is taken
+// by one write at a time. The path, the formats, the state flags and the last error may
+// also be read from other threads.
 // Ownership: the object owns its muxer, encoders, converter and resampler; pictures,
 // frames and packets passed in stay the caller's and are never changed.
 // Failure: an unknown extension gives no container and every open call does nothing; an
@@ -45,6 +48,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 
 class LMBitmapImage;
@@ -110,6 +115,15 @@ public:
     LMFFAudioFormat outputAudioFormat() const;
     // One frame in the video encoder's time base: {frameTime, framerate}.
     AVRational movieFrameDuration() const;
+    // What the video encoder is given: its picture format and size, and the colour its
+    // pictures are converted with. Pictures converted so beforehand (e.g. a surface's
+    // encoder frame, LMFFImageColorspaceConverter::convertedContext) are encoded as they
+    // are. Set once started with an encoded video stream.
+    struct EncoderPicture {
+        LMFFVideoFormat format;
+        LMVideoColour colour;
+    };
+    std::optional<EncoderPicture> encoderPicture() const;
 
     // Prepares the converters, opens the file and writes the header. False when there is
     // no container or stream, the muxer writes no file, the file cannot be opened or the
@@ -225,6 +239,11 @@ private:
     ff::Frame stampFrame_;
     ff::Frame emptyFrame_;
     ff::Packet packet_;
+    // The sound's own packet: the sound may be encoded on another thread than the pictures.
+    ff::Packet audioPacket_;
+    // One packet into the muxer at a time; guards formatContext_'s writes between start
+    // and stop.
+    std::mutex muxMutex_;
     // Length of each video frame in flight, by pts, for encoders that leave packet
     // durations unset (the muxer then knows how long the last frame lasts).
     std::map<int64_t, int64_t> videoFrameTicks_;

@@ -90,6 +90,11 @@ bool LMFFMovieFileOutput::writeImage(const LMFFImage* image)
 
 bool LMFFMovieFileOutput::writeImage(const LMBitmapImage* image)
 {
+    if (const AVFrame* converted = image ? image->encoderFrame() : nullptr) {
+        // Converted where it was drawn: encoded as it is when it has the encoder's
+        // format, size and colour, converted again otherwise.
+        return writeRawVideoFrame(converted, movieFrameDuration());
+    }
     const QImage surface = image ? image->getCGImageRef() : QImage();
     if (surface.isNull() || surface.depth() != 32
         || lm::pixFmtForQImage(surface.format()) == AV_PIX_FMT_NONE) {
@@ -448,7 +453,7 @@ bool LMFFMovieFileOutput::encodeFrame(AVCodecContext* codec, AVStream* stream, c
     }
     const bool video = codec == videoCodec_.get();
     bool wrote = false;
-    AVPacket* packet = packet_.get();
+    AVPacket* packet = codec == audioCodec_.get() ? audioPacket_.get() : packet_.get();
     for (;;) {
         ret = avcodec_receive_packet(codec, packet);
         if (ff::isFlowControl(ret)) {
@@ -479,6 +484,7 @@ bool LMFFMovieFileOutput::encodeFrame(AVCodecContext* codec, AVStream* stream, c
 bool LMFFMovieFileOutput::writePacket(AVPacket* packet, AVStream* stream)
 {
     packet->stream_index = stream->index;
+    std::lock_guard lock(muxMutex_);
     const int ret = av_interleaved_write_frame(formatContext_.get(), packet);
     if (ret < 0) {
         recordError(ret, "av_interleaved_write_frame");

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -54,6 +56,7 @@ void lowerThisThreadOnce()
         return;
     }
     lowered = true;
+    nameThisThread("ahead");
     lowerThisThread(kAheadNice);
 }
 
@@ -67,6 +70,14 @@ void lowerThisThread(int nice)
     if (errno == 0) {
         ::setpriority(PRIO_PROCESS, tid, std::min(now + nice, 19));
     }
+}
+
+void nameThisThread(const char* name)
+{
+    constexpr size_t kMostBytes = 15;
+    char cut[kMostBytes + 1] = {};
+    std::strncpy(cut, name, kMostBytes);
+    ::pthread_setname_np(::pthread_self(), cut);
 }
 
 void aheadQueue(std::function<void()> fn)

@@ -22,6 +22,9 @@ constexpr int kAheadNice = 5;
 // Lowers the calling thread below the others by `nice` (its nice value raised by that
 // much, at most to 19); threads it starts afterwards inherit the value.
 void lowerThisThread(int nice);
+// Names the calling thread for the system's tools (top, perf, a debugger, a core dump);
+// the name is cut to the 15 bytes the system keeps.
+void nameThisThread(const char* name);
 // True on the thread of the application object, or when there is none yet.
 bool isMainThread();
 

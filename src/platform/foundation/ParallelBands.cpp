@@ -1,4 +1,5 @@
 #include "platform/foundation/ParallelBands.h"
+#include "platform/foundation/Dispatch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -131,6 +132,7 @@ public:
 private:
     void work()
     {
+        dispatch::nameThisThread("bands");
         for (;;) {
             spinUntil([this] { return waiting_.load() > 0; });
             std::shared_ptr<Job> job;

@@ -1,5 +1,7 @@
 #include "platform/foundation/SerialQueue.h"
 
+#include "platform/foundation/Dispatch.h"
+
 #include <QDebug>
 #include <future>
 
@@ -74,6 +76,7 @@ size_t SerialQueue::pendingCount() const
 
 void SerialQueue::run(const std::shared_ptr<State>& state)
 {
+    dispatch::nameThisThread(state->name.toUtf8().constData());
     for (;;) {
         Operation op;
         {

@@ -1,4 +1,5 @@
 #include "Fenmoor/Source/Convert/FrameDrawStage.h"
+#include "platform/foundation/Dispatch.h"
 
 #include "platform/foundation/ParallelBands.h"
 
@@ -115,6 +116,7 @@ int FrameDrawStage::mostHeld() const
 
 void FrameDrawStage::work(const std::shared_ptr<State>& state)
 {
+    fm::dispatch::nameThisThread("export draw");
     State& s = *state;
     std::unique_lock lock(s.mutex);
     for (;;) {
@@ -134,7 +136,15 @@ void FrameDrawStage::work(const std::shared_ptr<State>& state)
             frame = VCMovieImage::failure(QStringLiteral("unknown exception while drawing a frame"));
         }
         job.draw = nullptr; // what the description held goes with it, before the wait below
+        // A drawn frame waiting for its turn holds only its picture: the working layers
+        // of its drawing are gone, and the room they took lets the next frames in.
+        const std::size_t kept = std::min(job.bytes, frame ? frame->pictureBytes() : 0);
         lock.lock();
+        if (kept > 0 && kept < job.bytes) {
+            s.heldBytes -= std::min(s.heldBytes, job.bytes - kept);
+            job.bytes = kept;
+            s.changed.notify_all();
+        }
         s.done.emplace(job.number, State::Done {std::move(frame), std::move(job.deliver), job.bytes});
         // One thread hands frames on at a time, in their order; the others go back to
         // drawing.

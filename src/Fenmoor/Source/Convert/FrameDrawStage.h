@@ -4,7 +4,8 @@
 // whichever finishes first: a frame that is done waits for the frames before it.
 //
 // What is held is bounded by memory, not by a count: every frame carries its cost in
-// bytes from the moment it is handed in until it has been handed on, and submit() waits
+// bytes from the moment it is handed in until it has been drawn, then its picture's
+// bytes (VCMovieImage::pictureBytes) until it has been handed on, and submit() waits
 // while the frames held would pass the budget (one frame is always let in). Drawing
 // threads are started as frames are held side by side, up to the cores this process may
 // use, so no more threads draw (and keep their own allocations) than the budget holds.

@@ -29,6 +29,7 @@ public:
     void setImage(const QImage& image) { image_.set(image); }
 
     bool drawToBitmapImage(LMBitmapImage& bitmap) const override;
+    std::size_t pictureBytes() const override { return std::size_t(image_.get().sizeInBytes()); }
 
 private:
     fm::Guarded<QImage> image_;

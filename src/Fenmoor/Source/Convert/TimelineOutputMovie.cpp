@@ -66,6 +66,7 @@ void TimelineOutputMovie::setExportMovie(bool exportMovie)
 
 void TimelineOutputMovie::setCurrentTime(fftime t)
 {
+    seeks_.fetch_add(1);
     if (const LMFFMovie::Ptr a = audio()) {
         a->setCurrentTime(t);
     }
@@ -90,18 +91,22 @@ void TimelineOutputMovie::decodeImageAtTime(fftime t, const ImageAction& action,
 {
     // The frame is described on the work thread, in time order (its block set up there),
     // and drawn on the stage's threads, which hand it on in the same order.
-    OperationThreadQueue::share().addOperationWithBlock([self = shared_from_this(), t, action] {
-        DeferredFrame frame = self->describeFrame(t);
-        // Which clip a frame that comes out empty belongs to is asked here, on the work
-        // thread, where the delegate answers.
-        const std::shared_ptr<TimelineConverterDelegate> delegate = self->delegate_.lock();
-        QString clip = delegate ? delegate->clipAtTime(lm_ff_time_to_double(t)) : QString();
-        const std::size_t bytes
-            = FrameDrawStage::frameCost(fm::SharedState::instance().renderSize().toSize());
-        self->stage_->submit(
-            [frame = std::move(frame), t, clip = std::move(clip)] { return drawFrame(frame, t, clip); },
-            action, bytes);
-    });
+    OperationThreadQueue::share().addOperationWithBlock(
+        [self = shared_from_this(), t, action, seek = seeks_.load()] {
+            if (self->seeks_.load() != seek) {
+                return;
+            }
+            DeferredFrame frame = self->describeFrame(t);
+            // Which clip a frame that comes out empty belongs to is asked here, on the work
+            // thread, where the delegate answers.
+            const std::shared_ptr<TimelineConverterDelegate> delegate = self->delegate_.lock();
+            QString clip = delegate ? delegate->clipAtTime(lm_ff_time_to_double(t)) : QString();
+            const std::size_t bytes
+                = FrameDrawStage::frameCost(fm::SharedState::instance().renderSize().toSize());
+            self->stage_->submit(
+                [frame = std::move(frame), t, clip = std::move(clip)] { return drawFrame(frame, t, clip); },
+                action, bytes);
+        });
 }
 
 DeferredFrame TimelineOutputMovie::describeFrame(fftime t) const

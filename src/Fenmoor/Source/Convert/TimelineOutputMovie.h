@@ -11,6 +11,10 @@
 // never be called from the GUI thread or the work thread.
 // Ownership: shared; the delegate is held weakly, so a frame asked for after the export
 // object is gone comes back failed instead of touching freed memory.
+// A seek (setCurrentTime) drops the frames asked for before it that are not described
+// yet, unanswered, as an engine movie does: after a cancel or a failure the converter
+// seeks back, and the work thread then describes and draws none of the frames it asked
+// for ahead.
 // Failure: a frame whose description or drawing throws, or that comes back null, is handed back as a
 // failed frame with the reason (the export then fails); it is logged as
 // "decodeImageAtTime <what>" and "decodeImageAtTime(...) <call stack>".
@@ -72,4 +76,6 @@ private:
     const double duration_;
     fm::Guarded<LMFFMovie::Ptr> audio_;
     const std::unique_ptr<FrameDrawStage> stage_;
+    // Counts the seeks; a frame asked for under an older count is dropped.
+    std::atomic<uint64_t> seeks_ {0};
 };

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 
 class LMBitmapImage;
@@ -31,6 +32,8 @@ public:
     virtual fm::EffectImage currentEffectImage() const { return {}; }
     // Why the frame could not be made; empty for a good frame.
     virtual QString failureReason() const { return {}; }
+    // The bytes of picture the frame keeps alive of its own, as far as it knows them.
+    virtual std::size_t pictureBytes() const { return 0; }
 
     // drawToBitmapImage, else the effect picture over the whole bitmap.
     void drawInto(LMBitmapImage& bitmap) const;

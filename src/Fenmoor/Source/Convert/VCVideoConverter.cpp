@@ -130,6 +130,7 @@ double VCVideoConverter::progress() const
 
 void VCVideoConverter::run()
 {
+    fm::dispatch::nameThisThread("export convert");
     const QString target = path();
     const QString tempBase = FileManagerExtention::tempFilePath(kTempPrefix);
     const QString ext = QFileInfo(target).suffix();
@@ -167,6 +168,7 @@ void VCVideoConverter::run()
         runFrameLoop(output.get());
     }
     imagePool.clearPool();
+    encoderPicture_.set(std::nullopt);
     finishOutput(output.get(), tempPath);
     output.reset();
     if (!tempBase.isEmpty()) {
@@ -224,6 +226,7 @@ bool VCVideoConverter::openOutput(LMFFMovieFileOutput& output, const QString& te
     }
     progressSampleRate_.store(output.audioInputFormat().sample_rate);
     progressFrameRate_.store(format.framerate);
+    encoderPicture_.set(output.encoderPicture());
     if (hasVideo()) {
         const LMFFVideoFormat video = output.outputVideoFormat();
         for (int i = 0; i < kPoolBitmaps; ++i) {

@@ -4,9 +4,10 @@
 //
 // A run writes through the engine's LMFFMovieFileOutput into a temporary file (named
 // with the target's extension, which picks the container) and moves it to the target
-// at a normal end. Its frame loop, on a thread of its own, interleaves frame requests
-// to the sources (at most 10 in flight, 5 pooled bitmaps, video at most 1 s ahead of
-// the sound) with 1024-frame audio chunks faded at the sources' ends. The sources render
+// at a normal end. Its frame loop, on a thread of its own, requests frames of the
+// sources (at most kMaxFramesInFlight in flight, 5 pooled bitmaps, video at most 1 s ahead of
+// the sound) and writes them, while each source's sound, in 1024-frame chunks faded at its
+// ends, is written on a thread of its own (at most 0.5 s past the pictures). The sources render
 // on their own threads while the loop encodes; an opaque frame of the movie's size
 // becomes its pool bitmap without a copy, so the pool also bounds the finished frames
 // alive at once (5, and the one waiting for a bitmap). A ".dvd" target
@@ -34,6 +35,7 @@
 #include "QuorvinMedia/core/lm_format.h"
 #include "QuorvinMedia/core/lm_time.h"
 #include "QuorvinMedia/image/LMCImagePool.h"
+#include "QuorvinMedia/output/LMFFMovieFileOutput.h"
 #include "platform/foundation/Guarded.h"
 
 #include <QString>
@@ -44,9 +46,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
-class LMFFMovieFileOutput;
 class VCVideoConverter;
 
 class VCVideoConverterDelegate {
@@ -62,9 +64,15 @@ public:
 
     enum Status : int64_t { kReady = 1, kRunning = 4, kCanceled = 8, kFinished = 16 };
 
-    static constexpr int kMaxFramesInFlight = 10;
+    // Frames asked for ahead of the one written: enough to carry the encoder over a
+    // block's set-up on the work thread (up to a quarter of a second) at a disc's frame
+    // size. What they hold is bounded by the drawing stage's memory, not by this count.
+    static constexpr int kMaxFramesInFlight = 40;
     static constexpr int kPoolBitmaps = 5;
     static constexpr fftime kVideoLead = 1000000;
+    // How far the sound, written on a thread of its own, may run past the pictures
+    // written (the muxer then holds at most this much sound for the pictures to come).
+    static constexpr fftime kSoundLead = 500000;
     static constexpr std::chrono::seconds kDefaultWatchdog {30};
 
     static std::shared_ptr<VCVideoConverter> create();
@@ -110,7 +118,7 @@ private:
     void run();
     bool openOutput(LMFFMovieFileOutput& output, const QString& tempPath);
     void runFrameLoop(LMFFMovieFileOutput* output);
-    void convertSource(LMFFMovieFileOutput* output, VCMovieSource& source, std::vector<float>& buffer);
+    void convertSource(LMFFMovieFileOutput* output, VCMovieSource& source);
     void requestFrame(VCMovieSource::Decoding& m, fftime t);
     void frameAction(const VCMovieImage::Ptr& image, fftime t, int64_t run);
     void finishOutput(LMFFMovieFileOutput* output, const QString& tempPath);
@@ -131,6 +139,9 @@ private:
     fm::Guarded<SourceList> movies_;
     fm::Guarded<QString> path_;
     fm::Guarded<LMFFMovieFileOutputFormat> movieOutputFormat_;
+    // What the run's video encoder is given, while the run writes video: frames are
+    // converted to it on the thread that hands them on, not on the loop's.
+    fm::Guarded<std::optional<LMFFMovieFileOutput::EncoderPicture>> encoderPicture_;
     std::atomic<VCVideoConverterDelegate*> delegate_ {nullptr};
     std::atomic<int64_t> watchdogMs_ {
         std::chrono::duration_cast<std::chrono::milliseconds>(kDefaultWatchdog).count()};

@@ -1,12 +1,13 @@
-// The frame loop of VCVideoConverter: one source after another, frame requests and
-// audio chunks interleaved so that the picture runs at most kVideoLead ahead of the
-// sound, frames written in request order through the bitmap pool.
+// The frame loop of VCVideoConverter: one source after another, frames requested and
+// written in request order through the bitmap pool, while the source's sound is written
+// beside them on a thread of its own (VCSoundWriter). The pictures are requested at most
+// kVideoLead past the sound; the sound runs at most kSoundLead past the pictures written.
 //
 // Both sides of the pool wait for the other by the pool's fixed pauses (20 ms for the
-// loop held back by 10 frames in flight, 10 ms for a frame waiting for a free bitmap),
+// loop held back by kMaxFramesInFlight frames in flight, 10 ms for a frame waiting for a free bitmap),
 // but a hand-over cuts a pause short: a sleeping side would otherwise leave rendering
 // and encoding idle by turns instead of overlapping.
-#include "Fenmoor/Source/Convert/VCAudioChunk.h"
+#include "Fenmoor/Source/Convert/VCSoundWriter.h"
 #include "Fenmoor/Source/Convert/VCVideoConverter.h"
 #include "QuorvinMedia/image/LMBitmapImage.h"
 #include "QuorvinMedia/output/LMFFMovieFileOutput.h"
@@ -23,12 +24,6 @@ constexpr auto kFreeBitmapSleep = std::chrono::milliseconds(10);
 constexpr auto kCancelRaceSleep = std::chrono::seconds(1);
 // A turn that only waits for frames already requested.
 constexpr auto kDrainSleep = std::chrono::milliseconds(2);
-constexpr int kNoAudioRate = 100;
-
-std::span<const uint8_t> bytesOf(const std::vector<float>& buffer)
-{
-    return {reinterpret_cast<const uint8_t*>(buffer.data()), buffer.size() * sizeof(float)};
-}
 
 int64_t samplesOf(fftime t, int rate)
 {
@@ -39,21 +34,16 @@ int64_t samplesOf(fftime t, int rate)
 
 void VCVideoConverter::runFrameLoop(LMFFMovieFileOutput* output)
 {
-    const int channels = output && hasAudio()
-        ? std::max(1, lm_get_channel_layout_nb_channels(output->audioInputFormat().channel_layout))
-        : 2;
-    std::vector<float> buffer(size_t(vc::kAudioChunkFrames) * size_t(channels), 0.0f);
     currentMovieIndex_.store(0);
     for (const auto& source : movies_.get()) {
         if (stopRequested()) {
             break;
         }
-        convertSource(output, *source, buffer);
+        convertSource(output, *source);
     }
 }
 
-void VCVideoConverter::convertSource(
-    LMFFMovieFileOutput* output, VCMovieSource& source, std::vector<float>& buffer)
+void VCVideoConverter::convertSource(LMFFMovieFileOutput* output, VCMovieSource& source)
 {
     currentMovieIndex_.fetch_add(1);
     const std::shared_ptr<VCMovieSource::Decoding> movie = source.movie();
@@ -67,30 +57,43 @@ void VCVideoConverter::convertSource(
     const bool audio = hasAudio() && output;
     const bool video = hasVideo() && output;
     const LMFFMovieFileOutputFormat format = movieOutputFormat();
-    int sr = output ? output->audioInputFormat().sample_rate : kNoAudioRate;
-    int64_t fps = format.framerate;
-    int64_t ft = format.frameTime;
+    const int sr = audio ? output->audioInputFormat().sample_rate : 0;
+    const int64_t fps = video ? format.framerate : 1;
+    const int64_t ft = video ? format.frameTime : 1;
     if (audio) {
         m.configOutputFormat(output->audioInputFormat());
-    } else {
-        sr = kNoAudioRate;
-    }
-    if (!video) {
-        fps = ft = 1;
     }
     const fftime trimStart = source.trimStart();
     const fftime start = source.start();
     const fftime trimDuration = source.trimDuration();
-    const int64_t fadeInS = samplesOf(source.fadeIn(), sr);
-    const int64_t fadeOutS = samplesOf(source.fadeOut(), sr);
-    const int64_t totalS = samplesOf(trimDuration, sr);
-    int64_t readS = 0;
     int64_t pts = 0;
+    int64_t writtenPts = 0;
 
     m.setDisableVideo(!video);
     m.setExportMovie(true);
     m.setCurrentTime(trimStart);
     m.flushOperation();
+
+    // The sound is written on a thread of its own, up to a little past the pictures
+    // written; the pictures are requested up to kVideoLead past the sound.
+    std::unique_ptr<VCSoundWriter> sound;
+    const VCSoundWriter::Span span {samplesOf(trimDuration, sr), samplesOf(source.fadeIn(), sr),
+        samplesOf(source.fadeOut(), sr),
+        audio ? std::max(1, lm_get_channel_layout_nb_channels(output->audioInputFormat().channel_layout))
+              : 2};
+    const auto soundRoom = [&] {
+        return video ? samplesOf(writtenPts * 1000000 / fps + kSoundLead, sr) : VCSoundWriter::kUnlimited;
+    };
+    if (audio) {
+        sound = std::make_unique<VCSoundWriter>(
+            *output, m, span, [this] { return stopRequested(); },
+            [this](int64_t frames) {
+                convert_frames_.fetch_add(frames);
+                signalHandOver();
+            },
+            [this, output] { failWriting(QStringLiteral("writing the sound"), *output); });
+        sound->start(soundRoom());
+    }
 
     int inFlight = 0;
     auto lastFrame = Clock::now();
@@ -101,7 +104,6 @@ void VCVideoConverter::convertSource(
             continue;
         }
         const fftime vt = pts * 1000000 / fps;
-        const auto at = fftime(double(readS) / double(std::max<int64_t>(1, totalS)) * double(trimDuration));
 
         bool wrote = false;
         const uint64_t seen = handOverSeen();
@@ -116,6 +118,10 @@ void VCVideoConverter::convertSource(
                 failWriting(QStringLiteral("writing a frame"), *output);
                 break;
             }
+            writtenPts += ft;
+            if (sound) {
+                sound->allowUntil(soundRoom());
+            }
         }
         if (inFlight > 0 && Clock::now() - lastFrame > watchdog) {
             fail(QStringLiteral("no frame came from source %1 for %2 s (the frame at %3 s was asked for)")
@@ -128,47 +134,43 @@ void VCVideoConverter::convertSource(
             lastFrame = Clock::now();
         }
 
-        if (std::min(at, vt) > trimDuration) {
+        const bool framesDone = !video || vt >= trimDuration || vt + trimStart > m.currentVideoMediaMaxTime();
+        if (framesDone) {
             if (inFlight > 0) {
                 if (!wrote) {
                     waitForHandOver(seen, kDrainSleep);
                 }
                 continue;
             }
+            // Every picture is written: the sound runs to its end.
+            if (sound) {
+                sound->finish();
+            }
             break;
         }
-        const bool videoDone = vt + trimStart > m.currentVideoMediaMaxTime() && vt > at;
-        if (videoDone && inFlight > 0) {
+        const bool soundDone = !sound || sound->finished();
+        if (!soundDone
+            && vt > fftime(double(sound->written()) / double(std::max<int64_t>(1, span.total))
+                        * double(trimDuration))
+                    + kVideoLead) {
             if (!wrote) {
                 waitForHandOver(seen, kDrainSleep);
             }
             continue;
         }
-        if (videoDone || vt > at + kVideoLead) {
-            if (audio && at < trimDuration) {
-                vc::readMovie(&m, buffer, vc::kAudioChunkFrames, readS, totalS, fadeInS, fadeOutS);
-                if (!output->writeAudioData(bytesOf(buffer))) {
-                    failWriting(QStringLiteral("writing the sound"), *output);
-                    break;
-                }
+        if (inFlight >= kMaxFramesInFlight) {
+            if (!wrote) {
+                waitForHandOver(seen, kHeldBackSleep);
             }
-            convert_frames_.fetch_add(vc::kAudioChunkFrames);
-            readS += vc::kAudioChunkFrames;
             continue;
         }
-        if (video && vt < trimDuration) {
-            if (inFlight >= kMaxFramesInFlight) {
-                if (!wrote) {
-                    waitForHandOver(seen, kHeldBackSleep);
-                }
-                continue;
-            }
-            requestFrame(m, vt + start);
-            ++inFlight;
-        }
+        requestFrame(m, vt + start);
+        ++inFlight;
         pts += ft;
         video_pts_.fetch_add(ft);
     }
+    // A stop ends the sound at its next chunk; it is done before the source is left.
+    sound.reset();
 
     m.setDisableVideo(false);
     m.setExportMovie(false);
@@ -210,6 +212,15 @@ void VCVideoConverter::frameAction(const VCMovieImage::Ptr& image, fftime t, int
         waitForHandOver(seen, kFreeBitmapSleep);
     }
     image->drawInto(*bitmap);
+    // The colour conversion for the encoder is made here, on the thread handing the frame
+    // on, so that the loop's thread only encodes; the pooled frame then holds the
+    // converted picture alone, a third of its drawn size.
+    if (const auto picture = encoderPicture_.get()) {
+        if (ff::Frame converted = LMFFImageColorspaceConverter::convertedContext(
+                bitmap->getCGImageRef(), picture->format, picture->colour)) {
+            bitmap->setEncoderFrame(std::move(converted));
+        }
+    }
     imagePool.appendBufferedImageContext(std::move(bitmap));
     signalHandOver();
 }

@@ -18,15 +18,12 @@
 #include <algorithm>
 #include <thread>
 
-#include <sys/prctl.h>
-
 namespace {
 
 // Below the title's threads, as the preview's work done ahead.
 void lowerThisThread()
 {
-    // Named, so that the menu's threads (which inherit the name) show in a profile.
-    ::prctl(PR_SET_NAME, "dvd menu", 0, 0, 0);
+    fm::dispatch::nameThisThread("dvd menu");
     fm::dispatch::lowerThisThread(fm::dispatch::kAheadNice);
 }
 
