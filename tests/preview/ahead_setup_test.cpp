@@ -4,6 +4,7 @@
 // frames of play, drawn while the play head stands.
 
 #include "Fenmoor/Shell/FrameComposite.h"
+#include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Source/Play/TextPlayControl.h"
 #include "Fenmoor/Source/Play/VideoPlayControl.h"
@@ -141,6 +142,54 @@ TEST(AheadSetUp, EveryKindOfBlockIsSetUpAheadAndTheChangeDrawsWhatAFreshSetUpDra
         // The transition shows the photo: the frame is not the block alone.
         EXPECT_GT(maxDifference(change, after), 20);
     }
+}
+
+// An export of small frames (a disc's title) sets each next block up ahead too, so its
+// work thread sets up only the first; a large one reads only the next photo ahead, and
+// sets every block up itself. Either way each frame is the one a fresh set-up draws.
+TEST(AheadSetUp, AnExportOfSmallFramesSetsTheNextBlocksUpAhead)
+{
+    fm::SharedState& shared = fm::SharedState::instance();
+    const auto exported = [](Show& show, float t) {
+        auto frame = std::make_shared<QImage>();
+        OperationThreadQueue::share().addOperationWithBlock(
+            [&show, frame, t] { *frame = show.play.getVideoImageAtTime(t); });
+        EXPECT_TRUE(drainWorkQueue());
+        return *frame;
+    };
+    struct Run {
+        int clockSetUps = 0;
+        int setUpsAhead = 0;
+    };
+    std::vector<Run> runs;
+    for (const QSizeF size : {QSizeF(320, 180), QSizeF(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        const bool small = size.width() <= 1280;
+        Show played(Kind::Card);
+        shared.g_isConverting = true;
+        shared.g_exportRenderSize.set(size);
+        std::vector<std::pair<float, QImage>> frames;
+        size_t block = 0;
+        for (int i = 0; float(i) * 0.1f < played.startOf(3); ++i) {
+            const float t = float(i) * 0.1f;
+            frames.emplace_back(t, exported(played, t));
+            // A second into a block, the set-up of the next one has had its start.
+            if (small && block < 2 && t >= played.startOf(block) + 1.0f) {
+                ++block;
+                ASSERT_TRUE(spinUntil([&] { return played.player().setUpsAhead() == int(block); }));
+            }
+        }
+        runs.push_back({played.player().clockSetUps(), played.player().setUpsAhead()});
+        Show fresh(Kind::Card);
+        for (const size_t i : {size_t(23), size_t(45)}) {
+            EXPECT_EQ(exported(fresh, frames[i].first), frames[i].second) << "at " << frames[i].first;
+        }
+        shared.g_exportRenderSize.set(QSizeF());
+        shared.g_isConverting = false;
+    }
+    EXPECT_EQ(runs[0].setUpsAhead, 2);
+    EXPECT_EQ(runs[0].clockSetUps, runs[1].clockSetUps - 2) << "the work thread set up blocks set up ahead";
+    EXPECT_EQ(runs[1].setUpsAhead, 0) << "a large export set a block up ahead";
 }
 
 // After an edit (the window clears the play caches after every one) the frame shows it:

@@ -2,8 +2,10 @@
 // AheadJob: one piece of work started early on the ahead queue (below the priority of
 // the GUI and the preview's work thread) for a thread that will
 // want its result soon (the next block of the preview, set up while the current one
-// plays). The job and its taker agree through one atomic state: work that has not
-// started when the result is taken (or dropped) never starts, and the taker does it
+// plays), or on the global queue at normal priority when the taker competes with
+// nothing it must stay ahead of (an export, whose work thread would otherwise wait for a
+// job that its own drawing and encoding threads starve). The job and its taker agree through one atomic
+// state: work that has not started when the result is taken (or dropped) never starts, and the taker does it
 // itself; work that has started finishes and hands its result over, and the taker waits
 // for it rather than doing it twice.
 //
@@ -28,10 +30,12 @@ namespace fm {
 
 template <class T> class AheadJob {
 public:
-    static std::shared_ptr<AheadJob> start(std::function<T()> work)
+    enum class Priority { Below, Normal };
+
+    static std::shared_ptr<AheadJob> start(std::function<T()> work, Priority priority = Priority::Below)
     {
         auto job = std::shared_ptr<AheadJob>(new AheadJob);
-        dispatch::aheadQueue([job, work = std::move(work)] {
+        auto run = [job, work = std::move(work)] {
             int queued = kQueued;
             if (!job->state_.compare_exchange_strong(queued, kRunning)) {
                 return;
@@ -43,7 +47,12 @@ public:
                 // Out of memory: the taker does the work for itself.
             }
             job->promise_.set_value(std::move(result));
-        });
+        };
+        if (priority == Priority::Normal) {
+            dispatch::globalQueue(std::move(run));
+        } else {
+            dispatch::aheadQueue(std::move(run));
+        }
         return job;
     }
 

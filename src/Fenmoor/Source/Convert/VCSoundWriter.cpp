@@ -84,7 +84,8 @@ void VCSoundWriter::run()
             wakeUp_.wait_for(lock, kRoomSleep, [&] { return wakeGeneration_ != seen; });
             continue;
         }
-        vc::readMovie(&source_, buffer, vc::kAudioChunkFrames, read, span_.total, span_.fadeIn, span_.fadeOut);
+        vc::readMovie(
+            &source_, buffer, vc::kAudioChunkFrames, read, span_.total, span_.fadeIn, span_.fadeOut);
         if (!output_.writeAudioData(bytes)) {
             failed_();
             break;

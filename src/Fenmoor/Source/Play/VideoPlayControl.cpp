@@ -279,11 +279,17 @@ void VideoPlayControl::setDataSource(const std::shared_ptr<IPhotoTemplateView>& 
     }
 }
 
+bool VideoPlayControl::setsUpAheadInExport(const QSizeF& size)
+{
+    return size.width() * size.height() <= kMostPixelsSetUpAheadInExport;
+}
+
 void VideoPlayControl::prepareNextBlock(const std::shared_ptr<IPhotoTemplateView>& next)
 {
-    if (renderType_ == 1) {
-        // An export: its frame loop paces the set-ups; the photo's decoding is what holds
-        // a block change up there.
+    if (renderType_ == 1 && !setsUpAheadInExport(displaySize_)) {
+        // A large export: its frame loop paces the set-ups, and a second block's levels
+        // at its size would not fit its memory; the photo's decoding is what holds a
+        // block change up there.
         const auto clip = next && next->isSinglePhotoTemplate_()
             ? std::dynamic_pointer_cast<PhotoLineItem>(next->playData_())
             : nullptr;
@@ -341,7 +347,11 @@ void VideoPlayControl::startNextBlock()
         ++*count;
         return made;
     };
-    nextBlock_.job = fm::AheadJob<BlockSetUp>::start(std::move(setUp));
+    // An export's work thread waits for the set-up at the block change: it runs at the
+    // export's own priority.
+    nextBlock_.job = fm::AheadJob<BlockSetUp>::start(std::move(setUp),
+        nextBlock_.type == 1 ? fm::AheadJob<BlockSetUp>::Priority::Normal
+                             : fm::AheadJob<BlockSetUp>::Priority::Below);
 }
 
 void VideoPlayControl::forgetPreparedBlocks()
