@@ -381,3 +381,53 @@ TEST(FastPaths, APlainRasterIsItsOwnRenderWithoutACopy)
     }
     EXPECT_TRUE(EffectImage().plainRaster().isNull());
 }
+
+// Sharpening (what every preview and export frame ends with) written straight into the
+// frame, from the picture where it lies or from its input layer, gives the frame the
+// layer drawn onto it gave. The reference is the same picture laid over an empty colour:
+// drawn onto a frame something was laid on first, it takes the layer every time.
+TEST(FastPaths, SharpeningWrittenStraightIntoTheFrameEqualsItsLayerDrawnThere)
+{
+    const QImage noise = fmtest::noisePicture(320, 240, 31);
+    const EffectImage raster = EffectImage::fromImage(noise);
+    // As a video frame reaches its sharpening: scaled, over black, cut to the frame.
+    const EffectImage placed = raster.scaled(1.5, 1.25)
+                                   .translated(-20, 7)
+                                   .compositedOver(EffectImage::constantColor(Qt::black))
+                                   .cropped(QRectF(0, 0, 400, 300));
+    struct Case {
+        const char* name;
+        EffectImage picture;
+        double sharpness;
+        QRectF rect;
+        QSize size;
+    };
+    const std::vector<Case> cases {
+        {"the raster is the frame", raster, 0.4, QRectF(0, 0, 320, 240), {}},
+        {"softening", raster, -0.45, QRectF(0, 0, 320, 240), {}},
+        {"no sharpness", raster, 0.0, QRectF(0, 0, 320, 240), {}},
+        {"inside a larger frame", raster, 0.4, QRectF(-13, -21, 400, 300), {}},
+        {"sticking out of the frame", raster, 0.4, QRectF(40, 30, 320, 240), {}},
+        {"half a pixel off", raster, 0.4, QRectF(-13.5, -21, 400, 300), {}},
+        {"drawn smaller", raster, 0.4, QRectF(0, 0, 320, 240), QSize(200, 150)},
+        {"placed, over black", placed, 0.4, QRectF(0, 0, 400, 300), {}},
+        {"placed, in a larger frame", placed, 0.4, QRectF(-8, -4, 420, 310), {}},
+        {"placed, cut by the frame", placed, 0.4, QRectF(30, 20, 300, 200), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EffectImage sharpened
+            = c.picture.applyingFilter("CISharpenLuminance", {{"inputSharpness", c.sharpness}});
+        const QImage straight = sharpened.render(c.rect, c.size);
+        const QImage layered
+            = sharpened.compositedOver(EffectImage::constantColor(Qt::transparent)).render(c.rect, c.size);
+        ASSERT_FALSE(straight.isNull());
+        EXPECT_EQ(straight, layered);
+        // A frame reused from the pool is wholly written: nothing of the one before shows.
+        EXPECT_EQ(sharpened.render(c.rect, c.size), straight);
+    }
+    // Sharpening did change the picture, so the comparison above compared something.
+    EXPECT_NE(
+        raster.applyingFilter("CISharpenLuminance", {{"inputSharpness", 0.4}}).render(QRectF(0, 0, 320, 240)),
+        raster.render(QRectF(0, 0, 320, 240)));
+}

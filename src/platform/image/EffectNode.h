@@ -125,6 +125,13 @@ public:
 private:
     void drawPointwise(const RenderTarget& target, const QTransform& toDevice) const;
     void drawSpatial(const RenderTarget& target, const QTransform& toDevice) const;
+    // The kernel run straight from a raster child into the target, where that gives what
+    // the layer would; false when it does not apply.
+    bool drawRasterDirect(const RenderTarget& target, const QTransform& toDevice) const;
+    // The kernel run from its rendered input layer straight into a clear target, where
+    // that gives what drawing its result there would; false when it does not apply.
+    bool applyOntoClearTarget(const RenderTarget& target, const QImage& layer, const QRect& inputPixels,
+        const QTransform& layerToDevice) const;
 
     NodePtr child_;
     std::shared_ptr<const ImageKernel> kernel_;
