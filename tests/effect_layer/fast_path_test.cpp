@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -383,10 +384,11 @@ TEST(FastPaths, APlainRasterIsItsOwnRenderWithoutACopy)
 }
 
 // Sharpening (what every preview and export frame ends with) written straight into the
-// frame, from the picture where it lies or from its input layer, gives the frame the
-// layer drawn onto it gave. The reference is the same picture laid over an empty colour:
-// drawn onto a frame something was laid on first, it takes the layer every time.
-TEST(FastPaths, SharpeningWrittenStraightIntoTheFrameEqualsItsLayerDrawnThere)
+// frame, from the picture where it lies or from its input layer, and a picture that is
+// the whole frame copied into it without clearing it first, give the frame the layers
+// drawn onto a cleared frame gave. The reference is the same picture laid over an empty
+// colour: drawn onto a frame something was laid on first, it takes the layers every time.
+TEST(FastPaths, FramesWrittenStraightEqualTheirLayersDrawnOntoAClearedFrame)
 {
     const QImage noise = fmtest::noisePicture(320, 240, 31);
     const EffectImage raster = EffectImage::fromImage(noise);
@@ -398,7 +400,7 @@ TEST(FastPaths, SharpeningWrittenStraightIntoTheFrameEqualsItsLayerDrawnThere)
     struct Case {
         const char* name;
         EffectImage picture;
-        double sharpness;
+        std::optional<double> sharpness; // none: the picture as it is
         QRectF rect;
         QSize size;
     };
@@ -406,7 +408,9 @@ TEST(FastPaths, SharpeningWrittenStraightIntoTheFrameEqualsItsLayerDrawnThere)
         {"the raster is the frame", raster, 0.4, QRectF(0, 0, 320, 240), {}},
         {"softening", raster, -0.45, QRectF(0, 0, 320, 240), {}},
         {"no sharpness", raster, 0.0, QRectF(0, 0, 320, 240), {}},
+        {"unsharpened", raster, std::nullopt, QRectF(0, 0, 320, 240), {}},
         {"inside a larger frame", raster, 0.4, QRectF(-13, -21, 400, 300), {}},
+        {"unsharpened, inside a larger frame", raster, std::nullopt, QRectF(-13, -21, 400, 300), {}},
         {"sticking out of the frame", raster, 0.4, QRectF(40, 30, 320, 240), {}},
         {"half a pixel off", raster, 0.4, QRectF(-13.5, -21, 400, 300), {}},
         {"drawn smaller", raster, 0.4, QRectF(0, 0, 320, 240), QSize(200, 150)},
@@ -416,17 +420,19 @@ TEST(FastPaths, SharpeningWrittenStraightIntoTheFrameEqualsItsLayerDrawnThere)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const EffectImage sharpened
-            = c.picture.applyingFilter("CISharpenLuminance", {{"inputSharpness", c.sharpness}});
-        const QImage straight = sharpened.render(c.rect, c.size);
+        const EffectImage picture = c.sharpness
+            ? c.picture.applyingFilter("CISharpenLuminance", {{"inputSharpness", *c.sharpness}})
+            : c.picture;
         const QImage layered
-            = sharpened.compositedOver(EffectImage::constantColor(Qt::transparent)).render(c.rect, c.size);
-        ASSERT_FALSE(straight.isNull());
-        EXPECT_EQ(straight, layered);
-        // A frame reused from the pool is wholly written: nothing of the one before shows.
-        EXPECT_EQ(sharpened.render(c.rect, c.size), straight);
+            = picture.compositedOver(EffectImage::constantColor(Qt::transparent)).render(c.rect, c.size);
+        ASSERT_FALSE(layered.isNull());
+        EXPECT_EQ(picture.render(c.rect, c.size), layered);
+        // Into a frame of the last render's leftovers: nothing of them shows.
+        QImage reused = fmtest::noisePicture(layered.width(), layered.height(), 77);
+        ASSERT_TRUE(picture.renderInto(reused, c.rect, c.size));
+        EXPECT_EQ(reused, layered);
     }
-    // Sharpening did change the picture, so the comparison above compared something.
+    // Sharpening did change the picture, so the comparisons above compared something.
     EXPECT_NE(
         raster.applyingFilter("CISharpenLuminance", {{"inputSharpness", 0.4}}).render(QRectF(0, 0, 320, 240)),
         raster.render(QRectF(0, 0, 320, 240)));

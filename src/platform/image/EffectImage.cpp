@@ -214,14 +214,19 @@ bool EffectImage::renderInto(QImage& out, const QRectF& rect, QSize size) const
             return false;
         }
     }
-    detail::LayerPool::clear(out);
-    if (!node_) {
-        return true;
-    }
     // y-up rect to top-down pixels: the only flip between the two.
     const qreal sx = size.width() / rect.width();
     const qreal sy = size.height() / rect.height();
     const QTransform toDevice(sx, 0, 0, -sy, -rect.x() * sx, (rect.y() + rect.height()) * sy);
+    // A picture that writes every pixel itself (a frame drawn whole, or sharpened from
+    // one) needs no clearing first.
+    if (node_ && node_->drawWhole(out, toDevice)) {
+        return true;
+    }
+    detail::LayerPool::clear(out);
+    if (!node_) {
+        return true;
+    }
     QPainter painter(&out);
     painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
     node_->draw({&painter, out.rect(), true}, toDevice);

@@ -3,10 +3,12 @@
 #include "platform/image/BandedDraw.h"
 #include "platform/image/Geometry.h"
 #include "platform/image/LayerPool.h"
+#include "platform/image/PixelBands.h"
 
 #include <QDebug>
 
 #include <cmath>
+#include <cstring>
 
 namespace fm::detail {
 
@@ -83,6 +85,36 @@ RasterNode::RasterNode(QImage image)
     : EffectNode(QRectF(0, 0, image.width(), image.height()))
     , source_(std::move(image), true)
 { }
+
+std::optional<QPoint> RasterNode::wholePixelPlace(const QTransform& toDevice) const
+{
+    const QTransform pixelToDevice = QTransform(1, 0, 0, -1, 0, source_.image().height()) * toDevice;
+    if (!isWholeTranslation(pixelToDevice)) {
+        return std::nullopt;
+    }
+    return QPoint(qRound(pixelToDevice.dx()), qRound(pixelToDevice.dy()));
+}
+
+bool RasterNode::drawWhole(QImage& out, const QTransform& toDevice) const
+{
+    // Laid source-over at whole pixels onto a clear target the raster is copied as it is
+    // (drawImageInBands): where it is the whole target, the copy alone does.
+    const QImage& pixels = source_.image();
+    if (pixels.size() != out.size() || wholePixelPlace(toDevice) != QPoint(0, 0)
+        || pixels.format() != QImage::Format_ARGB32_Premultiplied || pixels.devicePixelRatio() != 1.0
+        || out.format() != QImage::Format_ARGB32_Premultiplied || pixels.constBits() == out.constBits()) {
+        return false;
+    }
+    auto* const bits = const_cast<uchar*>(out.constBits());
+    const qsizetype stride = out.bytesPerLine();
+    const auto rowBytes = std::size_t(out.width()) * 4;
+    forEachPixelBand(out.height(), out.width(), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            std::memcpy(bits + y * stride, pixels.constScanLine(y), rowBytes);
+        }
+    });
+    return true;
+}
 
 void RasterNode::draw(const RenderTarget& target, const QTransform& toDevice) const
 {
@@ -259,15 +291,23 @@ bool KernelNode::drawRasterDirect(const RenderTarget& target, const QTransform& 
         return false;
     }
     const QImage& pixels = raster->image();
-    const QTransform pixelToDevice = QTransform(1, 0, 0, -1, 0, pixels.height()) * toDevice;
-    if (!isWholeTranslation(pixelToDevice)) {
+    const std::optional<QPoint> at = raster->wholePixelPlace(toDevice);
+    if (!at || !target.roi.contains(QRect(*at, pixels.size()))) {
         return false;
     }
-    const QPoint at(qRound(pixelToDevice.dx()), qRound(pixelToDevice.dy()));
-    if (!target.roi.contains(QRect(at, pixels.size()))) {
+    return kernel_->applyFrom(pixels, *image, *at);
+}
+
+bool KernelNode::drawWhole(QImage& out, const QTransform& toDevice) const
+{
+    // The same for a raster that is the whole target: the kernel writes every pixel of it.
+    const auto* raster = dynamic_cast<const RasterNode*>(child_.get());
+    if (!raster || kernel_->isPointwise() || raster->image().size() != out.size()
+        || raster->wholePixelPlace(toDevice) != QPoint(0, 0)
+        || kernel_->outputExtent(child_->extent()) != child_->extent()) {
         return false;
     }
-    return kernel_->applyFrom(pixels, *image, at);
+    return kernel_->applyFrom(raster->image(), out, QPoint(0, 0));
 }
 
 bool KernelNode::applyOntoClearTarget(const RenderTarget& target, const QImage& layer,

@@ -53,8 +53,9 @@ public:
     // input's): writes the result for an input that is `input`'s pixels alone into `out`,
     // with input pixel (0, 0) at `at` (the whole input must fit in `out`), reading the
     // input where it lies instead of from a layer of its own. The pixels written are those
-    // apply() leaves over the input in a layer holding the input with transparent margins;
-    // the pixels of `out` around them are left alone. `out` is written in place, without
+    // apply() leaves over the input in a layer holding the input with transparent margins,
+    // every one of them written (none blended with what `out` held there); the pixels of
+    // `out` around them are left alone. `out` is written in place, without
     // detaching it (it may be the picture under a painter, which holds it unshared), and
     // must not share its pixels with `input`. False, `out` untouched, for a kernel that
     // does not work this way (the caller then takes the layer).
