@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,40 @@ __attribute__((target("avx2"))) int lerpRowsAvx2(
         // Unpacking and packing both work within each 128-bit half: the order comes back.
         _mm256_storeu_si256(
             reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_packus_epi16(lo, hi), alpha));
+    }
+    return i;
+}
+
+// LevelTaps::interpolate's SSE2 loop, four columns a step: for each column its two
+// neighbours times (256 - w, w), summed and rounded. Returns how many columns it did.
+__attribute__((target("avx2"))) std::size_t interpolateAvx2(const quint32* p, const Tap* columns,
+    const std::array<int16_t, 8>* weights, std::size_t count, quint32* out)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i half = _mm256_set1_epi16(128);
+    auto pair = [&](std::size_t c) {
+        long long both = 0;
+        std::memcpy(&both, p + columns[c].index, sizeof both);
+        return both;
+    };
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        // Halves [pair 0, pair 1] and [pair 2, pair 3]: unpacking takes the low pair of
+        // each half, then the high one.
+        const __m256i pairs = _mm256_set_epi64x(pair(i + 3), pair(i + 2), pair(i + 1), pair(i));
+        const __m256i w01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights[i].data()));
+        const __m256i w23 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights[i + 2].data()));
+        const __m256i even = _mm256_mullo_epi16(
+            _mm256_unpacklo_epi8(pairs, zero), _mm256_permute2x128_si256(w01, w23, 0x20));
+        const __m256i odd = _mm256_mullo_epi16(
+            _mm256_unpackhi_epi8(pairs, zero), _mm256_permute2x128_si256(w01, w23, 0x31));
+        const __m256i evenSums = _mm256_add_epi16(even, _mm256_srli_si256(even, 8));
+        const __m256i oddSums = _mm256_add_epi16(odd, _mm256_srli_si256(odd, 8));
+        // Halves [column 0, column 1] and [column 2, column 3].
+        const __m256i sums = _mm256_unpacklo_epi64(evenSums, oddSums);
+        const __m256i pixels = _mm256_srli_epi16(_mm256_add_epi16(sums, half), 8);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(pixels, zero), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(packed));
     }
     return i;
 }
@@ -193,6 +228,11 @@ public:
         const quint32* p = padded;
         const std::size_t count = columns_.size();
         std::size_t i = 0;
+#if defined(FM_LEVEL_AVX2)
+        if (hasAvx2()) {
+            i = interpolateAvx2(p, columns_.data(), weights_.data(), count, out);
+        }
+#endif
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
         const __m128i half = _mm_set1_epi16(128);
