@@ -437,3 +437,45 @@ TEST(FastPaths, FramesWrittenStraightEqualTheirLayersDrawnOntoAClearedFrame)
         raster.applyingFilter("CISharpenLuminance", {{"inputSharpness", 0.4}}).render(QRectF(0, 0, 320, 240)),
         raster.render(QRectF(0, 0, 320, 240)));
 }
+
+// A title laid over a frame (the preview's and the export's last step): blended straight
+// from its pixels where it is a raster at whole pixels, it gives what rendering it and
+// drawing that over the frame with a painter gave.
+TEST(FastPaths, APictureDrawnOverAFrameEqualsItsRenderDrawnThereByAPainter)
+{
+    const QImage title = fmtest::noisePicture(210, 70, 41);
+    const EffectImage raster = EffectImage::fromImage(title);
+    const QImage frame = fmtest::noisePicture(320, 240, 43);
+    struct Case {
+        const char* name;
+        EffectImage overlay;
+    };
+    const std::vector<Case> cases {
+        {"at the frame's corner", raster},
+        {"moved inside", raster.translated(37, 101)},
+        {"sticking out at the top right", raster.translated(250, 200)},
+        {"sticking out at the bottom left", raster.translated(-30, -20)},
+        {"half a pixel off", raster.translated(37.5, 101)},
+        {"filtered", raster.applyingFilter("CIColorInvert").translated(12, 9)},
+        {"an endless colour", EffectImage::constantColor(QColor(10, 200, 30, 90))},
+        {"wholly outside", raster.translated(400, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage expected = frame.copy();
+        const QRectF whole(0, 0, 320, 240);
+        const QRect area
+            = (c.overlay.isInfinite() ? whole : c.overlay.extent().intersected(whole)).toAlignedRect();
+        if (!area.isEmpty()) {
+            QPainter painter(&expected);
+            painter.drawImage(QPoint(area.x(), 240 - area.y() - area.height()),
+                c.overlay.render(QRectF(area), area.size()));
+        }
+        QImage drawn = frame.copy();
+        ASSERT_TRUE(c.overlay.drawOver(drawn));
+        EXPECT_EQ(drawn, expected);
+    }
+    QImage untouched = frame.copy();
+    EXPECT_FALSE(EffectImage().drawOver(untouched));
+    EXPECT_EQ(untouched, frame);
+}
