@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -380,4 +381,101 @@ TEST(FastPaths, APlainRasterIsItsOwnRenderWithoutACopy)
         EXPECT_TRUE(image.plainRaster().isNull());
     }
     EXPECT_TRUE(EffectImage().plainRaster().isNull());
+}
+
+// Sharpening (what every preview and export frame ends with) written straight into the
+// frame, from the picture where it lies or from its input layer, and a picture that is
+// the whole frame copied into it without clearing it first, give the frame the layers
+// drawn onto a cleared frame gave. The reference is the same picture laid over an empty
+// colour: drawn onto a frame something was laid on first, it takes the layers every time.
+TEST(FastPaths, FramesWrittenStraightEqualTheirLayersDrawnOntoAClearedFrame)
+{
+    const QImage noise = fmtest::noisePicture(320, 240, 31);
+    const EffectImage raster = EffectImage::fromImage(noise);
+    // As a video frame reaches its sharpening: scaled, over black, cut to the frame.
+    const EffectImage placed = raster.scaled(1.5, 1.25)
+                                   .translated(-20, 7)
+                                   .compositedOver(EffectImage::constantColor(Qt::black))
+                                   .cropped(QRectF(0, 0, 400, 300));
+    struct Case {
+        const char* name;
+        EffectImage picture;
+        std::optional<double> sharpness; // none: the picture as it is
+        QRectF rect;
+        QSize size;
+    };
+    const std::vector<Case> cases {
+        {"the raster is the frame", raster, 0.4, QRectF(0, 0, 320, 240), {}},
+        {"softening", raster, -0.45, QRectF(0, 0, 320, 240), {}},
+        {"no sharpness", raster, 0.0, QRectF(0, 0, 320, 240), {}},
+        {"unsharpened", raster, std::nullopt, QRectF(0, 0, 320, 240), {}},
+        {"inside a larger frame", raster, 0.4, QRectF(-13, -21, 400, 300), {}},
+        {"unsharpened, inside a larger frame", raster, std::nullopt, QRectF(-13, -21, 400, 300), {}},
+        {"sticking out of the frame", raster, 0.4, QRectF(40, 30, 320, 240), {}},
+        {"half a pixel off", raster, 0.4, QRectF(-13.5, -21, 400, 300), {}},
+        {"drawn smaller", raster, 0.4, QRectF(0, 0, 320, 240), QSize(200, 150)},
+        {"placed, over black", placed, 0.4, QRectF(0, 0, 400, 300), {}},
+        {"placed, in a larger frame", placed, 0.4, QRectF(-8, -4, 420, 310), {}},
+        {"placed, cut by the frame", placed, 0.4, QRectF(30, 20, 300, 200), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EffectImage picture = c.sharpness
+            ? c.picture.applyingFilter("CISharpenLuminance", {{"inputSharpness", *c.sharpness}})
+            : c.picture;
+        const QImage layered
+            = picture.compositedOver(EffectImage::constantColor(Qt::transparent)).render(c.rect, c.size);
+        ASSERT_FALSE(layered.isNull());
+        EXPECT_EQ(picture.render(c.rect, c.size), layered);
+        // Into a frame of the last render's leftovers: nothing of them shows.
+        QImage reused = fmtest::noisePicture(layered.width(), layered.height(), 77);
+        ASSERT_TRUE(picture.renderInto(reused, c.rect, c.size));
+        EXPECT_EQ(reused, layered);
+    }
+    // Sharpening did change the picture, so the comparisons above compared something.
+    EXPECT_NE(
+        raster.applyingFilter("CISharpenLuminance", {{"inputSharpness", 0.4}}).render(QRectF(0, 0, 320, 240)),
+        raster.render(QRectF(0, 0, 320, 240)));
+}
+
+// A title laid over a frame (the preview's and the export's last step): blended straight
+// from its pixels where it is a raster at whole pixels, it gives what rendering it and
+// drawing that over the frame with a painter gave.
+TEST(FastPaths, APictureDrawnOverAFrameEqualsItsRenderDrawnThereByAPainter)
+{
+    const QImage title = fmtest::noisePicture(210, 70, 41);
+    const EffectImage raster = EffectImage::fromImage(title);
+    const QImage frame = fmtest::noisePicture(320, 240, 43);
+    struct Case {
+        const char* name;
+        EffectImage overlay;
+    };
+    const std::vector<Case> cases {
+        {"at the frame's corner", raster},
+        {"moved inside", raster.translated(37, 101)},
+        {"sticking out at the top right", raster.translated(250, 200)},
+        {"sticking out at the bottom left", raster.translated(-30, -20)},
+        {"half a pixel off", raster.translated(37.5, 101)},
+        {"filtered", raster.applyingFilter("CIColorInvert").translated(12, 9)},
+        {"an endless colour", EffectImage::constantColor(QColor(10, 200, 30, 90))},
+        {"wholly outside", raster.translated(400, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage expected = frame.copy();
+        const QRectF whole(0, 0, 320, 240);
+        const QRect area
+            = (c.overlay.isInfinite() ? whole : c.overlay.extent().intersected(whole)).toAlignedRect();
+        if (!area.isEmpty()) {
+            QPainter painter(&expected);
+            painter.drawImage(QPoint(area.x(), 240 - area.y() - area.height()),
+                c.overlay.render(QRectF(area), area.size()));
+        }
+        QImage drawn = frame.copy();
+        ASSERT_TRUE(c.overlay.drawOver(drawn));
+        EXPECT_EQ(drawn, expected);
+    }
+    QImage untouched = frame.copy();
+    EXPECT_FALSE(EffectImage().drawOver(untouched));
+    EXPECT_EQ(untouched, frame);
 }

@@ -1,5 +1,6 @@
 #include "platform/image/EffectImage.h"
 
+#include "platform/image/BandedDraw.h"
 #include "platform/image/EffectNode.h"
 #include "platform/image/FilterRegistry.h"
 #include "platform/image/Geometry.h"
@@ -214,17 +215,56 @@ bool EffectImage::renderInto(QImage& out, const QRectF& rect, QSize size) const
             return false;
         }
     }
-    detail::LayerPool::clear(out);
-    if (!node_) {
-        return true;
-    }
     // y-up rect to top-down pixels: the only flip between the two.
     const qreal sx = size.width() / rect.width();
     const qreal sy = size.height() / rect.height();
     const QTransform toDevice(sx, 0, 0, -sy, -rect.x() * sx, (rect.y() + rect.height()) * sy);
+    // A picture that writes every pixel itself (a frame drawn whole, or sharpened from
+    // one) needs no clearing first.
+    if (node_ && node_->drawWhole(out, toDevice)) {
+        return true;
+    }
+    detail::LayerPool::clear(out);
+    if (!node_) {
+        return true;
+    }
     QPainter painter(&out);
     painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
     node_->draw({&painter, out.rect(), true}, toDevice);
+    return true;
+}
+
+bool EffectImage::drawOver(QImage& frame) const
+{
+    if (!node_ || frame.isNull() || frame.format() != QImage::Format_ARGB32_Premultiplied) {
+        return false;
+    }
+    const QRectF whole(QPointF(0, 0), QSizeF(frame.size()));
+    const QRect area = (isInfinite() ? whole : extent().intersected(whole)).toAlignedRect();
+    if (area.isEmpty()) {
+        return true;
+    }
+    QPainter painter(&frame);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // A raster at whole pixels, alone or moved: rendering it would copy its pixels under
+    // the area as they are, so they are blended from where they lie (the painter's blend,
+    // see drawImageInBands); the part outside the frame is cut off either way.
+    const detail::EffectNode* leaf = node_.get();
+    QTransform toLeaf;
+    if (const auto* moved = dynamic_cast<const detail::TransformNode*>(leaf)) {
+        toLeaf = moved->transform();
+        leaf = moved->child().get();
+    }
+    if (const auto* raster = dynamic_cast<const detail::RasterNode*>(leaf)) {
+        const QTransform toDevice = toLeaf * QTransform(1, 0, 0, -1, 0, frame.height());
+        if (const std::optional<QPoint> at = raster->wholePixelPlace(toDevice);
+            at && raster->image().devicePixelRatio() == 1.0) {
+            detail::drawImageInBands(painter, *at, raster->image());
+            return true;
+        }
+    }
+    painter.drawImage(
+        QPoint(area.x(), frame.height() - area.y() - area.height()), render(QRectF(area), area.size()));
     return true;
 }
 

@@ -93,6 +93,13 @@ public:
     // The same into `out`, reusing its buffer when it is unshared and of the right size
     // and format, which spares an allocation per frame. False (out untouched) on failure.
     bool renderInto(QImage& out, const QRectF& rect, QSize size = {}) const;
+    // Lays the picture source-over onto `frame` (premultiplied ARGB32, one unit per pixel,
+    // the frame's bottom-left at the origin, y up), where its extent meets the frame's
+    // whole pixels: what rendering that part and drawing it over the frame with a painter
+    // gives. A raster moved by whole pixels (a title cut to its painted part) is blended
+    // straight from its pixels, in bands, without the render. False (frame untouched) for
+    // a null picture or another format.
+    bool drawOver(QImage& frame) const;
     // The pixels themselves when the picture is one raster as fromImage() made it (no
     // transform, crop or filter): what render() of its extent at its own size gives,
     // without the copy. Null for any other picture.

@@ -3,10 +3,12 @@
 #include "platform/image/BandedDraw.h"
 #include "platform/image/Geometry.h"
 #include "platform/image/LayerPool.h"
+#include "platform/image/PixelBands.h"
 
 #include <QDebug>
 
 #include <cmath>
+#include <cstring>
 
 namespace fm::detail {
 
@@ -44,6 +46,16 @@ QImage* clearImageUnder(const RenderTarget& target)
     return image->format() == QImage::Format_ARGB32_Premultiplied ? image : nullptr;
 }
 
+// A move by whole pixels, nothing else: the raster drawn so is copied pixel for pixel (the
+// same test as RasterSource's).
+bool isWholeTranslation(const QTransform& t)
+{
+    constexpr qreal kEpsilon = 1e-9;
+    const auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-6; };
+    return t.isAffine() && std::abs(t.m11() - 1) < kEpsilon && std::abs(t.m22() - 1) < kEpsilon
+        && std::abs(t.m12()) < kEpsilon && std::abs(t.m21()) < kEpsilon && whole(t.dx()) && whole(t.dy());
+}
+
 QImage newLayer(QSize size)
 {
     if (size.isEmpty() || qint64(size.width()) * size.height() > kMaxLayerPixels) {
@@ -73,6 +85,36 @@ RasterNode::RasterNode(QImage image)
     : EffectNode(QRectF(0, 0, image.width(), image.height()))
     , source_(std::move(image), true)
 { }
+
+std::optional<QPoint> RasterNode::wholePixelPlace(const QTransform& toDevice) const
+{
+    const QTransform pixelToDevice = QTransform(1, 0, 0, -1, 0, source_.image().height()) * toDevice;
+    if (!isWholeTranslation(pixelToDevice)) {
+        return std::nullopt;
+    }
+    return QPoint(qRound(pixelToDevice.dx()), qRound(pixelToDevice.dy()));
+}
+
+bool RasterNode::drawWhole(QImage& out, const QTransform& toDevice) const
+{
+    // Laid source-over at whole pixels onto a clear target the raster is copied as it is
+    // (drawImageInBands): where it is the whole target, the copy alone does.
+    const QImage& pixels = source_.image();
+    if (pixels.size() != out.size() || wholePixelPlace(toDevice) != QPoint(0, 0)
+        || pixels.format() != QImage::Format_ARGB32_Premultiplied || pixels.devicePixelRatio() != 1.0
+        || out.format() != QImage::Format_ARGB32_Premultiplied || pixels.constBits() == out.constBits()) {
+        return false;
+    }
+    auto* const bits = const_cast<uchar*>(out.constBits());
+    const qsizetype stride = out.bytesPerLine();
+    const auto rowBytes = std::size_t(out.width()) * 4;
+    forEachPixelBand(out.height(), out.width(), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            std::memcpy(bits + y * stride, pixels.constScanLine(y), rowBytes);
+        }
+    });
+    return true;
+}
 
 void RasterNode::draw(const RenderTarget& target, const QTransform& toDevice) const
 {
@@ -236,8 +278,65 @@ void KernelNode::drawPointwise(const RenderTarget& target, const QTransform& toD
     drawImageInBands(*target.painter, box.topLeft(), layer);
 }
 
+bool KernelNode::drawRasterDirect(const RenderTarget& target, const QTransform& toDevice) const
+{
+    // A kernel over a raster laid at whole pixels onto a clear target, wholly inside the
+    // pixels that matter: the layer would hold the raster's pixels as they are, with
+    // transparent margins, and drawn onto the clear target it would leave exactly the
+    // kernel's result over the raster. So the kernel reads the raster where it lies and
+    // writes the target, without the layer, its clearing and its two copies.
+    const auto* raster = dynamic_cast<const RasterNode*>(child_.get());
+    QImage* image = raster ? clearImageUnder(target) : nullptr;
+    if (!image || kernel_->outputExtent(child_->extent()) != child_->extent()) {
+        return false;
+    }
+    const QImage& pixels = raster->image();
+    const std::optional<QPoint> at = raster->wholePixelPlace(toDevice);
+    if (!at || !target.roi.contains(QRect(*at, pixels.size()))) {
+        return false;
+    }
+    return kernel_->applyFrom(pixels, *image, *at);
+}
+
+bool KernelNode::drawWhole(QImage& out, const QTransform& toDevice) const
+{
+    // The same for a raster that is the whole target: the kernel writes every pixel of it.
+    const auto* raster = dynamic_cast<const RasterNode*>(child_.get());
+    if (!raster || kernel_->isPointwise() || raster->image().size() != out.size()
+        || raster->wholePixelPlace(toDevice) != QPoint(0, 0)
+        || kernel_->outputExtent(child_->extent()) != child_->extent()) {
+        return false;
+    }
+    return kernel_->applyFrom(raster->image(), out, QPoint(0, 0));
+}
+
+bool KernelNode::applyOntoClearTarget(const RenderTarget& target, const QImage& layer,
+    const QRect& inputPixels, const QTransform& layerToDevice) const
+{
+    // The result laid at whole pixels onto a clear target would be copied there as it is:
+    // over the input pixels the kernel's result, around them the layer's own pixels, which
+    // are transparent (the child draws nothing outside its extent) and leave the target
+    // so. The kernel writes the target straight from the layer instead.
+    QImage* image = clearImageUnder(target);
+    if (!image || inputPixels.isEmpty() || kernel_->outputExtent(child_->extent()) != child_->extent()
+        || !isWholeTranslation(layerToDevice)) {
+        return false;
+    }
+    const QPoint at = inputPixels.topLeft() + QPoint(qRound(layerToDevice.dx()), qRound(layerToDevice.dy()));
+    if (!image->rect().contains(QRect(at, inputPixels.size()))) {
+        return false;
+    }
+    // The input pixels in place, without a copy.
+    const QImage input(layer.constBits() + inputPixels.y() * layer.bytesPerLine() + inputPixels.x() * 4,
+        inputPixels.width(), inputPixels.height(), layer.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+    return kernel_->applyFrom(input, *image, at);
+}
+
 void KernelNode::drawSpatial(const RenderTarget& target, const QTransform& toDevice) const
 {
+    if (drawRasterDirect(target, toDevice)) {
+        return;
+    }
     bool invertible = false;
     const QTransform toNode = toDevice.inverted(&invertible);
     if (!invertible || target.roi.isEmpty()) {
@@ -263,6 +362,9 @@ void KernelNode::drawSpatial(const RenderTarget& target, const QTransform& toDev
     QRect inputPixels = layer.rect();
     if (!isInfiniteRect(child_->extent())) {
         inputPixels &= nodeToLayer.mapRect(child_->extent()).toAlignedRect();
+    }
+    if (applyOntoClearTarget(target, layer, inputPixels, layerToNode * toDevice)) {
+        return;
     }
     kernel_->apply(layer, {area, inputPixels});
     // Pixels within the margin of the layer's border are not exact; they map outside the

@@ -20,6 +20,7 @@
 #include <QTransform>
 
 #include <memory>
+#include <optional>
 
 namespace fm::detail {
 
@@ -46,6 +47,16 @@ public:
     const QRectF& extent() const { return extent_; }
     // Paints the node source-over; toDevice maps node coordinates (y-up) to target pixels.
     virtual void draw(const RenderTarget& target, const QTransform& toDevice) const = 0;
+    // Writes every pixel of `out` (premultiplied, unshared, its contents unknown) with what
+    // draw() leaves on it cleared, without reading it, where the node can (a raster that
+    // is the whole target, or a kernel over one): a render then spares clearing a frame
+    // that is written over entirely. False, `out` untouched, where it cannot.
+    virtual bool drawWhole(QImage& out, const QTransform& toDevice) const
+    {
+        Q_UNUSED(out);
+        Q_UNUSED(toDevice);
+        return false;
+    }
 
 private:
     QRectF extent_;
@@ -56,6 +67,10 @@ public:
     explicit RasterNode(QImage image);
     const QImage& image() const { return source_.image(); }
     void draw(const RenderTarget& target, const QTransform& toDevice) const override;
+    bool drawWhole(QImage& out, const QTransform& toDevice) const override;
+    // Where pixel (0, 0) lands when toDevice moves the raster by whole pixels and nothing
+    // else (it is then copied pixel for pixel); nothing otherwise.
+    std::optional<QPoint> wholePixelPlace(const QTransform& toDevice) const;
 
 private:
     RasterSource source_;
@@ -121,10 +136,18 @@ public:
     const NodePtr& child() const { return child_; }
     const std::shared_ptr<const ImageKernel>& kernel() const { return kernel_; }
     void draw(const RenderTarget& target, const QTransform& toDevice) const override;
+    bool drawWhole(QImage& out, const QTransform& toDevice) const override;
 
 private:
     void drawPointwise(const RenderTarget& target, const QTransform& toDevice) const;
     void drawSpatial(const RenderTarget& target, const QTransform& toDevice) const;
+    // The kernel run straight from a raster child into the target, where that gives what
+    // the layer would; false when it does not apply.
+    bool drawRasterDirect(const RenderTarget& target, const QTransform& toDevice) const;
+    // The kernel run from its rendered input layer straight into a clear target, where
+    // that gives what drawing its result there would; false when it does not apply.
+    bool applyOntoClearTarget(const RenderTarget& target, const QImage& layer, const QRect& inputPixels,
+        const QTransform& layerToDevice) const;
 
     NodePtr child_;
     std::shared_ptr<const ImageKernel> kernel_;

@@ -20,6 +20,7 @@
 // at once. apply() must not fail; a kernel that cannot work leaves the layer unchanged.
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QRectF>
 
@@ -48,6 +49,23 @@ public:
     // (the layer may be a view of a larger picture); others may instead hand back another
     // picture of the same size in `layer`.
     virtual void apply(QImage& layer, const KernelRegion& region) const = 0;
+    // For a kernel whose output is transparent wherever its input is (its extent is the
+    // input's): writes the result for an input that is `input`'s pixels alone into `out`,
+    // with input pixel (0, 0) at `at` (the whole input must fit in `out`), reading the
+    // input where it lies instead of from a layer of its own. The pixels written are those
+    // apply() leaves over the input in a layer holding the input with transparent margins,
+    // every one of them written (none blended with what `out` held there); the pixels of
+    // `out` around them are left alone. `out` is written in place, without
+    // detaching it (it may be the picture under a painter, which holds it unshared), and
+    // must not share its pixels with `input`. False, `out` untouched, for a kernel that
+    // does not work this way (the caller then takes the layer).
+    virtual bool applyFrom(const QImage& input, QImage& out, QPoint at) const
+    {
+        Q_UNUSED(input);
+        Q_UNUSED(out);
+        Q_UNUSED(at);
+        return false;
+    }
 };
 
 } // namespace fm

@@ -136,12 +136,13 @@ struct LayerRows {
     QRgb* outRow(int y) const { return reinterpret_cast<QRgb*>(out + y * outStride); }
 };
 
-// Rows [begin, end) of the input pixels `in` sharpened into out. The rows above and
-// below come from src, so a band needs nothing another band writes: per row its luma,
-// then [1 2 1] across it, with the edge pixels repeated so that the smoothing never
-// reaches outside the input. Three such rows (above, here, below) are kept; only the
-// first row of a band needs the row above worked out afresh.
-void sharpenBand(const LayerRows& layer, const QRect& in, int begin, int end, int sharpness256)
+// Rows [begin, end) of the input pixels `in` of src sharpened into out, where input pixel
+// (0, 0) goes to `at`. The rows above and below come from src, so a band needs nothing
+// another band writes: per row its luma, then [1 2 1] across it, with the edge pixels
+// repeated so that the smoothing never reaches outside the input. Three such rows (above,
+// here, below) are kept; only the first row of a band needs the row above worked out
+// afresh.
+void sharpenBand(const LayerRows& layer, const QRect& in, QPoint at, int begin, int end, int sharpness256)
 {
     const int w = in.width(), h = in.height();
     auto srcAt = [&](int y) { return layer.srcRow(in.y() + std::clamp(y, 0, h - 1)) + in.x(); };
@@ -162,7 +163,7 @@ void sharpenBand(const LayerRows& layer, const QRect& in, int begin, int end, in
         } else {
             below = here; // the row below the last repeats it
         }
-        sharpenRow(srcAt(y), layer.outRow(in.y() + y) + in.x(), w,
+        sharpenRow(srcAt(y), layer.outRow(at.y() + y) + at.x(), w,
             {lumaHere.data(), above.data(), here.data(), below.data()}, sharpness256);
         std::swap(above, here);
         std::swap(here, below);
@@ -210,10 +211,34 @@ void SharpenLuminanceKernel::apply(QImage& layer, const KernelRegion& region) co
         copyOutside(rows, in, width, begin, end);
         const int first = std::max(begin, in.top()), last = std::min(end, in.bottom() + 1);
         if (first < last) {
-            sharpenBand(rows, in, first - in.top(), last - in.top(), sharpness256_);
+            sharpenBand(rows, in, in.topLeft(), first - in.top(), last - in.top(), sharpness256_);
         }
     });
     layer = std::move(sharpened);
+}
+
+bool SharpenLuminanceKernel::applyFrom(const QImage& input, QImage& out, QPoint at) const
+{
+    const QRect in = input.rect();
+    if (input.format() != QImage::Format_ARGB32_Premultiplied
+        || out.format() != QImage::Format_ARGB32_Premultiplied || in.isEmpty()
+        || !out.rect().contains(in.translated(at))) {
+        return false;
+    }
+    // Written in place (see ImageKernel::applyFrom): the picture may be under a painter.
+    auto* const outBits = const_cast<uchar*>(out.constBits());
+    if (sharpness256_ == 0) {
+        for (int y = 0; y < in.height(); ++y) {
+            std::copy_n(reinterpret_cast<const QRgb*>(input.constScanLine(y)), in.width(),
+                reinterpret_cast<QRgb*>(outBits + (at.y() + y) * out.bytesPerLine()) + at.x());
+        }
+        return true;
+    }
+    // The same bands as in a layer: each reads the input alone, never what another writes.
+    const LayerRows rows {input.constBits(), input.bytesPerLine(), outBits, out.bytesPerLine()};
+    detail::forEachPixelBand(in.height(), in.width(),
+        [&](int begin, int end) { sharpenBand(rows, in, at, begin, end, sharpness256_); });
+    return true;
 }
 
 } // namespace fm

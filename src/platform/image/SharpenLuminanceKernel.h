@@ -23,6 +23,7 @@ public:
 
     int margin() const override { return 1; }
     void apply(QImage& layer, const KernelRegion& region) const override;
+    bool applyFrom(const QImage& input, QImage& out, QPoint at) const override;
 
 private:
     int sharpness256_; // s in 1/256 steps

@@ -8,10 +8,15 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -56,11 +61,89 @@ inline quint32 lerp(quint32 a, quint32 b, quint32 w)
     return rb | ag;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define FM_LEVEL_AVX2 1
+// The same as lerpRows' SSE2 loop, eight pixels a step; returns how many it did.
+__attribute__((target("avx2"))) int lerpRowsAvx2(
+    const quint32* a, const quint32* b, quint32 w, quint32* out, int count, quint32 opaque)
+{
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(opaque));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i wb = _mm256_set1_epi16(static_cast<short>(w));
+    const __m256i wa = _mm256_set1_epi16(static_cast<short>(256 - w));
+    const __m256i half = _mm256_set1_epi16(128);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        const __m256i lo = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(pa, zero), wa),
+                                 _mm256_mullo_epi16(_mm256_unpacklo_epi8(pb, zero), wb)),
+                half),
+            8);
+        const __m256i hi = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(pa, zero), wa),
+                                 _mm256_mullo_epi16(_mm256_unpackhi_epi8(pb, zero), wb)),
+                half),
+            8);
+        // Unpacking and packing both work within each 128-bit half: the order comes back.
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_packus_epi16(lo, hi), alpha));
+    }
+    return i;
+}
+
+// LevelTaps::interpolate's SSE2 loop, four columns a step: for each column its two
+// neighbours times (256 - w, w), summed and rounded. Returns how many columns it did.
+__attribute__((target("avx2"))) std::size_t interpolateAvx2(const quint32* p, const Tap* columns,
+    const std::array<int16_t, 8>* weights, std::size_t count, quint32* out)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i half = _mm256_set1_epi16(128);
+    auto pair = [&](std::size_t c) {
+        long long both = 0;
+        std::memcpy(&both, p + columns[c].index, sizeof both);
+        return both;
+    };
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        // Halves [pair 0, pair 1] and [pair 2, pair 3]: unpacking takes the low pair of
+        // each half, then the high one.
+        const __m256i pairs = _mm256_set_epi64x(pair(i + 3), pair(i + 2), pair(i + 1), pair(i));
+        const __m256i w01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights[i].data()));
+        const __m256i w23 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights[i + 2].data()));
+        const __m256i even = _mm256_mullo_epi16(
+            _mm256_unpacklo_epi8(pairs, zero), _mm256_permute2x128_si256(w01, w23, 0x20));
+        const __m256i odd = _mm256_mullo_epi16(
+            _mm256_unpackhi_epi8(pairs, zero), _mm256_permute2x128_si256(w01, w23, 0x31));
+        const __m256i evenSums = _mm256_add_epi16(even, _mm256_srli_si256(even, 8));
+        const __m256i oddSums = _mm256_add_epi16(odd, _mm256_srli_si256(odd, 8));
+        // Halves [column 0, column 1] and [column 2, column 3].
+        const __m256i sums = _mm256_unpacklo_epi64(evenSums, oddSums);
+        const __m256i pixels = _mm256_srli_epi16(_mm256_add_epi16(sums, half), 8);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(pixels, zero), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(packed));
+    }
+    return i;
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // out[i] = lerp(a[i], b[i], w) | opaque for a whole row (opaque: 0xff000000 lays a
 // premultiplied pixel over black); vectorised where the CPU allows.
 void lerpRows(const quint32* a, const quint32* b, quint32 w, quint32* out, int count, quint32 opaque = 0)
 {
     int i = 0;
+#if defined(FM_LEVEL_AVX2)
+    if (hasAvx2()) {
+        i = lerpRowsAvx2(a, b, w, out, count, opaque);
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(opaque));
     const __m128i zero = _mm_setzero_si128();
@@ -98,6 +181,16 @@ public:
         , columns_(tapsAlong(frameWidth, at.scaleX, at.dx, level.width()))
         , upRows_(tapsAlong(frameHeight, at.scaleY, at.dy, level.height()))
     {
+        // The level columns the frame's columns read: a zoomed-in frame shows only part of
+        // its level's width, and only that part of each row need be fetched.
+        int first = level.width();
+        int last = -1;
+        for (const Tap& t : columns_) {
+            // Padded index k is level column k - 1; taps read k and k + 1.
+            first = std::min(first, std::max(0, t.index - 1));
+            last = std::max(last, std::min(level.width() - 1, t.index));
+        }
+        usedColumns_ = {first, std::max(0, last - first + 1)};
 #if defined(__SSE2__)
         // Each column's pair of weights, four channels each: (256 - w) x 4, w x 4.
         weights_.reserve(columns_.size());
@@ -117,6 +210,11 @@ public:
     {
         return static_cast<int>(columns_.size());
     }
+    // The first level column any frame column reads, and how many from there on.
+    std::pair<int, int> usedColumns() const
+    {
+        return usedColumns_;
+    }
     // The tap of frame row j (from the top) along the level's y-up rows.
     Tap upRow(int j) const
     {
@@ -130,6 +228,11 @@ public:
         const quint32* p = padded;
         const std::size_t count = columns_.size();
         std::size_t i = 0;
+#if defined(FM_LEVEL_AVX2)
+        if (hasAvx2()) {
+            i = interpolateAvx2(p, columns_.data(), weights_.data(), count, out);
+        }
+#endif
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
         const __m128i half = _mm_set1_epi16(128);
@@ -156,6 +259,7 @@ private:
     const QImage& level_;
     std::vector<Tap> columns_;
     std::vector<Tap> upRows_;
+    std::pair<int, int> usedColumns_;
 #if defined(__SSE2__)
     std::vector<std::array<int16_t, 8>> weights_;
 #endif
@@ -210,7 +314,9 @@ private:
             return slot.pixels.data();
         }
         const auto* source = reinterpret_cast<const quint32*>(level.constScanLine(row));
-        std::copy(source, source + level.width(), padded_.begin() + 1);
+        // Only the columns the taps read: the rest of the padded row is never looked at.
+        const auto [first, count] = taps_.usedColumns();
+        std::copy(source + first, source + first + count, padded_.begin() + 1 + first);
         taps_.interpolate(padded_.data(), slot.pixels.data());
         return slot.pixels.data();
     }
