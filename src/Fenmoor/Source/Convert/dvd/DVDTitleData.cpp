@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Source/Control/CommonFunction.h"
 #include "Fenmoor/Source/Convert/VCMovie.h"
+#include "Fenmoor/Source/Convert/VCVideoConverter.h"
 #include "Fenmoor/Source/Convert/dvd/DVDTitleRoad.h"
 #include "QuorvinDVDMake/DVDCoding.h"
 #include "QuorvinDVDMake/DVDMenuTypes.h"
@@ -203,6 +204,9 @@ void DVDTitleData::decodeFrame(const std::shared_ptr<VCMovie>& movie, fftime med
         true);
     lastPlayTime_.store(mediaTime);
 }
+
+static_assert(DVDTitleData::kMostPrepared >= size_t(VCVideoConverter::kMaxFramesInFlight),
+    "every picture the menu's converter asks for ahead must be able to wait for its drawing");
 
 void DVDTitleData::prepareVideoFrame(int64_t t, const QSize& pixels)
 {

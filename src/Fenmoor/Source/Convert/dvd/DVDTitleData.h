@@ -98,10 +98,12 @@ public:
     // Forgets the last frame and what was made ahead; the time is not used.
     void setCurrentTime(fftime t);
     // Makes the video picture of menu time t at `pixels` (a slot's size) for the drawing
-    // of that time; nothing for a still. At most kMostPrepared decoded pictures wait;
-    // pictures from the road all wait for their drawing.
+    // of that time; nothing for a still. At most kMostPrepared decoded pictures wait
+    // (more than the menu's converter ever asks for ahead: a picture dropped would be
+    // decoded again by the drawing, on its own thread, while this one decodes the same
+    // movie); pictures from the road all wait for their drawing.
     void prepareVideoFrame(int64_t t, const QSize& pixels);
-    static constexpr size_t kMostPrepared = 32;
+    static constexpr size_t kMostPrepared = 48;
     void flushOperation();
     // The title's frames as they are drawn; null: the written title is decoded.
     std::shared_ptr<DVDTitleRoad> road() const { return road_.get(); }
