@@ -1,12 +1,15 @@
 // Work done ahead of need runs below the priority of the threads that will want it, and
-// the thread that starts it keeps its own.
+// the thread that starts it keeps its own; the queue tells an owner when no job is left
+// that could still reach what it holds.
 #include "platform/foundation/AheadJob.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -36,4 +39,29 @@ TEST(AheadQueue, WorkRunsBelowTheCallersPriorityEveryTime)
         EXPECT_EQ(*ran, expected) << "job " << i << " (a pool thread is lowered once, not again)";
     }
     EXPECT_EQ(niceOfThisThread(), mine);
+}
+
+// Idle only once every job, waiting or running, has ended and let go of what it holds.
+TEST(AheadQueue, IdleOnlyWhenNoJobIsLeftHoldingItsValues)
+{
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto held = std::make_shared<int>(7);
+    const std::weak_ptr<int> watch = held;
+    // More jobs than the queue has threads: some wait while the first ones run.
+    for (int i = 0; i < 4; ++i) {
+        fm::dispatch::aheadQueue([release, held] {
+            while (!release->load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    held.reset();
+    EXPECT_FALSE(fm::dispatch::aheadQueueIdle());
+    release->store(true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fm::dispatch::aheadQueueIdle() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(fm::dispatch::aheadQueueIdle());
+    EXPECT_TRUE(watch.expired()) << "a job counted out still holds its values";
 }

@@ -285,4 +285,41 @@ TEST(PlayControl, DestroyedWhileAFrameRendersDeliversNothing)
     EXPECT_TRUE(window.shownCopy().empty());
 }
 
+// A play control closed, or destroyed, while the frame shown with the clock standing
+// still renders: when the render ends, nothing is laid over it, and nothing is drawn
+// ahead for the first frames of play behind it on the work thread (its owner, the window,
+// is gone by then, and in a quitting program so is the application that draws text).
+TEST(PlayControl, EndedWhileAStillFrameRendersLaysNothingOverAndDrawsNothingAhead)
+{
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "closed");
+        auto player = std::make_shared<FakeBlockPlayer>();
+        player->delayMs = 200;
+        FakeMainWindow window;
+        auto overlaid = std::make_shared<std::atomic<int>>(0);
+        auto drawnAhead = std::make_shared<std::atomic<int>>(0);
+        auto play = std::make_unique<PlayControl>(player);
+        play->setPhotoLineViewController(trackOf<FakeBlock>({std::make_shared<FakeBlock>(1, 5.0f)}));
+        play->setDelegate(&window);
+        play->setFrameOverlay([overlaid](const QImage& frame, float, bool) {
+            ++*overlaid;
+            return frame;
+        });
+        play->setOverlayAhead([drawnAhead](float, bool) { ++*drawnAhead; });
+        play->seekPlayTime(1.0f);
+        ASSERT_TRUE(spinUntil([&] { return !player->rendersCopy().empty(); }));
+        if (destroyed) {
+            play.reset();
+        } else {
+            play->close();
+        }
+        ASSERT_TRUE(drainWorkQueue()); // the render
+        ASSERT_TRUE(drainWorkQueue()); // what it queued behind itself
+        EXPECT_EQ(player->rendersCopy().size(), 1u);
+        EXPECT_EQ(overlaid->load(), 0);
+        EXPECT_EQ(drawnAhead->load(), 0);
+        EXPECT_TRUE(window.shownCopy().empty());
+    }
+}
+
 } // namespace

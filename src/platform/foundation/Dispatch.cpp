@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <pthread.h>
@@ -47,6 +48,9 @@ struct AheadPool : QThreadPool {
 };
 Q_GLOBAL_STATIC(AheadPool, aheadPool)
 
+// Jobs handed to the ahead queue and not ended yet.
+std::atomic<int> aheadJobs {0};
+
 // Lowers the calling thread's priority once: a thread of the pool stays low for its
 // life (an unprivileged thread could not raise it again anyway).
 void lowerThisThreadOnce()
@@ -82,10 +86,22 @@ void nameThisThread(const char* name)
 
 void aheadQueue(std::function<void()> fn)
 {
-    aheadPool()->start(HandOff([fn = std::move(fn)] {
+    aheadJobs.fetch_add(1);
+    aheadPool()->start(HandOff([fn = std::move(fn)]() mutable {
+        // Counted out however the job ends, once what it holds is let go (the job is
+        // destroyed before the count).
+        struct Ended {
+            ~Ended() { aheadJobs.fetch_sub(1); }
+        } ended;
+        const std::function<void()> job = std::move(fn);
         lowerThisThreadOnce();
-        fn();
+        job();
     }));
+}
+
+bool aheadQueueIdle()
+{
+    return aheadJobs.load() == 0;
 }
 
 bool isMainThread()

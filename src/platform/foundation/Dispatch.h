@@ -19,6 +19,9 @@ void globalQueue(std::function<void()> fn);
 // first on a busy machine.
 void aheadQueue(std::function<void()> fn);
 constexpr int kAheadNice = 5;
+// True when no job of the ahead queue waits or runs. An owner whose jobs must not
+// outlive it serves its events until this holds before it lets go of what they read.
+bool aheadQueueIdle();
 // Lowers the calling thread below the others by `nice` (its nice value raised by that
 // much, at most to 19); threads it starts afterwards inherit the value.
 void lowerThisThread(int nice);

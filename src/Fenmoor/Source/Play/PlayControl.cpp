@@ -55,8 +55,17 @@ PlayControl::PlayControl(std::shared_ptr<BlockFramePlayer> videoPlayControl, Aud
 
 PlayControl::~PlayControl()
 {
+    close();
+}
+
+void PlayControl::close()
+{
     playTimer_.stop();
     frameRenderer_->detach();
+    // A frame rendering now reads these when it ends, and so does the drawing ahead it
+    // queues behind itself on the work thread: emptied, they reach nothing of the owner.
+    frameOverlay_->set({});
+    overlayAhead_->set({});
 }
 
 std::array<AudioTimeLinePlayControl*, 3> PlayControl::playersInStartOrder() const

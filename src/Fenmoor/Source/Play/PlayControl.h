@@ -94,6 +94,12 @@ public:
     void stop() { }
     // Moves the players and the clock to t (playing on when playing) and asks for its frame.
     void seekPlayTime(float t);
+    // Ends the frames for good: nothing more is rendered, delivered, laid over or drawn
+    // ahead for this control, also not by a frame rendering now (it finishes unseen) or
+    // an operation it has queued behind it. The owner calls it before it lets the work
+    // thread's queue run out and lets go of what the frames read; the destructor calls it
+    // too.
+    void close();
     // The next frame sets its block up afresh (after the project changed, before an export),
     // and nothing the player set up ahead before now is taken.
     void clearPlay();

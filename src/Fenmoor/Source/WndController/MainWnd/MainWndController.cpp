@@ -29,6 +29,7 @@
 #include "Fenmoor/Source/WndController/RecordAudioWndController.h"
 #include "Fenmoor/Template/TextEditViewController.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/SharedState.h"
 
 #include <QApplication>
@@ -59,6 +60,19 @@ void drainWorkQueue()
     while (!done->load()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (!done->load()) {
+            QThread::msleep(1);
+        }
+    }
+}
+
+// Lets the preview's jobs on the ahead queue end (titles and block set-ups drawn ahead of
+// play: they read the tracks and draw text, which needs the application), serving the GUI
+// thread's events meanwhile.
+void drainAheadQueue()
+{
+    while (!fm::dispatch::aheadQueueIdle()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!fm::dispatch::aheadQueueIdle()) {
             QThread::msleep(1);
         }
     }
@@ -111,15 +125,23 @@ MainWndController::MainWndController(Services services, QWidget* parent)
 
 MainWndController::~MainWndController()
 {
-    // The clock and the overlay go before the tracks they read.
+    // The clock and the overlay go before the tracks they read: closed, the preview's
+    // frames still queued or rendering lay nothing over and draw nothing ahead, and a
+    // title job running ahead stops after its title.
     if (playControl_) {
         playControl_->pause();
         playControl_->setDelegate(nullptr);
+        playControl_->close();
+    }
+    if (textPlayControl_) {
+        textPlayControl_->clearPlay();
     }
     // An export goes first (a running one is cancelled), then the work thread's queued
-    // frames run out before the tracks they read are destroyed.
+    // frames and the jobs drawn ahead run out before the tracks they read are destroyed
+    // (and, at a quit, before the application that draws text goes).
     delete findChild<MainWndExport*>();
     drainWorkQueue();
+    drainAheadQueue();
     // The ruler's own end passes no more events here.
     if (ports_.ruler && ports_.ruler->view()) {
         ports_.ruler->view()->removeEventFilter(this);
