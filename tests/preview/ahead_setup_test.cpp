@@ -312,6 +312,58 @@ TEST(AheadSetUp, TitlesDrawnAheadAreTakenByTheFramesNearestThemOnceAndDroppedByA
         << "a title drawn at another size was taken";
 }
 
+// The title clip of titleTrack() whose start is read once per title drawn: the edit
+// given lands while the titles drawn after a frame are drawn, after the first of them.
+class EditedWhileDrawn : public ITextItemView {
+public:
+    EditedWhileDrawn(fm::ArchivablePtr item, std::function<void()> edit)
+        : item_(std::move(item))
+        , edit_(std::move(edit))
+    { }
+    fm::ArchivablePtr textLineItem() const override { return item_; }
+    float startTime_() const override
+    {
+        if (++reads_ == 2) {
+            edit_();
+        }
+        return 0.0f;
+    }
+    float endTime_() const override { return 12.0f; }
+
+private:
+    fm::ArchivablePtr item_;
+    std::function<void()> edit_;
+    mutable std::atomic<int> reads_ {0};
+};
+
+// An edit that lands while the titles after a frame are drawn (the work thread draws them
+// while the GUI thread edits the title): none of them is held, as the first shows the
+// title before the edit, and the first ticks draw their own.
+TEST(AheadSetUp, AnEditWhileTheTitlesAfterAFrameAreDrawnDropsThem)
+{
+    RealProject project(kOutput);
+    auto title = TextLineItem::itemWithText(QStringLiteral("Fenmoor"));
+    title->updateTheInfoDic(
+        project.catalogue->informationOfQuartzType(4, "Fade.qtz").value_or(QVariantMap()));
+    title->setRenderDuration(12.0);
+    TextPlayControl text;
+    auto track = std::make_shared<TextTrackItems>();
+    track->publish({{std::make_shared<EditedWhileDrawn>(title,
+                         [&] {
+                             title->oTextItem()->setStrContent(QStringLiteral("Harbour"));
+                             text.clearPlay();
+                         }),
+        0.0f, 12.0f}});
+    text.setTextTimeLineViewController(track);
+    TextPlayControl reference;
+    reference.setTextTimeLineViewController(titleTrack(project));
+
+    text.drawFramesAfter(0.1f);
+    EXPECT_EQ(text.titlesDrawnAhead(), 0);
+    EXPECT_NE(over(text.previewImageForTextAtTime(0.1f)), over(reference.getImageForTextAtTime(0.1f)))
+        << "the first tick shows the title before the edit";
+}
+
 // While playing, the titles of the next ticks are drawn on the ahead queue and joined to
 // those held; an edit meanwhile keeps them out.
 TEST(AheadSetUp, WhilePlayingTheNextTicksTitlesAreDrawnBesideTheWorkThread)

@@ -114,11 +114,17 @@ TextPlayControl::DrawnTitle TextPlayControl::drawTitle(float at)
 
 void TextPlayControl::drawFramesAfter(float t)
 {
+    const uint64_t generation = drawnGeneration_.load();
     DrawnAhead drawn {fm::SharedState::instance().renderSize(), {}};
     for (int k = 0; k < kFramesDrawnAhead; ++k) {
         drawn.titles.push_back(drawTitle(t + static_cast<float>(k) * kTick));
     }
-    drawnAhead_.set(std::move(drawn));
+    drawnAhead_.update([&](DrawnAhead& now) {
+        // An edit while they were drawn drops them: they may show the title before it.
+        if (generation == drawnGeneration_.load()) {
+            now = std::move(drawn);
+        }
+    });
 }
 
 void TextPlayControl::drawNextFramesAhead(const std::shared_ptr<TextPlayControl>& text, float t)

@@ -54,7 +54,7 @@ public:
     }
     // Titles of the preview frames from t on, 1/30 s apart (the clock's tick), the first
     // kFramesDrawnAhead of them, drawn here and kept for previewImageForTextAtTime() in
-    // place of any held.
+    // place of any held; an edit (clearPlay()) while they are drawn drops them.
     void drawFramesAfter(float t);
     // While playing: the titles of the frames from t on not held yet, the first
     // kFramesDrawnWhilePlaying, drawn on the ahead queue (one job at a time; none is
