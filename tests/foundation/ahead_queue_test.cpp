@@ -41,27 +41,38 @@ TEST(AheadQueue, WorkRunsBelowTheCallersPriorityEveryTime)
     EXPECT_EQ(niceOfThisThread(), mine);
 }
 
-// Idle only once every job, waiting or running, has ended and let go of what it holds.
+// Idle only once every job, waiting or running, has ended and let go of what it holds;
+// for the ahead queue and the global queue alike.
 TEST(AheadQueue, IdleOnlyWhenNoJobIsLeftHoldingItsValues)
 {
-    auto release = std::make_shared<std::atomic<bool>>(false);
-    auto held = std::make_shared<int>(7);
-    const std::weak_ptr<int> watch = held;
-    // More jobs than the queue has threads: some wait while the first ones run.
-    for (int i = 0; i < 4; ++i) {
-        fm::dispatch::aheadQueue([release, held] {
-            while (!release->load()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
+    using Queue = void (*)(std::function<void()>);
+    struct Case {
+        const char* name;
+        Queue queue;
+        bool (*idle)();
+    };
+    for (const Case& c : {Case {"ahead", fm::dispatch::aheadQueue, fm::dispatch::aheadQueueIdle},
+             Case {"global", fm::dispatch::globalQueue, fm::dispatch::globalQueueIdle}}) {
+        SCOPED_TRACE(c.name);
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        auto held = std::make_shared<int>(7);
+        const std::weak_ptr<int> watch = held;
+        // More jobs than the ahead queue has threads: some wait while the first ones run.
+        for (int i = 0; i < 4; ++i) {
+            c.queue([release, held] {
+                while (!release->load()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+        }
+        held.reset();
+        EXPECT_FALSE(c.idle());
+        release->store(true);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!c.idle() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(c.idle());
+        EXPECT_TRUE(watch.expired()) << "a job counted out still holds its values";
     }
-    held.reset();
-    EXPECT_FALSE(fm::dispatch::aheadQueueIdle());
-    release->store(true);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!fm::dispatch::aheadQueueIdle() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(fm::dispatch::aheadQueueIdle());
-    EXPECT_TRUE(watch.expired()) << "a job counted out still holds its values";
 }

@@ -32,11 +32,36 @@ namespace {
 // pieces it runs on its global pool and waits for. Jobs that convert images while they
 // hold every thread of that same pool would wait for pieces no thread is left to run.
 Q_GLOBAL_STATIC(QThreadPool, sharedPool)
+
+// Jobs handed to the global queue, and to the ahead queue, and not ended yet.
+std::atomic<int> globalJobs {0};
+std::atomic<int> aheadJobs {0};
+
+// The job counted in `jobs` from now until it has ended, however it ends, and let go of
+// what it holds (the job is destroyed before the count).
+auto counted(std::atomic<int>& jobs, std::function<void()> fn)
+{
+    jobs.fetch_add(1);
+    return [&jobs, fn = std::move(fn)](auto&& before) mutable {
+        struct Ended {
+            std::atomic<int>& jobs;
+            ~Ended() { jobs.fetch_sub(1); }
+        } ended {jobs};
+        const std::function<void()> job = std::move(fn);
+        before();
+        job();
+    };
+}
 } // namespace
 
 void globalQueue(std::function<void()> fn)
 {
-    sharedPool()->start(HandOff(std::move(fn)));
+    sharedPool()->start(HandOff([run = counted(globalJobs, std::move(fn))]() mutable { run([] {}); }));
+}
+
+bool globalQueueIdle()
+{
+    return globalJobs.load() == 0;
 }
 
 namespace {
@@ -47,9 +72,6 @@ struct AheadPool : QThreadPool {
     AheadPool() { setMaxThreadCount(kAheadThreads); }
 };
 Q_GLOBAL_STATIC(AheadPool, aheadPool)
-
-// Jobs handed to the ahead queue and not ended yet.
-std::atomic<int> aheadJobs {0};
 
 // Lowers the calling thread's priority once: a thread of the pool stays low for its
 // life (an unprivileged thread could not raise it again anyway).
@@ -86,17 +108,8 @@ void nameThisThread(const char* name)
 
 void aheadQueue(std::function<void()> fn)
 {
-    aheadJobs.fetch_add(1);
-    aheadPool()->start(HandOff([fn = std::move(fn)]() mutable {
-        // Counted out however the job ends, once what it holds is let go (the job is
-        // destroyed before the count).
-        struct Ended {
-            ~Ended() { aheadJobs.fetch_sub(1); }
-        } ended;
-        const std::function<void()> job = std::move(fn);
-        lowerThisThreadOnce();
-        job();
-    }));
+    aheadPool()->start(
+        HandOff([run = counted(aheadJobs, std::move(fn))]() mutable { run([] { lowerThisThreadOnce(); }); }));
 }
 
 bool aheadQueueIdle()

@@ -13,6 +13,8 @@ namespace fm::dispatch {
 void mainQueue(std::function<void()> fn);
 // Runs fn on a thread of the shared pool (as many threads as cores).
 void globalQueue(std::function<void()> fn);
+// True when no job of the global queue waits or runs (see aheadQueueIdle()).
+bool globalQueueIdle();
 // Runs fn on a thread of the pool for work done ahead of need (the preview's next block):
 // at most two threads, each below normal priority (a nice value kAheadNice above the
 // process's), so that the GUI thread and the preview clock's work thread are served

@@ -65,14 +65,16 @@ void drainWorkQueue()
     }
 }
 
-// Lets the preview's jobs on the ahead queue end (titles and block set-ups drawn ahead of
-// play: they read the tracks and draw text, which needs the application), serving the GUI
-// thread's events meanwhile.
-void drainAheadQueue()
+// Lets the jobs on the pools end (the preview's titles and block set-ups drawn ahead of
+// play, an export's block set-ups and photos read ahead, pictures of the panels: they
+// read the tracks and draw, which needs the application), serving the GUI thread's
+// events meanwhile.
+void drainPools()
 {
-    while (!fm::dispatch::aheadQueueIdle()) {
+    const auto idle = [] { return fm::dispatch::aheadQueueIdle() && fm::dispatch::globalQueueIdle(); };
+    while (!idle()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (!fm::dispatch::aheadQueueIdle()) {
+        if (!idle()) {
             QThread::msleep(1);
         }
     }
@@ -137,11 +139,11 @@ MainWndController::~MainWndController()
         textPlayControl_->clearPlay();
     }
     // An export goes first (a running one is cancelled), then the work thread's queued
-    // frames and the jobs drawn ahead run out before the tracks they read are destroyed
-    // (and, at a quit, before the application that draws text goes).
+    // frames and the pools' jobs run out before the tracks they read are destroyed (and,
+    // at a quit, before the application that draws goes).
     delete findChild<MainWndExport*>();
     drainWorkQueue();
-    drainAheadQueue();
+    drainPools();
     // The ruler's own end passes no more events here.
     if (ports_.ruler && ports_.ruler->view()) {
         ports_.ruler->view()->removeEventFilter(this);
