@@ -84,7 +84,10 @@ void FrameDrawStage::submit(Draw draw, Deliver deliver, std::size_t bytes)
     ++s.heldFrames;
     s.mostHeldFrames = std::max(s.mostHeldFrames, s.heldFrames);
     s.waiting.push_back({s.nextNumber++, std::move(draw), std::move(deliver), bytes});
-    const bool another = s.threads < std::min(mostThreads_, s.heldFrames);
+    // A drawing thread keeps its working layers between frames: no more threads than
+    // frames in drawing fit the budget, however many drawn frames wait beside them.
+    const int drawingFit = int(std::max<std::size_t>(1, s.budget / std::max<std::size_t>(1, bytes)));
+    const bool another = s.threads < std::min({mostThreads_, s.heldFrames, drawingFit});
     if (another) {
         ++s.threads;
     }

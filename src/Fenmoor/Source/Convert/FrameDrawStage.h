@@ -8,7 +8,8 @@
 // bytes (VCMovieImage::pictureBytes) until it has been handed on, and submit() waits
 // while the frames held would pass the budget (one frame is always let in). Drawing
 // threads are started as frames are held side by side, up to the cores this process may
-// use, so no more threads draw (and keep their own allocations) than the budget holds.
+// use and to the frames in drawing the budget holds, so no more threads draw (and keep
+// their own allocations) than the budget holds.
 //
 // Threads: submit() and waitUntilIdle() from one thread at a time (the serial work
 // thread); draws and deliveries on the stage's own threads, one delivery at a time, in
