@@ -25,6 +25,34 @@ namespace {
 
 constexpr int kRate = 44100;
 
+// When the first bright frame of the movie shows; -1 without one or when it cannot be read.
+double firstFlashTime(const QString& path)
+{
+    double flashTime = -1;
+    const bool read = decodeFrames(path, AVMEDIA_TYPE_VIDEO, [&](const AVFrame* frame, double t) {
+        if (flashTime < 0 && meanLuma(frame) > 128) {
+            flashTime = t;
+        }
+    });
+    return read ? flashTime : -1;
+}
+
+// When the first loud sample of the movie's left channel sounds; -1 without one or when it
+// cannot be read.
+double firstClickTime(const QString& path)
+{
+    double clickTime = -1;
+    const bool read = decodeFrames(path, AVMEDIA_TYPE_AUDIO, [&](const AVFrame* frame, double t) {
+        const auto* left = reinterpret_cast<const float*>(frame->extended_data[0]);
+        for (int i = 0; clickTime < 0 && i < frame->nb_samples; ++i) {
+            if (std::fabs(left[i]) > 0.3f) {
+                clickTime = t + double(i) / frame->sample_rate;
+            }
+        }
+    });
+    return read ? clickTime : -1;
+}
+
 } // namespace
 
 TEST(MovieOutput, MovWithH264AndAacHoldsEveryFrameAndSample)
@@ -89,21 +117,10 @@ TEST(MovieOutput, FlashAndClickWrittenTogetherDecodeTogether)
     }
     ASSERT_TRUE(out->stopOutput()) << out->lastError().toStdString();
 
-    double flashTime = -1;
-    ASSERT_TRUE(decodeFrames(path, AVMEDIA_TYPE_VIDEO, [&](const AVFrame* frame, double t) {
-        if (flashTime < 0 && meanLuma(frame) > 128) {
-            flashTime = t;
-        }
-    }));
-    double clickTime = -1;
-    ASSERT_TRUE(decodeFrames(path, AVMEDIA_TYPE_AUDIO, [&](const AVFrame* frame, double t) {
-        const auto* left = reinterpret_cast<const float*>(frame->extended_data[0]);
-        for (int i = 0; clickTime < 0 && i < frame->nb_samples; ++i) {
-            if (std::fabs(left[i]) > 0.3f) {
-                clickTime = t + double(i) / frame->sample_rate;
-            }
-        }
-    }));
+    const double flashTime = firstFlashTime(path);
+    const double clickTime = firstClickTime(path);
+    ASSERT_GE(flashTime, 0);
+    ASSERT_GE(clickTime, 0);
     const double written = double(flashFrame) / 30;
     EXPECT_NEAR(flashTime, written, 0.001);
     EXPECT_NEAR(clickTime, flashTime, 1.0 / 30);
@@ -153,21 +170,10 @@ TEST(MovieOutput, SoundWrittenOnAnotherThreadKeepsEverySampleAndItsPlace)
     EXPECT_EQ(probe.first(AVMEDIA_TYPE_VIDEO)->packets(), frames);
     const DecodedAudio decoded = decodeAudio(path);
     EXPECT_EQ(decoded.samplesBefore(probe.first(AVMEDIA_TYPE_AUDIO)->duration), frames * perFrame);
-    double flashTime = -1;
-    ASSERT_TRUE(decodeFrames(path, AVMEDIA_TYPE_VIDEO, [&](const AVFrame* frame, double t) {
-        if (flashTime < 0 && meanLuma(frame) > 128) {
-            flashTime = t;
-        }
-    }));
-    double clickTime = -1;
-    ASSERT_TRUE(decodeFrames(path, AVMEDIA_TYPE_AUDIO, [&](const AVFrame* frame, double t) {
-        const auto* left = reinterpret_cast<const float*>(frame->extended_data[0]);
-        for (int i = 0; clickTime < 0 && i < frame->nb_samples; ++i) {
-            if (std::fabs(left[i]) > 0.3f) {
-                clickTime = t + double(i) / frame->sample_rate;
-            }
-        }
-    }));
+    const double flashTime = firstFlashTime(path);
+    const double clickTime = firstClickTime(path);
+    ASSERT_GE(flashTime, 0);
+    ASSERT_GE(clickTime, 0);
     EXPECT_NEAR(flashTime, double(flashFrame) / 30, 0.001);
     EXPECT_NEAR(clickTime, flashTime, 0.005);
 }

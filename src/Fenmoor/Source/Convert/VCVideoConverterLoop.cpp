@@ -77,14 +77,13 @@ void VCVideoConverter::convertSource(LMFFMovieFileOutput* output, VCMovieSource&
     // The sound is written on a thread of its own, up to a little past the pictures
     // written; the pictures are requested up to kVideoLead past the sound.
     std::unique_ptr<VCSoundWriter> sound;
-    const VCSoundWriter::Span span {samplesOf(trimDuration, sr), samplesOf(source.fadeIn(), sr),
-        samplesOf(source.fadeOut(), sr),
-        audio ? std::max(1, lm_get_channel_layout_nb_channels(output->audioInputFormat().channel_layout))
-              : 2};
     const auto soundRoom = [&] {
         return video ? samplesOf(writtenPts * 1000000 / fps + kSoundLead, sr) : VCSoundWriter::kUnlimited;
     };
     if (audio) {
+        const VCSoundWriter::Span span {samplesOf(trimDuration, sr), samplesOf(source.fadeIn(), sr),
+            samplesOf(source.fadeOut(), sr),
+            std::max(1, lm_get_channel_layout_nb_channels(output->audioInputFormat().channel_layout))};
         sound = std::make_unique<VCSoundWriter>(
             *output, m, span, [this] { return stopRequested(); },
             [this](int64_t frames) {
@@ -148,11 +147,9 @@ void VCVideoConverter::convertSource(LMFFMovieFileOutput* output, VCMovieSource&
             }
             break;
         }
-        const bool soundDone = !sound || sound->finished();
-        if (!soundDone
-            && vt > fftime(double(sound->written()) / double(std::max<int64_t>(1, span.total))
-                        * double(trimDuration))
-                    + kVideoLead) {
+        const bool soundBehind
+            = sound && !sound->finished() && sound->written() < samplesOf(vt - kVideoLead, sr);
+        if (soundBehind) {
             if (!wrote) {
                 waitForHandOver(seen, kDrainSleep);
             }
