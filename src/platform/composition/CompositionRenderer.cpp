@@ -3,6 +3,7 @@
 #include "platform/composition/LayerPainter.h"
 #include "platform/composition/RenderState.h"
 #include "platform/composition/SlotTimeline.h"
+#include "platform/image/LayerPool.h"
 
 #include <QDebug>
 
@@ -189,8 +190,10 @@ bool CompositionRenderer::renderInto(QImage& out, const QSize& size)
     if (size.isEmpty()) {
         return false;
     }
-    if (out.size() != size || out.format() != QImage::Format_ARGB32_Premultiplied) {
-        out = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    // A frame still held by a snapshot gets a buffer of its own: drawing over the shared one
+    // would copy it first, only for every pixel to be painted again.
+    if (out.size() != size || out.format() != QImage::Format_ARGB32_Premultiplied || !out.isDetached()) {
+        out = fm::detail::LayerPool::shared().scratchLayer(size);
         if (out.isNull()) {
             qWarning().noquote() << composition_->sourceName() << ": no memory for a frame of" << size.width()
                                  << "x" << size.height();
