@@ -46,6 +46,7 @@
 #include "Fenmoor/Timeline/Common/PhotoLineItemText.h"
 #include "Fenmoor/Timeline/Common/ShellServices.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
+#include "platform/foundation/LargeBlocks.h"
 #include "platform/foundation/SharedState.h"
 
 #include <QApplication>
@@ -150,6 +151,7 @@ void reportQuestions(const fmtest::FakeAsker& asker)
 // The launch as the real program makes it, with the user's own folders.
 int launch(int argc, char** argv)
 {
+    fm::returnLargeBlocksWhenFreed();
     QApplication app(argc, argv);
     setUpApplication(app);
     fmtest::FakeAsker asker;
@@ -391,6 +393,7 @@ void preview(fmtest::ShowWindow& show)
 
 int showPart(int argc, char** argv)
 {
+    fm::returnLargeBlocksWhenFreed();
     QApplication app(argc, argv);
     setUpApplication(app);
     const QString home = QDir::homePath();

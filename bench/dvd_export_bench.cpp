@@ -20,6 +20,7 @@
 
 #include "BenchShow.h"
 #include "BenchSupport.h"
+#include "platform/foundation/LargeBlocks.h"
 
 #include "Fenmoor/Source/Convert/dvd/BurnDVDWorkflow.h"
 #include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
@@ -108,6 +109,7 @@ std::pair<int, int> readDisc(const QString& folder)
 
 int main(int argc, char** argv)
 {
+    fm::returnLargeBlocksWhenFreed();
     preferOffscreen();
     QGuiApplication app(argc, argv);
     ShowArguments args("folder for the DVD", discOptions(), kUsage);

@@ -27,6 +27,7 @@
 //   taskset -c 0,1 export_bench --photos photos --music music.m4a --out show.mov --seed 7 ...
 #include "BenchShow.h"
 #include "BenchSupport.h"
+#include "platform/foundation/LargeBlocks.h"
 #include "measure/DetailedPhoto.h"
 
 #include <QDir>
@@ -79,6 +80,7 @@ bool makePhotos(const QString& folder, int count)
 
 int main(int argc, char** argv)
 {
+    fm::returnLargeBlocksWhenFreed();
     preferOffscreen();
     QGuiApplication app(argc, argv);
     ShowArguments args("movie to write", frameOptions(), kUsage);

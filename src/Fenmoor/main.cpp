@@ -6,6 +6,7 @@
 #include "Fenmoor/Source/View/Services/QtDesktopServices.h"
 #include "Fenmoor/Source/View/Services/QtFileChooser.h"
 #include "Fenmoor/Source/WndController/AppDelegate.h"
+#include "platform/foundation/LargeBlocks.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 
 int main(int argc, char** argv)
 {
+    fm::returnLargeBlocksWhenFreed();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Fenmoor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Fenmoor"));

@@ -144,9 +144,9 @@ TEST(AheadSetUp, EveryKindOfBlockIsSetUpAheadAndTheChangeDrawsWhatAFreshSetUpDra
     }
 }
 
-// An export of small frames (a disc's title) sets each next block up ahead too, so its
-// work thread sets up only the first; a large one reads only the next photo ahead, and
-// sets every block up itself. Either way each frame is the one a fresh set-up draws.
+// An export of frames up to 1920x1080 sets each next block up ahead too, so its work
+// thread sets up only the first; a larger one reads only the next photo ahead, and sets
+// every block up itself. Either way each frame is the one a fresh set-up draws.
 TEST(AheadSetUp, AnExportOfSmallFramesSetsTheNextBlocksUpAhead)
 {
     fm::SharedState& shared = fm::SharedState::instance();
@@ -162,9 +162,9 @@ TEST(AheadSetUp, AnExportOfSmallFramesSetsTheNextBlocksUpAhead)
         int setUpsAhead = 0;
     };
     std::vector<Run> runs;
-    for (const QSizeF size : {QSizeF(320, 180), QSizeF(1920, 1080)}) {
+    for (const QSizeF size : {QSizeF(320, 180), QSizeF(2048, 1152)}) {
         SCOPED_TRACE(size.width());
-        const bool small = size.width() <= 1280;
+        const bool small = VideoPlayControl::setsUpAheadInExport(size);
         Show played(Kind::Card);
         shared.g_isConverting = true;
         shared.g_exportRenderSize.set(size);

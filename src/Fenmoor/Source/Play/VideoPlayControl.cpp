@@ -287,9 +287,9 @@ bool VideoPlayControl::setsUpAheadInExport(const QSizeF& size)
 void VideoPlayControl::prepareNextBlock(const std::shared_ptr<IPhotoTemplateView>& next)
 {
     if (renderType_ == 1 && !setsUpAheadInExport(displaySize_)) {
-        // A large export: its frame loop paces the set-ups, and a second block's levels
-        // at its size would not fit its memory; the photo's decoding is what holds a
-        // block change up there.
+        // An export larger than 1920x1080: its frame loop paces the set-ups, and a second
+        // block's levels at its size would not fit its memory; the photo's decoding is
+        // what holds a block change up there.
         const auto clip = next && next->isSinglePhotoTemplate_()
             ? std::dynamic_pointer_cast<PhotoLineItem>(next->playData_())
             : nullptr;

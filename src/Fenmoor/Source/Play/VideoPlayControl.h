@@ -25,11 +25,10 @@
 // of the show); a slideshow block reached past its first slot (a seek into it) is set
 // up afresh. Anything else is dropped unseen and the block set up as before. At most one
 // block is held ahead; a clip whose media is missing is not set up (the background
-// shows). An export of frames up to 1280x720 (a disc's title, the default movie) sets
-// the next block up ahead the same way, so that the work thread describing its frames
-// does not stop at each block change while the encoder waits; a larger export reads only
-// the next photo ahead (prepareNextBlock): a second block's levels at its size would
-// not fit its memory.
+// shows). An export of frames up to 1920x1080 sets the next block up ahead the same way,
+// so that the work thread describing its frames does not stop at each block change while
+// the encoder waits; a larger export reads only the next photo ahead (prepareNextBlock):
+// a second block's levels at its size would not fit its memory.
 //
 // Render type 1 (source pictures at 1.2 times the output size) while an export runs,
 // else 0 (preview pictures). Slideshow photos keep their standard ratio unless auto-crop
@@ -65,7 +64,7 @@ public:
     // Frames of a block before the clip after it is set up ahead.
     static constexpr int kFramesBeforeSetUpAhead = 8;
     // The largest export frame (in pixels) whose next block is set up ahead.
-    static constexpr double kMostPixelsSetUpAheadInExport = 1280.0 * 720.0;
+    static constexpr double kMostPixelsSetUpAheadInExport = 1920.0 * 1080.0;
     static bool setsUpAheadInExport(const QSizeF& size);
 
     // `renderController` makes the renderers (g_renderController when null).
