@@ -27,8 +27,8 @@
 //   taskset -c 0,1 export_bench --photos photos --music music.m4a --out show.mov --seed 7 ...
 #include "BenchShow.h"
 #include "BenchSupport.h"
-#include "platform/foundation/LargeBlocks.h"
 #include "measure/DetailedPhoto.h"
+#include "platform/foundation/LargeBlocks.h"
 
 #include <QDir>
 #include <QFileInfo>
