@@ -339,3 +339,59 @@ TEST(LMFFImageColorspaceConverter, ConvertImageDrawsOverTheWholeSurface)
     ASSERT_TRUE(converter.convertImage(blue));
     EXPECT_EQ(rgbaAt(converter.outputFrame(), 63, 63), QColor(Qt::blue));
 }
+
+// The converted picture is written into the frame handed in when it fits (a pooled
+// buffer) and comes out the same as in a frame of its own; a frame of another size, or
+// one still held elsewhere, is left alone.
+TEST(LMFFImageColorspaceConverter, ConvertedContextWritesIntoAFittingFrameOnly)
+{
+    QImage picture(64, 36, QImage::Format_RGBX8888);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixelColor(x, y, QColor(4 * x, 7 * y, (x * y) % 256));
+        }
+    }
+    const LMFFVideoFormat format = videoFormat(AV_PIX_FMT_YUV420P, 64, 36);
+    const LMVideoColour colour = LMFFImageColorspaceConverter().outputColour();
+    const ff::Frame fresh = LMFFImageColorspaceConverter::convertedContext(picture, format, colour);
+    ASSERT_TRUE(fresh);
+    const auto samePlanes = [](const AVFrame* a, const AVFrame* b) {
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane == 0 ? a->height : (a->height + 1) / 2;
+            const int bytes = plane == 0 ? a->width : (a->width + 1) / 2;
+            for (int y = 0; y < rows; ++y) {
+                if (!std::equal(a->data[plane] + y * a->linesize[plane],
+                        a->data[plane] + y * a->linesize[plane] + bytes,
+                        b->data[plane] + y * b->linesize[plane])) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+
+    ff::Frame fitting = newFrame(AV_PIX_FMT_YUV420P, 64, 36);
+    const uint8_t* buffer = fitting->data[0];
+    const ff::Frame into
+        = LMFFImageColorspaceConverter::convertedContext(picture, format, colour, std::move(fitting));
+    ASSERT_TRUE(into);
+    EXPECT_EQ(into->data[0], buffer);
+    EXPECT_TRUE(samePlanes(fresh.get(), into.get()));
+
+    ff::Frame held = newFrame(AV_PIX_FMT_YUV420P, 64, 36);
+    ff::Frame holder = ff::allocFrame();
+    ASSERT_EQ(av_frame_ref(holder.get(), held.get()), 0);
+    std::fill_n(held->data[0], held->linesize[0] * 36, uint8_t(7));
+    std::vector<ff::Frame> unfitting;
+    unfitting.push_back(newFrame(AV_PIX_FMT_YUV420P, 32, 36));
+    unfitting.push_back(std::move(held));
+    for (ff::Frame& other : unfitting) {
+        const uint8_t* otherBuffer = other->data[0];
+        const ff::Frame made
+            = LMFFImageColorspaceConverter::convertedContext(picture, format, colour, std::move(other));
+        ASSERT_TRUE(made);
+        EXPECT_NE(made->data[0], otherBuffer);
+        EXPECT_TRUE(samePlanes(fresh.get(), made.get()));
+    }
+    EXPECT_EQ(holder->data[0][0], 7) << "a frame still held elsewhere was written";
+}

@@ -151,11 +151,15 @@ bool LMFFImageColorspaceConverter::convertContext(const QImage& context)
 }
 
 ff::Frame LMFFImageColorspaceConverter::convertedContext(
-    const QImage& context, const LMFFVideoFormat& format, const LMVideoColour& colour)
+    const QImage& context, const LMFFVideoFormat& format, const LMVideoColour& colour, ff::Frame into)
 {
     LMFFImageColorspaceConverter converter;
     converter.setOutputFormat(format);
     converter.setOutputColour(colour);
+    if (into && into->data[0] && into->width == format.width && into->height == format.height
+        && into->format == format.pix_fmt && av_frame_is_writable(into.get())) {
+        converter.outputFrame_ = std::move(into);
+    }
     if (!converter.convertContext(context)) {
         return {};
     }

@@ -55,10 +55,11 @@ public:
     // when the image is smaller than the output or of another depth.
     bool convertContext(const QImage& context);
     // What a converter of that output format and colour makes of the image with
-    // convertContext (what a movie writer's encoder gets of it), in a frame of its own;
-    // null when it cannot be made. Any thread.
-    static ff::Frame convertedContext(
-        const QImage& context, const LMFFVideoFormat& format, const LMVideoColour& colour);
+    // convertContext (what a movie writer's encoder gets of it), in a frame of its own:
+    // `into` when it is a writable frame of the output's size and format (a pooled one),
+    // else a new one; null when it cannot be made. Any thread.
+    static ff::Frame convertedContext(const QImage& context, const LMFFVideoFormat& format,
+        const LMVideoColour& colour, ff::Frame into = nullptr);
 
     // Draws the image over the whole drawing surface (earlier contents stay under
     // transparent parts), then converts the surface.

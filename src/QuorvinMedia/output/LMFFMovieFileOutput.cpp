@@ -383,7 +383,8 @@ std::optional<LMFFMovieFileOutput::EncoderPicture> LMFFMovieFileOutput::encoderP
     if (!started_.load() || !videoCodec_ || copy_video_stream_.load()) {
         return std::nullopt;
     }
-    return EncoderPicture {videoConverter_->outputFormat(), videoConverter_->outputColour()};
+    return EncoderPicture {
+        videoConverter_->outputFormat(), videoConverter_->outputColour(), std::make_shared<LMFramePool>()};
 }
 
 AVRational LMFFMovieFileOutput::movieFrameDuration() const

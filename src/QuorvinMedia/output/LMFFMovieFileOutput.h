@@ -33,6 +33,7 @@
 #include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/core/lm_format.h"
 #include "QuorvinMedia/core/lm_time.h"
+#include "QuorvinMedia/effects/LMFramePool.h"
 #include "QuorvinMedia/image/LMDataImage.h"
 #include "QuorvinMedia/image/LMFFImageColorspaceConverter.h"
 #include "platform/foundation/Guarded.h"
@@ -122,6 +123,9 @@ public:
     struct EncoderPicture {
         LMFFVideoFormat format;
         LMVideoColour colour;
+        // Frames of that format to convert into, their buffers reused once the encoder
+        // has let them go (a new picture per frame would map and fault in megabytes).
+        std::shared_ptr<LMFramePool> frames;
     };
     std::optional<EncoderPicture> encoderPicture() const;
 

@@ -1,6 +1,7 @@
 #pragma once
-// LayerPool: the buffers behind the effect layer's private layers (kernel inputs, masks),
-// kept from one render to the next.
+// LayerPool: the buffers behind the effect layer's private layers (kernel inputs, masks)
+// and behind the frames renderers draw afresh each frame (a composition's, a pan-and-zoom's
+// placed picture), kept from one render to the next.
 //
 // A full-size layer is several megabytes. Allocated afresh for every frame it is mapped,
 // faulted in page by page and returned to the system again, which costs more than the

@@ -213,8 +213,12 @@ void VCVideoConverter::frameAction(const VCMovieImage::Ptr& image, fftime t, int
     // on, so that the loop's thread only encodes; the pooled frame then holds the
     // converted picture alone, a third of its drawn size.
     if (const auto picture = encoderPicture_.get()) {
+        const LMFFVideoFormat& format = picture->format;
+        ff::Frame into = picture->frames
+            ? picture->frames->frame(format.width, format.height, AVPixelFormat(format.pix_fmt))
+            : nullptr;
         if (ff::Frame converted = LMFFImageColorspaceConverter::convertedContext(
-                bitmap->getCGImageRef(), picture->format, picture->colour)) {
+                bitmap->getCGImageRef(), format, picture->colour, std::move(into))) {
             bitmap->setEncoderFrame(std::move(converted));
         }
     }

@@ -1,6 +1,7 @@
 #include "Fenmoor/Timeline/Common/MotionSourceLevels.h"
 
 #include "Fenmoor/Timeline/Common/LevelResampler.h"
+#include "platform/image/LayerPool.h"
 
 #include <QtGlobal>
 
@@ -152,7 +153,9 @@ fm::EffectImage MotionSourceLevels::placed(
         weight = 0;
     }
     if (frame_.size() != output || !frame_.isDetached()) {
-        frame_ = QImage(output, QImage::Format_ARGB32_Premultiplied);
+        // Every pixel is written below; the buffer comes back to the pool when the last
+        // frame made in it is let go.
+        frame_ = fm::detail::LayerPool::shared().scratchLayer(output);
         if (frame_.isNull()) {
             return {};
         }
