@@ -12,7 +12,7 @@ void returnLargeBlocksWhenFreed()
 {
 #if defined(__GLIBC__)
     // A fixed threshold also stops the library from raising it.
-    constexpr int kMappedFrom = 1 << 20;
+    constexpr int kMappedFrom = 4 << 20;
     mallopt(M_MMAP_THRESHOLD, kMappedFrom);
 #endif
 }

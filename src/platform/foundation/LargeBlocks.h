@@ -7,9 +7,11 @@
 // levels (several megabytes each, made and freed on many threads) then stay in the
 // process long after their last use, scattered over heaps none of which can shrink: an
 // export at 1920x1080 grew by 150 MB over its first minute without holding more. Blocks
-// of a megabyte and up are mapped each on its own instead, and unmapped when freed; the
-// buffers reused from frame to frame are kept by their pools (fm::detail::LayerPool), so
-// the mapping is not paid per frame.
+// of 4 MB and up (a 1920x1080 frame, a pan-and-zoom's levels, a decoded photo) are
+// mapped each on its own instead, and unmapped when freed; the buffers reused from frame
+// to frame are kept by their pools (fm::detail::LayerPool, LMFramePool), so the mapping
+// is not paid per frame. Smaller frames (a disc's, 1280x720) stay in the heaps, where
+// they are reused without being faulted in again.
 //
 // Call once at the start of main(), before other threads start.
 
