@@ -26,20 +26,35 @@ fm::EffectImage paintedPart(const fm::EffectImage& picture)
     }
     const QImage raster
         = picture.render(extent, extent.size().toSize()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    int top = raster.height();
+    const int width = raster.width();
+    const int height = raster.height();
+    int top = height;
     int bottom = -1;
-    int left = raster.width();
+    int left = width;
     int right = -1;
-    for (int y = 0; y < raster.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(raster.constScanLine(y));
-        for (int x = 0; x < raster.width(); ++x) {
-            if (qAlpha(row[x]) != 0) {
-                top = std::min(top, y);
-                bottom = y;
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
+        // Most rows of a title are clear: one pass over the row, which the compiler
+        // vectorises, tells whether any pixel in it is painted.
+        QRgb any = 0;
+        for (int x = 0; x < width; ++x) {
+            any |= row[x];
         }
+        if (qAlpha(any) == 0) {
+            continue;
+        }
+        top = std::min(top, y);
+        bottom = y;
+        int first = 0;
+        while (qAlpha(row[first]) == 0) {
+            ++first;
+        }
+        int last = width - 1;
+        while (qAlpha(row[last]) == 0) {
+            --last;
+        }
+        left = std::min(left, first);
+        right = std::max(right, last);
     }
     if (bottom < 0) {
         return {};
