@@ -23,6 +23,7 @@ namespace {
 
 struct Tap {
     int index; // first source pixel, in a row padded with one transparent pixel each side
+               // (for the columns read in place, the level's own column)
     quint32 weight; // of the second pixel, 0..256
 };
 
@@ -181,20 +182,27 @@ public:
         , columns_(tapsAlong(frameWidth, at.scaleX, at.dx, level.width()))
         , upRows_(tapsAlong(frameHeight, at.scaleY, at.dy, level.height()))
     {
-        // The level columns the frame's columns read: a zoomed-in frame shows only part of
-        // its level's width, and only that part of each row need be fetched.
-        int first = level.width();
-        int last = -1;
-        for (const Tap& t : columns_) {
-            // Padded index k is level column k - 1; taps read k and k + 1.
-            first = std::min(first, std::max(0, t.index - 1));
-            last = std::max(last, std::min(level.width() - 1, t.index));
+        // The frame columns whose two taps both lie in the level: one run, as the taps move
+        // steadily along the row. They read the level's row where it lies; the columns
+        // beside the run (where a picture that does not fill the frame ends) read it pixel
+        // by pixel, transparent outside.
+        const int width = level.width();
+        const auto inside = [&](const Tap& t) { return t.index >= 1 && t.index + 1 <= width; };
+        const auto begin = std::find_if(columns_.begin(), columns_.end(), inside);
+        const auto end = std::find_if_not(begin, columns_.end(), inside);
+        if (std::find_if(end, columns_.end(), inside) == columns_.end()) {
+            runBegin_ = static_cast<std::size_t>(begin - columns_.begin());
+            runEnd_ = static_cast<std::size_t>(end - columns_.begin());
         }
-        usedColumns_ = {first, std::max(0, last - first + 1)};
+        // Padded index k is level column k - 1: the run's taps as level columns.
+        run_.reserve(runEnd_ - runBegin_);
+        for (std::size_t i = runBegin_; i < runEnd_; ++i) {
+            run_.push_back({columns_[i].index - 1, columns_[i].weight});
+        }
 #if defined(__SSE2__)
-        // Each column's pair of weights, four channels each: (256 - w) x 4, w x 4.
-        weights_.reserve(columns_.size());
-        for (const Tap& t : columns_) {
+        // Each run column's pair of weights, four channels each: (256 - w) x 4, w x 4.
+        weights_.reserve(run_.size());
+        for (const Tap& t : run_) {
             const auto w = static_cast<int16_t>(t.weight);
             const auto v = static_cast<int16_t>(256 - t.weight);
             weights_.push_back({v, v, v, v, w, w, w, w});
@@ -210,27 +218,39 @@ public:
     {
         return static_cast<int>(columns_.size());
     }
-    // The first level column any frame column reads, and how many from there on.
-    std::pair<int, int> usedColumns() const
-    {
-        return usedColumns_;
-    }
     // The tap of frame row j (from the top) along the level's y-up rows.
     Tap upRow(int j) const
     {
         return upRows_[upRows_.size() - 1 - static_cast<std::size_t>(j)];
     }
 
-    // One level row, padded with a transparent pixel each side, interpolated across at
-    // every frame column.
-    void interpolate(const quint32* padded, quint32* out) const
+    // One level row (`row`, the level's width of pixels) interpolated across at every
+    // frame column.
+    void interpolate(const quint32* row, quint32* out) const
     {
-        const quint32* p = padded;
-        const std::size_t count = columns_.size();
+        const int width = level_.width();
+        // Padded index k: level column k - 1, transparent outside the level.
+        const auto pixel = [&](int k) { return k >= 1 && k <= width ? row[k - 1] : 0u; };
+        const auto beside = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                const Tap t = columns_[i];
+                out[i] = lerp(pixel(t.index), pixel(t.index + 1), t.weight);
+            }
+        };
+        beside(0, runBegin_);
+        interpolateRun(row, out + runBegin_);
+        beside(runEnd_, columns_.size());
+    }
+
+private:
+    // The run's columns, each from its two neighbours in the level's row.
+    void interpolateRun(const quint32* p, quint32* out) const
+    {
+        const std::size_t count = run_.size();
         std::size_t i = 0;
 #if defined(FM_LEVEL_AVX2)
         if (hasAvx2()) {
-            i = interpolateAvx2(p, columns_.data(), weights_.data(), count, out);
+            i = interpolateAvx2(p, run_.data(), weights_.data(), count, out);
         }
 #endif
 #if defined(__SSE2__)
@@ -238,7 +258,7 @@ public:
         const __m128i half = _mm_set1_epi16(128);
         // Two columns a step: each column's two neighbours are adjacent, one 64-bit load.
         auto weighted = [&](std::size_t c) {
-            const __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + columns_[c].index));
+            const __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + run_[c].index));
             const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights_[c].data()));
             const __m128i products = _mm_mullo_epi16(_mm_unpacklo_epi8(pair, zero), weights);
             return _mm_add_epi16(products, _mm_srli_si128(products, 8));
@@ -250,16 +270,19 @@ public:
         }
 #endif
         for (; i < count; ++i) {
-            const Tap t = columns_[i];
+            const Tap t = run_[i];
             out[i] = lerp(p[t.index], p[t.index + 1], t.weight);
         }
     }
 
-private:
     const QImage& level_;
     std::vector<Tap> columns_;
     std::vector<Tap> upRows_;
-    std::pair<int, int> usedColumns_;
+    // Frame columns [runBegin_, runEnd_) read both taps inside the level; run_ holds their
+    // taps as level columns (index and index + 1 both in the row).
+    std::size_t runBegin_ = 0;
+    std::size_t runEnd_ = 0;
+    std::vector<Tap> run_;
 #if defined(__SSE2__)
     std::vector<std::array<int16_t, 8>> weights_;
 #endif
@@ -272,7 +295,6 @@ class BandRows {
 public:
     explicit BandRows(const LevelTaps& taps)
         : taps_(taps)
-        , padded_(static_cast<std::size_t>(taps.level().width()) + 3, 0u)
     {
         for (auto& slot : slots_) {
             slot.row = kNone;
@@ -313,11 +335,7 @@ private:
             std::fill(slot.pixels.begin(), slot.pixels.end(), 0u);
             return slot.pixels.data();
         }
-        const auto* source = reinterpret_cast<const quint32*>(level.constScanLine(row));
-        // Only the columns the taps read: the rest of the padded row is never looked at.
-        const auto [first, count] = taps_.usedColumns();
-        std::copy(source + first, source + first + count, padded_.begin() + 1 + first);
-        taps_.interpolate(padded_.data(), slot.pixels.data());
+        taps_.interpolate(reinterpret_cast<const quint32*>(level.constScanLine(row)), slot.pixels.data());
         return slot.pixels.data();
     }
 
@@ -328,7 +346,6 @@ private:
     };
 
     const LevelTaps& taps_;
-    std::vector<quint32> padded_; // transparent, the row, transparent twice
     Slot slots_[2];
     int recent_ = 1; // the slot returned last
 };
