@@ -266,6 +266,25 @@ TEST(PlayControl, ExportFrameEqualsThePreviewFrame)
     }
 }
 
+// The overlay gets the rendered frame handed over, held nowhere else: laying the text
+// over it then draws in place instead of copying the whole frame first.
+TEST(PlayControl, TheOverlayGetsTheFrameUnshared)
+{
+    ClockFixture f;
+    auto unshared = std::make_shared<std::atomic<int>>(0);
+    auto overlaid = std::make_shared<std::atomic<int>>(0);
+    f.play.setFrameOverlay([unshared, overlaid](QImage frame, float, bool) {
+        ++*overlaid;
+        *unshared += frame.isDetached() ? 1 : 0;
+        return frame;
+    });
+    f.play.seekPlayTime(1.0f);
+    ASSERT_TRUE(drainWorkQueue());
+    ASSERT_EQ(overlaid->load(), 1);
+    EXPECT_EQ(unshared->load(), 1);
+    EXPECT_FALSE(f.window.shownCopy().empty());
+}
+
 // A play control destroyed while its frame is still rendering: the frame finishes on the
 // work thread and is never delivered to the window that is gone.
 TEST(PlayControl, DestroyedWhileAFrameRendersDeliversNothing)

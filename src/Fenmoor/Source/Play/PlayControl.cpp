@@ -24,7 +24,7 @@ PlayControl::PlayControl(std::shared_ptr<BlockFramePlayer> videoPlayControl, Aud
         QImage frame = road->frameAtTime(t);
         const bool ticking = playing->load();
         if (const FrameOverlay finish = overlay->get()) {
-            frame = finish(frame, t, ticking);
+            frame = finish(std::move(frame), t, ticking);
         }
         const float next = t + static_cast<float>(kTickIntervalMs) / 1000.0f;
         if (ticking) {

@@ -72,8 +72,9 @@ public:
     // Applied to each preview frame on the work thread, after its render and before its
     // delivery (the main window lays the text track over it there, so the GUI thread never
     // renders text); `playing` tells a tick's frame from one shown while the clock stands.
+    // The frame is handed over: laid over in place when nothing else holds it, not copied.
     // Any thread.
-    using FrameOverlay = std::function<QImage(const QImage& frame, float seconds, bool playing)>;
+    using FrameOverlay = std::function<QImage(QImage frame, float seconds, bool playing)>;
     void setFrameOverlay(FrameOverlay overlay) { frameOverlay_->set(std::move(overlay)); }
     // Run on the work thread after a frame, with the time of the next tick's frame: after
     // one shown while the clock stands (a seek, the frame after an edit; `playing`

@@ -191,11 +191,10 @@ void MainWndController::buildControllers()
     playControl_ = std::make_unique<PlayControl>();
     playControl_->setDelegate(this);
     // The text track over each preview frame, on the work thread with the frame itself.
-    playControl_->setFrameOverlay(
-        [text = textPlayControl_](const QImage& frame, float seconds, bool playing) {
-            return fm::compositeTextOverlay(frame,
-                playing ? text->previewImageForTextAtTime(seconds) : text->getImageForTextAtTime(seconds));
-        });
+    playControl_->setFrameOverlay([text = textPlayControl_](QImage frame, float seconds, bool playing) {
+        return fm::compositeTextOverlay(std::move(frame),
+            playing ? text->previewImageForTextAtTime(seconds) : text->getImageForTextAtTime(seconds));
+    });
     // The titles of the first frames of play drawn while the play head stands, and of
     // the next ticks' frames beside the work thread while it plays.
     playControl_->setOverlayAhead([text = textPlayControl_](float seconds, bool playing) {
