@@ -94,6 +94,47 @@ __attribute__((target("avx2"))) int lerpRowsAvx2(
     return i;
 }
 
+// (x * (256 - w) + y * w + 128) / 256 on each 16-bit lane: one channel of a pixel each.
+__attribute__((target("avx2"))) inline __m256i mixAvx2(__m256i x, __m256i y, __m256i wx, __m256i wy)
+{
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(x, wx), _mm256_mullo_epi16(y, wy)), _mm256_set1_epi16(128)),
+        8);
+}
+
+// blendRows' loop, eight pixels a step; returns how many it did.
+__attribute__((target("avx2"))) int blendRowsAvx2(const quint32* a0, const quint32* a1, quint32 wa,
+    const quint32* b0, const quint32* b1, quint32 wb, quint32 w, quint32* out, int count, quint32 opaque)
+{
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(opaque));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i wa1 = _mm256_set1_epi16(static_cast<short>(wa));
+    const __m256i wa0 = _mm256_set1_epi16(static_cast<short>(256 - wa));
+    const __m256i wb1 = _mm256_set1_epi16(static_cast<short>(wb));
+    const __m256i wb0 = _mm256_set1_epi16(static_cast<short>(256 - wb));
+    const __m256i w1 = _mm256_set1_epi16(static_cast<short>(w));
+    const __m256i w0 = _mm256_set1_epi16(static_cast<short>(256 - w));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i pa0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a0 + i));
+        const __m256i pa1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a1 + i));
+        const __m256i pb0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b0 + i));
+        const __m256i pb1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b1 + i));
+        // Each level's rows mixed, then the two levels: every step rounds to 8 bits as the
+        // separate passes did (a mixed channel never exceeds 255).
+        const __m256i lo
+            = mixAvx2(mixAvx2(_mm256_unpacklo_epi8(pa0, zero), _mm256_unpacklo_epi8(pa1, zero), wa0, wa1),
+                mixAvx2(_mm256_unpacklo_epi8(pb0, zero), _mm256_unpacklo_epi8(pb1, zero), wb0, wb1), w0, w1);
+        const __m256i hi
+            = mixAvx2(mixAvx2(_mm256_unpackhi_epi8(pa0, zero), _mm256_unpackhi_epi8(pa1, zero), wa0, wa1),
+                mixAvx2(_mm256_unpackhi_epi8(pb0, zero), _mm256_unpackhi_epi8(pb1, zero), wb0, wb1), w0, w1);
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_packus_epi16(lo, hi), alpha));
+    }
+    return i;
+}
+
 // LevelTaps::interpolate's SSE2 loop, four columns a step: for each column its two
 // neighbours times (256 - w, w), summed and rounded. Returns how many columns it did.
 __attribute__((target("avx2"))) std::size_t interpolateAvx2(const quint32* p, const Tap* columns,
@@ -170,6 +211,54 @@ void lerpRows(const quint32* a, const quint32* b, quint32 w, quint32* out, int c
 #endif
     for (; i < count; ++i) {
         out[i] = lerp(a[i], b[i], w) | opaque;
+    }
+}
+
+#if defined(__SSE2__)
+inline __m128i mixSse2(__m128i x, __m128i y, __m128i wx, __m128i wy)
+{
+    return _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(x, wx), _mm_mullo_epi16(y, wy)), _mm_set1_epi16(128)), 8);
+}
+#endif
+
+// out[i] = lerp(lerp(a0[i], a1[i], wa), lerp(b0[i], b1[i], wb), w) | opaque for a whole
+// row: two levels' rows mixed down the frame, then blended, in one pass and rounded as
+// lerpRows rounds each of the three.
+void blendRows(const quint32* a0, const quint32* a1, quint32 wa, const quint32* b0, const quint32* b1,
+    quint32 wb, quint32 w, quint32* out, int count, quint32 opaque)
+{
+    int i = 0;
+#if defined(FM_LEVEL_AVX2)
+    if (hasAvx2()) {
+        i = blendRowsAvx2(a0, a1, wa, b0, b1, wb, w, out, count, opaque);
+    }
+#endif
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(opaque));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wa1 = _mm_set1_epi16(static_cast<short>(wa));
+    const __m128i wa0 = _mm_set1_epi16(static_cast<short>(256 - wa));
+    const __m128i wb1 = _mm_set1_epi16(static_cast<short>(wb));
+    const __m128i wb0 = _mm_set1_epi16(static_cast<short>(256 - wb));
+    const __m128i w1 = _mm_set1_epi16(static_cast<short>(w));
+    const __m128i w0 = _mm_set1_epi16(static_cast<short>(256 - w));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i pa0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a0 + i));
+        const __m128i pa1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a1 + i));
+        const __m128i pb0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b0 + i));
+        const __m128i pb1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b1 + i));
+        const __m128i lo
+            = mixSse2(mixSse2(_mm_unpacklo_epi8(pa0, zero), _mm_unpacklo_epi8(pa1, zero), wa0, wa1),
+                mixSse2(_mm_unpacklo_epi8(pb0, zero), _mm_unpacklo_epi8(pb1, zero), wb0, wb1), w0, w1);
+        const __m128i hi
+            = mixSse2(mixSse2(_mm_unpackhi_epi8(pa0, zero), _mm_unpackhi_epi8(pa1, zero), wa0, wa1),
+                mixSse2(_mm_unpackhi_epi8(pb0, zero), _mm_unpackhi_epi8(pb1, zero), wb0, wb1), w0, w1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(lo, hi), alpha));
+    }
+#endif
+    for (; i < count; ++i) {
+        out[i] = lerp(lerp(a0[i], a1[i], wa), lerp(b0[i], b1[i], wb), w) | opaque;
     }
 }
 
@@ -302,8 +391,14 @@ public:
         }
     }
 
-    // Frame row j (from the top) of the placed level.
-    void row(int j, quint32* out, quint32 opaque = 0)
+    // The two level rows across the frame that frame row j (from the top) lies between,
+    // and the weight of the upper one; valid until the next call.
+    struct Between {
+        const quint32* below;
+        const quint32* above;
+        quint32 weight;
+    };
+    Between between(int j)
     {
         // y up: frame row j is y-up row fh - 1 - j; level y-up row r is top-down lh - 1 - r.
         const Tap up = taps_.upRow(j);
@@ -313,7 +408,14 @@ public:
         // frame row shares.
         const quint32* above = across(lh - 2 - yUpBelow);
         const quint32* below = across(lh - 1 - yUpBelow);
-        lerpRows(below, above, up.weight, out, taps_.width(), opaque);
+        return {below, above, up.weight};
+    }
+
+    // Frame row j (from the top) of the placed level.
+    void row(int j, quint32* out, quint32 opaque = 0)
+    {
+        const Between rows = between(j);
+        lerpRows(rows.below, rows.above, rows.weight, out, taps_.width(), opaque);
     }
 
 private:
@@ -391,12 +493,11 @@ void LevelSampler::drawBlend(const QImage& first, const Placement& firstPlacemen
     fm::parallelPixelBands(frame.height(), frame.width(), [&](int begin, int end) {
         BandRows aRows(a);
         BandRows bRows(b);
-        std::vector<quint32> other(static_cast<std::size_t>(frame.width()));
         for (int j = begin; j < end; ++j) {
-            auto* out = reinterpret_cast<quint32*>(bits + j * stride);
-            aRows.row(j, out);
-            bRows.row(j, other.data());
-            lerpRows(out, other.data(), w, out, frame.width(), opaque);
+            const BandRows::Between ra = aRows.between(j);
+            const BandRows::Between rb = bRows.between(j);
+            blendRows(ra.below, ra.above, ra.weight, rb.below, rb.above, rb.weight, w,
+                reinterpret_cast<quint32*>(bits + j * stride), frame.width(), opaque);
         }
     });
 }
