@@ -243,3 +243,46 @@ TEST(RgbToYuv420, LeavesOtherConversionsToTheScaler)
         EXPECT_TRUE(std::equal(before.begin(), before.end(), out->data[0]));
     }
 }
+
+TEST(RgbToYuv420, EveryBuildOfTheRowLoopsGivesTheSameSamples)
+{
+    // The 256-bit loops step 32 pixels and 32 chroma samples at a time and hand the rest
+    // to the 128-bit loops (16 at a time), which hand theirs to the plain ones: widths
+    // around those steps, odd ones (a lone last pixel), the fewest rows, and band cuts.
+    if (!RgbToYuv420::convert(*picture(AV_PIX_FMT_RGBA, 32, 8, 1), *newFrame(AV_PIX_FMT_YUV420P, 32, 8),
+            RgbToYuv420::Loops::Avx2)) {
+        GTEST_SKIP() << "no AVX2 on this processor";
+    }
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{1, 8}, {2, 8}, {15, 8}, {16, 10}, {17, 8}, {31, 12}, {32, 8}, {33, 8}, {47, 8},
+        {63, 14}, {64, 8}, {65, 16}, {95, 10}, {127, 22}, {1280, 720}, {1917, 130}};
+    const AVPixelFormat formats[] = {AV_PIX_FMT_RGBA, AV_PIX_FMT_BGR0, AV_PIX_FMT_ARGB, AV_PIX_FMT_0BGR};
+    unsigned seed = 500;
+    for (const Size& size : sizes) {
+        for (const AVPixelFormat fmt : formats) {
+            for (const AVColorSpace matrix : {AVCOL_SPC_UNSPECIFIED, AVCOL_SPC_BT709}) {
+                SCOPED_TRACE(testing::Message() << av_get_pix_fmt_name(fmt) << " " << size.w << "x" << size.h
+                                                << " " << av_color_space_name(matrix));
+                ff::Frame source = picture(fmt, size.w, size.h, seed++);
+                // Extremes beside the noise: black and white runs, where the sums and
+                // the saturating packs are at their ends.
+                for (int y = size.h / 2; y < size.h; y += 3) {
+                    std::fill_n(
+                        source->data[0] + y * source->linesize[0], 4 * size.w, uint8_t(y % 2 ? 255 : 0));
+                }
+                auto convertWith = [&](RgbToYuv420::Loops loops) {
+                    ff::Frame out = newFrame(AV_PIX_FMT_YUV420P, size.w, size.h);
+                    out->colorspace = matrix;
+                    EXPECT_TRUE(RgbToYuv420::convert(*source, *out, loops));
+                    return out;
+                };
+                const ff::Frame plain = convertWith(RgbToYuv420::Loops::Plain);
+                EXPECT_EQ(
+                    largestDifference(convertWith(RgbToYuv420::Loops::Vector128).get(), plain.get()), 0);
+                EXPECT_EQ(largestDifference(convertWith(RgbToYuv420::Loops::Avx2).get(), plain.get()), 0);
+            }
+        }
+    }
+}

@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define FM_ROW_LOOPS_AVX2 1
@@ -186,16 +189,25 @@ int pairDot(const int16_t w[4], const uint8_t* p, const uint8_t* q)
 
 #endif
 
-[[gnu::always_inline]] inline void lumaRow(const uint8_t* src, uint8_t* dst, int width, const Weights& k)
+// The row loops come in three builds: plain C, with 128-bit steps (SSE2), and with
+// 256-bit steps (AVX2) on machines that have it. All give the same samples; the plain and
+// 128-bit ones finish the rows of the wider ones.
+
+// Luma of pixels [from, width) of a row.
+template <bool Vector>
+[[gnu::always_inline]] inline void lumaRow(
+    const uint8_t* src, uint8_t* dst, int from, int width, const Weights& k)
 {
-    int x = 0;
+    int x = from;
 #if defined(__SSE2__)
-    const __m128i w = weightVector(k.y);
-    for (; x + 16 <= width; x += 16) {
-        const uint8_t* p = src + 4 * x;
-        const __m128i lo = _mm_packs_epi32(luma4(p, w), luma4(p + 16, w));
-        const __m128i hi = _mm_packs_epi32(luma4(p + 32, w), luma4(p + 48, w));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(lo, hi));
+    if constexpr (Vector) {
+        const __m128i w = weightVector(k.y);
+        for (; x + 16 <= width; x += 16) {
+            const uint8_t* p = src + 4 * x;
+            const __m128i lo = _mm_packs_epi32(luma4(p, w), luma4(p + 16, w));
+            const __m128i hi = _mm_packs_epi32(luma4(p + 32, w), luma4(p + 48, w));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(lo, hi));
+        }
     }
 #endif
     for (; x < width; ++x) {
@@ -205,23 +217,27 @@ int pairDot(const int16_t w[4], const uint8_t* p, const uint8_t* q)
     }
 }
 
-// Chroma of each horizontal pair of a row, in 1/64 of a level. A lone last pixel is
-// paired with itself: the scaler pairs it with whatever four bytes follow the row in
-// memory (padding, the next row, or past the end of the buffer on the last row).
+// Chroma of each horizontal pair of a row from pair `from` on, in 1/64 of a level. A lone
+// last pixel is paired with itself: the scaler pairs it with whatever four bytes follow
+// the row in memory (padding, the next row, or past the end of the buffer on the last row).
+template <bool Vector>
 [[gnu::always_inline]] inline void chromaRow(
-    const uint8_t* src, int16_t* u, int16_t* v, int width, const Weights& k)
+    const uint8_t* src, int16_t* u, int16_t* v, int from, int width, const Weights& k)
 {
     const int pairs = width / 2;
-    int i = 0;
+    int i = from;
 #if defined(__SSE2__)
-    const __m128i wu = weightVector(k.u), wv = weightVector(k.v);
-    for (; i + 8 <= pairs; i += 8) {
-        const uint8_t* p = src + 8 * i;
-        const __m128i s0 = pairSums(p), s1 = pairSums(p + 16), s2 = pairSums(p + 32), s3 = pairSums(p + 48);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i),
-            _mm_packs_epi32(pairChroma4(s0, s1, wu), pairChroma4(s2, s3, wu)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i),
-            _mm_packs_epi32(pairChroma4(s0, s1, wv), pairChroma4(s2, s3, wv)));
+    if constexpr (Vector) {
+        const __m128i wu = weightVector(k.u), wv = weightVector(k.v);
+        for (; i + 8 <= pairs; i += 8) {
+            const uint8_t* p = src + 8 * i;
+            const __m128i s0 = pairSums(p), s1 = pairSums(p + 16), s2 = pairSums(p + 32),
+                          s3 = pairSums(p + 48);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(u + i),
+                _mm_packs_epi32(pairChroma4(s0, s1, wu), pairChroma4(s2, s3, wu)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i),
+                _mm_packs_epi32(pairChroma4(s0, s1, wv), pairChroma4(s2, s3, wv)));
+        }
     }
 #endif
     for (; i < pairs; ++i) {
@@ -236,14 +252,17 @@ int pairDot(const int16_t w[4], const uint8_t* p, const uint8_t* q)
     }
 }
 
-// One output chroma row from four rows of pair chroma, weighted 1-3-3-1.
-[[gnu::always_inline]] inline void verticalRow(const int16_t* const rows[4], uint8_t* dst, int n)
+// One output chroma row, outputs [from, n), from four rows of pair chroma, weighted 1-3-3-1.
+template <bool Vector>
+[[gnu::always_inline]] inline void verticalRow(const int16_t* const rows[4], uint8_t* dst, int from, int n)
 {
-    int i = 0;
+    int i = from;
 #if defined(__SSE2__)
-    for (; i + 16 <= n; i += 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-            _mm_packus_epi16(vertical8(rows, i), vertical8(rows, i + 8)));
+    if constexpr (Vector) {
+        for (; i + 16 <= n; i += 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                _mm_packus_epi16(vertical8(rows, i), vertical8(rows, i + 8)));
+        }
     }
 #endif
     for (; i < n; ++i) {
@@ -252,48 +271,167 @@ int pairDot(const int16_t w[4], const uint8_t* p, const uint8_t* q)
     }
 }
 
-// The row loops as they are, and built again for AVX2 machines, where the same 128-bit
-// steps come out VEX-encoded: those do not slow down four times when code run before
-// them on the thread left the upper halves of the AVX registers in use. Picked once.
+// A source row read once: its luma (when `luma` is given; the rows just outside a band
+// need only their chroma) and its pair chroma.
+template <bool Vector>
+void rowPass(const uint8_t* src, uint8_t* luma, int16_t* u, int16_t* v, int width, const Weights& k)
+{
+    if (luma) {
+        lumaRow<Vector>(src, luma, 0, width, k);
+    }
+    chromaRow<Vector>(src, u, v, 0, width, k);
+}
+
+template <bool Vector> void verticalPass(const int16_t* const rows[4], uint8_t* dst, int n)
+{
+    verticalRow<Vector>(rows, dst, 0, n);
+}
+
+#if FM_ROW_LOOPS_AVX2
+
+#define FM_AVX2 __attribute__((target("avx2")))
+
+// 32-bit lanes of a 256-bit step are worked per 128-bit half; this order of the eight
+// 32-bit groups puts the halves' results back in a row.
+FM_AVX2 [[gnu::always_inline]] inline __m256i inRowOrder(__m256i v)
+{
+    return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+FM_AVX2 [[gnu::always_inline]] inline __m256i weightVector256(const int16_t w[4])
+{
+    return _mm256_setr_epi16(
+        w[0], w[1], w[2], w[3], w[0], w[1], w[2], w[3], w[0], w[1], w[2], w[3], w[0], w[1], w[2], w[3]);
+}
+
+// Luma of the eight pixels in px, in order, in 32-bit lanes.
+FM_AVX2 [[gnu::always_inline]] inline __m256i luma8(__m256i px, __m256i w)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i sums = _mm256_hadd_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(px, zero), w),
+        _mm256_madd_epi16(_mm256_unpackhi_epi8(px, zero), w));
+    return _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(kLumaOffset)), kShift);
+}
+
+// The four pairs of the eight pixels in px as byte sums, in 16-bit lanes: each pair's
+// bytes side by side, then added.
+FM_AVX2 [[gnu::always_inline]] inline __m256i pairSums8(__m256i px)
+{
+    const __m256i sideBySide = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1,
+        5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    return _mm256_maddubs_epi16(_mm256_shuffle_epi8(px, sideBySide), _mm256_set1_epi8(1));
+}
+
+// Pair chroma of the pairs summed in a and b, as pairs 0 1 4 5 | 2 3 6 7.
+FM_AVX2 [[gnu::always_inline]] inline __m256i pairChroma8(__m256i a, __m256i b, __m256i w)
+{
+    const __m256i sums = _mm256_hadd_epi32(_mm256_madd_epi16(a, w), _mm256_madd_epi16(b, w));
+    return _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(kPairOffset)), kPairShift);
+}
+
+// Sixteen outputs of the 1-3-3-1 filter, in order, in 16-bit lanes (see vertical8).
+FM_AVX2 [[gnu::always_inline]] inline __m256i vertical16(const int16_t* const rows[4], int at)
+{
+    __m256i r[4];
+    for (int i = 0; i < 4; ++i) {
+        r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[i] + at));
+    }
+    const __m256i outer = _mm256_add_epi16(r[0], r[3]);
+    const __m256i inner = _mm256_add_epi16(r[1], r[2]);
+    const __m256i w = _mm256_set1_epi32((3 << 16) | 1);
+    const __m256i round = _mm256_set1_epi32(1 << (kVerticalShift - 1));
+    const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(outer, inner), w);
+    const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(outer, inner), w);
+    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(lo, round), kVerticalShift),
+        _mm256_srai_epi32(_mm256_add_epi32(hi, round), kVerticalShift));
+}
+
+// 32 pixels a step: each 32 bytes loaded serve both the luma and the chroma.
+FM_AVX2 void rowPassAvx2(
+    const uint8_t* src, uint8_t* luma, int16_t* u, int16_t* v, int width, const Weights& k)
+{
+    const __m256i wy = weightVector256(k.y), wu = weightVector256(k.u), wv = weightVector256(k.v);
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const auto* p = reinterpret_cast<const __m256i*>(src + 4 * x);
+        const __m256i px0 = _mm256_loadu_si256(p), px1 = _mm256_loadu_si256(p + 1);
+        const __m256i px2 = _mm256_loadu_si256(p + 2), px3 = _mm256_loadu_si256(p + 3);
+        if (luma) {
+            const __m256i lo = _mm256_packs_epi32(luma8(px0, wy), luma8(px1, wy));
+            const __m256i hi = _mm256_packs_epi32(luma8(px2, wy), luma8(px3, wy));
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(luma + x), inRowOrder(_mm256_packus_epi16(lo, hi)));
+        }
+        const __m256i s0 = pairSums8(px0), s1 = pairSums8(px1), s2 = pairSums8(px2), s3 = pairSums8(px3);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + x / 2),
+            inRowOrder(_mm256_packs_epi32(pairChroma8(s0, s1, wu), pairChroma8(s2, s3, wu))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + x / 2),
+            inRowOrder(_mm256_packs_epi32(pairChroma8(s0, s1, wv), pairChroma8(s2, s3, wv))));
+    }
+    if (luma) {
+        lumaRow<true>(src, luma, x, width, k);
+    }
+    chromaRow<true>(src, u, v, x / 2, width, k);
+}
+
+FM_AVX2 void verticalPassAvx2(const int16_t* const rows[4], uint8_t* dst, int n)
+{
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i both = _mm256_packus_epi16(vertical16(rows, i), vertical16(rows, i + 16));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(dst + i), _mm256_permute4x64_epi64(both, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    verticalRow<true>(rows, dst, i, n);
+}
+
+#undef FM_AVX2
+
+#endif
+
 struct RowLoops {
-    void (*luma)(const uint8_t*, uint8_t*, int, const Weights&);
-    void (*chroma)(const uint8_t*, int16_t*, int16_t*, int, const Weights&);
+    void (*row)(const uint8_t*, uint8_t*, int16_t*, int16_t*, int, const Weights&);
     void (*vertical)(const int16_t* const[4], uint8_t*, int);
 };
 
+bool haveAvx2()
+{
 #if FM_ROW_LOOPS_AVX2
-__attribute__((target("avx2"))) void lumaRowAvx2(
-    const uint8_t* src, uint8_t* dst, int width, const Weights& k)
-{
-    lumaRow(src, dst, width, k);
-}
-__attribute__((target("avx2"))) void chromaRowAvx2(
-    const uint8_t* src, int16_t* u, int16_t* v, int width, const Weights& k)
-{
-    chromaRow(src, u, v, width, k);
-}
-__attribute__((target("avx2"))) void verticalRowAvx2(const int16_t* const rows[4], uint8_t* dst, int n)
-{
-    verticalRow(rows, dst, n);
-}
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+#else
+    return false;
 #endif
+}
 
-const RowLoops& rowLoops()
+// The loops asked for; the fastest the processor runs when asked for those.
+std::optional<RowLoops> rowLoops(RgbToYuv420::Loops which)
 {
-    static const RowLoops loops = [] {
+    using Loops = RgbToYuv420::Loops;
+    if (which == Loops::Fastest) {
+        which = haveAvx2() ? Loops::Avx2 : Loops::Vector128;
+    }
+    switch (which) {
+    case Loops::Avx2:
 #if FM_ROW_LOOPS_AVX2
-        if (__builtin_cpu_supports("avx2")) {
-            return RowLoops {lumaRowAvx2, chromaRowAvx2, verticalRowAvx2};
+        if (haveAvx2()) {
+            return RowLoops {rowPassAvx2, verticalPassAvx2};
         }
 #endif
-        return RowLoops {lumaRow, chromaRow, verticalRow};
-    }();
-    return loops;
+        return std::nullopt;
+    case Loops::Vector128:
+        return RowLoops {rowPass<true>, verticalPass<true>};
+    case Loops::Plain:
+    case Loops::Fastest:
+        break;
+    }
+    return RowLoops {rowPass<false>, verticalPass<false>};
 }
 
 // Pairs of rows [begin, end): their luma, and the chroma row each pair carries, which
 // also reads the row above and the row below the pair.
-void convertPairs(const AVFrame& source, AVFrame& output, const Weights& k, int begin, int end)
+void convertPairs(
+    const AVFrame& source, AVFrame& output, const Weights& k, const RowLoops& loops, int begin, int end)
 {
     const int width = source.width, height = source.height;
     const int chromaWidth = (width + 1) / 2;
@@ -305,24 +443,24 @@ void convertPairs(const AVFrame& source, AVFrame& output, const Weights& k, int 
     std::vector<int16_t> ring(size_t(8) * chromaWidth);
     auto u = [&](int y) { return ring.data() + size_t(y & 3) * 2 * chromaWidth; };
     auto v = [&](int y) { return u(y) + chromaWidth; };
-    const RowLoops& loops = rowLoops();
-    auto fill = [&](int y) { loops.chroma(srcRow(y), u(y), v(y), width, k); };
+    // Each row of the band is read once, for its luma and its chroma; the rows just above
+    // and below the band only for their chroma.
+    auto read = [&](int y, bool withLuma) {
+        loops.row(srcRow(y), withLuma ? plane(0, y) : nullptr, u(y), v(y), width, k);
+    };
     // Beyond the top and bottom the edge row is repeated, which is the row's own slot.
     auto edge = [&](int y) { return std::clamp(y, 0, height - 1); };
 
-    const int above = edge(2 * begin - 1);
-    fill(above);
-    if (above != 2 * begin) {
-        fill(2 * begin);
+    if (begin > 0) {
+        read(2 * begin - 1, false);
     }
+    read(2 * begin, true);
     for (int j = begin; j < end; ++j) {
         const int top = 2 * j;
-        fill(top + 1);
+        read(top + 1, true);
         if (top + 2 < height) {
-            fill(top + 2);
+            read(top + 2, j + 1 < end);
         }
-        loops.luma(srcRow(top), plane(0, top), width, k);
-        loops.luma(srcRow(top + 1), plane(0, top + 1), width, k);
         const int r0 = edge(top - 1), r3 = edge(top + 2);
         const int16_t* const us[4] = {u(r0), u(top), u(top + 1), u(r3)};
         const int16_t* const vs[4] = {v(r0), v(top), v(top + 1), v(r3)};
@@ -343,14 +481,15 @@ bool RgbToYuv420::handles(const AVFrame& source, const AVFrame& output)
         && output.data[0] && output.data[1] && output.data[2];
 }
 
-bool RgbToYuv420::convert(const AVFrame& source, AVFrame& output)
+bool RgbToYuv420::convert(const AVFrame& source, AVFrame& output, Loops loops)
 {
-    if (!handles(source, output)) {
+    const std::optional<RowLoops> rows = rowLoops(loops);
+    if (!rows || !handles(source, output)) {
         return false;
     }
     const Weights k = *weightsFor(source.format, output.colorspace);
     const int pairs = source.height / 2;
-    fm::parallelPixelBands(
-        pairs, 2LL * source.width, [&](int begin, int end) { convertPairs(source, output, k, begin, end); });
+    fm::parallelPixelBands(pairs, 2LL * source.width,
+        [&](int begin, int end) { convertPairs(source, output, k, *rows, begin, end); });
     return true;
 }

@@ -14,6 +14,8 @@
 // scaler pairs the last pixel with the four bytes after the row (padding, the next row,
 // or past the buffer's end), this pairs it with itself.
 //
+// Each row is read once, for its luma and its pair chroma together.
+//
 // Threads: any thread; convert() returns when the whole frame is written.
 // Ownership: reads the source planes and writes the output planes it is given.
 // Failure: none once handles() accepts the pair; convert() refuses (false, output
@@ -28,5 +30,9 @@ public:
     // Same size, a packed 32-bit RGB source and a video-range YUV420P output, at a size
     // the direct conversion gives exactly as the scaler does.
     static bool handles(const AVFrame& source, const AVFrame& output);
-    static bool convert(const AVFrame& source, AVFrame& output);
+    // The row loops a conversion runs: the fastest the processor has, or one build of
+    // them by name, to compare them (all give the same samples). AVX2 is refused (false)
+    // on a processor without it.
+    enum class Loops { Fastest, Avx2, Vector128, Plain };
+    static bool convert(const AVFrame& source, AVFrame& output, Loops loops = Loops::Fastest);
 };
