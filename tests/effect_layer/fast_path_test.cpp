@@ -200,45 +200,97 @@ TEST(FastPaths, BlurMatchesBoxPassesDoneByHand)
     }
 }
 
+namespace {
+
+// Y = luma (54/183/19 of 256), B = Y under [1 2 1; 2 4 2; 1 2 1] / 16 with the edge
+// pixels of `inside` repeated, every colour channel + s (Y - B) rounded half away from
+// zero and clamped to 0..alpha; transparent pixels and a zero change leave the pixel
+// alone, and so does everything outside `inside`.
+QImage sharpenedByHand(const QImage& input, const QRect& inside, double s)
+{
+    const int s256 = int(std::lround(s * 256));
+    auto luma = [&](int x, int y) {
+        const QRgb p = input.pixel(
+            std::clamp(x, inside.left(), inside.right()), std::clamp(y, inside.top(), inside.bottom()));
+        return (54 * qRed(p) + 183 * qGreen(p) + 19 * qBlue(p) + 128) >> 8;
+    };
+    QImage out = input.copy();
+    for (int y = 0; y < input.height(); ++y) {
+        for (int x = 0; x < input.width(); ++x) {
+            const QRgb p = input.pixel(x, y);
+            if (!inside.contains(x, y) || qAlpha(p) == 0) {
+                continue;
+            }
+            int smooth16 = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    smooth16 += (2 - std::abs(dx)) * (2 - std::abs(dy)) * luma(x + dx, y + dy);
+                }
+            }
+            const int delta = int(std::lround(s256 * double(16 * luma(x, y) - smooth16) / 4096.0));
+            if (delta != 0) {
+                const int a = qAlpha(p);
+                auto c = [&](int v) { return std::clamp(v + delta, 0, a); };
+                out.setPixel(x, y, qRgba(c(qRed(p)), c(qGreen(p)), c(qBlue(p)), a));
+            }
+        }
+    }
+    return out;
+}
+
+// The first pixel that differs, for a readable failure; none when the images are equal.
+std::optional<QPoint> firstDifference(const QImage& a, const QImage& b)
+{
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                return QPoint(x, y);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 TEST(FastPaths, SharpeningMatchesTheFormulaDoneByHand)
 {
-    // Y = luma (54/183/19 of 256), B = Y under [1 2 1; 2 4 2; 1 2 1] / 16 with the edge
-    // pixels repeated, every colour channel + s (Y - B) rounded half away from zero and
-    // clamped to 0..alpha; transparent pixels and a zero change leave the pixel alone.
     for (const double s : {0.8, -0.45, 3.0}) {
         SCOPED_TRACE(s);
         const fm::SharpenLuminanceKernel kernel(s);
-        const int s256 = int(std::lround(s * 256));
         const QImage input = fmtest::noisePicture(29, 7, 13);
         QImage layer = input.copy();
         // The kernel works only inside the input pixels: the outer ring stays.
         const QRect inside = layer.rect().adjusted(1, 1, -1, -1);
         kernel.apply(layer, {layer.rect(), inside});
-        auto luma = [&](int x, int y) {
-            const QRgb p = input.pixel(
-                std::clamp(x, inside.left(), inside.right()), std::clamp(y, inside.top(), inside.bottom()));
-            return (54 * qRed(p) + 183 * qGreen(p) + 19 * qBlue(p) + 128) >> 8;
-        };
-        for (int y = 0; y < input.height(); ++y) {
-            for (int x = 0; x < input.width(); ++x) {
-                const QRgb p = input.pixel(x, y);
-                QRgb expected = p;
-                if (inside.contains(x, y) && qAlpha(p) > 0) {
-                    int smooth16 = 0;
-                    for (int dy = -1; dy <= 1; ++dy) {
-                        for (int dx = -1; dx <= 1; ++dx) {
-                            smooth16 += (2 - std::abs(dx)) * (2 - std::abs(dy)) * luma(x + dx, y + dy);
-                        }
-                    }
-                    const int delta = int(std::lround(s256 * (16 * luma(x, y) - smooth16) / 4096.0));
-                    if (delta != 0) {
-                        const int a = qAlpha(p);
-                        auto c = [&](int v) { return std::clamp(v + delta, 0, a); };
-                        expected = qRgba(c(qRed(p)), c(qGreen(p)), c(qBlue(p)), a);
-                    }
-                }
-                ASSERT_EQ(layer.pixel(x, y), expected) << "at " << x << "," << y;
+        const QImage expected = sharpenedByHand(input, inside, s);
+        const std::optional<QPoint> at = firstDifference(layer, expected);
+        EXPECT_FALSE(at) << "at " << at->x() << "," << at->y();
+    }
+}
+
+TEST(FastPaths, SharpeningRowLoopsMatchTheFormulaAtEveryWidthAndStrength)
+{
+    // The row loops go eight pixels a step and finish one at a time: widths around the
+    // step; strengths whose change passes 255 either way (where the byte arithmetic
+    // saturates) and small ones; pixels whose colour exceeds their alpha and transparent
+    // ones with colour, which the loops must leave or clamp exactly as the formula does.
+    const int widths[] = {1, 2, 7, 8, 9, 15, 16, 17, 33, 64, 131};
+    const double strengths[] = {0.4, -0.45, 3.0, 1000, -1000, 0.01};
+    unsigned seed = 40;
+    for (const int w : widths) {
+        for (const double s : strengths) {
+            SCOPED_TRACE(testing::Message() << w << " wide, sharpness " << s);
+            QImage input = fmtest::noisePicture(w, 5, seed++);
+            std::mt19937 rng(seed);
+            for (int i = 0; i < w; ++i) {
+                const int x = int(rng() % unsigned(w)), y = int(rng() % 5u);
+                input.setPixel(x, y, i % 2 ? qRgba(250, 3, 200, 90) : qRgba(30, 255, 0, 0));
             }
+            QImage layer = input.copy();
+            fm::SharpenLuminanceKernel(s).apply(layer, {layer.rect(), layer.rect()});
+            const std::optional<QPoint> at = firstDifference(layer, sharpenedByHand(input, input.rect(), s));
+            EXPECT_FALSE(at) << "at " << at->x() << "," << at->y();
         }
     }
 }

@@ -10,6 +10,13 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define FM_SHARPEN_AVX2 1
+#else
+#define FM_SHARPEN_AVX2 0
+#endif
+
 namespace fm {
 
 namespace {
@@ -36,7 +43,7 @@ template <class V> [[gnu::always_inline]] inline void deltaOf(V& out, const V& d
 }
 
 // Luma of a row of w pixels into luma[1..w], with the edge pixels repeated at 0 and w + 1.
-FM_VECTOR_CLONES void lumaRow(const QRgb* src, int w, int* luma)
+void lumaRow(const QRgb* src, int w, int* luma)
 {
     int x = 0;
     for (; x + kPixelLanes <= w; x += kPixelLanes) {
@@ -94,8 +101,7 @@ QRgb sharpenPixel(QRgb p, int x, const SmoothingRows& rows, int sharpness256)
 
 // Eight pixels at a time, the same arithmetic as sharpenPixel: src's row sharpened into
 // out's.
-FM_VECTOR_CLONES void sharpenRow(
-    const QRgb* src, QRgb* out, int w, const SmoothingRows& rows, int sharpness256)
+void sharpenRow(const QRgb* src, QRgb* out, int w, const SmoothingRows& rows, int sharpness256)
 {
     int x = 0;
     for (; x + kPixelLanes <= w; x += kPixelLanes) {
@@ -126,6 +132,101 @@ FM_VECTOR_CLONES void sharpenRow(
     }
 }
 
+#if FM_SHARPEN_AVX2
+
+#define FM_AVX2 __attribute__((target("avx2")))
+
+// The same two loops in AVX2 for the machines that have it, eight pixels a step with
+// their bytes worked in place, giving the same integers.
+
+// Luma as a weighted sum of each pixel's bytes (B, G, R, A in memory) by pmaddwd, which
+// multiplies in 16 bits instead of 32.
+FM_AVX2 void lumaRowAvx2(const QRgb* src, int w, int* luma)
+{
+    const __m256i weights = _mm256_setr_epi16(19, 183, 54, 0, 19, 183, 54, 0, 19, 183, 54, 0, 19, 183, 54, 0);
+    const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi32(128);
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+        // Each pixel's two half-sums, added across: the eight sums in order.
+        const __m256i sums = _mm256_hadd_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(px, zero), weights),
+            _mm256_madd_epi16(_mm256_unpackhi_epi8(px, zero), weights));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(luma + x + 1), _mm256_srai_epi32(_mm256_add_epi32(sums, half), 8));
+    }
+    for (; x < w; ++x) {
+        lumaOf(luma[x + 1], int(qRed(src[x])), int(qGreen(src[x])), int(qBlue(src[x])));
+    }
+    luma[0] = luma[1];
+    luma[w + 1] = luma[w];
+}
+
+// The change goes onto the colour bytes with saturating byte adds: raising by up to 255
+// then keeping at most alpha, or lowering by up to 255 (stopping at 0) then keeping at
+// most alpha, is clamping c + delta to 0..alpha, as a change beyond 255 reaches the same
+// bound.
+FM_AVX2 void sharpenRowAvx2(const QRgb* src, QRgb* out, int w, const SmoothingRows& rows, int sharpness256)
+{
+    const __m256i s = _mm256_set1_epi32(sharpness256);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i round = _mm256_set1_epi32(2048), most = _mm256_set1_epi32(255);
+    // Byte 0 of each pixel into its three colour bytes, none into alpha; and alpha into
+    // the colour bytes, with the alpha byte's own ceiling at 255.
+    const __m256i toColours = _mm256_setr_epi8(0, 0, 0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12, 12, 12, -128,
+        0, 0, 0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12, 12, 12, -128);
+    const __m256i alphaToColours = _mm256_setr_epi8(3, 3, 3, -128, 7, 7, 7, -128, 11, 11, 11, -128, 15, 15,
+        15, -128, 3, 3, 3, -128, 7, 7, 7, -128, 11, 11, 11, -128, 15, 15, 15, -128);
+    const __m256i alphaByte = _mm256_set1_epi32(int(0xff000000u));
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+        const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.luma + x + 1));
+        const __m256i above = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.above + x + 1));
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.here + x + 1));
+        const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.below + x + 1));
+        const __m256i detail16 = _mm256_sub_epi32(_mm256_slli_epi32(luma, 4),
+            _mm256_add_epi32(_mm256_add_epi32(above, below), _mm256_slli_epi32(here, 1)));
+        const __m256i num = _mm256_mullo_epi32(detail16, s);
+        const __m256i size = _mm256_srli_epi32(_mm256_add_epi32(_mm256_abs_epi32(num), round), 12);
+        const __m256i lower = _mm256_cmpgt_epi32(zero, num);
+        const __m256i step = _mm256_min_epu32(size, most);
+        const __m256i up = _mm256_shuffle_epi8(_mm256_andnot_si256(lower, step), toColours);
+        const __m256i down = _mm256_shuffle_epi8(_mm256_and_si256(lower, step), toColours);
+        const __m256i ceiling = _mm256_or_si256(_mm256_shuffle_epi8(p, alphaToColours), alphaByte);
+        const __m256i changed = _mm256_min_epu8(_mm256_subs_epu8(_mm256_adds_epu8(p, up), down), ceiling);
+        // Untouched where sharpenPixel leaves the pixel alone.
+        const __m256i kept = _mm256_or_si256(
+            _mm256_cmpeq_epi32(size, zero), _mm256_cmpeq_epi32(_mm256_srli_epi32(p, 24), zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_blendv_epi8(changed, p, kept));
+    }
+    for (; x < w; ++x) {
+        out[x] = sharpenPixel(src[x], x, rows, sharpness256);
+    }
+}
+
+#undef FM_AVX2
+
+#endif
+
+// The row loops this processor runs, picked once.
+struct SharpenLoops {
+    void (*luma)(const QRgb*, int, int*);
+    void (*sharpen)(const QRgb*, QRgb*, int, const SmoothingRows&, int);
+};
+
+const SharpenLoops& sharpenLoops()
+{
+    static const SharpenLoops loops = [] {
+#if FM_SHARPEN_AVX2
+        if (__builtin_cpu_supports("avx2")) {
+            return SharpenLoops {lumaRowAvx2, sharpenRowAvx2};
+        }
+#endif
+        return SharpenLoops {lumaRow, sharpenRow};
+    }();
+    return loops;
+}
+
 // The rows of a layer: `src` is read only, `out` written.
 struct LayerRows {
     const uchar* src;
@@ -148,22 +249,23 @@ void sharpenBand(const LayerRows& layer, const QRect& in, QPoint at, int begin, 
     auto srcAt = [&](int y) { return layer.srcRow(in.y() + std::clamp(y, 0, h - 1)) + in.x(); };
     const std::size_t pw = std::size_t(w) + 2;
     std::vector<int> lumaHere(pw), lumaBelow(pw), above(pw), here(pw), below(pw);
-    lumaRow(srcAt(begin), w, lumaHere.data());
+    const SharpenLoops& loops = sharpenLoops();
+    loops.luma(srcAt(begin), w, lumaHere.data());
     acrossRow(lumaHere.data(), w, here.data());
     if (begin == 0) {
         above = here; // the row above the first repeats it
     } else {
-        lumaRow(srcAt(begin - 1), w, lumaBelow.data());
+        loops.luma(srcAt(begin - 1), w, lumaBelow.data());
         acrossRow(lumaBelow.data(), w, above.data());
     }
     for (int y = begin; y < end; ++y) {
         if (y + 1 < h) {
-            lumaRow(srcAt(y + 1), w, lumaBelow.data());
+            loops.luma(srcAt(y + 1), w, lumaBelow.data());
             acrossRow(lumaBelow.data(), w, below.data());
         } else {
             below = here; // the row below the last repeats it
         }
-        sharpenRow(srcAt(y), layer.outRow(at.y() + y) + at.x(), w,
+        loops.sharpen(srcAt(y), layer.outRow(at.y() + y) + at.x(), w,
             {lumaHere.data(), above.data(), here.data(), below.data()}, sharpness256);
         std::swap(above, here);
         std::swap(here, below);
