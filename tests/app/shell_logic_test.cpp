@@ -114,3 +114,37 @@ TEST(FrameComposite, TheTextIsDrawnOverTheFrameWhereItsExtentIsYUp)
     EXPECT_EQ(drawn.constBits(), pixels);
     EXPECT_EQ(drawn, out);
 }
+
+TEST(FrameComposite, AnOpaqueFrameStaysOpaqueWithTheSameColours)
+{
+    // An RGB32 frame (its alpha bytes all 255) under a title with soft edges: the colour
+    // bytes are what the premultiplied frame gets, and it comes back RGB32, in place.
+    QImage premultiplied(64, 20, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < premultiplied.height(); ++y) {
+        for (int x = 0; x < premultiplied.width(); ++x) {
+            premultiplied.setPixel(x, y, qRgb(x * 4, y * 12, 200 - x));
+        }
+    }
+    QImage title(30, 9, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < title.height(); ++y) {
+        for (int x = 0; x < title.width(); ++x) {
+            const int a = (x * 255 / (title.width() - 1) + y * 20) % 256;
+            title.setPixel(x, y, qRgba(a, a / 2, a / 3, a));
+        }
+    }
+    // Moved by whole pixels (blended where it lies) and by a fraction (rendered first).
+    for (const QPointF at : {QPointF(5, 4), QPointF(20.5, 7.25)}) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        const fm::EffectImage overlay = fm::EffectImage::fromImage(title).translated(at.x(), at.y());
+        const QImage expected = fm::compositeTextOverlay(premultiplied.copy(), overlay);
+        QImage opaque = premultiplied.copy();
+        opaque.reinterpretAsFormat(QImage::Format_RGB32);
+        const uchar* pixels = opaque.constBits();
+        QImage out = fm::compositeTextOverlay(std::move(opaque), overlay);
+        EXPECT_EQ(out.format(), QImage::Format_RGB32);
+        EXPECT_EQ(out.constBits(), pixels);
+        out.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(out, expected);
+        EXPECT_NE(expected, premultiplied) << "the title was drawn";
+    }
+}

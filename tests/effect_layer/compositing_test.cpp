@@ -152,3 +152,55 @@ TEST(Compositing, RotatedCropClipsAlongItsEdges)
     EXPECT_NEAR(half.extent().top(), 0, 1e-9);
     EXPECT_NEAR(half.extent().height(), 20, 1e-9);
 }
+
+TEST(Compositing, OpaqueFramesAreKnownFromTheirRecipe)
+{
+    // What the recipe alone says about a render's alpha. Where it says opaque, every
+    // pixel of the render must be; where it cannot tell, the render shows why in the
+    // cases that are really translucent.
+    const QRectF frame(0, 0, 48, 27);
+    const EffectImage black = EffectImage::constantColor(Qt::black);
+    const EffectImage photo = EffectImage::fromImage(fmtest::noisePicture(30, 20, 3)).translated(7.5, 3.25);
+    const EffectImage framed = photo.compositedOver(black).cropped(frame);
+    struct Case {
+        const char* what;
+        EffectImage picture;
+        bool opaque;
+        bool translucentSomewhere; // checked where the recipe is not known opaque
+    };
+    const Case cases[] = {
+        {"black cropped to the frame", black.cropped(frame), true, false},
+        {"black cropped wider, at fractions", black.cropped(QRectF(-0.5, -0.25, 49, 28)), true, false},
+        {"a photo over black, cropped", framed, true, false},
+        {"a translucent title over that",
+            EffectImage::fromImage(fmtest::noisePicture(20, 8, 4)).compositedOver(framed), true, false},
+        {"that sharpened", framed.applyingFilter("CISharpenLuminance", {{"inputSharpness", 0.8}}), true,
+            false},
+        {"turned inside a wide crop",
+            black.cropped(QRectF(-100, -100, 300, 300)).rotated(20).compositedOver(EffectImage()), true,
+            false},
+        {"black cropped short of the edge", black.cropped(QRectF(0, 0, 46.5, 27)), false, true},
+        {"a colour not quite opaque", EffectImage::constantColor(QColor(0, 0, 0, 254)).cropped(frame), false,
+            true},
+        {"the photo alone", photo, false, true},
+        {"black under a mask", framed.alphaMultiplied(0.5), false, true},
+        {"black blurred", framed.applyingFilter("CIGaussianBlur", {{"inputRadius", 2.0}}), false, true},
+        {"a small crop turned", black.cropped(QRectF(10, 5, 20, 10)).rotated(20), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.picture.isNull());
+        EXPECT_EQ(c.picture.isOpaqueOver(frame), c.opaque);
+        const QImage render = c.picture.render(frame);
+        int translucent = 0;
+        for (int y = 0; y < render.height(); ++y) {
+            for (int x = 0; x < render.width(); ++x) {
+                translucent += qAlpha(render.pixel(x, y)) != 255 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(translucent > 0, c.translucentSomewhere);
+    }
+    // Only a rectangle of whole pixels is judged.
+    EXPECT_FALSE(black.cropped(frame).isOpaqueOver(QRectF(0, 0, 10.5, 10)));
+    EXPECT_FALSE(EffectImage().isOpaqueOver(frame));
+}

@@ -4,7 +4,7 @@
 // extent is drawn.
 //
 // A frame handed over whole (moved in) is drawn on in place; a frame the caller still
-// holds is copied first, as a QImage is.
+// holds is copied first, as a QImage is. An opaque frame (RGB32) comes back RGB32.
 //
 // Threads: any (the export calls it on the work thread).
 

@@ -234,6 +234,17 @@ bool EffectImage::renderInto(QImage& out, const QRectF& rect, QSize size) const
     return true;
 }
 
+bool EffectImage::isOpaqueOver(const QRectF& rect) const
+{
+    if (!node_ || !rect.isValid() || isInfiniteRect(rect) || QRectF(rect.toRect()) != rect) {
+        return false;
+    }
+    // The device transform render(rect) uses at the rectangle's own size: a flip and a
+    // move.
+    const QTransform toDevice(1, 0, 0, -1, -rect.x(), rect.y() + rect.height());
+    return node_->opaqueOver(rect, toDevice);
+}
+
 bool EffectImage::drawOver(QImage& frame) const
 {
     if (!node_ || frame.isNull() || frame.format() != QImage::Format_ARGB32_Premultiplied) {

@@ -100,6 +100,11 @@ public:
     // straight from its pixels, in bands, without the render. False (frame untouched) for
     // a null picture or another format.
     bool drawOver(QImage& frame) const;
+    // Whether render(rect) gives a picture opaque in every pixel, as far as the recipe
+    // shows (an opaque colour filling the rectangle under what is laid over it and
+    // filters that keep alpha); false when it cannot tell, as for any raster. For a
+    // rectangle of whole pixels rendered at its own size.
+    bool isOpaqueOver(const QRectF& rect) const;
     // The pixels themselves when the picture is one raster as fromImage() made it (no
     // transform, crop or filter): what render() of its extent at its own size gives,
     // without the copy. Null for any other picture.

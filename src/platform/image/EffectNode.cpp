@@ -135,6 +135,12 @@ void ConstantNode::draw(const RenderTarget& target, const QTransform&) const
     }
 }
 
+bool ConstantNode::opaqueOver(const QRectF&, const QTransform&) const
+{
+    // Fills every pixel of the target's region whole.
+    return color_.alpha() == 255;
+}
+
 TransformNode::TransformNode(NodePtr child, const QTransform& transform)
     : EffectNode(isInfiniteRect(child->extent()) ? infiniteRect() : transform.mapRect(child->extent()))
     , child_(std::move(child))
@@ -144,6 +150,15 @@ TransformNode::TransformNode(NodePtr child, const QTransform& transform)
 void TransformNode::draw(const RenderTarget& target, const QTransform& toDevice) const
 {
     child_->draw(target, transform_ * toDevice);
+}
+
+bool TransformNode::opaqueOver(const QRectF& rect, const QTransform& toDevice) const
+{
+    bool invertible = false;
+    const QTransform toChild = transform_.inverted(&invertible);
+    // The child opaque over a rectangle holding every point of `rect` it maps there.
+    return invertible && transform_.isAffine()
+        && child_->opaqueOver(toChild.mapRect(rect), transform_ * toDevice);
 }
 
 CropNode::CropNode(NodePtr child, const QRectF& rect)
@@ -183,6 +198,12 @@ void CropNode::draw(const RenderTarget& target, const QTransform& toDevice) cons
     }
 }
 
+bool CropNode::opaqueOver(const QRectF& rect, const QTransform& toDevice) const
+{
+    // Inside the crop no pixel is clipped, not even in part.
+    return extent().contains(rect) && child_->opaqueOver(rect, toDevice);
+}
+
 OverNode::OverNode(NodePtr foreground, NodePtr background)
     : EffectNode(foreground->extent().united(background->extent()))
     , foreground_(std::move(foreground))
@@ -196,6 +217,12 @@ void OverNode::draw(const RenderTarget& target, const QTransform& toDevice) cons
     // of them finds the target clear.
     background_->draw(target, toDevice);
     foreground_->draw({target.painter, target.roi}, toDevice);
+}
+
+bool OverNode::opaqueOver(const QRectF& rect, const QTransform& toDevice) const
+{
+    // Source-over onto an opaque pixel, or of an opaque one, leaves it opaque.
+    return background_->opaqueOver(rect, toDevice) || foreground_->opaqueOver(rect, toDevice);
 }
 
 SourceInNode::SourceInNode(NodePtr foreground, NodePtr background)
@@ -276,6 +303,17 @@ void KernelNode::drawPointwise(const RenderTarget& target, const QTransform& toD
     }
     kernel_->apply(layer, {QRect(), layer.rect()});
     drawImageInBands(*target.painter, box.topLeft(), layer);
+}
+
+bool KernelNode::opaqueOver(const QRectF& rect, const QTransform& toDevice) const
+{
+    // A pointwise kernel works on the target's own pixels. Any other works in its own
+    // pixels and its result is laid on the target by that transform: pixel for pixel
+    // only when it moves by whole pixels (and flips y); otherwise its result is resampled
+    // near the rectangle's edges too, which this does not follow.
+    const bool pixelForPixel
+        = kernel_->isPointwise() || isWholeTranslation(QTransform(1, 0, 0, -1, 0, 0) * toDevice);
+    return kernel_->keepsAlpha() && pixelForPixel && child_->opaqueOver(rect, toDevice);
 }
 
 bool KernelNode::drawRasterDirect(const RenderTarget& target, const QTransform& toDevice) const

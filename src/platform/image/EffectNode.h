@@ -57,6 +57,16 @@ public:
         Q_UNUSED(toDevice);
         return false;
     }
+    // Whether draw() onto a clear target leaves every target pixel inside `rect` (node
+    // coordinates; its pixels lie wholly inside it) fully opaque. Only where that follows
+    // from the recipe alone (an opaque colour under crops that hold the rectangle, and
+    // what is laid over it or keeps its alpha); false where it cannot tell.
+    virtual bool opaqueOver(const QRectF& rect, const QTransform& toDevice) const
+    {
+        Q_UNUSED(rect);
+        Q_UNUSED(toDevice);
+        return false;
+    }
 
 private:
     QRectF extent_;
@@ -81,6 +91,7 @@ public:
     explicit ConstantNode(const QColor& color);
     const QColor& color() const { return color_; }
     void draw(const RenderTarget& target, const QTransform& toDevice) const override;
+    bool opaqueOver(const QRectF& rect, const QTransform& toDevice) const override;
 
 private:
     QColor color_;
@@ -92,6 +103,7 @@ public:
     const NodePtr& child() const { return child_; }
     const QTransform& transform() const { return transform_; }
     void draw(const RenderTarget& target, const QTransform& toDevice) const override;
+    bool opaqueOver(const QRectF& rect, const QTransform& toDevice) const override;
 
 private:
     NodePtr child_;
@@ -105,6 +117,7 @@ public:
     CropNode(NodePtr child, const QRectF& rect);
     const NodePtr& child() const { return child_; }
     void draw(const RenderTarget& target, const QTransform& toDevice) const override;
+    bool opaqueOver(const QRectF& rect, const QTransform& toDevice) const override;
 
 private:
     NodePtr child_;
@@ -114,6 +127,7 @@ class OverNode final : public EffectNode {
 public:
     OverNode(NodePtr foreground, NodePtr background);
     void draw(const RenderTarget& target, const QTransform& toDevice) const override;
+    bool opaqueOver(const QRectF& rect, const QTransform& toDevice) const override;
 
 private:
     NodePtr foreground_;
@@ -136,6 +150,7 @@ public:
     const NodePtr& child() const { return child_; }
     const std::shared_ptr<const ImageKernel>& kernel() const { return kernel_; }
     void draw(const RenderTarget& target, const QTransform& toDevice) const override;
+    bool opaqueOver(const QRectF& rect, const QTransform& toDevice) const override;
     bool drawWhole(QImage& out, const QTransform& toDevice) const override;
 
 private:

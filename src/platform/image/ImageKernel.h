@@ -41,6 +41,8 @@ public:
     virtual ~ImageKernel() = default;
 
     virtual bool isPointwise() const { return false; }
+    // Every output pixel keeps its input pixel's alpha (an opaque input stays opaque).
+    virtual bool keepsAlpha() const { return false; }
     // Pixels of input needed on each side of an output pixel.
     virtual int margin() const { return 0; }
     // The extent of the output for an input of the given extent.

@@ -22,6 +22,7 @@ public:
     explicit SharpenLuminanceKernel(double sharpness);
 
     int margin() const override { return 1; }
+    bool keepsAlpha() const override { return true; }
     void apply(QImage& layer, const KernelRegion& region) const override;
     bool applyFrom(const QImage& input, QImage& out, QPoint at) const override;
 

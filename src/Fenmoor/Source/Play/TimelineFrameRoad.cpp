@@ -73,5 +73,11 @@ QImage TimelineFrameRoad::rasterise(const fm::EffectImage& image, const QSizeF& 
     if (rect.isEmpty()) {
         return {};
     }
-    return image.render(rect);
+    QImage frame = image.render(rect);
+    // An opaque frame says so by its format (the same bytes): the export's encoder then
+    // takes it as it is, without looking for a translucent pixel first.
+    if (!frame.isNull() && image.isOpaqueOver(rect)) {
+        frame.reinterpretAsFormat(QImage::Format_RGB32);
+    }
+    return frame;
 }
