@@ -107,19 +107,28 @@ QImage BenchWindow::layTitleOver(QImage frame, const fm::EffectImage& overlay)
     if (frame.isNull() || overlay.isNull()) {
         return frame;
     }
-    // The frame is the export's alone: the title is drawn on it in place.
-    QImage out = std::move(frame).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The frame is the export's alone: the title is drawn on it in place. An opaque frame
+    // (RGB32) is drawn on as it lies and stays RGB32, as the main window's overlay does.
+    const bool opaque = frame.format() == QImage::Format_RGB32;
+    QImage out = std::move(frame);
+    if (opaque) {
+        out.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    } else {
+        out = std::move(out).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
     // Only where the title is: the overlay's extent (y up) in whole frame pixels.
     const QRect area
         = (overlay.isInfinite() ? QRectF(QPointF(0, 0), out.size())
                                 : overlay.extent().intersected(QRectF(QPointF(0, 0), out.size())))
               .toAlignedRect();
-    if (area.isEmpty()) {
-        return out;
+    if (!area.isEmpty()) {
+        QPainter painter(&out);
+        painter.drawImage(QPoint(area.x(), out.height() - area.y() - area.height()),
+            overlay.render(QRectF(area), area.size()));
     }
-    QPainter painter(&out);
-    painter.drawImage(
-        QPoint(area.x(), out.height() - area.y() - area.height()), overlay.render(QRectF(area), area.size()));
+    if (opaque) {
+        out.reinterpretAsFormat(QImage::Format_RGB32);
+    }
     return out;
 }
 
