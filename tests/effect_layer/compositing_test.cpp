@@ -162,6 +162,14 @@ TEST(Compositing, OpaqueFramesAreKnownFromTheirRecipe)
     const EffectImage black = EffectImage::constantColor(Qt::black);
     const EffectImage photo = EffectImage::fromImage(fmtest::noisePicture(30, 20, 3)).translated(7.5, 3.25);
     const EffectImage framed = photo.compositedOver(black).cropped(frame);
+    QImage filled = fmtest::noisePicture(48, 27, 5);
+    for (int y = 0; y < filled.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(filled.scanLine(y));
+        for (int x = 0; x < filled.width(); ++x) {
+            row[x] |= 0xff000000u; // premultiplied over black
+        }
+    }
+    const EffectImage known = EffectImage::fromOpaqueImage(filled);
     struct Case {
         const char* what;
         EffectImage picture;
@@ -179,6 +187,14 @@ TEST(Compositing, OpaqueFramesAreKnownFromTheirRecipe)
         {"turned inside a wide crop",
             black.cropped(QRectF(-100, -100, 300, 300)).rotated(20).compositedOver(EffectImage()), true,
             false},
+        {"a raster known opaque, filling the frame", known, true, false},
+        {"the same sharpened", known.applyingFilter("CISharpenLuminance", {{"inputSharpness", 0.8}}), true,
+            false},
+        {"a raster without alpha", EffectImage::fromImage(filled.convertToFormat(QImage::Format_RGB32)), true,
+            false},
+        {"a raster known opaque, short of the frame", EffectImage::fromOpaqueImage(filled.copy(0, 0, 40, 27)),
+            false, true},
+        {"a raster known opaque, moved by a fraction", known.translated(0.5, 0), false, true},
         {"black cropped short of the edge", black.cropped(QRectF(0, 0, 46.5, 27)), false, true},
         {"a colour not quite opaque", EffectImage::constantColor(QColor(0, 0, 0, 254)).cropped(frame), false,
             true},

@@ -24,6 +24,10 @@ TEST(FrameRasterise, AFrameOverAnOpaqueBackgroundIsMarkedOpaqueWithTheSameBytes)
         {"the background", background, true},
         {"a translucent photo over it", floating.compositedOver(background), true},
         {"sharpened", floating.compositedOver(background).applyingFilter("CISharpenLuminance"), true},
+        {"a frame its maker laid over black, sharpened",
+            fm::EffectImage::fromOpaqueImage(photo.copy(0, 0, 64, 36).convertToFormat(QImage::Format_RGB32))
+                .applyingFilter("CISharpenLuminance"),
+            true},
         {"over a background not quite opaque",
             floating.compositedOver(
                 fm::EffectImage::constantColor(QColor(0, 0, 0, 254)).cropped(QRectF(QPointF(0, 0), size))),

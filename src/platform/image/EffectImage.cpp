@@ -45,9 +45,20 @@ EffectImage EffectImage::fromImage(const QImage& image)
     if (image.isNull()) {
         return {};
     }
+    const bool opaque = !image.hasAlphaChannel();
     QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     pixels.setDevicePixelRatio(1);
-    return EffectImage(std::make_shared<detail::RasterNode>(std::move(pixels)));
+    return EffectImage(std::make_shared<detail::RasterNode>(std::move(pixels), opaque));
+}
+
+EffectImage EffectImage::fromOpaqueImage(const QImage& image)
+{
+    if (image.isNull()) {
+        return {};
+    }
+    QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    pixels.setDevicePixelRatio(1);
+    return EffectImage(std::make_shared<detail::RasterNode>(std::move(pixels), true));
 }
 
 void EffectImage::releaseKeptLayers()

@@ -47,6 +47,10 @@ public:
 
     // The raster with its bottom-left corner at the origin; null for a null QImage.
     static EffectImage fromImage(const QImage& image);
+    // The same for a picture its maker knows to be opaque in every pixel (drawn over an
+    // opaque colour), which isOpaqueOver() then counts on. A picture without an alpha
+    // channel is known opaque by fromImage() too.
+    static EffectImage fromOpaqueImage(const QImage& image);
     // The colour everywhere (infinite extent). Qt::transparent gives an endless empty
     // picture.
     static EffectImage constantColor(const QColor& color);

@@ -81,10 +81,18 @@ QImage renderLayer(const EffectNode& node, const QTransform& toDevice, const QRe
     return layer;
 }
 
-RasterNode::RasterNode(QImage image)
+RasterNode::RasterNode(QImage image, bool opaque)
     : EffectNode(QRectF(0, 0, image.width(), image.height()))
     , source_(std::move(image), true)
+    , opaque_(opaque)
 { }
+
+bool RasterNode::opaqueOver(const QRectF& rect, const QTransform& toDevice) const
+{
+    // Laid at whole pixels its pixels are copied as they are; resampled, its edges would
+    // blend with the transparency around it.
+    return opaque_ && extent().contains(rect) && wholePixelPlace(toDevice).has_value();
+}
 
 std::optional<QPoint> RasterNode::wholePixelPlace(const QTransform& toDevice) const
 {

@@ -74,9 +74,11 @@ private:
 
 class RasterNode final : public EffectNode {
 public:
-    explicit RasterNode(QImage image);
+    // `opaque`: every pixel of the image is known to be opaque.
+    explicit RasterNode(QImage image, bool opaque = false);
     const QImage& image() const { return source_.image(); }
     void draw(const RenderTarget& target, const QTransform& toDevice) const override;
+    bool opaqueOver(const QRectF& rect, const QTransform& toDevice) const override;
     bool drawWhole(QImage& out, const QTransform& toDevice) const override;
     // Where pixel (0, 0) lands when toDevice moves the raster by whole pixels and nothing
     // else (it is then copied pixel for pixel); nothing otherwise.
@@ -84,6 +86,7 @@ public:
 
 private:
     RasterSource source_;
+    bool opaque_;
 };
 
 class ConstantNode final : public EffectNode {

@@ -170,5 +170,7 @@ fm::EffectImage MotionSourceLevels::placed(
     if (opaque) {
         *opaque = overBlack;
     }
-    return fm::EffectImage::fromImage(frame_);
+    // Laid over black the frame is opaque throughout, and says so: a frame made from it
+    // is then known opaque (the export's encoder takes it without a look at its pixels).
+    return overBlack ? fm::EffectImage::fromOpaqueImage(frame_) : fm::EffectImage::fromImage(frame_);
 }
