@@ -1,5 +1,7 @@
 #include "BenchShow.h"
 
+#include "Fenmoor/Shell/FrameComposite.h"
+
 #include "Fenmoor/Timeline/Common/PhotoLineItem.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/TextLineItem.h"
@@ -104,32 +106,8 @@ std::function<QImage(QImage)> BenchWindow::exportFinishAtTime(float seconds)
 
 QImage BenchWindow::layTitleOver(QImage frame, const fm::EffectImage& overlay)
 {
-    if (frame.isNull() || overlay.isNull()) {
-        return frame;
-    }
-    // The frame is the export's alone: the title is drawn on it in place. An opaque frame
-    // (RGB32) is drawn on as it lies and stays RGB32, as the main window's overlay does.
-    const bool opaque = frame.format() == QImage::Format_RGB32;
-    QImage out = std::move(frame);
-    if (opaque) {
-        out.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
-    } else {
-        out = std::move(out).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    }
-    // Only where the title is: the overlay's extent (y up) in whole frame pixels.
-    const QRect area
-        = (overlay.isInfinite() ? QRectF(QPointF(0, 0), out.size())
-                                : overlay.extent().intersected(QRectF(QPointF(0, 0), out.size())))
-              .toAlignedRect();
-    if (!area.isEmpty()) {
-        QPainter painter(&out);
-        painter.drawImage(QPoint(area.x(), out.height() - area.y() - area.height()),
-            overlay.render(QRectF(area), area.size()));
-    }
-    if (opaque) {
-        out.reinterpretAsFormat(QImage::Format_RGB32);
-    }
-    return out;
+    // The main window's own overlay: the frame is the export's alone, drawn on in place.
+    return fm::compositeTextOverlay(std::move(frame), overlay);
 }
 
 std::shared_ptr<RenderController> setUpExport(const QSizeF& frame)
