@@ -1,6 +1,7 @@
 #include "platform/composition/ImageSource.h"
 
 #include "platform/image/EffectImage.h"
+#include "platform/image/VisibleBounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,36 +71,9 @@ QRectF ImageSource::contentRect(const QSize& frame)
     }
     // Nearly clear pixels (soft edges, dust) do not count as content.
     constexpr int kVisibleAlpha = 8;
-    const int width = base_.width();
-    const int height = base_.height();
-    const auto visible = [](QRgb pixel) { return qAlpha(pixel) > kVisibleAlpha; };
-    int top = height, bottom = -1, left = width, right = -1;
-    for (int y = 0; y < height; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(base_.constScanLine(y));
-        // Whether the row shows anything, in one pass the compiler vectorises; then where
-        // from either end (a picture made for a transition is new every frame).
-        bool any = false;
-        for (int x = 0; x < width; ++x) {
-            any |= visible(line[x]);
-        }
-        if (!any) {
-            continue;
-        }
-        int first = 0;
-        while (!visible(line[first])) {
-            ++first;
-        }
-        int last = width - 1;
-        while (!visible(line[last])) {
-            --last;
-        }
-        top = std::min(top, y);
-        bottom = y;
-        left = std::min(left, first);
-        right = std::max(right, last);
-    }
-    if (bottom >= 0) {
-        content_ = QRectF(left, top, right - left + 1, bottom - top + 1);
+    const QRect shown = fm::visibleBounds(base_, kVisibleAlpha);
+    if (!shown.isEmpty()) {
+        content_ = QRectF(shown);
     }
     return content_;
 }

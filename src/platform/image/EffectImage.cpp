@@ -42,23 +42,17 @@ bool isFinite(const QRectF& r)
 
 EffectImage EffectImage::fromImage(const QImage& image)
 {
-    if (image.isNull()) {
-        return {};
-    }
-    const bool opaque = !image.hasAlphaChannel();
-    QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    pixels.setDevicePixelRatio(1);
-    return EffectImage(std::make_shared<detail::RasterNode>(std::move(pixels), opaque));
+    return fromRaster(image, !image.hasAlphaChannel());
 }
 
-EffectImage EffectImage::fromOpaqueImage(const QImage& image)
+EffectImage EffectImage::fromRaster(const QImage& image, bool opaque)
 {
     if (image.isNull()) {
         return {};
     }
     QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     pixels.setDevicePixelRatio(1);
-    return EffectImage(std::make_shared<detail::RasterNode>(std::move(pixels), true));
+    return EffectImage(std::make_shared<detail::RasterNode>(std::move(pixels), opaque));
 }
 
 void EffectImage::releaseKeptLayers()

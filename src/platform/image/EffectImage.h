@@ -50,7 +50,7 @@ public:
     // The same for a picture its maker knows to be opaque in every pixel (drawn over an
     // opaque colour), which isOpaqueOver() then counts on. A picture without an alpha
     // channel is known opaque by fromImage() too.
-    static EffectImage fromOpaqueImage(const QImage& image);
+    static EffectImage fromOpaqueImage(const QImage& image) { return fromRaster(image, true); }
     // The colour everywhere (infinite extent). Qt::transparent gives an endless empty
     // picture.
     static EffectImage constantColor(const QColor& color);
@@ -115,6 +115,9 @@ public:
     QImage plainRaster() const;
 
 private:
+    // The raster, known opaque or not.
+    static EffectImage fromRaster(const QImage& image, bool opaque);
+
     explicit EffectImage(std::shared_ptr<const detail::EffectNode> node)
         : node_(std::move(node))
     { }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/SharedState.h"
+#include "platform/image/VisibleBounds.h"
 
 #include <QImage>
 #include <algorithm>
@@ -26,43 +27,13 @@ fm::EffectImage paintedPart(const fm::EffectImage& picture)
     }
     const QImage raster
         = picture.render(extent, extent.size().toSize()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int width = raster.width();
-    const int height = raster.height();
-    int top = height;
-    int bottom = -1;
-    int left = width;
-    int right = -1;
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(raster.constScanLine(y));
-        // Most rows of a title are clear: one pass over the row, which the compiler
-        // vectorises, tells whether any pixel in it is painted.
-        QRgb any = 0;
-        for (int x = 0; x < width; ++x) {
-            any |= row[x];
-        }
-        if (qAlpha(any) == 0) {
-            continue;
-        }
-        top = std::min(top, y);
-        bottom = y;
-        int first = 0;
-        while (qAlpha(row[first]) == 0) {
-            ++first;
-        }
-        int last = width - 1;
-        while (qAlpha(row[last]) == 0) {
-            --last;
-        }
-        left = std::min(left, first);
-        right = std::max(right, last);
-    }
-    if (bottom < 0) {
+    const QRect painted = fm::visibleBounds(raster);
+    if (painted.isEmpty()) {
         return {};
     }
-    const QRect painted(left, top, right - left + 1, bottom - top + 1);
     // Rows run from the top in the raster, from the bottom in the picture's extent.
     return fm::EffectImage::fromImage(raster.copy(painted))
-        .translated(extent.x() + left, extent.y() + raster.height() - 1 - bottom);
+        .translated(extent.x() + painted.left(), extent.y() + raster.height() - 1 - painted.bottom());
 }
 
 } // namespace

@@ -64,6 +64,15 @@ inline quint32 lerp(quint32 a, quint32 b, quint32 w)
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define FM_LEVEL_AVX2 1
+// (x * (256 - w) + y * w + 128) / 256 on each 16-bit lane: one channel of a pixel each.
+__attribute__((target("avx2"))) inline __m256i mixAvx2(__m256i x, __m256i y, __m256i wx, __m256i wy)
+{
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(x, wx), _mm256_mullo_epi16(y, wy)), _mm256_set1_epi16(128)),
+        8);
+}
+
 // The same as lerpRows' SSE2 loop, eight pixels a step; returns how many it did.
 __attribute__((target("avx2"))) int lerpRowsAvx2(
     const quint32* a, const quint32* b, quint32 w, quint32* out, int count, quint32 opaque)
@@ -72,35 +81,17 @@ __attribute__((target("avx2"))) int lerpRowsAvx2(
     const __m256i zero = _mm256_setzero_si256();
     const __m256i wb = _mm256_set1_epi16(static_cast<short>(w));
     const __m256i wa = _mm256_set1_epi16(static_cast<short>(256 - w));
-    const __m256i half = _mm256_set1_epi16(128);
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
         const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
-        const __m256i lo = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(pa, zero), wa),
-                                 _mm256_mullo_epi16(_mm256_unpacklo_epi8(pb, zero), wb)),
-                half),
-            8);
-        const __m256i hi = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(pa, zero), wa),
-                                 _mm256_mullo_epi16(_mm256_unpackhi_epi8(pb, zero), wb)),
-                half),
-            8);
+        const __m256i lo = mixAvx2(_mm256_unpacklo_epi8(pa, zero), _mm256_unpacklo_epi8(pb, zero), wa, wb);
+        const __m256i hi = mixAvx2(_mm256_unpackhi_epi8(pa, zero), _mm256_unpackhi_epi8(pb, zero), wa, wb);
         // Unpacking and packing both work within each 128-bit half: the order comes back.
         _mm256_storeu_si256(
             reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_packus_epi16(lo, hi), alpha));
     }
     return i;
-}
-
-// (x * (256 - w) + y * w + 128) / 256 on each 16-bit lane: one channel of a pixel each.
-__attribute__((target("avx2"))) inline __m256i mixAvx2(__m256i x, __m256i y, __m256i wx, __m256i wy)
-{
-    return _mm256_srli_epi16(
-        _mm256_add_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(x, wx), _mm256_mullo_epi16(y, wy)), _mm256_set1_epi16(128)),
-        8);
 }
 
 // blendRows' loop, eight pixels a step; returns how many it did.
@@ -176,6 +167,16 @@ bool hasAvx2()
 }
 #endif
 
+#if defined(__SSE2__)
+// (x * (256 - w) + y * w + 128) / 256 on each 16-bit lane: one channel of a pixel each.
+// Products stay below 65536: 255 * 256 at most, plus the rounding half.
+inline __m128i mixSse2(__m128i x, __m128i y, __m128i wx, __m128i wy)
+{
+    return _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(x, wx), _mm_mullo_epi16(y, wy)), _mm_set1_epi16(128)), 8);
+}
+#endif
+
 // out[i] = lerp(a[i], b[i], w) | opaque for a whole row (opaque: 0xff000000 lays a
 // premultiplied pixel over black); vectorised where the CPU allows.
 void lerpRows(const quint32* a, const quint32* b, quint32 w, quint32* out, int count, quint32 opaque = 0)
@@ -191,21 +192,11 @@ void lerpRows(const quint32* a, const quint32* b, quint32 w, quint32* out, int c
     const __m128i zero = _mm_setzero_si128();
     const __m128i wb = _mm_set1_epi16(static_cast<short>(w));
     const __m128i wa = _mm_set1_epi16(static_cast<short>(256 - w));
-    const __m128i half = _mm_set1_epi16(128);
     for (; i + 4 <= count; i += 4) {
         const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
         const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        // Products stay below 65536: 255 * 256 at most, plus the rounding half.
-        const __m128i lo
-            = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), wa),
-                                               _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wb)),
-                                 half),
-                8);
-        const __m128i hi
-            = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), wa),
-                                               _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), wb)),
-                                 half),
-                8);
+        const __m128i lo = mixSse2(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero), wa, wb);
+        const __m128i hi = mixSse2(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero), wa, wb);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(lo, hi), alpha));
     }
 #endif
@@ -213,14 +204,6 @@ void lerpRows(const quint32* a, const quint32* b, quint32 w, quint32* out, int c
         out[i] = lerp(a[i], b[i], w) | opaque;
     }
 }
-
-#if defined(__SSE2__)
-inline __m128i mixSse2(__m128i x, __m128i y, __m128i wx, __m128i wy)
-{
-    return _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(x, wx), _mm_mullo_epi16(y, wy)), _mm_set1_epi16(128)), 8);
-}
-#endif
 
 // out[i] = lerp(lerp(a0[i], a1[i], wa), lerp(b0[i], b1[i], wb), w) | opaque for a whole
 // row: two levels' rows mixed down the frame, then blended, in one pass and rounded as
