@@ -215,6 +215,14 @@ TEST(Compositing, OpaqueFramesAreKnownFromTheirRecipe)
             }
         }
         EXPECT_EQ(translucent > 0, c.translucentSomewhere);
+        // Rendered into a buffer that still holds an old frame (as pooled buffers do), the
+        // picture comes out the same whatever that frame held: a recipe judged opaque is
+        // drawn without clearing first, so it must write every pixel.
+        for (const int seed : {11, 12}) {
+            QImage reused = fmtest::noisePicture(48, 27, seed);
+            ASSERT_TRUE(c.picture.renderInto(reused, frame, render.size()));
+            EXPECT_EQ(reused, render) << "over old frame " << seed;
+        }
     }
     // Only a rectangle of whole pixels is judged.
     EXPECT_FALSE(black.cropped(frame).isOpaqueOver(QRectF(0, 0, 10.5, 10)));

@@ -229,9 +229,15 @@ bool EffectImage::renderInto(QImage& out, const QRectF& rect, QSize size) const
     if (node_ && node_->drawWhole(out, toDevice)) {
         return true;
     }
-    detail::LayerPool::clear(out);
     if (!node_) {
+        detail::LayerPool::clear(out);
         return true;
+    }
+    // A picture opaque over the whole rectangle writes every pixel with what a clear
+    // target would have shown (an opaque pixel hides what lies under it), so the last
+    // frame's pixels need no clearing first.
+    if (!node_->opaqueOver(rect, toDevice)) {
+        detail::LayerPool::clear(out);
     }
     QPainter painter(&out);
     painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
