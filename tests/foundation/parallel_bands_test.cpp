@@ -3,11 +3,50 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <mutex>
 #include <sched.h>
+#include <set>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+int niceOfThisThread()
+{
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    EXPECT_EQ(errno, 0);
+    return nice;
+}
+
+// The nice values of the workers that ran bands of one call made on a new thread at
+// `nice` (none when every band ran on the caller).
+std::set<int> workerNicesForACallerAt(int nice)
+{
+    std::set<int> nices;
+    std::thread caller([&] {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice);
+        ASSERT_EQ(niceOfThisThread(), nice);
+        const auto self = std::this_thread::get_id();
+        std::mutex mutex; // guards nices
+        fm::parallelBands(64, 1, [&](int, int) {
+            if (std::this_thread::get_id() != self) {
+                const int worker = niceOfThisThread();
+                std::lock_guard lock(mutex);
+                nices.insert(worker);
+            }
+            // Long enough for the workers to take bands of their own.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+    });
+    caller.join();
+    return nices;
+}
 
 // Every item is visited once, by bands that are consecutive and not smaller than asked.
 TEST(ParallelBands, CoversEveryItemOnceInBands)
@@ -71,6 +110,25 @@ TEST(ParallelBands, ConcurrentAndNestedCallsComplete)
         }
     }
     EXPECT_GE(fm::parallelBandThreads(), 1);
+}
+
+// Bands run at the priority of the thread that asked for them, whichever thread used the
+// workers first: a lowered thread's bands (an import's) stay low, and a normal thread's
+// (the preview's) are not handed to workers that a lowered thread started.
+TEST(ParallelBands, BandsRunAtTheCallersPriority)
+{
+    if (fm::parallelBandThreads() < 2) {
+        GTEST_SKIP() << "one usable core: no band workers";
+    }
+    const int normal = niceOfThisThread();
+    const int lowered = std::min(normal + 5, 19);
+    if (lowered == normal) {
+        GTEST_SKIP() << "already at the lowest priority";
+    }
+    // The normal thread's workers exist already (made above); a lowered caller gets its
+    // own, and a normal one after it still gets the normal ones.
+    EXPECT_EQ(workerNicesForACallerAt(lowered), std::set<int> {lowered});
+    EXPECT_EQ(workerNicesForACallerAt(normal), std::set<int> {normal});
 }
 
 // Under a cpuset or `taskset` the process may use fewer cores than the machine has: the

@@ -3,14 +3,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fm {
@@ -167,10 +172,30 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// The calling thread's nice value (0 when it cannot be read).
+int niceOfThisThread()
+{
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    return errno == 0 ? nice : 0;
+}
+
+// One set of workers for each priority its callers run at, started by the first caller
+// of that priority, whose nice value the workers inherit. Work of a thread lowered below
+// the rest (an import, the set-up ahead) so stays below it on the workers too, and the
+// preview's frames are never handed to workers that a busy machine starves because a
+// lowered thread happened to start them.
 BandWorkers& workers()
 {
-    static BandWorkers pool;
-    return pool;
+    static std::mutex mutex; // guards sets
+    static std::map<int, std::unique_ptr<BandWorkers>> sets;
+    const int nice = niceOfThisThread();
+    std::lock_guard lock(mutex);
+    std::unique_ptr<BandWorkers>& set = sets[nice];
+    if (!set) {
+        set = std::make_unique<BandWorkers>();
+    }
+    return *set;
 }
 
 } // namespace

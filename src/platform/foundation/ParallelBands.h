@@ -3,6 +3,8 @@
 // [0, count) is cut into consecutive bands of at least `grain` items; the calling thread
 // and a fixed set of band workers (one fewer than the cores, at most 7) each take the next
 // band not yet taken until none is left, and the call returns when every band is done.
+// Callers of each priority (nice value) have a set of workers of their own, at that
+// priority: bands run at the priority of the thread that asked for them.
 //
 // Why: a frame is rendered by one thread at a time (the work thread, in order), yet most
 // of its cost is row loops that do not depend on each other. Spreading those rows lets
