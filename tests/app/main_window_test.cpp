@@ -469,6 +469,36 @@ TEST_F(MainWindowTest, FramesWithoutTextAreShownUnchangedInTheOutputProportion)
     }
 }
 
+TEST_F(MainWindowTest, APreviewFrameIsPaintedFromItsPictureFittedToTheArea)
+{
+    window->vPlayAreaBackView()->setFixedSize(640, 360);
+    QCoreApplication::processEvents();
+    PlayShowWidget* view = window->playShowView();
+    const QSizeF bounds = QSizeF(view->size());
+    const qreal ratio = view->devicePixelRatioF();
+    const auto painted = [&] {
+        QImage image(PlayShowView::deviceSize(bounds, ratio), QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        view->render(&image);
+        return image;
+    };
+    const auto frameOf = [](QColor left, QColor right) {
+        QImage frame(1280, 720, QImage::Format_RGB32);
+        frame.fill(left);
+        QPainter(&frame).fillRect(640, 0, 640, 720, right);
+        return frame;
+    };
+    // Three frames in a row: the last one shows, from its own fitted picture.
+    const QImage last = frameOf(Qt::yellow, Qt::darkCyan);
+    for (const QImage& frame : {frameOf(Qt::red, Qt::blue), frameOf(Qt::green, Qt::black), last}) {
+        window->flushPlayImage(frame);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->showView().fittedFor(bounds, ratio).isNull(); }, 5000));
+    const QImage fitted = PlayShowView::fittedFrame(last, bounds, ratio);
+    EXPECT_TRUE(view->showView().fittedFor(bounds, ratio) == fitted);
+    EXPECT_TRUE(painted().convertToFormat(QImage::Format_RGB32) == fitted);
+}
+
 TEST_F(MainWindowTest, TheTemplateLibrarySlidesInBesideTheTimeline)
 {
     TemplateButtonBackView* strip = window->templateButtonBackView();

@@ -1,10 +1,15 @@
 // Cells of the photo track: the width rule, the picture (tiles, seams, rounded corners,
-// the video strip) and what the widget paints.
+// the video strip), what the widget paints and the picture it keeps between paints.
 #include "photo_track_support.h"
 
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackPainting.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
+#include "platform/foundation/SharedState.h"
 
 #include <QPainter>
+
+#include <functional>
+#include <vector>
 
 using phototest::SharedScope;
 
@@ -134,4 +139,59 @@ TEST(PhotoCell, ChosenAndAcceptFramesDrawWithoutAPicture)
     EXPECT_EQ(chosen.pixel(35, 1), QColor(251, 207, 15).rgb());
     cell->setIsAccept_(true); // drawn over the chosen frame
     EXPECT_EQ(painted(widget).pixel(35, 1), QColor(204, 0, 0).rgb());
+}
+
+TEST(PhotoCell, KeptPictureIsLaidDownUntilWhatItShowsChanges)
+{
+    SharedScope shared(1.0f);
+    QWidget block;
+    block.resize(400, 94);
+    auto cell = phototest::photoCell(phototest::writePicture(shared.input("p.jpg"), QSize(160, 120)));
+    cell->flushShowForDuration(3.0f);
+    cell->setFrameOrigin(4, 4);
+    PhotoCellWidget widget(cell, &block);
+    // The cell as it is drawn from scratch, at the widget's size then.
+    const auto fresh = [&] {
+        QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            photopaint::paintCell(p, *cell);
+        }
+        return image.convertToFormat(QImage::Format_ARGB32);
+    };
+
+    const QImage first = painted(widget);
+    ASSERT_TRUE(widget.pictureCache().holdsPicture());
+    EXPECT_TRUE(first == fresh());
+    EXPECT_TRUE(painted(widget) == first) << "the kept picture laid down again";
+
+    // Each change shows at the next paint, as a fresh drawing of the cell shows it.
+    QImage red(160, 120, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const std::vector<std::pair<const char*, std::function<void()>>> edits {
+        {"a new thumbnail", [&] { cell->photoLineItem()->setImgPhotoLineThumb(red); }},
+        {"the thumbnail edited in place",
+            [&] {
+                QImage thumb = cell->photoLineItem()->imgPhotoLineThumb();
+                thumb.fill(Qt::blue);
+                cell->photoLineItem()->setImgPhotoLineThumb(thumb);
+            }},
+        {"chosen", [&] { cell->setIsChoose_(true); }},
+        {"accepting", [&] { cell->setIsAccept_(true); }},
+        {"a longer display", [&] { cell->flushShowForDuration(7.0f); }},
+        {"zoomed in",
+            [&] {
+                fm::SharedState::instance().g_TimeLineRate.store(1.5f);
+                cell->flushShowForDuration(7.0f);
+            }},
+    };
+    QImage before = first;
+    for (const auto& [name, edit] : edits) {
+        edit();
+        const QImage after = painted(widget);
+        EXPECT_TRUE(after != before) << name;
+        EXPECT_TRUE(after == fresh()) << name;
+        before = after;
+    }
 }

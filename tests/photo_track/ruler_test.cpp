@@ -155,3 +155,56 @@ TEST(RulerSmallViews, ScrollerDirectionAndBarBackground)
     EXPECT_NEAR(fmtest::greyAt(shot, 100, 39), 31, 2); // dark at the bottom
     EXPECT_GT(fmtest::greyAt(shot, 100, 3), fmtest::greyAt(shot, 100, 36));
 }
+
+namespace {
+
+// A track under the play head: where it was asked to paint again.
+class PaintedArea : public QWidget {
+public:
+    using QWidget::QWidget;
+    QRegion area;
+
+protected:
+    void paintEvent(QPaintEvent* event) override { area += event->region(); }
+};
+
+} // namespace
+
+TEST(RulerSlider, AMoveRepaintsOnlyTheStripsTheHeadLeavesAndEnters)
+{
+    QWidget timeline;
+    timeline.resize(1000, 240);
+    PaintedArea track(&timeline);
+    track.setGeometry(0, 0, 1000, 240);
+    ruler::SliderBarViewController slider(&timeline);
+    ruler::SliderBarView* view = slider.view();
+    view->setGeometry(0, 0, 1000, 240);
+    view->raise();
+    timeline.show();
+    slider.setPlayPixel_(100.4f);
+    QTest::qWait(50);
+
+    for (const float to : {300.7f, 301.2f, 12.0f}) {
+        const float from = view->playPixel_();
+        track.area = QRegion();
+        slider.setPlayPixel_(to);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !track.area.isEmpty(); }, 2000)) << to;
+        // The columns of the line (3 wide) where it was and where it is, top to bottom.
+        for (const float x : {from, to}) {
+            for (int column = static_cast<int>(x); column <= static_cast<int>(x) + 3; ++column) {
+                EXPECT_TRUE(track.area.contains(QRect(column, 0, 1, 240))) << from << " -> " << to;
+            }
+        }
+        // Nothing far from either.
+        for (const int column : {200, 600, 990}) {
+            EXPECT_FALSE(track.area.intersects(QRect(column, 0, 1, 240))) << from << " -> " << to;
+        }
+    }
+    // The line is where it was put, and nowhere else.
+    QImage shown(view->size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    view->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_GT(qAlpha(shown.pixel(13, 120)), 0);
+    EXPECT_EQ(qAlpha(shown.pixel(101, 120)), 0);
+    EXPECT_EQ(qAlpha(shown.pixel(301, 120)), 0);
+}

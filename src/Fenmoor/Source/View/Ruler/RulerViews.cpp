@@ -130,12 +130,22 @@ SliderBarView::SliderBarView(QWidget* parent)
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
 }
 
+QRect SliderBarView::playLineStrip(float x) const
+{
+    // The line covers [x, x + 3); a pixel either side takes any rounding of its edges.
+    const int left = static_cast<int>(std::floor(x)) - 1;
+    return QRect(left, 0, kPlayLineWidth + 3, height());
+}
+
 void SliderBarView::setPlayPixel_(float x)
 {
     const float v = std::isnan(x) ? kLeastPlayPixel : std::max(x, kLeastPlayPixel);
     if (v != playPixel_value_) {
+        // Only the strips the line leaves and enters: the head sits over the whole
+        // timeline, and everything under a repainted area is painted again with it.
+        update(playLineStrip(playPixel_value_));
         playPixel_value_ = v;
-        update();
+        update(playLineStrip(playPixel_value_));
     }
 }
 
@@ -144,7 +154,7 @@ void SliderBarView::paintEvent(QPaintEvent*)
     QPainter p(this);
     const QImage line = fm::look::image(QStringLiteral("PlayLine.png"), devicePixelRatioF());
     if (!line.isNull()) {
-        p.drawImage(QRectF(playPixel_value_, 0, 3, height()), line);
+        p.drawImage(QRectF(playPixel_value_, 0, kPlayLineWidth, height()), line);
     }
 }
 

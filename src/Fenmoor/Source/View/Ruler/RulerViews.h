@@ -49,12 +49,15 @@ class SliderBarView final : public QWidget {
 public:
     static constexpr double kHotBandBottom = 220; // y-up
     static constexpr float kLeastPlayPixel = 4.0f;
+    static constexpr int kPlayLineWidth = 3;
 
     explicit SliderBarView(QWidget* parent = nullptr);
 
     float playPixel_() const { return playPixel_value_; }
     void setPlayPixel_(float x);
     bool canMouseDrag_() const { return canMouseDrag_value_; }
+    // The columns a move of the line at `x` repaints (the line and a pixel either side).
+    QRect playLineStrip(float x) const;
 
 signals:
     void playVideoOnPixel(float x);

@@ -182,7 +182,12 @@ void PhotoItemView::setFrame(const fm::YRect& frame)
 QImage PhotoItemView::getDrawImage(qreal devicePixelRatio) const
 {
     return photopaint::cellImage(thumbnailImage_(), QSizeF(frame_.width, frame_.height), isVideoItem_,
-        tileCount_, shared().g_TimeLineRate.load(), devicePixelRatio);
+        tileCount_, drawZoom(), devicePixelRatio);
+}
+
+float PhotoItemView::drawZoom() const
+{
+    return shared().g_TimeLineRate.load();
 }
 
 void PhotoItemView::drawImageInRect(QPainter& painter, const QRectF& rect) const

@@ -110,6 +110,8 @@ public:
     // The cell's picture at the device pixel ratio, composed anew at every call; null
     // without a thumbnail, for empty bounds, or a video picture area under one point.
     QImage getDrawImage(qreal devicePixelRatio = 1.0) const;
+    // The timeline zoom the picture is composed at (the shared timeline rate).
+    float drawZoom() const;
     // The picture with its shadow, inset by 2 in `rect` (the painter's coordinates).
     void drawImageInRect(QPainter& painter, const QRectF& rect) const;
 

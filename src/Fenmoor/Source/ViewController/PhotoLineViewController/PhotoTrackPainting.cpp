@@ -96,25 +96,43 @@ QImage shadowOf(const QImage& layer, int radius)
     return shadow;
 }
 
-// Draws what `draw` paints inside `area` (painter coordinates), with the cells' shadow
-// under it: the shadow of everything drawn, as the cell's drawing keeps its shadow on.
-template <class Draw> void withCellShadow(QPainter& p, const QRectF& area, Draw&& draw)
+// What `draw` paints inside `area` (painter coordinates at `dpr`) as a layer, with the
+// cells' shadow of everything in it: the cell's drawing keeps its shadow on.
+template <class Draw> ShadowedLayer makeShadowedLayer(qreal dpr, const QRectF& area, Draw&& draw)
 {
-    const qreal dpr = std::max<qreal>(1.0, p.device() ? p.device()->devicePixelRatioF() : 1.0);
     const QRectF outer = area.adjusted(-kShadowMargin, -kShadowMargin, kShadowMargin, kShadowMargin);
-    QImage layer(QSize(int(std::ceil(outer.width() * dpr)), int(std::ceil(outer.height() * dpr))),
+    ShadowedLayer out;
+    out.at = outer.topLeft();
+    out.layer = QImage(QSize(int(std::ceil(outer.width() * dpr)), int(std::ceil(outer.height() * dpr))),
         QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(dpr);
-    layer.fill(Qt::transparent);
+    out.layer.setDevicePixelRatio(dpr);
+    out.layer.fill(Qt::transparent);
     {
-        QPainter lp(&layer);
+        QPainter lp(&out.layer);
         lp.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
         lp.translate(-outer.topLeft());
         draw(lp);
     }
-    const QImage shadow = shadowOf(layer, int(std::lround(kShadowBlur * dpr / 2.0)));
-    p.drawImage(outer.topLeft() + kShadowOffset, shadow);
-    p.drawImage(outer.topLeft(), layer);
+    out.shadow = shadowOf(out.layer, int(std::lround(kShadowBlur * dpr / 2.0)));
+    return out;
+}
+
+void drawShadowedLayer(QPainter& p, const ShadowedLayer& made)
+{
+    p.drawImage(made.at + kShadowOffset, made.shadow);
+    p.drawImage(made.at, made.layer);
+}
+
+qreal deviceRatio(const QPainter& p)
+{
+    return std::max<qreal>(1.0, p.device() ? p.device()->devicePixelRatioF() : 1.0);
+}
+
+// Draws what `draw` paints inside `area` (painter coordinates), with the cells' shadow
+// under it.
+template <class Draw> void withCellShadow(QPainter& p, const QRectF& area, Draw&& draw)
+{
+    drawShadowedLayer(p, makeShadowedLayer(deviceRatio(p), area, std::forward<Draw>(draw)));
 }
 
 // The crop of the image with the proportions of `shape`, centred (pixels of the image).
@@ -265,8 +283,7 @@ QImage cellImage(const QImage& thumbnail, const QSizeF& bounds, bool video, int 
 
 void drawCellImageInRect(QPainter& p, const PhotoItemView& cell, const QRectF& rect)
 {
-    const qreal dpr = std::max<qreal>(1.0, p.device() ? p.device()->devicePixelRatioF() : 1.0);
-    const QImage image = cell.getDrawImage(dpr);
+    const QImage image = cell.getDrawImage(deviceRatio(p));
     if (image.isNull()) {
         return;
     }
@@ -282,22 +299,58 @@ static void paintMissing(QPainter& p, const PhotoItemView& cell, const QSizeF& b
     }
 }
 
-void paintCell(QPainter& p, const PhotoItemView& cell)
+CellPictureKey CellPictureKey::of(const PhotoItemView& cell, qreal dpr)
+{
+    return {cell.thumbnailImage_().cacheKey(), cell.frame().width, cell.frame().height, dpr, cell.drawZoom(),
+        cell.showImageCount_(), cell.isVideoItem(), cell.isChoose_(), cell.isAccept_()};
+}
+
+const ShadowedLayer* CellPictureCache::find(const CellPictureKey& key) const
+{
+    return key_ && *key_ == key ? &picture_ : nullptr;
+}
+
+void CellPictureCache::keep(const CellPictureKey& key, ShadowedLayer picture)
+{
+    key_ = key;
+    picture_ = std::move(picture);
+}
+
+void CellPictureCache::clear()
+{
+    key_.reset();
+    picture_ = {};
+}
+
+void paintCell(QPainter& p, const PhotoItemView& cell, CellPictureCache* cache)
 {
     const QSizeF bounds(cell.frame().width, cell.frame().height);
-    const qreal dpr = std::max<qreal>(1.0, p.device() ? p.device()->devicePixelRatioF() : 1.0);
+    const qreal dpr = deviceRatio(p);
+    const CellPictureKey key = CellPictureKey::of(cell, dpr);
+    if (const ShadowedLayer* kept = cache ? cache->find(key) : nullptr) {
+        drawShadowedLayer(p, *kept);
+        paintMissing(p, cell, bounds);
+        return;
+    }
     const QImage image = cell.getDrawImage(dpr);
     if (image.isNull()) {
         // Without a picture there is no shadow; the frames alone.
+        if (cache) {
+            cache->clear();
+        }
         p.setRenderHint(QPainter::Antialiasing);
         drawCellFrames(p, cell, bounds);
         paintMissing(p, cell, bounds);
         return;
     }
-    withCellShadow(p, QRectF(QPointF(0, 0), bounds), [&](QPainter& lp) {
+    ShadowedLayer made = makeShadowedLayer(dpr, QRectF(QPointF(0, 0), bounds), [&](QPainter& lp) {
         lp.drawImage(QRectF(2, 2, bounds.width() - 4, bounds.height() - 4), image);
         drawCellFrames(lp, cell, bounds);
     });
+    drawShadowedLayer(p, made);
+    if (cache) {
+        cache->keep(key, std::move(made));
+    }
     paintMissing(p, cell, bounds);
 }
 

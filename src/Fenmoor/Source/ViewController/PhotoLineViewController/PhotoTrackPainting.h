@@ -7,8 +7,12 @@
 // Threads: GUI thread only (the look's images are made there).
 
 #include <QImage>
+#include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+
+#include <cstdint>
+#include <optional>
 
 class PhotoItemView;
 class PhotoTemplateView;
@@ -25,8 +29,44 @@ QImage cellImage(
 
 // The cell's picture with its shadow, inset by 2 in `rect`.
 void drawCellImageInRect(QPainter& p, const PhotoItemView& cell, const QRectF& rect);
-// A whole cell at its bounds: picture, shadow, chosen and accept frames.
-void paintCell(QPainter& p, const PhotoItemView& cell);
+
+// A drawing and its shadow, as they are laid at `at` (the shadow a little to the right).
+struct ShadowedLayer {
+    QImage layer;
+    QImage shadow;
+    QPointF at;
+};
+
+// All a cell's finished picture depends on (its missing mark is drawn over it apart).
+struct CellPictureKey {
+    qint64 thumbnail = 0; // the thumbnail's cacheKey: a new or edited picture is another
+    double width = 0, height = 0;
+    qreal devicePixelRatio = 1;
+    float zoom = 0;
+    int32_t tiles = 0;
+    bool video = false, chosen = false, accepting = false;
+
+    static CellPictureKey of(const PhotoItemView& cell, qreal devicePixelRatio);
+    bool operator==(const CellPictureKey&) const = default;
+};
+
+// One cell's finished picture with its shadow, kept while what it shows is unchanged, so
+// a repaint of the cell (the play head passing over it) only lays it down again.
+class CellPictureCache {
+public:
+    const ShadowedLayer* find(const CellPictureKey& key) const;
+    void keep(const CellPictureKey& key, ShadowedLayer picture);
+    void clear();
+    bool holdsPicture() const { return key_.has_value(); }
+
+private:
+    std::optional<CellPictureKey> key_;
+    ShadowedLayer picture_;
+};
+
+// A whole cell at its bounds: picture, shadow, chosen and accept frames. With a cache,
+// the picture kept there for the same key is laid down instead of made again.
+void paintCell(QPainter& p, const PhotoItemView& cell, CellPictureCache* cache = nullptr);
 // A mark at its bounds.
 void paintMark(QPainter& p, const TransitionViewItem& mark);
 // A block's own drawing at its bounds (its cells are widgets of their own).

@@ -77,7 +77,7 @@ QMenu* PhotoCellWidget::makeContextMenu()
 void PhotoCellWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    photopaint::paintCell(p, *cell_);
+    photopaint::paintCell(p, *cell_, &picture_);
     // The missing mark's name, for the person who points at it.
     const std::shared_ptr<PhotoLineItem> clip = cell_->photoLineItem();
     const QString tip = clip && clip->isMediaMissing()

@@ -17,6 +17,7 @@
 
 #include "PhotoItemView.h"
 #include "PhotoTemplateView.h"
+#include "PhotoTrackPainting.h"
 #include "PhotoViewHost.h"
 #include "TransitionViewItem.h"
 
@@ -38,6 +39,7 @@ public:
     ~PhotoCellWidget() override;
 
     const std::shared_ptr<PhotoItemView>& cell() const { return cell_; }
+    const photopaint::CellPictureCache& pictureCache() const { return picture_; }
     // The item menu the cell shows on a right press, owned by the caller.
     QMenu* makeContextMenu();
 
@@ -53,6 +55,7 @@ protected:
 private:
     std::shared_ptr<PhotoItemView> cell_;
     PressDragTracker press_;
+    photopaint::CellPictureCache picture_;
 };
 
 class TransitionMarkWidget final : public QWidget, public PhotoViewHost {
