@@ -31,6 +31,15 @@ QImage painted(QWidget& w)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
+// A photo's cell, shown for 3 s, at y-up (4, 4) of its block.
+std::shared_ptr<PhotoItemView> placedPhotoCell(SharedScope& shared)
+{
+    auto cell = phototest::photoCell(phototest::writePicture(shared.input("p.jpg"), QSize(160, 120)));
+    cell->flushShowForDuration(3.0f);
+    cell->setFrameOrigin(4, 4);
+    return cell;
+}
+
 } // namespace
 
 TEST(PhotoCell, TilesAndWidthFollowTheDisplayDuration)
@@ -97,9 +106,7 @@ TEST(PhotoCell, WidgetPaintsThePictureInsideItsShadowAndNothingWithoutOne)
     SharedScope shared(1.0f);
     QWidget block;
     block.resize(400, 94);
-    auto cell = phototest::photoCell(phototest::writePicture(shared.input("p.jpg"), QSize(160, 120)));
-    cell->flushShowForDuration(3.0f);
-    cell->setFrameOrigin(4, 4);
+    const auto cell = placedPhotoCell(shared);
     PhotoCellWidget widget(cell, &block);
     EXPECT_EQ(widget.geometry(), QRect(4, 20, 70, 70)); // y-up (4, 4) in a block 94 high
     const QImage shown = painted(widget);
@@ -146,9 +153,7 @@ TEST(PhotoCell, KeptPictureIsLaidDownUntilWhatItShowsChanges)
     SharedScope shared(1.0f);
     QWidget block;
     block.resize(400, 94);
-    auto cell = phototest::photoCell(phototest::writePicture(shared.input("p.jpg"), QSize(160, 120)));
-    cell->flushShowForDuration(3.0f);
-    cell->setFrameOrigin(4, 4);
+    const auto cell = placedPhotoCell(shared);
     PhotoCellWidget widget(cell, &block);
     // The cell as it is drawn from scratch, at the widget's size then.
     const auto fresh = [&] {
