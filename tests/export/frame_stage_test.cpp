@@ -209,8 +209,15 @@ public:
     bool noisy = false; // frames of noise, which no encoder packs small
     std::chrono::milliseconds describing {0}; // the work thread's time for each frame
     std::atomic<int> described {0};
-    std::atomic<int> drawing {0};
-    std::atomic<int> drawn {0};
+    // Shared with the draws: a cancelled export lets its drawing threads finish the frames
+    // they hold on their own, which may be after the test (and this timeline) is gone.
+    struct Draws {
+        std::atomic<int> drawing {0};
+        std::atomic<int> drawn {0};
+    };
+    const std::shared_ptr<Draws> draws = std::make_shared<Draws>();
+    std::atomic<int>& drawing = draws->drawing;
+    std::atomic<int>& drawn = draws->drawn;
 
     double videoDuration() override { return duration; }
     MusicItems getMusicItemArrays() override { return {}; }
@@ -220,8 +227,8 @@ public:
         std::this_thread::sleep_for(describing);
         described.fetch_add(1);
         const int k = int(std::llround(seconds * 30));
-        return [this, k, noisy = noisy] {
-            drawing.fetch_add(1);
+        return [draws = draws, pairs = pairs, gate = gate, k, noisy = noisy] {
+            draws->drawing.fetch_add(1);
             if (pairs && k < PairedDraws::kFrames) {
                 pairs->draw(k);
             }
@@ -237,7 +244,7 @@ public:
                     row[x] = 0xff000000u | (quint32(x * 7919 + y * 104729 + k * 15485863) * 2654435761u >> 8);
                 }
             }
-            drawn.fetch_add(1);
+            draws->drawn.fetch_add(1);
             return frame;
         };
     }
