@@ -26,7 +26,7 @@ int niceOfThisThread()
 
 // The nice values of the workers that ran bands of one call made on a new thread at
 // `nice` (none when every band ran on the caller).
-std::set<int> workerNicesForACallerAt(int nice)
+std::set<int> workerNicesOfOneCallAt(int nice)
 {
     std::set<int> nices;
     std::thread caller([&] {
@@ -45,6 +45,18 @@ std::set<int> workerNicesForACallerAt(int nice)
         });
     });
     caller.join();
+    return nices;
+}
+
+// The nice values of the workers that ran bands of a call made on a new thread at `nice`
+// (a busy machine may leave every band of one call to the caller: a few calls are made
+// until a worker has taken part).
+std::set<int> workerNicesForACallerAt(int nice)
+{
+    std::set<int> nices;
+    for (int attempt = 0; attempt < 5 && nices.empty(); ++attempt) {
+        nices = workerNicesOfOneCallAt(nice);
+    }
     return nices;
 }
 
