@@ -86,16 +86,27 @@ void lowerThisThreadOnce()
     lowerThisThread(kAheadNice);
 }
 
+id_t thisThreadId()
+{
+    return static_cast<id_t>(::syscall(SYS_gettid));
+}
+
 } // namespace
 
 void lowerThisThread(int nice)
 {
-    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
     errno = 0;
-    const int now = ::getpriority(PRIO_PROCESS, tid);
+    const int now = ::getpriority(PRIO_PROCESS, thisThreadId());
     if (errno == 0) {
-        ::setpriority(PRIO_PROCESS, tid, std::min(now + nice, 19));
+        ::setpriority(PRIO_PROCESS, thisThreadId(), std::min(now + nice, 19));
     }
+}
+
+int niceOfThisThread()
+{
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, thisThreadId());
+    return errno == 0 ? nice : 0;
 }
 
 void nameThisThread(const char* name)

@@ -27,6 +27,8 @@ bool aheadQueueIdle();
 // Lowers the calling thread below the others by `nice` (its nice value raised by that
 // much, at most to 19); threads it starts afterwards inherit the value.
 void lowerThisThread(int nice);
+// The calling thread's nice value (0 when it cannot be read).
+int niceOfThisThread();
 // Names the calling thread for the system's tools (top, perf, a debugger, a core dump);
 // the name is cut to the 15 bytes the system keeps.
 void nameThisThread(const char* name);

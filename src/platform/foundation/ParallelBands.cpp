@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -11,11 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace fm {
@@ -172,14 +168,6 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// The calling thread's nice value (0 when it cannot be read).
-int niceOfThisThread()
-{
-    errno = 0;
-    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
-    return errno == 0 ? nice : 0;
-}
-
 // One set of workers for each priority its callers run at, started by the first caller
 // of that priority, whose nice value the workers inherit. Work of a thread lowered below
 // the rest (an import, the set-up ahead) so stays below it on the workers too, and the
@@ -189,7 +177,7 @@ BandWorkers& workers()
 {
     static std::mutex mutex; // guards sets
     static std::map<int, std::unique_ptr<BandWorkers>> sets;
-    const int nice = niceOfThisThread();
+    const int nice = dispatch::niceOfThisThread();
     std::lock_guard lock(mutex);
     std::unique_ptr<BandWorkers>& set = sets[nice];
     if (!set) {
