@@ -2,13 +2,14 @@
 // slideshow and movie frame is placed (scale about the centre, a sub-pixel pan, over an
 // endless black picture, cropped to the frame), plain and with rotation, and the memory
 // a long run of frames leaves behind; and the movie writer's colour conversion of a 720p
-// frame to YUV 4:2:0. Runs on one core.
+// frame to YUV 4:2:0, and the sharpening that ends every slideshow frame. Runs on one core.
 //
 // Prints:
 //   scale_1080p_to_720p_ms: mean time of one placed frame
 //   rotate_scale_1080p_to_720p_ms: the same with a turn
 //   rss_growth_600_frames_mb: resident memory after 600 mixed frames minus before
 //   rgb_to_yuv420_720p_ms: mean time of converting one RGBA frame to YUV 4:2:0
+//   sharpen_720p_ms: mean time of sharpening one 720p frame at the slideshow's strength
 
 #include "BenchSupport.h"
 #include "QuorvinMedia/image/LMFFImageColorspaceConverter.h"
@@ -102,6 +103,27 @@ double meanYuvConversionMs(const QImage& picture)
     return timer.nsecsElapsed() / 1e6 / kFrames;
 }
 
+// The export's case: a drawn 720p photo frame sharpened at the slideshow's strength (0.4)
+// straight into the frame it is rendered to.
+double meanSharpenMs(const QImage& picture)
+{
+    const EffectImage frame
+        = EffectImage::fromImage(picture.scaled(kOutW, kOutH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    const EffectImage sharpened = frame.applyingFilter("CISharpenLuminance", {{"inputSharpness", 0.4}});
+    QImage out(kOutW, kOutH, QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < 10; ++i) {
+        sharpened.renderInto(out, kFrame);
+    }
+    constexpr int kFrames = 300;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kFrames; ++i) {
+        sharpened.renderInto(out, kFrame);
+    }
+    return timer.nsecsElapsed() / 1e6 / kFrames;
+}
+
 } // namespace
 
 int main()
@@ -113,6 +135,7 @@ int main()
     const double scaleMs = meanFrameMs(picture, 0, out);
     const double rotateMs = meanFrameMs(picture, 8, out);
     const double yuvMs = meanYuvConversionMs(makePicture());
+    const double sharpenMs = meanSharpenMs(makePicture());
 
     // A mixed run: zooms from a third to full size (so reduced copies are made and
     // reused), turns, and the slideshow's sharpening, each frame a fresh image.
@@ -137,5 +160,6 @@ int main()
     std::printf("rotate_scale_1080p_to_720p_ms: %.2f\n", rotateMs);
     std::printf("rss_growth_600_frames_mb: %.2f\n", growth);
     std::printf("rgb_to_yuv420_720p_ms: %.2f\n", yuvMs);
+    std::printf("sharpen_720p_ms: %.2f\n", sharpenMs);
     return 0;
 }
