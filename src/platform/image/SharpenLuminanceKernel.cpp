@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -79,14 +81,16 @@ FM_VECTOR_CLONES void acrossRow(const int* luma, int w, int* across)
 }
 
 // The rows of [1 2 1] sums above, here and below give the 3 x 3 smoothing (times 16).
-struct SmoothingRows {
-    const int* luma; // this row's luma, padded
-    const int* above;
-    const int* here;
-    const int* below;
+// Kept in ints, or in 16 bits by the loops that can: luma is at most 255, a row's sums at
+// most 1020, and 16 Y and the smoothing at most 4080.
+template <class T> struct SmoothingRows {
+    const T* luma; // this row's luma, padded
+    const T* above;
+    const T* here;
+    const T* below;
 };
 
-QRgb sharpenPixel(QRgb p, int x, const SmoothingRows& rows, int sharpness256)
+template <class T> QRgb sharpenPixel(QRgb p, int x, const SmoothingRows<T>& rows, int sharpness256)
 {
     const int a = qAlpha(p);
     const int i = x + 1;
@@ -101,7 +105,7 @@ QRgb sharpenPixel(QRgb p, int x, const SmoothingRows& rows, int sharpness256)
 
 // Eight pixels at a time, the same arithmetic as sharpenPixel: src's row sharpened into
 // out's.
-void sharpenRow(const QRgb* src, QRgb* out, int w, const SmoothingRows& rows, int sharpness256)
+void sharpenRow(const QRgb* src, QRgb* out, int w, const SmoothingRows<int>& rows, int sharpness256)
 {
     int x = 0;
     for (; x + kPixelLanes <= w; x += kPixelLanes) {
@@ -165,7 +169,8 @@ FM_AVX2 void lumaRowAvx2(const QRgb* src, int w, int* luma)
 // then keeping at most alpha, or lowering by up to 255 (stopping at 0) then keeping at
 // most alpha, is clamping c + delta to 0..alpha, as a change beyond 255 reaches the same
 // bound.
-FM_AVX2 void sharpenRowAvx2(const QRgb* src, QRgb* out, int w, const SmoothingRows& rows, int sharpness256)
+FM_AVX2 void sharpenRowAvx2(
+    const QRgb* src, QRgb* out, int w, const SmoothingRows<int>& rows, int sharpness256)
 {
     const __m256i s = _mm256_set1_epi32(sharpness256);
     const __m256i zero = _mm256_setzero_si256();
@@ -204,27 +209,154 @@ FM_AVX2 void sharpenRowAvx2(const QRgb* src, QRgb* out, int w, const SmoothingRo
     }
 }
 
+// The 16-bit loops: sixteen pixels a step, for strengths below 128 (|s| * 256 fits in
+// 16 bits).
+
+// 256 Y of the eight pixels in px, in 32-bit lanes (see lumaRow16Avx2).
+FM_AVX2 [[gnu::always_inline]] inline __m256i luma256(__m256i px)
+{
+    const __m256i weights = _mm256_set1_epi32(0x0036b713); // B 19, G -73, R 54, A 0
+    return _mm256_add_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(px, weights), _mm256_set1_epi16(1)),
+        _mm256_and_si256(px, _mm256_set1_epi32(0xff00)));
+}
+
+// A pshufb pattern putting byte `from` + i of each half into the three colour bytes of the
+// half's pixel i, and 0 into its alpha byte.
+FM_AVX2 [[gnu::always_inline]] inline __m256i spreadFrom(char from)
+{
+    const __m256i byPixel = _mm256_setr_epi8(0, 0, 0, -128, 1, 1, 1, -128, 2, 2, 2, -128, 3, 3, 3, -128, 0, 0,
+        0, -128, 1, 1, 1, -128, 2, 2, 2, -128, 3, 3, 3, -128);
+    // The alpha bytes stay negative (zeroing) after the add.
+    return _mm256_add_epi8(byPixel, _mm256_set1_epi8(from));
+}
+
+// Eight pixels p changed by their raising and lowering bytes (each in the three colour
+// bytes), each colour kept at most alpha; left alone where the change is 0 or alpha is 0,
+// as sharpenPixel does.
+FM_AVX2 [[gnu::always_inline]] inline __m256i changedPixels(__m256i p, __m256i up, __m256i down)
+{
+    const __m256i alphaToColours = _mm256_setr_epi8(3, 3, 3, -128, 7, 7, 7, -128, 11, 11, 11, -128, 15, 15,
+        15, -128, 3, 3, 3, -128, 7, 7, 7, -128, 11, 11, 11, -128, 15, 15, 15, -128);
+    const __m256i alphas = _mm256_shuffle_epi8(p, alphaToColours);
+    const __m256i moved = _mm256_min_epu8(_mm256_subs_epu8(_mm256_adds_epu8(p, up), down),
+        _mm256_or_si256(alphas, _mm256_set1_epi32(int(0xff000000u))));
+    const __m256i kept
+        = _mm256_cmpeq_epi8(_mm256_min_epu8(alphas, _mm256_or_si256(up, down)), _mm256_setzero_si256());
+    return _mm256_blendv_epi8(moved, p, kept);
+}
+
+// 256 Y = 54 R + 183 G + 19 B = 256 G + (54 R - 73 G + 19 B): pmaddubsw weighs the bracket
+// with byte weights, and 256 G is the pixel's own G byte where it stands. The sum (at most
+// 65408 with the rounding) fits an unsigned 16-bit lane.
+FM_AVX2 void lumaRow16Avx2(const QRgb* src, int w, int16_t* luma)
+{
+    const __m256i half = _mm256_set1_epi16(128);
+    int x = 0;
+    for (; x + 16 <= w; x += 16) {
+        const __m256i px0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+        const __m256i px1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x + 8));
+        // Pixels 0-3 8-11 | 4-7 12-15, put back in a row after the shift.
+        const __m256i both = _mm256_packus_epi32(luma256(px0), luma256(px1));
+        const __m256i y = _mm256_srli_epi16(_mm256_add_epi16(both, half), 8);
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(luma + x + 1), _mm256_permute4x64_epi64(y, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    for (; x < w; ++x) {
+        int l = 0;
+        lumaOf(l, int(qRed(src[x])), int(qGreen(src[x])), int(qBlue(src[x])));
+        luma[x + 1] = int16_t(l);
+    }
+    luma[0] = luma[1];
+    luma[w + 1] = luma[w];
+}
+
+FM_AVX2 void acrossRow16Avx2(const int16_t* luma, int w, int16_t* across)
+{
+    int x = 1;
+    for (; x + 16 <= w + 1; x += 16) {
+        const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(luma + x - 1));
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(luma + x));
+        const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(luma + x + 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(across + x),
+            _mm256_add_epi16(_mm256_add_epi16(left, right), _mm256_slli_epi16(here, 1)));
+    }
+    for (; x <= w; ++x) {
+        across[x] = int16_t(luma[x - 1] + 2 * luma[x] + luma[x + 1]);
+    }
+}
+
+// The change's size by pmulhrsw: (8 |d| * |s| + 2^14) >> 15 is (|d| * |s| + 2048) >> 12,
+// with 8 |d| at most 32640. Its sign is that of d * s. The sizes go to bytes with the
+// saturation at 255 that sharpenRowAvx2 takes by min, and onto the colour bytes as there.
+FM_AVX2 void sharpenRow16Avx2(
+    const QRgb* src, QRgb* out, int w, const SmoothingRows<int16_t>& rows, int sharpness256)
+{
+    const __m256i sign = _mm256_set1_epi16(int16_t(sharpness256));
+    const __m256i size = _mm256_set1_epi16(int16_t(std::abs(sharpness256)));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i upFirst = spreadFrom(0), upSecond = spreadFrom(4);
+    const __m256i downFirst = spreadFrom(8), downSecond = spreadFrom(12);
+    int x = 0;
+    for (; x + 16 <= w; x += 16) {
+        auto at = [x](const int16_t* row) { return reinterpret_cast<const __m256i*>(row + x + 1); };
+        const __m256i luma = _mm256_loadu_si256(at(rows.luma)), above = _mm256_loadu_si256(at(rows.above));
+        const __m256i here = _mm256_loadu_si256(at(rows.here)), below = _mm256_loadu_si256(at(rows.below));
+        const __m256i detail16 = _mm256_sub_epi16(_mm256_slli_epi16(luma, 4),
+            _mm256_add_epi16(_mm256_add_epi16(above, below), _mm256_slli_epi16(here, 1)));
+        // Pixels 0-3 8-11 | 4-7 12-15, the order packing puts them in.
+        const __m256i change
+            = _mm256_permute4x64_epi64(_mm256_sign_epi16(detail16, sign), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i amount = _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_abs_epi16(change), 3), size);
+        const __m256i lower = _mm256_cmpgt_epi16(zero, change);
+        const __m256i steps
+            = _mm256_packus_epi16(_mm256_andnot_si256(lower, amount), _mm256_and_si256(lower, amount));
+        const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+        const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x + 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+            changedPixels(p0, _mm256_shuffle_epi8(steps, upFirst), _mm256_shuffle_epi8(steps, downFirst)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 8),
+            changedPixels(p1, _mm256_shuffle_epi8(steps, upSecond), _mm256_shuffle_epi8(steps, downSecond)));
+    }
+    for (; x < w; ++x) {
+        out[x] = sharpenPixel(src[x], x, rows, sharpness256);
+    }
+}
+
 #undef FM_AVX2
 
 #endif
 
-// The row loops this processor runs, picked once.
-struct SharpenLoops {
-    void (*luma)(const QRgb*, int, int*);
-    void (*sharpen)(const QRgb*, QRgb*, int, const SmoothingRows&, int);
+// The row loops this processor runs for a strength, on rows of T.
+template <class T> struct SharpenLoops {
+    void (*luma)(const QRgb*, int, T*);
+    void (*across)(const T*, int, T*);
+    void (*sharpen)(const QRgb*, QRgb*, int, const SmoothingRows<T>&, int);
 };
 
-const SharpenLoops& sharpenLoops()
+bool haveAvx2()
 {
-    static const SharpenLoops loops = [] {
 #if FM_SHARPEN_AVX2
-        if (__builtin_cpu_supports("avx2")) {
-            return SharpenLoops {lumaRowAvx2, sharpenRowAvx2};
-        }
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+#else
+    return false;
 #endif
-        return SharpenLoops {lumaRow, sharpenRow};
-    }();
-    return loops;
+}
+
+// The 16-bit loops take strengths whose 1/256 steps fit in 16 bits.
+bool sixteenBitsFor(int sharpness256)
+{
+    return haveAvx2() && std::abs(sharpness256) < (1 << 15);
+}
+
+SharpenLoops<int> intLoops()
+{
+#if FM_SHARPEN_AVX2
+    if (haveAvx2()) {
+        return {lumaRowAvx2, acrossRow, sharpenRowAvx2};
+    }
+#endif
+    return {lumaRow, acrossRow, sharpenRow};
 }
 
 // The rows of a layer: `src` is read only, `out` written.
@@ -243,25 +375,26 @@ struct LayerRows {
 // repeated so that the smoothing never reaches outside the input. Three such rows (above,
 // here, below) are kept; only the first row of a band needs the row above worked out
 // afresh.
-void sharpenBand(const LayerRows& layer, const QRect& in, QPoint at, int begin, int end, int sharpness256)
+template <class T>
+void sharpenBand(const LayerRows& layer, const QRect& in, QPoint at, int begin, int end, int sharpness256,
+    const SharpenLoops<T>& loops)
 {
     const int w = in.width(), h = in.height();
     auto srcAt = [&](int y) { return layer.srcRow(in.y() + std::clamp(y, 0, h - 1)) + in.x(); };
     const std::size_t pw = std::size_t(w) + 2;
-    std::vector<int> lumaHere(pw), lumaBelow(pw), above(pw), here(pw), below(pw);
-    const SharpenLoops& loops = sharpenLoops();
+    std::vector<T> lumaHere(pw), lumaBelow(pw), above(pw), here(pw), below(pw);
     loops.luma(srcAt(begin), w, lumaHere.data());
-    acrossRow(lumaHere.data(), w, here.data());
+    loops.across(lumaHere.data(), w, here.data());
     if (begin == 0) {
         above = here; // the row above the first repeats it
     } else {
         loops.luma(srcAt(begin - 1), w, lumaBelow.data());
-        acrossRow(lumaBelow.data(), w, above.data());
+        loops.across(lumaBelow.data(), w, above.data());
     }
     for (int y = begin; y < end; ++y) {
         if (y + 1 < h) {
             loops.luma(srcAt(y + 1), w, lumaBelow.data());
-            acrossRow(lumaBelow.data(), w, below.data());
+            loops.across(lumaBelow.data(), w, below.data());
         } else {
             below = here; // the row below the last repeats it
         }
@@ -271,6 +404,20 @@ void sharpenBand(const LayerRows& layer, const QRect& in, QPoint at, int begin, 
         std::swap(here, below);
         std::swap(lumaHere, lumaBelow);
     }
+}
+
+// Rows [begin, end) of the input sharpened with the fastest loops for the strength.
+void sharpenRows(const LayerRows& layer, const QRect& in, QPoint at, int begin, int end, int sharpness256)
+{
+#if FM_SHARPEN_AVX2
+    if (sixteenBitsFor(sharpness256)) {
+        static const SharpenLoops<int16_t> loops {lumaRow16Avx2, acrossRow16Avx2, sharpenRow16Avx2};
+        sharpenBand(layer, in, at, begin, end, sharpness256, loops);
+        return;
+    }
+#endif
+    static const SharpenLoops<int> loops = intLoops();
+    sharpenBand(layer, in, at, begin, end, sharpness256, loops);
 }
 
 // Layer rows [begin, end) outside the input pixels, copied unchanged.
@@ -313,7 +460,7 @@ void SharpenLuminanceKernel::apply(QImage& layer, const KernelRegion& region) co
         copyOutside(rows, in, width, begin, end);
         const int first = std::max(begin, in.top()), last = std::min(end, in.bottom() + 1);
         if (first < last) {
-            sharpenBand(rows, in, in.topLeft(), first - in.top(), last - in.top(), sharpness256_);
+            sharpenRows(rows, in, in.topLeft(), first - in.top(), last - in.top(), sharpness256_);
         }
     });
     layer = std::move(sharpened);
@@ -339,7 +486,7 @@ bool SharpenLuminanceKernel::applyFrom(const QImage& input, QImage& out, QPoint 
     // The same bands as in a layer: each reads the input alone, never what another writes.
     const LayerRows rows {input.constBits(), input.bytesPerLine(), outBits, out.bytesPerLine()};
     detail::forEachPixelBand(in.height(), in.width(),
-        [&](int begin, int end) { sharpenBand(rows, in, at, begin, end, sharpness256_); });
+        [&](int begin, int end) { sharpenRows(rows, in, at, begin, end, sharpness256_); });
     return true;
 }
 
