@@ -298,18 +298,23 @@ FM_AVX2 [[gnu::always_inline]] inline __m256i inRowOrder(__m256i v)
     return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
-FM_AVX2 [[gnu::always_inline]] inline __m256i weightVector256(const int16_t w[4])
+// Weights of bytes 0 and 1 (or 2 and 3) of each pixel as pmaddwd pairs.
+FM_AVX2 [[gnu::always_inline]] inline __m256i pairWeights(const int16_t w[4], int first)
 {
-    return _mm256_setr_epi16(
-        w[0], w[1], w[2], w[3], w[0], w[1], w[2], w[3], w[0], w[1], w[2], w[3], w[0], w[1], w[2], w[3]);
+    return _mm256_set1_epi32(int(uint16_t(w[first])) | (int(w[first + 1]) << 16));
 }
 
-// Luma of the eight pixels in px, in order, in 32-bit lanes.
-FM_AVX2 [[gnu::always_inline]] inline __m256i luma8(__m256i px, __m256i w)
+// Luma of the eight pixels in px, in order, in 32-bit lanes: bytes 0 and 1 of each pixel
+// widened side by side and weighed by one pmaddwd, bytes 2 and 3 by another, so that each
+// 32-bit lane holds a whole pixel's sum without adding halves across lanes.
+FM_AVX2 [[gnu::always_inline]] inline __m256i luma8(__m256i px, __m256i w01, __m256i w23)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i sums = _mm256_hadd_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(px, zero), w),
-        _mm256_madd_epi16(_mm256_unpackhi_epi8(px, zero), w));
+    const __m256i bytes01 = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1,
+        1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1);
+    const __m256i bytes23 = _mm256_setr_epi8(2, -1, 3, -1, 6, -1, 7, -1, 10, -1, 11, -1, 14, -1, 15, -1, 2,
+        -1, 3, -1, 6, -1, 7, -1, 10, -1, 11, -1, 14, -1, 15, -1);
+    const __m256i sums = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(px, bytes01), w01),
+        _mm256_madd_epi16(_mm256_shuffle_epi8(px, bytes23), w23));
     return _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(kLumaOffset)), kShift);
 }
 
@@ -322,10 +327,25 @@ FM_AVX2 [[gnu::always_inline]] inline __m256i pairSums8(__m256i px)
     return _mm256_maddubs_epi16(_mm256_shuffle_epi8(px, sideBySide), _mm256_set1_epi8(1));
 }
 
-// Pair chroma of the pairs summed in a and b, as pairs 0 1 4 5 | 2 3 6 7.
-FM_AVX2 [[gnu::always_inline]] inline __m256i pairChroma8(__m256i a, __m256i b, __m256i w)
+// The pair sums of a and b regrouped for pmaddwd: the sums of bytes 0 and 1 of pairs
+// 0 1 of a, 0 1 of b (in each half), and those of bytes 2 and 3.
+struct PairHalves {
+    __m256i bytes01, bytes23;
+};
+
+FM_AVX2 [[gnu::always_inline]] inline PairHalves pairHalves(__m256i a, __m256i b)
 {
-    const __m256i sums = _mm256_hadd_epi32(_mm256_madd_epi16(a, w), _mm256_madd_epi16(b, w));
+    const __m256 fa = _mm256_castsi256_ps(a), fb = _mm256_castsi256_ps(b);
+    return {_mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))),
+        _mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1)))};
+}
+
+// Pair chroma of the pairs summed in a and b (regrouped by pairHalves), as pairs
+// 0 1 4 5 | 2 3 6 7.
+FM_AVX2 [[gnu::always_inline]] inline __m256i pairChroma8(const PairHalves& h, __m256i w01, __m256i w23)
+{
+    const __m256i sums
+        = _mm256_add_epi32(_mm256_madd_epi16(h.bytes01, w01), _mm256_madd_epi16(h.bytes23, w23));
     return _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(kPairOffset)), kPairShift);
 }
 
@@ -350,23 +370,26 @@ FM_AVX2 [[gnu::always_inline]] inline __m256i vertical16(const int16_t* const ro
 FM_AVX2 void rowPassAvx2(
     const uint8_t* src, uint8_t* luma, int16_t* u, int16_t* v, int width, const Weights& k)
 {
-    const __m256i wy = weightVector256(k.y), wu = weightVector256(k.u), wv = weightVector256(k.v);
+    const __m256i wy01 = pairWeights(k.y, 0), wy23 = pairWeights(k.y, 2);
+    const __m256i wu01 = pairWeights(k.u, 0), wu23 = pairWeights(k.u, 2);
+    const __m256i wv01 = pairWeights(k.v, 0), wv23 = pairWeights(k.v, 2);
     int x = 0;
     for (; x + 32 <= width; x += 32) {
         const auto* p = reinterpret_cast<const __m256i*>(src + 4 * x);
         const __m256i px0 = _mm256_loadu_si256(p), px1 = _mm256_loadu_si256(p + 1);
         const __m256i px2 = _mm256_loadu_si256(p + 2), px3 = _mm256_loadu_si256(p + 3);
         if (luma) {
-            const __m256i lo = _mm256_packs_epi32(luma8(px0, wy), luma8(px1, wy));
-            const __m256i hi = _mm256_packs_epi32(luma8(px2, wy), luma8(px3, wy));
+            const __m256i lo = _mm256_packs_epi32(luma8(px0, wy01, wy23), luma8(px1, wy01, wy23));
+            const __m256i hi = _mm256_packs_epi32(luma8(px2, wy01, wy23), luma8(px3, wy01, wy23));
             _mm256_storeu_si256(
                 reinterpret_cast<__m256i*>(luma + x), inRowOrder(_mm256_packus_epi16(lo, hi)));
         }
-        const __m256i s0 = pairSums8(px0), s1 = pairSums8(px1), s2 = pairSums8(px2), s3 = pairSums8(px3);
+        const PairHalves h01 = pairHalves(pairSums8(px0), pairSums8(px1));
+        const PairHalves h23 = pairHalves(pairSums8(px2), pairSums8(px3));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + x / 2),
-            inRowOrder(_mm256_packs_epi32(pairChroma8(s0, s1, wu), pairChroma8(s2, s3, wu))));
+            inRowOrder(_mm256_packs_epi32(pairChroma8(h01, wu01, wu23), pairChroma8(h23, wu01, wu23))));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + x / 2),
-            inRowOrder(_mm256_packs_epi32(pairChroma8(s0, s1, wv), pairChroma8(s2, s3, wv))));
+            inRowOrder(_mm256_packs_epi32(pairChroma8(h01, wv01, wv23), pairChroma8(h23, wv01, wv23))));
     }
     if (luma) {
         lumaRow<true>(src, luma, x, width, k);
