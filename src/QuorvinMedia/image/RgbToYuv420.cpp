@@ -375,6 +375,9 @@ FM_AVX2 void rowPassAvx2(
     const __m256i wv01 = pairWeights(k.v, 0), wv23 = pairWeights(k.v, 2);
     int x = 0;
     for (; x + 32 <= width; x += 32) {
+        // Asking 2 KB ahead hides the wait for memory on the frame's first read.
+        _mm_prefetch(reinterpret_cast<const char*>(src + 4 * x + 2048), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(src + 4 * x + 2048 + 64), _MM_HINT_T0);
         const auto* p = reinterpret_cast<const __m256i*>(src + 4 * x);
         const __m256i px0 = _mm256_loadu_si256(p), px1 = _mm256_loadu_si256(p + 1);
         const __m256i px2 = _mm256_loadu_si256(p + 2), px3 = _mm256_loadu_si256(p + 3);

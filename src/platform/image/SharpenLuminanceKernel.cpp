@@ -253,6 +253,8 @@ FM_AVX2 void lumaRow16Avx2(const QRgb* src, int w, int16_t* luma)
     const __m256i half = _mm256_set1_epi16(128);
     int x = 0;
     for (; x + 16 <= w; x += 16) {
+        // This is the first read of the row; asking 2 KB ahead hides the wait for memory.
+        _mm_prefetch(reinterpret_cast<const char*>(src + x + 512), _MM_HINT_T0);
         const __m256i px0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
         const __m256i px1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x + 8));
         // Pixels 0-3 8-11 | 4-7 12-15, put back in a row after the shift.
