@@ -230,19 +230,33 @@ FM_AVX2 [[gnu::always_inline]] inline __m256i spreadFrom(char from)
     return _mm256_add_epi8(byPixel, _mm256_set1_epi8(from));
 }
 
-// Eight pixels p changed by their raising and lowering bytes (each in the three colour
-// bytes), each colour kept at most alpha; left alone where the change is 0 or alpha is 0,
-// as sharpenPixel does.
-FM_AVX2 [[gnu::always_inline]] inline __m256i changedPixels(__m256i p, __m256i up, __m256i down)
+// Alpha in the three colour bytes of each of the eight pixels p, 255 in the alpha byte.
+FM_AVX2 [[gnu::always_inline]] inline __m256i ceilingOf(__m256i p)
 {
     const __m256i alphaToColours = _mm256_setr_epi8(3, 3, 3, -128, 7, 7, 7, -128, 11, 11, 11, -128, 15, 15,
         15, -128, 3, 3, 3, -128, 7, 7, 7, -128, 11, 11, 11, -128, 15, 15, 15, -128);
-    const __m256i alphas = _mm256_shuffle_epi8(p, alphaToColours);
-    const __m256i moved = _mm256_min_epu8(_mm256_subs_epu8(_mm256_adds_epu8(p, up), down),
-        _mm256_or_si256(alphas, _mm256_set1_epi32(int(0xff000000u))));
+    return _mm256_or_si256(_mm256_shuffle_epi8(p, alphaToColours), _mm256_set1_epi32(int(0xff000000u)));
+}
+
+// Eight pixels p changed by their raising and lowering bytes (each in the three colour
+// bytes), each colour kept at most alpha. Where no colour exceeds its alpha, as in every
+// premultiplied pixel drawn, this is already sharpenPixel's result: a zero change gives p
+// back, and so does a zero alpha (whose colours are 0).
+FM_AVX2 [[gnu::always_inline]] inline __m256i movedPixels(
+    __m256i p, __m256i up, __m256i down, __m256i ceiling)
+{
+    return _mm256_min_epu8(_mm256_subs_epu8(_mm256_adds_epu8(p, up), down), ceiling);
+}
+
+// The same for any pixels: left alone where the change is 0 or alpha is 0, as
+// sharpenPixel does.
+FM_AVX2 [[gnu::always_inline]] inline __m256i changedPixels(
+    __m256i p, __m256i up, __m256i down, __m256i ceiling)
+{
+    const __m256i alphas = _mm256_andnot_si256(_mm256_set1_epi32(int(0xff000000u)), ceiling);
     const __m256i kept
         = _mm256_cmpeq_epi8(_mm256_min_epu8(alphas, _mm256_or_si256(up, down)), _mm256_setzero_si256());
-    return _mm256_blendv_epi8(moved, p, kept);
+    return _mm256_blendv_epi8(movedPixels(p, up, down, ceiling), p, kept);
 }
 
 // 256 Y = 54 R + 183 G + 19 B = 256 G + (54 R - 73 G + 19 B): pmaddubsw weighs the bracket
@@ -314,10 +328,22 @@ FM_AVX2 void sharpenRow16Avx2(
             = _mm256_packus_epi16(_mm256_andnot_si256(lower, amount), _mm256_and_si256(lower, amount));
         const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
         const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x + 8));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
-            changedPixels(p0, _mm256_shuffle_epi8(steps, upFirst), _mm256_shuffle_epi8(steps, downFirst)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 8),
-            changedPixels(p1, _mm256_shuffle_epi8(steps, upSecond), _mm256_shuffle_epi8(steps, downSecond)));
+        const __m256i up0 = _mm256_shuffle_epi8(steps, upFirst),
+                      down0 = _mm256_shuffle_epi8(steps, downFirst);
+        const __m256i up1 = _mm256_shuffle_epi8(steps, upSecond),
+                      down1 = _mm256_shuffle_epi8(steps, downSecond);
+        const __m256i ceiling0 = ceilingOf(p0), ceiling1 = ceilingOf(p1);
+        // Every colour at most its alpha: max(p, ceiling) is the ceiling.
+        const __m256i regular = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(p0, ceiling0), ceiling0),
+            _mm256_cmpeq_epi8(_mm256_max_epu8(p1, ceiling1), ceiling1));
+        auto* const to = reinterpret_cast<__m256i*>(out + x);
+        if (_mm256_testc_si256(regular, _mm256_set1_epi8(-1))) {
+            _mm256_storeu_si256(to, movedPixels(p0, up0, down0, ceiling0));
+            _mm256_storeu_si256(to + 1, movedPixels(p1, up1, down1, ceiling1));
+        } else {
+            _mm256_storeu_si256(to, changedPixels(p0, up0, down0, ceiling0));
+            _mm256_storeu_si256(to + 1, changedPixels(p1, up1, down1, ceiling1));
+        }
     }
     for (; x < w; ++x) {
         out[x] = sharpenPixel(src[x], x, rows, sharpness256);
