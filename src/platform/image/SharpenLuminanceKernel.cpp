@@ -337,6 +337,8 @@ FM_AVX2 void sharpenRow16Avx2(
         const __m256i regular = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(p0, ceiling0), ceiling0),
             _mm256_cmpeq_epi8(_mm256_max_epu8(p1, ceiling1), ceiling1));
         auto* const to = reinterpret_cast<__m256i*>(out + x);
+        // The rows written are fetched 2 KB ahead too, so that the stores do not wait for them.
+        _mm_prefetch(reinterpret_cast<const char*>(out + x + 512), _MM_HINT_T0);
         if (_mm256_testc_si256(regular, _mm256_set1_epi8(-1))) {
             _mm256_storeu_si256(to, movedPixels(p0, up0, down0, ceiling0));
             _mm256_storeu_si256(to + 1, movedPixels(p1, up1, down1, ceiling1));
