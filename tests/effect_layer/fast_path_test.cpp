@@ -274,11 +274,11 @@ TEST(FastPaths, SharpeningRowLoopsMatchTheFormulaAtEveryWidthAndStrength)
     // The row loops go eight or sixteen pixels a step and finish one at a time: widths
     // around the steps; strengths whose change passes 255 either way (where the byte
     // arithmetic saturates), small ones, one whose changes often end in exactly a half, and
-    // both sides of 128, where the strength in 1/256 steps stops fitting 16 bits and the
-    // 32-bit loops take over; pixels whose colour exceeds their alpha and transparent ones
+    // both sides of 16, where 8 times the strength in 1/256 steps stops fitting 16 bits and
+    // the 32-bit loops take over; pixels whose colour exceeds their alpha and transparent ones
     // with colour, which the loops must leave or clamp exactly as the formula does.
     const int widths[] = {1, 2, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 64, 131};
-    const double strengths[] = {0.4, -0.45, 3.0, 1000, -1000, 0.01, 0.5, 127.998, -127.998, 128, -128};
+    const double strengths[] = {0.4, -0.45, 3.0, 1000, -1000, 0.01, 0.5, 15.998, -15.998, 16, -16};
     unsigned seed = 40;
     for (const int w : widths) {
         for (const double s : strengths) {

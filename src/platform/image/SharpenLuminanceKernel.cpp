@@ -209,8 +209,8 @@ FM_AVX2 void sharpenRowAvx2(
     }
 }
 
-// The 16-bit loops: sixteen pixels a step, for strengths below 128 (|s| * 256 fits in
-// 16 bits).
+// The 16-bit loops: sixteen pixels a step, for strengths below 16 (8 |s| in 1/256 steps
+// fits in 16 bits).
 
 // 256 Y of the eight pixels in px, in 32-bit lanes (see lumaRow16Avx2).
 FM_AVX2 [[gnu::always_inline]] inline __m256i luma256(__m256i px)
@@ -230,12 +230,13 @@ FM_AVX2 [[gnu::always_inline]] inline __m256i spreadFrom(char from)
     return _mm256_add_epi8(byPixel, _mm256_set1_epi8(from));
 }
 
-// Alpha in the three colour bytes of each of the eight pixels p, 255 in the alpha byte.
+// The alpha of each of the eight pixels p in all four of its bytes: the most its colours
+// may reach, and its alpha itself, which the change (0 in the alpha byte) leaves alone.
 FM_AVX2 [[gnu::always_inline]] inline __m256i ceilingOf(__m256i p)
 {
-    const __m256i alphaToColours = _mm256_setr_epi8(3, 3, 3, -128, 7, 7, 7, -128, 11, 11, 11, -128, 15, 15,
-        15, -128, 3, 3, 3, -128, 7, 7, 7, -128, 11, 11, 11, -128, 15, 15, 15, -128);
-    return _mm256_or_si256(_mm256_shuffle_epi8(p, alphaToColours), _mm256_set1_epi32(int(0xff000000u)));
+    const __m256i alphaToAll = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3,
+        3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    return _mm256_shuffle_epi8(p, alphaToAll);
 }
 
 // Eight pixels p changed by their raising and lowering bytes (each in the three colour
@@ -253,9 +254,8 @@ FM_AVX2 [[gnu::always_inline]] inline __m256i movedPixels(
 FM_AVX2 [[gnu::always_inline]] inline __m256i changedPixels(
     __m256i p, __m256i up, __m256i down, __m256i ceiling)
 {
-    const __m256i alphas = _mm256_andnot_si256(_mm256_set1_epi32(int(0xff000000u)), ceiling);
     const __m256i kept
-        = _mm256_cmpeq_epi8(_mm256_min_epu8(alphas, _mm256_or_si256(up, down)), _mm256_setzero_si256());
+        = _mm256_cmpeq_epi8(_mm256_min_epu8(ceiling, _mm256_or_si256(up, down)), _mm256_setzero_si256());
     return _mm256_blendv_epi8(movedPixels(p, up, down, ceiling), p, kept);
 }
 
@@ -301,14 +301,16 @@ FM_AVX2 void acrossRow16Avx2(const int16_t* luma, int w, int16_t* across)
     }
 }
 
-// The change's size by pmulhrsw: (8 |d| * |s| + 2^14) >> 15 is (|d| * |s| + 2048) >> 12,
-// with 8 |d| at most 32640. Its sign is that of d * s. The sizes go to bytes with the
-// saturation at 255 that sharpenRowAvx2 takes by min, and onto the colour bytes as there.
+// The change's size by pmulhrsw: (|d| * 8 |s| + 2^14) >> 15 is (|d| * |s| + 2048) >> 12,
+// with |d| at most 4080. Its sign is that of d * s: a sharpening (Soften false) raises a
+// pixel brighter than its smoothing, a softening lowers it. The changes go to bytes with
+// the saturation at 255 that sharpenRowAvx2 takes by min, raising and lowering apart,
+// and onto the colour bytes as there.
+template <bool Soften>
 FM_AVX2 void sharpenRow16Avx2(
     const QRgb* src, QRgb* out, int w, const SmoothingRows<int16_t>& rows, int sharpness256)
 {
-    const __m256i sign = _mm256_set1_epi16(int16_t(sharpness256));
-    const __m256i size = _mm256_set1_epi16(int16_t(std::abs(sharpness256)));
+    const __m256i size = _mm256_set1_epi16(int16_t(8 * std::abs(sharpness256)));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i upFirst = spreadFrom(0), upSecond = spreadFrom(4);
     const __m256i downFirst = spreadFrom(8), downSecond = spreadFrom(12);
@@ -317,15 +319,15 @@ FM_AVX2 void sharpenRow16Avx2(
         auto at = [x](const int16_t* row) { return reinterpret_cast<const __m256i*>(row + x + 1); };
         const __m256i luma = _mm256_loadu_si256(at(rows.luma)), above = _mm256_loadu_si256(at(rows.above));
         const __m256i here = _mm256_loadu_si256(at(rows.here)), below = _mm256_loadu_si256(at(rows.below));
-        const __m256i detail16 = _mm256_sub_epi16(_mm256_slli_epi16(luma, 4),
-            _mm256_add_epi16(_mm256_add_epi16(above, below), _mm256_slli_epi16(here, 1)));
+        const __m256i luma16 = _mm256_slli_epi16(luma, 4);
+        const __m256i smooth16 = _mm256_add_epi16(_mm256_add_epi16(above, below), _mm256_slli_epi16(here, 1));
         // Pixels 0-3 8-11 | 4-7 12-15, the order packing puts them in.
-        const __m256i change
-            = _mm256_permute4x64_epi64(_mm256_sign_epi16(detail16, sign), _MM_SHUFFLE(3, 1, 2, 0));
-        const __m256i amount = _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_abs_epi16(change), 3), size);
-        const __m256i lower = _mm256_cmpgt_epi16(zero, change);
-        const __m256i steps
-            = _mm256_packus_epi16(_mm256_andnot_si256(lower, amount), _mm256_and_si256(lower, amount));
+        const __m256i change = _mm256_permute4x64_epi64(
+            Soften ? _mm256_sub_epi16(smooth16, luma16) : _mm256_sub_epi16(luma16, smooth16),
+            _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i amount = _mm256_sign_epi16(_mm256_mulhrs_epi16(_mm256_abs_epi16(change), size), change);
+        // Raised 0-3 8-11, lowered 0-3 8-11 | raised 4-7 12-15, lowered 4-7 12-15.
+        const __m256i steps = _mm256_packus_epi16(amount, _mm256_sub_epi16(zero, amount));
         const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
         const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x + 8));
         const __m256i up0 = _mm256_shuffle_epi8(steps, upFirst),
@@ -333,13 +335,13 @@ FM_AVX2 void sharpenRow16Avx2(
         const __m256i up1 = _mm256_shuffle_epi8(steps, upSecond),
                       down1 = _mm256_shuffle_epi8(steps, downSecond);
         const __m256i ceiling0 = ceilingOf(p0), ceiling1 = ceilingOf(p1);
-        // Every colour at most its alpha: max(p, ceiling) is the ceiling.
-        const __m256i regular = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(p0, ceiling0), ceiling0),
-            _mm256_cmpeq_epi8(_mm256_max_epu8(p1, ceiling1), ceiling1));
+        // Colours above their alpha, none in the usual case.
+        const __m256i excess
+            = _mm256_or_si256(_mm256_subs_epu8(p0, ceiling0), _mm256_subs_epu8(p1, ceiling1));
         auto* const to = reinterpret_cast<__m256i*>(out + x);
         // The rows written are fetched 2 KB ahead too, so that the stores do not wait for them.
         _mm_prefetch(reinterpret_cast<const char*>(out + x + 512), _MM_HINT_T0);
-        if (_mm256_testc_si256(regular, _mm256_set1_epi8(-1))) {
+        if (_mm256_testz_si256(excess, excess)) {
             _mm256_storeu_si256(to, movedPixels(p0, up0, down0, ceiling0));
             _mm256_storeu_si256(to + 1, movedPixels(p1, up1, down1, ceiling1));
         } else {
@@ -373,10 +375,10 @@ bool haveAvx2()
 #endif
 }
 
-// The 16-bit loops take strengths whose 1/256 steps fit in 16 bits.
+// The 16-bit loops take strengths whose 1/256 steps, times 8, fit in 16 bits.
 bool sixteenBitsFor(int sharpness256)
 {
-    return haveAvx2() && std::abs(sharpness256) < (1 << 15);
+    return haveAvx2() && std::abs(sharpness256) < (1 << 12);
 }
 
 SharpenLoops<int> intLoops()
@@ -441,8 +443,9 @@ void sharpenRows(const LayerRows& layer, const QRect& in, QPoint at, int begin, 
 {
 #if FM_SHARPEN_AVX2
     if (sixteenBitsFor(sharpness256)) {
-        static const SharpenLoops<int16_t> loops {lumaRow16Avx2, acrossRow16Avx2, sharpenRow16Avx2};
-        sharpenBand(layer, in, at, begin, end, sharpness256, loops);
+        static const SharpenLoops<int16_t> sharpen {lumaRow16Avx2, acrossRow16Avx2, sharpenRow16Avx2<false>};
+        static const SharpenLoops<int16_t> soften {lumaRow16Avx2, acrossRow16Avx2, sharpenRow16Avx2<true>};
+        sharpenBand(layer, in, at, begin, end, sharpness256, sharpness256 < 0 ? soften : sharpen);
         return;
     }
 #endif
