@@ -349,7 +349,10 @@ FM_AVX2 [[gnu::always_inline]] inline __m256i pairChroma8(const PairHalves& h, _
     return _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(kPairOffset)), kPairShift);
 }
 
-// Sixteen outputs of the 1-3-3-1 filter, in order, in 16-bit lanes (see vertical8).
+// Sixteen outputs of the 1-3-3-1 filter, in order, in 16-bit lanes, without widening:
+// pair chroma lies in 0..2^14 (video-range chroma is 16..240 levels), so with o the outer
+// and i the inner sum, (o + 3 i + 256) >> 9 is ((i + ((o + i) >> 1)) + 128) >> 8, each
+// step inside an unsigned 16-bit lane.
 FM_AVX2 [[gnu::always_inline]] inline __m256i vertical16(const int16_t* const rows[4], int at)
 {
     __m256i r[4];
@@ -358,12 +361,9 @@ FM_AVX2 [[gnu::always_inline]] inline __m256i vertical16(const int16_t* const ro
     }
     const __m256i outer = _mm256_add_epi16(r[0], r[3]);
     const __m256i inner = _mm256_add_epi16(r[1], r[2]);
-    const __m256i w = _mm256_set1_epi32((3 << 16) | 1);
-    const __m256i round = _mm256_set1_epi32(1 << (kVerticalShift - 1));
-    const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(outer, inner), w);
-    const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(outer, inner), w);
-    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(lo, round), kVerticalShift),
-        _mm256_srai_epi32(_mm256_add_epi32(hi, round), kVerticalShift));
+    const __m256i half = _mm256_add_epi16(inner, _mm256_srli_epi16(_mm256_add_epi16(outer, inner), 1));
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(half, _mm256_set1_epi16(1 << (kVerticalShift - 2))), kVerticalShift - 1);
 }
 
 // 32 pixels a step: each 32 bytes loaded serve both the luma and the chroma.
