@@ -365,14 +365,11 @@ template <class T> struct SharpenLoops {
     void (*sharpen)(const QRgb*, QRgb*, int, const SmoothingRows<T>&, int);
 };
 
+#if FM_SHARPEN_AVX2
 bool haveAvx2()
 {
-#if FM_SHARPEN_AVX2
     static const bool have = __builtin_cpu_supports("avx2");
     return have;
-#else
-    return false;
-#endif
 }
 
 // The 16-bit loops take strengths whose 1/256 steps, times 8, fit in 16 bits.
@@ -380,6 +377,7 @@ bool sixteenBitsFor(int sharpness256)
 {
     return haveAvx2() && std::abs(sharpness256) < (1 << 12);
 }
+#endif
 
 SharpenLoops<int> intLoops()
 {
