@@ -229,6 +229,8 @@ TEST(LevelSampler, EveryWidthScaleAndEdgeMatchesThePixelByPixelFormula)
             {0.8281, 0.8281, -2.0449, -0.6, true}},
         {"level's right edge at the frame's", {61, 7}, {73, 9},
             {0.8617, 0.8617, 61 - 73 * 0.8617, -0.5, false}},
+        {"forty columns up to the level's last pixel", {40, 5}, {47, 6},
+            {0.8617, 0.8617, 40 - 47 * 0.8617, -0.5, true}},
         {"reduced to half", {67, 6}, {140, 14}, {0.5, 0.5, -0.25, -0.75, false}},
         {"reduced just past half", {67, 6}, {150, 14}, {0.4613, 0.4613, -0.31, -0.2, false}},
         {"reduced to a third", {45, 5}, {140, 17}, {0.3331, 0.3331, -0.07, -0.4, true}},

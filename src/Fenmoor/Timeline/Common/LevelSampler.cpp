@@ -229,6 +229,106 @@ bool hasAvx2()
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
+
+// The same loops sixteen pixels a step, where the CPU has AVX-512 (BW for 16-bit lanes).
+#define FM_LEVEL_AVX512 1
+#define FM_TARGET_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+struct Split512 {
+    __m512i even;
+    __m512i odd;
+};
+
+FM_TARGET_AVX512 inline Split512 split512(__m512i pixels)
+{
+    return {_mm512_and_si512(pixels, _mm512_set1_epi16(0x00ff)), _mm512_srli_epi16(pixels, 8)};
+}
+
+FM_TARGET_AVX512 inline __m512i join512(Split512 channels)
+{
+    return _mm512_or_si512(channels.even, _mm512_slli_epi16(channels.odd, 8));
+}
+
+// mixAvx2, sixteen pixels.
+FM_TARGET_AVX512 inline Split512 mix512(Split512 x, Split512 y, __m512i w128)
+{
+    return {_mm512_add_epi16(x.even, _mm512_mulhrs_epi16(_mm512_sub_epi16(y.even, x.even), w128)),
+        _mm512_add_epi16(x.odd, _mm512_mulhrs_epi16(_mm512_sub_epi16(y.odd, x.odd), w128))};
+}
+
+FM_TARGET_AVX512 inline __m512i load512(const quint32* p)
+{
+    return _mm512_loadu_si512(p);
+}
+
+FM_TARGET_AVX512 int lerpRows512(
+    const quint32* a, const quint32* b, quint32 w, quint32* out, int count, quint32 opaque)
+{
+    w = fromNearerEnd(a, b, w);
+    const __m512i alpha = _mm512_set1_epi32(static_cast<int>(opaque));
+    const __m512i w128 = _mm512_set1_epi16(static_cast<short>(w * 128));
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const Split512 mixed = mix512(split512(load512(a + i)), split512(load512(b + i)), w128);
+        _mm512_storeu_si512(out + i, _mm512_or_si512(join512(mixed), alpha));
+    }
+    return i;
+}
+
+FM_TARGET_AVX512 int blendRows512(const quint32* a0, const quint32* a1, quint32 wa, const quint32* b0,
+    const quint32* b1, quint32 wb, quint32 w, quint32* out, int count, quint32 opaque)
+{
+    if (w > 128) {
+        std::swap(a0, b0);
+        std::swap(a1, b1);
+        std::swap(wa, wb);
+        w = 256 - w;
+    }
+    wa = fromNearerEnd(a0, a1, wa);
+    wb = fromNearerEnd(b0, b1, wb);
+    const __m512i alpha = _mm512_set1_epi32(static_cast<int>(opaque));
+    const __m512i wa128 = _mm512_set1_epi16(static_cast<short>(wa * 128));
+    const __m512i wb128 = _mm512_set1_epi16(static_cast<short>(wb * 128));
+    const __m512i w128 = _mm512_set1_epi16(static_cast<short>(w * 128));
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const Split512 a = mix512(split512(load512(a0 + i)), split512(load512(a1 + i)), wa128);
+        const Split512 b = mix512(split512(load512(b0 + i)), split512(load512(b1 + i)), wb128);
+        _mm512_storeu_si512(out + i, _mm512_or_si512(join512(mix512(a, b, w128)), alpha));
+    }
+    return i;
+}
+
+// Sixteen run columns whose taps all lie within the 32 level pixels from `base`.
+struct Window16 {
+    int base;
+    std::array<int32_t, 16> lane; // each column's first tap, counted from base
+    std::array<int16_t, 32> weight; // each column's weight times 128, in both its lanes
+};
+
+// Sixteen run columns a step, each pixel picked from the 32-pixel window by vpermt2d.
+FM_TARGET_AVX512 std::size_t interpolateWindows512(
+    const quint32* p, const Window16* windows, std::size_t count, quint32* out)
+{
+    const __m512i one = _mm512_set1_epi32(1);
+    for (std::size_t g = 0; g < count; ++g) {
+        const Window16& w = windows[g];
+        const __m512i low = load512(p + w.base);
+        const __m512i high = load512(p + w.base + 16);
+        const __m512i first = _mm512_loadu_si512(w.lane.data());
+        const __m512i a = _mm512_permutex2var_epi32(low, first, high);
+        const __m512i b = _mm512_permutex2var_epi32(low, _mm512_add_epi32(first, one), high);
+        const __m512i w128 = _mm512_loadu_si512(w.weight.data());
+        _mm512_storeu_si512(out + 16 * g, join512(mix512(split512(a), split512(b), w128)));
+    }
+    return 16 * count;
+}
+
+bool hasAvx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return has;
+}
 #endif
 
 #if defined(__SSE2__)
@@ -247,8 +347,11 @@ void lerpRows(const quint32* a, const quint32* b, quint32 w, quint32* out, int c
 {
     int i = 0;
 #if defined(FM_LEVEL_AVX2)
+    if (hasAvx512()) {
+        i = lerpRows512(a, b, w, out, count, opaque);
+    }
     if (hasAvx2()) {
-        i = lerpRowsAvx2(a, b, w, out, count, opaque);
+        i += lerpRowsAvx2(a + i, b + i, w, out + i, count - i, opaque);
     }
 #endif
 #if defined(__SSE2__)
@@ -277,8 +380,11 @@ void blendRows(const quint32* a0, const quint32* a1, quint32 wa, const quint32* 
 {
     int i = 0;
 #if defined(FM_LEVEL_AVX2)
+    if (hasAvx512()) {
+        i = blendRows512(a0, a1, wa, b0, b1, wb, w, out, count, opaque);
+    }
     if (hasAvx2()) {
-        i = blendRowsAvx2(a0, a1, wa, b0, b1, wb, w, out, count, opaque);
+        i += blendRowsAvx2(a0 + i, a1 + i, wa, b0 + i, b1 + i, wb, w, out + i, count - i, opaque);
     }
 #endif
 #if defined(__SSE2__)
@@ -342,6 +448,30 @@ std::vector<Window8> windowsOf(const std::vector<Tap>& run, int width)
     }
     return windows;
 }
+
+std::vector<Window16> windows16Of(const std::vector<Tap>& run, int width)
+{
+    std::vector<Window16> windows;
+    windows.reserve(run.size() / 16);
+    const auto byIndex = [](const Tap& x, const Tap& y) { return x.index < y.index; };
+    for (std::size_t c = 0; c + 16 <= run.size(); c += 16) {
+        const auto group = run.begin() + static_cast<std::ptrdiff_t>(c);
+        const auto [lowest, highest] = std::minmax_element(group, group + 16, byIndex);
+        const int base = std::min(lowest->index, width - 32);
+        if (base < 0 || highest->index + 1 >= base + 32) {
+            break;
+        }
+        Window16 window {};
+        window.base = base;
+        for (std::size_t k = 0; k < 16; ++k) {
+            const Tap t = group[static_cast<std::ptrdiff_t>(k)];
+            window.lane[k] = t.index - base;
+            window.weight[2 * k] = window.weight[2 * k + 1] = static_cast<int16_t>(t.weight * 128);
+        }
+        windows.push_back(window);
+    }
+    return windows;
+}
 #endif
 
 // Where one level is placed in the frame: the taps of every frame column and row, set up
@@ -382,6 +512,9 @@ public:
 #if defined(FM_LEVEL_AVX2)
         if (hasAvx2()) {
             windows_ = windowsOf(run_, width);
+        }
+        if (hasAvx512()) {
+            windows16_ = windows16Of(run_, width);
         }
 #endif
     }
@@ -425,8 +558,14 @@ private:
         const std::size_t count = run_.size();
         std::size_t i = 0;
 #if defined(FM_LEVEL_AVX2)
+        if (hasAvx512()) {
+            i = interpolateWindows512(p, windows16_.data(), windows16_.size(), out);
+        }
         if (hasAvx2()) {
-            i = interpolateWindowsAvx2(p, windows_.data(), windows_.size(), out);
+            const std::size_t done = i / 8;
+            if (done < windows_.size()) {
+                i += interpolateWindowsAvx2(p, windows_.data() + done, windows_.size() - done, out + i);
+            }
             i += interpolateAvx2(p, run_.data() + i, weights_.data() + i, count - i, out + i);
         }
 #endif
@@ -467,6 +606,7 @@ private:
     // The run's first columns, eight at a time, as long as their taps lie close enough
     // (scales down to about half; the columns after them go the slower way).
     std::vector<Window8> windows_;
+    std::vector<Window16> windows16_;
 #endif
 };
 
