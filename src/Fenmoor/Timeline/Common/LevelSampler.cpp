@@ -160,23 +160,25 @@ __attribute__((target("avx2"))) int blendRowsAvx2(const quint32* a0, const quint
 
 // Eight run columns whose taps lie close together: the first four columns' taps within
 // the eight level pixels from base[0], the last four's within those from base[1].
-struct Window8 {
-    std::array<int, 2> base;
+// Aligned so that no load of its lanes or weights straddles two cache lines.
+struct alignas(32) Window8 {
     std::array<int32_t, 8> lane; // each column's first tap, counted from its window's start
     std::array<int16_t, 16> weight; // each column's weight times 128, in both its lanes
+    std::array<int, 2> base;
 };
 
 // Eight run columns a step, each window loaded whole and its pixels put in place by
 // vpermd: far fewer shuffles than gathering the columns' pairs one by one. Returns how
-// many columns it did.
+// many columns it did. The same pixels of the `next` row are fetched towards the cache.
 __attribute__((target("avx2"))) std::size_t interpolateWindowsAvx2(
-    const quint32* p, const Window8* windows, std::size_t count, quint32* out)
+    const quint32* p, const quint32* next, const Window8* windows, std::size_t count, quint32* out)
 {
     const __m256i one = _mm256_set1_epi32(1);
     for (std::size_t g = 0; g < count; ++g) {
         const Window8& w = windows[g];
         const __m256i low = loadAvx2(p + w.base[0]);
         const __m256i high = loadAvx2(p + w.base[1]);
+        _mm_prefetch(reinterpret_cast<const char*>(next + w.base[0]), _MM_HINT_T1);
         const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w.lane.data()));
         const __m256i second = _mm256_add_epi32(first, one);
         const __m256i a = _mm256_blend_epi32(
@@ -300,21 +302,24 @@ FM_TARGET_AVX512 int blendRows512(const quint32* a0, const quint32* a1, quint32 
 }
 
 // Sixteen run columns whose taps all lie within the 32 level pixels from `base`.
-struct Window16 {
-    int base;
+struct alignas(64) Window16 {
     std::array<int32_t, 16> lane; // each column's first tap, counted from base
     std::array<int16_t, 32> weight; // each column's weight times 128, in both its lanes
+    int base;
 };
 
-// Sixteen run columns a step, each pixel picked from the 32-pixel window by vpermt2d.
+// Sixteen run columns a step, each pixel picked from the 32-pixel window by vpermt2d;
+// the same pixels of the `next` row are fetched towards the cache meanwhile.
 FM_TARGET_AVX512 std::size_t interpolateWindows512(
-    const quint32* p, const Window16* windows, std::size_t count, quint32* out)
+    const quint32* p, const quint32* next, const Window16* windows, std::size_t count, quint32* out)
 {
     const __m512i one = _mm512_set1_epi32(1);
     for (std::size_t g = 0; g < count; ++g) {
         const Window16& w = windows[g];
         const __m512i low = load512(p + w.base);
         const __m512i high = load512(p + w.base + 16);
+        _mm_prefetch(reinterpret_cast<const char*>(next + w.base), _MM_HINT_T1);
+        _mm_prefetch(reinterpret_cast<const char*>(next + w.base + 16), _MM_HINT_T1);
         const __m512i first = _mm512_loadu_si512(w.lane.data());
         const __m512i a = _mm512_permutex2var_epi32(low, first, high);
         const __m512i b = _mm512_permutex2var_epi32(low, _mm512_add_epi32(first, one), high);
@@ -534,8 +539,9 @@ public:
     }
 
     // One level row (`row`, the level's width of pixels) interpolated across at every
-    // frame column.
-    void interpolate(const quint32* row, quint32* out) const
+    // frame column. `next` is the row likely asked for after it: its pixels are fetched
+    // towards the cache as this row's are read, so the next row does not wait on memory.
+    void interpolate(const quint32* row, const quint32* next, quint32* out) const
     {
         const int width = level_.width();
         // Padded index k: level column k - 1, transparent outside the level.
@@ -547,24 +553,24 @@ public:
             }
         };
         beside(0, runBegin_);
-        interpolateRun(row, out + runBegin_);
+        interpolateRun(row, next, out + runBegin_);
         beside(runEnd_, columns_.size());
     }
 
 private:
     // The run's columns, each from its two neighbours in the level's row.
-    void interpolateRun(const quint32* p, quint32* out) const
+    void interpolateRun(const quint32* p, const quint32* next, quint32* out) const
     {
         const std::size_t count = run_.size();
         std::size_t i = 0;
 #if defined(FM_LEVEL_AVX2)
         if (hasAvx512()) {
-            i = interpolateWindows512(p, windows16_.data(), windows16_.size(), out);
+            i = interpolateWindows512(p, next, windows16_.data(), windows16_.size(), out);
         }
         if (hasAvx2()) {
             const std::size_t done = i / 8;
             if (done < windows_.size()) {
-                i += interpolateWindowsAvx2(p, windows_.data() + done, windows_.size() - done, out + i);
+                i += interpolateWindowsAvx2(p, next, windows_.data() + done, windows_.size() - done, out + i);
             }
             i += interpolateAvx2(p, run_.data() + i, weights_.data() + i, count - i, out + i);
         }
@@ -670,7 +676,9 @@ private:
             std::fill(slot.pixels.begin(), slot.pixels.end(), 0u);
             return slot.pixels.data();
         }
-        taps_.interpolate(reinterpret_cast<const quint32*>(level.constScanLine(row)), slot.pixels.data());
+        const int next = row + 1 < level.height() ? row + 1 : row;
+        taps_.interpolate(reinterpret_cast<const quint32*>(level.constScanLine(row)),
+            reinterpret_cast<const quint32*>(level.constScanLine(next)), slot.pixels.data());
         return slot.pixels.data();
     }
 
