@@ -233,7 +233,6 @@ bool hasAvx2()
 }
 
 // The same loops sixteen pixels a step, where the CPU has AVX-512 (BW for 16-bit lanes).
-#define FM_LEVEL_AVX512 1
 #define FM_TARGET_AVX512 __attribute__((target("avx512f,avx512bw")))
 
 struct Split512 {
