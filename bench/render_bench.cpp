@@ -2,8 +2,11 @@
 // 1280x720 as the preview and the export ask for them, pinned to one core; the set-up
 // (file decode, prepared levels) is not timed.
 //
-// Usage: render_bench
-// Prints:
+// Usage: render_bench [--sampler-only]
+// Prints (--sampler-only: the first line alone):
+//   level_sampler_720p_ms: one 1280x720 frame of a pan-and-zoom blending two prepared
+//       levels (1.2 and 1.1 times the frame) through LevelSampler::drawBlend, mean
+//       milliseconds on one core; the level drawing alone, without the road around it
 //   motion_frame_720p_ms: one frame of a photo clip's pan-and-zoom from its small
 //       picture (preview), rendered into a 1280x720 image, mean milliseconds
 //   export_frame_720p_ms: the same from the full source picture at 1.2 times the output
@@ -23,6 +26,7 @@
 //       per frame. Each motion's figures go to stderr.
 
 #include "BenchSupport.h"
+#include "Fenmoor/Timeline/Common/LevelSampler.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/UnionRenderController.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
@@ -39,6 +43,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sched.h>
 #include <vector>
 
@@ -147,6 +152,38 @@ std::vector<double> timesOver(double from, double to)
     return times;
 }
 
+// Mean milliseconds of one frame blended from two levels as a slow zoom moves across
+// them: the placements change every frame, the weight runs over its whole range.
+double levelSamplerFrameMs()
+{
+    const QImage first = detailedPhoto(QSize(1536, 864)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage second
+        = detailedPhoto(QSize(1408, 792)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage frame(kOutput.toSize(), QImage::Format_ARGB32_Premultiplied);
+    constexpr int kFrames = 150;
+    double total = 0;
+    for (int i = -5; i < kFrames; ++i) {
+        const double zoom = 1.0 + 0.04 * std::max(i, 0) / kFrames;
+        const double scale = zoom * kOutput.width() / first.width() * 1.02;
+        // Centred, so the level covers the frame; a fraction of a pixel that moves too.
+        const double dx = (kOutput.width() - first.width() * scale) / 2 + 0.37 * i / kFrames;
+        const double dy = (kOutput.height() - first.height() * scale) / 2 - 0.29 * i / kFrames;
+        const LevelSampler::Placement a {scale, scale, dx, dy, true};
+        const double scaleX = scale * first.width() / second.width();
+        const double scaleY = scale * first.height() / second.height();
+        const LevelSampler::Placement b {scaleX, scaleY, dx, dy, false};
+        const int weight = (37 + 7 * std::max(i, 0)) % 257;
+        QElapsedTimer timer;
+        timer.start();
+        LevelSampler::drawBlend(first, a, second, b, weight, frame);
+        // The first few frames warm the caches and the band workers up, untimed.
+        if (i >= 0) {
+            total += timer.nsecsElapsed() / 1e6;
+        }
+    }
+    return total / kFrames;
+}
+
 // The steady middle of a move, as fractions of the time to its end.
 constexpr double kSteadyFrom = 0.35;
 constexpr double kSteadyTo = 0.65;
@@ -197,6 +234,11 @@ int main(int argc, char** argv)
         "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     bench::pinToOneCore();
+    const double samplerMs = levelSamplerFrameMs();
+    if (argc > 1 && std::strcmp(argv[1], "--sampler-only") == 0) {
+        std::printf("level_sampler_720p_ms: %.3f\n", samplerMs);
+        return 0;
+    }
     QTemporaryDir dir;
     const QString small = dir.filePath("small.png");
     const QString source = dir.filePath("source.jpg");
@@ -261,6 +303,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    std::printf("level_sampler_720p_ms: %.3f\n", samplerMs);
     std::printf("motion_frame_720p_ms: %.2f\n", previewMs);
     std::printf("export_frame_720p_ms: %.2f\n", exportMs);
     std::printf("transition_frame_720p_ms: %.2f\n", transitionMs);

@@ -193,7 +193,9 @@ TEST(LevelSampler, BlendMatchesThePixelByPixelFormulaOverTheWholeFrame)
         int weight;
         bool overBlack;
     };
-    for (const Case& c : {Case {1, false}, Case {97, true}, Case {255, false}}) {
+    // Both ends, and either side of the middle, where a weight is worked from the other end.
+    for (const Case& c : {Case {0, true}, Case {1, false}, Case {97, true}, Case {128, false},
+             Case {129, true}, Case {255, false}, Case {256, false}}) {
         SCOPED_TRACE(c.weight);
         // The same picture scale drawn from both levels, as a pan-and-zoom blends them.
         const Placement a {0.9117, 0.9093, -7.33, 4.61, c.overBlack};
@@ -201,6 +203,63 @@ TEST(LevelSampler, BlendMatchesThePixelByPixelFormulaOverTheWholeFrame)
         QImage frame = stainedFrame(kFrame);
         LevelSampler::drawBlend(upper, a, lower, b, c.weight, frame);
         EXPECT_TRUE(sameImages(frame, referenceBlend(upper, a, lower, b, c.weight, kFrame)));
+    }
+}
+
+// Frame widths on either side of the drawing's steps (eight, four and two pixels), scales
+// at which a column's taps lie close together or far apart, mirrored placements, levels
+// narrower than a step, and levels whose right edge meets the frame's (a row read to its
+// last pixel) or lies inside it (a run of whole taps starting and ending mid-row).
+TEST(LevelSampler, EveryWidthScaleAndEdgeMatchesThePixelByPixelFormula)
+{
+    struct Case {
+        const char* name;
+        QSize frame;
+        QSize level;
+        Placement at;
+    };
+    const Case cases[] = {
+        {"one column", {1, 9}, {5, 7}, {0.93, 0.93, -0.61, -0.2, false}},
+        {"seven columns, level narrower than a step", {7, 6}, {6, 5}, {1.21, 1.21, 0.13, 0.4, false}},
+        {"eight columns", {8, 5}, {11, 6}, {0.87, 0.87, -0.37, -0.3, true}},
+        {"nine columns", {9, 5}, {12, 6}, {0.87, 0.87, -0.37, -0.3, false}},
+        {"fifteen columns", {15, 4}, {19, 5}, {0.83, 0.83, -0.45, -0.1, false}},
+        // The right edges meet: -2.0449 + 23 * 0.8281 = 17.0014.
+        {"seventeen columns up to the level's last pixel", {17, 5}, {23, 7},
+            {0.8281, 0.8281, -2.0449, -0.6, true}},
+        {"level's right edge at the frame's", {61, 7}, {73, 9},
+            {0.8617, 0.8617, 61 - 73 * 0.8617, -0.5, false}},
+        {"forty columns up to the level's last pixel", {40, 5}, {47, 6},
+            {0.8617, 0.8617, 40 - 47 * 0.8617, -0.5, true}},
+        {"reduced to half", {67, 6}, {140, 14}, {0.5, 0.5, -0.25, -0.75, false}},
+        {"reduced just past half", {67, 6}, {150, 14}, {0.4613, 0.4613, -0.31, -0.2, false}},
+        {"reduced to a third", {45, 5}, {140, 17}, {0.3331, 0.3331, -0.07, -0.4, true}},
+        {"enlarged three times", {53, 5}, {20, 4}, {2.917, 2.917, -1.3, -0.9, false}},
+        {"mirrored across", {41, 6}, {50, 8}, {-0.8713, 0.8713, 41.21, -0.33, false}},
+        {"mirrored, up to the level's last pixel", {33, 5}, {40, 7}, {-0.8411, 0.8411, 33.0, -0.2, true}},
+        {"a run starting and ending mid-row", {61, 7}, {40, 9}, {1.0213, 1.0213, 9.31, -0.7, false}},
+        {"a run starting mid-row, its end off the frame", {45, 6}, {60, 9},
+            {0.9061, 0.9061, 11.53, -0.4, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage level = detailedLevel(c.level.width(), c.level.height(), 41, false);
+        QImage frame = stainedFrame(c.frame);
+        LevelSampler::draw(level, c.at, frame);
+        EXPECT_TRUE(sameImages(frame, referenceDraw(level, c.at, c.frame)));
+
+        // A second level of another size drawn to the same place, blended from either end.
+        const QImage other = detailedLevel(c.level.width() + 3, c.level.height() + 2, 43, true);
+        Placement b = c.at;
+        b.scaleX = c.at.scaleX * c.level.width() / other.width();
+        b.scaleY = c.at.scaleY * c.level.height() / other.height();
+        b.overBlack = false;
+        for (const int weight : {37, 200}) {
+            SCOPED_TRACE(weight);
+            QImage blended = stainedFrame(c.frame);
+            LevelSampler::drawBlend(level, c.at, other, b, weight, blended);
+            EXPECT_TRUE(sameImages(blended, referenceBlend(level, c.at, other, b, weight, c.frame)));
+        }
     }
 }
 

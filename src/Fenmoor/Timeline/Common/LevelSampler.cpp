@@ -64,32 +64,67 @@ inline quint32 lerp(quint32 a, quint32 b, quint32 w)
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define FM_LEVEL_AVX2 1
-// (x * (256 - w) + y * w + 128) / 256 on each 16-bit lane: one channel of a pixel each.
-__attribute__((target("avx2"))) inline __m256i mixAvx2(__m256i x, __m256i y, __m256i wx, __m256i wy)
+// A pixel's four 8-bit channels in two 16-bit lanes each: channels 0 and 2 in `even`,
+// 1 and 3 in `odd`, each in the low byte of its lane. Taken apart and put together with
+// a mask and shifts alone, where unpacking to 16 bits would need shuffles.
+struct SplitAvx2 {
+    __m256i even;
+    __m256i odd;
+};
+
+__attribute__((target("avx2"))) inline SplitAvx2 splitAvx2(__m256i pixels)
 {
-    return _mm256_srli_epi16(
-        _mm256_add_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(x, wx), _mm256_mullo_epi16(y, wy)), _mm256_set1_epi16(128)),
-        8);
+    return {_mm256_and_si256(pixels, _mm256_set1_epi16(0x00ff)), _mm256_srli_epi16(pixels, 8)};
+}
+
+__attribute__((target("avx2"))) inline __m256i joinAvx2(SplitAvx2 channels)
+{
+    return _mm256_or_si256(channels.even, _mm256_slli_epi16(channels.odd, 8));
+}
+
+// (x * (256 - w) + y * w + 128) / 256 on every channel, computed as
+// x + ((y - x) * w + 128) / 256 (rounded down; the same value, as 256 * x divides
+// exactly). `w128` holds w * 128 in each 16-bit lane, w at most 255: pmulhrsw then gives
+// ((y - x) * w * 128 + 16384) >> 15, that very quotient, with no 32-bit product.
+// Every result lies between x and y, so a channel never spills into its neighbour.
+__attribute__((target("avx2"))) inline SplitAvx2 mixAvx2(SplitAvx2 x, SplitAvx2 y, __m256i w128)
+{
+    return {_mm256_add_epi16(x.even, _mm256_mulhrs_epi16(_mm256_sub_epi16(y.even, x.even), w128)),
+        _mm256_add_epi16(x.odd, _mm256_mulhrs_epi16(_mm256_sub_epi16(y.odd, x.odd), w128))};
+}
+
+// lerp(x, y, w) == lerp(y, x, 256 - w) exactly (the formula is symmetric): a weight over
+// 128 is worked from the other end, so w * 128 always fits a signed 16-bit lane.
+template <class T> inline quint32 fromNearerEnd(T& x, T& y, quint32 w)
+{
+    if (w > 128) {
+        std::swap(x, y);
+        return 256 - w;
+    }
+    return w;
+}
+
+__attribute__((target("avx2"))) inline __m256i weightAvx2(quint32 w)
+{
+    return _mm256_set1_epi16(static_cast<short>(w * 128));
+}
+
+__attribute__((target("avx2"))) inline __m256i loadAvx2(const quint32* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
 // The same as lerpRows' SSE2 loop, eight pixels a step; returns how many it did.
 __attribute__((target("avx2"))) int lerpRowsAvx2(
     const quint32* a, const quint32* b, quint32 w, quint32* out, int count, quint32 opaque)
 {
+    w = fromNearerEnd(a, b, w);
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(opaque));
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i wb = _mm256_set1_epi16(static_cast<short>(w));
-    const __m256i wa = _mm256_set1_epi16(static_cast<short>(256 - w));
+    const __m256i w128 = weightAvx2(w);
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
-        const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
-        const __m256i lo = mixAvx2(_mm256_unpacklo_epi8(pa, zero), _mm256_unpacklo_epi8(pb, zero), wa, wb);
-        const __m256i hi = mixAvx2(_mm256_unpackhi_epi8(pa, zero), _mm256_unpackhi_epi8(pb, zero), wa, wb);
-        // Unpacking and packing both work within each 128-bit half: the order comes back.
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_packus_epi16(lo, hi), alpha));
+        const SplitAvx2 mixed = mixAvx2(splitAvx2(loadAvx2(a + i)), splitAvx2(loadAvx2(b + i)), w128);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(joinAvx2(mixed), alpha));
     }
     return i;
 }
@@ -98,32 +133,63 @@ __attribute__((target("avx2"))) int lerpRowsAvx2(
 __attribute__((target("avx2"))) int blendRowsAvx2(const quint32* a0, const quint32* a1, quint32 wa,
     const quint32* b0, const quint32* b1, quint32 wb, quint32 w, quint32* out, int count, quint32 opaque)
 {
+    // Blending a towards b by w is blending b towards a by 256 - w, each level's mix unchanged.
+    if (w > 128) {
+        std::swap(a0, b0);
+        std::swap(a1, b1);
+        std::swap(wa, wb);
+        w = 256 - w;
+    }
+    wa = fromNearerEnd(a0, a1, wa);
+    wb = fromNearerEnd(b0, b1, wb);
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(opaque));
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i wa1 = _mm256_set1_epi16(static_cast<short>(wa));
-    const __m256i wa0 = _mm256_set1_epi16(static_cast<short>(256 - wa));
-    const __m256i wb1 = _mm256_set1_epi16(static_cast<short>(wb));
-    const __m256i wb0 = _mm256_set1_epi16(static_cast<short>(256 - wb));
-    const __m256i w1 = _mm256_set1_epi16(static_cast<short>(w));
-    const __m256i w0 = _mm256_set1_epi16(static_cast<short>(256 - w));
+    const __m256i wa128 = weightAvx2(wa);
+    const __m256i wb128 = weightAvx2(wb);
+    const __m256i w128 = weightAvx2(w);
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256i pa0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a0 + i));
-        const __m256i pa1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a1 + i));
-        const __m256i pb0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b0 + i));
-        const __m256i pb1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b1 + i));
         // Each level's rows mixed, then the two levels: every step rounds to 8 bits as the
-        // separate passes did (a mixed channel never exceeds 255).
-        const __m256i lo
-            = mixAvx2(mixAvx2(_mm256_unpacklo_epi8(pa0, zero), _mm256_unpacklo_epi8(pa1, zero), wa0, wa1),
-                mixAvx2(_mm256_unpacklo_epi8(pb0, zero), _mm256_unpacklo_epi8(pb1, zero), wb0, wb1), w0, w1);
-        const __m256i hi
-            = mixAvx2(mixAvx2(_mm256_unpackhi_epi8(pa0, zero), _mm256_unpackhi_epi8(pa1, zero), wa0, wa1),
-                mixAvx2(_mm256_unpackhi_epi8(pb0, zero), _mm256_unpackhi_epi8(pb1, zero), wb0, wb1), w0, w1);
+        // separate passes did.
+        const SplitAvx2 a = mixAvx2(splitAvx2(loadAvx2(a0 + i)), splitAvx2(loadAvx2(a1 + i)), wa128);
+        const SplitAvx2 b = mixAvx2(splitAvx2(loadAvx2(b0 + i)), splitAvx2(loadAvx2(b1 + i)), wb128);
         _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(_mm256_packus_epi16(lo, hi), alpha));
+            reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(joinAvx2(mixAvx2(a, b, w128)), alpha));
     }
     return i;
+}
+
+// Eight run columns whose taps lie close together: the first four columns' taps within
+// the eight level pixels from base[0], the last four's within those from base[1].
+// Aligned so that no load of its lanes or weights straddles two cache lines.
+struct alignas(32) Window8 {
+    std::array<int32_t, 8> lane; // each column's first tap, counted from its window's start
+    std::array<int16_t, 16> weight; // each column's weight times 128, in both its lanes
+    std::array<int, 2> base;
+};
+
+// Eight run columns a step, each window loaded whole and its pixels put in place by
+// vpermd: far fewer shuffles than gathering the columns' pairs one by one. Returns how
+// many columns it did. The same pixels of the `next` row are fetched towards the cache.
+__attribute__((target("avx2"))) std::size_t interpolateWindowsAvx2(
+    const quint32* p, const quint32* next, const Window8* windows, std::size_t count, quint32* out)
+{
+    const __m256i one = _mm256_set1_epi32(1);
+    for (std::size_t g = 0; g < count; ++g) {
+        const Window8& w = windows[g];
+        const __m256i low = loadAvx2(p + w.base[0]);
+        const __m256i high = loadAvx2(p + w.base[1]);
+        _mm_prefetch(reinterpret_cast<const char*>(next + w.base[0]), _MM_HINT_T1);
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w.lane.data()));
+        const __m256i second = _mm256_add_epi32(first, one);
+        const __m256i a = _mm256_blend_epi32(
+            _mm256_permutevar8x32_epi32(low, first), _mm256_permutevar8x32_epi32(high, first), 0xf0);
+        const __m256i b = _mm256_blend_epi32(
+            _mm256_permutevar8x32_epi32(low, second), _mm256_permutevar8x32_epi32(high, second), 0xf0);
+        const __m256i w128 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w.weight.data()));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + 8 * g), joinAvx2(mixAvx2(splitAvx2(a), splitAvx2(b), w128)));
+    }
+    return 8 * count;
 }
 
 // LevelTaps::interpolate's SSE2 loop, four columns a step: for each column its two
@@ -165,6 +231,108 @@ bool hasAvx2()
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
+
+// The same loops sixteen pixels a step, where the CPU has AVX-512 (BW for 16-bit lanes).
+#define FM_TARGET_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+struct Split512 {
+    __m512i even;
+    __m512i odd;
+};
+
+FM_TARGET_AVX512 inline Split512 split512(__m512i pixels)
+{
+    return {_mm512_and_si512(pixels, _mm512_set1_epi16(0x00ff)), _mm512_srli_epi16(pixels, 8)};
+}
+
+FM_TARGET_AVX512 inline __m512i join512(Split512 channels)
+{
+    return _mm512_or_si512(channels.even, _mm512_slli_epi16(channels.odd, 8));
+}
+
+// mixAvx2, sixteen pixels.
+FM_TARGET_AVX512 inline Split512 mix512(Split512 x, Split512 y, __m512i w128)
+{
+    return {_mm512_add_epi16(x.even, _mm512_mulhrs_epi16(_mm512_sub_epi16(y.even, x.even), w128)),
+        _mm512_add_epi16(x.odd, _mm512_mulhrs_epi16(_mm512_sub_epi16(y.odd, x.odd), w128))};
+}
+
+FM_TARGET_AVX512 inline __m512i load512(const quint32* p)
+{
+    return _mm512_loadu_si512(p);
+}
+
+FM_TARGET_AVX512 int lerpRows512(
+    const quint32* a, const quint32* b, quint32 w, quint32* out, int count, quint32 opaque)
+{
+    w = fromNearerEnd(a, b, w);
+    const __m512i alpha = _mm512_set1_epi32(static_cast<int>(opaque));
+    const __m512i w128 = _mm512_set1_epi16(static_cast<short>(w * 128));
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const Split512 mixed = mix512(split512(load512(a + i)), split512(load512(b + i)), w128);
+        _mm512_storeu_si512(out + i, _mm512_or_si512(join512(mixed), alpha));
+    }
+    return i;
+}
+
+FM_TARGET_AVX512 int blendRows512(const quint32* a0, const quint32* a1, quint32 wa, const quint32* b0,
+    const quint32* b1, quint32 wb, quint32 w, quint32* out, int count, quint32 opaque)
+{
+    if (w > 128) {
+        std::swap(a0, b0);
+        std::swap(a1, b1);
+        std::swap(wa, wb);
+        w = 256 - w;
+    }
+    wa = fromNearerEnd(a0, a1, wa);
+    wb = fromNearerEnd(b0, b1, wb);
+    const __m512i alpha = _mm512_set1_epi32(static_cast<int>(opaque));
+    const __m512i wa128 = _mm512_set1_epi16(static_cast<short>(wa * 128));
+    const __m512i wb128 = _mm512_set1_epi16(static_cast<short>(wb * 128));
+    const __m512i w128 = _mm512_set1_epi16(static_cast<short>(w * 128));
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const Split512 a = mix512(split512(load512(a0 + i)), split512(load512(a1 + i)), wa128);
+        const Split512 b = mix512(split512(load512(b0 + i)), split512(load512(b1 + i)), wb128);
+        _mm512_storeu_si512(out + i, _mm512_or_si512(join512(mix512(a, b, w128)), alpha));
+    }
+    return i;
+}
+
+// Sixteen run columns whose taps all lie within the 32 level pixels from `base`.
+struct alignas(64) Window16 {
+    std::array<int32_t, 16> lane; // each column's first tap, counted from base
+    std::array<int16_t, 32> weight; // each column's weight times 128, in both its lanes
+    int base;
+};
+
+// Sixteen run columns a step, each pixel picked from the 32-pixel window by vpermt2d;
+// the same pixels of the `next` row are fetched towards the cache meanwhile.
+FM_TARGET_AVX512 std::size_t interpolateWindows512(
+    const quint32* p, const quint32* next, const Window16* windows, std::size_t count, quint32* out)
+{
+    const __m512i one = _mm512_set1_epi32(1);
+    for (std::size_t g = 0; g < count; ++g) {
+        const Window16& w = windows[g];
+        const __m512i low = load512(p + w.base);
+        const __m512i high = load512(p + w.base + 16);
+        _mm_prefetch(reinterpret_cast<const char*>(next + w.base), _MM_HINT_T1);
+        _mm_prefetch(reinterpret_cast<const char*>(next + w.base + 16), _MM_HINT_T1);
+        const __m512i first = _mm512_loadu_si512(w.lane.data());
+        const __m512i a = _mm512_permutex2var_epi32(low, first, high);
+        const __m512i b = _mm512_permutex2var_epi32(low, _mm512_add_epi32(first, one), high);
+        const __m512i w128 = _mm512_loadu_si512(w.weight.data());
+        _mm512_storeu_si512(out + 16 * g, join512(mix512(split512(a), split512(b), w128)));
+    }
+    return 16 * count;
+}
+
+bool hasAvx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return has;
+}
 #endif
 
 #if defined(__SSE2__)
@@ -183,8 +351,11 @@ void lerpRows(const quint32* a, const quint32* b, quint32 w, quint32* out, int c
 {
     int i = 0;
 #if defined(FM_LEVEL_AVX2)
+    if (hasAvx512()) {
+        i = lerpRows512(a, b, w, out, count, opaque);
+    }
     if (hasAvx2()) {
-        i = lerpRowsAvx2(a, b, w, out, count, opaque);
+        i += lerpRowsAvx2(a + i, b + i, w, out + i, count - i, opaque);
     }
 #endif
 #if defined(__SSE2__)
@@ -213,8 +384,11 @@ void blendRows(const quint32* a0, const quint32* a1, quint32 wa, const quint32* 
 {
     int i = 0;
 #if defined(FM_LEVEL_AVX2)
+    if (hasAvx512()) {
+        i = blendRows512(a0, a1, wa, b0, b1, wb, w, out, count, opaque);
+    }
     if (hasAvx2()) {
-        i = blendRowsAvx2(a0, a1, wa, b0, b1, wb, w, out, count, opaque);
+        i += blendRowsAvx2(a0 + i, a1 + i, wa, b0 + i, b1 + i, wb, w, out + i, count - i, opaque);
     }
 #endif
 #if defined(__SSE2__)
@@ -244,6 +418,65 @@ void blendRows(const quint32* a0, const quint32* a1, quint32 wa, const quint32* 
         out[i] = lerp(lerp(a0[i], a1[i], wa), lerp(b0[i], b1[i], wb), w) | opaque;
     }
 }
+
+#if defined(FM_LEVEL_AVX2)
+// The windows of a run's leading columns, eight a window, up to the first eight whose
+// taps do not fit (or the run's last whole eight). A window never reaches past the
+// level's row of `width` pixels: at the row's end it starts earlier.
+std::vector<Window8> windowsOf(const std::vector<Tap>& run, int width)
+{
+    std::vector<Window8> windows;
+    windows.reserve(run.size() / 8);
+    const auto byIndex = [](const Tap& x, const Tap& y) { return x.index < y.index; };
+    for (std::size_t c = 0; c + 8 <= run.size(); c += 8) {
+        Window8 window {};
+        bool fits = true;
+        for (std::size_t half = 0; half < 2; ++half) {
+            const auto quarter = run.begin() + static_cast<std::ptrdiff_t>(c + 4 * half);
+            const auto [lowest, highest] = std::minmax_element(quarter, quarter + 4, byIndex);
+            const int base = std::min(lowest->index, width - 8);
+            fits = fits && base >= 0 && highest->index + 1 < base + 8;
+            window.base[half] = base;
+            for (std::size_t k = 0; k < 4; ++k) {
+                const Tap t = quarter[static_cast<std::ptrdiff_t>(k)];
+                const std::size_t lane = 4 * half + k;
+                window.lane[lane] = t.index - base;
+                // Column weights stay below 256 (a tap at 256 moves on to the next pixel).
+                window.weight[2 * lane] = window.weight[2 * lane + 1] = static_cast<int16_t>(t.weight * 128);
+            }
+        }
+        if (!fits) {
+            break;
+        }
+        windows.push_back(window);
+    }
+    return windows;
+}
+
+std::vector<Window16> windows16Of(const std::vector<Tap>& run, int width)
+{
+    std::vector<Window16> windows;
+    windows.reserve(run.size() / 16);
+    const auto byIndex = [](const Tap& x, const Tap& y) { return x.index < y.index; };
+    for (std::size_t c = 0; c + 16 <= run.size(); c += 16) {
+        const auto group = run.begin() + static_cast<std::ptrdiff_t>(c);
+        const auto [lowest, highest] = std::minmax_element(group, group + 16, byIndex);
+        const int base = std::min(lowest->index, width - 32);
+        if (base < 0 || highest->index + 1 >= base + 32) {
+            break;
+        }
+        Window16 window {};
+        window.base = base;
+        for (std::size_t k = 0; k < 16; ++k) {
+            const Tap t = group[static_cast<std::ptrdiff_t>(k)];
+            window.lane[k] = t.index - base;
+            window.weight[2 * k] = window.weight[2 * k + 1] = static_cast<int16_t>(t.weight * 128);
+        }
+        windows.push_back(window);
+    }
+    return windows;
+}
+#endif
 
 // Where one level is placed in the frame: the taps of every frame column and row, set up
 // once per frame and only read while the rows are drawn.
@@ -280,6 +513,14 @@ public:
             weights_.push_back({v, v, v, v, w, w, w, w});
         }
 #endif
+#if defined(FM_LEVEL_AVX2)
+        if (hasAvx2()) {
+            windows_ = windowsOf(run_, width);
+        }
+        if (hasAvx512()) {
+            windows16_ = windows16Of(run_, width);
+        }
+#endif
     }
 
     const QImage& level() const
@@ -297,8 +538,9 @@ public:
     }
 
     // One level row (`row`, the level's width of pixels) interpolated across at every
-    // frame column.
-    void interpolate(const quint32* row, quint32* out) const
+    // frame column. `next` is the row likely asked for after it: its pixels are fetched
+    // towards the cache as this row's are read, so the next row does not wait on memory.
+    void interpolate(const quint32* row, const quint32* next, quint32* out) const
     {
         const int width = level_.width();
         // Padded index k: level column k - 1, transparent outside the level.
@@ -310,19 +552,26 @@ public:
             }
         };
         beside(0, runBegin_);
-        interpolateRun(row, out + runBegin_);
+        interpolateRun(row, next, out + runBegin_);
         beside(runEnd_, columns_.size());
     }
 
 private:
     // The run's columns, each from its two neighbours in the level's row.
-    void interpolateRun(const quint32* p, quint32* out) const
+    void interpolateRun(const quint32* p, const quint32* next, quint32* out) const
     {
         const std::size_t count = run_.size();
         std::size_t i = 0;
 #if defined(FM_LEVEL_AVX2)
+        if (hasAvx512()) {
+            i = interpolateWindows512(p, next, windows16_.data(), windows16_.size(), out);
+        }
         if (hasAvx2()) {
-            i = interpolateAvx2(p, run_.data(), weights_.data(), count, out);
+            const std::size_t done = i / 8;
+            if (done < windows_.size()) {
+                i += interpolateWindowsAvx2(p, next, windows_.data() + done, windows_.size() - done, out + i);
+            }
+            i += interpolateAvx2(p, run_.data() + i, weights_.data() + i, count - i, out + i);
         }
 #endif
 #if defined(__SSE2__)
@@ -357,6 +606,12 @@ private:
     std::vector<Tap> run_;
 #if defined(__SSE2__)
     std::vector<std::array<int16_t, 8>> weights_;
+#endif
+#if defined(FM_LEVEL_AVX2)
+    // The run's first columns, eight at a time, as long as their taps lie close enough
+    // (scales down to about half; the columns after them go the slower way).
+    std::vector<Window8> windows_;
+    std::vector<Window16> windows16_;
 #endif
 };
 
@@ -420,7 +675,9 @@ private:
             std::fill(slot.pixels.begin(), slot.pixels.end(), 0u);
             return slot.pixels.data();
         }
-        taps_.interpolate(reinterpret_cast<const quint32*>(level.constScanLine(row)), slot.pixels.data());
+        const int next = row + 1 < level.height() ? row + 1 : row;
+        taps_.interpolate(reinterpret_cast<const quint32*>(level.constScanLine(row)),
+            reinterpret_cast<const quint32*>(level.constScanLine(next)), slot.pixels.data());
         return slot.pixels.data();
     }
 
