@@ -104,6 +104,21 @@ template <class T> inline quint32 fromNearerEnd(T& x, T& y, quint32 w)
     return w;
 }
 
+// The same for a blend of two levels' mixes: blending a towards b by w is blending b
+// towards a by 256 - w, each level's mix unchanged; then each mix from its nearer end.
+inline void fromNearerEnds(const quint32*& a0, const quint32*& a1, quint32& wa, const quint32*& b0,
+    const quint32*& b1, quint32& wb, quint32& w)
+{
+    if (w > 128) {
+        std::swap(a0, b0);
+        std::swap(a1, b1);
+        std::swap(wa, wb);
+        w = 256 - w;
+    }
+    wa = fromNearerEnd(a0, a1, wa);
+    wb = fromNearerEnd(b0, b1, wb);
+}
+
 __attribute__((target("avx2"))) inline __m256i weightAvx2(quint32 w)
 {
     return _mm256_set1_epi16(static_cast<short>(w * 128));
@@ -133,15 +148,7 @@ __attribute__((target("avx2"))) int lerpRowsAvx2(
 __attribute__((target("avx2"))) int blendRowsAvx2(const quint32* a0, const quint32* a1, quint32 wa,
     const quint32* b0, const quint32* b1, quint32 wb, quint32 w, quint32* out, int count, quint32 opaque)
 {
-    // Blending a towards b by w is blending b towards a by 256 - w, each level's mix unchanged.
-    if (w > 128) {
-        std::swap(a0, b0);
-        std::swap(a1, b1);
-        std::swap(wa, wb);
-        w = 256 - w;
-    }
-    wa = fromNearerEnd(a0, a1, wa);
-    wb = fromNearerEnd(b0, b1, wb);
+    fromNearerEnds(a0, a1, wa, b0, b1, wb, w);
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(opaque));
     const __m256i wa128 = weightAvx2(wa);
     const __m256i wb128 = weightAvx2(wb);
@@ -158,14 +165,20 @@ __attribute__((target("avx2"))) int blendRowsAvx2(const quint32* a0, const quint
     return i;
 }
 
-// Eight run columns whose taps lie close together: the first four columns' taps within
-// the eight level pixels from base[0], the last four's within those from base[1].
-// Aligned so that no load of its lanes or weights straddles two cache lines.
-struct alignas(32) Window8 {
-    std::array<int32_t, 8> lane; // each column's first tap, counted from its window's start
-    std::array<int16_t, 16> weight; // each column's weight times 128, in both its lanes
-    std::array<int, 2> base;
+// `Lanes` run columns whose taps lie close together, in `Groups` equal groups: each
+// group's taps within the `Span` level pixels from its base. Aligned so that no load of
+// its lanes or weights straddles two cache lines.
+template <std::size_t Lanes, std::size_t Groups, int Span> struct alignas(4 * Lanes) Window {
+    static constexpr std::size_t kLanes = Lanes;
+    static constexpr std::size_t kGroups = Groups;
+    static constexpr int kSpan = Span;
+    std::array<int32_t, Lanes> lane; // each column's first tap, counted from its group's base
+    std::array<int16_t, 2 * Lanes> weight; // each column's weight times 128, in both its lanes
+    std::array<int, Groups> base;
 };
+
+// Eight columns in two groups of four, each within eight level pixels (two 256-bit loads).
+using Window8 = Window<8, 2, 8>;
 
 // Eight run columns a step, each window loaded whole and its pixels put in place by
 // vpermd: far fewer shuffles than gathering the columns' pairs one by one. Returns how
@@ -279,14 +292,7 @@ FM_TARGET_AVX512 int lerpRows512(
 FM_TARGET_AVX512 int blendRows512(const quint32* a0, const quint32* a1, quint32 wa, const quint32* b0,
     const quint32* b1, quint32 wb, quint32 w, quint32* out, int count, quint32 opaque)
 {
-    if (w > 128) {
-        std::swap(a0, b0);
-        std::swap(a1, b1);
-        std::swap(wa, wb);
-        w = 256 - w;
-    }
-    wa = fromNearerEnd(a0, a1, wa);
-    wb = fromNearerEnd(b0, b1, wb);
+    fromNearerEnds(a0, a1, wa, b0, b1, wb, w);
     const __m512i alpha = _mm512_set1_epi32(static_cast<int>(opaque));
     const __m512i wa128 = _mm512_set1_epi16(static_cast<short>(wa * 128));
     const __m512i wb128 = _mm512_set1_epi16(static_cast<short>(wb * 128));
@@ -300,12 +306,8 @@ FM_TARGET_AVX512 int blendRows512(const quint32* a0, const quint32* a1, quint32 
     return i;
 }
 
-// Sixteen run columns whose taps all lie within the 32 level pixels from `base`.
-struct alignas(64) Window16 {
-    std::array<int32_t, 16> lane; // each column's first tap, counted from base
-    std::array<int16_t, 32> weight; // each column's weight times 128, in both its lanes
-    int base;
-};
+// Sixteen columns all within 32 level pixels (two 512-bit loads).
+using Window16 = Window<16, 1, 32>;
 
 // Sixteen run columns a step, each pixel picked from the 32-pixel window by vpermt2d;
 // the same pixels of the `next` row are fetched towards the cache meanwhile.
@@ -315,10 +317,10 @@ FM_TARGET_AVX512 std::size_t interpolateWindows512(
     const __m512i one = _mm512_set1_epi32(1);
     for (std::size_t g = 0; g < count; ++g) {
         const Window16& w = windows[g];
-        const __m512i low = load512(p + w.base);
-        const __m512i high = load512(p + w.base + 16);
-        _mm_prefetch(reinterpret_cast<const char*>(next + w.base), _MM_HINT_T1);
-        _mm_prefetch(reinterpret_cast<const char*>(next + w.base + 16), _MM_HINT_T1);
+        const __m512i low = load512(p + w.base[0]);
+        const __m512i high = load512(p + w.base[0] + 16);
+        _mm_prefetch(reinterpret_cast<const char*>(next + w.base[0]), _MM_HINT_T1);
+        _mm_prefetch(reinterpret_cast<const char*>(next + w.base[0] + 16), _MM_HINT_T1);
         const __m512i first = _mm512_loadu_si512(w.lane.data());
         const __m512i a = _mm512_permutex2var_epi32(low, first, high);
         const __m512i b = _mm512_permutex2var_epi32(low, _mm512_add_epi32(first, one), high);
@@ -420,57 +422,32 @@ void blendRows(const quint32* a0, const quint32* a1, quint32 wa, const quint32* 
 }
 
 #if defined(FM_LEVEL_AVX2)
-// The windows of a run's leading columns, eight a window, up to the first eight whose
-// taps do not fit (or the run's last whole eight). A window never reaches past the
-// level's row of `width` pixels: at the row's end it starts earlier.
-std::vector<Window8> windowsOf(const std::vector<Tap>& run, int width)
+// The windows of a run's leading columns, up to the first window whose taps do not fit
+// (or the run's last whole window). A group never reaches past the level's row of
+// `width` pixels: at the row's end it starts earlier.
+template <class W> std::vector<W> windowsOf(const std::vector<Tap>& run, int width)
 {
-    std::vector<Window8> windows;
-    windows.reserve(run.size() / 8);
+    constexpr std::size_t perGroup = W::kLanes / W::kGroups;
+    std::vector<W> windows;
+    windows.reserve(run.size() / W::kLanes);
     const auto byIndex = [](const Tap& x, const Tap& y) { return x.index < y.index; };
-    for (std::size_t c = 0; c + 8 <= run.size(); c += 8) {
-        Window8 window {};
-        bool fits = true;
-        for (std::size_t half = 0; half < 2; ++half) {
-            const auto quarter = run.begin() + static_cast<std::ptrdiff_t>(c + 4 * half);
-            const auto [lowest, highest] = std::minmax_element(quarter, quarter + 4, byIndex);
-            const int base = std::min(lowest->index, width - 8);
-            fits = fits && base >= 0 && highest->index + 1 < base + 8;
-            window.base[half] = base;
-            for (std::size_t k = 0; k < 4; ++k) {
-                const Tap t = quarter[static_cast<std::ptrdiff_t>(k)];
-                const std::size_t lane = 4 * half + k;
+    for (std::size_t c = 0; c + W::kLanes <= run.size(); c += W::kLanes) {
+        W window {};
+        for (std::size_t g = 0; g < W::kGroups; ++g) {
+            const auto group = run.begin() + static_cast<std::ptrdiff_t>(c + perGroup * g);
+            const auto [lowest, highest] = std::minmax_element(group, group + perGroup, byIndex);
+            const int base = std::min(lowest->index, width - W::kSpan);
+            if (base < 0 || highest->index + 1 >= base + W::kSpan) {
+                return windows;
+            }
+            window.base[g] = base;
+            for (std::size_t k = 0; k < perGroup; ++k) {
+                const Tap t = group[static_cast<std::ptrdiff_t>(k)];
+                const std::size_t lane = perGroup * g + k;
                 window.lane[lane] = t.index - base;
                 // Column weights stay below 256 (a tap at 256 moves on to the next pixel).
                 window.weight[2 * lane] = window.weight[2 * lane + 1] = static_cast<int16_t>(t.weight * 128);
             }
-        }
-        if (!fits) {
-            break;
-        }
-        windows.push_back(window);
-    }
-    return windows;
-}
-
-std::vector<Window16> windows16Of(const std::vector<Tap>& run, int width)
-{
-    std::vector<Window16> windows;
-    windows.reserve(run.size() / 16);
-    const auto byIndex = [](const Tap& x, const Tap& y) { return x.index < y.index; };
-    for (std::size_t c = 0; c + 16 <= run.size(); c += 16) {
-        const auto group = run.begin() + static_cast<std::ptrdiff_t>(c);
-        const auto [lowest, highest] = std::minmax_element(group, group + 16, byIndex);
-        const int base = std::min(lowest->index, width - 32);
-        if (base < 0 || highest->index + 1 >= base + 32) {
-            break;
-        }
-        Window16 window {};
-        window.base = base;
-        for (std::size_t k = 0; k < 16; ++k) {
-            const Tap t = group[static_cast<std::ptrdiff_t>(k)];
-            window.lane[k] = t.index - base;
-            window.weight[2 * k] = window.weight[2 * k + 1] = static_cast<int16_t>(t.weight * 128);
         }
         windows.push_back(window);
     }
@@ -515,10 +492,10 @@ public:
 #endif
 #if defined(FM_LEVEL_AVX2)
         if (hasAvx2()) {
-            windows_ = windowsOf(run_, width);
+            windows_ = windowsOf<Window8>(run_, width);
         }
         if (hasAvx512()) {
-            windows16_ = windows16Of(run_, width);
+            windows16_ = windowsOf<Window16>(run_, width);
         }
 #endif
     }
