@@ -293,13 +293,13 @@ template <bool Vector> void verticalPass(const int16_t* const rows[4], uint8_t* 
 
 // 32-bit lanes of a 256-bit step are worked per 128-bit half; this order of the eight
 // 32-bit groups puts the halves' results back in a row.
-FM_AVX2 [[gnu::always_inline]] inline __m256i inRowOrder(__m256i v)
+[[gnu::always_inline]] FM_AVX2 inline __m256i inRowOrder(__m256i v)
 {
     return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
 // Weights of bytes 0 and 1 (or 2 and 3) of each pixel as pmaddwd pairs.
-FM_AVX2 [[gnu::always_inline]] inline __m256i pairWeights(const int16_t w[4], int first)
+[[gnu::always_inline]] FM_AVX2 inline __m256i pairWeights(const int16_t w[4], int first)
 {
     return _mm256_set1_epi32(int(uint16_t(w[first])) | (int(w[first + 1]) << 16));
 }
@@ -307,7 +307,7 @@ FM_AVX2 [[gnu::always_inline]] inline __m256i pairWeights(const int16_t w[4], in
 // Luma of the eight pixels in px, in order, in 32-bit lanes: bytes 0 and 1 of each pixel
 // widened side by side and weighed by one pmaddwd, bytes 2 and 3 by another, so that each
 // 32-bit lane holds a whole pixel's sum without adding halves across lanes.
-FM_AVX2 [[gnu::always_inline]] inline __m256i luma8(__m256i px, __m256i w01, __m256i w23)
+[[gnu::always_inline]] FM_AVX2 inline __m256i luma8(__m256i px, __m256i w01, __m256i w23)
 {
     const __m256i bytes01 = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1,
         1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1);
@@ -320,7 +320,7 @@ FM_AVX2 [[gnu::always_inline]] inline __m256i luma8(__m256i px, __m256i w01, __m
 
 // The four pairs of the eight pixels in px as byte sums, in 16-bit lanes: each pair's
 // bytes side by side, then added.
-FM_AVX2 [[gnu::always_inline]] inline __m256i pairSums8(__m256i px)
+[[gnu::always_inline]] FM_AVX2 inline __m256i pairSums8(__m256i px)
 {
     const __m256i sideBySide = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1,
         5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
@@ -333,7 +333,7 @@ struct PairHalves {
     __m256i bytes01, bytes23;
 };
 
-FM_AVX2 [[gnu::always_inline]] inline PairHalves pairHalves(__m256i a, __m256i b)
+[[gnu::always_inline]] FM_AVX2 inline PairHalves pairHalves(__m256i a, __m256i b)
 {
     const __m256 fa = _mm256_castsi256_ps(a), fb = _mm256_castsi256_ps(b);
     return {_mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))),
@@ -342,7 +342,7 @@ FM_AVX2 [[gnu::always_inline]] inline PairHalves pairHalves(__m256i a, __m256i b
 
 // Pair chroma of the pairs summed in a and b (regrouped by pairHalves), as pairs
 // 0 1 4 5 | 2 3 6 7.
-FM_AVX2 [[gnu::always_inline]] inline __m256i pairChroma8(const PairHalves& h, __m256i w01, __m256i w23)
+[[gnu::always_inline]] FM_AVX2 inline __m256i pairChroma8(const PairHalves& h, __m256i w01, __m256i w23)
 {
     const __m256i sums
         = _mm256_add_epi32(_mm256_madd_epi16(h.bytes01, w01), _mm256_madd_epi16(h.bytes23, w23));
@@ -353,7 +353,7 @@ FM_AVX2 [[gnu::always_inline]] inline __m256i pairChroma8(const PairHalves& h, _
 // pair chroma lies in 0..2^14 (video-range chroma is 16..240 levels), so with o the outer
 // and i the inner sum, (o + 3 i + 256) >> 9 is ((i + ((o + i) >> 1)) + 128) >> 8, each
 // step inside an unsigned 16-bit lane.
-FM_AVX2 [[gnu::always_inline]] inline __m256i vertical16(const int16_t* const rows[4], int at)
+[[gnu::always_inline]] FM_AVX2 inline __m256i vertical16(const int16_t* const rows[4], int at)
 {
     __m256i r[4];
     for (int i = 0; i < 4; ++i) {

@@ -213,7 +213,7 @@ FM_AVX2 void sharpenRowAvx2(
 // fits in 16 bits).
 
 // 256 Y of the eight pixels in px, in 32-bit lanes (see lumaRow16Avx2).
-FM_AVX2 [[gnu::always_inline]] inline __m256i luma256(__m256i px)
+[[gnu::always_inline]] FM_AVX2 inline __m256i luma256(__m256i px)
 {
     const __m256i weights = _mm256_set1_epi32(0x0036b713); // B 19, G -73, R 54, A 0
     return _mm256_add_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(px, weights), _mm256_set1_epi16(1)),
@@ -222,7 +222,7 @@ FM_AVX2 [[gnu::always_inline]] inline __m256i luma256(__m256i px)
 
 // A pshufb pattern putting byte `from` + i of each half into the three colour bytes of the
 // half's pixel i, and 0 into its alpha byte.
-FM_AVX2 [[gnu::always_inline]] inline __m256i spreadFrom(char from)
+[[gnu::always_inline]] FM_AVX2 inline __m256i spreadFrom(char from)
 {
     const __m256i byPixel = _mm256_setr_epi8(0, 0, 0, -128, 1, 1, 1, -128, 2, 2, 2, -128, 3, 3, 3, -128, 0, 0,
         0, -128, 1, 1, 1, -128, 2, 2, 2, -128, 3, 3, 3, -128);
@@ -232,7 +232,7 @@ FM_AVX2 [[gnu::always_inline]] inline __m256i spreadFrom(char from)
 
 // The alpha of each of the eight pixels p in all four of its bytes: the most its colours
 // may reach, and its alpha itself, which the change (0 in the alpha byte) leaves alone.
-FM_AVX2 [[gnu::always_inline]] inline __m256i ceilingOf(__m256i p)
+[[gnu::always_inline]] FM_AVX2 inline __m256i ceilingOf(__m256i p)
 {
     const __m256i alphaToAll = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3,
         3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
@@ -243,7 +243,7 @@ FM_AVX2 [[gnu::always_inline]] inline __m256i ceilingOf(__m256i p)
 // bytes), each colour kept at most alpha. Where no colour exceeds its alpha, as in every
 // premultiplied pixel drawn, this is already sharpenPixel's result: a zero change gives p
 // back, and so does a zero alpha (whose colours are 0).
-FM_AVX2 [[gnu::always_inline]] inline __m256i movedPixels(
+[[gnu::always_inline]] FM_AVX2 inline __m256i movedPixels(
     __m256i p, __m256i up, __m256i down, __m256i ceiling)
 {
     return _mm256_min_epu8(_mm256_subs_epu8(_mm256_adds_epu8(p, up), down), ceiling);
@@ -251,7 +251,7 @@ FM_AVX2 [[gnu::always_inline]] inline __m256i movedPixels(
 
 // The same for any pixels: left alone where the change is 0 or alpha is 0, as
 // sharpenPixel does.
-FM_AVX2 [[gnu::always_inline]] inline __m256i changedPixels(
+[[gnu::always_inline]] FM_AVX2 inline __m256i changedPixels(
     __m256i p, __m256i up, __m256i down, __m256i ceiling)
 {
     const __m256i kept
