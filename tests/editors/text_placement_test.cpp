@@ -201,7 +201,8 @@ TEST(TextEditViewController, TheTitleIsSizedAgainstTheOutputFramesHeight)
         {{640, 360}, {1920, 1080}, 1.0 / 3},
     };
     const QSizeF atFull
-        = tp::titleLayout(QStringLiteral("Size"), QStringLiteral("DejaVu Sans"), 60, {1280, 720}).bounds.size();
+        = tp::titleLayout(QStringLiteral("Size"), QStringLiteral("DejaVu Sans"), 60, {1280, 720})
+              .bounds.size();
     for (const Case& c : cases) {
         Editor e(c.area, c.output);
         e.editor->startEdittingTextLineItem(clipWith(QStringLiteral("Size"), 60, 0.5, 0.5));
