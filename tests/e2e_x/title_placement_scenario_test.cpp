@@ -5,6 +5,7 @@
 // them all: in the frame at each title's middle (read with ffmpeg) the title's white
 // pixels lie where they lay in the grab, within 2% of the frame's width and height.
 #include "support/widgets/show_window.h"
+#include "support/widgets/title_support.h"
 #include "support/widgets/widget_test_support.h"
 
 #include "Fenmoor/Shell/TimelinePorts.h"
@@ -41,27 +42,10 @@ QStringList makeDarkPhotos(const QString& folder, int count)
     return paths;
 }
 
-// The white pixels of `picture` inside `area`, as fractions of the area (y down); empty
-// when there are none. The editor's yellow outline has no blue, so it is not counted.
+// The title's white pixels in `area`, as fractions of it.
 QRectF whiteInk(const QImage& picture, const QRect& area)
 {
-    int left = area.right() + 1, right = area.left() - 1, top = area.bottom() + 1, bottom = area.top() - 1;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb p = picture.pixel(x, y);
-            if (std::min({qRed(p), qGreen(p), qBlue(p)}) > 150) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    }
-    if (right < left) {
-        return {};
-    }
-    return QRectF((left - area.left()) / double(area.width()), (top - area.top()) / double(area.height()),
-        (right + 1 - left) / double(area.width()), (bottom + 1 - top) / double(area.height()));
+    return fmtest::brightInk(picture, area, 150);
 }
 
 std::string describe(const QRectF& r)
@@ -87,19 +71,6 @@ double frameRate(const QString& movie)
     const QList<QByteArray> parts = probe.readAllStandardOutput().trimmed().split('/');
     const double den = parts.size() == 2 ? parts[1].toDouble() : 1.0;
     return den > 0 ? parts[0].toDouble() / den : 0;
-}
-
-// The clip widgets of the text track, left to right.
-std::vector<QWidget*> textClipViews(QWidget* track)
-{
-    std::vector<QWidget*> clips;
-    for (int x = 2; x < track->width(); x += 4) {
-        QWidget* c = track->childAt(x, track->height() / 2);
-        if (c && c != track && std::find(clips.begin(), clips.end(), c) == clips.end()) {
-            clips.push_back(c);
-        }
-    }
-    return clips;
 }
 
 struct Placement {
@@ -152,7 +123,7 @@ TEST(TitlePlacementScenario, ADraggedTitleLandsInTheMovieWhereTheEditorShowedIt)
     ASSERT_TRUE(track);
     for (int i = 0; i < titles; ++i) {
         ASSERT_TRUE(show.addText());
-        auto clips = textClipViews(track);
+        auto clips = fmtest::textClipViews(track);
         ASSERT_EQ(static_cast<int>(clips.size()), i + 1) << "the titles overlap on the track";
         QWidget* added = clips.back();
         const QPoint end(added->width() - 3, added->height() / 2);
@@ -161,14 +132,14 @@ TEST(TitlePlacementScenario, ADraggedTitleLandsInTheMovieWhereTheEditorShowedIt)
         QTest::mouseMove(added, end - QPoint(kNarrowBy, 0));
         QTest::mouseRelease(added, Qt::LeftButton, {}, end - QPoint(kNarrowBy, 0));
         fmtest::spinFor(50);
-        clips = textClipViews(track);
+        clips = fmtest::textClipViews(track);
         ASSERT_EQ(static_cast<int>(clips.size()), i + 1);
         const float after = window.tracks().photo->getTimeForScalePixel(
             static_cast<float>(clips.back()->geometry().right() + 6));
         window.playControl().seekPlayTime(after);
         fmtest::spinFor(50);
     }
-    const std::vector<QWidget*> clipViews = textClipViews(track);
+    const std::vector<QWidget*> clipViews = fmtest::textClipViews(track);
     ASSERT_EQ(static_cast<int>(clipViews.size()), titles);
 
     auto* editor = window.findChild<TextEditViewController*>();

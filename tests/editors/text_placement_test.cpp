@@ -1,6 +1,7 @@
 // The text placement editor: where stored fractions put the title, what drags and keys
 // write back, the title's size and place against what the renderer draws on the output
 // frame, and the fit into the play area.
+#include "support/widgets/title_support.h"
 #include "support/widgets/widget_test_support.h"
 
 #include "Fenmoor/Template/EditTextView.h"
@@ -272,33 +273,6 @@ TEST(TextEditViewController, DrawsTheTextInsideAYellowOutlineOverTheFrame)
     EXPECT_TRUE(e.editor->vBackgroundView()->imgDisplayImage.isNull());
 }
 
-namespace {
-
-// The bright (title) pixels of a picture within `area`, as fractions of the area (y
-// down); empty when there are none.
-QRectF titleInk(const QImage& picture, const QRect& area)
-{
-    int left = area.right() + 1, right = area.left() - 1, top = area.bottom() + 1, bottom = area.top() - 1;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb p = picture.pixel(x, y);
-            if (std::min({qRed(p), qGreen(p), qBlue(p)}) > 128) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    }
-    if (right < left) {
-        return {};
-    }
-    return QRectF((left - area.left()) / double(area.width()), (top - area.top()) / double(area.height()),
-        (right + 1 - left) / double(area.width()), (bottom + 1 - top) / double(area.height()));
-}
-
-} // namespace
-
 TEST(TextEditViewController, TheBoxShowsTheTitleWhereTheRendererDrawsIt)
 {
     // The shipped default title, rendered on the output frame at the middle of the clip,
@@ -329,12 +303,12 @@ TEST(TextEditViewController, TheBoxShowsTheTitleWhereTheRendererDrawsIt)
         const QImage frame = render.snapshotImageAtTime(clip->rendertDuration() / 2)
                                  .render(QRectF(QPointF(0, 0), c.output), c.output.toSize());
         ASSERT_FALSE(frame.isNull()) << c.text.toStdString();
-        const QRectF rendered = titleInk(frame, frame.rect());
+        const QRectF rendered = fmtest::brightInk(frame, frame.rect(), 128);
 
         Editor e(c.area, c.output);
         e.editor->startEdittingTextLineItem(clip);
         const QImage shot = fmtest::grabImage(e.area);
-        const QRectF shown = titleInk(shot, e.editor->geometry());
+        const QRectF shown = fmtest::brightInk(shot, e.editor->geometry(), 128);
         ASSERT_FALSE(rendered.isEmpty()) << c.text.toStdString();
         // Within a pixel and a half of the view.
         const double dx = 1.5 / e.editor->width();

@@ -4,6 +4,7 @@
 // the editor's view and that frame side by side at the same size.
 #include "gallery/Gallery.h"
 #include "support/widgets/show_window.h"
+#include "support/widgets/title_support.h"
 
 #include "Fenmoor/Shell/TimelinePorts.h"
 #include "Fenmoor/Source/View/Look/LookFonts.h"
@@ -78,19 +79,6 @@ struct Title {
     QColor color;
 };
 
-// The clip widgets of the text track, left to right.
-std::vector<QWidget*> textClipViews(QWidget* track)
-{
-    std::vector<QWidget*> clips;
-    for (int x = 2; x < track->width(); x += 4) {
-        QWidget* c = track->childAt(x, track->height() / 2);
-        if (c && c != track && std::find(clips.begin(), clips.end(), c) == clips.end()) {
-            clips.push_back(c);
-        }
-    }
-    return clips;
-}
-
 void titleBesideMovie(fm::gallery::Shots& shots)
 {
     const Title titles[] = {
@@ -115,7 +103,7 @@ void titleBesideMovie(fm::gallery::Shots& shots)
     QWidget* track = window.tracks().text->view();
     for (size_t i = 0; i < std::size(titles); ++i) {
         if (i > 0) {
-            const QWidget* last = textClipViews(track).back();
+            const QWidget* last = fmtest::textClipViews(track).back();
             window.playControl().seekPlayTime(window.tracks().photo->getTimeForScalePixel(
                 static_cast<float>(last->geometry().right() + 6)));
         }
@@ -124,7 +112,7 @@ void titleBesideMovie(fm::gallery::Shots& shots)
             return;
         }
     }
-    const std::vector<QWidget*> clips = textClipViews(track);
+    const std::vector<QWidget*> clips = fmtest::textClipViews(track);
     auto* editor = window.findChild<TextEditViewController*>();
     auto* panel = window.findChild<NormalTextViewController*>();
     if (clips.size() != std::size(titles) || !editor || !panel) {
