@@ -1,15 +1,18 @@
 // The text placement editor: where stored fractions put the title, what drags and keys
-// write back, the drawn size against the view's width, and the fit into the play area.
+// write back, the title's size and place against what the renderer draws on the output
+// frame, and the fit into the play area.
+#include "support/widgets/title_support.h"
 #include "support/widgets/widget_test_support.h"
 
 #include "Fenmoor/Template/EditTextView.h"
 #include "Fenmoor/Template/TextEditViewController.h"
 #include "Fenmoor/Template/TextPlacement.h"
 #include "Fenmoor/Timeline/Common/TextLineItem.h"
+#include "Fenmoor/Timeline/Common/TextRenderController.h"
 #include "Fenmoor/Timeline/Edit/Panel/DisplayViews.h"
+#include "Fenmoor/Timeline/Quartz/RenderController.h"
 
 #include <QApplication>
-#include <QFontInfo>
 #include <QMouseEvent>
 #include <QSignalSpy>
 
@@ -19,45 +22,44 @@ namespace tp = fm::text_placement;
 using fm::YPoint;
 using fm::YRect;
 
-TEST(TextPlacement, FractionsPutTheBoxWhereTheyMean)
+TEST(TextPlacement, FractionsPutTheTitlesCentreOnTheFrame)
 {
+    // The renderer centres the title on (X, Y) fractions of the frame; the box does the same.
     const YRect v {0, 0, 600, 340};
     const QSizeF box(101, 41);
-    const YRect l = tp::limitRect(v); // 8 .. 592, 8 .. 332
     struct Case {
         double fx, fy;
-        YPoint origin;
+        YPoint centre;
     } cases[] = {
-        // 0: the box's right (top) edge on L's left (bottom) edge.
-        {0, 0, {l.minX() - box.width(), l.minY() - box.height()}},
-        // 1: its left (bottom) edge on L's right (top) edge.
-        {1, 1, {l.maxX(), l.maxY()}},
-        // 0.5: centred, the origin rounded up.
-        {0.5, 0.5, {std::ceil(300 - 50.5), std::ceil(170 - 20.5)}},
+        {0, 0, {0, 0}},
+        {1, 1, {600, 340}},
+        {0.5, 0.5, {300, 170}},
+        {0.25, 0.8, {150, 272}},
         // Outside 0..1 stays outside.
-        {1.4, -0.2,
-            {l.maxX() + 0.4 * (l.width + box.width()),
-                l.minY() - box.height() - 0.2 * (l.height + box.height())}},
+        {1.4, -0.2, {840, -68}},
     };
     for (const Case& c : cases) {
         const YPoint o = tp::originFor(c.fx, c.fy, v, box);
-        EXPECT_EQ(o.x, std::ceil(c.origin.x)) << c.fx;
-        EXPECT_EQ(o.y, std::ceil(c.origin.y)) << c.fy;
-        // And back: the fraction of where it stands, up to the rounding of the origin.
+        // The origin rounded up to whole points.
+        EXPECT_EQ(o.x, std::ceil(c.centre.x - box.width() / 2)) << c.fx;
+        EXPECT_EQ(o.y, std::ceil(c.centre.y - box.height() / 2)) << c.fy;
+        // And back: the fraction of where it stands, up to the rounding of the origin,
+        // kept within the frame.
         const auto f = tp::fractionsOf({o.x, o.y, box.width(), box.height()}, v);
         ASSERT_TRUE(f.has_value());
-        EXPECT_NEAR(f->x, c.fx, 1.0 / (l.width + box.width()));
-        EXPECT_NEAR(f->y, c.fy, 1.0 / (l.height + box.height()));
+        EXPECT_NEAR(f->x, std::clamp(c.fx, 0.0, 1.0), 1.0 / v.width);
+        EXPECT_NEAR(f->y, std::clamp(c.fy, 0.0, 1.0), 1.0 / v.height);
     }
+    // The outer limit keeps the box's centre on the frame.
+    EXPECT_EQ(tp::externLimitRect(tp::limitRect(v), box), (YRect {-50.5, -20.5, 701, 381}));
 }
 
-TEST(TextPlacement, NoFractionWithoutARange)
+TEST(TextPlacement, NoFractionWithoutAFrame)
 {
-    // A view under 16 points with an empty text collapses T; a text box keeps it open.
-    EXPECT_FALSE(tp::fractionsOf({5, 5, 0, 0}, {0, 0, 16, 300}).has_value());
-    EXPECT_FALSE(tp::fractionsOf({5, 5, 0, 0}, {0, 0, 300, 10}).has_value());
+    EXPECT_FALSE(tp::fractionsOf({5, 5, 0, 0}, {0, 0, 0, 300}).has_value());
+    EXPECT_FALSE(tp::fractionsOf({5, 5, 0, 0}, {0, 0, 300, 0}).has_value());
     EXPECT_FALSE(tp::fractionsOf({5, 5, 0, 0}, {0, 0, 0, 0}).has_value());
-    EXPECT_TRUE(tp::fractionsOf({5, 5, 3, 3}, {0, 0, 16, 16}).has_value());
+    EXPECT_TRUE(tp::fractionsOf({5, 5, 0, 0}, {0, 0, 16, 16}).has_value());
 }
 
 TEST(TextPlacement, RoundingAndFitting)
@@ -71,6 +73,12 @@ TEST(TextPlacement, RoundingAndFitting)
     EXPECT_EQ(tp::fittedView({0, 0, 800, 360}, output), (YRect {80, 0, 640, 360}));
     EXPECT_EQ(tp::fittedView({0, 0, 640, 460}, output), (YRect {0, 50, 640, 360}));
     EXPECT_EQ(tp::fittedView({0, 0, 640, 460}, {}), (YRect {0, 0, 640, 460}));
+    // The title is laid out on the output frame and scaled to the view; without an output
+    // size, on the view itself.
+    EXPECT_EQ(tp::layoutFrame(output, {640, 360}), output);
+    EXPECT_EQ(tp::layoutFrame({}, {640, 360}), QSizeF(640, 360));
+    EXPECT_DOUBLE_EQ(tp::resizeRatio(640, 1280), 0.5);
+    EXPECT_DOUBLE_EQ(tp::resizeRatio(640, 0), 1.0);
 }
 
 namespace {
@@ -135,12 +143,12 @@ TEST(TextEditViewController, LoadsTheClipAtItsPositionAndDragsWriteTheEdges)
     EXPECT_NEAR(f.midY(), 333 / 2.0, 1.0);
 
     QSignalSpy changed(e.editor, &TextEditViewController::frameChanged);
-    dragBox(&box, -2000, 0); // as far left as it goes
-    EXPECT_EQ(box.yFrame().maxX(), 8); // touching L from outside
+    dragBox(&box, -2000, 0); // as far left as it goes: the title's centre on the left edge
+    EXPECT_NEAR(box.yFrame().midX(), 0, 0.5);
     EXPECT_DOUBLE_EQ(clip->dPositionX(), 0.0);
     EXPECT_NEAR(clip->dPositionY(), 0.5, 0.01);
     dragBox(&box, 0, -2000); // as far up as it goes (y-down minus)
-    EXPECT_EQ(box.yFrame().minY(), 333 - 8);
+    EXPECT_NEAR(box.yFrame().midY(), 333, 0.5);
     EXPECT_DOUBLE_EQ(clip->dPositionY(), 1.0);
     EXPECT_DOUBLE_EQ(clip->dPositionX(), 0.0);
     EXPECT_EQ(changed.count(), 4); // each drag step writes
@@ -150,6 +158,8 @@ TEST(TextEditViewController, LoadsTheClipAtItsPositionAndDragsWriteTheEdges)
     dragBox(&box, 300, 200);
     const YRect before = box.yFrame();
     EXPECT_EQ(before, atCorner.offsetBy(300, -200));
+    EXPECT_NEAR(clip->dPositionX(), before.midX() / 592, 1e-9);
+    EXPECT_NEAR(clip->dPositionY(), before.midY() / 333, 1e-9);
     QTest::keyClick(&box, Qt::Key_Right);
     QTest::keyClick(&box, Qt::Key_Down);
     EXPECT_EQ(box.yFrame(), before.offsetBy(1, -1));
@@ -175,23 +185,34 @@ TEST(TextEditViewController, AStoredPositionOutsideShowsOutsideUntilTheFirstKey)
     EXPECT_GT(box.yFrame().minX(), box.rctExternLimitedRect().maxX() - box.width());
     EXPECT_DOUBLE_EQ(clip->dPositionX(), 1.4); // loading writes nothing
     QTest::keyClick(e.editor->vEditTextView(), Qt::Key_Up);
-    EXPECT_LE(clip->dPositionX(), 1.0);
     EXPECT_NEAR(clip->dPositionX(), 1.0, 1e-9);
 }
 
-TEST(TextEditViewController, TheTextScalesWithTheViewsWidth)
+TEST(TextEditViewController, TheTitleIsSizedAgainstTheOutputFramesHeight)
 {
-    // 60 points at the reference width are drawn at 60; at half that width at 30.
-    for (const auto& [width, pixels] : {std::pair {592, 60}, std::pair {296, 30}}) {
-        Editor e(QSize(width, width * 9 / 16));
+    // 60 points are 60 pixels of a 720-line output; a 640-wide view of a 1280 x 720 output
+    // shows them at half that, and a 1080-line output of the same aspect looks the same.
+    struct Case {
+        QSize area;
+        QSizeF output;
+        double ratio;
+    } cases[] = {
+        {{640, 360}, {1280, 720}, 0.5},
+        {{320, 180}, {1280, 720}, 0.25},
+        {{640, 360}, {1920, 1080}, 1.0 / 3},
+    };
+    const QSizeF atFull
+        = tp::titleLayout(QStringLiteral("Size"), QStringLiteral("DejaVu Sans"), 60, {1280, 720})
+              .bounds.size();
+    for (const Case& c : cases) {
+        Editor e(c.area, c.output);
         e.editor->startEdittingTextLineItem(clipWith(QStringLiteral("Size"), 60, 0.5, 0.5));
-        EXPECT_EQ(QFontInfo(e.box().displayFont()).pixelSize(), pixels) << width;
+        const EditTextView& box = e.box();
+        EXPECT_EQ(box.textLayout().font.pixelSize(), std::lround(60 * c.output.height() / 720));
+        EXPECT_NEAR(box.dResizeRatio, c.ratio, 1e-9);
+        EXPECT_NEAR(box.width() - 1, atFull.width() * c.area.width() / 1280, 1.5) << c.area.width();
+        EXPECT_NEAR(box.height() - 1, atFull.height() * c.area.width() / 1280, 1.5) << c.area.width();
     }
-    Editor wide(QSize(592, 333));
-    Editor half(QSize(296, 167));
-    wide.editor->startEdittingTextLineItem(clipWith(QStringLiteral("Size"), 60, 0.5, 0.5));
-    half.editor->startEdittingTextLineItem(clipWith(QStringLiteral("Size"), 60, 0.5, 0.5));
-    EXPECT_NEAR(wide.box().height() - 1, 2 * (half.box().height() - 1), 3);
 }
 
 TEST(TextEditViewController, FitsThePlayAreaAndFollowsItsSize)
@@ -207,9 +228,9 @@ TEST(TextEditViewController, FitsThePlayAreaAndFollowsItsSize)
     EXPECT_NEAR(e.box().yFrame().midY(), 180, 1.0);
 }
 
-TEST(TextEditViewController, ATinyAreaWritesNothing)
+TEST(TextEditViewController, AnAreaWithoutASizeWritesNothing)
 {
-    Editor e(QSize(12, 12), QSizeF(1, 1));
+    Editor e(QSize(0, 0), QSizeF(1, 1));
     auto clip = clipWith(QString(), 30, 0.25, 0.75);
     clip->oTextItem()->setStrContent(QString());
     e.editor->startEdittingTextLineItem(clip);
@@ -250,4 +271,51 @@ TEST(TextEditViewController, DrawsTheTextInsideAYellowOutlineOverTheFrame)
     // A picture of one pixel's side shows none.
     e.editor->updateBackgroundImage(QImage(1, 30, QImage::Format_RGB32));
     EXPECT_TRUE(e.editor->vBackgroundView()->imgDisplayImage.isNull());
+}
+
+TEST(TextEditViewController, TheBoxShowsTheTitleWhereTheRendererDrawsIt)
+{
+    // The shipped default title, rendered on the output frame at the middle of the clip,
+    // against the editor's grab of the same clip: the same ink, scaled to the view.
+    const auto catalogue = std::make_shared<RenderController>();
+    const QVariantMap plain = catalogue->informationOfQuartzType(4, 0);
+    ASSERT_FALSE(plain.isEmpty());
+    struct Case {
+        QString text;
+        double size, fx, fy;
+        QSize area;
+        QSizeF output;
+    } cases[] = {
+        {QStringLiteral("Text Here"), 35, 0.36, 0.06, {640, 360}, {1280, 720}},
+        {QStringLiteral("Text Here"), 20, 0.5, 0.5, {640, 360}, {1280, 720}},
+        {QStringLiteral("Harbour Lights"), 60, 0.7, 0.85, {800, 360}, {1280, 720}},
+        {QStringLiteral("Two\nlines here"), 48, 0.3, 0.4, {480, 360}, {720, 480}},
+        // Half outside the frame, as the drag allows: the parts in view agree.
+        {QStringLiteral("Corner"), 60, 0.0, 0.0, {640, 360}, {1280, 720}},
+    };
+    for (const Case& c : cases) {
+        auto clip = clipWith(c.text, c.size, c.fx, c.fy);
+        clip->oTextItem()->setClFontColor(Qt::white);
+        clip->updateTheInfoDic(plain);
+        TextRenderController render;
+        render.setORenderController(catalogue.get());
+        render.setupWith(clip, c.output, 0);
+        const QImage frame = render.snapshotImageAtTime(clip->rendertDuration() / 2)
+                                 .render(QRectF(QPointF(0, 0), c.output), c.output.toSize());
+        ASSERT_FALSE(frame.isNull()) << c.text.toStdString();
+        const QRectF rendered = fmtest::brightInk(frame, frame.rect(), 128);
+
+        Editor e(c.area, c.output);
+        e.editor->startEdittingTextLineItem(clip);
+        const QImage shot = fmtest::grabImage(e.area);
+        const QRectF shown = fmtest::brightInk(shot, e.editor->geometry(), 128);
+        ASSERT_FALSE(rendered.isEmpty()) << c.text.toStdString();
+        // Within a pixel and a half of the view.
+        const double dx = 1.5 / e.editor->width();
+        const double dy = 1.5 / e.editor->height();
+        EXPECT_NEAR(shown.left(), rendered.left(), dx) << c.text.toStdString();
+        EXPECT_NEAR(shown.right(), rendered.right(), dx) << c.text.toStdString();
+        EXPECT_NEAR(shown.top(), rendered.top(), dy) << c.text.toStdString();
+        EXPECT_NEAR(shown.bottom(), rendered.bottom(), dy) << c.text.toStdString();
+    }
 }

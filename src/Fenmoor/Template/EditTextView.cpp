@@ -1,11 +1,11 @@
 #include "Fenmoor/Template/EditTextView.h"
 
-#include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "Fenmoor/Template/TextPlacement.h"
 
-#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace tp = fm::text_placement;
 
@@ -18,23 +18,17 @@ EditTextView::EditTextView(QWidget* parent)
     resize(0, 0);
 }
 
-QFont EditTextView::displayFont() const
-{
-    // A size of zero or less has nothing to draw; the font still needs a valid size.
-    const double points = std::max(0.01, dFontSize * dResizeRatio);
-    return fm::look::uiFont(strFontName, points);
-}
-
 void EditTextView::makeNewDisplayTexts()
 {
     const fm::YRect f = yFrame();
+    layout_ = {};
     if (strTexts.isEmpty()) {
         setYFrame({f.x, f.y, 0, 0});
         update();
         return;
     }
-    const QSizeF drawn = QFontMetricsF(displayFont()).size(0, strTexts);
-    const QSizeF box = tp::boxSizeFor(drawn);
+    layout_ = tp::titleLayout(strTexts, strFontName, dFontSize, szLayoutFrame);
+    const QSizeF box = tp::boxSizeFor(layout_.bounds.size() * std::max(0.0, dResizeRatio));
     setYFrame({f.x, f.y, box.width(), box.height()});
     update();
 }
@@ -72,10 +66,20 @@ void EditTextView::keyPressEvent(QKeyEvent* event)
 void EditTextView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    if (!strTexts.isEmpty()) {
-        p.setFont(displayFont());
+    p.setRenderHint(QPainter::TextAntialiasing);
+    if (!strTexts.isEmpty() && dResizeRatio > 0) {
+        // The title as it stands on the output frame, scaled about its centre onto the
+        // box's centre.
+        p.save();
+        p.translate(width() / 2.0, height() / 2.0);
+        p.scale(dResizeRatio, dResizeRatio);
+        p.translate(-layout_.bounds.center());
+        p.setFont(layout_.font);
         p.setPen(clFontColor.isValid() ? clFontColor : palette().color(QPalette::WindowText));
-        p.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignTop, strTexts);
+        for (int i = 0; i < layout_.lines.size(); ++i) {
+            p.drawText(layout_.baselineOf(i), layout_.lines[i]);
+        }
+        p.restore();
     }
     p.setPen(QPen(Qt::yellow, 1));
     p.setBrush(Qt::NoBrush);

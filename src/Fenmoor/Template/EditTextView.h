@@ -1,6 +1,7 @@
 #pragma once
 // EditTextView: the text box of the text placement editor: the clip's text drawn in its
-// font, colour and size (scaled to the editor's width) inside a yellow outline, dragged
+// font, colour and size inside a yellow outline, laid out as the renderer lays it out on
+// the output frame and scaled to the editor's width, dragged
 // by the mouse or moved by the arrow keys. The box is clamped into the outer limit X
 // (TextPlacement.h), so it always touches the limit L. After every drag step and every
 // key press it reports `moved`.
@@ -10,9 +11,10 @@
 // Threads: GUI thread only.
 
 #include "Fenmoor/Motion/LimitedDraggingView.h"
+#include "platform/composition/TextPainter.h"
 
 #include <QColor>
-#include <QFont>
+#include <QSizeF>
 #include <QString>
 
 class EditTextView : public LimitedDraggingView {
@@ -23,11 +25,12 @@ public:
     QString strTexts;
     QString strFontName;
     QColor clFontColor; // invalid: the text draws in the palette's colour
-    double dFontSize = 0; // points at the reference width
-    double dResizeRatio = 0; // the editor's width over the reference width
+    double dFontSize = 0; // points at a 720-line frame, as the renderer reads them
+    QSizeF szLayoutFrame; // the frame the title is laid out on: the output's size
+    double dResizeRatio = 0; // the editor's width over szLayoutFrame's width
 
-    // The font the text is drawn in: the named family at dFontSize * dResizeRatio points.
-    QFont displayFont() const;
+    // The title on szLayoutFrame (pixels of that frame), as the renderer lays it out.
+    const fm::composition::TextLayout& textLayout() const { return layout_; }
     const fm::YRect& rctExternLimitedRect() const { return rctExternLimitedRect_; }
 
     // Sizes the box to the text (nothing shown, 0 x 0, for an empty text); the origin stays.
@@ -48,4 +51,5 @@ protected:
 
 private:
     fm::YRect rctExternLimitedRect_;
+    fm::composition::TextLayout layout_;
 };

@@ -88,7 +88,9 @@ void TextEditViewController::layOutBox()
 void TextEditViewController::adjustBackground()
 {
     vBackgroundView_->setGeometry(rect());
-    vEditTextView_->dResizeRatio = tp::resizeRatio(width());
+    const QSizeF frame = tp::layoutFrame(szDisplaySize_, QSizeF(size()));
+    vEditTextView_->szLayoutFrame = frame;
+    vEditTextView_->dResizeRatio = tp::resizeRatio(width(), frame.width());
     vEditTextView_->makeNewDisplayTexts();
 }
 

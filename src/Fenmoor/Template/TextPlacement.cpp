@@ -2,6 +2,7 @@
 
 #include <Qt>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fm::text_placement {
@@ -22,22 +23,29 @@ YRect fittedView(const YRect& area, const QSizeF& output)
     return {area.x + (area.width - w) / 2, area.y + (area.height - h) / 2, w, h};
 }
 
-double resizeRatio(double viewWidth)
+QSizeF layoutFrame(const QSizeF& output, const QSizeF& view)
 {
-    return viewWidth / kReferenceWidth;
+    return output.width() > 0 && output.height() > 0 ? output : view;
+}
+
+double resizeRatio(double viewWidth, double frameWidth)
+{
+    return frameWidth > 0 ? viewWidth / frameWidth : 1.0;
+}
+
+fm::composition::TextLayout titleLayout(
+    const QString& text, const QString& family, double points, const QSizeF& frame)
+{
+    return fm::composition::TextPainter::layoutTitle(
+        text, family, points, QPointF(0.5, 0.5), QRectF(QPointF(0, 0), frame));
 }
 
 YRect limitRect(const YRect& viewBounds)
 {
-    return viewBounds.insetBy(kLimitInset, kLimitInset);
+    return viewBounds;
 }
 
 YRect externLimitRect(const YRect& limit, const QSizeF& box)
-{
-    return limit.insetBy(-box.width(), -box.height());
-}
-
-YRect centreRange(const YRect& limit, const QSizeF& box)
 {
     return limit.insetBy(-box.width() / 2, -box.height() / 2);
 }
@@ -55,24 +63,23 @@ QSizeF boxSizeFor(const QSizeF& drawnText)
 
 YPoint originFor(double fractionX, double fractionY, const YRect& viewBounds, const QSizeF& box)
 {
-    const YRect t = centreRange(limitRect(viewBounds), box);
-    const double cx = t.minX() + t.width * fractionX;
-    const double cy = t.minY() + t.height * fractionY;
+    const double cx = viewBounds.minX() + viewBounds.width * fractionX;
+    const double cy = viewBounds.minY() + viewBounds.height * fractionY;
     return {static_cast<double>(integerized(cx - box.width() / 2)),
         static_cast<double>(integerized(cy - box.height() / 2))};
 }
 
 std::optional<YPoint> fractionsOf(const YRect& boxFrame, const YRect& viewBounds)
 {
-    const YRect t = centreRange(limitRect(viewBounds), QSizeF(boxFrame.width, boxFrame.height));
-    if (!(t.width > 0) || !(t.height > 0)) {
+    if (!(viewBounds.width > 0) || !(viewBounds.height > 0)) {
         return std::nullopt;
     }
-    const YPoint f {(boxFrame.midX() - t.minX()) / t.width, (boxFrame.midY() - t.minY()) / t.height};
+    const YPoint f {(boxFrame.midX() - viewBounds.minX()) / viewBounds.width,
+        (boxFrame.midY() - viewBounds.minY()) / viewBounds.height};
     if (!std::isfinite(f.x) || !std::isfinite(f.y)) {
         return std::nullopt;
     }
-    return f;
+    return YPoint {std::clamp(f.x, 0.0, 1.0), std::clamp(f.y, 0.0, 1.0)};
 }
 
 YPoint keyOffset(int qtKey)

@@ -59,38 +59,53 @@ void drawRun(
 
 } // namespace
 
-TextLayout TextPainter::layout(const TextDesc& desc, const EvalScope& scope, const QString& content,
-    const QString& family, const QRectF& frame)
+QPointF TextLayout::baselineOf(int line) const
+{
+    return {bounds.center().x() - lineWidths[static_cast<size_t>(line)] / 2,
+        bounds.top() + line * lineHeight + ascent};
+}
+
+TextLayout TextPainter::layoutTitle(const QString& content, const QString& family, double points,
+    const QPointF& at, const QRectF& frame, const TextStyle& style)
 {
     TextLayout l;
     // Beyond a few frame heights a font size is a mistake, and it must fit an int.
-    const double points = std::clamp(desc.size.scalar(scope), 1.0, 10000.0);
-    l.em = std::max(1.0, points * frame.height() / kReferenceLines);
+    l.em = std::max(1.0, std::clamp(points, 1.0, 10000.0) * frame.height() / kReferenceLines);
     l.font = QFont(family.isEmpty() ? QStringLiteral("DejaVu Sans") : family);
     l.font.setPixelSize(std::max(1, static_cast<int>(std::lround(l.em))));
-    l.font.setBold(desc.bold);
-    l.font.setItalic(desc.italic);
+    l.font.setBold(style.bold);
+    l.font.setItalic(style.italic);
     // Hinting snaps outlines to the pixel grid, which makes scaled and moving text wobble.
     l.font.setHintingPreference(QFont::PreferNoHinting);
     l.font.setStyleStrategy(QFont::PreferAntialias);
-    const double spacing = desc.letterSpacing.scalar(scope) * l.em;
+    const double spacing = style.letterSpacing * l.em;
     if (spacing != 0) {
         l.font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
     }
     const QFontMetricsF fm(l.font);
     l.lines = content.split(u'\n');
-    l.lineHeight = fm.height() * std::max(0.1, desc.lineSpacing.scalar(scope));
+    l.lineHeight = fm.height() * std::max(0.1, style.lineSpacing);
     l.ascent = fm.ascent();
     double width = 0;
     for (const QString& line : l.lines) {
         l.lineWidths.push_back(fm.horizontalAdvance(line));
         width = std::max(width, l.lineWidths.back());
     }
-    const QPointF at = desc.at.point(scope);
     const QPointF centre(frame.left() + at.x() * frame.width(), frame.bottom() - at.y() * frame.height());
     const double height = l.lineHeight * (l.lines.size() - 1) + fm.height();
     l.bounds = QRectF(centre.x() - width / 2, centre.y() - height / 2, width, height);
     return l;
+}
+
+TextLayout TextPainter::layout(const TextDesc& desc, const EvalScope& scope, const QString& content,
+    const QString& family, const QRectF& frame)
+{
+    TextStyle style;
+    style.bold = desc.bold;
+    style.italic = desc.italic;
+    style.letterSpacing = desc.letterSpacing.scalar(scope);
+    style.lineSpacing = desc.lineSpacing.scalar(scope);
+    return layoutTitle(content, family, desc.size.scalar(scope), desc.at.point(scope), frame, style);
 }
 
 void TextPainter::draw(QPainter& painter, const TextLayout& layout, const TextDesc& desc, double* variables,
@@ -114,9 +129,7 @@ void TextPainter::draw(QPainter& painter, const TextLayout& layout, const TextDe
         painter.setTransform(toSurface);
         painter.setOpacity(opacity);
         for (int i = 0; i < layout.lines.size(); ++i) {
-            const QPointF baseline(layout.bounds.center().x() - layout.lineWidths[static_cast<size_t>(i)] / 2,
-                layout.bounds.top() + i * layout.lineHeight + layout.ascent);
-            drawRun(painter, layout.font, baseline, layout.lines[i], ink);
+            drawRun(painter, layout.font, layout.baselineOf(i), layout.lines[i], ink);
         }
         return;
     }
@@ -132,8 +145,8 @@ void TextPainter::draw(QPainter& painter, const TextLayout& layout, const TextDe
     variables[kVarCharCount] = total;
     int index = 0;
     for (int i = 0; i < layout.lines.size(); ++i) {
-        const double lineLeft = layout.bounds.center().x() - layout.lineWidths[static_cast<size_t>(i)] / 2;
-        const double baselineY = layout.bounds.top() + i * layout.lineHeight + layout.ascent;
+        const double lineLeft = layout.baselineOf(i).x();
+        const double baselineY = layout.baselineOf(i).y();
         QString prefix;
         for (const QString& g : graphemes[static_cast<size_t>(i)]) {
             const double x = lineLeft + fm.horizontalAdvance(prefix);
