@@ -9,11 +9,15 @@
 #include "support/widgets/widget_test_support.h"
 
 #include "Fenmoor/Shell/TimelinePorts.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoItemView.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
 #include "Fenmoor/Source/ViewController/TimelineCommon/TimelineTrackDelegate.h"
 #include "Fenmoor/Template/EditTextView.h"
 #include "Fenmoor/Template/TextEditViewController.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItem.h"
 #include "Fenmoor/Timeline/Common/TextLineItem.h"
 #include "Fenmoor/Timeline/Edit/TextViewControllers.h"
+#include "Fenmoor/Timeline/Edit/TransitionItem.h"
 
 #include <QProcess>
 #include <QSlider>
@@ -108,14 +112,23 @@ TEST(TitlePlacementScenario, ADraggedTitleLandsInTheMovieWhereTheEditorShowedIt)
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
     const int titles = static_cast<int>(std::size(kSizes) * std::size(kPlaces));
-    const QStringList photos = makeDarkPhotos(scratch.filePath("media"), 7);
-    ASSERT_EQ(photos.size(), 7);
+    const QStringList photos = makeDarkPhotos(scratch.filePath("media"), 10);
+    ASSERT_EQ(photos.size(), 10);
     fmtest::ShowWindow show(scratch.path());
     ASSERT_TRUE(show.launch());
     MainWndController& window = show.window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
     ASSERT_TRUE(show.importPhotos(photos));
+    // The photos cut from one to the next: a transition the import picks at random may
+    // show a bright page back or fold that would be taken for a title's ink.
+    const QList<PhotoCellWidget*> cells = window.findChildren<PhotoCellWidget*>();
+    ASSERT_EQ(cells.size(), photos.size());
+    for (PhotoCellWidget* cell : cells) {
+        cell->cell()->photoLineItem()->oTransitionItem()->setBBeUsed(false);
+    }
+    window.changeTheProject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.pendingChanges() == 0; }, 5000));
 
     // One title after another along the track: each added at the play head and narrowed
     // by its right end, the play head then moved past it.
@@ -197,6 +210,7 @@ TEST(TitlePlacementScenario, ADraggedTitleLandsInTheMovieWhereTheEditorShowedIt)
         }
     }
 
+    ASSERT_LT(shown.back().middle + 1, window.getVideoLength()) << "the photos end before the last title";
     const QString movie = show.exportMovie(scratch.filePath("Exports"), QStringLiteral("Titles"));
     ASSERT_FALSE(movie.isEmpty());
     // The frame at each title's middle, all read in one pass.
