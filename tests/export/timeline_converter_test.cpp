@@ -2,10 +2,15 @@
 // numbered frames, progress bands, cancels in either phase, failing frames, and the
 // picture and sound kept in step.
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
+#include "Fenmoor/Source/Convert/ExportSpace.h"
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "export/export_support.h"
 
 #include <QFileInfo>
+
+#include <new>
+#include <system_error>
 
 using namespace exporttest;
 using namespace std::chrono_literals;
@@ -326,6 +331,107 @@ TEST_F(TimelineExport, EmptyTimelineOrTakenTargetFailsAtOnce)
     EXPECT_TRUE(second.converter->isFailed());
     EXPECT_EQ(QFileInfo(taken).size(), size);
     EXPECT_EQ(timeline.frames.load(), 0);
+}
+
+// A sound piece that cannot be made (no memory for it: the fault injected where each
+// piece begins, on whichever of the pieces' threads takes it) ends the export with its
+// reason; no exception leaves a thread, no frame is asked for, nothing is left behind.
+TEST_F(TimelineExport, ASoundPieceWithoutMemoryEndsTheExportWithItsReason)
+{
+    const struct {
+        const char* name;
+        std::function<void(size_t)> hook;
+        const char* reason;
+    } cases[] = {
+        {"the eighth piece",
+            [](size_t k) {
+                if (k == 7) {
+                    throw std::bad_alloc();
+                }
+            },
+            "there was not enough memory"},
+        {"every piece after the second",
+            [](size_t k) {
+                if (k >= 2) {
+                    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                }
+            },
+            "Resource temporarily unavailable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedTimeline timeline;
+        for (int k = 0; k < 25; ++k) {
+            timeline.pieces.push_back(piece(toneFile(), 0.0, 2.0, 0.2 * k));
+        }
+        const QString path = out.file(QStringLiteral("no-memory-%1.mov").arg(QString::fromLatin1(c.name)));
+        Export run(timeline);
+        run.converter->setPieceHook(c.hook);
+        run.converter->exportToFile(path);
+        ASSERT_TRUE(run.finish());
+        EXPECT_TRUE(run.converter->isFailed());
+        const QString error = run.converter->errorString();
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.reason))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("export-timeline-tone.wav"))) << error.toStdString();
+        EXPECT_EQ(timeline.frames.load(), 0);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();
+    }
+}
+
+// A show the disks cannot hold is refused before anything is written, in words that give
+// its length and the room there is; one they hold goes on to its frames. (The room is
+// told by a fake: no test writes a 72-hour movie.)
+TEST_F(TimelineExport, AShowTheDiskCannotHoldIsRefusedBeforeTheFirstFrame)
+{
+    const qint64 gb = 1LL << 30;
+    const struct {
+        double length;
+        qint64 free;
+        bool refused;
+    } cases[] = {
+        {fm::bounds::kLongest, 20 * gb, true}, {fm::bounds::kLongest, 4096 * gb, false},
+        {8.0, 20 * gb, false}, {8.0, 1 << 20, true}, // a megabyte: not even the pieces fit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " s with " + std::to_string(c.free) + " bytes free");
+        ScriptedTimeline timeline;
+        timeline.duration = c.length;
+        // A song looped under the whole show.
+        for (double at = 0.0; at < std::min(c.length, 60.0); at += 10.0) {
+            timeline.pieces.push_back(piece(toneFile(), 0.0, 10.0, at));
+        }
+        const QString path = out.file(QStringLiteral("room-%1-%2.mov").arg(c.length).arg(c.free));
+        Export run(timeline);
+        QStringList asked;
+        run.converter->setFreeSpaceProbe([&](const QString& folder) {
+            asked << folder;
+            return c.free;
+        });
+        run.converter->exportToFile(path);
+        if (c.refused) {
+            ASSERT_TRUE(run.finish());
+            ASSERT_TRUE(run.converter->isFailed());
+            const QString error = run.converter->errorString();
+            EXPECT_TRUE(
+                error.contains(QStringLiteral("The show is %1 long").arg(ExportSpace::lengthText(c.length))))
+                << error.toStdString();
+            EXPECT_TRUE(error.contains(ExportSpace::sizeText(c.free) + QStringLiteral(" is free")))
+                << error.toStdString();
+            EXPECT_EQ(timeline.frames.load(), 0);
+            EXPECT_FALSE(QFileInfo::exists(path));
+            EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();
+        } else {
+            // It goes on: its frames are asked for (a long one is cancelled there).
+            ASSERT_TRUE(
+                waitUntil([&] { return timeline.frames.load() > 0 || run.converter->isConvertFinished(); }));
+            EXPECT_FALSE(run.converter->isFailed()) << run.converter->errorString().toStdString();
+            run.converter->cancel();
+            ASSERT_TRUE(run.finish());
+        }
+        EXPECT_FALSE(asked.isEmpty());
+    }
+    EXPECT_EQ(ExportSpace::lengthText(fm::bounds::kLongest), QStringLiteral("72 h 49 min"));
 }
 
 // The timeline is drawn no larger than the output's picture shows it; a movie of the
