@@ -434,6 +434,63 @@ TEST_F(TimelineExport, AShowTheDiskCannotHoldIsRefusedBeforeTheFirstFrame)
     EXPECT_EQ(ExportSpace::lengthText(fm::bounds::kLongest), QStringLiteral("72 h 49 min"));
 }
 
+// The room an export needs: its pieces as they wait (float PCM up to three hours, AAC
+// beyond), the mix of the show twice once they are mixed down on the way, the movie at
+// its bit rates; and which disk is short, in words.
+TEST(ExportSpace, TheEstimateCountsThePiecesTheirMixesAndTheMovie)
+{
+    constexpr double kGB = 1e9;
+    LMFFMovieFileOutputFormat format = lm_get_default_movie_file_ouput_format();
+    format.video_bitrate = 8000000;
+    format.audio_bitrate = 192000;
+    const auto pieces = [](int count, double seconds) {
+        TimelineConverterDelegate::MusicItems list;
+        for (int k = 0; k < count; ++k) {
+            list.push_back(piece(QStringLiteral("song.m4a"), 0.0, seconds, k * seconds));
+        }
+        return list;
+    };
+    // An hour of float PCM is 1.27 GB; four hours wait as AAC, a few hundred MB.
+    const ExportSpace::Need hour = ExportSpace::estimate(3600.0, pieces(1, 3600.0), format, false);
+    EXPECT_GT(double(hour.sound), 1.27 * kGB);
+    EXPECT_LT(double(hour.sound), 1.45 * kGB);
+    EXPECT_LT(
+        double(ExportSpace::estimate(4 * 3600.0, pieces(1, 4 * 3600.0), format, false).sound), 0.5 * kGB);
+    // An hour of movie at 8.192 Mbit/s is 3.7 GB.
+    EXPECT_GT(double(hour.movie), 3.68 * kGB);
+    EXPECT_LT(double(hour.movie), 4.0 * kGB);
+    // 21 pieces are mixed down on the way: the hour's mix is counted twice beside them.
+    const ExportSpace::Need twenty = ExportSpace::estimate(3600.0, pieces(20, 180.0), format, false);
+    const ExportSpace::Need many = ExportSpace::estimate(3780.0, pieces(21, 180.0), format, false);
+    EXPECT_GT(double(many.sound - twenty.sound), 2.0 * 1.33 * kGB);
+    EXPECT_FALSE(hour.copiedToTarget);
+    EXPECT_TRUE(ExportSpace::estimate(60.0, {}, format, true).copiedToTarget);
+
+    const qint64 enough = hour.sound + hour.movie;
+    const auto freeIs = [](qint64 temporary, qint64 target) {
+        return
+            [=](const QString& folder) { return folder == QStringLiteral("/tmp-disk") ? temporary : target; };
+    };
+    EXPECT_TRUE(ExportSpace::shortage(3600.0, hour, "/tmp-disk", "/movies", freeIs(enough, 0)).isEmpty());
+    EXPECT_TRUE(ExportSpace::shortage(3600.0, hour, "/tmp-disk", "/movies", freeIs(-1, -1)).isEmpty())
+        << "room that cannot be told refuses nothing";
+    const QString temporary
+        = ExportSpace::shortage(3600.0, hour, "/tmp-disk", "/movies", freeIs(enough - 1, 0));
+    EXPECT_TRUE(temporary.startsWith(QStringLiteral("The show is 1 h long."))) << temporary.toStdString();
+    EXPECT_TRUE(temporary.contains(QStringLiteral("/tmp-disk"))) << temporary.toStdString();
+    ExportSpace::Need copied = hour;
+    copied.copiedToTarget = true;
+    const QString target
+        = ExportSpace::shortage(3600.0, copied, "/tmp-disk", "/movies", freeIs(enough, 1 << 30));
+    EXPECT_TRUE(target.contains(QStringLiteral("on the disk of /movies, and 1.0 GB is free")))
+        << target.toStdString();
+    EXPECT_TRUE(target.contains(QStringLiteral("choose a folder on another one"))) << target.toStdString();
+
+    EXPECT_EQ(ExportSpace::lengthText(45.4), QStringLiteral("45 s"));
+    EXPECT_EQ(ExportSpace::lengthText(725.0), QStringLiteral("12 min 5 s"));
+    EXPECT_EQ(ExportSpace::lengthText(7200.0), QStringLiteral("2 h"));
+}
+
 // The timeline is drawn no larger than the output's picture shows it; a movie of the
 // export size is drawn at that size.
 TEST(TimelineRenderSize, FitsTheExportSizeIntoTheOutputsPicture)
