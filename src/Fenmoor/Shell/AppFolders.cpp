@@ -1,5 +1,6 @@
 #include "AppFolders.h"
 
+#include "platform/foundation/FolderPath.h"
 #include "platform/foundation/TemporaryRoot.h"
 
 #include <QDebug>
@@ -17,23 +18,6 @@
 namespace fm {
 
 namespace {
-
-// The device of the nearest existing folder at or above path; -1 when none is found.
-long long deviceOf(QString path)
-{
-    while (!path.isEmpty()) {
-        struct stat st { };
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-            return static_cast<long long>(st.st_dev);
-        }
-        const QString parent = QFileInfo(path).absolutePath();
-        if (parent == path) {
-            break;
-        }
-        path = parent;
-    }
-    return -1;
-}
 
 // Whether a small file can be written in `folder`: 0, or the error that stopped it (a
 // full disk answers ENOSPC or EDQUOT only once something is written).
@@ -76,7 +60,7 @@ QString AppFolders::temporaryFolderPath(const QString& dataFolder)
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     const QString inCache
         = cache + QLatin1Char('/') + TemporaryRoot::applicationId() + QStringLiteral("/tmp");
-    if (!cache.isEmpty() && deviceOf(cache) == deviceOf(dataFolder)) {
+    if (!cache.isEmpty() && deviceOfPath(cache) == deviceOfPath(dataFolder)) {
         return inCache;
     }
     return dataFolder + QStringLiteral("/.tmp");

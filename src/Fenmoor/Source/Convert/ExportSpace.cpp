@@ -3,15 +3,13 @@
 #include "Fenmoor/Source/Convert/KeptExports.h"
 #include "Fenmoor/Source/Convert/MusicConverter.h"
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
+#include "platform/foundation/FolderPath.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
 #include <cmath>
-#include <sys/stat.h>
 
 namespace {
 
@@ -34,22 +32,6 @@ double soundBytes(double seconds)
 qint64 withMargin(double bytes)
 {
     return qint64(std::ceil(bytes * kMargin)) + kSlackBytes;
-}
-
-long long deviceOf(QString path)
-{
-    while (!path.isEmpty()) {
-        struct stat st { };
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-            return static_cast<long long>(st.st_dev);
-        }
-        const QString parent = QFileInfo(path).absolutePath();
-        if (parent == path) {
-            break;
-        }
-        path = parent;
-    }
-    return -1;
 }
 
 } // namespace
@@ -113,8 +95,8 @@ QString ExportSpace::shortage(double showSeconds, const Need& need, const QStrin
 
 bool ExportSpace::onDifferentDisks(const QString& a, const QString& b)
 {
-    const long long da = deviceOf(a);
-    const long long db = deviceOf(b);
+    const long long da = fm::deviceOfPath(a);
+    const long long db = fm::deviceOfPath(b);
     return da >= 0 && db >= 0 && da != db;
 }
 
