@@ -39,6 +39,16 @@ protected:
         app.start(QStringLiteral(FENMOOR_APP_BINARY), {});
         ASSERT_TRUE(app.waitForStarted(10000));
     }
+    // Whether the app ended by itself within 20 s; one that did not is killed.
+    static bool runsToItsEnd(QProcess& app)
+    {
+        if (app.waitForFinished(20000)) {
+            return true;
+        }
+        app.kill();
+        app.waitForFinished(5000);
+        return false;
+    }
     void plant(const QString& path)
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -107,11 +117,7 @@ TEST_F(Launch, ADataFolderTheLockCannotBeMadeInKeepsFenmoorFromStarting)
 
     QProcess app;
     start(app);
-    const bool ended = app.waitForFinished(20000);
-    if (!ended) {
-        app.kill();
-        app.waitForFinished(5000);
-    }
+    const bool ended = runsToItsEnd(app);
     const QByteArray said = app.readAllStandardError();
     if (root) {
         ::umount(folder.constData());
@@ -147,11 +153,7 @@ TEST_F(Launch, AFullDiskIsSaidToBeFullNotReadOnly)
 
     QProcess app;
     start(app);
-    const bool ended = app.waitForFinished(20000);
-    if (!ended) {
-        app.kill();
-        app.waitForFinished(5000);
-    }
+    const bool ended = runsToItsEnd(app);
     const QString said = QString::fromLocal8Bit(app.readAllStandardError());
     const QStringList left = QDir(data()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     ::umount(folder.constData());

@@ -43,6 +43,10 @@ protected:
         const QString tone = toneFixture();
         ASSERT_FALSE(tone.isEmpty());
         host.clips = {{tone, 0.0, 4.0, 0.0, 100.0, 0.0, 0.0, 1.0f}};
+        coordinator = std::make_unique<ExportCoordinator>(services());
+    }
+    ExportCoordinator::Services services()
+    {
         ExportCoordinator::Services s;
         s.host = &host;
         s.asker = &asker;
@@ -51,7 +55,7 @@ protected:
         s.dataFolder = dir.path();
         s.tempFolder = dir.path();
         s.menuPages = [] { return std::vector<std::shared_ptr<DVDMenu>> {}; };
-        coordinator = std::make_unique<ExportCoordinator>(std::move(s));
+        return s;
     }
     void TearDown() override
     {
@@ -126,14 +130,7 @@ TEST_F(RealExport, AnExportCancelledHalfwayLeavesNoFile)
 TEST_F(RealExport, AShowAtTheTimelinesLongestIsRefusedBeforeItsFirstFrame)
 {
     const qint64 free = 50LL << 30;
-    ExportCoordinator::Services s;
-    s.host = &host;
-    s.asker = &asker;
-    s.chooser = &chooser;
-    s.desktop = &desktop;
-    s.dataFolder = dir.path();
-    s.tempFolder = dir.path();
-    s.menuPages = [] { return std::vector<std::shared_ptr<DVDMenu>> {}; };
+    ExportCoordinator::Services s = services();
     s.conversions = [free] {
         auto conversion = std::make_unique<TimelineMovieConversion>();
         conversion->converter()->setFreeSpaceProbe([free](const QString&) { return free; });
