@@ -1,7 +1,8 @@
 // The real program's launch, as a person starts it: a file left in the temporary folder
 // is gone; a second instance leaves the first one's temporary folder alone, says so and
 // exits; a lock left by an instance that died does not keep the next one out; a data
-// folder the lock cannot be made in keeps the program from starting, with the reason.
+// folder the lock cannot be made in keeps the program from starting, with the reason (a
+// full disk told as one, not as a folder to make writable).
 #include "Fenmoor/Shell/AppFolders.h"
 
 #include <QDir>
@@ -37,6 +38,16 @@ protected:
         app.setProcessEnvironment(env);
         app.start(QStringLiteral(FENMOOR_APP_BINARY), {});
         ASSERT_TRUE(app.waitForStarted(10000));
+    }
+    // Whether the app ended by itself within 20 s; one that did not is killed.
+    static bool runsToItsEnd(QProcess& app)
+    {
+        if (app.waitForFinished(20000)) {
+            return true;
+        }
+        app.kill();
+        app.waitForFinished(5000);
+        return false;
     }
     void plant(const QString& path)
     {
@@ -106,11 +117,7 @@ TEST_F(Launch, ADataFolderTheLockCannotBeMadeInKeepsFenmoorFromStarting)
 
     QProcess app;
     start(app);
-    const bool ended = app.waitForFinished(20000);
-    if (!ended) {
-        app.kill();
-        app.waitForFinished(5000);
-    }
+    const bool ended = runsToItsEnd(app);
     const QByteArray said = app.readAllStandardError();
     if (root) {
         ::umount(folder.constData());
@@ -126,4 +133,35 @@ TEST_F(Launch, ADataFolderTheLockCannotBeMadeInKeepsFenmoorFromStarting)
         EXPECT_TRUE(QFileInfo::exists(planted));
         EXPECT_FALSE(projectMade());
     }
+}
+
+TEST_F(Launch, AFullDiskIsSaidToBeFullNotReadOnly)
+{
+    // A small disk of its own at the data folder, filled to the last byte.
+    ASSERT_TRUE(QDir().mkpath(data()));
+    const QByteArray folder = QFile::encodeName(data());
+    if (::getuid() != 0 || ::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=256k") != 0) {
+        GTEST_SKIP() << "needs the right to mount a small disk";
+    }
+    {
+        QFile filler(data() + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) { }
+    }
+    ASSERT_EQ(::access(folder.constData(), W_OK), 0);
+
+    QProcess app;
+    start(app);
+    const bool ended = runsToItsEnd(app);
+    const QString said = QString::fromLocal8Bit(app.readAllStandardError());
+    const QStringList left = QDir(data()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    ::umount(folder.constData());
+    ASSERT_TRUE(ended) << "Fenmoor started without its lock";
+    EXPECT_EQ(app.exitCode(), 1);
+    EXPECT_TRUE(said.contains("Fenmoor Cannot Start")) << said.toStdString();
+    EXPECT_TRUE(said.contains("No space left on device")) << said.toStdString();
+    EXPECT_TRUE(said.contains("The disk that holds " + data() + " is full")) << said.toStdString();
+    EXPECT_FALSE(said.contains("writable")) << said.toStdString();
+    EXPECT_EQ(left, QStringList {"filler"}) << "the probe or the lock was left behind";
 }

@@ -431,6 +431,30 @@ TEST_F(DVDBuild, ABurnNeedsRoomAndRetriesOnlyWithABlankDisc)
     }
 }
 
+// A step that throws (here the burn, with no memory for its write) fails as that step
+// with its reason instead of ending the process; the final step still runs and removes
+// the work folder.
+TEST_F(DVDBuild, AStepThatThrowsFailsAsThatStepAndTheWorkFolderGoes)
+{
+    auto backend = std::make_shared<dvdtest::FakeBurnBackend>();
+    auto burner = std::make_shared<DVDBurn>(backend);
+    burner->setDevice(DVDBurn::Device {QString::fromLatin1(dvdtest::FakeBurnBackend::kAddress), "FAKE"});
+    backend->setThrowOnNextWrite(true);
+    fmtest::FakeAsker asker;
+    W workflow;
+    workflow.setServices({&asker, nullptr});
+    ASSERT_TRUE(workflow.burn(project(title(), false), "THROWS", out_.file("work"), {}, {}, burner));
+    runWorkflow(workflow);
+    EXPECT_TRUE(workflow.isFinished());
+    EXPECT_EQ(workflow.outcome(), W::Outcome::Failed);
+    EXPECT_EQ(workflow.failedStep(), W::kBurnStep);
+    EXPECT_TRUE(workflow.errorString().contains(QLatin1String("not enough memory")))
+        << workflow.errorString().toStdString();
+    EXPECT_FALSE(workflow.burnSuccess());
+    EXPECT_EQ(backend->writes(), 0);
+    EXPECT_FALSE(QFileInfo::exists(workflow.workFolder())) << "the work folder is removed";
+}
+
 TEST_F(DVDBuild, CancelDuringTheMenuStillEndsTheBuild)
 {
     ExportRun run(true);

@@ -1,6 +1,7 @@
 #pragma once
 // A disc-writing backend for what a file drive cannot show: no drive, no disc, a used or
-// too small disc, a rewritable disc holding data, a burn that fails, a scan that hangs.
+// too small disc, a rewritable disc holding data, a burn that fails or throws, a scan that
+// hangs.
 // A write copies the image into memory over a few status polls (writing, then closing,
 // then idle), so progress and read-back can be checked.
 
@@ -14,6 +15,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <utility>
 
 namespace dvdtest {
 
@@ -47,6 +50,12 @@ public:
     {
         std::lock_guard lock(mutex_);
         failNextWrite_ = fail;
+    }
+    // The next write throws (no memory for it), as a backend may.
+    void setThrowOnNextWrite(bool fail)
+    {
+        std::lock_guard lock(mutex_);
+        throwOnNextWrite_ = fail;
     }
     // A failed write leaves the drive without disc, as a drive that ejects a spoilt one.
     void setEjectOnFailure(bool eject)
@@ -120,6 +129,9 @@ public:
             *error = QStringLiteral("the disc is neither blank nor overwritable");
             return false;
         }
+        if (std::exchange(throwOnNextWrite_, false)) {
+            throw std::bad_alloc();
+        }
         QFile image(imagePath);
         if (!image.open(QIODevice::ReadOnly)) {
             *error = QStringLiteral("no image");
@@ -191,6 +203,7 @@ private:
     std::vector<Drive> drives_;
     Media media_;
     bool failNextWrite_ = false;
+    bool throwOnNextWrite_ = false;
     bool ejectOnFailure_ = false;
     QString writableFromFile_;
     bool holdScans_ = false;

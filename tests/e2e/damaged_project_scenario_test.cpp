@@ -548,7 +548,11 @@ TEST_F(DamagedProject, TheFaultsFoundByHand)
             },
             [opened](DamagedProject& t, double) {
                 opened(t);
-                EXPECT_LE(t.window().getVideoLength(), 20 * fm::bounds::kLongest);
+                // Each clip as long as the panels make it: a photo 20 s, its transition
+                // 10 s, the video clip its movie's length.
+                const auto blocks = t.window().tracks().photo->trackBlocks()->snapshot();
+                EXPECT_LE(t.window().getVideoLength(),
+                    double(blocks->size()) * (fm::bounds::kLongestStill + fm::bounds::kTransition.hi));
             }},
         {"NaN durations",
             [&](DamagedProject& t) { return setEverywhere(t.file("ProjectData"), durations, kNaN); },

@@ -190,3 +190,46 @@ TEST_F(PanelsScenario, TransitionAndUserMotionFromTheMainWindowSurviveAQuit)
     EXPECT_EQ(motionAgain.ppBtnMotion()->currentText(), "Mine");
     EXPECT_EQ(panel<TransitionViewController>(PanelKind::Transition).edtDuration()->text(), "2.0S");
 }
+
+// A transition as long as its panel makes one (a longer number typed is brought to the
+// slider's end) is exported at that length, and a project keeps it as it is.
+TEST_F(PanelsScenario, TheLongestTransitionThePanelMakesIsExportedAndKept)
+{
+    ASSERT_TRUE(show.launch());
+    ASSERT_TRUE(show.importPhotos(photos.mid(0, 2)));
+    std::vector<PhotoCellWidget*> cells = cellsFromTheLeft();
+    ASSERT_EQ(cells.size(), 2u);
+    const std::shared_ptr<PhotoLineItem> second = cells[1]->cell()->photoLineItem();
+    ASSERT_TRUE(second);
+    editClip(cells[1]);
+    auto& transition = panel<TransitionViewController>(PanelKind::Transition);
+    if (!transition.btnUsingTransition()->isChecked()) {
+        transition.btnUsingTransition()->click();
+    }
+    QLineEdit* duration = transition.edtDuration();
+    duration->selectAll();
+    QTest::keyClicks(duration, QStringLiteral("1000000000"));
+    QTest::keyClick(duration, Qt::Key_Return);
+    EXPECT_EQ(duration->text(), "10.0S");
+    EXPECT_DOUBLE_EQ(second->oTransitionItem()->dDuration(), TransitionViewController::kMaxDuration);
+    EXPECT_DOUBLE_EQ(second->transitionDuration(), 10.0);
+    window().editCoordinator().editItem(); // closes the editors
+    window().changeTheProject();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window().pendingChanges() == 0; }, 5000));
+
+    const double length = window().getVideoLength();
+    EXPECT_GE(length, 15.0);
+    const QString movie = exportMovie();
+    ASSERT_FALSE(movie.isEmpty()) << show.asker.lastMessage().toStdString();
+    EXPECT_NEAR(probeDuration(movie), length, 0.1);
+
+    ASSERT_TRUE(show.save());
+    show.asker.asked.clear();
+    ASSERT_TRUE(show.launch());
+    cells = cellsFromTheLeft();
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_DOUBLE_EQ(cells[1]->cell()->photoLineItem()->oTransitionItem()->dDuration(), 10.0);
+    EXPECT_NEAR(window().getVideoLength(), length, 0.01);
+    EXPECT_TRUE(show.asker.asked.empty())
+        << "the project was read with changes: " << show.asker.lastMessage().toStdString();
+}

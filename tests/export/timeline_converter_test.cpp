@@ -2,10 +2,15 @@
 // numbered frames, progress bands, cancels in either phase, failing frames, and the
 // picture and sound kept in step.
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
+#include "Fenmoor/Source/Convert/ExportSpace.h"
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "export/export_support.h"
 
 #include <QFileInfo>
+
+#include <new>
+#include <system_error>
 
 using namespace exporttest;
 using namespace std::chrono_literals;
@@ -326,6 +331,164 @@ TEST_F(TimelineExport, EmptyTimelineOrTakenTargetFailsAtOnce)
     EXPECT_TRUE(second.converter->isFailed());
     EXPECT_EQ(QFileInfo(taken).size(), size);
     EXPECT_EQ(timeline.frames.load(), 0);
+}
+
+// A sound piece that cannot be made (no memory for it: the fault injected where each
+// piece begins, on whichever of the pieces' threads takes it) ends the export with its
+// reason; no exception leaves a thread, no frame is asked for, nothing is left behind.
+TEST_F(TimelineExport, ASoundPieceWithoutMemoryEndsTheExportWithItsReason)
+{
+    const struct {
+        const char* name;
+        std::function<void(size_t)> hook;
+        const char* reason;
+    } cases[] = {
+        {"the eighth piece",
+            [](size_t k) {
+                if (k == 7) {
+                    throw std::bad_alloc();
+                }
+            },
+            "there was not enough memory"},
+        {"every piece after the second",
+            [](size_t k) {
+                if (k >= 2) {
+                    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                }
+            },
+            "Resource temporarily unavailable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedTimeline timeline;
+        for (int k = 0; k < 25; ++k) {
+            timeline.pieces.push_back(piece(toneFile(), 0.0, 2.0, 0.2 * k));
+        }
+        const QString path = out.file(QStringLiteral("no-memory-%1.mov").arg(QString::fromLatin1(c.name)));
+        Export run(timeline);
+        run.converter->setPieceHook(c.hook);
+        run.converter->exportToFile(path);
+        ASSERT_TRUE(run.finish());
+        EXPECT_TRUE(run.converter->isFailed());
+        const QString error = run.converter->errorString();
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.reason))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("export-timeline-tone.wav"))) << error.toStdString();
+        EXPECT_EQ(timeline.frames.load(), 0);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();
+    }
+}
+
+// A show the disks cannot hold is refused before anything is written, in words that give
+// its length and the room there is; one they hold goes on to its frames. (The room is
+// told by a fake: no test writes a 72-hour movie.)
+TEST_F(TimelineExport, AShowTheDiskCannotHoldIsRefusedBeforeTheFirstFrame)
+{
+    const qint64 gb = 1LL << 30;
+    const struct {
+        double length;
+        qint64 free;
+        bool refused;
+    } cases[] = {
+        {fm::bounds::kLongest, 20 * gb, true}, {fm::bounds::kLongest, 4096 * gb, false},
+        {8.0, 20 * gb, false}, {8.0, 1 << 20, true}, // a megabyte: not even the pieces fit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " s with " + std::to_string(c.free) + " bytes free");
+        ScriptedTimeline timeline;
+        timeline.duration = c.length;
+        // A song looped under the whole show.
+        for (double at = 0.0; at < std::min(c.length, 60.0); at += 10.0) {
+            timeline.pieces.push_back(piece(toneFile(), 0.0, 10.0, at));
+        }
+        const QString path = out.file(QStringLiteral("room-%1-%2.mov").arg(c.length).arg(c.free));
+        Export run(timeline);
+        QStringList asked;
+        run.converter->setFreeSpaceProbe([&](const QString& folder) {
+            asked << folder;
+            return c.free;
+        });
+        run.converter->exportToFile(path);
+        if (c.refused) {
+            ASSERT_TRUE(run.finish());
+            ASSERT_TRUE(run.converter->isFailed());
+            const QString error = run.converter->errorString();
+            EXPECT_TRUE(
+                error.contains(QStringLiteral("The show is %1 long").arg(ExportSpace::lengthText(c.length))))
+                << error.toStdString();
+            EXPECT_TRUE(error.contains(ExportSpace::sizeText(c.free) + QStringLiteral(" is free")))
+                << error.toStdString();
+            EXPECT_EQ(timeline.frames.load(), 0);
+            EXPECT_FALSE(QFileInfo::exists(path));
+            EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();
+        } else {
+            // It goes on: its frames are asked for (a long one is cancelled there).
+            ASSERT_TRUE(
+                waitUntil([&] { return timeline.frames.load() > 0 || run.converter->isConvertFinished(); }));
+            EXPECT_FALSE(run.converter->isFailed()) << run.converter->errorString().toStdString();
+            run.converter->cancel();
+            ASSERT_TRUE(run.finish());
+        }
+        EXPECT_FALSE(asked.isEmpty());
+    }
+    EXPECT_EQ(ExportSpace::lengthText(fm::bounds::kLongest), QStringLiteral("72 h 49 min"));
+}
+
+// The room an export needs: its pieces as they wait (float PCM up to three hours, AAC
+// beyond), the mix of the show twice once they are mixed down on the way, the movie at
+// its bit rates; and which disk is short, in words.
+TEST(ExportSpace, TheEstimateCountsThePiecesTheirMixesAndTheMovie)
+{
+    constexpr double kGB = 1e9;
+    LMFFMovieFileOutputFormat format = lm_get_default_movie_file_ouput_format();
+    format.video_bitrate = 8000000;
+    format.audio_bitrate = 192000;
+    const auto pieces = [](int count, double seconds) {
+        TimelineConverterDelegate::MusicItems list;
+        for (int k = 0; k < count; ++k) {
+            list.push_back(piece(QStringLiteral("song.m4a"), 0.0, seconds, k * seconds));
+        }
+        return list;
+    };
+    // An hour of float PCM is 1.27 GB; four hours wait as AAC, a few hundred MB.
+    const ExportSpace::Need hour = ExportSpace::estimate(3600.0, pieces(1, 3600.0), format, false);
+    EXPECT_GT(double(hour.sound), 1.27 * kGB);
+    EXPECT_LT(double(hour.sound), 1.45 * kGB);
+    EXPECT_LT(
+        double(ExportSpace::estimate(4 * 3600.0, pieces(1, 4 * 3600.0), format, false).sound), 0.5 * kGB);
+    // An hour of movie at 8.192 Mbit/s is 3.7 GB.
+    EXPECT_GT(double(hour.movie), 3.68 * kGB);
+    EXPECT_LT(double(hour.movie), 4.0 * kGB);
+    // 21 pieces are mixed down on the way: the hour's mix is counted twice beside them.
+    const ExportSpace::Need twenty = ExportSpace::estimate(3600.0, pieces(20, 180.0), format, false);
+    const ExportSpace::Need many = ExportSpace::estimate(3780.0, pieces(21, 180.0), format, false);
+    EXPECT_GT(double(many.sound - twenty.sound), 2.0 * 1.33 * kGB);
+    EXPECT_FALSE(hour.copiedToTarget);
+    EXPECT_TRUE(ExportSpace::estimate(60.0, {}, format, true).copiedToTarget);
+
+    const qint64 enough = hour.sound + hour.movie;
+    const auto freeIs = [](qint64 temporary, qint64 target) {
+        return
+            [=](const QString& folder) { return folder == QStringLiteral("/tmp-disk") ? temporary : target; };
+    };
+    EXPECT_TRUE(ExportSpace::shortage(3600.0, hour, "/tmp-disk", "/movies", freeIs(enough, 0)).isEmpty());
+    EXPECT_TRUE(ExportSpace::shortage(3600.0, hour, "/tmp-disk", "/movies", freeIs(-1, -1)).isEmpty())
+        << "room that cannot be told refuses nothing";
+    const QString temporary
+        = ExportSpace::shortage(3600.0, hour, "/tmp-disk", "/movies", freeIs(enough - 1, 0));
+    EXPECT_TRUE(temporary.startsWith(QStringLiteral("The show is 1 h long."))) << temporary.toStdString();
+    EXPECT_TRUE(temporary.contains(QStringLiteral("/tmp-disk"))) << temporary.toStdString();
+    ExportSpace::Need copied = hour;
+    copied.copiedToTarget = true;
+    const QString target
+        = ExportSpace::shortage(3600.0, copied, "/tmp-disk", "/movies", freeIs(enough, 1 << 30));
+    EXPECT_TRUE(target.contains(QStringLiteral("on the disk of /movies, and 1.0 GB is free")))
+        << target.toStdString();
+    EXPECT_TRUE(target.contains(QStringLiteral("choose a folder on another one"))) << target.toStdString();
+
+    EXPECT_EQ(ExportSpace::lengthText(45.4), QStringLiteral("45 s"));
+    EXPECT_EQ(ExportSpace::lengthText(725.0), QStringLiteral("12 min 5 s"));
+    EXPECT_EQ(ExportSpace::lengthText(7200.0), QStringLiteral("2 h"));
 }
 
 // The timeline is drawn no larger than the output's picture shows it; a movie of the

@@ -6,6 +6,7 @@
 #include "Fenmoor/Shell/ExportCoordinator.h"
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "QuorvinDVDMake/DVDLibraryResource.h"
 #include "platform/foundation/SharedState.h"
 #include "support/fixtures.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
 
 using namespace exporttest;
 
@@ -111,6 +113,72 @@ TEST_F(ExportRun, AShowOfNoPositiveLengthIsRefusedWithWordsAboutTheShow)
         EXPECT_TRUE(host.calls.isEmpty());
         EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
     }
+}
+
+// A show longer than the timeline holds (a damaged project's many clips) is refused with
+// its length and the longest, before anything opens.
+TEST_F(ExportRun, AShowLongerThanTheTimelineHoldsIsRefusedWithItsLength)
+{
+    host.length = fm::bounds::kLongest + 3600.0;
+    coordinator->exportToMovie();
+    ASSERT_EQ(asker.asked.size(), 1u);
+    EXPECT_EQ(asker.lastMessage(), ExportCoordinator::kShowTooLong);
+    EXPECT_TRUE(asker.asked.back().informative.contains(QStringLiteral("It is 73 h 49 min long")))
+        << asker.asked.back().informative.toStdString();
+    EXPECT_TRUE(asker.asked.back().informative.contains(QStringLiteral("up to 72 h 49 min long")))
+        << asker.asked.back().informative.toStdString();
+    EXPECT_TRUE(host.calls.isEmpty());
+    EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+
+    // The longest itself goes on to the window.
+    asker.asked.clear();
+    host.length = fm::bounds::kLongest;
+    coordinator->exportToMovie();
+    EXPECT_TRUE(asker.asked.empty());
+    EXPECT_TRUE(coordinator->exportWindow().isVisible());
+}
+
+// Share pressed while the save that Export ▸ Movie… started still runs: the project's
+// files are looked at (and the run set up) once the save has ended, never in the middle
+// of it, where the files it moves seem missing.
+TEST_F(ExportRun, ShareDuringTheSaveLooksAtTheFilesTheSaveLeft)
+{
+    const QString photo = dir.file(QStringLiteral("SourceImage1"));
+    host.media = {{QStringLiteral("photo 1 of the photo track"), photo, false, false, false, {}}};
+    host.saving = true;
+    coordinator->exportToMovie();
+    coordinator->exportWindow().edtVideoName()->setText(QStringLiteral("Trip"));
+    coordinator->exportWindow().share();
+    EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Converting);
+    EXPECT_TRUE(coordinator->isExporting()) << "a second export may not start meanwhile";
+    EXPECT_EQ(conversion->started, 0);
+    EXPECT_FALSE(host.calls.contains(QStringLiteral("video sound")));
+    EXPECT_TRUE(asker.asked.empty());
+    ASSERT_TRUE(host.settling);
+
+    // The save puts the file in place, then ends.
+    QFile file(photo);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("picture");
+    file.close();
+    host.saving = false;
+    std::exchange(host.settling, nullptr)();
+    EXPECT_TRUE(asker.asked.empty()) << asker.lastMessage().toStdString();
+    EXPECT_EQ(conversion->started, 1);
+    EXPECT_TRUE(coordinator->progressWindow().isVisible());
+
+    // An export closed before the save ended (the window gone) starts nothing later.
+    conversion->finish();
+    coordinator->updateConverterProgress();
+    ASSERT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+    host.saving = true;
+    coordinator->exportToMovie();
+    coordinator->exportWindow().edtVideoName()->setText(QStringLiteral("Trip again"));
+    coordinator->exportWindow().share();
+    ASSERT_TRUE(host.settling);
+    coordinator.reset();
+    std::exchange(host.settling, nullptr)();
+    EXPECT_EQ(conversion->started, 1);
 }
 
 TEST_F(ExportRun, MenuActionsSaveTheButtonStopsARecording)

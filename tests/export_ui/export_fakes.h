@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -171,9 +173,15 @@ public:
     QStringList calls;
     QSize frameSize {320, 240};
 
+    // While set, the project's files are being saved: an export waits in `settling`.
+    bool saving = false;
+    std::function<void()> settling;
+    std::atomic<int> frames {0};
+
     double getVideoLength() override { return length; }
     QImage getVideoImageAtTime(double seconds) override
     {
+        frames.fetch_add(1);
         QImage frame(frameSize, QImage::Format_ARGB32_Premultiplied);
         // A picture that moves, so that the encoder has something to do.
         frame.fill(QColor::fromHsv(static_cast<int>(seconds * 90) % 360, 200, 220));
@@ -182,6 +190,14 @@ public:
     std::vector<fm::exporting::ExportAudioClip> exportAudioClips() override { return clips; }
     std::vector<MediaUse> exportMedia() override { return media; }
     void saveProject() override { calls << QStringLiteral("save"); }
+    void whenProjectFilesSettled(std::function<void()> then) override
+    {
+        if (saving) {
+            settling = std::move(then);
+        } else {
+            then();
+        }
+    }
     void pausePreview() override { calls << QStringLiteral("pause"); }
     void stopVoiceoverRecording() override { calls << QStringLiteral("stop recording"); }
     void flushPhotoAudioPlay() override { calls << QStringLiteral("video sound"); }

@@ -1,13 +1,17 @@
 // A real export through the coordinator and the timeline export: the movie is checked
-// with ffprobe, and an export cancelled halfway leaves no file.
+// with ffprobe, an export cancelled halfway leaves no file, and a show at the timeline's
+// longest that the disk cannot hold is refused before its first frame.
 
 #include "export_fakes.h"
 #include "export_media.h"
 
 #include "Fenmoor/Shell/ExportCoordinator.h"
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
+#include "Fenmoor/Source/Convert/ExportSpace.h"
+#include "Fenmoor/Source/Convert/TimelineConverter.h"
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "platform/foundation/SharedState.h"
 #include "support/fixtures.h"
 #include "support/widgets/ui_fakes.h"
@@ -39,6 +43,10 @@ protected:
         const QString tone = toneFixture();
         ASSERT_FALSE(tone.isEmpty());
         host.clips = {{tone, 0.0, 4.0, 0.0, 100.0, 0.0, 0.0, 1.0f}};
+        coordinator = std::make_unique<ExportCoordinator>(services());
+    }
+    ExportCoordinator::Services services()
+    {
         ExportCoordinator::Services s;
         s.host = &host;
         s.asker = &asker;
@@ -47,7 +55,7 @@ protected:
         s.dataFolder = dir.path();
         s.tempFolder = dir.path();
         s.menuPages = [] { return std::vector<std::shared_ptr<DVDMenu>> {}; };
-        coordinator = std::make_unique<ExportCoordinator>(std::move(s));
+        return s;
     }
     void TearDown() override
     {
@@ -113,4 +121,33 @@ TEST_F(RealExport, AnExportCancelledHalfwayLeavesNoFile)
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.mov")}, QDir::Files).isEmpty());
     EXPECT_TRUE(desktop.revealedFiles.isEmpty());
     EXPECT_TRUE(asker.asked.empty());
+}
+
+// A show at the timeline's longest (72 h 49 min, its song looped under all of it), with
+// 50 GB free where the export writes (told by a fake: no test writes such a movie): the
+// person is told the show's length and the room there is before a frame is made, and
+// nothing is written.
+TEST_F(RealExport, AShowAtTheTimelinesLongestIsRefusedBeforeItsFirstFrame)
+{
+    const qint64 free = 50LL << 30;
+    ExportCoordinator::Services s = services();
+    s.conversions = [free] {
+        auto conversion = std::make_unique<TimelineMovieConversion>();
+        conversion->converter()->setFreeSpaceProbe([free](const QString&) { return free; });
+        return conversion;
+    };
+    coordinator = std::make_unique<ExportCoordinator>(std::move(s));
+
+    QSignalSpy ended(coordinator.get(), &ExportCoordinator::exportEnded);
+    startMovie(fm::bounds::kLongest);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 60000)) << "the export never ended";
+    EXPECT_FALSE(ended.at(0).at(1).toBool());
+    ASSERT_EQ(asker.asked.size(), 1u);
+    EXPECT_EQ(asker.lastMessage(), ExportCoordinator::kExportFailed);
+    const QString said = asker.asked.back().informative;
+    EXPECT_TRUE(said.contains(QStringLiteral("The show is 72 h 49 min long"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(ExportSpace::sizeText(free) + QStringLiteral(" is free")))
+        << said.toStdString();
+    EXPECT_EQ(host.frames.load(), 0);
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.mov")}, QDir::Files).isEmpty());
 }

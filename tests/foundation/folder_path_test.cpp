@@ -44,3 +44,14 @@ TEST(FolderPath, NamesStayInsideTheirFolder)
     EXPECT_EQ(fm::fileInFolder(folder + QLatin1Char('/'), QStringLiteral("Main.qtz")),
         fm::fileInFolder(folder, QStringLiteral("Main.qtz")));
 }
+
+TEST(FolderPath, AFolderNotYetMadeIsOnTheDiskOfItsNearestParent)
+{
+    fmtest::TempDir dir;
+    const long long here = fm::deviceOfPath(dir.path());
+    ASSERT_GE(here, 0);
+    EXPECT_EQ(fm::deviceOfPath(dir.file(QStringLiteral("not/yet/made"))), here);
+    // /proc is its own file system wherever the temporary folder lies.
+    EXPECT_NE(fm::deviceOfPath(QStringLiteral("/proc/self")), here);
+    EXPECT_EQ(fm::deviceOfPath(QString()), -1);
+}

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <new>
 #include <sched.h>
 #include <set>
 #include <sys/resource.h>
@@ -169,6 +170,29 @@ TEST(ParallelBands, UsableCoresFollowTheAffinity)
             EXPECT_EQ(fm::usableCores(), int(n));
         }).join();
     }
+}
+
+// A band that throws (no memory for its rows) hands the exception back to the caller once
+// every band has ended, whichever thread ran it; the workers live on.
+TEST(ParallelBands, ABandThatThrowsThrowsInTheCallerOnly)
+{
+    constexpr int kRows = 4096;
+    std::vector<std::atomic<int>> done(kRows);
+    const auto rows = [&](int begin, int end) {
+        for (int row = begin; row < end; ++row) {
+            done[size_t(row)].fetch_add(1);
+        }
+        if (begin <= kRows / 2 && kRows / 2 < end) {
+            throw std::bad_alloc();
+        }
+    };
+    EXPECT_THROW(fm::parallelBands(kRows, 16, rows), std::bad_alloc);
+    for (int row = 0; row < kRows; ++row) {
+        EXPECT_EQ(done[size_t(row)].load(), 1) << row;
+    }
+    std::atomic<int> again {0};
+    fm::parallelBands(kRows, 16, [&](int begin, int end) { again.fetch_add(end - begin); });
+    EXPECT_EQ(again.load(), kRows);
 }
 
 } // namespace

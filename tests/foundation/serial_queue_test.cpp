@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <map>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -134,4 +135,17 @@ TEST(SerialQueue, DestructionRunsWhatWasQueued)
         }
     }
     EXPECT_EQ(count.load(), 100);
+}
+
+// An operation that throws is logged and goes no further: the queue's thread lives on and
+// runs what follows.
+TEST(SerialQueue, AnOperationThatThrowsLeavesTheQueueRunning)
+{
+    SerialQueue queue("test");
+    std::atomic<int> after {0};
+    queue.addOperation([] { throw std::bad_alloc(); });
+    queue.addOperation([] { throw 7; });
+    queue.addOperation([&] { after.fetch_add(1); });
+    ASSERT_TRUE(queue.waitUntilAllOperationsAreFinished());
+    EXPECT_EQ(after.load(), 1);
 }

@@ -137,7 +137,7 @@ TEST(SlideshowSettings, EveryClassRoundTrips)
     s->setStrSlideshowName("Album.qtz");
     s->setDDuration(7);
     s->setDStandardDuration(4);
-    s->setDMaxDuration(30);
+    s->setDMaxDuration(15);
     s->setDFirstRatio(1.5);
     s->setDLastRatio(2);
     s->setDVideoStartRatio(0.25);
@@ -149,7 +149,7 @@ TEST(SlideshowSettings, EveryClassRoundTrips)
     EXPECT_TRUE(s2->strValidIndexsName().isNull());
     EXPECT_DOUBLE_EQ(s2->dDuration(), 7);
     EXPECT_DOUBLE_EQ(s2->dStandardDuration(), 4);
-    EXPECT_DOUBLE_EQ(s2->dMaxDuration(), 30);
+    EXPECT_DOUBLE_EQ(s2->dMaxDuration(), 15);
     EXPECT_DOUBLE_EQ(s2->dFirstRatio(), 1.5);
     EXPECT_DOUBLE_EQ(s2->dLastRatio(), 2);
     EXPECT_DOUBLE_EQ(s2->dVideoStartRatio(), 0.25);

@@ -6,8 +6,11 @@
 #include "Fenmoor/Motion/ImageCropItem.h"
 #include "Fenmoor/Motion/MotionItem.h"
 #include "Fenmoor/Motion/MotionStatusItem.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "Fenmoor/Timeline/Edit/SlideshowItem.h"
+#include "Fenmoor/Timeline/Edit/TemplateItem.h"
 #include "Fenmoor/Timeline/Edit/TransitionItem.h"
 
 #include <functional>
@@ -61,7 +64,10 @@ TEST(ValueBounds, ModelsHoldWhatTheyReadToWhatTheEditorsMake)
     const Reader cropCentre
         = readerOf<ImageCropItem>([](const ImageCropItem& c) { return c.dCenterXRatio(); });
     const Reader slot = readerOf<SlideshowItem>([](const SlideshowItem& s) { return s.dStandardDuration(); });
+    const Reader slotLength = readerOf<SlideshowItem>([](const SlideshowItem& s) { return s.dDuration(); });
     const Reader transition = readerOf<TransitionItem>([](const TransitionItem& t) { return t.dDuration(); });
+    const Reader title = readerOf<TemplateItem>([](const TemplateItem& t) { return t.dDuration(); });
+    const Reader moveIn = readerOf<TemplateItem>([](const TemplateItem& t) { return t.dMoveInDuration(); });
 
     const Case cases[] = {
         // Values this program writes stay as they are.
@@ -72,7 +78,11 @@ TEST(ValueBounds, ModelsHoldWhatTheyReadToWhatTheEditorsMake)
         {"MSI_StartXRatio", startX, -1.95, -1.95, false},
         {"ICI_WidthRatio", cropWidth, 0.4, 0.4, false},
         {"SI_BestDuration", slot, 21.6, 21.6, false},
+        {"SI_SlideDuration", slotLength, 20.0, 20.0, false},
         {"TI_Duration", transition, 0.0, 0.0, false},
+        {"TI_Duration", transition, 10.0, 10.0, false},
+        {"TI_Duration", title, 3 * 86400.0, 3 * 86400.0, false},
+        {"TI_MoveInDuration", moveIn, 5.0, 5.0, false},
         // Beyond the range: the nearest end.
         {"MI_WholeDuration", duration, 1e9, fm::bounds::kLongest, true},
         {"MI_WholeDuration", duration, 0.0, 0.1, true},
@@ -84,7 +94,13 @@ TEST(ValueBounds, ModelsHoldWhatTheyReadToWhatTheEditorsMake)
         {"ICI_WidthRatio", cropWidth, 5.0, 1.0, true},
         {"ICI_CenterXRatio", cropCentre, -2.0, 0.0, true},
         {"SI_BestDuration", slot, 0.0, 0.1, true},
-        {"TI_Duration", transition, 1e12, fm::bounds::kLongest, true},
+        {"SI_SlideDuration", slotLength, 25.0, 20.0, true},
+        // A transition as long as its panel's slider goes, a title's animation as its
+        // field allows, a title as long as the longest show.
+        {"TI_Duration", transition, 10.5, 10.0, true},
+        {"TI_Duration", transition, 1e9, 10.0, true},
+        {"TI_Duration", title, 1e9, fm::bounds::kLongest, true},
+        {"TI_MoveInDuration", moveIn, 6.0, 5.0, true},
         // Not a number: the value of a new item.
         {"MI_WholeDuration", duration, kNaN, 5.0, true},
         {"MI_WholeDuration", duration, QStringLiteral("nan"), 5.0, true},
@@ -144,4 +160,47 @@ TEST(ValueBounds, QuarterTurnsAndNestedNotes)
     EXPECT_TRUE(outer.notes().isEmpty());
     EXPECT_EQ(fm::bounds::quarterTurns(1 << 30, QStringLiteral("turns")), 0);
     EXPECT_EQ(outer.notes().size(), 1);
+}
+
+// A clip's duration (as used and as typed) is read within its maximum, and a still's
+// maximum within the motion panel's 20 s; a video clip keeps the maximum its movie gave.
+TEST(ValueBounds, AClipsDurationIsHeldToItsMaximumAndAStillsTo20Seconds)
+{
+    const auto motionOf = [](double maximum, double duration) {
+        auto motion = std::make_shared<MotionItem>();
+        motion->setDMaxDuration(maximum);
+        motion->setDDuration(duration);
+        motion->setDUIDuration(duration);
+        return motion;
+    };
+    const struct {
+        double maximum;
+        double duration;
+        double stillMaximum, stillDuration; // read as a photo's
+        double videoMaximum, videoDuration; // read as a video clip's
+        int notes; // values brought back when read as a photo's
+    } cases[] = {
+        {20.0, 7.5, 20.0, 7.5, 20.0, 7.5, 0}, // as the program saves them
+        {3600.0, 3600.0, 20.0, 20.0, 3600.0, 3600.0, 3}, // an hour-long video's timing
+        {20.0, 1e9, 20.0, 20.0, 20.0, 20.0, 2}, // a damaged duration
+        {1e9, 5.0, 20.0, 5.0, fm::bounds::kLongest, 5.0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.maximum) + " / " + std::to_string(c.duration));
+        const auto write = [&](fm::KeyedArchiver& a) {
+            a.encodeObject(QStringLiteral("BPI_MotionItem"), motionOf(c.maximum, c.duration));
+        };
+        fm::bounds::BoundsNotes notes;
+        const auto photo = readFromKeys<PhotoLineItemImage>(write);
+        ASSERT_TRUE(photo);
+        EXPECT_DOUBLE_EQ(photo->oMotionItem()->dMaxDuration(), c.stillMaximum);
+        EXPECT_DOUBLE_EQ(photo->oMotionItem()->dDuration(), c.stillDuration);
+        EXPECT_DOUBLE_EQ(photo->oMotionItem()->dUIDuration(), c.stillDuration);
+        const int photoNotes = int(notes.notes().size());
+        EXPECT_EQ(photoNotes, c.notes) << notes.notes().join(u'\n').toStdString();
+        const auto video = readFromKeys<PhotoLineItemVideo>(write);
+        ASSERT_TRUE(video);
+        EXPECT_DOUBLE_EQ(video->oMotionItem()->dMaxDuration(), c.videoMaximum);
+        EXPECT_DOUBLE_EQ(video->oMotionItem()->dDuration(), c.videoDuration);
+    }
 }

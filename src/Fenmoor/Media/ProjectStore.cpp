@@ -601,11 +601,11 @@ bool ProjectStore::willDeleteProjectItem(const std::shared_ptr<ProjectInfoItem>&
 
 // --- quit ---
 
-void ProjectStore::quitWhenIdle(std::function<void()> quit)
+void ProjectStore::whenIdle(std::function<void()> then)
 {
     if (!busy_) {
-        quit();
+        then();
         return;
     }
-    whenIdle_.push_back(std::move(quit));
+    whenIdle_.push_back(std::move(then));
 }

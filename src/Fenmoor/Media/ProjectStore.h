@@ -82,9 +82,11 @@ public:
     bool saveProject();
     // Writes the open project's record into its folder and refreshes its row.
     void updateCurrentProject();
-    // Runs `quit` now when no operation runs, else when the running one has ended (after
-    // its didSaveProject, so the window can still keep an unsaved project open).
-    void quitWhenIdle(std::function<void()> quit);
+    // Runs `then` now when no operation runs, else when the running one has ended (after
+    // its didSaveProject and the clips' move to the saved folder, so the window can
+    // still keep an unsaved project open, and an export looks at the files as saved).
+    void whenIdle(std::function<void()> then);
+    void quitWhenIdle(std::function<void()> quit) { whenIdle(std::move(quit)); }
 
     // --- the project list's delegate ---
     // Opens the record's project (saving the open one first when edited). Choosing the

@@ -24,7 +24,7 @@ const QString kUIFadeInDuration = QStringLiteral("MI_UIFadeInDuration");
 const QString kUIFadeOutDuration = QStringLiteral("MI_UIFadeOutDuration");
 const QString kUIMotionEndAt = QStringLiteral("MI_UIMotionEndAt");
 
-constexpr double kDefaultMaximum = 20.0;
+constexpr double kDefaultMaximum = fm::bounds::kLongestStill;
 constexpr double kDefaultDuration = 5.0;
 constexpr double kDefaultFade = 1.0;
 
@@ -134,6 +134,16 @@ void MotionItem::encodeWithCoder(fm::KeyedArchiver& coder) const
     coder.encodeDouble(kUIMotionEndAt, dUIMotionEndAt());
 }
 
+void MotionItem::holdToLongest(double longest)
+{
+    namespace bounds = fm::bounds;
+    const bounds::Range kind {0.0, longest};
+    dMaxDuration_ = bounds::within(dMaxDuration(), kind, longest, kMaximumDuration);
+    const bounds::Range clip {0.0, dMaxDuration() > 0.0 ? dMaxDuration() : longest};
+    dDuartion_ = bounds::within(dDuration(), clip, kDefaultDuration, kWholeDuration);
+    dUIDuration_ = bounds::within(dUIDuration(), clip, kDefaultDuration, kUIDuration);
+}
+
 void MotionItem::initWithCoder(fm::KeyedUnarchiver& coder)
 {
     namespace bounds = fm::bounds;
@@ -147,12 +157,20 @@ void MotionItem::initWithCoder(fm::KeyedUnarchiver& coder)
     };
     enumMotionType_ = model_coding::decodeUInt32(coder, kMotionType);
     strMotionName_.set(motionNameWithoutTemplateExtension(coder.decodeString(kMotionName)));
-    dMaxDuration_ = duration(kMaximumDuration, 20.0);
-    dDuartion_ = duration(kWholeDuration, 5.0);
+    dMaxDuration_ = duration(kMaximumDuration, kDefaultMaximum);
+    // The duration slider ends at the maximum, and the other roads to a duration (a
+    // duration applied to all, a video's length) stop there too. An archive without a
+    // maximum keeps the durations it has.
+    const double most = dMaxDuration() > 0.0 ? dMaxDuration() : bounds::kLongest;
+    const bounds::Range clip {std::min(bounds::kDuration.lo, most), most};
+    const auto clipDuration = [&coder, clip](const QString& key) {
+        return bounds::decode(coder, key, clip, 0.0, kDefaultDuration);
+    };
+    dDuartion_ = clipDuration(kWholeDuration);
     dFadeInDuration_ = span(kFadeInDuration, 1.0);
     dFadeOutDuration_ = span(kFadeOutDuration, 1.0);
     dMotionEndAt_ = span(kFadeOutEndAt, 5.0);
-    dUIDuration_ = duration(kUIDuration, 5.0);
+    dUIDuration_ = clipDuration(kUIDuration);
     dUIFadeInDuration_ = span(kUIFadeInDuration, 1.0);
     dUIFadeOutDuration_ = span(kUIFadeOutDuration, 1.0);
     dUIMotionEndAt_ = span(kUIMotionEndAt, 5.0);

@@ -9,8 +9,11 @@
 // field with the new value of another, which nothing depends on.
 //
 // Archive: "MI_" keys. Read from an archive, a missing key is 0 (nil for the name), as
-// the model's archives have always been read; so is a NaN or infinite number. Non-finite
-// user values are taken as 0 by checkMotionInfo, so no NaN reaches the renderers.
+// the model's archives have always been read; a NaN or infinite number is a new item's
+// value. Values are read within what the panels make (fm::bounds): the maximum within
+// the longest show, the duration (as used and as typed) within the maximum, the spans
+// within the longest show. Non-finite user values are taken as 0 by checkMotionInfo, so
+// no NaN reaches the renderers.
 //
 // Ownership: held by its clip through std::shared_ptr.
 
@@ -40,6 +43,10 @@ public:
     // The text-card motions: name, maximum 20, duration 5, then standardize().
     void makeMotionUpToDown();
     void makeMotionDownToUp();
+    // A clip read from an archive whose kind lasts at most `longest` (a photo, a text
+    // card): the maximum and the durations brought back within it, and noted as values
+    // read within bounds.
+    void holdToLongest(double longest);
 
     QString description() const;
 

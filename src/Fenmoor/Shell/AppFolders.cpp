@@ -1,5 +1,6 @@
 #include "AppFolders.h"
 
+#include "platform/foundation/FolderPath.h"
 #include "platform/foundation/TemporaryRoot.h"
 
 #include <QDebug>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,21 +19,28 @@ namespace fm {
 
 namespace {
 
-// The device of the nearest existing folder at or above path; -1 when none is found.
-long long deviceOf(QString path)
+// Whether a small file can be written in `folder`: 0, or the error that stopped it (a
+// full disk answers ENOSPC or EDQUOT only once something is written).
+int writeProbe(const QString& folder)
 {
-    while (!path.isEmpty()) {
-        struct stat st { };
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-            return static_cast<long long>(st.st_dev);
-        }
-        const QString parent = QFileInfo(path).absolutePath();
-        if (parent == path) {
-            break;
-        }
-        path = parent;
+    const QByteArray path
+        = QFile::encodeName(folder + QStringLiteral("/.Fenmoor.probe-") + QString::number(::getpid()));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return errno;
     }
-    return -1;
+    // As much as the lock file holds (its owner's pid, name and host), and a little more.
+    const char bytes[256] = {};
+    const ssize_t wrote = ::write(fd, bytes, sizeof bytes);
+    const int code = wrote == static_cast<ssize_t>(sizeof bytes) ? 0 : (wrote < 0 ? errno : ENOSPC);
+    ::close(fd);
+    ::unlink(path.constData());
+    return code;
+}
+
+bool isDiskFull(int code)
+{
+    return code == ENOSPC || code == EDQUOT;
 }
 
 } // namespace
@@ -51,7 +60,7 @@ QString AppFolders::temporaryFolderPath(const QString& dataFolder)
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     const QString inCache
         = cache + QLatin1Char('/') + TemporaryRoot::applicationId() + QStringLiteral("/tmp");
-    if (!cache.isEmpty() && deviceOf(cache) == deviceOf(dataFolder)) {
+    if (!cache.isEmpty() && deviceOfPath(cache) == deviceOfPath(dataFolder)) {
         return inCache;
     }
     return dataFolder + QStringLiteral("/.tmp");
@@ -70,8 +79,9 @@ void AppFolders::prepare(const QString& dataFolder, const QString& temporaryFold
     failedFolders_.clear();
     alreadyRunning_ = false;
     lockError_.clear();
+    lockDiskFull_ = false;
     if (!QDir().mkpath(dataFolder_)) {
-        failedFolders_ << dataFolder_ + QStringLiteral(": the folder cannot be created");
+        failedFolders_ << dataFolder_ + QStringLiteral(": ") + whyCannotMake(dataFolder_);
     }
 
     const QString lockPath = dataFolder_ + QLatin1Char('/') + kLockFileName;
@@ -83,8 +93,11 @@ void AppFolders::prepare(const QString& dataFolder, const QString& temporaryFold
             return;
         }
         // Without the lock another instance may be using the folders: touch nothing.
+        // A folder that is writable but on a full disk is told as such: making it
+        // writable would not help.
         const QByteArray native = QFile::encodeName(dataFolder_);
-        const int code = ::access(native.constData(), W_OK) != 0 ? errno : 0;
+        const int code = ::access(native.constData(), W_OK) != 0 ? errno : writeProbe(dataFolder_);
+        lockDiskFull_ = isDiskFull(code);
         lockError_ = lockPath + QStringLiteral(": ")
             + (code != 0 ? QString::fromLocal8Bit(std::strerror(code))
                          : QStringLiteral("the lock file cannot be made"));
@@ -96,7 +109,7 @@ void AppFolders::prepare(const QString& dataFolder, const QString& temporaryFold
     if (!QDir().mkpath(QFileInfo(temporaryFolder_).absolutePath())
         || !resetPrivateFolder(temporaryFolder_, &error)) {
         failedFolders_ << temporaryFolder_ + QStringLiteral(": ")
-                + (error.isEmpty() ? QStringLiteral("the folder cannot be created") : error);
+                + (error.isEmpty() ? whyCannotMake(temporaryFolder_) : error);
     }
     makeSubfolder(recordAudioDirectory(), "Create Record Audio Directory");
     makeSubfolder(recordVideoDirectory(), "Create Record Video Directory");
@@ -110,11 +123,22 @@ void AppFolders::makeSubfolder(const QString& path, const char* what)
     }
     if (!QDir().mkdir(path)) {
         const QString reason = QFileInfo::exists(path) ? QStringLiteral("a file of that name is in the way")
-                                                       : QStringLiteral("the folder cannot be created");
+                                                       : whyCannotMake(path);
         qWarning().noquote() << QStringLiteral("\nError In: %1\n%2\n%3")
                                     .arg(QStringLiteral("AppFolders::prepare"), QLatin1String(what), reason);
         failedFolders_ << path + QStringLiteral(": ") + reason;
     }
+}
+
+QString AppFolders::whyCannotMake(const QString& path)
+{
+    // The nearest folder that exists is where the new one would have been written.
+    QString parent = QFileInfo(path).absolutePath();
+    while (!QFileInfo(parent).isDir() && QFileInfo(parent).absolutePath() != parent) {
+        parent = QFileInfo(parent).absolutePath();
+    }
+    return isDiskFull(writeProbe(parent)) ? QStringLiteral("the disk is full")
+                                          : QStringLiteral("the folder cannot be created");
 }
 
 bool AppFolders::resetPrivateFolder(const QString& path, QString* error)

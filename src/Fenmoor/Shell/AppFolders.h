@@ -9,9 +9,9 @@
 //   copying them), else in a hidden folder inside the data folder.
 // - The single-instance lock, a lock file in the data folder: a second instance finds it
 //   held, leaves the first one's temporary folder alone, and exits. The lock fails
-//   closed: when it cannot be taken at all (a read-only data folder), nothing is touched
-//   and lockError says why; the instance must not start, since it cannot tell whether
-//   another one is using the folders.
+//   closed: when it cannot be taken at all (a read-only data folder, a full disk),
+//   nothing is touched and lockError says why; the instance must not start, since it
+//   cannot tell whether another one is using the folders.
 //
 // Failures are collected, never fatal on their own: a folder that cannot be made is
 // named in failedFolders for the one start-up alert; a held lock is `alreadyRunning`, a
@@ -49,6 +49,9 @@ public:
     bool alreadyRunning() const { return alreadyRunning_; }
     // Why the lock could not be taken ("<lock file>: <reason>"); empty when it is held.
     const QString& lockError() const { return lockError_; }
+    // The lock could not be taken because the data folder's disk is full (it is
+    // writable otherwise).
+    bool lockDiskFull() const { return lockDiskFull_; }
     const QString& dataFolder() const { return dataFolder_; }
     const QString& temporaryFolder() const { return temporaryFolder_; }
     QString recordAudioDirectory() const { return dataFolder_ + QLatin1Char('/') + kRecordAudioFolder; }
@@ -64,12 +67,16 @@ public:
 
 private:
     void makeSubfolder(const QString& path, const char* what);
+    // Why a folder at `path` could not be made: "the disk is full" when its parent's
+    // disk has no room, else "the folder cannot be created".
+    static QString whyCannotMake(const QString& path);
 
     QString dataFolder_;
     QString temporaryFolder_;
     QStringList failedFolders_;
     bool alreadyRunning_ = false;
     QString lockError_;
+    bool lockDiskFull_ = false;
     std::unique_ptr<QLockFile> lock_;
 };
 

@@ -4,10 +4,12 @@
 
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Control/DesktopServices.h"
+#include "Fenmoor/Source/Convert/ExportSpace.h"
 #include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
 #include "Fenmoor/Source/ExportController/ExportTargets.h"
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "QuorvinDVDMake/DVDLibraryResource.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/Log.h"
@@ -190,6 +192,12 @@ bool ExportCoordinator::canExportvideo()
         services_.asker->alert(kNullVideo);
         return false;
     }
+    if (length > fm::bounds::kLongest) {
+        services_.asker->alert(kShowTooLong,
+            kShowTooLongDetails.arg(
+                ExportSpace::lengthText(length), ExportSpace::lengthText(fm::bounds::kLongest)));
+        return false;
+    }
     return true;
 }
 
@@ -281,20 +289,33 @@ void ExportCoordinator::startConverting()
     if (!window_ || isExporting()) {
         return;
     }
-    ExportHost& host = *services_.host;
-    fm::SharedState::instance().g_isConverting.store(true);
     phase_ = Phase::Converting;
     ++runNumber_;
     succeeded_ = false;
+    conversion_.reset();
+    dvdJob_.reset();
+    exportVideoPath_.clear();
+    // Export ▸ Movie… saved first, and the save may still be swapping the project's
+    // folder: the clips' files (and their paths, which the save moves) are taken once it
+    // has ended.
+    QPointer<ExportCoordinator> self(this);
+    services_.host->whenProjectFilesSettled([self, run = runNumber_] {
+        if (self && self->runNumber_ == run && self->phase_ == Phase::Converting && !self->conversion_) {
+            self->convert();
+        }
+    });
+}
+
+void ExportCoordinator::convert()
+{
+    ExportHost& host = *services_.host;
+    fm::SharedState::instance().g_isConverting.store(true);
     host.flushPhotoAudioPlay();
     host.clearPlay();
     const fm::exporting::ExportWndLogic& logic = window_->logic();
     shareType_ = logic.shareType_();
     const double length = host.getVideoLength();
     source_->setLength(length);
-    conversion_.reset();
-    dvdJob_.reset();
-    exportVideoPath_.clear();
 
     const QString problem = mediaProblem();
     if (!problem.isEmpty()) {

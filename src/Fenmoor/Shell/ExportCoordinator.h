@@ -12,8 +12,10 @@
 // makes its menu from them while the title converts (a menu that cannot be made ends the
 // run at once), then the DVD work (DVDExportJob) as the second half of the bar.
 //
-// Nothing is lost or claimed falsely: an empty timeline is refused with an alert; media
-// the frames need that are missing or unreadable are named before anything is rendered;
+// Nothing is lost or claimed falsely: an empty timeline, and one longer than the timeline
+// holds, is refused with an alert; media the frames need that are missing or unreadable
+// are named before anything is rendered (looked at once the save that Export ▸ Movie…
+// started has ended, never while it swaps the project's folder);
 // a conversion that fails or ends without its file, and DVD work that fails, close the
 // progress window and say why; closing the progress window cancels the work (which
 // leaves no file). A DVD's title movie ("tempVideo.dvd") is removed when the run ends,
@@ -89,6 +91,10 @@ public:
     // empty when unknown. Called on the serial work thread.
     virtual QString clipAtTime(double /*seconds*/) { return {}; }
     virtual void saveProject() { } // saves when edited
+    // Runs `then` once the project's files are settled: at once when no save (or other
+    // work of the project store) runs, else when it has ended. A save swaps the
+    // project's folder, and its files looked at meanwhile can seem missing.
+    virtual void whenProjectFilesSettled(std::function<void()> then) { then(); }
     virtual void pausePreview() { }
     virtual void stopVoiceoverRecording() { }
     virtual void flushPhotoAudioPlay() { } // rebuilds the video clips' sound track
@@ -107,6 +113,10 @@ public:
     static inline const QString kNoShowLengthDetails
         = QStringLiteral("Its clips add up to %1 seconds, which is no length a movie can have. Give the "
                          "clips of the photo track their durations again, then export.");
+    // A show longer than the timeline holds (a damaged project's many clips).
+    static inline const QString kShowTooLong = QStringLiteral("The show is too long to be exported.");
+    static inline const QString kShowTooLongDetails = QStringLiteral(
+        "It is %1 long, and a movie can be made of a show up to %2 long. Shorten it, then export.");
     static inline const QString kCannotExport = QStringLiteral("The movie cannot be exported.");
     static inline const QString kMediaProblem = QStringLiteral(
         "These files are missing or cannot be read:\n%1\n\nReplace or remove their clips, then "
@@ -154,7 +164,8 @@ public:
     void exportToMovie() { menuAction(2); }
     void exportToFacebook() { menuAction(3); }
     void exportToYouTube() { menuAction(4); }
-    // False, after the alert, for a timeline of 0.1 s or less.
+    // False, after the alert, for a timeline of 0.1 s or less or longer than the
+    // timeline holds.
     bool canExportvideo();
 
     // --- ExportMenuDelegate: the menu's tiles open the export window without saving ---
@@ -193,6 +204,8 @@ private:
     class FrameSource;
 
     void menuAction(int shareType);
+    // The run, once the project's files are settled.
+    void convert();
     void openExportWindow(int shareType);
     QString mediaProblem() const;
     LMFFMovieFileOutputFormat movieFormat() const;

@@ -1,7 +1,10 @@
 #include "platform/foundation/FolderPath.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace fm {
 
@@ -13,6 +16,23 @@ bool isWithin(const QString& path, const QString& folder)
 }
 
 } // namespace
+
+long long deviceOfPath(const QString& path)
+{
+    QString at = path;
+    while (!at.isEmpty()) {
+        struct stat st { };
+        if (::stat(QFile::encodeName(at).constData(), &st) == 0) {
+            return static_cast<long long>(st.st_dev);
+        }
+        const QString parent = QFileInfo(at).absolutePath();
+        if (parent == at) {
+            break;
+        }
+        at = parent;
+    }
+    return -1;
+}
 
 QString fileInFolder(const QString& folder, const QString& name)
 {

@@ -6,11 +6,17 @@
 // are dropped in by hand; they may only name what lies beside them.
 //
 // Threads: any. Failure: an empty string.
+//
+// deviceOfPath: the device (disk) of the nearest entry that exists at or above a path,
+// so that two folders, made or not yet, can be told to lie on one disk; -1 when none
+// exists.
 
 #include <QString>
 
 namespace fm {
 
 QString fileInFolder(const QString& folder, const QString& name);
+
+long long deviceOfPath(const QString& path);
 
 } // namespace fm

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,15 +56,25 @@ struct Job {
     int bands = 0;
     std::atomic<int> next {0};
     std::atomic<int> finished {0};
-    std::mutex mutex; // orders the last band's signal with the caller's sleep
+    std::mutex mutex; // orders the last band's signal with the caller's sleep; guards fault
     std::condition_variable done;
+    // The first exception a band let out: it goes back to the caller, never out of a
+    // worker (which would end the process).
+    std::exception_ptr fault;
 
     void runBands()
     {
         for (int band = next.fetch_add(1); band < bands; band = next.fetch_add(1)) {
             const int begin = int(int64_t(count) * band / bands);
             const int end = int(int64_t(count) * (band + 1) / bands);
-            (*fn)(begin, end);
+            try {
+                (*fn)(begin, end);
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                if (!fault) {
+                    fault = std::current_exception();
+                }
+            }
             if (finished.fetch_add(1) + 1 == bands) {
                 std::lock_guard lock(mutex);
                 done.notify_all();
@@ -221,6 +232,14 @@ void parallelBands(int count, int grain, const std::function<void(int begin, int
     workers().invite(job, std::min(threads - 1, bands - 1));
     job->runBands();
     job->waitForAll();
+    std::exception_ptr fault;
+    {
+        std::lock_guard lock(job->mutex);
+        fault = job->fault;
+    }
+    if (fault) {
+        std::rethrow_exception(fault);
+    }
 }
 
 void parallelPixelBands(int count, long long pixelsPerItem, const std::function<void(int begin, int end)>& fn)

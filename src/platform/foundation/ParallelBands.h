@@ -16,7 +16,9 @@
 // so a frame comes out the same on one core or eight.
 //
 // Threads: any thread, also several at once and from inside a band (the nested call then
-// shares the workers or runs on the caller). Failure: `fn` must not throw.
+// shares the workers or runs on the caller). Failure: what a band throws (no memory for
+// its rows) comes back out of the call on the caller's thread, once every band has
+// ended; it never leaves a worker.
 
 #include <functional>
 

@@ -1,6 +1,7 @@
 #include "platform/foundation/SerialQueue.h"
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/ExceptionReason.h"
 
 #include <QDebug>
 #include <future>
@@ -89,7 +90,14 @@ void SerialQueue::run(const std::shared_ptr<State>& state)
             state->queue.pop_front();
             state->running = true;
         }
-        op();
+        // An operation that lets an exception out is its own fault (an export's frame
+        // road turns its own into the export's failure); the queue's thread goes on.
+        try {
+            op();
+        } catch (...) {
+            qWarning().noquote() << "SerialQueue" << state->name
+                                 << ": an operation stopped by an exception:" << currentExceptionReason();
+        }
         op = nullptr; // release what the operation captured before the next one starts
         std::lock_guard lock(state->mutex);
         state->running = false;

@@ -9,6 +9,10 @@
 //
 // Waiting for the queue from one of its own operations would wait for ever: such a
 // wait logs and returns false at once.
+//
+// An exception an operation lets out is logged with the queue's name and goes no
+// further: the thread runs the next operation. Work whose failure matters catches its
+// own and says so (the export's frame road hands it on as the frame's failure).
 
 #include <QString>
 #include <condition_variable>

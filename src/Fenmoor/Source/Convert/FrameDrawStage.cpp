@@ -1,6 +1,6 @@
 #include "Fenmoor/Source/Convert/FrameDrawStage.h"
 #include "platform/foundation/Dispatch.h"
-
+#include "platform/foundation/ExceptionReason.h"
 #include "platform/foundation/ParallelBands.h"
 
 #include <algorithm>
@@ -48,6 +48,9 @@ struct FrameDrawStage::State {
     int mostHeldFrames = 0;
     bool stopping = false;
     int threads = 0; // drawing threads started
+    // Why the stage can draw no more (a thread of it stopped by an exception, or none
+    // could be started); frames handed in from then on are handed on failed at once.
+    QString broken;
 };
 
 FrameDrawStage::FrameDrawStage(int threads, std::size_t budgetBytes)
@@ -79,7 +82,14 @@ void FrameDrawStage::submit(Draw draw, Deliver deliver, std::size_t bytes)
 {
     State& s = *state_;
     std::unique_lock lock(s.mutex);
-    s.changed.wait(lock, [&] { return s.heldFrames == 0 || s.heldBytes + bytes <= s.budget; });
+    s.changed.wait(
+        lock, [&] { return s.heldFrames == 0 || s.heldBytes + bytes <= s.budget || !s.broken.isEmpty(); });
+    if (!s.broken.isEmpty()) {
+        const QString reason = s.broken;
+        lock.unlock();
+        deliver(VCMovieImage::failure(reason));
+        return;
+    }
     s.heldBytes += bytes;
     ++s.heldFrames;
     s.mostHeldFrames = std::max(s.mostHeldFrames, s.heldFrames);
@@ -93,16 +103,56 @@ void FrameDrawStage::submit(Draw draw, Deliver deliver, std::size_t bytes)
     }
     lock.unlock();
     if (another) {
-        std::thread([state = state_] { work(state); }).detach();
+        try {
+            std::thread([state = state_] { work(state); }).detach();
+        } catch (const std::system_error& e) {
+            lock.lock();
+            --s.threads;
+            if (s.threads == 0) {
+                // No thread draws: the frames waiting would never come.
+                lock.unlock();
+                abandon(s,
+                    QStringLiteral("no thread could be started to draw the frames: ")
+                        + QString::fromLocal8Bit(e.what()));
+                return;
+            }
+        }
     }
     s.changed.notify_all();
+}
+
+void FrameDrawStage::abandon(State& s, const QString& reason)
+{
+    std::deque<State::Job> waiting;
+    std::map<uint64_t, State::Done> done;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.broken.isEmpty()) {
+            s.broken = reason;
+        }
+        waiting.swap(s.waiting);
+        done.swap(s.done);
+        s.heldFrames = 0;
+        s.heldBytes = 0;
+        s.delivering = false;
+    }
+    s.changed.notify_all();
+    // Every frame held is handed on failed (out of order: the first failure ends the
+    // export), so that nothing waits for a frame that will not come.
+    const auto failed = VCMovieImage::failure(reason);
+    for (State::Job& job : waiting) {
+        fm::runCatching([&] { job.deliver(failed); }, [](const QString&) {});
+    }
+    for (auto& entry : done) {
+        fm::runCatching([&] { entry.second.deliver(failed); }, [](const QString&) {});
+    }
 }
 
 void FrameDrawStage::waitUntilIdle()
 {
     State& s = *state_;
     std::unique_lock lock(s.mutex);
-    s.changed.wait(lock, [&] { return s.heldFrames == 0; });
+    s.changed.wait(lock, [&] { return s.heldFrames <= 0 || !s.broken.isEmpty(); });
 }
 
 int FrameDrawStage::held() const
@@ -120,7 +170,14 @@ int FrameDrawStage::mostHeld() const
 void FrameDrawStage::work(const std::shared_ptr<State>& state)
 {
     fm::dispatch::nameThisThread("export draw");
-    State& s = *state;
+    fm::runCatching([&] { drawFrames(*state); },
+        [&](const QString& reason) {
+            abandon(*state, QStringLiteral("drawing the frames stopped: ") + reason);
+        });
+}
+
+void FrameDrawStage::drawFrames(State& s)
+{
     std::unique_lock lock(s.mutex);
     for (;;) {
         s.changed.wait(lock, [&] { return !s.waiting.empty() || s.stopping; });
@@ -159,7 +216,8 @@ void FrameDrawStage::work(const std::shared_ptr<State>& state)
             State::Done out = std::move(next->second);
             s.done.erase(next);
             lock.unlock();
-            out.deliver(out.frame);
+            // A delivery that throws loses its frame only; the next ones still go on.
+            fm::runCatching([&] { out.deliver(out.frame); }, [](const QString&) {});
             const std::size_t bytes = out.bytes;
             out = {};
             lock.lock();

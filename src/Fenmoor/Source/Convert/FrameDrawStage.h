@@ -16,7 +16,11 @@
 // order. Ownership: the threads share the stage's state and end on their own once the
 // stage is gone and their work is done, so the stage may be let go on any thread, also
 // inside a delivery.
-// Failure: a draw that throws hands on a failed frame with the exception's message.
+// Failure: a draw that throws hands on a failed frame with the exception's message. When
+// the stage itself can draw no more (no thread can be started for it, or one of its
+// threads is stopped by an exception outside a draw), every frame it holds and every
+// frame handed in later is handed on failed with the reason, so that nothing waits for
+// a frame that will not come.
 
 #include "Fenmoor/Source/Convert/VCMovieImage.h"
 
@@ -62,6 +66,8 @@ public:
 private:
     struct State;
     static void work(const std::shared_ptr<State>& state);
+    static void drawFrames(State& s);
+    static void abandon(State& s, const QString& reason);
     std::shared_ptr<State> state_;
     const int mostThreads_;
 };

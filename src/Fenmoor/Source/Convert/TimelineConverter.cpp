@@ -4,6 +4,7 @@
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
 #include "Fenmoor/Source/Convert/TimelineOutputMovie.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/ExceptionReason.h"
 #include "platform/foundation/SharedState.h"
 
 #include <QDebug>
@@ -79,28 +80,50 @@ void TimelineConverter::exportToFile(const QString& path)
         fail(QStringLiteral("the timeline is empty"));
     } else if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         fail(QStringLiteral("%1 already exists; an export never replaces a file").arg(path));
+    } else {
+        // Hours of show make tens of gigabytes: a disk that cannot hold them is said now,
+        // not when it is full.
+        const QString temporary = FileManagerExtention::temporaryRoot();
+        const QString folder = QFileInfo(path).absolutePath();
+        const ExportSpace::Need need = ExportSpace::estimate(
+            duration, pieces, format(), ExportSpace::onDifferentDisks(temporary, folder));
+        const QString shortage = ExportSpace::shortage(duration, need, temporary, folder, freeSpace_.get());
+        if (!shortage.isEmpty()) {
+            fail(shortage);
+        }
     }
     if (isFailed()) {
-        fm::dispatch::mainQueue(
-            [self = shared_from_this(), converter] { self->converterDidFinished(converter.get()); });
+        endAtOnce(converter);
         return;
     }
-    CommonFunction::objectPerformSelectorInBackground(
-        [self = shared_from_this(), pieces = std::move(pieces), converter, timelineMovie] {
-            self->runAudioPhase(pieces, converter, timelineMovie);
-        });
+    try {
+        CommonFunction::objectPerformSelectorInBackground(
+            [self = shared_from_this(), pieces = std::move(pieces), converter, timelineMovie] {
+                self->runAudioPhase(pieces, converter, timelineMovie);
+            });
+    } catch (const std::system_error& e) {
+        fail(QStringLiteral("the export could not start a thread of its own: ")
+            + QString::fromLocal8Bit(e.what()));
+        endAtOnce(converter);
+    }
+}
+
+void TimelineConverter::endAtOnce(const std::shared_ptr<VCVideoConverter>& converter)
+{
+    fm::dispatch::mainQueue(
+        [self = shared_from_this(), converter] { self->converterDidFinished(converter.get()); });
 }
 
 void TimelineConverter::runAudioPhase(MusicItems pieces, std::shared_ptr<VCVideoConverter> converter,
     std::shared_ptr<TimelineOutputMovie> timelineMovie)
 {
     LMFFMovie::Ptr audio;
-    try {
-        audio = hasAudio_.load() ? extractAudio(pieces) : nullptr;
-    } catch (const std::exception& e) {
-        fail(QStringLiteral("the sound of the timeline could not be made: ")
-            + QString::fromLocal8Bit(e.what()));
-    }
+    fm::runCatching([&] { audio = hasAudio_.load() ? extractAudio(pieces) : nullptr; },
+        [this](const QString& reason) {
+            fail(QStringLiteral("the sound of the timeline could not be made: ") + reason);
+        });
+    // The export goes on to its end in every case (the video phase, or its end after a
+    // failure), which removes every temporary piece.
     fm::dispatch::mainQueue([self = shared_from_this(), converter, timelineMovie, audio] {
         self->startVideoPhase(converter, timelineMovie, audio);
     });

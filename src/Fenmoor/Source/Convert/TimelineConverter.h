@@ -15,8 +15,14 @@
 // into that picture (renderSizeFor, through the shared render size), the layout unchanged.
 //
 // Progress: 0.1 × the audio phase, then 0.1 + 0.89 × the video converter's, 1 at the
-// end; it never goes back. The temporary folders of both phases are removed at the end.
-// An export never replaces a file: a target that exists fails it at once.
+// end; it never goes back. The temporary folders of both phases are removed at the end,
+// however the export ends, and pieces mixed down are removed as soon as their mix is
+// written. An export never replaces a file: a target that exists fails it at once.
+//
+// Room: before anything is written, the disks must hold what the export will write
+// (ExportSpace's estimate from the show's length, the bit rates and the pieces); when
+// they do not, the export fails at once, in words that give the show's length, the room
+// it needs and the room there is.
 //
 // Threads: exportToFile, cancel, progress and the state queries on the GUI thread (the
 // queries and cancel also from any other); the end (converterDidFinished) comes on the
@@ -25,10 +31,13 @@
 // Ownership: make it with create(); the export's threads keep it alive while they run.
 // The delegate (the main window) is not owned and must outlive the export, or be
 // cleared with setDelegate(nullptr) on the GUI thread.
-// Failure: no error stops the GUI; a failed export (a piece cannot be written, the disk
-// is full, a frame cannot be made, the target exists or cannot be written) ends finished
-// with isFailed() and a reason in errorString(), and leaves no target.
+// Failure: no error stops the GUI, and no exception leaves a thread of the export; a
+// failed export (a piece cannot be written or there is no memory for it, the disk is or
+// would be full, a frame cannot be made, the target exists or cannot be written) ends
+// finished with isFailed() and a reason in errorString(), and leaves no target and no
+// temporary file.
 
+#include "Fenmoor/Source/Convert/ExportSpace.h"
 #include "Fenmoor/Source/Convert/MusicConverter.h"
 #include "Fenmoor/Source/Convert/TimelineConverterDelegate.h"
 #include "Fenmoor/Source/Convert/VCVideoConverter.h"
@@ -40,6 +49,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -64,6 +74,12 @@ public:
     void setFormat(const LMFFMovieFileOutputFormat& format) { format_.set(format); }
     LMFFMovieFileOutputFormat format() const { return format_.get(); }
     void setDelegate(TimelineConverterDelegate* delegate) { delegate_.store(delegate); }
+    // How free room is told (the disks' own when unset); before exportToFile.
+    void setFreeSpaceProbe(ExportSpace::FreeSpaceProbe probe) { freeSpace_.set(std::move(probe)); }
+    // Called on the piece's thread just before each sound piece is encoded, with its
+    // index among the pieces encoded; what it throws fails the piece as any fault there
+    // would (tests inject faults here). Before exportToFile.
+    void setPieceHook(std::function<void(size_t)> hook) { pieceHook_.set(std::move(hook)); }
 
     void exportToFile(const QString& path);
     // The size the timeline is drawn at for an output of `format`: empty for the export
@@ -103,23 +119,35 @@ private:
     void runAudioPhase(MusicItems pieces, std::shared_ptr<VCVideoConverter> converter,
         std::shared_ptr<TimelineOutputMovie> timelineMovie);
     LMFFMovie::Ptr extractAudio(const MusicItems& pieces);
+    // A piece written to its temporary file, and where it goes on the timeline. Pieces
+    // wait as files: a show of thousands of pieces (a short clip looped over hours) would
+    // otherwise hold thousands of open files and decoders until they are mixed.
     struct EncodedPiece {
-        LMFFMovie::MediaList medias;
+        QString path;
+        fftime position = 0;
         bool written = false;
     };
     // Every piece encoded, several at once, each on one thread; answered in the pieces'
     // order. After a failure or a cancel the pieces not yet done stay unwritten.
     std::vector<EncodedPiece> encodePieces(
         const std::vector<std::shared_ptr<TimelineOutputMusicItem>>& pieces);
-    // Encodes one stretch to a fresh temporary "m4a" and answers its audio medias placed
-    // at `position`; empty (with failed_ set unless canceled) when it cannot be written.
-    LMFFMovie::MediaList encodePlaced(MusicConverter& converter, const LMFFMovie::Ptr& movie, double from,
-        double length, double fadeIn, double fadeOut, fftime position, bool* ok);
+    void encodePiece(
+        MusicConverter& converter, size_t index, const TimelineOutputMusicItem& piece, EncodedPiece* encoded);
+    // Encodes one stretch to a fresh temporary file and answers its path; empty (with
+    // failed_ set unless canceled) when it cannot be written.
+    QString encodeStretch(MusicConverter& converter, const LMFFMovie::Ptr& movie, double from, double length,
+        double fadeIn, double fadeOut);
+    // The audio medias of a written file, placed at `position`.
+    static LMFFMovie::MediaList placedMedias(const QString& path, fftime position);
     void startVideoPhase(const std::shared_ptr<VCVideoConverter>& converter,
         const std::shared_ptr<TimelineOutputMovie>& timelineMovie, const LMFFMovie::Ptr& audio);
     void fail(const QString& reason);
+    // Ends the export at once, failed, as an export that never began.
+    void endAtOnce(const std::shared_ptr<VCVideoConverter>& converter);
 
     fm::Guarded<LMFFMovieFileOutputFormat> format_;
+    fm::Guarded<ExportSpace::FreeSpaceProbe> freeSpace_;
+    fm::Guarded<std::function<void(size_t)>> pieceHook_;
     std::atomic<TimelineConverterDelegate*> delegate_ {nullptr};
     MusicConverter musicConverter_; // merges
     // The converters of the pieces being encoded, so that a cancel reaches them.

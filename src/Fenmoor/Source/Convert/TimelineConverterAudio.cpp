@@ -1,19 +1,21 @@
 // The audio phase of TimelineConverter: each piece trimmed, faded and written to a
 // temporary file (float PCM; several pieces at once), placed on the timeline in order, and mixed
-// down whenever more than kMaxPlacedStreams are waiting.
+// down whenever more than kMaxPlacedStreams are waiting; what a mix took in is removed
+// once it is written.
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
 #include "Fenmoor/Source/Convert/VCMovie.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
+#include "platform/foundation/ExceptionReason.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ParallelBands.h"
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -35,22 +37,36 @@ LMFFMovie::Ptr TimelineConverter::extractAudio(const MusicItems& pieces)
     const std::vector<EncodedPiece> encoded = encodePieces(kept);
 
     // Placed in timeline order, merged whenever too many wait: the same mix as one piece
-    // after the other would give.
+    // after the other would give. Only the files being mixed are open.
     LMFFMovie::MediaList placed;
+    QStringList placedFiles;
     for (const EncodedPiece& piece : encoded) {
         if (isCanceled() || isFailed() || !piece.written) {
             break;
         }
-        placed.insert(placed.end(), piece.medias.begin(), piece.medias.end());
+        const LMFFMovie::MediaList medias = placedMedias(piece.path, piece.position);
+        placed.insert(placed.end(), medias.begin(), medias.end());
+        placedFiles << piece.path;
         if (placed.size() > kMaxPlacedStreams) {
-            const auto mix = LMSegmentMovie::movieWithMedias<VCMovie>(placed);
-            const LMFFMovie::Ptr mixed = mix ? mix->ffmovie() : nullptr;
-            const double length = mixed ? lm_ff_time_to_double(mixed->duration()) : 0.0;
-            bool ok = true;
-            placed = encodePlaced(musicConverter_, mixed, 0.0, length, 0.0, 0.0, 0, &ok);
-            if (!ok) {
+            QString mixed;
+            {
+                const auto mix = LMSegmentMovie::movieWithMedias<VCMovie>(placed);
+                const LMFFMovie::Ptr movie = mix ? mix->ffmovie() : nullptr;
+                const double length = movie ? lm_ff_time_to_double(movie->duration()) : 0.0;
+                mixed = encodeStretch(musicConverter_, movie, 0.0, length, 0.0, 0.0);
+            }
+            // What the mix took in is in it now: its files go, so that a long show's
+            // pieces do not pile up on the disk.
+            placed.clear();
+            for (const QString& file : std::as_const(placedFiles)) {
+                QFile::remove(file);
+            }
+            placedFiles.clear();
+            if (mixed.isEmpty()) {
                 break;
             }
+            placed = placedMedias(mixed, 0);
+            placedFiles << mixed;
         }
     }
     audioTimes_.set({1.0, 1.0, 0.0});
@@ -70,52 +86,86 @@ std::vector<TimelineConverter::EncodedPiece> TimelineConverter::encodePieces(
     std::atomic<size_t> next {0};
     const auto work = [&] {
         MusicConverter converter;
+        // Listed while it works, so that a cancel reaches it; off the list however the
+        // work ends, before the converter goes.
+        struct Listed {
+            TimelineConverter& self;
+            MusicConverter* converter;
+            ~Listed()
+            {
+                self.pieceConverters_.update([this](std::vector<MusicConverter*>& list) {
+                    list.erase(std::remove(list.begin(), list.end(), converter), list.end());
+                });
+            }
+        } listed {*this, &converter};
         pieceConverters_.update([&](std::vector<MusicConverter*>& list) { list.push_back(&converter); });
         for (size_t k = next.fetch_add(1); k < pieces.size(); k = next.fetch_add(1)) {
             if (isCanceled() || isFailed()) {
                 break;
             }
             const TimelineOutputMusicItem& piece = *pieces[k];
-            const auto movie = LMSegmentMovie::movieWithPath<VCMovie>(piece.path);
-            const LMFFMovie::Ptr ff = movie ? movie->ffmovie() : nullptr;
-            if (ff) {
-                ff->setVolume(piece.volume);
-                ff->setPlayVolume(1.0);
-            }
-            encoded[k].medias
-                = encodePlaced(converter, ff, piece.mediaStart, piece.mediaDuration, piece.fadeIn,
-                    piece.fadeOut, fftime(std::max(0.0, piece.start) * 1000000.0), &encoded[k].written);
+            fm::runCatching([&] { encodePiece(converter, k, piece, &encoded[k]); },
+                [&](const QString& reason) {
+                    fail(QStringLiteral(
+                        "the sound of \u201c%1\u201d (piece %2 of the show's sound) could not be "
+                        "made: %3")
+                             .arg(QFileInfo(piece.path).fileName())
+                             .arg(k + 1)
+                             .arg(reason));
+                });
             if (!encoded[k].written) {
                 break;
             }
             audioTimes_.update([&](AudioTimes& t) { t.convertedAudioTime += piece.mediaDuration; });
         }
-        pieceConverters_.update([&](std::vector<MusicConverter*>& list) {
-            list.erase(std::remove(list.begin(), list.end(), &converter), list.end());
+    };
+    // Nothing leaves a piece's thread: what stops it fails the export with its reason.
+    const auto guardedWork = [&] {
+        fm::runCatching(work, [this](const QString& reason) {
+            fail(QStringLiteral("the sound of the show could not be made: ") + reason);
         });
     };
     const size_t threads = std::min<size_t>(
         pieces.size(), std::clamp<size_t>(size_t(fm::usableCores()), 1, kMostPieceThreads));
     std::vector<std::thread> helpers;
     try {
+        helpers.reserve(threads);
         for (size_t i = 1; i < threads; ++i) {
-            helpers.emplace_back(work);
+            helpers.emplace_back(guardedWork);
         }
-    } catch (const std::system_error& e) {
-        // Fewer threads only make it slower: the pieces are shared out as they come.
-        qWarning().noquote() << "audio pieces on fewer threads:" << e.what();
+    } catch (...) {
+        // Fewer threads only make it slower: the pieces are shared out as they come. (The
+        // room for the threads is made first, so none started is lost here.)
+        qWarning().noquote() << "audio pieces on fewer threads:" << fm::currentExceptionReason();
     }
-    work();
+    guardedWork();
     for (std::thread& helper : helpers) {
         helper.join();
     }
     return encoded;
 }
 
-LMFFMovie::MediaList TimelineConverter::encodePlaced(MusicConverter& converter, const LMFFMovie::Ptr& movie,
-    double from, double length, double fadeIn, double fadeOut, fftime position, bool* ok)
+void TimelineConverter::encodePiece(
+    MusicConverter& converter, size_t index, const TimelineOutputMusicItem& piece, EncodedPiece* encoded)
 {
-    *ok = false;
+    if (const auto hook = pieceHook_.get()) {
+        hook(index);
+    }
+    const auto movie = LMSegmentMovie::movieWithPath<VCMovie>(piece.path);
+    const LMFFMovie::Ptr ff = movie ? movie->ffmovie() : nullptr;
+    if (ff) {
+        ff->setVolume(piece.volume);
+        ff->setPlayVolume(1.0);
+    }
+    encoded->path
+        = encodeStretch(converter, ff, piece.mediaStart, piece.mediaDuration, piece.fadeIn, piece.fadeOut);
+    encoded->position = fftime(std::max(0.0, piece.start) * 1000000.0);
+    encoded->written = !encoded->path.isEmpty();
+}
+
+QString TimelineConverter::encodeStretch(MusicConverter& converter, const LMFFMovie::Ptr& movie, double from,
+    double length, double fadeIn, double fadeOut)
+{
     const QString base = FileManagerExtention::tempFilePath(kAudioTempPrefix);
     if (base.isEmpty()) {
         fail(QStringLiteral("cannot make a temporary file for the sound"));
@@ -139,7 +189,11 @@ LMFFMovie::MediaList TimelineConverter::encodePlaced(MusicConverter& converter, 
         }
         return {};
     }
-    *ok = true;
+    return path;
+}
+
+LMFFMovie::MediaList TimelineConverter::placedMedias(const QString& path, fftime position)
+{
     LMFFMovie::MediaList medias;
     if (const auto source = LMMediaSource::mediaWithPath(path)) {
         for (const auto& media : source->createMedias()) {

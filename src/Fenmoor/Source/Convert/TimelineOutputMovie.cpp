@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/Convert/LMImageMovieImage.h"
+#include "platform/foundation/ExceptionReason.h"
 #include "platform/foundation/SharedState.h"
 
 #include <QDebug>
@@ -96,16 +97,22 @@ void TimelineOutputMovie::decodeImageAtTime(fftime t, const ImageAction& action,
             if (self->seeks_.load() != seek) {
                 return;
             }
-            DeferredFrame frame = self->describeFrame(t);
-            // Which clip a frame that comes out empty belongs to is asked here, on the work
-            // thread, where the delegate answers.
-            const std::shared_ptr<TimelineConverterDelegate> delegate = self->delegate_.lock();
-            QString clip = delegate ? delegate->clipAtTime(lm_ff_time_to_double(t)) : QString();
-            const std::size_t bytes
-                = FrameDrawStage::frameCost(fm::SharedState::instance().renderSize().toSize());
-            self->stage_->submit(
-                [frame = std::move(frame), t, clip = std::move(clip)] { return drawFrame(frame, t, clip); },
-                action, bytes);
+            // Nothing leaves the work thread: what stops the frame here is handed on as
+            // its failure.
+            fm::runCatching(
+                [&] {
+                    DeferredFrame frame = self->describeFrame(t);
+                    // Which clip a frame that comes out empty belongs to is asked here, on
+                    // the work thread, where the delegate answers.
+                    const std::shared_ptr<TimelineConverterDelegate> delegate = self->delegate_.lock();
+                    QString clip = delegate ? delegate->clipAtTime(lm_ff_time_to_double(t)) : QString();
+                    const std::size_t bytes
+                        = FrameDrawStage::frameCost(fm::SharedState::instance().renderSize().toSize());
+                    self->stage_->submit([frame = std::move(frame), t,
+                                             clip = std::move(clip)] { return drawFrame(frame, t, clip); },
+                        action, bytes);
+                },
+                [&](const QString& reason) { action(failedFrame(reason)); });
         });
 }
 

@@ -3,6 +3,7 @@
 #include "Fenmoor/Source/Convert/VCAudioChunk.h"
 #include "QuorvinMedia/output/LMFFMovieFileOutput.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/ExceptionReason.h"
 
 #include <algorithm>
 #include <chrono>
@@ -39,7 +40,13 @@ VCSoundWriter::~VCSoundWriter()
 void VCSoundWriter::start(int64_t samples)
 {
     allowed_.store(samples);
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+        fm::runCatching([this] { run(); },
+            [this](const QString& reason) {
+                finished_.store(true);
+                failed_(QStringLiteral("the sound could not be written: ") + reason);
+            });
+    });
 }
 
 void VCSoundWriter::allowUntil(int64_t samples)
@@ -87,7 +94,7 @@ void VCSoundWriter::run()
         vc::readMovie(
             &source_, buffer, vc::kAudioChunkFrames, read, span_.total, span_.fadeIn, span_.fadeOut);
         if (!output_.writeAudioData(bytes)) {
-            failed_();
+            failed_({});
             break;
         }
         read += vc::kAudioChunkFrames;

@@ -17,9 +17,13 @@
 // Ownership: the writer borrows the output and the source; both outlive it (its
 // destructor stops the thread and joins it).
 // Failure: a write that fails ends the thread and is reported once through `failed`
-// (the output holds the reason); a read that fails writes silence, as before.
+// with an empty reason (the output holds it); anything else that stops the thread (no
+// memory for its buffer) is reported the same way with its reason. A read that fails
+// writes silence, as before.
 
 #include "Fenmoor/Source/Convert/VCMovieSource.h"
+
+#include <QString>
 
 #include <atomic>
 #include <condition_variable>
@@ -44,8 +48,9 @@ public:
     using Stop = std::function<bool()>;
     // Called on the writer's thread after every chunk written, with its sample frames.
     using Wrote = std::function<void(int64_t frames)>;
-    // Called once on the writer's thread when writing the sound failed.
-    using Failed = std::function<void()>;
+    // Called once on the writer's thread when writing the sound failed: an empty reason
+    // for a write the output refused, else what stopped the writer.
+    using Failed = std::function<void(const QString& reason)>;
 
     static constexpr int64_t kUnlimited = std::numeric_limits<int64_t>::max();
 

@@ -8,6 +8,7 @@
 #include "QuorvinMedia/image/LMBitmapImage.h"
 #include "QuorvinMedia/output/LMFFMovieFileOutput.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/ExceptionReason.h"
 
 #include <QDebug>
 #include <QDir>
@@ -76,7 +77,14 @@ void VCVideoConverter::startConvert()
     }
     runGeneration_.fetch_add(1);
     statusType_.store(kRunning);
-    std::thread([self = shared_from_this()] { self->run(); }).detach();
+    try {
+        std::thread([self = shared_from_this()] { self->run(); }).detach();
+    } catch (const std::system_error& e) {
+        // No thread for the run (the process has too many): it ends failed at once.
+        fail(QStringLiteral("the export could not start a thread of its own: ")
+            + QString::fromLocal8Bit(e.what()));
+        reportEnd();
+    }
 }
 
 void VCVideoConverter::cancel()
@@ -155,26 +163,44 @@ void VCVideoConverter::run()
         fail(QStringLiteral("cannot make a temporary file for the movie"));
     }
 
+    // Whatever stops the run (no memory for a frame, no thread for the sound) ends it
+    // failed with its reason, and the partial movie is removed like a cancelled one's.
+    const auto failWith = [this](const QString& reason) { fail(reason); };
     std::unique_ptr<LMFFMovieFileOutput> output;
-    if (!stopRequested()) {
-        output = std::make_unique<LMFFMovieFileOutput>();
-        if (!openOutput(*output, tempPath)) {
-            hasAudio_.store(false);
-            hasVideo_.store(false);
-        }
+    fm::runCatching(
+        [&] {
+            if (!stopRequested()) {
+                output = std::make_unique<LMFFMovieFileOutput>();
+                if (!openOutput(*output, tempPath)) {
+                    hasAudio_.store(false);
+                    hasVideo_.store(false);
+                }
+            }
+            if (!stopRequested()) {
+                const IdleSleepInhibitor inhibitor(QStringLiteral("start converting"));
+                runFrameLoop(output.get());
+            }
+        },
+        failWith);
+    fm::runCatching(
+        [&] {
+            imagePool.clearPool();
+            encoderPicture_.set(std::nullopt);
+            finishOutput(output.get(), tempPath);
+        },
+        failWith);
+    fm::runCatching([&] { output.reset(); }, failWith);
+    if (isFailed() && !tempPath.isEmpty() && keptPath_.get().isEmpty()) {
+        QFile::remove(tempPath);
     }
-    if (!stopRequested()) {
-        const IdleSleepInhibitor inhibitor(QStringLiteral("start converting"));
-        runFrameLoop(output.get());
-    }
-    imagePool.clearPool();
-    encoderPicture_.set(std::nullopt);
-    finishOutput(output.get(), tempPath);
-    output.reset();
     if (!tempBase.isEmpty()) {
         QFile::remove(tempBase);
     }
+    reportEnd();
+}
 
+void VCVideoConverter::reportEnd()
+{
     fm::dispatch::mainQueue([self = shared_from_this()] {
         int64_t running = kRunning;
         self->statusType_.compare_exchange_strong(running, kFinished);

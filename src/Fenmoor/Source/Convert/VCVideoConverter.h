@@ -116,11 +116,14 @@ private:
 
     struct SourceRates;
     void run();
+    // Tells the delegate, on the GUI thread, that the run has ended.
+    void reportEnd();
     bool openOutput(LMFFMovieFileOutput& output, const QString& tempPath);
     void runFrameLoop(LMFFMovieFileOutput* output);
     void convertSource(LMFFMovieFileOutput* output, VCMovieSource& source);
     void requestFrame(VCMovieSource::Decoding& m, fftime t);
     void frameAction(const VCMovieImage::Ptr& image, fftime t, int64_t run);
+    void handOnFrame(const VCMovieImage::Ptr& image, fftime t, int64_t run);
     void finishOutput(LMFFMovieFileOutput* output, const QString& tempPath);
     bool stopRequested() const { return isCanceled() || isFailed(); }
     // The hand-over count, to read before looking into the pool; waiting returns when a

@@ -11,6 +11,7 @@
 #include "Fenmoor/Source/Convert/VCVideoConverter.h"
 #include "QuorvinMedia/image/LMBitmapImage.h"
 #include "QuorvinMedia/output/LMFFMovieFileOutput.h"
+#include "platform/foundation/ExceptionReason.h"
 
 #include <algorithm>
 #include <thread>
@@ -90,7 +91,13 @@ void VCVideoConverter::convertSource(LMFFMovieFileOutput* output, VCMovieSource&
                 convert_frames_.fetch_add(frames);
                 signalHandOver();
             },
-            [this, output] { failWriting(QStringLiteral("writing the sound"), *output); });
+            [this, output](const QString& reason) {
+                if (reason.isEmpty()) {
+                    failWriting(QStringLiteral("writing the sound"), *output);
+                } else {
+                    fail(reason);
+                }
+            });
         sound->start(soundRoom());
     }
 
@@ -191,6 +198,18 @@ void VCVideoConverter::requestFrame(VCMovieSource::Decoding& m, fftime t)
 }
 
 void VCVideoConverter::frameAction(const VCMovieImage::Ptr& image, fftime t, int64_t run)
+{
+    // On a thread of the frame road: what stops the frame (no memory for its picture)
+    // fails the run with its reason, not the thread.
+    fm::runCatching([&] { handOnFrame(image, t, run); },
+        [&](const QString& reason) {
+            fail(QStringLiteral("the frame at %1 s could not be made: %2")
+                     .arg(lm_ff_time_to_double(t))
+                     .arg(reason));
+        });
+}
+
+void VCVideoConverter::handOnFrame(const VCMovieImage::Ptr& image, fftime t, int64_t run)
 {
     if (run != runGeneration_.load() || stopRequested()) {
         return;

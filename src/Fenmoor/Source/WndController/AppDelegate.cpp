@@ -66,10 +66,13 @@ bool AppDelegate::applicationDidFinishLaunching()
         return false;
     }
     if (!folders_.lockError().isEmpty()) {
+        const QString remedy = folders_.lockDiskFull()
+            ? tr("The disk that holds %1 is full. Make room on it, then start Fenmoor again.")
+                  .arg(folders_.dataFolder())
+            : tr("Make the folder writable, then start Fenmoor again.");
         const QString details = tr("Fenmoor could not make sure that no other Fenmoor window is working on "
-                                   "your projects, so it did not start and changed nothing.\n%1\nMake "
-                                   "the folder writable, then start Fenmoor again.")
-                                    .arg(folders_.lockError());
+                                   "your projects, so it did not start and changed nothing.\n%1\n%2")
+                                    .arg(folders_.lockError(), remedy);
         std::fprintf(stderr, "%s: %s\n", qPrintable(kCannotStart), qPrintable(details));
         if (options_.alertWhenAlreadyRunning) {
             options_.asker->alert(kCannotStart, details);

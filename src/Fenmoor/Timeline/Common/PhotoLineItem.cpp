@@ -165,7 +165,7 @@ void PhotoLineItem::updateTransitionInfoDic(const QVariantMap& info)
 {
     const auto transition = oTransitionItem();
     transition->setStrTransitionName(info.value(kQuartzName).toString());
-    transition->setDDuration(info.value(kBestDuration).toDouble());
+    transition->takeTemplateDuration(info.value(kBestDuration).toDouble());
     transition->setBBeUsed(true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Timeline/Common/ClipPictureReader.h"
 #include "Fenmoor/Timeline/Common/ClipSaveContext.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
@@ -166,6 +167,8 @@ void PhotoLineItemImage::encodeWithCoder(fm::KeyedArchiver& coder) const
 void PhotoLineItemImage::initWithCoder(fm::KeyedUnarchiver& coder)
 {
     PhotoLineItem::initWithCoder(coder);
+    // A still lasts no longer than the motion panel's slider goes.
+    oMotionItem()->holdToLongest(fm::bounds::kLongestStill);
     strSourceImageName_.set(ClipSaveContext::plainFileName(coder.decodeString(kSourceImageName)));
     strSmallImageName_.set(ClipSaveContext::plainFileName(coder.decodeString(kSmallImageName)));
     setOFilterItem(coder.decodeObjectOf<FilterItem>(kFilterItem));

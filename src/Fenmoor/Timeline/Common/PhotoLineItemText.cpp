@@ -1,5 +1,6 @@
 #include "Fenmoor/Timeline/Common/PhotoLineItemText.h"
 
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
@@ -14,7 +15,7 @@ namespace {
 const QString kTextItem = QStringLiteral("TextItem");
 
 constexpr double kCardFontSize = 25.0;
-constexpr double kCardMaxDuration = 20.0;
+constexpr double kCardMaxDuration = fm::bounds::kLongestStill;
 constexpr double kSourceRatio = 10.0;
 constexpr double kSmallRatio = 1.0;
 
@@ -161,6 +162,8 @@ void PhotoLineItemText::encodeWithCoder(fm::KeyedArchiver& coder) const
 void PhotoLineItemText::initWithCoder(fm::KeyedUnarchiver& coder)
 {
     PhotoLineItem::initWithCoder(coder);
+    // A still lasts no longer than the motion panel's slider goes.
+    oMotionItem()->holdToLongest(fm::bounds::kLongestStill);
     setOTextItem(coder.decodeObjectOf<TextItem>(kTextItem));
     updateTextThumb();
 }

@@ -2,9 +2,11 @@
 
 #include "Fenmoor/Timeline/Common/EditorServices.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemText.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
@@ -94,7 +96,12 @@ void SlideLineItem::updateTheInfoDic(const QVariantMap& info)
         const auto slideshow = oSlideshowItem();
         slideshow->setStrSlideshowName(info.value(kQuartzName).toString());
         slideshow->setStrValidIndexsName(info.value(kQuartzIndex).toString());
-        const double normal = info.value(kNormalDuration).toDouble();
+        // A template made by hand may ask for any slot; the block takes it within what
+        // the slideshow panel makes, as a project reads it back.
+        const double asked = info.value(kNormalDuration).toDouble();
+        const double normal = std::isfinite(asked)
+            ? std::clamp(asked, fm::bounds::kStillDuration.lo, fm::bounds::kStillDuration.hi)
+            : fm::bounds::kStillDuration.lo;
         slideshow->setDDuration(normal);
         slideshow->setDStandardDuration(normal);
         slideshow->setDFirstRatio(info.value(kFirstRatio).toDouble());
@@ -106,7 +113,7 @@ void SlideLineItem::updateTheInfoDic(const QVariantMap& info)
     } else if (type == kQuartzTypeTransition) {
         const auto transition = oTransitionItem();
         transition->setStrTransitionName(info.value(kQuartzName).toString());
-        transition->setDDuration(info.value(kBestDuration).toDouble());
+        transition->takeTemplateDuration(info.value(kBestDuration).toDouble());
         transition->setBBeUsed(true);
     }
 }

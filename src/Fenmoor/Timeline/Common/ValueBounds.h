@@ -6,10 +6,14 @@
 //
 //   - finite, and a number: NaN, an infinity or another type in a number's place gives
 //     the reader's fallback (the class's own default);
-//   - within the range of its kind (below): durations 0.1 s to 24 h, spans (fades, trims,
-//     times on the timeline) 0 to 24 h, zooms and pan centres and crop fractions within
-//     what the editors make, output sizes even and 30 to 3000 a side as the output-size
-//     window offers them, counts within what an archive can hold.
+//   - within the range of its kind (below), which is what the controls make: a
+//     transition as long as its panel's slider goes, a title's animations as their
+//     fields allow, a photo's or a slot's length as the motion and slideshow sliders
+//     go, and anything measured on the timeline (a clip's or a title's length, fades,
+//     trims, times) within the longest show the timeline holds; zooms and pan centres
+//     and crop fractions within what the editors make, output sizes even and 30 to 3000
+//     a side as the output-size window offers them, counts within what an archive can
+//     hold.
 //
 // Every range holds every value a saved project of this program can hold, so a project
 // reads back exactly as it was saved. A value brought back is logged with its key, and
@@ -31,12 +35,24 @@ struct Range {
     double hi;
 };
 
-// The longest show (and so the longest clip, text or piece of sound): 24 hours.
-inline constexpr double kLongest = 24.0 * 60.0 * 60.0;
-// A clip's, slot's or text's length on the timeline.
+// The longest show the timeline holds (and so the longest clip, title or piece of
+// sound): 2^18 s, 72 h 49 min 4 s. The timeline keeps its times as single floats; below
+// 2^18 s their step is 1/64 s, finer than a frame at the highest rate an export offers
+// (60 fps), and beyond it two frames would share one time.
+inline constexpr double kLongest = 262144.0;
+// A video clip's or a title's length on the timeline.
 inline constexpr Range kDuration {0.1, kLongest};
 // Fades, ease spans, trims and times measured on the timeline or in a file.
 inline constexpr Range kSpan {0.0, kLongest};
+// A transition: the transition panel's slider goes up to 10 s (a template's own length
+// is taken within it).
+inline constexpr Range kTransition {0.0, 10.0};
+// A photo's or a text card's length, and a slideshow slot's: the motion and slideshow
+// panels' sliders end at 20 s.
+inline constexpr double kLongestStill = 20.0;
+inline constexpr Range kStillDuration {0.1, kLongestStill};
+// A title's move-in and move-out: its template panel's fields take 0 to 5 s.
+inline constexpr Range kTitleMove {0.0, 5.0};
 // A pan-and-zoom state's zoom: the motion frame view makes frames of at least 12 points
 // in a view of some hundreds, and the renderer takes nothing below 0.01.
 inline constexpr Range kZoom {0.01, 100.0};

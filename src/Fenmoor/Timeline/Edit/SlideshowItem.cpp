@@ -69,10 +69,11 @@ void SlideshowItem::initWithCoder(fm::KeyedUnarchiver& coder)
     namespace bounds = fm::bounds;
     strSlideshowName_.set(coder.decodeString(kSlideName));
     strValidIndexsName_.set(coder.decodeString(kIndexName));
-    // The slot lengths divide one another (the slot's share of the template's own).
-    dDuartion_ = bounds::decode(coder, kSlideDuration, bounds::kDuration, 0.0, 5.0);
+    // The slot lengths divide one another (the slot's share of the template's own). A
+    // slot is as long as the slideshow panel's slider goes.
+    dDuartion_ = bounds::decode(coder, kSlideDuration, bounds::kStillDuration, 0.0, 5.0);
     dStandardDuration_ = bounds::decode(coder, kBestDuration, bounds::kDuration, 0.0, 5.0);
-    dMaxDuration_ = bounds::decode(coder, kMaxDuration, bounds::kDuration, 0.0, 20.0);
+    dMaxDuration_ = bounds::decode(coder, kMaxDuration, bounds::kStillDuration, 0.0, bounds::kLongestStill);
     dFirstRatio_ = bounds::decode(coder, kFirstRatio, bounds::kSlotFactor, 0.0, 1.0);
     dLastRatio_ = bounds::decode(coder, kLastRatio, bounds::kSlotFactor, 0.0, 1.0);
     dVideoStartRatio_ = bounds::decode(coder, kVideoStartRatio, bounds::kFraction, 0.0, 0.5);

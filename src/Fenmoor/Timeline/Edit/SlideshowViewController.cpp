@@ -6,6 +6,8 @@
 #include "SlideshowItem.h"
 #include "SlideshowPanelLogic.h"
 
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
+
 using fm::panel::SlideshowDuration;
 
 namespace {
@@ -20,7 +22,7 @@ SlideshowViewController::SlideshowViewController(QWidget* parent)
     lblDuration_ = panelLabel(tr("Duration"), body);
     sldDuration_ = new PanelSlider(kDurationSteps, body);
     sldDuration_->setAccessibleName(tr("Duration"));
-    sldDuration_->setRangeF(SlideshowDuration::kMinDuration, 20.0);
+    sldDuration_->setRangeF(SlideshowDuration::kMinDuration, fm::bounds::kLongestStill);
     edtDuration_ = new PanelField(body);
     edtDuration_->setAccessibleName(tr("Duration"));
     btnBorder_ = panelCheckBox(tr("Border"), body);

@@ -38,6 +38,7 @@ void TemplateItem::initWithCoder(fm::KeyedUnarchiver& coder)
     namespace bounds = fm::bounds;
     strTemplateName_.set(coder.decodeString(kTemplateName));
     dDuration_ = bounds::decode(coder, kDuration, bounds::kSpan, 0.0, 0.0);
-    dMoveInDuration_ = bounds::decode(coder, kMoveIn, bounds::kSpan, 0.0, 0.0);
-    dMoveOutDuration_ = bounds::decode(coder, kMoveOut, bounds::kSpan, 0.0, 0.0);
+    // As long as the title lasts on the timeline; its animations as their fields allow.
+    dMoveInDuration_ = bounds::decode(coder, kMoveIn, bounds::kTitleMove, 0.0, 1.0);
+    dMoveOutDuration_ = bounds::decode(coder, kMoveOut, bounds::kTitleMove, 0.0, 1.0);
 }

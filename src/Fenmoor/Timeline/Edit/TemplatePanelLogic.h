@@ -8,6 +8,7 @@
 // Threads: GUI thread only. Ownership: the item is shared with its clip, from start()
 // to end().
 
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "Fenmoor/Timeline/Edit/Panel/NumericFieldRules.h"
 
 #include <QString>
@@ -20,9 +21,9 @@ namespace fm::panel {
 
 class TemplatePanelLogic {
 public:
-    // The sliders' range, seconds.
-    static constexpr double kMinMove = 0.0;
-    static constexpr double kMaxMove = 5.0;
+    // The sliders' range, seconds (a project's titles are read within it).
+    static constexpr double kMinMove = fm::bounds::kTitleMove.lo;
+    static constexpr double kMaxMove = fm::bounds::kTitleMove.hi;
 
     void start(std::shared_ptr<TemplateItem> item);
     // Writes both durations into the item (nothing while none is edited) and lets it go.

@@ -4,6 +4,9 @@
 #include "Fenmoor/Timeline/Common/ModelCoding.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 const QString kName = QStringLiteral("TI_TransitionName");
 const QString kDuration = QStringLiteral("TI_Duration");
@@ -34,6 +37,15 @@ void TransitionItem::startObserving()
         [](TransitionItem& self, const TransitionItem& from) { self.setBBeUsed(from.bBeUsed()); });
 }
 
+void TransitionItem::takeTemplateDuration(double seconds)
+{
+    // A template made by hand may ask for any length; the transition takes it within
+    // what its panel makes, as a project reads it back.
+    setDDuration(std::isfinite(seconds)
+            ? std::clamp(seconds, fm::bounds::kTransition.lo, fm::bounds::kTransition.hi)
+            : 0.0);
+}
+
 void TransitionItem::applyToAll() const
 {
     apply_to_all::post(kNotificationTransitionApplyToAll, *this);
@@ -59,6 +71,6 @@ void TransitionItem::encodeWithCoder(fm::KeyedArchiver& coder) const
 void TransitionItem::initWithCoder(fm::KeyedUnarchiver& coder)
 {
     strTransitionName_.set(coder.decodeString(kName));
-    dDuration_ = fm::bounds::decode(coder, kDuration, fm::bounds::kSpan, 0.0, 0.0);
+    dDuration_ = fm::bounds::decode(coder, kDuration, fm::bounds::kTransition, 0.0, 0.0);
     bBeUsed_ = coder.decodeBool(kBeUsed);
 }

@@ -52,6 +52,9 @@ public:
     void setStrTransitionName(const QString& v) { strTransitionName_.set(v); }
     double dDuration() const { return dDuration_.load(); }
     void setDDuration(double v) { dDuration_.store(v); }
+    // A template's "BestDuration", held within the transition panel's range (a value
+    // that is no number gives 0).
+    void takeTemplateDuration(double seconds);
     bool bBeUsed() const { return bBeUsed_.load(); }
     void setBBeUsed(bool v) { bBeUsed_.store(v); }
 

@@ -11,6 +11,7 @@
 // Threads: GUI thread only. The item is shared with its clip or block while edited.
 
 #include "Fenmoor/Editors/OptionPanel.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "Fenmoor/Timeline/Edit/TransitionPanelLogic.h"
 
 class QCheckBox;
@@ -22,9 +23,9 @@ class SecondsSlider;
 class TransitionViewController : public OptionPanel {
     Q_OBJECT
 public:
-    // The duration slider's range, seconds.
+    // The duration slider's range, seconds (a project's transitions are read within it).
     static constexpr double kMinDuration = 0.1;
-    static constexpr double kMaxDuration = 10.0;
+    static constexpr double kMaxDuration = fm::bounds::kTransition.hi;
 
     explicit TransitionViewController(QWidget* parent = nullptr);
 

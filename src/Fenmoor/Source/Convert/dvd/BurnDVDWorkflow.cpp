@@ -17,6 +17,7 @@
 #include "QuorvinMedia/core/lm_time.h"
 #include "QuorvinMedia/movie/LMFFMovie.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/ExceptionReason.h"
 #include "platform/foundation/FileClone.h"
 #include "platform/foundation/Log.h"
 
@@ -645,7 +646,11 @@ void BurnDVDWorkflow::start()
         const bool stopped = outcome_.load() == Outcome::Failed || cancelled_.load();
         if (!stopped || last) {
             QString error;
-            const Result result = item->start(&error);
+            // A step that throws (no memory, no thread) fails with its reason; the last
+            // step, which cleans up, still runs.
+            Result result = Result::Failed;
+            fm::runCatching(
+                [&] { result = item->start(&error); }, [&](const QString& reason) { error = reason; });
             if (result == Result::Failed && outcome_.load() != Outcome::Failed) {
                 fail(item->name(), error.isEmpty() ? QStringLiteral("unknown error") : error);
             } else if (result == Result::Cancelled) {

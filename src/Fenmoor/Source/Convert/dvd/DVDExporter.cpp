@@ -15,8 +15,10 @@
 #include "QuorvinDVDMake/DVDMenuTypes.h"
 #include "QuorvinMedia/core/lm_time.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/ExceptionReason.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QUuid>
@@ -329,14 +331,39 @@ bool DVDExporter::start(const QString& moviePath, const QString& folder, const Q
     workflow->burn(project, name, work, folder, iso, burner);
     workFolder_.set(workflow->workFolder());
     workflow_.set(workflow);
-    std::thread([self = shared_from_this(), workflow] {
-        ExporterDelegate delegate([self, workflow] {
-            fm::dispatch::mainQueue([self, workflow] { self->workflowEnded(workflow); });
-        });
-        workflow->setDelegate(&delegate);
-        workflow->start();
-        workflow->setDelegate(nullptr);
-    }).detach();
+    try {
+        std::thread([self = shared_from_this(), workflow] {
+            const auto ended = [self, workflow] {
+                fm::dispatch::mainQueue([self, workflow] { self->workflowEnded(workflow); });
+            };
+            ExporterDelegate delegate(ended);
+            workflow->setDelegate(&delegate);
+            // The workflow ends each step's fault as that step's failure; anything still
+            // let out ends the run here, with its end told all the same.
+            bool told = false;
+            fm::runCatching(
+                [&] {
+                    workflow->start();
+                    told = true;
+                },
+                [&](const QString& reason) { qWarning().noquote() << "DVD workflow stopped:" << reason; });
+            workflow->setDelegate(nullptr);
+            if (!told) {
+                fm::runCatching(ended, [](const QString&) {});
+            }
+        }).detach();
+    } catch (const std::system_error& e) {
+        if (const QString folder = workflow->workFolder(); !folder.isEmpty()) {
+            QDir(folder).removeRecursively();
+        }
+        Outcome failed;
+        failed.kind = Outcome::Kind::Failed;
+        failed.failedStep = QStringLiteral("start");
+        failed.message = QStringLiteral("No thread could be started for the DVD: %1")
+                             .arg(QString::fromLocal8Bit(e.what()));
+        finish(failed);
+        return false;
+    }
     return true;
 }
 

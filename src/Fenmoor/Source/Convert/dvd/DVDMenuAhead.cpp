@@ -9,6 +9,7 @@
 #include "QuorvinDVDMake/DVDLibrary.h"
 #include "QuorvinDVDMake/DVDMenu.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/ExceptionReason.h"
 
 #include <QDebug>
 #include <QDir>
@@ -59,7 +60,13 @@ void DVDMenuAhead::start()
     if (started_.exchange(true)) {
         return;
     }
-    std::thread([self = shared_from_this()] { self->run(); }).detach();
+    try {
+        std::thread([self = shared_from_this()] { self->run(); }).detach();
+    } catch (const std::system_error& e) {
+        fail(BurnDVDWorkflow::kMenuVideoStep,
+            QStringLiteral("no thread could be started for the menus: ") + QString::fromLocal8Bit(e.what()));
+        end(false);
+    }
 }
 
 void DVDMenuAhead::cancel()
@@ -86,6 +93,15 @@ void DVDMenuAhead::cancel()
 void DVDMenuAhead::run()
 {
     lowerThisThread();
+    bool ok = false;
+    // Nothing leaves the thread: what stops the making fails it with its reason.
+    fm::runCatching([&] { ok = makePages(); },
+        [this](const QString& reason) { fail(BurnDVDWorkflow::kMenuVideoStep, reason); });
+    end(ok && !failed_.load());
+}
+
+bool DVDMenuAhead::makePages()
+{
     const auto road = title_ ? title_->road() : nullptr;
     bool ok = !folder_.isEmpty() && FileManagerExtention::createDirectoryAtPathIfCan(folder_)
         && QFileInfo(folder_).isDir();
@@ -120,6 +136,11 @@ void DVDMenuAhead::run()
             setState(n, PageState::Made, videoPath);
         }
     }
+    return ok;
+}
+
+void DVDMenuAhead::end(bool ok)
+{
     // Told before the making counts as finished, so that a caller who waits for the end
     // has heard of the failure.
     if (failed_.load()) {

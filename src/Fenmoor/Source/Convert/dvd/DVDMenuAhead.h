@@ -83,6 +83,11 @@ private:
     DVDMenuAhead(const std::shared_ptr<DVDLibrary>& project, const std::shared_ptr<DVDTitleData>& title,
         const LMFFMovieFileOutputFormat& format, const QString& folder);
     void run();
+    // Every page made in turn; false when one could not be (or on a cancel).
+    bool makePages();
+    // The end of the making: pages not made marked failed or cancelled, the folder
+    // removed unless every page was made, the failure handler told.
+    void end(bool ok);
     // Converts the movies into path and waits; false when it failed or was cancelled.
     bool convert(
         const VCVideoConverter::SourceList& movies, const QString& path, size_t page, const QString& step);

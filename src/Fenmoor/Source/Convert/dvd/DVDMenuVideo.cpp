@@ -8,6 +8,19 @@
 #include "QuorvinDVDMake/DVDMenuItem.h"
 #include "QuorvinDVDMake/DVDMenuTypes.h"
 #include "QuorvinMedia/core/lm_time.h"
+#include "platform/foundation/ExceptionReason.h"
+
+#include <QDebug>
+
+namespace {
+
+// A step of the page's threads that stopped: the frames that follow say what is wrong.
+void logFault(const QString& reason)
+{
+    qWarning().noquote() << "DVD menu page:" << reason;
+}
+
+} // namespace
 
 std::vector<std::shared_ptr<VCMovieSource>> DVDMenuVideo::vcmovies()
 {
@@ -66,9 +79,13 @@ void DVDMenuVideo::setExportMovie(bool exportMovie)
         a->setExportMovie(exportMovie);
     }
     slots_.addOperation([self = shared_from_this(), exportMovie] {
-        for (const auto& title : self->titles()) {
-            title->setExportMovie(exportMovie);
-        }
+        fm::runCatching(
+            [&] {
+                for (const auto& title : self->titles()) {
+                    title->setExportMovie(exportMovie);
+                }
+            },
+            logFault);
     });
 }
 
@@ -78,9 +95,13 @@ void DVDMenuVideo::setCurrentTime(fftime t)
         a->setCurrentTime(t);
     }
     slots_.addOperation([self = shared_from_this(), t] {
-        for (const auto& title : self->titles()) {
-            title->setCurrentTime(t);
-        }
+        fm::runCatching(
+            [&] {
+                for (const auto& title : self->titles()) {
+                    title->setCurrentTime(t);
+                }
+            },
+            logFault);
     });
 }
 
@@ -90,9 +111,13 @@ void DVDMenuVideo::flushOperation()
         a->flushOperation();
     }
     slots_.addOperation([self = shared_from_this()] {
-        for (const auto& title : self->titles()) {
-            title->flushOperation();
-        }
+        fm::runCatching(
+            [&] {
+                for (const auto& title : self->titles()) {
+                    title->flushOperation();
+                }
+            },
+            logFault);
     });
     // Everything the first thread ran has queued its drawing by then.
     slots_.waitUntilAllOperationsAreFinished();
@@ -108,14 +133,29 @@ fftime DVDMenuVideo::currentTime() const
 
 void DVDMenuVideo::decodeImageAtTime(fftime t, const ImageAction& action, bool waitUntilDone)
 {
+    // Nothing leaves the page's threads: what stops a frame (no memory for a slot's
+    // picture) is handed on as the frame's failure, which ends the page's conversion.
     slots_.addOperation([self = shared_from_this(), t, action] {
-        self->prepareSlots(t);
-        self->drawing_.addOperation([self, t, action] {
-            const QImage picture = self->pageAtTime(t);
-            action(picture.isNull()
-                    ? VCMovieImage::failure(QStringLiteral("The menu page could not be drawn."))
-                    : LMImageMovieImage::imageWithImage(picture));
-        });
+        fm::runCatching(
+            [&] {
+                self->prepareSlots(t);
+                self->drawing_.addOperation([self, t, action] {
+                    fm::runCatching(
+                        [&] {
+                            const QImage picture = self->pageAtTime(t);
+                            action(picture.isNull() ? VCMovieImage::failure(
+                                       QStringLiteral("The menu page could not be drawn."))
+                                                    : LMImageMovieImage::imageWithImage(picture));
+                        },
+                        [&](const QString& reason) {
+                            action(VCMovieImage::failure(
+                                QStringLiteral("The menu page could not be drawn: ") + reason));
+                        });
+                });
+            },
+            [&](const QString& reason) {
+                action(VCMovieImage::failure(QStringLiteral("The menu page could not be drawn: ") + reason));
+            });
     });
     if (waitUntilDone) {
         slots_.waitUntilAllOperationsAreFinished();

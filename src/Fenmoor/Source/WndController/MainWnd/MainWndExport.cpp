@@ -1,5 +1,6 @@
 #include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
 
+#include "Fenmoor/Media/ProjectStore.h"
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/ExportController/DVDExporterJob.h"
 #include "Fenmoor/Source/ExportController/ExportTargets.h"
@@ -137,6 +138,11 @@ std::vector<ExportHost::MediaUse> MainWndExport::exportMedia()
 void MainWndExport::saveProject()
 {
     window_.saveProjectInMain();
+}
+
+void MainWndExport::whenProjectFilesSettled(std::function<void()> then)
+{
+    window_.projectStore().whenIdle(std::move(then));
 }
 
 void MainWndExport::pausePreview()

@@ -56,6 +56,7 @@ public:
     std::vector<MediaUse> exportMedia() override;
     QString clipAtTime(double seconds) override;
     void saveProject() override;
+    void whenProjectFilesSettled(std::function<void()> then) override;
     void pausePreview() override;
     void stopVoiceoverRecording() override;
     void flushPhotoAudioPlay() override;
