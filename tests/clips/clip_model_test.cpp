@@ -5,6 +5,7 @@
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemText.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "clips/clip_fixtures.h"
 #include "model/model_archive_support.h"
 
@@ -294,9 +295,10 @@ TEST(ClipModel, TextCardPictures)
 }
 
 // A text card from a damaged or foreign project (found by fuzzing the archive reader: a
-// font size of 15,360 asked for a 5 GB picture). The project still opens; a picture that
-// would be too large is drawn smaller, within 8192 pixels a side and 32 million in all,
-// and a text that fits at no size draws nothing.
+// font size of 15,360 asked for a 5 GB picture). The project still opens, with the size
+// brought back to the text panel's largest; a picture that would be too large (at any
+// size given to the model) is drawn smaller, within 8192 pixels a side and 32 million in
+// all, and a text that fits at no size draws nothing.
 TEST(ClipModel, TextCardPicturesFromAnArchiveStayBounded)
 {
     const struct {
@@ -320,8 +322,9 @@ TEST(ClipModel, TextCardPicturesFromAnArchiveStayBounded)
         const auto back = std::dynamic_pointer_cast<PhotoLineItemText>(
             fm::KeyedUnarchiver::unarchiveRootObject(data, &error));
         ASSERT_TRUE(back) << error.toStdString();
-        EXPECT_DOUBLE_EQ(back->oTextItem()->dFontSize(), c.fontSize);
+        EXPECT_DOUBLE_EQ(back->oTextItem()->dFontSize(), std::min(c.fontSize, fm::bounds::kFontSize.hi));
         EXPECT_EQ(back->imgPhotoLineThumb().isNull(), !c.drawn);
+        back->oTextItem()->setDFontSize(c.fontSize);
         for (const QImage& picture : {back->smallImageAtTime(0), back->sourceImageAtTime(0)}) {
             ASSERT_EQ(picture.isNull(), !c.drawn);
             if (c.drawn) {

@@ -342,7 +342,10 @@ TEST_F(AudioEditor, TheRepeatCountTakesOneToNineAndStopsAtTheNextClip)
     const ClipBits before = bitsOf(*clip);
 
     AudioLengthWindow& window = *editor.wndSetLength_();
-    for (const QString& refused : {QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("abc")}) {
+    // Only a whole number of its own: a text that merely starts with one is refused too.
+    for (const QString& refused : {QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("abc"),
+             QStringLiteral("1e9"), QStringLiteral("3x"), QStringLiteral("9.9"), QStringLiteral("-2"),
+             QStringLiteral("+3"), QString()}) {
         SCOPED_TRACE(refused.toStdString());
         asker.asked.clear();
         bool stayed = false;

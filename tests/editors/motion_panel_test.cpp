@@ -22,6 +22,7 @@
 #include <QPushButton>
 
 #include <deque>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -344,6 +345,89 @@ TEST_F(MotionPanel, EachApplyToAllChangesTheOtherClipsOnOkOnly)
     asker.answers = {"Cancel"};
     panel->applyMotionDurationToAll();
     EXPECT_EQ(asker.lastMessage(), "Would you like to apply the motion duration to all videos?");
+}
+
+// Motions in the settings that the motion editor never makes: zooms it cannot make are
+// brought within its range, records that are no motion go, the list is stored mended, and
+// the person is told once, after the window is up.
+TEST_F(MotionPanel, DamagedSavedMotionsAreMendedOrRemovedWithAWord)
+{
+    const auto motion = [](const char* name, QVariant from, QVariant to) {
+        return QVariantMap {{"Name", name}, {"QuartzType", "QuartzType_Motion"}, {"CustomVersion", 1},
+            {"FromInfo", from}, {"ToInfo", to}};
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    {
+        QSettings s;
+        s.setValue(kCustomKenBurnsKey,
+            QVariantList {motion("Fine", side(0.1, 0.2, 0.9), side(0, 0, 0.5)),
+                motion("Zero", side(0, 0, 0), side(0, 0, -5)),
+                motion("Huge", side(1e12, 0, 1e12), side(0, 0, nan)),
+                QVariant(QStringLiteral("not a record")), motion("", side(0, 0, 1), side(0, 0, 1)),
+                motion("No Frame", QStringLiteral("12.5"), side(0, 0, 1))});
+    }
+    const QVariantList expected {motion("Fine", side(0.1, 0.2, 0.9), side(0, 0, 0.5)),
+        motion("Zero", side(0, 0, 0.01), side(0, 0, 0.01)), motion("Huge", side(100, 0, 100), side(0, 0, 1))};
+    const auto panel = makePanel();
+    EXPECT_EQ(panel->kenBurns().userRecords(), expected);
+    EXPECT_EQ(panel->kenBurns().userNames(), (QStringList {"Fine", "Zero", "Huge"}));
+    EXPECT_EQ(storedMotions(), expected) << "the mended list is stored, so the word is said once";
+    EXPECT_TRUE(asker.asked.empty()) << "not while the window is being built";
+    QTest::qWait(10);
+    ASSERT_EQ(asker.asked.size(), 1u);
+    EXPECT_EQ(asker.lastMessage(), "Some of your saved motions were changed.");
+    for (const char* said :
+        {"\u201cZero\u201d: FromInfo Zoom 0 \u2192 0.01", "\u201cHuge\u201d: ToInfo Zoom nan \u2192 1",
+            "without a name", "\u201cNo Frame\u201d was removed", "no motion record"}) {
+        EXPECT_TRUE(asker.asked[0].informative.contains(QString::fromUtf8(said)))
+            << said << " in " << asker.asked[0].informative.toStdString();
+    }
+    // A start after that reads a clean list and says nothing.
+    asker.asked.clear();
+    const auto again = makePanel();
+    QTest::qWait(10);
+    EXPECT_TRUE(again->kenBurns().readNotes().isEmpty());
+    EXPECT_TRUE(asker.asked.empty());
+}
+
+// The settings cannot be written (their folder is a file here, which even a superuser
+// cannot write into): a save or delete says so and is not shown as done.
+TEST_F(MotionPanel, ASaveTheSettingsRefuseIsSaidAndNotShownAsSaved)
+{
+    const auto panel = makePanel();
+    photo->oMotionStatusItem()->setSMotionStatusStart({0.25, -0.1, 0.8});
+    panel->startEdittingPhotoLineItem(photo);
+    names.answers = {QString("Kept"), QString("Lost")};
+    panel->saveMotion();
+    ASSERT_GE(panel->ppBtnMotion()->findText("Kept"), 0);
+    const QStringList before = panel->kenBurns().userNames();
+    const size_t reports = spy.motions.size();
+
+    QFile blocker(configFolder() + "-blocker");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker.fileName() + "/config");
+    panel->becomeCustomMotion();
+    panel->saveMotion();
+    EXPECT_EQ(asker.lastMessage(), "The motion \u201cLost\u201d could not be saved.");
+    EXPECT_TRUE(asker.asked.back().informative.contains("cannot be written"))
+        << asker.asked.back().informative.toStdString();
+    EXPECT_EQ(panel->ppBtnMotion()->findText("Lost"), -1);
+    EXPECT_EQ(panel->kenBurns().userNames(), before);
+    EXPECT_EQ(panel->ppBtnMotion()->currentText(), "Custom");
+    EXPECT_TRUE(panel->btnSave()->isEnabled()) << "still to be saved";
+    EXPECT_EQ(spy.motions.size(), reports) << "nothing reported as chosen";
+
+    choose(*panel, "Kept");
+    asker.asked.clear();
+    panel->deleteMotion();
+    EXPECT_EQ(asker.lastMessage(), "The motion \u201cKept\u201d could not be deleted.");
+    EXPECT_GE(panel->ppBtnMotion()->findText("Kept"), 0);
+    EXPECT_EQ(panel->kenBurns().userNames(), before);
+
+    // Writable again: the next start finds what was stored, and only that.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configFolder());
+    EXPECT_EQ(namesIn(storedMotions()), before);
 }
 
 TEST_F(MotionPanel, TheNameSheetIsDoneOnlyWithAName)

@@ -119,6 +119,35 @@ TEST(TextPanels, EachKeystrokeWritesAndAnEmptiedTextTakesThePlaceholder)
     }
 }
 
+// A title longer than the field's own limit (32,767) is shown, kept and saved whole; a
+// control character pasted into it is dropped where it stood, the rest kept.
+TEST(TextPanels, ATitleKeepsItsWholeTextAndLosesOnlyControlCharacters)
+{
+    SpyDelegate spy;
+    NormalTextViewController panel;
+    panel.setODelegate(&spy);
+    panel.show();
+    const QString longTitle = QString(40000, u'y') + QStringLiteral("\nend");
+    auto item = textItem(longTitle);
+    panel.startEdittingTextItem(item);
+    QLineEdit* field = panel.edtContent();
+    EXPECT_EQ(field->text(), longTitle);
+    panel.endEditting();
+    EXPECT_EQ(item->strContent(), longTitle) << "opening and closing cut nothing";
+
+    auto pasted = textItem(QStringLiteral("Dawn"));
+    panel.startEdittingTextItem(pasted);
+    field->setCursorPosition(2);
+    field->insert(QStringLiteral("x") + QChar(0) + QStringLiteral("y\r"));
+    EXPECT_EQ(field->text(), QStringLiteral("Daxywn"));
+    EXPECT_EQ(field->cursorPosition(), 4);
+    EXPECT_EQ(pasted->strContent(), QStringLiteral("Daxywn"));
+    field->insert(QString(QChar(7)));
+    EXPECT_EQ(field->text(), QStringLiteral("Daxywn"));
+    panel.endEditting();
+    EXPECT_EQ(pasted->strContent(), QStringLiteral("Daxywn"));
+}
+
 TEST(TextPanels, AFontTheSystemLacksIsShownAndKeptUntilAnotherIsPicked)
 {
     SpyDelegate spy;

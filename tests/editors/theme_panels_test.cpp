@@ -280,6 +280,31 @@ TEST_F(Background, AFileThatIsNoPictureIsRefusedAndTheOldPathStays)
     EXPECT_TRUE(asker.asked.empty());
 }
 
+// Opening and closing the panel without a change writes nothing, whatever the mode and
+// whatever the previous background left in the pop-up.
+TEST_F(Background, OpeningAndClosingWritesNothingInEitherMode)
+{
+    auto previous = std::make_shared<SlideshowBGItem>();
+    previous->setEnumColorType(3);
+    const QString picture = imageFile("p.png");
+    for (const auto& [mode, kind] :
+        {std::pair {1, 2}, std::pair {1, 0}, std::pair {0, 1}, std::pair {0, 2}}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << mode << ", kind " << kind);
+        panel.startEdittingSlideshowBGItem(previous);
+        panel.endEditting();
+        item->setEnumBackgroundType(mode);
+        item->setEnumColorType(kind);
+        item->setStrImagePath(mode == 1 ? picture : QString());
+        panel.startEdittingSlideshowBGItem(item);
+        EXPECT_EQ(kinds()->currentIndex(), kind);
+        panel.endEditting();
+        EXPECT_EQ(item->enumBackgroundType(), mode);
+        EXPECT_EQ(item->enumColorType(), kind);
+        EXPECT_EQ(item->strImagePath(), mode == 1 ? picture : QString());
+        EXPECT_EQ(item->clGradientColorFrom(), QColor(Qt::red));
+    }
+}
+
 TEST_F(Background, APanelWithoutItsItemDoesNothing)
 {
     panel.mtxDisplayMode()->button(1)->click();

@@ -383,25 +383,49 @@ TEST(SlideshowBackground, CopyWhenTheLinkFailsAndSaveErrorWhenBothFail)
         EXPECT_EQ(s.readAll(), c.readAll());
     }
 
-    // A picture that is gone: the save reports it, the name is kept, and afterwards the
-    // background keeps its old path rather than pointing at a copy that does not exist.
-    auto lost = pictureBackground(dir.file("gone.png"), dir.file("save"));
-    ASSERT_TRUE(QDir().mkpath(dir.file("save")));
+    // No save folder at all is an error, never a file at the root.
     QStringList errors;
-    const QByteArray data = saveBackgrounds({lost}, &errors);
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.first().contains("Item Copy SourceImage"));
-    EXPECT_EQ(lost->strImageName(), "Background1");
-    postSaveProject(dir.file("save"));
-    EXPECT_EQ(lost->strImagePath(), dir.file("gone.png"));
-
-    // No save folder at all is an error too, never a file at the root.
-    auto nowhere = pictureBackground(dir.file("gone.png"), QString());
+    auto nowhere = pictureBackground(bandedPicture(dir.file("here.png"), 32, 18, 10, true), QString());
     saveBackgrounds({nowhere}, &errors);
     EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains("Item Copy SourceImage"));
 
     if (!crossDevice) {
         GTEST_SKIP() << "no second file system to make link(2) fail";
+    }
+}
+
+// A picture that is gone, or a file that is no picture: the save goes on without it and
+// keeps its path, as a clip keeps its missing file's; nothing of it enters the project.
+TEST(SlideshowBackground, APictureThatIsMissingOrNoPictureKeepsItsPathAndTheSaveGoesOn)
+{
+    fmtest::TempDir dir;
+    const QString save = dir.file("save");
+    ASSERT_TRUE(QDir().mkpath(save));
+    ASSERT_TRUE(QDir().mkpath(dir.file("a folder")));
+    QFile text(dir.file("notes.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly) && text.write("not a picture\n") > 0);
+    text.close();
+    QFile zeros(dir.file("zeros.jpg"));
+    ASSERT_TRUE(zeros.open(QIODevice::WriteOnly) && zeros.resize(1LL << 30)); // sparse
+    zeros.close();
+    for (const QString& path :
+        {dir.file("gone.png"), dir.file("a folder"), dir.file("notes.txt"), dir.file("zeros.jpg")}) {
+        SCOPED_TRACE(path.toStdString());
+        auto background = pictureBackground(path, save);
+        QStringList errors;
+        const QByteArray data = saveBackgrounds({background}, &errors);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        EXPECT_TRUE(background->strImageName().isEmpty());
+        EXPECT_EQ(QDir(save).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        postSaveProject(save);
+        EXPECT_EQ(background->strImagePath(), path);
+        const auto loaded = loadBackgrounds(data);
+        ASSERT_EQ(loaded.size(), 1u);
+        loaded[0]->updateProjectPathAfterIniting(save);
+        EXPECT_EQ(loaded[0]->strImagePath(), path);
+        EXPECT_EQ(loaded[0]->enumBackgroundType(), SlideshowBGItem::kBackgroundPicture);
+        EXPECT_TRUE(loaded[0]->backgroundImageOfSize(64, 36).isNull());
     }
 }
 

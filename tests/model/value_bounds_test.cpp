@@ -8,9 +8,15 @@
 #include "Fenmoor/Motion/MotionStatusItem.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
+#include "Fenmoor/Timeline/Common/TextLineItem.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
+#include "Fenmoor/Timeline/Edit/FilterItem.h"
+#include "Fenmoor/Timeline/Edit/MaskItem.h"
+#include "Fenmoor/Timeline/Edit/PhotoBorderItem.h"
+#include "Fenmoor/Timeline/Edit/SlideshowBGItem.h"
 #include "Fenmoor/Timeline/Edit/SlideshowItem.h"
 #include "Fenmoor/Timeline/Edit/TemplateItem.h"
+#include "Fenmoor/Timeline/Edit/TextItem.h"
 #include "Fenmoor/Timeline/Edit/TransitionItem.h"
 
 #include <functional>
@@ -203,4 +209,154 @@ TEST(ValueBounds, AClipsDurationIsHeldToItsMaximumAndAStillsTo20Seconds)
         EXPECT_DOUBLE_EQ(video->oMotionItem()->dMaxDuration(), c.videoMaximum);
         EXPECT_DOUBLE_EQ(video->oMotionItem()->dDuration(), c.videoDuration);
     }
+}
+// --- the values the editors own ---
+
+TEST(ValueBounds, TheEditorsValuesReadAsThePanelsMakeThem)
+{
+    const Reader fontSize = readerOf<TextItem>([](const TextItem& t) { return t.dFontSize(); });
+    const Reader positionX = readerOf<TextLineItem>([](const TextLineItem& t) { return t.dPositionX(); });
+    const Reader slideshowBorder
+        = readerOf<SlideshowItem>([](const SlideshowItem& s) { return s.dBorderRatio(); });
+    const Reader photoBorder = readerOf<PhotoBorderItem>([](const PhotoBorderItem& b) { return b.dRatio(); });
+    const Reader saturation = readerOf<FilterItem>([](const FilterItem& f) { return f.dSaturation(); });
+    const Reader brightness = readerOf<FilterItem>([](const FilterItem& f) { return f.dBrightness(); });
+    const Reader contrast = readerOf<FilterItem>([](const FilterItem& f) { return f.dContrast(); });
+
+    const Case cases[] = {
+        // What the panels and editors make.
+        {"TI_FontSize", fontSize, 8.0, 8.0, false},
+        {"TI_FontSize", fontSize, 25.0, 25.0, false},
+        {"TI_FontSize", fontSize, 200.0, 200.0, false},
+        {"SI_PositionX", positionX, 0.0, 0.0, false},
+        {"SI_PositionX", positionX, 0.73, 0.73, false},
+        // A dragged box's fraction a rounding error outside its span.
+        {"SI_PositionX", positionX, 1.0 + 1e-12, 1.0 + 1e-12, false},
+        {"SI_PositionX", positionX, -1e-12, -1e-12, false},
+        {"SI_BorderRatio", slideshowBorder, 0.35, 0.35, false},
+        {"PBI_Ratio", photoBorder, 1.0, 1.0, false},
+        {"FI_Saturation", saturation, 0.0, 0.0, false},
+        {"FI_Brightness", brightness, -1.0, -1.0, false},
+        {"FI_Contrast", contrast, 4.0, 4.0, false},
+        // Beyond: the nearest end.
+        {"TI_FontSize", fontSize, 0.0, 8.0, true},
+        {"TI_FontSize", fontSize, -5.0, 8.0, true},
+        {"TI_FontSize", fontSize, 1e9, 200.0, true},
+        {"SI_PositionX", positionX, 1e9, 1.0, true},
+        {"SI_PositionX", positionX, -1e9, 0.0, true},
+        {"SI_BorderRatio", slideshowBorder, 1e9, 1.0, true},
+        {"PBI_Ratio", photoBorder, -1.0, 0.0, true},
+        {"FI_Saturation", saturation, 1e12, 2.0, true},
+        {"FI_Brightness", brightness, -7.0, -1.0, true},
+        {"FI_Contrast", contrast, 9.0, 4.0, true},
+        // Not a number: a new item's value.
+        {"TI_FontSize", fontSize, kNaN, 60.0, true},
+        {"SI_PositionX", positionX, kNaN, 0.5, true},
+        {"SI_BorderRatio", slideshowBorder, kInf, 0.5, true},
+        {"FI_Contrast", contrast, kNaN, 1.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.stored.toString().toStdString());
+        fm::bounds::BoundsNotes notes;
+        const double read = c.read([&](fm::KeyedArchiver& a) { store(a, c.key, c.stored); });
+        EXPECT_DOUBLE_EQ(read, c.expected);
+        EXPECT_EQ(notes.notes().filter(QString::fromLatin1(c.key)).size(), c.noted ? 1 : 0)
+            << notes.notes().join(u'\n').toStdString();
+    }
+}
+
+TEST(ValueBounds, AMaskStaysInsideTheFrameWithTheSizeThePanelGaveIt)
+{
+    struct MaskCase {
+        double x, y, width, height; // stored
+        double ex, ey, ewidth, eheight; // read
+        int noted;
+    };
+    const MaskCase cases[] = {
+        // What the panel makes, also a side of no size (a typed 0).
+        {0, 0, 1, 1, 0, 0, 1, 1, 0},
+        {0.25, 0.5, 0.5, 0.25, 0.25, 0.5, 0.5, 0.25, 0},
+        {1000.0 / 1280, 0, 280.0 / 1280, 1, 1000.0 / 1280, 0, 280.0 / 1280, 1, 0},
+        {1, 0, 0, 1, 1, 0, 0, 1, 0},
+        // A negative side shows the whole side, not nothing; the position makes room.
+        {0, 0, -1, 1, 0, 0, 1, 1, 1},
+        {0.5, 0, -1, -1, 0, 0, 1, 1, 3},
+        // Beyond the frame.
+        {-1, -1, 1, 1, 0, 0, 1, 1, 2},
+        {1e12, 0, 1, 1, 0, 0, 1, 1, 1},
+        {0, 0, 1e12, 1e12, 0, 0, 1, 1, 2},
+        {0.75, 0, 0.5, 1, 0.5, 0, 0.5, 1, 1},
+        // Not a number: the whole frame's value.
+        {kNaN, 0, kNaN, 1, 0, 0, 1, 1, 2},
+    };
+    for (const MaskCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y << ", " << c.width << ", " << c.height);
+        fm::bounds::BoundsNotes notes;
+        const auto mask = readFromKeys<MaskItem>([&](fm::KeyedArchiver& a) {
+            a.encodeDouble(QStringLiteral("MI_X"), c.x);
+            a.encodeDouble(QStringLiteral("MI_Y"), c.y);
+            a.encodeDouble(QStringLiteral("MI_Width"), c.width);
+            a.encodeDouble(QStringLiteral("MI_Height"), c.height);
+        });
+        EXPECT_DOUBLE_EQ(mask->dX(), c.ex);
+        EXPECT_DOUBLE_EQ(mask->dY(), c.ey);
+        EXPECT_DOUBLE_EQ(mask->dWidth(), c.ewidth);
+        EXPECT_DOUBLE_EQ(mask->dHeight(), c.eheight);
+        EXPECT_EQ(notes.notes().size(), c.noted) << notes.notes().join(u'\n').toStdString();
+    }
+}
+
+TEST(ValueBounds, BackgroundKindsAreThoseThePanelOffers)
+{
+    struct KindCase {
+        int64_t type, colour; // stored, as unsigned 32-bit numbers are
+        int32_t etype, ecolour;
+    };
+    const KindCase cases[] = {
+        {0, 0, 0, 0},
+        {0, 3, 0, 3},
+        {1, 2, 1, 2},
+        {0, 7, 0, 3},
+        {0, 0xFFFFFFFF, 0, 0}, // -1
+        {7, 1, 1, 1},
+    };
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.type << ", " << c.colour);
+        fm::bounds::BoundsNotes notes;
+        const auto background = readFromKeys<SlideshowBGItem>([&](fm::KeyedArchiver& a) {
+            a.encodeInt(QStringLiteral("SBG_BackgroundType"), c.type);
+            a.encodeInt(QStringLiteral("SBG_ColorType"), c.colour);
+        });
+        EXPECT_EQ(background->enumBackgroundType(), c.etype);
+        EXPECT_EQ(background->enumColorType(), c.ecolour);
+        EXPECT_EQ(notes.notes().size(), int(c.etype != c.type) + int(c.ecolour != c.colour));
+    }
+}
+
+TEST(ValueBounds, ATitleKeepsItsWholeTextWithoutControlCharacters)
+{
+    const QString longTitle = QString(40000, u'x') + QStringLiteral("\nsecond line\tend");
+    // (Our own archiver cannot store a NUL; a foreign file can, and the panels could.)
+    const QString damaged = QStringLiteral("Sun") + QChar(1) + QStringLiteral("rise\r\x07 at sea\n\tok");
+    const std::pair<QString, QString> cases[] = {
+        {longTitle, longTitle},
+        {damaged, QStringLiteral("Sunrise at sea\n\tok")},
+    };
+    for (const auto& [stored, expected] : cases) {
+        fm::bounds::BoundsNotes notes;
+        const auto text = readFromKeys<TextItem>(
+            [&](fm::KeyedArchiver& a) { a.encodeString(QStringLiteral("TI_Content"), stored); });
+        EXPECT_EQ(text->strContent(), expected);
+        EXPECT_EQ(notes.notes().size(), stored == expected ? 0 : 1);
+        // And saved whole: what is read back is what was kept.
+        EXPECT_EQ(modeltest::roundTrip(text)->strContent(), expected);
+        // The panels write through the same door.
+        TextItem typed;
+        typed.setStrContent(stored);
+        EXPECT_EQ(typed.strContent(), expected);
+    }
+    auto pasted = std::make_shared<TextItem>();
+    pasted->setStrContent(QStringLiteral("Sun") + QChar(0) + QStringLiteral("rise"));
+    EXPECT_EQ(pasted->strContent(), QStringLiteral("Sunrise"));
+    EXPECT_EQ(modeltest::roundTrip(pasted)->strContent(), QStringLiteral("Sunrise"));
 }

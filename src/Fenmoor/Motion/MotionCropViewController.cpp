@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <cmath>
+
 namespace mc = fm::motioncrop;
 using fm::YRect;
 
@@ -30,6 +32,14 @@ void placeYUp(QWidget* w, const YRect& r)
 {
     const double parentH = w->parentWidget() ? w->parentWidget()->height() : 0;
     w->setGeometry(fm::toQt(r, parentH).toAlignedRect());
+}
+
+// The same rectangle but for rounding (a millionth of a point).
+bool sameRect(const YRect& a, const YRect& b)
+{
+    constexpr double kPoint = 1e-6;
+    return std::abs(a.x - b.x) <= kPoint && std::abs(a.y - b.y) <= kPoint
+        && std::abs(a.width - b.width) <= kPoint && std::abs(a.height - b.height) <= kPoint;
 }
 
 QPushButton* makeButton(const QString& title, const QString& tip, QWidget* parent)
@@ -474,15 +484,31 @@ void MotionCropViewController::updateMotionStatusInfomation()
     if (!fm::MotionFrames::canMapStatus(watched, base)) {
         return; // no picture: the states stay as they are
     }
-    oCurrentMotionStatusItem_->setSMotionStatusStart(
-        fm::MotionFrames::statusFromFrame(frames.rctStartFrame, watched, base));
-    oCurrentMotionStatusItem_->setSMotionStatusEnd(
-        fm::MotionFrames::statusFromFrame(frames.rctEndFrame, watched, base));
+    // A frame where the state puts it is not written back: the way through the frame and
+    // back would change the state by a rounding error at every opening of the editor.
+    const auto moved = [&](const YRect& frame, const _MotionStatus_& state) {
+        return !sameRect(frame, fm::MotionFrames::frameFromStatus(state, watched, base));
+    };
+    if (moved(frames.rctStartFrame, oCurrentMotionStatusItem_->sMotionStatusStart())) {
+        oCurrentMotionStatusItem_->setSMotionStatusStart(
+            fm::MotionFrames::statusFromFrame(frames.rctStartFrame, watched, base));
+    }
+    if (moved(frames.rctEndFrame, oCurrentMotionStatusItem_->sMotionStatusEnd())) {
+        oCurrentMotionStatusItem_->setSMotionStatusEnd(
+            fm::MotionFrames::statusFromFrame(frames.rctEndFrame, watched, base));
+    }
 }
 
 void MotionCropViewController::updateCropRatioRectInformation()
 {
     if (!oCurrentImageCropItem_) {
+        return;
+    }
+    const ImageCropItem& crop = *oCurrentImageCropItem_;
+    const mc::CropValues stored {
+        crop.dCenterXRatio(), crop.dCenterYRatio(), crop.dWidthRatio(), crop.dHeightRatio()};
+    // As for the motion: a crop where the item puts it is not written back.
+    if (sameRect(vCropFrameView_->getDisplayRect(), mc::cropRectOf(stored, rctImage_))) {
         return;
     }
     const std::optional<mc::CropValues> v = mc::cropValuesOf(vCropFrameView_->getDisplayRect(), rctImage_);

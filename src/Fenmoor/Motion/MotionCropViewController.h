@@ -6,7 +6,9 @@
 // picture with the crop frame (CropFrameView) and its dimming, free or locked to the
 // output's aspect. Every change the person makes is written into the clip's
 // MotionStatusItem or ImageCropItem as fractions of the shown picture W; nothing is
-// written while W has no usable size (a clip that gives no picture).
+// written while W has no usable size (a clip that gives no picture), and a frame or crop
+// still where the item's values put it is not written back (opening and closing the
+// editor changes nothing).
 //
 // It fills its parent (the play area) and follows its size. Reports go up through the
 // ItemEditorDelegate; colours are chosen through the injected ColorChooser.

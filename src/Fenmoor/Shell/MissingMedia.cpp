@@ -1,14 +1,19 @@
 #include "Fenmoor/Shell/MissingMedia.h"
 
+#include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "QuorvinMedia/core/ff_ptr.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace fm {
 
 namespace {
+
+const QString kBackgroundPlace = QStringLiteral("the background of block ");
 
 // Whether the file opens as a container holding a stream of the type.
 bool hasStream(const QString& path, AVMediaType type)
@@ -38,6 +43,18 @@ QString musicPlace(int position, bool voiceover)
                      : QStringLiteral("music clip %1").arg(position);
 }
 
+QString backgroundPlace(int block)
+{
+    return kBackgroundPlace + QStringLiteral("%1 of the photo track").arg(block);
+}
+
+QString backgroundName(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    static const QRegularExpression copy(QStringLiteral("^Background[0-9]+$"));
+    return copy.match(name).hasMatch() ? QStringLiteral("the background picture") : name;
+}
+
 bool mediaReadable(MediaKind kind, const QString& path)
 {
     const QFileInfo info(path);
@@ -45,10 +62,9 @@ bool mediaReadable(MediaKind kind, const QString& path)
         return false;
     }
     switch (kind) {
-    case MediaKind::Picture: {
-        QImageReader reader(path);
-        return reader.canRead() && reader.size().isValid() && !reader.size().isEmpty();
-    }
+    case MediaKind::Picture:
+        // A photo cut short on disk would go into the movie half grey.
+        return PictureFileCheck::isWholePicture(path);
     case MediaKind::Movie:
         return hasStream(path, AVMEDIA_TYPE_VIDEO);
     case MediaKind::Sound:
@@ -92,11 +108,15 @@ QString missingMediaList(const std::vector<MediaEntry>& entries)
 
 QString missingMediaInformative(const std::vector<MediaEntry>& missing)
 {
+    const bool background = std::any_of(missing.cbegin(), missing.cend(),
+        [](const MediaEntry& entry) { return entry.place.startsWith(kBackgroundPlace); });
     return QStringLiteral(
         "These files are missing or can no longer be read:\n%1\n\nTheir clips are marked on "
-        "the tracks and show only the background. Put the files back or remove the clips; "
+        "the tracks and show only the background%2. Put the files back or remove the clips; "
         "the project cannot be exported until then.")
-        .arg(missingMediaList(missing));
+        .arg(missingMediaList(missing),
+            background ? QStringLiteral(", and a slideshow without its background picture shows none")
+                       : QString());
 }
 
 QString missingMediaToolTip(const MediaEntry& entry)

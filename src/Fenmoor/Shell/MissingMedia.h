@@ -18,7 +18,7 @@
 namespace fm {
 
 enum class MediaKind {
-    Picture, // reads as an image
+    Picture, // reads as an image, and is not cut short (PictureFileCheck)
     Movie, // has a video stream
     Sound, // has an audio stream
     Plain, // is a readable file
@@ -34,6 +34,10 @@ struct MediaEntry {
 // The places of the tracks' clips, counted from 1.
 QString photoTrackPlace(int position, bool video);
 QString musicPlace(int position, bool voiceover);
+// The background picture of a slideshow block (blocks counted from 1), and its name: the
+// file's, or "the background picture" when the path names the project folder's copy.
+QString backgroundPlace(int block);
+QString backgroundName(const QString& path);
 
 // Whether the file is there and reads as its kind.
 bool mediaReadable(MediaKind kind, const QString& path);

@@ -1,6 +1,7 @@
 #include "Fenmoor/Timeline/Common/TextLineItem.h"
 
 #include "Fenmoor/Timeline/Common/ModelCoding.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
@@ -97,6 +98,12 @@ void TextLineItem::initWithCoder(fm::KeyedUnarchiver& coder)
 {
     setOTextItem(coder.decodeObjectOf<TextItem>(kTextItem));
     setOTemplateItem(coder.decodeObjectOf<TemplateItem>(kTemplateItem));
-    dPositionX_ = model_coding::decodeFinite(coder, kPositionX);
-    dPositionY_ = model_coding::decodeFinite(coder, kPositionY);
+    // Within the span the text editor lets the title's centre move in; a damaged one
+    // stands in the middle, as a new clip's.
+    const auto position = [&coder](const QString& key) {
+        return fm::bounds::decodeWithSlack(
+            coder, key, fm::bounds::kTextPosition, 0.0, 0.5, fm::bounds::kComputedSlack);
+    };
+    dPositionX_ = position(kPositionX);
+    dPositionY_ = position(kPositionY);
 }

@@ -6,7 +6,8 @@
 //
 // Archive: "SI_TextItem", "SI_TemplateItem", "SI_PositionX", "SI_PositionY". A missing
 // position reads 0.0 (reading does not start from a new clip's values); a missing text
-// or template item is made fresh, so the renderers never meet a null one.
+// or template item is made fresh, so the renderers never meet a null one. A position is
+// held to 0 ... 1, the span the text editor moves the title's centre in (fm::bounds).
 //
 // Threads: written on the GUI thread, read by the work thread; atomics and Guarded
 // objects replaced whole. Ownership: held by its clip view (std::shared_ptr); owns both

@@ -102,6 +102,8 @@ public:
     };
 
     void publish(std::vector<Item> items);
+    // The clips as last published.
+    std::shared_ptr<const std::vector<Item>> snapshot() const { return items_.get(); }
     // The first clip in track order with start <= t <= end; the search stops at the
     // first clip that starts after t. Null when none.
     std::shared_ptr<ITextItemView> getTextItemForAtTime(float seconds) const;

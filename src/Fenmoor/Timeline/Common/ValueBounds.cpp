@@ -61,6 +61,34 @@ double decode(fm::KeyedUnarchiver& coder, const QString& key, Range range, doubl
     }
 }
 
+double decodeWithSlack(fm::KeyedUnarchiver& coder, const QString& key, Range range, double missing,
+    double fallback, double slack)
+{
+    const QVariant raw = coder.decodeValue(key);
+    bool number = false;
+    const double v = raw.toDouble(&number);
+    const bool numeric = raw.typeId() == QMetaType::Double || raw.typeId() == QMetaType::LongLong
+        || raw.typeId() == QMetaType::Int || raw.typeId() == QMetaType::Bool;
+    if (raw.isValid() && numeric && number && v >= range.lo - slack && v <= range.hi + slack) {
+        return v;
+    }
+    return decode(coder, key, range, missing, fallback);
+}
+
+int32_t choice(int32_t value, int32_t count, const QString& what)
+{
+    const int32_t v = std::clamp(value, int32_t {0}, std::max(int32_t {0}, count - 1));
+    if (v != value) {
+        broughtBack(what, QString::number(value), QString::number(v));
+    }
+    return v;
+}
+
+void noteBroughtBack(const QString& what, const QString& was, const QString& now)
+{
+    broughtBack(what, was, now);
+}
+
 int quarterTurns(int turns, const QString& what)
 {
     const int v = ((turns % 4) + 4) % 4;

@@ -28,6 +28,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 namespace fm::bounds {
 
 struct Range {
@@ -83,6 +85,40 @@ int quarterTurns(int turns, const QString& what);
 // An output size as the output-size window offers them: each side rounded down to even
 // and held to 30..3000; a side that is not a finite number gives the fallback's.
 QSizeF outputSize(const QSizeF& size, const QSizeF& fallback, const QString& what);
+
+// --- the values the editors own, each within what its panel or editor makes ---
+
+// A mask's left and bottom edges, width and height, as fractions of the output frame:
+// the mask panel keeps the rectangle inside the frame.
+inline constexpr Range kMaskFraction {0.0, 1.0};
+// A font size in points, as the text panel's slider makes it (a text card's 25 within).
+inline constexpr Range kFontSize {8.0, 200.0};
+// A title's centre, as a fraction of the span the text editor lets it move in.
+inline constexpr Range kTextPosition {0.0, 1.0};
+// A slideshow border's width factor, as the slideshow panel's slider makes it.
+inline constexpr Range kBorderRatio {0.0, 1.0};
+// A sound clip's volume factor, as the audio editor makes it (0 % to 200 %).
+inline constexpr Range kVolume {0.0, 2.0};
+// A sound clip's fade in seconds, as the audio editor's pop-ups offer it.
+inline constexpr Range kSoundFade {0.0, 10.0};
+// The filter panel's values: its positions 0 ... 2 as saturation, brightness, contrast.
+inline constexpr Range kSaturation {0.0, 2.0};
+inline constexpr Range kBrightness {-1.0, 1.0};
+inline constexpr Range kContrast {0.0, 4.0};
+// How far outside its range a value an editor computes (a fraction of a dragged box's
+// place, a file's length times a ratio) may stand by rounding, and still be kept.
+inline constexpr double kComputedSlack = 1e-6;
+
+// As decode(), keeping a value no more than `slack` outside the range as it is.
+double decodeWithSlack(fm::KeyedUnarchiver& coder, const QString& key, Range range, double missing,
+    double fallback, double slack);
+
+// A value the panels choose from a list (0 ... count - 1): another number takes the
+// nearest choice.
+int32_t choice(int32_t value, int32_t count, const QString& what);
+
+// Logs and notes a value brought back that is not one number (a text, a pair of trims).
+void noteBroughtBack(const QString& what, const QString& was, const QString& now);
 
 // Collects, while it lives, what was brought back on this thread (nested: the innermost
 // collects). Used around the reading of one project.

@@ -1,9 +1,14 @@
 #include "CustomKenBurns.h"
 
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/ResourcePaths.h"
 
+#include <QDebug>
 #include <QSettings>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -13,6 +18,13 @@ const QString kFromInfo = QStringLiteral("FromInfo");
 const QString kToInfo = QStringLiteral("ToInfo");
 const QString kZoom = QStringLiteral("Zoom");
 const QString kCustomVersion = QStringLiteral("CustomVersion");
+const QString kX = QStringLiteral("X");
+const QString kY = QStringLiteral("Y");
+
+QString quoted(const QString& name)
+{
+    return QStringLiteral("\u201c%1\u201d").arg(name);
+}
 
 } // namespace
 
@@ -57,6 +69,51 @@ QVariantMap CustomKenBurns::convertedRecord(const QVariantMap& earlier)
     return record;
 }
 
+std::optional<QVariantMap> CustomKenBurns::mendedRecord(const QVariant& stored, QStringList* notes)
+{
+    if (stored.typeId() != QMetaType::QVariantMap) {
+        *notes << QStringLiteral("A saved motion that is no motion record was removed.");
+        return std::nullopt;
+    }
+    QVariantMap record = stored.toMap();
+    const QVariant name = record.value(kName);
+    if (name.typeId() != QMetaType::QString || name.toString().isEmpty()) {
+        *notes << QStringLiteral("A saved motion without a name was removed.");
+        return std::nullopt;
+    }
+    const QString shownName = quoted(name.toString());
+    for (const QString& sideKey : {kFromInfo, kToInfo}) {
+        if (!record.contains(sideKey)) {
+            continue; // a record without frames names a motion and keeps a clip's frames
+        }
+        if (record.value(sideKey).typeId() != QMetaType::QVariantMap) {
+            *notes << QStringLiteral("The saved motion %1 was removed: its %2 is no frame.")
+                          .arg(shownName, sideKey);
+            return std::nullopt;
+        }
+        QVariantMap side = record.value(sideKey).toMap();
+        const auto hold = [&](const QString& key, fm::bounds::Range range, double fresh) {
+            if (!side.contains(key)) {
+                return;
+            }
+            bool number = false;
+            const double v = side.value(key).toDouble(&number);
+            const double kept = number && std::isfinite(v) ? std::clamp(v, range.lo, range.hi) : fresh;
+            if (!number || kept != v) {
+                *notes << QStringLiteral("The saved motion %1: %2 %3 %4 \u2192 %5")
+                              .arg(shownName, sideKey, key, side.value(key).toString(),
+                                  QString::number(kept, 'g', 12));
+                side.insert(key, kept);
+            }
+        };
+        hold(kX, fm::bounds::kCentre, 0.0);
+        hold(kY, fm::bounds::kCentre, 0.0);
+        hold(kZoom, fm::bounds::kZoom, 1.0);
+        record.insert(sideKey, side);
+    }
+    return record;
+}
+
 CustomKenBurns::CustomKenBurns()
 {
     QSettings settings;
@@ -69,18 +126,23 @@ CustomKenBurns::CustomKenBurns()
         = stored ? settings.value(kCustomKenBurnsKey).toList() : resourceList(kCustomKenBurnsKey);
     bool converted = false;
     for (const QVariant& value : read) {
-        const QVariantMap record = value.toMap();
-        if (record.contains(kCustomVersion)) {
-            user_ << record;
-        } else {
-            user_ << convertedRecord(record);
+        std::optional<QVariantMap> record = mendedRecord(value, &readNotes_);
+        if (!record) {
+            continue;
+        }
+        if (!record->contains(kCustomVersion)) {
+            record = convertedRecord(*record);
             converted = true;
         }
+        user_ << *record;
     }
     userNames_ = namesOf(user_);
+    for (const QString& note : std::as_const(readNotes_)) {
+        qWarning().noquote() << QStringLiteral("Saved motions: %1").arg(note);
+    }
     settings.sync();
-    if (!stored || converted) {
-        write();
+    if (!stored || converted || !readNotes_.isEmpty()) {
+        write(user_);
     }
 }
 
@@ -112,28 +174,51 @@ QVariantMap CustomKenBurns::recordForTitle(const QString& title) const
     return record;
 }
 
-void CustomKenBurns::append(const QVariantMap& record)
+bool CustomKenBurns::append(const QVariantMap& record)
 {
+    lastError_.clear();
+    if (!write(user_ + QVariantList {record})) {
+        return false;
+    }
     user_ << record;
     userNames_ << record.value(kName).toString();
-    write();
+    return true;
 }
 
 bool CustomKenBurns::removeFirstNamed(const QString& name)
 {
+    lastError_.clear();
     const qsizetype at = userNames_.indexOf(name);
     if (at < 0) {
         return false;
     }
-    user_.removeAt(at);
+    QVariantList rest = user_;
+    rest.removeAt(at);
+    if (!write(rest)) {
+        return false;
+    }
+    user_ = std::move(rest);
     userNames_.removeAt(at);
-    write();
     return true;
 }
 
-void CustomKenBurns::write() const
+bool CustomKenBurns::write(const QVariantList& list)
 {
     QSettings settings;
-    settings.setValue(kCustomKenBurnsKey, user_);
+    settings.setValue(kCustomKenBurnsKey, list);
     settings.sync();
+    if (settings.status() == QSettings::NoError) {
+        lastError_.clear();
+        return true;
+    }
+    lastError_ = QStringLiteral("The settings file \u201c%1\u201d cannot be written%2.")
+                     .arg(settings.fileName(),
+                         settings.status() == QSettings::AccessError
+                             ? QStringLiteral(" (its folder is full or read-only)")
+                             : QString());
+    qWarning().noquote() << QStringLiteral("\nError In: %1\nWrite Settings\n%2")
+                                .arg(QStringLiteral("CustomKenBurns::write"), lastError_);
+    // The settings of this process keep what is stored, as the lists do.
+    settings.setValue(kCustomKenBurnsKey, user_);
+    return false;
 }

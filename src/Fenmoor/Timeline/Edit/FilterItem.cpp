@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Timeline/Common/ApplyToAll.h"
 #include "Fenmoor/Timeline/Common/ModelCoding.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 
 namespace {
 const QString kSaturation = QStringLiteral("FI_Saturation");
@@ -33,7 +34,9 @@ void FilterItem::encodeWithCoder(fm::KeyedArchiver& coder) const
 
 void FilterItem::initWithCoder(fm::KeyedUnarchiver& coder)
 {
-    dSaturation_ = model_coding::decodeFinite(coder, kSaturation, 1.0);
-    dBrightness_ = model_coding::decodeFinite(coder, kBrightness, 0.0);
-    dContrast_ = model_coding::decodeFinite(coder, kContrast, 1.0);
+    namespace bounds = fm::bounds;
+    // Within what the filter panel makes of its positions 0 ... 2.
+    dSaturation_ = bounds::decode(coder, kSaturation, bounds::kSaturation, 1.0, 1.0);
+    dBrightness_ = bounds::decode(coder, kBrightness, bounds::kBrightness, 0.0, 0.0);
+    dContrast_ = bounds::decode(coder, kContrast, bounds::kContrast, 1.0, 1.0);
 }

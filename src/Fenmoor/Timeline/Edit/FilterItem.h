@@ -10,7 +10,8 @@
 //
 // Archive: "FI_" keys. A key missing from an archive reads as the fresh value (1, 0, 1)
 // rather than 0: a saturation and contrast of 0 would turn the clip into a flat grey,
-// which no saved project ever asked for.
+// which no saved project ever asked for. Values read are held to what the filter panel
+// makes (saturation 0 ... 2, brightness -1 ... 1, contrast 0 ... 4; fm::bounds).
 //
 // Ownership: held by its clip through std::shared_ptr.
 

@@ -1,6 +1,9 @@
 #include "Fenmoor/Timeline/Edit/MaskItem.h"
 
 #include "Fenmoor/Timeline/Common/ModelCoding.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
+
+#include <algorithm>
 
 namespace {
 const QString kX = QStringLiteral("MI_X");
@@ -42,9 +45,25 @@ void MaskItem::encodeWithCoder(fm::KeyedArchiver& coder) const
 
 void MaskItem::initWithCoder(fm::KeyedUnarchiver& coder)
 {
-    using model_coding::decodeFinite;
-    dX_ = decodeFinite(coder, kX, 0.0);
-    dY_ = decodeFinite(coder, kY, 0.0);
-    dWidth_ = decodeFinite(coder, kWidth, 1.0);
-    dHeight_ = decodeFinite(coder, kHeight, 1.0);
+    namespace bounds = fm::bounds;
+    // A size the panel never makes: a negative one shows the whole side (the nearest end,
+    // no size at all, would hide the clip), a larger one the frame.
+    const auto side = [&coder](const QString& key) {
+        bool number = false;
+        const double stored = coder.decodeValue(key).toDouble(&number);
+        if (number && stored < 0.0) {
+            bounds::noteBroughtBack(key, QString::number(stored, 'g', 12), QStringLiteral("1"));
+            return 1.0;
+        }
+        return bounds::decodeWithSlack(coder, key, bounds::kMaskFraction, 1.0, 1.0, bounds::kComputedSlack);
+    };
+    // The rectangle stays inside the frame: the position gives way to the size.
+    const auto edge = [&coder](const QString& key, double size) {
+        const bounds::Range room {0.0, std::max(0.0, bounds::kMaskFraction.hi - size)};
+        return bounds::decodeWithSlack(coder, key, room, 0.0, 0.0, bounds::kComputedSlack);
+    };
+    dWidth_ = side(kWidth);
+    dHeight_ = side(kHeight);
+    dX_ = edge(kX, dWidth());
+    dY_ = edge(kY, dHeight());
 }

@@ -6,7 +6,10 @@
 //
 // Archive: "MI_" keys (the motion item shares the prefix but is archived as a separate
 // object). A key missing from an archive reads as the full frame's value (0, 0, 1, 1)
-// rather than 0: a mask of (0, 0, 0, 0) would black out the whole clip.
+// rather than 0: a mask of (0, 0, 0, 0) would black out the whole clip. Values read are
+// held to what the mask panel makes (fm::bounds): the rectangle inside the frame, a size
+// from 0 to 1 (a negative or damaged one reads as the whole side), the position moved
+// in when the size leaves no room for it.
 //
 // Ownership: held by its clip through std::shared_ptr.
 

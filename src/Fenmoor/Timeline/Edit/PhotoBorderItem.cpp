@@ -1,6 +1,7 @@
 #include "Fenmoor/Timeline/Edit/PhotoBorderItem.h"
 
 #include "Fenmoor/Timeline/Common/ModelCoding.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 
 PhotoBorderItem::PhotoBorderItem(fm::ArchiveDecoding)
     : _dRatio(0.0)
@@ -34,5 +35,5 @@ void PhotoBorderItem::initWithCoder(fm::KeyedUnarchiver& coder)
 {
     _bEnable = coder.decodeBool(kNSCodingEnableKey);
     _clColor.set(model_coding::decodeColorOr(coder, kNSCodingColorKey, Qt::white));
-    _dRatio = model_coding::decodeFinite(coder, kNSCodingRatioKey);
+    _dRatio = fm::bounds::decode(coder, kNSCodingRatioKey, fm::bounds::kBorderRatio, 0.0, 0.5);
 }

@@ -8,7 +8,8 @@
 //
 // Archive: "PBI_" keys (shared with PhotoBackItem, each archived as its own object).
 // A missing colour reads as white, the fresh value, so no border is ever left without
-// a colour; the other keys read 0 / false.
+// a colour; the other keys read 0 / false. The ratio is held to the slideshow panel's
+// 0 ... 1 (fm::bounds).
 //
 // Ownership: held by its clip through std::shared_ptr.
 

@@ -93,7 +93,9 @@ std::optional<QVariantMap> PhotoMotionPanelLogic::saveMotion(const QString& type
     QVariantMap record = clip_->motionRenderInfoDic();
     record.insert(QStringLiteral("Name"), name);
     record.insert(QStringLiteral("CustomVersion"), 1);
-    lists_.append(record);
+    if (!lists_.append(record)) {
+        return std::nullopt; // not stored: the pop-up stays as it was
+    }
     select(name, false, true);
     return record;
 }

@@ -56,9 +56,11 @@ public:
     void previewMotionInMotionCrop();
     // The pop-up's choice; the record to report.
     std::optional<QVariantMap> motionChange(const QString& title);
-    // Save under the typed name (made unique); the record to report.
+    // Save under the typed name (made unique); the record to report. Nothing, and the
+    // panel as it was, when the settings cannot be written (lists().lastError()).
     std::optional<QVariantMap> saveMotion(const QString& typedName);
     // Delete the selected user motion; the record to report ({"QuartzType", "Name": "Custom"}).
+    // Nothing when the settings cannot be written, as for saving.
     std::optional<QVariantMap> deleteMotion();
     // The Max switch; true when the clip changed (report updatePhotoMotionMax).
     bool maxChange(bool on);

@@ -1,6 +1,7 @@
 #include "PhotoMotionViewController.h"
 
 #include "Fenmoor/Editors/ItemEditorDelegate.h"
+#include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
 #include "Fenmoor/Timeline/Common/EditorServices.h"
 #include "Fenmoor/Timeline/Edit/MaxHelpViewController.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 
 using namespace fm::panel;
 
@@ -155,17 +157,48 @@ void PhotoMotionViewController::saveMotion()
     const std::optional<QVariantMap> record = logic_.saveMotion(*name);
     if (record) {
         updateKenBurns();
+    } else {
+        tellSettingsError(tr("The motion \u201c%1\u201d could not be saved.").arg(*name));
     }
     report(record);
 }
 
 void PhotoMotionViewController::deleteMotion()
 {
+    const QString name = logic_.selectedTitle();
     const std::optional<QVariantMap> record = logic_.deleteMotion();
     if (record) {
         updateKenBurns();
+    } else {
+        tellSettingsError(tr("The motion \u201c%1\u201d could not be deleted.").arg(name));
     }
     report(record);
+}
+
+void PhotoMotionViewController::tellSettingsError(const QString& message)
+{
+    const QString why = kenBurns_.lastError();
+    if (why.isEmpty() || !services().asker) {
+        return;
+    }
+    services().asker->alert(message, why + tr(" Your saved motions stay as they were."));
+}
+
+void PhotoMotionViewController::setServices(const EditorUiServices& services)
+{
+    OptionPanel::setServices(services);
+    if (kenBurns_.readNotes().isEmpty() || toldReadNotes_ || !services.asker) {
+        return;
+    }
+    toldReadNotes_ = true;
+    // Once the window is up: the motions are read while it is being built.
+    QTimer::singleShot(0, this, [this] {
+        if (fm::Asker* asker = this->services().asker) {
+            asker->alert(tr("Some of your saved motions were changed."),
+                tr("They held values the motion editor does not make:\n%1")
+                    .arg(kenBurns_.readNotes().join(QLatin1Char('\n'))));
+        }
+    });
 }
 
 void PhotoMotionViewController::maxHelp()

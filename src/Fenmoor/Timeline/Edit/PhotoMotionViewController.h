@@ -8,7 +8,9 @@
 // on the pop-up's `activated`; the Max switch reports updatePhotoMotionMax. The timing
 // reaches the motion at the end of editing, before a motion preview and before the
 // duration's apply-to-all. The logic is PhotoMotionPanelLogic's; the person's motions
-// are CustomKenBurns's, written to the settings at once.
+// are CustomKenBurns's, written to the settings at once. A save or delete the settings
+// refuse is said in an alert and not shown as done; saved motions mended or removed as
+// they were read are said once, when the panel gets its services.
 //
 // Threads: GUI thread only.
 
@@ -36,6 +38,8 @@ public:
     void endEditting() override;
     void becomeCustomMotion() override;
     void previewMotionInMotionCrop() override;
+    // Also tells the person, once, of saved motions mended or removed when they were read.
+    void setServices(const EditorUiServices& services) override;
 
     // The name sheet's asker in place of the real sheet (not owned; null restores it).
     void setMotionNameAsker(MotionNameAsker* asker) { nameAsker_ = asker; }
@@ -71,6 +75,8 @@ private:
     void layoutControls();
     void motionChosen(int index);
     void report(const std::optional<QVariantMap>& record);
+    // An alert with why the settings could not be written, when that was the failure.
+    void tellSettingsError(const QString& message);
 
     CustomKenBurns kenBurns_;
     PhotoMotionPanelLogic logic_ {kenBurns_};
@@ -87,4 +93,5 @@ private:
     QPushButton* btnApplyMotionDurationToAll_;
     QPushButton* btnApplyMaxToAll_;
     MaxHelpViewController* vCtrlMaxHelper_;
+    bool toldReadNotes_ = false;
 };

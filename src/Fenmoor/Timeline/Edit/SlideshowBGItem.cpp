@@ -3,7 +3,9 @@
 #include "Fenmoor/Timeline/Common/ClipPictureReader.h"
 #include "Fenmoor/Timeline/Common/ClipSaveContext.h"
 #include "Fenmoor/Timeline/Common/ModelCoding.h"
+#include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "Fenmoor/Timeline/Common/ShellServices.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -199,7 +201,16 @@ void SlideshowBGItem::encodeWithCoder(fm::KeyedArchiver& coder) const
     strImageName_.set(QString());
     const QString imagePath = strImagePath();
     QString name;
-    if (enumBackgroundType() == kBackgroundPicture && !imagePath.isEmpty()) {
+    // A picture that is missing, or a file that is no picture (a folder, a text, a big
+    // file of zeros), is not put into the project: the archive keeps its path, as a clip
+    // keeps its missing file's, so the opening names it and the save goes on.
+    const bool picture = enumBackgroundType() == kBackgroundPicture && !imagePath.isEmpty();
+    if (picture && !PictureFileCheck::isPicture(imagePath)) {
+        qWarning().noquote() << QStringLiteral(
+            "\nError In: %1\nItem Copy SourceImage\n%2 is missing or no picture; its path is kept")
+                                    .arg(QStringLiteral("SlideshowBGItem::encodeWithCoder"), imagePath);
+        ++Static_Background_Save_Index;
+    } else if (picture) {
         QString error;
         name = copyPictureForSave(coder, imagePath, &error);
         if (!error.isEmpty()) {
@@ -225,8 +236,12 @@ void SlideshowBGItem::encodeWithCoder(fm::KeyedArchiver& coder) const
 
 void SlideshowBGItem::initWithCoder(fm::KeyedUnarchiver& coder)
 {
-    enumBackgroundType_ = model_coding::decodeUInt32(coder, kBackgroundType);
-    enumColorType_ = model_coding::decodeUInt32(coder, kColorType);
+    // The kinds the background panel offers; another reads as the nearest, so the panel
+    // shows what is drawn.
+    enumBackgroundType_ = fm::bounds::choice(
+        model_coding::decodeUInt32(coder, kBackgroundType), kBackgroundTypeCount, kBackgroundType);
+    enumColorType_
+        = fm::bounds::choice(model_coding::decodeUInt32(coder, kColorType), kColorTypeCount, kColorType);
     clSingleColor_.set(model_coding::decodeColorOr(coder, kSingleColor, Qt::black));
     clGradientColorFrom_.set(model_coding::decodeColorOr(coder, kGradientFrom, Qt::yellow));
     clGradientColorTo_.set(model_coding::decodeColorOr(coder, kGradientTo, Qt::green));

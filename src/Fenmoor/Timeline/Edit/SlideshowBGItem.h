@@ -17,7 +17,10 @@
 // copy is missing). After a save, "SavingProjectNotification" moves a named background
 // to its copy in the new project folder the same way. When the picture can be neither
 // linked nor copied, the archive records the error (KeyedArchiver::hasError), so the
-// save is reported as failed.
+// save is reported as failed. A picture that is missing, or a file that is no picture,
+// is not put into the project at all: the archive keeps its path, as a clip keeps its
+// missing file's, the save goes on, and the opening names it (MainWndController's media
+// check).
 //
 // Threads: fields are written on the GUI thread and read by the work thread (which
 // also calls backgroundImageOfSize); strings and colours are Guarded values, the rest
@@ -26,7 +29,8 @@
 //
 // Archive: "SBG_" keys. Missing keys read 0 / nil, except "SBG_BackEnable" (true) and
 // "SBG_BackColor" (black); a missing single or gradient colour reads as its fresh value
-// (black, yellow, green) so a colour background always has colours to draw.
+// (black, yellow, green) so a colour background always has colours to draw. The kinds
+// are held to those the background panel offers (fm::bounds::choice).
 //
 // Ownership: held by its block through std::shared_ptr.
 
@@ -46,7 +50,10 @@ class SlideshowBGItem : public fm::Archivable {
     FM_ARCHIVABLE_CLASS(SlideshowBGItem)
 public:
     enum BackgroundType : int32_t { kBackgroundColor = 0, kBackgroundPicture = 1 };
-    enum ColorType : int32_t { kColorNone = 0, kColorSingle = 1, kColorGradient = 2 };
+    static constexpr int32_t kBackgroundTypeCount = 2;
+    // 2 draws a vertical gradient, 3 a horizontal one.
+    enum ColorType : int32_t { kColorNone = 0, kColorSingle = 1, kColorGradient = 2, kColorHorizontal = 3 };
+    static constexpr int32_t kColorTypeCount = 4;
 
     // Colour background, no colour; black; yellow to green; back on and black.
     SlideshowBGItem();

@@ -149,11 +149,13 @@ void SlideshowBGViewController::startEdittingSlideshowBGItem(const std::shared_p
     clwlSingleColor_->setColor(start.single);
     clwlGradientColorFrom_->setColor(start.from);
     clwlGradientColorTo_->setColor(start.to);
+    // The colour kind is written back when editing ends, in either mode: it shows the
+    // item's own, also under a picture, so opening and closing changes nothing.
+    if (start.kind >= 0 && start.kind < fm::panel::kBackgroundKindCount) {
+        switchToKind(start.kind);
+    }
     if (start.mode == SlideshowBGItem::kBackgroundColor) {
         switchToMode(0);
-        if (start.kind >= 0 && start.kind < fm::panel::kBackgroundKindCount) {
-            switchToKind(start.kind);
-        }
     } else if (start.mode == SlideshowBGItem::kBackgroundPicture) {
         switchToMode(1);
         updateImagePath(item->strImagePath());

@@ -65,7 +65,6 @@ void SlideshowItem::encodeWithCoder(fm::KeyedArchiver& coder) const
 
 void SlideshowItem::initWithCoder(fm::KeyedUnarchiver& coder)
 {
-    using model_coding::decodeFinite;
     namespace bounds = fm::bounds;
     strSlideshowName_.set(coder.decodeString(kSlideName));
     strValidIndexsName_.set(coder.decodeString(kIndexName));
@@ -79,5 +78,5 @@ void SlideshowItem::initWithCoder(fm::KeyedUnarchiver& coder)
     dVideoStartRatio_ = bounds::decode(coder, kVideoStartRatio, bounds::kFraction, 0.0, 0.5);
     bBorderEnable_ = coder.decodeBool(kBorderEnable, false);
     clBorderColor_.set(model_coding::decodeColorOr(coder, kBorderColor, Qt::white));
-    dBorderRatio_ = decodeFinite(coder, kBorderRatio, 1.0);
+    dBorderRatio_ = bounds::decode(coder, kBorderRatio, bounds::kBorderRatio, 1.0, 0.5);
 }

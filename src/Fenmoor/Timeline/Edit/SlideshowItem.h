@@ -9,7 +9,8 @@
 //
 // Archive: "SI_" keys. Missing keys read nil / 0, except "SI_BorderEnable" (false),
 // "SI_BorderColor" (white) and "SI_BorderRatio" (1.0, as archives from before the key
-// existed drew their borders).
+// existed drew their borders). The border ratio is held to the slideshow panel's 0 ... 1
+// (fm::bounds).
 //
 // Ownership: held by its block through std::shared_ptr.
 

@@ -3,9 +3,14 @@
 #include "Panel/NumericFieldRules.h"
 #include "SlideshowBGItem.h"
 
+#include "Fenmoor/Timeline/Common/PictureFileCheck.h"
+
 #include <QImageReader>
 
 namespace fm::panel {
+
+// The pop-up's kinds are the colour types the item reads back.
+static_assert(kBackgroundKindCount == SlideshowBGItem::kColorTypeCount);
 
 QString SlideshowDuration::text(double seconds)
 {
@@ -79,12 +84,7 @@ QStringList SlideshowBGPanelLogic::imageNameFilters()
 bool SlideshowBGPanelLogic::isReadableImage(const QString& path)
 {
     // The header only: decoding a large photo here would stall the GUI thread.
-    if (path.isEmpty()) {
-        return false;
-    }
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.canRead() && reader.size().isValid() && !reader.size().isEmpty();
+    return PictureFileCheck::isPicture(path);
 }
 
 } // namespace fm::panel

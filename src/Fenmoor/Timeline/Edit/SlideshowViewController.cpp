@@ -1,5 +1,7 @@
 #include "SlideshowViewController.h"
 
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
+
 #include "Panel/ColorWell.h"
 #include "Panel/DisplayViews.h"
 #include "Panel/PanelControls.h"
@@ -31,7 +33,8 @@ SlideshowViewController::SlideshowViewController(QWidget* parent)
     lblBorderRatio_ = panelLabel(tr("Width"), body);
     sldBorder_ = new PanelSlider(kRatioSteps, body);
     sldBorder_->setAccessibleName(tr("Border Width"));
-    sldBorder_->setRangeF(0.0, 1.0);
+    // The range a ratio read from a project is held to.
+    sldBorder_->setRangeF(fm::bounds::kBorderRatio.lo, fm::bounds::kBorderRatio.hi);
 
     connect(sldDuration_, &QSlider::valueChanged, this, [this] {
         if (!showing_) {

@@ -1,6 +1,9 @@
 #include "Fenmoor/Timeline/Edit/TextItem.h"
 
 #include "Fenmoor/Timeline/Common/ModelCoding.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +31,23 @@ TextItem::TextItem()
 TextItem::TextItem(fm::ArchiveDecoding)
 { }
 
+QString TextItem::withoutControlCharacters(const QString& text)
+{
+    const auto dropped
+        = [](QChar c) { return c.category() == QChar::Other_Control && c != u'\n' && c != u'\t'; };
+    if (std::none_of(text.cbegin(), text.cend(), dropped)) {
+        return text;
+    }
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        if (!dropped(c)) {
+            kept.append(c);
+        }
+    }
+    return kept;
+}
+
 QVariantMap TextItem::makeInfoDictionary() const
 {
     return infoDictionary(strContent(), strFontName(), dFontSize(), clFontColor());
@@ -48,8 +68,15 @@ void TextItem::encodeWithCoder(fm::KeyedArchiver& coder) const
 
 void TextItem::initWithCoder(fm::KeyedUnarchiver& coder)
 {
-    strContent_.set(coder.decodeString(kContent));
+    const QString content = coder.decodeString(kContent);
+    const QString kept = withoutControlCharacters(content);
+    if (kept.size() != content.size()) {
+        fm::bounds::noteBroughtBack(kContent,
+            QStringLiteral("a text with %1 control characters").arg(content.size() - kept.size()),
+            QStringLiteral("the text without them"));
+    }
+    strContent_.set(kept);
     strFontName_.set(coder.decodeString(kFontName));
     clFontColor_.set(model_coding::decodeColorOr(coder, kFontColor, Qt::white));
-    dFontSize_ = model_coding::decodeFinite(coder, kFontSize);
+    dFontSize_ = fm::bounds::decode(coder, kFontSize, fm::bounds::kFontSize, 0.0, kDefaultFontSize);
 }

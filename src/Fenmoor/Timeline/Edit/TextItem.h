@@ -4,8 +4,14 @@
 // Threads: written on the GUI thread (panels, the in-place editor), read by the serial
 // work thread; strings and colour are Guarded values, the size an atomic.
 //
+// The text holds no control character but newline and tab: any other (a NUL pasted in, or
+// read from a foreign file) is dropped with the rest of the text kept, so the archive
+// keeps the whole text and the renderer draws what the panel shows.
+//
 // Archive: "TI_" keys. A missing text or font name reads nil and a missing size 0; a
 // missing colour reads white, the fresh value, so a text is never left without colour.
+// A size is held to what the text panel makes (fm::bounds::kFontSize); control
+// characters dropped from a stored text are noted like a value brought back.
 //
 // Ownership: held by its clip through std::shared_ptr.
 
@@ -33,11 +39,14 @@ public:
     // The same keys with "Text", "Lucida Grande", 60 and white.
     static QVariantMap makePreviewInfoDictionary();
 
+    // The text less its control characters other than newline and tab.
+    static QString withoutControlCharacters(const QString& text);
+
     void encodeWithCoder(fm::KeyedArchiver& coder) const override;
     void initWithCoder(fm::KeyedUnarchiver& coder) override;
 
     QString strContent() const { return strContent_.get(); }
-    void setStrContent(const QString& v) { strContent_.set(v); }
+    void setStrContent(const QString& v) { strContent_.set(withoutControlCharacters(v)); }
     QString strFontName() const { return strFontName_.get(); }
     void setStrFontName(const QString& v) { strFontName_.set(v); }
     QColor clFontColor() const { return clFontColor_.get(); }

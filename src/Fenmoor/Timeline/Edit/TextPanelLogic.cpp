@@ -26,7 +26,8 @@ TextPanelValues TextPanelLogic::start(std::shared_ptr<TextItem> item)
 
 QString TextPanelLogic::contentAfterEdit(const QString& text) const
 {
-    return text.isEmpty() ? placeholderText() : text;
+    const QString kept = TextItem::withoutControlCharacters(text);
+    return kept.isEmpty() ? placeholderText() : kept;
 }
 
 bool TextPanelLogic::write(const TextPanelValues& values)

@@ -3,7 +3,9 @@
 // without widgets. The panel keeps the values its controls show; every keystroke, font,
 // size or colour change writes all of them into the edited TextItem, and so does the
 // end of editing. A text is never stored empty: the field is refilled with the panel's
-// placeholder first. A font the system does not have is still listed and kept.
+// placeholder first. Its control characters other than newline and tab are dropped, in
+// the field as in the item, and its length is not limited. A font the system does not
+// have is still listed and kept.
 //
 // Threads: GUI thread only. Ownership: the item is shared with its clip, from start()
 // to end().
@@ -41,7 +43,8 @@ public:
 
     // Takes the item and gives what the controls show.
     TextPanelValues start(std::shared_ptr<TextItem> item);
-    // The field's text after an edit: the placeholder when it became empty.
+    // The field's text after an edit: without control characters other than newline and
+    // tab; the placeholder when it became empty.
     QString contentAfterEdit(const QString& text) const;
     // Writes every value into the item; false (nothing written) while none is edited.
     bool write(const TextPanelValues& values);

@@ -3,6 +3,7 @@
 #include "Fenmoor/Editors/ItemEditorDelegate.h"
 #include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "Fenmoor/Source/View/Look/LookPaint.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "Fenmoor/Timeline/Edit/Panel/ColorWell.h"
 #include "Fenmoor/Timeline/Edit/Panel/DisplayViews.h"
 #include "Fenmoor/Timeline/Edit/Panel/FontFaceDelegate.h"
@@ -16,8 +17,13 @@
 #include <QSlider>
 
 #include <cmath>
+#include <limits>
 
 using fm::panel::TextPanelLogic;
+
+// A size read from a project lies on the slider.
+static_assert(TextPanelController::kMinFontSize == fm::bounds::kFontSize.lo
+    && TextPanelController::kMaxFontSize == fm::bounds::kFontSize.hi);
 
 namespace {
 
@@ -48,6 +54,9 @@ TextPanelController::TextPanelController(
 
     edtContent_ = new QLineEdit(body);
     edtContent_->setAccessibleName(QStringLiteral("Text"));
+    // A title is as long as the person makes it: the field's own limit (32,767) would cut
+    // a longer one as soon as the field shows it.
+    edtContent_->setMaxLength(std::numeric_limits<int>::max());
     connect(edtContent_, &QLineEdit::textEdited, this, &TextPanelController::contentEdited);
 
     fontLabel_ = bodyLabel(tr("Font:"), body);
@@ -170,9 +179,16 @@ fm::panel::TextPanelValues TextPanelController::values() const
 void TextPanelController::contentEdited(const QString& text)
 {
     const QString kept = logic_.contentAfterEdit(text);
-    if (kept != text) {
+    if (kept == logic_.placeholderText() && kept != text) {
         edtContent_->setText(kept);
         edtContent_->selectAll();
+    } else if (kept != text) {
+        // Control characters (a pasted NUL) are dropped where they stood.
+        const int dropped = static_cast<int>(text.left(edtContent_->cursorPosition()).size()
+            - TextItem::withoutControlCharacters(text.left(edtContent_->cursorPosition())).size());
+        const int cursor = edtContent_->cursorPosition() - dropped;
+        edtContent_->setText(kept);
+        edtContent_->setCursorPosition(cursor);
     }
     updateItem();
 }

@@ -2,12 +2,17 @@
 
 #include "Fenmoor/Source/Control/ToolControl.h"
 #include "Fenmoor/Source/ViewController/MusicLineViewController/MusicItemView.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+
+// A clip read from a project holds what this editor makes.
+static_assert(AudioEditLogic::kFadeEntryCount - 1 == fm::bounds::kSoundFade.hi);
+static_assert(AudioEditLogic::kMaximumVolume == fm::bounds::kVolume.hi && fm::bounds::kVolume.lo == 0.0);
 
 AudioEditLogic::AudioEditLogic(AudioPlayMovie::Opener opener)
     : player_(std::move(opener))
@@ -203,7 +208,7 @@ void AudioEditLogic::volumeTextDidEndEditing(const QString& text)
 
 bool AudioEditLogic::okAudioLength(const QString& text)
 {
-    const int count = leadingInt(text);
+    const int count = repeatCountOf(text);
     if (count < kLeastRepeatCount || count > kMostRepeatCount) {
         return false;
     }
@@ -301,6 +306,14 @@ int AudioEditLogic::leadingInt(const QString& text)
         value = std::min<long long>(value * 10 + (t[i].unicode() - u'0'), INT_MAX);
     }
     return static_cast<int>(negative ? -value : value);
+}
+
+int AudioEditLogic::repeatCountOf(const QString& text)
+{
+    const QString t = text.trimmed();
+    const bool digits = !t.isEmpty() && t.size() <= 9
+        && std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return digits ? t.toInt() : 0;
 }
 
 int AudioEditLogic::fadeEntryFor(float seconds)

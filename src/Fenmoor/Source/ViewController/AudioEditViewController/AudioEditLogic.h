@@ -81,7 +81,9 @@ public:
     // The percent field's text: its leading whole number, kept within 0 ... 200.
     void volumeTextDidEndEditing(const QString& text);
     // The repeat-count window's text: true (and the clip made that many trimmed lengths
-    // long, up to the next clip) for a whole number 1 ... 9; false changes nothing.
+    // long, up to the next clip) for a whole number 1 ... 9 and nothing else around its
+    // spaces; false changes nothing ("1e9", "3x" and "9.9" are refused, not read as 1,
+    // 3 and 9).
     bool okAudioLength(const QString& text);
     // Play or pause from the play head.
     void playAudio();
@@ -117,6 +119,9 @@ public:
     static QString timeText(double seconds);
     // The leading whole number of a text, as a person types one ("137%" is 137, "abc" 0).
     static int leadingInt(const QString& text);
+    // The repeat count a text holds: its digits alone, without sign or anything after
+    // them; 0 (refused) otherwise.
+    static int repeatCountOf(const QString& text);
     // The entry a fade of that many seconds shows: its whole seconds within the entries.
     static int fadeEntryFor(float seconds);
 

@@ -28,9 +28,13 @@ const QString kItemStartTime = QStringLiteral("ItemStartTime");
 const QString kItemEndTime = QStringLiteral("ItemEndTime");
 const QString kIsRecordViewControl = QStringLiteral("IsRecordViewControl");
 
-float finiteOr(double value, float fallback)
+// How far past the file's end a trim the editor wrote may stand (its length is the same
+// engine's, in single precision).
+constexpr float kTrimSlack = 1e-3f;
+
+QString shown(float seconds)
 {
-    return std::isfinite(value) && std::abs(value) < 1e9 ? static_cast<float>(value) : fallback;
+    return QString::number(seconds, 'g', 9);
 }
 
 } // namespace
@@ -176,6 +180,43 @@ void MusicItemView::encodeWithCoder(fm::KeyedArchiver& coder) const
     coder.encodeBool(kIsRecordViewControl, isRecordViewControl());
 }
 
+float MusicItemView::fileLength() const
+{
+    const QString path = audioPath();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        return 0.0f; // a missing file is named by the opening's check; its length is unknown
+    }
+    const float length = audioimport::probeAudioLength(path);
+    return length > 0.0f && std::isfinite(length) ? length : 0.0f;
+}
+
+void MusicItemView::keepTrimsInside(float length, const QVariant& storedStart, const QVariant& storedEnd)
+{
+    const float start = trimStart_();
+    const float end = trimEnd_();
+    float newStart = start > length + kTrimSlack ? length : start;
+    float newEnd = end > length + kTrimSlack ? length : end;
+    // An empty or reversed part plays nothing: the whole file, as an import takes it.
+    if (!(newEnd > newStart)) {
+        newStart = 0.0f;
+        newEnd = length;
+    }
+    const auto noteChange = [](const QString& key, const QVariant& stored, float now) {
+        const bool number = stored.typeId() == QMetaType::Double;
+        if (!stored.isValid()) {
+            return; // this program writes both; a foreign file's missing trim is no change
+        }
+        if (!number || static_cast<float>(stored.toDouble()) != now) {
+            fm::bounds::noteBroughtBack(
+                key, number ? QString::number(stored.toDouble(), 'g', 12) : stored.toString(), shown(now));
+        }
+    };
+    noteChange(kTrimStartTime, storedStart, newStart);
+    noteChange(kTrimEndTime, storedEnd, newEnd);
+    setTrimStart_(newStart);
+    setTrimEnd_(newEnd);
+}
+
 void MusicItemView::initWithCoder(fm::KeyedUnarchiver& coder)
 {
     decodeFrame(coder);
@@ -183,14 +224,31 @@ void MusicItemView::initWithCoder(fm::KeyedUnarchiver& coder)
     // leaves the clip without a file.
     const QString name = ClipSaveContext::plainFileName(coder.decodeString(kAudioName));
     audioPath_.set(ClipSaveContext::pathInFolder(fm::SharedState::instance().g_ProjectPath.get(), name));
+    namespace bounds = fm::bounds;
     const auto span = [&coder](const QString& key) {
-        return static_cast<float>(fm::bounds::decode(coder, key, fm::bounds::kSpan, 0.0, 0.0));
+        return static_cast<float>(bounds::decode(coder, key, bounds::kSpan, 0.0, 0.0));
     };
-    setTrimStart_(span(kTrimStartTime));
-    setTrimEnd_(span(kTrimEndTime));
-    setFadeInTime_(span(kFadeInTime));
-    setFadeOutTime_(span(kFadeOutTime));
-    setVolumeValue(finiteOr(coder.decodeDouble(kVolumeValue, 1.0), 1.0f));
+    // Within the file when its length is known: one note a trim, from what was stored.
+    const float length = fileLength();
+    if (length > 0.0f) {
+        const auto stored = [&coder](const QString& key) { return coder.decodeValue(key); };
+        {
+            bounds::BoundsNotes once; // the span's own notes give way to the file's
+            setTrimStart_(span(kTrimStartTime));
+            setTrimEnd_(span(kTrimEndTime));
+        }
+        keepTrimsInside(length, stored(kTrimStartTime), stored(kTrimEndTime));
+    } else {
+        setTrimStart_(span(kTrimStartTime));
+        setTrimEnd_(span(kTrimEndTime));
+    }
+    // As the audio editor makes them: its fade pop-ups and volume slider.
+    const auto fade = [&coder](const QString& key) {
+        return static_cast<float>(bounds::decode(coder, key, bounds::kSoundFade, 0.0, 0.0));
+    };
+    setFadeInTime_(fade(kFadeInTime));
+    setFadeOutTime_(fade(kFadeOutTime));
+    setVolumeValue(static_cast<float>(bounds::decode(coder, kVolumeValue, bounds::kVolume, 1.0, 1.0)));
     setItemStartTime_(span(kItemStartTime));
     setItemEndTime_(span(kItemEndTime));
     isRecordViewControl_.store(coder.decodeBool(kIsRecordViewControl));

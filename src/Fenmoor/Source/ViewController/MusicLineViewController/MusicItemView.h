@@ -20,7 +20,10 @@
 // "ItemStartTime", "ItemEndTime", "IsRecordViewControl". Read back, the file is the
 // project folder's "AudioName" when that is a plain file name (no separator, no leading
 // dot); anything else leaves the clip without a file. Numbers that are not finite read
-// as their defaults. A clip read back is not chosen.
+// as their defaults; the values the audio editor owns are held to what it makes
+// (fm::bounds: fades 0 ... 10 s, volume 0 ... 2) and the trims to the file, whose
+// length is probed: inside it, the start before the end (an empty or reversed part
+// reads as the whole file). A clip read back is not chosen.
 //
 // Threads: made and changed on the GUI thread; the file, trim, fades, volume and times
 // are atomics or Guarded, so the preview and the export may read them on any thread.
@@ -31,6 +34,8 @@
 #include "Fenmoor/Source/ViewController/TimelineCommon/ClipItemView.h"
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
 #include "platform/foundation/Guarded.h"
+
+#include <QVariant>
 
 #include <atomic>
 
@@ -112,6 +117,12 @@ public:
     void initWithCoder(fm::KeyedUnarchiver& coder) override;
 
 private:
+    // The clip's file's length, probed; 0 when it is missing or has no sound.
+    float fileLength() const;
+    // Brings trims read from an archive inside a file of that length (see above), noting
+    // each that differs from what was stored.
+    void keepTrimsInside(float length, const QVariant& storedStart, const QVariant& storedEnd);
+
     fm::Guarded<QString> audioPath_;
     std::atomic<bool> mediaMissing_ {false};
     std::atomic<float> trimStart_v {0.0f};

@@ -642,7 +642,12 @@ void PhotoTemplateView::encodeWithCoder(fm::KeyedArchiver& coder) const
 void PhotoTemplateView::initWithCoder(fm::KeyedUnarchiver& coder)
 {
     // Nobody else holds the block yet: its lists are filled directly.
-    frame_ = fm::yRectFrom(coder.decodeRect(kFrameKey, QRectF(0, 0, 0, kBlockHeight)));
+    // A damaged archive must not size a block by a number that is none: a slideshow
+    // block's caption drawn at a height of NaN crashed the painter.
+    const QRectF r = coder.decodeRect(kFrameKey, QRectF(0, 0, 0, kBlockHeight));
+    const bool finite = std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width())
+        && std::isfinite(r.height()) && r.width() >= 0 && r.height() >= 0;
+    frame_ = finite ? fm::yRectFrom(r) : fm::YRect {0, 0, 0, kBlockHeight};
     if (auto model = coder.decodeObjectOf<SlideLineItem>(kSlideLineDataKey)) {
         model->updateProjectPathAfterIniting(shared().g_ProjectPath.get());
         slideLineItem_.set(std::move(model));

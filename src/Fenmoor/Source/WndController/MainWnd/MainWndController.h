@@ -215,8 +215,8 @@ public:
         std::shared_ptr<PhotoLineItem> photo;
         std::shared_ptr<IMusicItemView> sound;
     };
-    // Every clip's files: the photo track's clips in track order, then music and
-    // voice-over. GUI thread.
+    // Every clip's files: the photo track's clips in track order (each slideshow block's
+    // background picture after its photos), then music and voice-over. GUI thread.
     std::vector<MediaClip> projectMedia() const;
     // The opening's check: the files are read on a worker, once an opening; the clips
     // found missing are marked and named in one alert.

@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 const QString kUnreadClipName = QStringLiteral("clip data that could not be read");
@@ -57,11 +59,22 @@ std::vector<MainWndController::MediaClip> MainWndController::projectMedia() cons
             clips.push_back({{fm::photoTrackPlace(position, video), name, paths, kindOf(*clip)}, clip, {}});
         };
         const PhotoTrackBlocks::Snapshot blocks = ports_.photo->trackBlocks()->snapshot();
+        int blockPosition = 0;
         for (const PhotoTrackBlocks::Block& block : *blocks) {
+            ++blockPosition;
             const fm::ArchivablePtr data = block.view ? block.view->playData_() : nullptr;
             if (auto slide = std::dynamic_pointer_cast<SlideLineItem>(data)) {
                 for (const std::shared_ptr<PhotoLineItem>& clip : slide->mtAryPhotoLineItems()) {
                     addClip(clip);
+                }
+                // A slideshow's background picture is media like its photos.
+                const std::shared_ptr<SlideshowBGItem> background = slide->oSlideshowBGItem();
+                const QString path = background ? background->strImagePath() : QString();
+                if (background && background->enumBackgroundType() == SlideshowBGItem::kBackgroundPicture
+                    && !path.isEmpty()) {
+                    clips.push_back({{fm::backgroundPlace(blockPosition), fm::backgroundName(path), {path},
+                                         fm::MediaKind::Picture},
+                        {}, {}});
                 }
             } else {
                 addClip(std::dynamic_pointer_cast<PhotoLineItem>(data));
@@ -203,9 +216,15 @@ void MainWndController::refreshMissingMarks()
     }
     std::vector<fm::MediaEntry> still;
     bool changed = false;
+    const auto wasMissing = [this](const fm::MediaEntry& entry) {
+        return std::any_of(missingMedia_.cbegin(), missingMedia_.cend(),
+            [&](const fm::MediaEntry& m) { return m.place == entry.place && m.paths == entry.paths; });
+    };
     for (const MediaClip& clip : projectMedia()) {
-        const bool marked
-            = (clip.photo && clip.photo->isMediaMissing()) || (clip.sound && clip.sound->isMediaMissing());
+        // A background has no mark of its own: it is still named until it reads.
+        const bool marked = (clip.photo && clip.photo->isMediaMissing())
+            || (clip.sound && clip.sound->isMediaMissing())
+            || (!clip.photo && !clip.sound && wasMissing(clip.entry));
         if (!marked) {
             continue;
         }

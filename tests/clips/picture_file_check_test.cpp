@@ -1,0 +1,104 @@
+// A photo cut short on disk is told from a whole one without decoding it: a JPEG must
+// reach its end-of-image marker and a PNG its IEND chunk, also when bytes follow them.
+// What Qt's own reader makes of the same files shows why the header is not enough.
+
+#include "Fenmoor/Timeline/Common/PictureFileCheck.h"
+#include "support/fixtures.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A picture with detail in every row, so that its data runs the whole file.
+QImage detailedPicture()
+{
+    QImage picture(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 3) % 256, (x ^ y) % 256));
+        }
+    }
+    return picture;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+TEST(PictureFileCheck, APhotoCutShortIsToldFromAWholeOne)
+{
+    fmtest::TempDir dir;
+    const QImage picture = detailedPicture();
+    for (const char* format : {"JPG", "PNG"}) {
+        SCOPED_TRACE(format);
+        const QString whole = dir.file(QStringLiteral("whole.%1").arg(QString::fromLatin1(format).toLower()));
+        ASSERT_TRUE(picture.save(whole, format, 90));
+        const QByteArray bytes = bytesOf(whole);
+        ASSERT_GT(bytes.size(), 10000);
+
+        struct Variant {
+            const char* name;
+            QByteArray bytes;
+            bool cutShort;
+        };
+        const Variant variants[] = {
+            {"whole", bytes, false},
+            // Some cameras and editors write bytes after the end; the end is still there.
+            {"with bytes after its end", bytes + QByteArray(4096, '\0') + QByteArray("trailer"), false},
+            {"cut in half", bytes.left(bytes.size() / 2), true},
+            {"missing its last bytes", bytes.left(bytes.size() - 3), true},
+            {"cut in half, then padded", bytes.left(bytes.size() / 2) + QByteArray(5000, '\0'), true},
+        };
+        for (const Variant& v : variants) {
+            SCOPED_TRACE(v.name);
+            const QString path = dir.file(QStringLiteral("photo-%1").arg(QString::fromLatin1(v.name)));
+            ASSERT_TRUE(write(path, v.bytes));
+            // The header reads the same in every case.
+            EXPECT_TRUE(PictureFileCheck::isPicture(path));
+            EXPECT_EQ(PictureFileCheck::isCutShort(path), v.cutShort);
+            EXPECT_EQ(PictureFileCheck::isWholePicture(path), !v.cutShort);
+        }
+    }
+
+    // Qt reads the cut JPEG "successfully", its lost rows grey: the reason for the check.
+    const QString cut = dir.file(QStringLiteral("photo-cut in half"));
+    ASSERT_TRUE(write(cut, bytesOf(dir.file(QStringLiteral("whole.jpg"))).left(20000)));
+    QImageReader reader(cut);
+    reader.setFormat("jpg");
+    EXPECT_FALSE(reader.read().isNull());
+    EXPECT_TRUE(PictureFileCheck::isCutShort(cut));
+}
+
+TEST(PictureFileCheck, WhatIsNoPictureIsNoPictureAndOtherFormatsAreNotJudged)
+{
+    fmtest::TempDir dir;
+    ASSERT_TRUE(write(dir.file(QStringLiteral("notes.txt")), "not a picture\n"));
+    QFile zeros(dir.file(QStringLiteral("zeros.jpg")));
+    ASSERT_TRUE(zeros.open(QIODevice::WriteOnly) && zeros.resize(1 << 20));
+    zeros.close();
+    for (const QString& name :
+        {QStringLiteral("gone.jpg"), QStringLiteral("notes.txt"), QStringLiteral("zeros.jpg")}) {
+        EXPECT_FALSE(PictureFileCheck::isPicture(dir.file(name))) << name.toStdString();
+        EXPECT_FALSE(PictureFileCheck::isCutShort(dir.file(name))) << name.toStdString();
+    }
+    EXPECT_FALSE(PictureFileCheck::isPicture(dir.path()));
+
+    // A BMP has no end to reach: only its header is read.
+    const QString bmp = dir.file(QStringLiteral("p.bmp"));
+    ASSERT_TRUE(detailedPicture().save(bmp, "BMP"));
+    EXPECT_TRUE(PictureFileCheck::isWholePicture(bmp));
+}

@@ -1,0 +1,323 @@
+// The values the editors own, damaged by hand in a project this program saved, as the
+// faults were found: each opens with the value named in the one alert and brought back
+// to what its panel makes, previews, has its editors opened and closed without a change,
+// and exports. The slideshow's background picture and a photo damaged on disk are named
+// like missing media; a save never fails for them nor copies a file that is no picture;
+// a title keeps its whole text. A project as this program saved it opens without a word
+// and saves back as it was.
+#include "e2e/damaged_project_fixture.h"
+
+#include "Fenmoor/Shell/ExportCoordinator.h"
+#include "Fenmoor/Source/Play/PlayControl.h"
+#include "Fenmoor/Source/WndController/MainWnd/PlayShowWidget.h"
+#include "Fenmoor/Timeline/Edit/TextItem.h"
+#include "Fenmoor/Timeline/Edit/TextViewControllers.h"
+
+using namespace damagedtest;
+
+namespace {
+
+// What the model holds under a key, in track order ("KEY=value" lines of editorValues).
+QStringList valuesOf(MainWndController& window, const QString& key)
+{
+    QStringList found;
+    for (const QString& line : editorValues(window)) {
+        if (line.startsWith(key + u'=')) {
+            found << line.mid(key.size() + 1);
+        }
+    }
+    return found;
+}
+
+// The alert of an opening with changes.
+QString changesAlert(const fmtest::FakeAsker& asker)
+{
+    for (const auto& request : asker.asked) {
+        if (request.message.contains(QStringLiteral("was opened with changes"))) {
+            return request.informative;
+        }
+    }
+    return {};
+}
+
+QString missingMediaAlert(const fmtest::FakeAsker& asker)
+{
+    for (const auto& request : asker.asked) {
+        if (request.message == fm::kMissingMediaTitle) {
+            return request.informative;
+        }
+    }
+    return {};
+}
+
+// The share of a frame's pixels that are black.
+double blackShare(const QImage& frame)
+{
+    const QImage rgb = frame.convertToFormat(QImage::Format_RGB32);
+    qint64 black = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            black += qRed(line[x]) < 16 && qGreen(line[x]) < 16 && qBlue(line[x]) < 16 ? 1 : 0;
+        }
+    }
+    return rgb.isNull() ? 1.0 : double(black) / (double(rgb.width()) * rgb.height());
+}
+
+bool setEverywhere(const QString& path, const char* key, double value)
+{
+    return replaceValues(path, QString::fromLatin1(key), [value] { return realNode(value); }) > 0;
+}
+
+} // namespace
+
+// Each fault of the values the editors own, as it was met: the value is named, the model
+// holds what the alert says (checked for every value by openPreviewAndExport), and what
+// it draws or plays is what the panel shows.
+TEST_F(DamagedProject, ValuesNoEditorMakesAreNamedAndBroughtBackToWhatThePanelsMake)
+{
+    struct Fault {
+        const char* name;
+        std::vector<std::pair<const char*, double>> damage;
+        std::vector<std::pair<const char*, QString>> expected; // key: the value every item holds
+        std::function<void(DamagedProject&)> check = {};
+    };
+    // The first clip lasts its 5 s: its middle shows the photo (or black, masked away).
+    const auto firstClipShows = [](DamagedProject& t) {
+        ASSERT_TRUE(t.show->showFrameAt(2.5f));
+        EXPECT_LT(blackShare(t.window().playShowView()->imageShow()), 0.2) << "the clip is masked away";
+    };
+    const Fault faults[] = {
+        {"mask -1", {{"MI_X", -1.0}, {"MI_Y", -1.0}}, {{"MI_X", "0"}, {"MI_Y", "0"}}, firstClipShows},
+        {"mask of negative size", {{"MI_Width", -1.0}, {"MI_Height", -1.0}},
+            {{"MI_Width", "1"}, {"MI_Height", "1"}}, firstClipShows},
+        {"mask 1e12", {{"MI_X", 1e12}, {"MI_Width", 1e12}}, {{"MI_X", "0"}, {"MI_Width", "1"}},
+            firstClipShows},
+        {"font size 0", {{"TI_FontSize", 0.0}}, {{"TI_FontSize", "8"}}},
+        {"font size -5", {{"TI_FontSize", -5.0}}, {{"TI_FontSize", "8"}}},
+        {"font size NaN", {{"TI_FontSize", kNaN}}, {{"TI_FontSize", "60"}}},
+        {"font size 1e9", {{"TI_FontSize", 1e9}}, {{"TI_FontSize", "200"}}},
+        {"title position NaN", {{"SI_PositionX", kNaN}, {"SI_PositionY", kNaN}},
+            {{"SI_PositionX", "0.5"}, {"SI_PositionY", "0.5"}}},
+        {"title position 1e9 and -1e9", {{"SI_PositionX", 1e9}, {"SI_PositionY", -1e9}},
+            {{"SI_PositionX", "1"}, {"SI_PositionY", "0"}}},
+        {"trims 100 - 200 s of a 4 s file", {{"TrimStartTime", 100.0}, {"TrimEndTime", 200.0}},
+            {{"TrimStartTime", "0"}}},
+        {"trim start after the end", {{"TrimStartTime", 3.0}, {"TrimEndTime", 1.0}},
+            {{"TrimStartTime", "0"}}},
+        {"fades of 100 s", {{"FadeInTime", 100.0}, {"FadeOutTime", 100.0}},
+            {{"FadeInTime", "10"}, {"FadeOutTime", "10"}}},
+        {"volume -1", {{"VolumeValue", -1.0}}, {{"VolumeValue", "0"}}},
+        {"border ratio 1e9", {{"SI_BorderRatio", 1e9}}, {{"SI_BorderRatio", "1"}}},
+        {"gradient kind 7", {{"SBG_ColorType", 7.0}}, {{"SBG_ColorType", "3"}}},
+        {"background kind 7", {{"SBG_BackgroundType", 7.0}}, {{"SBG_BackgroundType", "1"}}},
+    };
+
+    ASSERT_TRUE(show->launch());
+    const QString original = keepFolder();
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        ASSERT_TRUE(restoreFolder(original));
+        for (const auto& [key, value] : fault.damage) {
+            ASSERT_TRUE(setEverywhere(file("ProjectData"), key, value)) << key;
+        }
+        show->asker.asked.clear();
+        openPreviewAndExport();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_EQ(window().projectStore().currentProjectFolder(), folder);
+        const QString alert = changesAlert(show->asker);
+        for (const auto& [key, value] : fault.expected) {
+            EXPECT_TRUE(alert.contains(QString::fromLatin1(key) + u':'))
+                << key << " not named in: " << alert.toStdString();
+            const QStringList held = valuesOf(window(), QString::fromLatin1(key));
+            EXPECT_FALSE(held.isEmpty()) << key;
+            for (const QString& v : held) {
+                EXPECT_EQ(v, value) << key;
+            }
+        }
+        if (fault.check) {
+            fault.check(*this);
+        }
+    }
+}
+
+// A trim pair inside the file but reversed, or outside it, plays the whole file: the
+// export's sound pieces are not empty.
+TEST_F(DamagedProject, TrimsOutsideTheFileGiveTheWholeFileToTheExport)
+{
+    ASSERT_TRUE(setEverywhere(file("ProjectData"), "TrimStartTime", 100.0));
+    ASSERT_TRUE(setEverywhere(file("ProjectData"), "TrimEndTime", 200.0));
+    ASSERT_TRUE(show->launch());
+    const auto pieces = window().findChild<MainWndExport*>()->exportAudioClips();
+    ASSERT_FALSE(pieces.empty());
+    EXPECT_EQ(pieces.front().trimStart, 0.0);
+    EXPECT_NEAR(pieces.front().trimEnd, 4.0, 0.1) << "the 4 s music file";
+}
+
+// The slideshow's background picture gone, or a folder, a text or a gigabyte of zeros in
+// its place: named at opening like missing media; the save goes on, keeps the reference
+// and copies nothing that is no picture into the project.
+TEST_F(DamagedProject, ABackgroundPictureThatIsNoPictureIsNamedAndNeverBreaksASave)
+{
+    // The slideshow's picture as the project keeps it ("Background" and the save's count).
+    const QStringList copies = QDir(folder).entryList({QStringLiteral("Background*")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << "the seed's slideshow has its picture";
+    const QString copy = QDir(folder).filePath(copies[0]);
+    const QString original = keepFolder();
+    struct Damage {
+        const char* name;
+        std::function<bool(const QString&)> make;
+    };
+    const Damage damages[] = {
+        {"missing", [](const QString& p) { return QFile::remove(p); }},
+        {"a folder", [](const QString& p) { return QFile::remove(p) && QDir().mkpath(p); }},
+        {"a text",
+            [](const QString& p) {
+                QFile f(p);
+                return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("no picture\n") > 0;
+            }},
+        {"1 GB of zeros",
+            [](const QString& p) {
+                QFile f(p);
+                return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.resize(1LL << 30);
+            }},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        ASSERT_TRUE(restoreFolder(original));
+        ASSERT_TRUE(damage.make(copy));
+        show->asker.asked.clear();
+        openPreviewAndExport();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_EQ(window().projectStore().currentProjectFolder(), folder);
+        EXPECT_TRUE(missingMediaAlert(show->asker).contains(QStringLiteral("the background of block 2")))
+            << missingMediaAlert(show->asker).toStdString();
+
+        // The save goes through, and the project holds no copy of what is no picture.
+        const QStringList reference = valuesOf(window(), QStringLiteral("SBG_ImagePath"));
+        show->asker.asked.clear();
+        ASSERT_TRUE(show->save());
+        const QString saved = window().projectStore().currentProjectFolder();
+        for (const QFileInfo& info : QDir(saved).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            EXPECT_FALSE(info.fileName().startsWith(QStringLiteral("Background")))
+                << info.fileName().toStdString();
+            EXPECT_LT(info.size(), 1 << 20) << info.fileName().toStdString();
+        }
+        // Opened again, the reference is the one kept, and named again.
+        show->asker.asked.clear();
+        ASSERT_TRUE(show->launch());
+        EXPECT_EQ(valuesOf(window(), QStringLiteral("SBG_ImagePath")), reference);
+        EXPECT_TRUE(fmtest::spinUntil([&] { return !window().isCheckingMedia(); }, 30000));
+        EXPECT_TRUE(missingMediaAlert(show->asker).contains(QStringLiteral("the background of block 2")));
+    }
+}
+
+// A photo cut short on disk between two launches: named at opening, marked, and the
+// export refused with its name before a frame is made, never exported half grey.
+TEST_F(DamagedProject, APhotoCutShortBetweenTwoLaunchesIsNamedAndNotExported)
+{
+    QFile photo(file("SourceImage1"));
+    ASSERT_TRUE(photo.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(photo.resize(photo.size() / 2));
+    photo.close();
+    ASSERT_TRUE(show->launch());
+    ASSERT_EQ(window().projectStore().currentProjectFolder(), folder);
+    ASSERT_TRUE(fmtest::spinUntil([&] { return !window().isCheckingMedia(); }, 30000));
+    EXPECT_TRUE(missingMediaAlert(show->asker).contains(QStringLiteral("photo1.jpg")))
+        << missingMediaAlert(show->asker).toStdString();
+    ASSERT_EQ(window().missingMedia().size(), 1u);
+    EXPECT_EQ(window().missingMedia()[0].place, fm::photoTrackPlace(1, false));
+
+    show->asker.asked.clear();
+    ASSERT_TRUE(QDir().mkpath(scratch.filePath(QStringLiteral("exports"))));
+    EXPECT_FALSE(show->startMovieExport(scratch.filePath(QStringLiteral("exports")), QStringLiteral("Grey")));
+    ASSERT_FALSE(show->asker.asked.empty());
+    EXPECT_TRUE(show->asker.asked.back().informative.contains(QStringLiteral("photo1.jpg")))
+        << show->asker.lastMessage().toStdString() << "\n"
+        << show->asker.asked.back().informative.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(scratch.filePath(QStringLiteral("exports/Grey.mov"))));
+}
+
+// A title of 40,000 characters holding a control character: opened with it named and
+// dropped, the rest kept through the text panel; a NUL pasted into the panel is dropped
+// too, and the title is saved whole (a NUL once cut it at every save).
+TEST_F(DamagedProject, ATitleKeepsItsWholeTextThroughThePanelAndTheSave)
+{
+    const QString longTitle = QString(40000, u'w') + QStringLiteral("\nlast line");
+    const QByteArray stored = (longTitle.left(20000) + QChar(1) + longTitle.mid(20000)).toUtf8();
+    ASSERT_GT(replaceValues(file("ProjectData"), QStringLiteral("TI_Content"),
+                  [&] { return plist_new_string(stored.constData()); }),
+        0);
+    ASSERT_TRUE(show->launch());
+    EXPECT_TRUE(
+        changesAlert(show->asker).contains(QStringLiteral("TI_Content: a text with 1 control characters")))
+        << changesAlert(show->asker).toStdString();
+    EXPECT_EQ(valuesOf(window(), QStringLiteral("TI_Content")), QStringList {longTitle});
+    QString why;
+    EXPECT_TRUE(openAndCloseEditors(window(), &why)) << why.toStdString();
+    EXPECT_EQ(valuesOf(window(), QStringLiteral("TI_Content")), QStringList {longTitle});
+
+    // A NUL pasted at the title's start in the text panel.
+    QWidget* track = window().tracks().text->view();
+    ASSERT_TRUE(track);
+    QWidget* clip = nullptr;
+    for (int x = 10; x < track->width() && !clip; x += 10) {
+        if (QWidget* c = track->childAt(x, track->height() / 2); c && c != track) {
+            clip = c;
+        }
+    }
+    ASSERT_TRUE(clip);
+    QTest::mouseClick(clip, Qt::LeftButton, {}, QPoint(clip->width() / 2, clip->height() / 2));
+    ASSERT_TRUE(fmtest::spinUntil(
+        [&] { return window().editCoordinator().chooseItemType() == kTimelineItemText; }, 5000));
+    window().editCoordinator().editItem();
+    auto* panel = window().findChild<NormalTextViewController*>();
+    ASSERT_TRUE(panel && panel->edtContent()->isVisibleTo(&window()));
+    panel->edtContent()->setCursorPosition(0);
+    panel->edtContent()->insert(QStringLiteral("Dawn") + QChar(0) + QStringLiteral(" "));
+    window().editCoordinator().closeEditors();
+    const QString typed = QStringLiteral("Dawn ") + longTitle;
+    EXPECT_EQ(valuesOf(window(), QStringLiteral("TI_Content")), QStringList {typed});
+    for (int save = 0; save < 2; ++save) {
+        ASSERT_TRUE(show->save());
+        show->asker.asked.clear();
+        ASSERT_TRUE(show->launch());
+        EXPECT_TRUE(changesAlert(show->asker).isEmpty()) << changesAlert(show->asker).toStdString();
+        EXPECT_EQ(valuesOf(window(), QStringLiteral("TI_Content")), QStringList {typed});
+    }
+}
+
+// A project as this program saved it: no word at opening, and saved back it is the same
+// archive (but for the background picture's path, which names the copy the first save
+// made); opening and closing every editor changes none of the values they own.
+TEST_F(DamagedProject, AProjectAsSavedOpensWithoutAWordAndSavesAsItWas)
+{
+    const QString before = QDir(scratch.path()).filePath(QStringLiteral("before"));
+    ASSERT_TRUE(QFile::copy(file("ProjectData"), before));
+    ASSERT_TRUE(show->launch());
+    ASSERT_TRUE(fmtest::spinUntil([&] { return !window().isCheckingMedia(); }, 30000));
+    EXPECT_TRUE(show->asker.asked.empty()) << show->asker.lastMessage().toStdString();
+    ASSERT_TRUE(show->save());
+    const QString after = QDir(scratch.path()).filePath(QStringLiteral("after"));
+    ASSERT_TRUE(QFile::copy(file("ProjectData"), after));
+    for (const QString& archive : {before, after}) {
+        ASSERT_EQ(
+            replaceValues(archive, QStringLiteral("SBG_ImagePath"), [] { return plist_new_string("path"); }),
+            1);
+    }
+    QFile a(before), b(after);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll()) << "the save wrote another archive";
+
+    const QStringList values = editorValues(window());
+    QString why;
+    EXPECT_TRUE(openAndCloseEditors(window(), &why)) << why.toStdString();
+    EXPECT_EQ(editorValues(window()), values);
+    show->asker.asked.clear();
+    ASSERT_TRUE(show->launch());
+    EXPECT_TRUE(show->asker.asked.empty()) << show->asker.lastMessage().toStdString();
+}
