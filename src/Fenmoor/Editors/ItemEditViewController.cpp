@@ -44,8 +44,8 @@ ItemEditViewController::ItemEditViewController(
         }
         panel->setParent(vBackgroundView_);
         panel->vTopTitleView()->setDelegate(this);
-        // The mask and background panels report nothing.
-        if (kind != PanelKind::Mask && kind != PanelKind::Background) {
+        // The mask panel reports nothing; the background panel only what the preview shows.
+        if (kind != PanelKind::Mask) {
             panel->setODelegate(this);
         }
         panel->setOQuartzPreviewController(library);
@@ -361,6 +361,20 @@ void ItemEditViewController::updateSlideshowName(const QString& name)
 {
     if (oDelegate_) {
         oDelegate_->updateSlideshowName(name);
+    }
+}
+
+void ItemEditViewController::updateSlideshowBorder()
+{
+    if (oDelegate_) {
+        oDelegate_->updateSlideshowBorder();
+    }
+}
+
+void ItemEditViewController::updateSlideshowBackground(const std::shared_ptr<SlideshowBGItem>& shown)
+{
+    if (oDelegate_) {
+        oDelegate_->updateSlideshowBackground(shown);
     }
 }
 

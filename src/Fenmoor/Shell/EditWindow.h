@@ -53,4 +53,9 @@ public:
     virtual void changeSlideZoomValue() = 0;
     // The change debounce: the project is marked edited shortly after the last change.
     virtual void changeTheProject() = 0;
+    // An open editor changed what the timeline or the preview shows (a title, a
+    // thumbnail, a theme, a border or background): the tracks are laid out and drawn
+    // again at once, and the preview shows the frame at the play head again after the
+    // change debounce's quiet time. Marks nothing edited by itself.
+    virtual void showEdit() = 0;
 };

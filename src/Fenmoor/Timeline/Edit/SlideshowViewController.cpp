@@ -1,5 +1,7 @@
 #include "SlideshowViewController.h"
 
+#include "Fenmoor/Editors/ItemEditorDelegate.h"
+
 #include "Panel/ColorWell.h"
 #include "Panel/DisplayViews.h"
 #include "Panel/PanelControls.h"
@@ -117,6 +119,14 @@ void SlideshowViewController::enableBorder(bool on)
     if (SlideshowItem* slideshow = item()) {
         slideshow->setBBorderEnable(on);
         enableBorderUI(on);
+        borderDidChange();
+    }
+}
+
+void SlideshowViewController::borderDidChange()
+{
+    if (oDelegate()) {
+        oDelegate()->updateSlideshowBorder();
     }
 }
 
@@ -131,6 +141,7 @@ void SlideshowViewController::changeBorderColor(const QColor& color)
 {
     if (SlideshowItem* slideshow = item()) {
         slideshow->setClBorderColor(color);
+        borderDidChange();
     }
 }
 
@@ -138,6 +149,7 @@ void SlideshowViewController::changeBorderRatio()
 {
     if (SlideshowItem* slideshow = item()) {
         slideshow->setDBorderRatio(sldBorder_->valueF());
+        borderDidChange();
     }
 }
 
