@@ -98,7 +98,11 @@ public:
     }
     void changeSlideZoomValue() override { log_ << QStringLiteral("relayout"); }
     void changeTheProject() override { log_ << QStringLiteral("changed"); }
-    void showEdit() override { log_ << QStringLiteral("show edit"); }
+    void showEdit(EditShows change) override
+    {
+        log_ << (change == EditShows::Lengths ? QStringLiteral("show edit, laid out")
+                                              : QStringLiteral("show edit"));
+    }
 
 private:
     Log& log_;
@@ -374,7 +378,7 @@ TEST_F(Coordination, TemplatesReachTheItemOnlyWhenFoundAndAccepted)
     EXPECT_EQ(photo->oTransitionItem()->strTransitionName(), QStringLiteral("Dissolve.qtz"));
     EXPECT_EQ(log,
         (Log {QStringLiteral("host transition end"), QStringLiteral("host clip transition start"),
-            QStringLiteral("show edit")}));
+            QStringLiteral("show edit, laid out")}));
     EXPECT_FALSE(photo->imgTransitionThumb().isNull()) << "the mark's thumbnail is made at once";
     // An unknown template changes and restarts nothing; so does a slideshow or text
     // template with no block or clip under edit.
@@ -392,7 +396,7 @@ TEST_F(Coordination, TemplatesReachTheItemOnlyWhenFoundAndAccepted)
     EXPECT_EQ(block->oTransitionItem()->strTransitionName(), QStringLiteral("Dissolve.qtz"));
     EXPECT_EQ(log,
         (Log {QStringLiteral("host transition end"), QStringLiteral("host block transition start"),
-            QStringLiteral("show edit")}));
+            QStringLiteral("show edit, laid out")}));
     EXPECT_FALSE(block->imgTransitionThumb().isNull());
     const QString theme = shippedCatalogue()->quartzItemsOfQuartzType(0).first()->strQuartzName();
     log.clear();
@@ -400,7 +404,7 @@ TEST_F(Coordination, TemplatesReachTheItemOnlyWhenFoundAndAccepted)
     EXPECT_EQ(block->oSlideshowItem()->strSlideshowName(), theme);
     EXPECT_EQ(log,
         (Log {QStringLiteral("host slideshow end"), QStringLiteral("host slideshow start"),
-            QStringLiteral("show edit")}));
+            QStringLiteral("show edit, laid out")}));
     edit.stopEditItem();
 
     window.textClip = title;
@@ -529,7 +533,7 @@ TEST(CoordinationWithTheHost, APickedTransitionReachesTheClipAndItsThumbnail)
     EXPECT_EQ(host.panel(fm::editors::PanelKind::Transition)->editedModel(),
         std::static_pointer_cast<void>(photo->oTransitionItem()));
     EXPECT_FALSE(photo->imgTransitionThumb().isNull()) << "made when the transition is chosen";
-    EXPECT_TRUE(log.contains(QStringLiteral("show edit")));
+    EXPECT_TRUE(log.contains(QStringLiteral("show edit, laid out")));
     photo->setImgTransitionThumb({});
     edit.editItem();
     EXPECT_FALSE(edit.isEditing());

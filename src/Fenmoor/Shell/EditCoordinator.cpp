@@ -246,7 +246,7 @@ void EditCoordinator::updateTransitionName(const QString& name)
         applied = true;
     }
     if (applied) {
-        parts_.window->showEdit();
+        parts_.window->showEdit(EditWindow::EditShows::Lengths); // a transition has its own length
     }
 }
 
@@ -280,7 +280,7 @@ void EditCoordinator::updateSlideshowName(const QString& name)
         slideshow->setBBorderEnable(border);
         oCurrentSlideLineItem_->syncBorderAndBack();
         parts_.host->startEdittingSlideshow(oCurrentSlideLineItem_);
-        parts_.window->showEdit();
+        parts_.window->showEdit(EditWindow::EditShows::Lengths); // the theme's slot duration
     }
 }
 
@@ -288,7 +288,7 @@ void EditCoordinator::updateSlideshowBorder()
 {
     if (oCurrentSlideLineItem_) {
         oCurrentSlideLineItem_->syncBorderAndBack();
-        parts_.window->showEdit();
+        parts_.window->showEdit(EditWindow::EditShows::Look);
     }
 }
 
@@ -297,7 +297,7 @@ void EditCoordinator::updateSlideshowBackground(const std::shared_ptr<SlideshowB
     if (oCurrentSlideLineItem_) {
         oCurrentSlideLineItem_->setShownBackground(shown);
         oCurrentSlideLineItem_->syncBorderAndBack();
-        parts_.window->showEdit();
+        parts_.window->showEdit(EditWindow::EditShows::Look);
     }
 }
 
@@ -312,7 +312,7 @@ void EditCoordinator::updateNormalTextItem()
 {
     if (oCurrentTextLineItem_) {
         parts_.textEditor->updateTextContent();
-        parts_.window->showEdit(); // the clip's label on its track
+        parts_.window->showEdit(EditWindow::EditShows::Look); // the clip's label on its track
     }
 }
 
@@ -326,7 +326,7 @@ void EditCoordinator::updateTemplateName(const QString& name)
         parts_.host->endEdittingTemplate();
         oCurrentTextLineItem_->updateTheInfoDic(*info);
         parts_.host->startEdittingTemplate(oCurrentTextLineItem_);
-        parts_.window->showEdit();
+        parts_.window->showEdit(EditWindow::EditShows::Look);
     }
 }
 

@@ -140,11 +140,13 @@ void MainWndController::projectDidChange()
     playVideoOnPixel(getCurrentPointx());
 }
 
-void MainWndController::showEdit()
+void MainWndController::showEdit(EditShows change)
 {
-    // Laid out at the zoom in force (lengths, marks), then drawn again: a title or a
-    // thumbnail changes no frame, so nothing else would paint it.
-    changeSlideZoomValue();
+    // Laid out at the zoom in force (lengths, marks) when lengths may have changed, and
+    // drawn again: a title or a thumbnail changes no frame, so nothing else would paint it.
+    if (change == EditShows::Lengths) {
+        changeSlideZoomValue();
+    }
     for (QWidget* track : {ports_.photo ? ports_.photo->view() : nullptr,
              ports_.text ? ports_.text->view() : nullptr, ports_.music ? ports_.music->view() : nullptr,
              ports_.voiceover ? ports_.voiceover->view() : nullptr}) {
