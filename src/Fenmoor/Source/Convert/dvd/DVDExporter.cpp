@@ -366,10 +366,11 @@ void DVDExporter::workflowEnded(const std::shared_ptr<BurnDVDWorkflow>& workflow
             if (target.isEmpty() || !outcome.writtenTargets.contains(target) || !QFileInfo::exists(target)) {
                 continue;
             }
-            fm::Asker* asker = services_.asker;
-            const auto tell = [asker, target] {
-                if (asker) {
-                    fm::tellWhereItIs(*asker, kDVDReady, target);
+            // The desktop may answer later: only while this export (and so its asker) is still there.
+            const auto tell = [self = weak_from_this(), target] {
+                const std::shared_ptr<DVDExporter> exporter = self.lock();
+                if (exporter && exporter->services_.asker) {
+                    fm::tellWhereItIs(*exporter->services_.asker, kDVDReady, target);
                 }
             };
             if (!services_.desktop || !services_.desktop->revealFile(target, tell)) {
