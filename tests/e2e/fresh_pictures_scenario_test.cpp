@@ -12,7 +12,6 @@
 #include "Fenmoor/Editors/ItemEditViewController.h"
 #include "Fenmoor/Library/SinglePreviewController.h"
 #include "Fenmoor/Shell/EditCoordinator.h"
-#include "Fenmoor/Source/Control/DragPayload.h"
 #include "Fenmoor/Source/ViewController/AudioEditViewController/AudioEditViewController.h"
 #include "Fenmoor/Source/ViewController/MusicLineViewController/MusicItemView.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoItemView.h"
@@ -32,7 +31,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QMimeData>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -264,16 +262,7 @@ TEST_F(FreshPictures, ABlocksThemeBorderAndBackgroundShowInThePreviewWhileItsEdi
     {
         const std::vector<PhotoBlockWidget*> blocks = blocksFromTheLeft();
         ASSERT_EQ(blocks.size(), 3u);
-        QMimeData theme;
-        fm::drag::setTemplate(theme,
-            {{QStringLiteral("QuartzType"), fm::drag::kQuartzTypeSlideshow},
-                {QStringLiteral("QuartzName"), QStringLiteral("Carousel.qtz")}});
-        const QPoint at = blocks[1]->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &theme, Qt::LeftButton, {});
-        QApplication::sendEvent(blocks[1], &enter);
-        QDropEvent drop(at, Qt::CopyAction, &theme, Qt::LeftButton, {});
-        QApplication::sendEvent(blocks[1], &drop);
-        ASSERT_TRUE(drop.isAccepted());
+        ASSERT_TRUE(fmtest::dropTheme(blocks[1], QStringLiteral("Carousel.qtz")));
     }
     std::shared_ptr<SlideLineItem> slide;
     ASSERT_TRUE(QTest::qWaitFor(
