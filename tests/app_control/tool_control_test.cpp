@@ -47,9 +47,8 @@ TEST(ToolControl, TimeTexts)
         EXPECT_EQ(ToolControl::getTimeStringMinute(s), text) << s;
     }
     EXPECT_EQ(ToolControl::getHourTimeString(3725), "01");
-    const std::pair<float, const char*> ruler[]
-        = {{59.9f, "59s"}, {60, "1:00s"}, {75, "1:15s"}, {65, "1:05s"}, {5, "5s"}, {3600, "60:00s"},
-            {std::numeric_limits<float>::quiet_NaN(), "0s"}, {-3, "0s"}};
+    const std::pair<float, const char*> ruler[] = {{59.9f, "59s"}, {60, "1:00"}, {75, "1:15"}, {65, "1:05"},
+        {5, "5s"}, {3600, "60:00"}, {std::numeric_limits<float>::quiet_NaN(), "0s"}, {-3, "0s"}};
     for (const auto& [s, text] : ruler) {
         EXPECT_EQ(ToolControl::getTimeStringForLineScale(s), text) << s;
     }

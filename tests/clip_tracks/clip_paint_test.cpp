@@ -104,7 +104,7 @@ TEST(ClipPaint, TitlesNameTheFileAndItsTrimmedLengthOrTheText)
     music->setAudioPath(QStringLiteral("/somewhere/a.mp3"));
     music->setTrimStart_(2.0f);
     music->setTrimEnd_(77.9f);
-    EXPECT_EQ(music->look().title, QStringLiteral("a  ( 1:15s )"));
+    EXPECT_EQ(music->look().title, QStringLiteral("a  ( 1:15 )"));
     music->setAudioPath({});
     EXPECT_TRUE(music->look().title.isEmpty()) << "no file, no title";
 

@@ -5,6 +5,7 @@
 #include "dvd_make/fake_burn_backend.h"
 
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
+#include "Fenmoor/Source/Control/WhereItIs.h"
 #include "Fenmoor/Source/Convert/dvd/BurnDVDWorkflow.h"
 #include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
 #include "Fenmoor/Source/Convert/dvd/DVDTitleData.h"
@@ -17,10 +18,12 @@
 #include "support/small_disk.h"
 #include "support/widgets/ui_fakes.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -274,6 +277,43 @@ TEST_F(DVDBuild, AnExportToAFolderRevealsItAndFinishes)
     EXPECT_EQ(run.desktop.revealedFiles, QStringList {target});
     EXPECT_FALSE(run.exporter->dvd()) << "the project is released";
     EXPECT_FALSE(QFileInfo::exists(run.exporter->workFolder()));
+}
+
+TEST_F(DVDBuild, WithoutAFileManagerTheFinishedDVDIsToldInWordsAndItsPathCopied)
+{
+    // A desktop that takes the request and then finds nothing to open, and one that
+    // refuses at once; a folder and an image.
+    const struct {
+        const char* name;
+        bool succeed, failLater;
+    } cases[] = {{"Trip", true, true}, {"Trip.iso", false, false}};
+    for (const auto& c : cases) {
+        ExportRun run;
+        run.desktop.succeed = c.succeed;
+        run.desktop.failLater = c.failLater;
+        run.asker.answers = {fm::kCopyPath};
+        QGuiApplication::clipboard()->clear();
+        const QString target = out_.file(QString::fromLatin1(c.name));
+        ASSERT_TRUE(run.exporter->startBurnDVDVideo(title(), target, QStringLiteral("TRIP")));
+        run.waitForEnd();
+        ASSERT_EQ(run.outcome.kind, DVDExporter::Outcome::Kind::Succeeded)
+            << run.outcome.message.toStdString();
+        EXPECT_EQ(run.desktop.revealedFiles, QStringList {target}) << c.name;
+        ASSERT_TRUE(pumpUntil([&] { return !run.asker.asked.empty(); }, 2000)) << c.name;
+        ASSERT_EQ(run.asker.asked.size(), 1u) << c.name;
+        const fm::AskRequest& said = run.asker.asked[0];
+        EXPECT_EQ(said.message, DVDExporter::kDVDReady);
+        EXPECT_EQ(said.informative,
+            fm::kIsInTheFolder.arg(QDir::toNativeSeparators(out_.path()), QString::fromLatin1(c.name)));
+        EXPECT_EQ(said.buttons, (QStringList {QStringLiteral("OK"), fm::kCopyPath}));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QDir::toNativeSeparators(target)) << c.name;
+    }
+    // Shown by the desktop: nothing is said.
+    ExportRun shown;
+    ASSERT_TRUE(shown.exporter->startBurnDVDVideo(title(), out_.file("Shown"), QStringLiteral("SHOWN")));
+    shown.waitForEnd();
+    pumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(shown.asker.asked.empty()) << shown.asker.lastMessage().toStdString();
 }
 
 TEST_F(DVDBuild, FailuresMakeNoTargetAndSaySo)

@@ -11,7 +11,6 @@
 #include "Fenmoor/Motion/MotionItem.h"
 #include "Fenmoor/Motion/MotionStatusItem.h"
 #include "Fenmoor/Shell/EditCoordinator.h"
-#include "Fenmoor/Source/Control/DragPayload.h"
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
 #include "Fenmoor/Source/WndController/AppDelegate.h"
@@ -23,7 +22,6 @@
 
 #include <QDir>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -249,18 +247,7 @@ TEST_F(MotionCropScenario, AMotionAndACropReachTheMovieAndComeBackWithTheProject
     {
         const auto blocks = blockWidgets(window().tracks().photo->view());
         ASSERT_GE(blocks.size(), 2u);
-        QMimeData theme;
-        fm::drag::setTemplate(theme,
-            {{QStringLiteral("QuartzType"), fm::drag::kQuartzTypeSlideshow},
-                {QStringLiteral("QuartzName"), QStringLiteral("Carousel.qtz")}});
-        const QPoint at = blocks[1]->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &theme, Qt::LeftButton, {});
-        QApplication::sendEvent(blocks[1], &enter);
-        QDragMoveEvent move(at, Qt::CopyAction, &theme, Qt::LeftButton, {});
-        QApplication::sendEvent(blocks[1], &move);
-        QDropEvent drop(at, Qt::CopyAction, &theme, Qt::LeftButton, {});
-        QApplication::sendEvent(blocks[1], &drop);
-        ASSERT_TRUE(drop.isAccepted());
+        ASSERT_TRUE(fmtest::dropTheme(blocks[1], QStringLiteral("Carousel.qtz")));
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return block(1) && !block(1)->isSinglePhotoTemplate_(); }, 10000))
         << "the theme made no slideshow block";

@@ -4,6 +4,7 @@
 // output. The preview frame then shows the clip grey and black on its left; so does the
 // exported movie (its frames read by ffmpeg, not by the code under test) once the
 // clip's transition is over; after a save, Quit and a new start the clip keeps both.
+// And the mask's fields, typed from the top-left, are the rectangle the movie shows.
 #include "support/widgets/show_window.h"
 
 #include "Fenmoor/Editors/ItemEditViewController.h"
@@ -89,17 +90,41 @@ protected:
         float start = 0;
         float duration = 0;
     };
-    Clip secondClip() const
+    Clip clipAt(size_t index) const
     {
         const auto blocks = window().tracks().photo->trackBlocks()->snapshot();
-        if (!blocks || blocks->size() < 2) {
+        if (!blocks || blocks->size() <= index) {
             return {};
         }
-        return {std::dynamic_pointer_cast<PhotoLineItemImage>((*blocks)[1].view->playData_()),
-            (*blocks)[0].fSlideDuration_, (*blocks)[1].fSlideDuration_};
+        float start = 0;
+        for (size_t i = 0; i < index; ++i) {
+            start += (*blocks)[i].fSlideDuration_;
+        }
+        return {std::dynamic_pointer_cast<PhotoLineItemImage>((*blocks)[index].view->playData_()), start,
+            (*blocks)[index].fSlideDuration_};
     }
+    Clip secondClip() const { return clipAt(1); }
     // A time well after the clip's transition into it.
     static float afterTransition(const Clip& clip) { return clip.start + clip.duration * 0.85f; }
+
+    // Chooses the clip on the track and presses Edit.
+    ItemEditViewController* editClip(const Clip& clip) const
+    {
+        PhotoCellWidget* cell = cellOf(clip.item.get());
+        if (!cell) {
+            return nullptr;
+        }
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+        // The choice settles after its quiet time (0.3 s).
+        fmtest::spinFor(450);
+        if (window().chooseItemType_() != 1) {
+            return nullptr;
+        }
+        QTest::mouseClick(window().btnEdit(), Qt::LeftButton);
+        return window().editCoordinator().oCurrentPhotoLineItem() == clip.item
+            ? window().itemEditViewController()
+            : nullptr;
+    }
 
     PhotoCellWidget* cellOf(const PhotoLineItem* item) const
     {
@@ -183,4 +208,78 @@ TEST_F(FilterMaskScenario, AGreyRightHalfFromTheFilterAndMaskPanels)
     EXPECT_DOUBLE_EQ(again.item->oMaskItem()->dX(), 0.5);
     EXPECT_DOUBLE_EQ(again.item->oMaskItem()->dWidth(), 0.5);
     EXPECT_DOUBLE_EQ(again.item->oMaskItem()->dHeight(), 1.0);
+}
+
+namespace {
+
+// The smallest rectangle holding every pixel brighter than half the photo's grey.
+QRect visibleRectOf(const QImage& frame)
+{
+    QRect visible;
+    for (int y = 0; y < frame.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+        for (int x = 0; x < frame.width(); ++x) {
+            if (qGray(row[x]) > 100) {
+                visible |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return visible;
+}
+
+} // namespace
+
+TEST_F(FilterMaskScenario, TheMaskFieldsAreTheVisibleRectangleOfTheExportedFrame)
+{
+    // Grey photos of the output's size, so that what the mask leaves is plain to measure.
+    QStringList greys;
+    for (int i = 0; i < 3; ++i) {
+        QImage grey(1280, 720, QImage::Format_RGB32);
+        grey.fill(QColor(200, 200, 200));
+        greys << scratch.filePath(QStringLiteral("grey%1.png").arg(i));
+        ASSERT_TRUE(grey.save(greys.back()));
+    }
+    struct Case {
+        QStringList fields; // x, y, width, height as typed, counted from the top-left
+        QRect visible; // in the 1280 x 720 frame, y down
+    } cases[] = {
+        {{"200", "100", "800", "500"}, QRect(200, 100, 800, 500)},
+        {{"0", "0", "640", "360"}, QRect(0, 0, 640, 360)}, // the top-left quarter
+        {{"640", "500", "640", "220"}, QRect(640, 500, 640, 220)}, // a band at the bottom right
+    };
+    ASSERT_TRUE(show.launch());
+    ASSERT_TRUE(show.importPhotos(greys));
+    using F = fm::panel::MaskPanelLogic;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ItemEditViewController* host = editClip(clipAt(i));
+        ASSERT_TRUE(host) << "clip " << i << " did not open";
+        auto* mask = qobject_cast<MaskViewController*>(host->panel(PanelKind::Mask));
+        ASSERT_TRUE(mask);
+        // The position before its size, so that neither pushes the other.
+        for (const F::Field f : {F::X, F::Width, F::Y, F::Height}) {
+            type(mask->field(f), cases[i].fields[f]);
+        }
+        for (const F::Field f : {F::X, F::Y, F::Width, F::Height}) {
+            EXPECT_EQ(mask->field(f)->text(), cases[i].fields[f]) << "clip " << i << ", field " << f;
+        }
+        QTest::mouseClick(window().btnEdit(), Qt::LeftButton); // Finish Edit
+        ASSERT_FALSE(window().editCoordinator().isEditing());
+    }
+
+    const QString exported = show.exportMovie(scratch.filePath("Exports"), QStringLiteral("Masks"));
+    ASSERT_FALSE(exported.isEmpty());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QString still = scratch.filePath(QStringLiteral("mask%1.png").arg(i));
+        ASSERT_TRUE(fmtest::ffmpegMakes(
+            {"-ss", QString::number(afterTransition(clipAt(i))), "-i", exported, "-frames:v", "1", still}));
+        const QImage frame = QImage(still).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(frame.size(), QSize(1280, 720));
+        const QRect seen = visibleRectOf(frame);
+        const QRect& want = cases[i].visible;
+        // Within two pixels of every edge: the encoder softens the edges a little.
+        EXPECT_NEAR(seen.left(), want.left(), 2) << "clip " << i;
+        EXPECT_NEAR(seen.top(), want.top(), 2) << "clip " << i;
+        EXPECT_NEAR(seen.right(), want.right(), 2) << "clip " << i;
+        EXPECT_NEAR(seen.bottom(), want.bottom(), 2) << "clip " << i;
+    }
 }

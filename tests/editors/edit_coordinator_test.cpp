@@ -14,6 +14,8 @@
 #include "Fenmoor/Timeline/Common/SlideLineItem.h"
 #include "Fenmoor/Timeline/Common/TextLineItem.h"
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
+#include "Fenmoor/Timeline/Edit/PhotoBackItem.h"
+#include "Fenmoor/Timeline/Edit/PhotoBorderItem.h"
 #include "Fenmoor/Timeline/Edit/TemplateViewController.h"
 #include "Fenmoor/Timeline/Edit/TextViewControllers.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
@@ -96,6 +98,11 @@ public:
     }
     void changeSlideZoomValue() override { log_ << QStringLiteral("relayout"); }
     void changeTheProject() override { log_ << QStringLiteral("changed"); }
+    void showEdit(EditShows change) override
+    {
+        log_ << (change == EditShows::Lengths ? QStringLiteral("show edit, laid out")
+                                              : QStringLiteral("show edit"));
+    }
 
 private:
     Log& log_;
@@ -369,8 +376,10 @@ TEST_F(Coordination, TemplatesReachTheItemOnlyWhenFoundAndAccepted)
     open(1);
     edit.updateTransitionName(QStringLiteral("Dissolve.qtz"));
     EXPECT_EQ(photo->oTransitionItem()->strTransitionName(), QStringLiteral("Dissolve.qtz"));
-    EXPECT_EQ(
-        log, (Log {QStringLiteral("host transition end"), QStringLiteral("host clip transition start")}));
+    EXPECT_EQ(log,
+        (Log {QStringLiteral("host transition end"), QStringLiteral("host clip transition start"),
+            QStringLiteral("show edit, laid out")}));
+    EXPECT_FALSE(photo->imgTransitionThumb().isNull()) << "the mark's thumbnail is made at once";
     // An unknown template changes and restarts nothing; so does a slideshow or text
     // template with no block or clip under edit.
     log.clear();
@@ -385,13 +394,17 @@ TEST_F(Coordination, TemplatesReachTheItemOnlyWhenFoundAndAccepted)
     open(0);
     edit.updateTransitionName(QStringLiteral("Dissolve.qtz"));
     EXPECT_EQ(block->oTransitionItem()->strTransitionName(), QStringLiteral("Dissolve.qtz"));
-    EXPECT_EQ(
-        log, (Log {QStringLiteral("host transition end"), QStringLiteral("host block transition start")}));
+    EXPECT_EQ(log,
+        (Log {QStringLiteral("host transition end"), QStringLiteral("host block transition start"),
+            QStringLiteral("show edit, laid out")}));
+    EXPECT_FALSE(block->imgTransitionThumb().isNull());
     const QString theme = shippedCatalogue()->quartzItemsOfQuartzType(0).first()->strQuartzName();
     log.clear();
     edit.updateSlideshowName(theme);
     EXPECT_EQ(block->oSlideshowItem()->strSlideshowName(), theme);
-    EXPECT_EQ(log, (Log {QStringLiteral("host slideshow end"), QStringLiteral("host slideshow start")}));
+    EXPECT_EQ(log,
+        (Log {QStringLiteral("host slideshow end"), QStringLiteral("host slideshow start"),
+            QStringLiteral("show edit, laid out")}));
     edit.stopEditItem();
 
     window.textClip = title;
@@ -399,7 +412,45 @@ TEST_F(Coordination, TemplatesReachTheItemOnlyWhenFoundAndAccepted)
     const QString text = shippedCatalogue()->quartzItemsOfQuartzType(4).last()->strQuartzName();
     edit.updateTemplateName(text);
     EXPECT_EQ(title->templateName(), text);
-    EXPECT_EQ(log, (Log {QStringLiteral("host template end"), QStringLiteral("host template start")}));
+    EXPECT_EQ(log,
+        (Log {QStringLiteral("host template end"), QStringLiteral("host template start"),
+            QStringLiteral("show edit")}));
+}
+
+TEST_F(Coordination, ABlocksThemeBorderAndBackgroundShowWhileItsEditorIsOpen)
+{
+    const auto clip = PhotoLineItem::itemWithSourceImagePath({}, {});
+    block->setMtAryPhotoLineItems({clip});
+    window.photoTemplate = block;
+    open(0);
+    // Another theme keeps the person's border, whatever the theme's own default.
+    const auto slideshow = block->oSlideshowItem();
+    for (const bool border : {true, false}) {
+        slideshow->setBBorderEnable(border);
+        for (const auto& theme : shippedCatalogue()->quartzItemsOfQuartzType(0)) {
+            edit.updateSlideshowName(theme->strQuartzName());
+            ASSERT_EQ(slideshow->strSlideshowName(), theme->strQuartzName());
+            EXPECT_EQ(slideshow->bBorderEnable(), border) << qPrintable(theme->strQuartzName());
+            EXPECT_EQ(clip->oBorderItem()->bEnable(), border) << qPrintable(theme->strQuartzName());
+        }
+    }
+    // A border change reaches the block's photos at once.
+    log.clear();
+    slideshow->setBBorderEnable(true);
+    slideshow->setClBorderColor(Qt::red);
+    edit.updateSlideshowBorder();
+    EXPECT_TRUE(clip->oBorderItem()->bEnable());
+    EXPECT_EQ(log, Log {QStringLiteral("show edit")});
+    // The background as its panel shows it is drawn until editing ends; then the stored one.
+    auto shown = std::make_shared<SlideshowBGItem>();
+    shown->setEnumColorType(SlideshowBGItem::kColorSingle);
+    block->oSlideshowBGItem()->setClBackColor(Qt::blue);
+    edit.updateSlideshowBackground(shown);
+    EXPECT_EQ(block->drawnBackground(), shown);
+    EXPECT_EQ(block->oSlideshowBGItem()->enumColorType(), SlideshowBGItem::kColorNone) << "not written";
+    EXPECT_EQ(clip->oBackItem()->clColor(), QColor(Qt::blue));
+    edit.stopEditItem();
+    EXPECT_EQ(block->drawnBackground(), block->oSlideshowBGItem());
 }
 
 TEST_F(Coordination, MotionsAndHandEdits)
@@ -481,7 +532,9 @@ TEST(CoordinationWithTheHost, APickedTransitionReachesTheClipAndItsThumbnail)
     EXPECT_EQ(box->currentText(), QStringLiteral("Dissolve"));
     EXPECT_EQ(host.panel(fm::editors::PanelKind::Transition)->editedModel(),
         std::static_pointer_cast<void>(photo->oTransitionItem()));
-    ASSERT_TRUE(photo->imgTransitionThumb().isNull());
+    EXPECT_FALSE(photo->imgTransitionThumb().isNull()) << "made when the transition is chosen";
+    EXPECT_TRUE(log.contains(QStringLiteral("show edit, laid out")));
+    photo->setImgTransitionThumb({});
     edit.editItem();
     EXPECT_FALSE(edit.isEditing());
     EXPECT_FALSE(host.isVisible());

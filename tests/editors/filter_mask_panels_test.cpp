@@ -257,10 +257,45 @@ TEST_F(Mask, EditingAFieldKeepsTheRectangleInsideTheFrame)
         typeIn(s.field, s.typed);
         EXPECT_EQ(fields(), s.after) << s.typed;
         EXPECT_DOUBLE_EQ(item->dX(), s.after[0].toDouble() / 1280) << s.typed;
-        EXPECT_DOUBLE_EQ(item->dY(), s.after[1].toDouble() / 720) << s.typed;
+        // y counts from the top; the item keeps the bottom edge.
+        const double bottom = 720 - s.after[1].toDouble() - s.after[3].toDouble();
+        EXPECT_DOUBLE_EQ(item->dY(), bottom / 720) << s.typed;
         EXPECT_DOUBLE_EQ(item->dWidth(), s.after[2].toDouble() / 1280) << s.typed;
         EXPECT_DOUBLE_EQ(item->dHeight(), s.after[3].toDouble() / 720) << s.typed;
     }
+}
+
+TEST_F(Mask, TheFieldsCountFromTheTopLeftWhileTheItemKeepsItsBottomEdge)
+{
+    struct Case {
+        double x, y, width, height; // the item's fractions, y from the bottom
+        QStringList fields; // x, y from the top, width, height
+    } cases[] = {
+        {0.25, 0.5, 0.5, 0.25, {"320", "180", "640", "180"}},
+        {0, 0, 1, 0.5, {"0", "360", "1280", "360"}}, // the bottom half
+        {0, 0.5, 1, 0.5, {"0", "0", "1280", "360"}}, // the top half
+        {0.15625, 0.16666666666666666, 0.625, 0.69444444444444442, {"200", "100", "800", "500"}},
+    };
+    for (const Case& c : cases) {
+        item->setDX(c.x);
+        item->setDY(c.y);
+        item->setDWidth(c.width);
+        item->setDHeight(c.height);
+        panel.startEdittingMaskItem(item);
+        EXPECT_EQ(fields(), c.fields) << c.y;
+        panel.endEditting(); // writes the fields back: the same rectangle
+        EXPECT_NEAR(item->dY(), c.y, 1e-12) << c.y;
+        EXPECT_NEAR(item->dHeight(), c.height, 1e-12) << c.y;
+    }
+    // Typed from the top: X 200, Y 100, W 800, H 500 is rows 100 to 599 of 720.
+    panel.startEdittingMaskItem(item);
+    typeIn(MaskPanelLogic::X, "200");
+    typeIn(MaskPanelLogic::Width, "800");
+    typeIn(MaskPanelLogic::Height, "500");
+    typeIn(MaskPanelLogic::Y, "100");
+    EXPECT_EQ(fields(), (QStringList {"200", "100", "800", "500"}));
+    EXPECT_DOUBLE_EQ(item->dY() * 720, 120.0);
+    EXPECT_DOUBLE_EQ((1 - item->dY() - item->dHeight()) * 720, 100.0);
 }
 
 TEST_F(Mask, AnOutputSizeChangeKeepsTheFractionsToThePixel)
@@ -272,7 +307,7 @@ TEST_F(Mask, AnOutputSizeChangeKeepsTheFractionsToThePixel)
     panel.startEdittingMaskItem(item);
     panel.updateDisplaySize(QSizeF(1920, 1080));
     EXPECT_EQ(panel.tlkSourceSize()->text(), QStringLiteral("1920 x 1080"));
-    EXPECT_EQ(fields(), (QStringList {"640", "108", "960", "832"}));
+    EXPECT_EQ(fields(), (QStringList {"640", "140", "960", "832"})); // top: 1080 x (1 - 0.1 - 0.77)
     EXPECT_NEAR(item->dX(), 0.3333, 0.5 / 1920);
     EXPECT_NEAR(item->dY(), 0.1, 0.5 / 1080);
     EXPECT_NEAR(item->dWidth(), 0.5, 0.5 / 1920);

@@ -178,6 +178,42 @@ TEST(MotionCropEditor, AResizeByTheSideBandWritesTheZoomOfTheBaseFrame)
     EXPECT_NEAR(s.dYRatio, 0, 1e-9);
 }
 
+TEST(MotionCropEditor, TheGrowAndShrinkKeysResizeTheSelectedFrameWhateverTheyType)
+{
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int growth; // +1 the frame grows, -1 it shrinks, 0 it stays
+    } cases[] = {
+        {"=", Qt::Key_Equal, Qt::NoModifier, 1},
+        {"+ (Shift+=)", Qt::Key_Plus, Qt::ShiftModifier, 1},
+        {"keypad +", Qt::Key_Plus, Qt::KeypadModifier, 1},
+        {"-", Qt::Key_Minus, Qt::NoModifier, -1},
+        {"_ (Shift+-)", Qt::Key_Underscore, Qt::ShiftModifier, -1},
+        {"keypad -", Qt::Key_Minus, Qt::KeypadModifier, -1},
+        {"a", Qt::Key_A, Qt::NoModifier, 0},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.photo->oMotionStatusItem()->setSMotionStatusStart({0, 0, 0.5});
+        rig.editor.startEdittingMotionOn(rig.photo);
+        ASSERT_TRUE(settle(rig.editor));
+        const double before = rig.view()->rctStartFrame().width;
+        QTest::keyClick(rig.view(), c.key, c.modifiers);
+        const double after = rig.view()->rctStartFrame().width;
+        const double zoom = rig.photo->oMotionStatusItem()->sMotionStatusStart().dZoomRatio;
+        if (c.growth == 0) {
+            EXPECT_EQ(after, before) << c.what;
+            EXPECT_EQ(zoom, 0.5) << c.what;
+        } else {
+            EXPECT_GT(c.growth * (after - before), 0.0) << c.what;
+            EXPECT_GT(c.growth * (zoom - 0.5), 0.0) << c.what;
+        }
+        EXPECT_EQ(rig.spy.custom, c.growth != 0 ? 1 : 0) << c.what;
+    }
+}
+
 TEST(MotionCropEditor, TurningKeepsTheMotionAndDiscardsTheCrop)
 {
     Rig rig;

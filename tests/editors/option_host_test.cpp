@@ -197,8 +197,9 @@ TEST_F(Host, PanelsHaveTheSkeletonAndTheirTitles)
         p->resize(260, c.height);
         const QImage img = fmtest::grabImage(*p);
         EXPECT_EQ(fmtest::greyAt(img, 255, c.height - 3), qRound(0.16 * 255)) << c.title;
-        // The header reports to the host; the mask and background panels report nothing.
-        const bool reports = c.kind != PanelKind::Mask && c.kind != PanelKind::Background;
+        // The header reports to the host; the mask panel reports nothing (the background
+        // panel only what the preview shows).
+        const bool reports = c.kind != PanelKind::Mask;
         EXPECT_EQ(p->oDelegate() != nullptr, reports) << c.title;
     }
     // The three template panels hold a chooser of their type.

@@ -7,6 +7,7 @@
 #include "support/widgets/timeline_fakes.h"
 #include "support/widgets/widget_test_support.h"
 
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -79,7 +80,39 @@ TEST(RulerScale, LinesAtTheirColumnsWithinTheDirtyAreaAndNothingWhenLow)
         ASSERT_EQ(qAlpha(flat.pixel(x, 200)), 0) << x;
     }
     EXPECT_EQ(ToolControl::getTimeStringForLineScale(42.7f), "42s");
-    EXPECT_EQ(ToolControl::getTimeStringForLineScale(65.0f), "1:05s");
+    EXPECT_EQ(ToolControl::getTimeStringForLineScale(65.0f), "1:05");
+}
+
+TEST(RulerScale, APlayHeadPassingOverALabelLeavesItWhole)
+{
+    fmtest::FakeTimelineTrackDelegate main; // 10 px a second
+    ruler::TimeLineScaleView scale;
+    scale.setDelegate(&main);
+    scale.resize(800, 250);
+    scale.flushDrawLine({5.0f, 60.0f});
+    ruler::SliderBarView head;
+    head.resize(scale.size());
+    QImage whole(scale.size(), QImage::Format_ARGB32);
+    whole.fill(Qt::transparent);
+    scale.render(&whole, QPoint(), QRegion(scale.rect()), QWidget::DrawChildren);
+    // The labels "5s" from x 51 and "1:00" from x 601: the head's strips over their
+    // middles, right of their lines, repaint only there.
+    for (const float at : {56.0f, 60.0f, 606.0f, 612.0f}) {
+        const QRect strip = head.playLineStrip(at);
+        QImage after = whole.copy();
+        QPainter(&after).fillRect(strip, Qt::magenta);
+        scale.render(&after, strip.topLeft(), QRegion(strip), QWidget::DrawChildren);
+        int differing = 0;
+        int lit = 0; // label pixels in the strip: the strip does cross a label
+        for (int y = 0; y < 24; ++y) {
+            for (int x = strip.left(); x <= strip.right(); ++x) {
+                differing += after.pixel(x, y) != whole.pixel(x, y);
+                lit += fmtest::greyAt(whole, x, y) > 60;
+            }
+        }
+        EXPECT_GT(lit, 0) << at;
+        EXPECT_EQ(differing, 0) << at;
+    }
 }
 
 TEST(RulerTimeShow, DigitsInSinglePrecisionAndThePicturesAdvance)

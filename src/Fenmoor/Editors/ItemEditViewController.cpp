@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Editors/OptionPanels.h"
 #include "Fenmoor/Library/QuartzPreviewController.h"
+#include "Fenmoor/Source/View/Input/WheelFocusGuard.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemText.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
@@ -43,13 +44,15 @@ ItemEditViewController::ItemEditViewController(
         }
         panel->setParent(vBackgroundView_);
         panel->vTopTitleView()->setDelegate(this);
-        // The mask and background panels report nothing.
-        if (kind != PanelKind::Mask && kind != PanelKind::Background) {
+        // The mask panel reports nothing; the background panel only what the preview shows.
+        if (kind != PanelKind::Mask) {
             panel->setODelegate(this);
         }
         panel->setOQuartzPreviewController(library);
         panels_[static_cast<size_t>(i)] = panel;
     }
+    // The wheel scrolls the panels; a control takes it only once clicked.
+    WheelFocusGuard::guard(vBackgroundView_);
     resize(260, 600);
     displayWithType(ItemEditTypeNone);
 }
@@ -358,6 +361,20 @@ void ItemEditViewController::updateSlideshowName(const QString& name)
 {
     if (oDelegate_) {
         oDelegate_->updateSlideshowName(name);
+    }
+}
+
+void ItemEditViewController::updateSlideshowBorder()
+{
+    if (oDelegate_) {
+        oDelegate_->updateSlideshowBorder();
+    }
+}
+
+void ItemEditViewController::updateSlideshowBackground(const std::shared_ptr<SlideshowBGItem>& shown)
+{
+    if (oDelegate_) {
+        oDelegate_->updateSlideshowBackground(shown);
     }
 }
 

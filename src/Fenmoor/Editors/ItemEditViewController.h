@@ -7,7 +7,8 @@
 // choosers get the template library panel.
 //
 // A header click restacks the panels: closing at once, opening over 0.3 s, during which
-// every header ignores clicks. The content is at least as high as the visible area.
+// every header ignores clicks. The content is at least as high as the visible area. The
+// wheel scrolls the area; a pop-up or slider takes it only once clicked (WheelFocusGuard).
 //
 // A text card inside a block has no panel of its own: the host then shows no panel
 // (type 0) rather than panels that edit nothing.
@@ -90,6 +91,8 @@ public:
     void updateTransitionName(const QString& name) override;
     void filterDidChange() override;
     void updateSlideshowName(const QString& name) override;
+    void updateSlideshowBorder() override;
+    void updateSlideshowBackground(const std::shared_ptr<SlideshowBGItem>& shown) override;
     void updatePhotoTextItem() override;
     void updateNormalTextItem() override;
     void updateTemplateName(const QString& name) override;

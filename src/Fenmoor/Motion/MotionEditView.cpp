@@ -138,11 +138,15 @@ void MotionEditView::keyPressEvent(QKeyEvent* event)
 {
     using Key = MotionFrames::Key;
     Key key;
+    // The frames grow and shrink by the keys, not by the characters they type: "=" and
+    // "+" share a key (Shift gives "+"), as do "-" and "_", and the keypad has both.
     switch (event->key()) {
     case Qt::Key_Equal:
+    case Qt::Key_Plus:
         key = Key::Equal;
         break;
     case Qt::Key_Minus:
+    case Qt::Key_Underscore:
         key = Key::Minus;
         break;
     case Qt::Key_Left:

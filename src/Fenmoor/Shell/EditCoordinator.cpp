@@ -123,6 +123,8 @@ void EditCoordinator::stopEditItem()
 {
     parts_.host->endEditting();
     if (parts_.host->enumEditType() == ItemEditTypeSlideshow && oCurrentSlideLineItem_) {
+        // The background's choice is in the item now.
+        oCurrentSlideLineItem_->setShownBackground(nullptr);
         oCurrentSlideLineItem_->syncBorderAndBack();
     }
     parts_.motionEditor->endEditting();
@@ -225,15 +227,26 @@ void EditCoordinator::updateTransitionName(const QString& name)
     if (!info) {
         return;
     }
+    const RenderController* catalogue = parts_.renderController.get();
+    bool applied = false;
     if (oCurrentPhotoLineItem_ && oCurrentPhotoLineItem_->canAcceptInfoDic(*info)) {
         parts_.host->endEdittingTransition();
         oCurrentPhotoLineItem_->updateTheInfoDic(*info);
         parts_.host->startEdittingPhotoLineItemTransition(oCurrentPhotoLineItem_);
+        oCurrentPhotoLineItem_->updateTransitionThumbnail(
+            catalogue->thumbnailWithInformation(oCurrentPhotoLineItem_->transitionRenderInfoDic()));
+        applied = true;
     }
     if (oCurrentSlideLineItem_ && oCurrentSlideLineItem_->canAcceptInfoDic(*info)) {
         parts_.host->endEdittingTransition();
         oCurrentSlideLineItem_->updateTheInfoDic(*info);
         parts_.host->startEdittingSlideLineItemTransition(oCurrentSlideLineItem_);
+        oCurrentSlideLineItem_->updateTransitionThumbnail(
+            catalogue->thumbnailWithInformation(oCurrentSlideLineItem_->transitionRenderInfoDic()));
+        applied = true;
+    }
+    if (applied) {
+        parts_.window->showEdit(EditWindow::EditShows::Lengths); // a transition has its own length
     }
 }
 
@@ -260,8 +273,31 @@ void EditCoordinator::updateSlideshowName(const QString& name)
     const std::optional<QVariantMap> info = templateInformation(kSlideshowTemplates, name);
     if (info && oCurrentSlideLineItem_->canAcceptInfoDic(*info)) {
         parts_.host->endEdittingSlideshow();
+        // Another theme takes its own timing but not the person's border setting.
+        const auto slideshow = oCurrentSlideLineItem_->oSlideshowItem();
+        const bool border = slideshow->bBorderEnable();
         oCurrentSlideLineItem_->updateTheInfoDic(*info);
+        slideshow->setBBorderEnable(border);
+        oCurrentSlideLineItem_->syncBorderAndBack();
         parts_.host->startEdittingSlideshow(oCurrentSlideLineItem_);
+        parts_.window->showEdit(EditWindow::EditShows::Lengths); // the theme's slot duration
+    }
+}
+
+void EditCoordinator::updateSlideshowBorder()
+{
+    if (oCurrentSlideLineItem_) {
+        oCurrentSlideLineItem_->syncBorderAndBack();
+        parts_.window->showEdit(EditWindow::EditShows::Look);
+    }
+}
+
+void EditCoordinator::updateSlideshowBackground(const std::shared_ptr<SlideshowBGItem>& shown)
+{
+    if (oCurrentSlideLineItem_) {
+        oCurrentSlideLineItem_->setShownBackground(shown);
+        oCurrentSlideLineItem_->syncBorderAndBack();
+        parts_.window->showEdit(EditWindow::EditShows::Look);
     }
 }
 
@@ -276,6 +312,7 @@ void EditCoordinator::updateNormalTextItem()
 {
     if (oCurrentTextLineItem_) {
         parts_.textEditor->updateTextContent();
+        parts_.window->showEdit(EditWindow::EditShows::Look); // the clip's label on its track
     }
 }
 
@@ -289,6 +326,7 @@ void EditCoordinator::updateTemplateName(const QString& name)
         parts_.host->endEdittingTemplate();
         oCurrentTextLineItem_->updateTheInfoDic(*info);
         parts_.host->startEdittingTemplate(oCurrentTextLineItem_);
+        parts_.window->showEdit(EditWindow::EditShows::Look);
     }
 }
 

@@ -12,6 +12,12 @@
 // ends the host (a slideshow block then brings its border and background in line),
 // the play-area editors, brings the media panel back and forgets the edited items.
 //
+// Every edit shows at once (EditWindow::showEdit): a title typed, a transition chosen
+// (its thumbnail is made then, not when editing ends), a theme chosen (the block keeps
+// its border setting), a border or background changed (the block's photos take the
+// border and back colour, and the preview draws the background as its panel shows it
+// until editing ends writes it).
+//
 // The main window calls editItem() from its Edit button, chooseItemTypeSettled() when
 // its selection debounce settles, displaySizeDidChange() when the play view changes
 // size, and closeEditors() before it plays, exports, saves or switches projects.
@@ -86,6 +92,8 @@ public:
     void updateTransitionName(const QString& name) override;
     void filterDidChange() override;
     void updateSlideshowName(const QString& name) override;
+    void updateSlideshowBorder() override;
+    void updateSlideshowBackground(const std::shared_ptr<SlideshowBGItem>& shown) override;
     void updatePhotoTextItem() override;
     void updateNormalTextItem() override;
     void updateTemplateName(const QString& name) override;

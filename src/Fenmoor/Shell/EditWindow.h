@@ -53,4 +53,11 @@ public:
     virtual void changeSlideZoomValue() = 0;
     // The change debounce: the project is marked edited shortly after the last change.
     virtual void changeTheProject() = 0;
+    // An open editor changed what the timeline or the preview shows (a title, a
+    // thumbnail, a theme, a border or background): the tracks are drawn again at once
+    // (laid out first when a length may have changed), and the preview shows the frame
+    // at the play head again after the change debounce's quiet time. Marks nothing
+    // edited by itself.
+    enum class EditShows { Look, Lengths };
+    virtual void showEdit(EditShows change) = 0;
 };

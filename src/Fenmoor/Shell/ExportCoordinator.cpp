@@ -15,11 +15,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/SharedState.h"
 
-#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QPointer>
 #include <QSet>
@@ -455,13 +453,7 @@ void ExportCoordinator::afterExport(int shareType)
 
 void ExportCoordinator::tellWhereTheMovieIs(const QString& path)
 {
-    const QFileInfo file(path);
-    const int chosen = services_.asker->ask(fm::AskRequest {kMovieReady,
-        kMovieIsIn.arg(QDir::toNativeSeparators(file.absolutePath()), file.fileName()),
-        {QStringLiteral("OK"), kCopyPath}, fm::AskStyle::Informational});
-    if (chosen == 1) {
-        QGuiApplication::clipboard()->setText(QDir::toNativeSeparators(file.absoluteFilePath()));
-    }
+    fm::tellWhereItIs(*services_.asker, kMovieReady, path);
 }
 
 void ExportCoordinator::failRun(const QString& message, const QString& reason)

@@ -30,6 +30,7 @@
 // Ownership: the host, asker, chooser and desktop services are the caller's and outlive
 // the coordinator; the coordinator owns its windows, the conversion and the DVD job.
 
+#include "Fenmoor/Source/Control/WhereItIs.h"
 #include "Fenmoor/Source/ExportController/DVDExportJob.h"
 #include "Fenmoor/Source/ExportController/ExportAudioPieces.h"
 #include "Fenmoor/Source/ExportController/ExportBurner.h"
@@ -128,8 +129,8 @@ public:
     // Said when the finished movie cannot be shown (no file manager, no default player).
     static inline const QString kMovieReady = QStringLiteral("Your movie is ready.");
     // %1 the folder, %2 the movie's name; the folder stands on a line of its own.
-    static inline const QString kMovieIsIn = QStringLiteral("\u201c%2\u201d is in the folder\n%1");
-    static inline const QString kCopyPath = QStringLiteral("Copy Path");
+    static inline const QString kMovieIsIn = fm::kIsInTheFolder;
+    static inline const QString kCopyPath = fm::kCopyPath;
     static inline const QString kBurnISOName = QStringLiteral("burnDVDISOPath.iso");
 
     struct Services {

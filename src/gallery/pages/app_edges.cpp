@@ -1,11 +1,13 @@
-// What a person meets at the edges of the application: the message that says where a
-// finished movie is when it cannot be shown, as the application's asker draws it, and
+// What a person meets at the edges of the application: the messages that say where a
+// finished movie or DVD is when it cannot be shown, as the application's asker draws it, and
 // the busy window over the main window while a project is saved or opened.
 #include "gallery/AlertShot.h"
 #include "gallery/Gallery.h"
 #include "support/widgets/ui_fakes.h"
 
 #include "Fenmoor/Shell/ExportCoordinator.h"
+#include "Fenmoor/Source/Control/WhereItIs.h"
+#include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
 #include "Fenmoor/Source/WndController/BusyWindowSheet.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
 
@@ -21,6 +23,19 @@ void movieReady(fm::gallery::Shots& shots)
             QStringLiteral("Summer by the Sea_2.mov")),
         {QStringLiteral("OK"), ExportCoordinator::kCopyPath}, fm::AskStyle::Informational};
     fm::gallery::shotAlert(shots, QStringLiteral("message-movie-ready"), request, QSize(430, 130));
+}
+
+// The same at the end of a DVD made as a folder or as an image.
+void dvdReady(fm::gallery::Shots& shots)
+{
+    fm::gallery::shotAlert(shots, QStringLiteral("message-dvd-folder-ready"),
+        fm::whereItIsRequest(
+            DVDExporter::kDVDReady, QStringLiteral("/home/person/Videos/Summer by the Sea DVD")),
+        QSize(430, 130));
+    fm::gallery::shotAlert(shots, QStringLiteral("message-dvd-image-ready"),
+        fm::whereItIsRequest(
+            DVDExporter::kDVDReady, QStringLiteral("/home/person/Videos/Summer by the Sea.iso")),
+        QSize(430, 130));
 }
 
 // The sheet is a window of its own: the shot lays it over the window where it stands.
@@ -55,6 +70,7 @@ void busyOverTheWindow(fm::gallery::Shots& shots)
 void appEdges(fm::gallery::Shots& shots)
 {
     movieReady(shots);
+    dvdReady(shots);
     busyOverTheWindow(shots);
 }
 

@@ -13,6 +13,7 @@
 #include "Fenmoor/Media/ProjectStore.h"
 #include "Fenmoor/Shell/ExportCoordinator.h"
 #include "Fenmoor/Shell/TimelinePorts.h"
+#include "Fenmoor/Source/Control/DragPayload.h"
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/ExportController/ExportMenuViewController.h"
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
@@ -25,9 +26,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QImage>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
@@ -152,6 +155,24 @@ inline QString makeMusic(const QString& folder, int seconds)
                "-c:a", "aac", path})
         ? path
         : QString();
+}
+
+// A slideshow theme from the template library dropped on the middle of a block of the
+// photo track (enter, move, drop, as a drag brings it); whether the block took it.
+inline bool dropTheme(QWidget* block, const QString& themeName)
+{
+    QMimeData theme;
+    fm::drag::setTemplate(theme,
+        {{QStringLiteral("QuartzType"), fm::drag::kQuartzTypeSlideshow},
+            {QStringLiteral("QuartzName"), themeName}});
+    const QPoint at = block->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &theme, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(block, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &theme, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(block, &move);
+    QDropEvent drop(at, Qt::CopyAction, &theme, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(block, &drop);
+    return drop.isAccepted();
 }
 
 // The launched application in a scratch folder, and the steps a person takes in it.

@@ -93,7 +93,8 @@ QString ToolControl::getTimeStringForLineScale(float seconds)
     if (s < 60) {
         std::snprintf(text, sizeof text, "%ds", s);
     } else {
-        std::snprintf(text, sizeof text, s % 60 < 10 ? "%d:0%ds" : "%d:%ds", s / 60, s % 60);
+        // Minutes and seconds carry no unit ("1:05", as a clock reads), never "1:05s".
+        std::snprintf(text, sizeof text, s % 60 < 10 ? "%d:0%d" : "%d:%d", s / 60, s % 60);
     }
     return QString::fromLatin1(text);
 }

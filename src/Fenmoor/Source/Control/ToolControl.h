@@ -45,7 +45,7 @@ public:
     // Total minutes:ss (3725 gives "62:05").
     static QString getTimeString(int64_t seconds);
     static QString getTimeStringMinute(int64_t seconds) { return getTimeString(seconds); }
-    // The ruler's labels: "59s" below a minute, "1:05s" from a minute on.
+    // The ruler's labels: "59s" below a minute, "1:05" from a minute on.
     static QString getTimeStringForLineScale(float seconds);
 
     // The size centred in the rectangle, unscaled.

@@ -27,8 +27,9 @@ MaskPanelLogic::Texts MaskPanelLogic::textsOf(const MaskItem* item, const QSizeF
     if (!item) {
         return {pixels(0), pixels(0), pixels(w), pixels(h)};
     }
-    return {pixels(w * item->dX()), pixels(h * item->dY()), pixels(w * item->dWidth()),
-        pixels(h * item->dHeight())};
+    // The item keeps its rectangle's bottom edge (y up); the field shows its top edge.
+    const double top = h - h * (item->dY() + item->dHeight());
+    return {pixels(w * item->dX()), pixels(top), pixels(w * item->dWidth()), pixels(h * item->dHeight())};
 }
 
 MaskPanelLogic::Texts MaskPanelLogic::endField(
@@ -57,7 +58,7 @@ bool MaskPanelLogic::write(MaskItem& item, const Texts& texts, const QSizeF& siz
     }
     const double w = size.width(), h = size.height();
     item.setDX(valueOfText(texts[X]) / w);
-    item.setDY(valueOfText(texts[Y]) / h);
+    item.setDY((h - valueOfText(texts[Y]) - valueOfText(texts[Height])) / h);
     item.setDWidth(valueOfText(texts[Width]) / w);
     item.setDHeight(valueOfText(texts[Height]) / h);
     return true;

@@ -1,7 +1,10 @@
 #pragma once
-// MaskPanelLogic: the mask panel's four pixel fields (x, y, width, height, y from the
-// bottom) over the output frame W x H, without widgets. The fields show the item's
-// fractions times W or H with no decimals. When a field's editing ends its number is cut
+// MaskPanelLogic: the mask panel's four pixel fields (x, y, width, height) over the
+// output frame W x H, without widgets. The fields count from the top-left, as every
+// coordinate field of this desktop does, while the item keeps its fractions measured
+// from the bottom-left (the renderer's and the stored projects' convention): y is the
+// distance of the rectangle's top from the frame's top, H x (1 - dY - dHeight). The
+// fields show the values with no decimals. When a field's editing ends its number is cut
 // to the frame, and its partner gives way so the rectangle stays inside: a position
 // shrinks the size (x with width, y with height), a size moves the position. The
 // numbers are compared as the fields print them, in whole pixels. A text the numeric

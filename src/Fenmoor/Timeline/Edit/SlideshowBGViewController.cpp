@@ -1,5 +1,7 @@
 #include "SlideshowBGViewController.h"
 
+#include "Fenmoor/Editors/ItemEditorDelegate.h"
+
 #include "GradientDisplayView.h"
 #include "Panel/ColorWell.h"
 #include "Panel/DisplayViews.h"
@@ -184,6 +186,28 @@ BackgroundChoice SlideshowBGViewController::choice() const
         clwlSingleColor_->color(), clwlGradientColorFrom_->color(), clwlGradientColorTo_->color()};
 }
 
+std::shared_ptr<SlideshowBGItem> SlideshowBGViewController::shownBackground() const
+{
+    const SlideshowBGItem* stored = item();
+    if (!stored) {
+        return nullptr;
+    }
+    auto shown = std::make_shared<SlideshowBGItem>();
+    SlideshowBGPanelLogic::write(*shown, choice());
+    shown->setStrProjectPath(stored->strProjectPath());
+    shown->setStrImagePath(stored->strImagePath());
+    shown->setBBackEnable(stored->bBackEnable());
+    shown->setClBackColor(stored->clBackColor());
+    return shown;
+}
+
+void SlideshowBGViewController::backgroundDidChange()
+{
+    if (oDelegate() && item()) {
+        oDelegate()->updateSlideshowBackground(shownBackground());
+    }
+}
+
 void SlideshowBGViewController::switchToMode(int row)
 {
     mtxDisplayMode_->button(row)->setChecked(true);
@@ -213,6 +237,7 @@ void SlideshowBGViewController::chooseBackgroundMode(int row)
 {
     if (item() && (row == 0 || row == 1)) {
         switchToMode(row);
+        backgroundDidChange();
     }
 }
 
@@ -220,6 +245,7 @@ void SlideshowBGViewController::chooseColorMode(int index)
 {
     if (item() && index >= 0 && index < fm::panel::kBackgroundKindCount) {
         switchToKind(index);
+        backgroundDidChange();
     }
 }
 
@@ -227,6 +253,7 @@ void SlideshowBGViewController::colorWellChange()
 {
     if (item()) {
         updateSwatch(); // a colour the shown kind does not use leaves the swatch as it is
+        backgroundDidChange();
     }
 }
 
@@ -253,12 +280,14 @@ void SlideshowBGViewController::chooseImage()
         return;
     }
     updateImagePath(path);
+    backgroundDidChange();
 }
 
 void SlideshowBGViewController::clearImage()
 {
     if (item()) {
         updateImagePath({});
+        backgroundDidChange();
     }
 }
 
@@ -276,6 +305,7 @@ void SlideshowBGViewController::enableBack(bool on)
     if (SlideshowBGItem* background = item()) {
         background->setBBackEnable(on);
         clwlBackColor_->setEnabled(on);
+        backgroundDidChange();
     }
 }
 
@@ -283,6 +313,7 @@ void SlideshowBGViewController::changeBackColor(const QColor& color)
 {
     if (SlideshowBGItem* background = item()) {
         background->setClBackColor(color);
+        backgroundDidChange();
     }
 }
 

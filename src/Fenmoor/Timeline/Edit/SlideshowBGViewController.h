@@ -8,7 +8,10 @@
 //   - The picture ("Select", one image file through the file chooser; "Clear") and the
 //     back colour and its check box are written at once. A file that is no readable
 //     picture is refused with a message and the old path stays.
-// No delegate: the main window brings the block in line after editing ends.
+// After every change the panel reports the background as it shows it (shownBackground: a
+// copy of the item with the panel's choice, never stored) so that the preview draws the
+// block with it while the item waits for the end; the main window brings the block's
+// photos in line with the back colour.
 //
 // Threads: GUI thread only. Ownership: the background item is shared with its block
 // until endEditting; the widgets are children of the panel.
@@ -52,6 +55,9 @@ public:
 
     // What the panel would write at endEditting.
     fm::panel::BackgroundChoice choice() const;
+    // The background as the panel shows it: the item's picture and back colour with the
+    // panel's choice; null while nothing is edited.
+    std::shared_ptr<SlideshowBGItem> shownBackground() const;
 
     // The actions, as the controls send them.
     void chooseBackgroundMode(int row); // 0 colour, 1 image
@@ -74,6 +80,7 @@ private:
     void switchToKind(int index);
     void updateSwatch();
     void updateImagePath(const QString& path);
+    void backgroundDidChange();
     void layoutControls();
 
     QButtonGroup* mtxDisplayMode_ = nullptr;

@@ -1,6 +1,7 @@
 #include "SlideshowViewController.h"
 
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
+#include "Fenmoor/Editors/ItemEditorDelegate.h"
 
 #include "Panel/ColorWell.h"
 #include "Panel/DisplayViews.h"
@@ -122,6 +123,14 @@ void SlideshowViewController::enableBorder(bool on)
     if (SlideshowItem* slideshow = item()) {
         slideshow->setBBorderEnable(on);
         enableBorderUI(on);
+        borderDidChange();
+    }
+}
+
+void SlideshowViewController::borderDidChange()
+{
+    if (oDelegate()) {
+        oDelegate()->updateSlideshowBorder();
     }
 }
 
@@ -136,6 +145,7 @@ void SlideshowViewController::changeBorderColor(const QColor& color)
 {
     if (SlideshowItem* slideshow = item()) {
         slideshow->setClBorderColor(color);
+        borderDidChange();
     }
 }
 
@@ -143,6 +153,7 @@ void SlideshowViewController::changeBorderRatio()
 {
     if (SlideshowItem* slideshow = item()) {
         slideshow->setDBorderRatio(sldBorder_->valueF());
+        borderDidChange();
     }
 }
 

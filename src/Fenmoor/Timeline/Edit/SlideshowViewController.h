@@ -2,7 +2,8 @@
 // SlideshowViewController: the "Slideshow:" panel of a theme block: the theme chooser
 // (the skeleton's, type 0; a pick goes up by name), the slot duration (a slider up to
 // the item's dMaxDuration and a field in seconds, written only when editing ends) and
-// the photo border: on or off, colour and width ratio, each written at once. With the
+// the photo border: on or off, colour and width ratio, each written at once and reported
+// (updateSlideshowBorder) so that the block's photos and the preview show it. With the
 // border off its well and slider are disabled; the colour and ratio are kept.
 //
 // Threads: GUI thread only. Ownership: the slideshow item is shared with its block until
@@ -44,6 +45,7 @@ protected:
 private:
     SlideshowItem* item() const;
     void enableBorderUI(bool on);
+    void borderDidChange();
     void layoutControls();
 
     QLabel* lblDuration_ = nullptr;

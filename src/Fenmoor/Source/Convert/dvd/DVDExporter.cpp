@@ -1,6 +1,7 @@
 #include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
 
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
+#include "Fenmoor/Source/Control/WhereItIs.h"
 #include "Fenmoor/Source/Convert/MediaData.h"
 #include "Fenmoor/Source/Convert/VCMovie.h"
 #include "Fenmoor/Source/Convert/dvd/BurnDVDWorkflow.h"
@@ -385,11 +386,22 @@ void DVDExporter::workflowEnded(const std::shared_ptr<BurnDVDWorkflow>& workflow
     outcome.message = workflow->errorString();
     outcome.writtenTargets = workflow->writtenTargets();
     outcome.burnSuccess = workflow->burnSuccess();
-    if (services_.desktop && outcome.kind == Outcome::Kind::Succeeded) {
-        // The image first, then the folder; only what was written and is there.
+    if (outcome.kind == Outcome::Kind::Succeeded) {
+        // The image first, then the folder; only what was written and is there. Where the
+        // desktop cannot show it, the person is told in words where it is.
         for (const QString& target : {outputIso(), outputfolder()}) {
-            if (!target.isEmpty() && outcome.writtenTargets.contains(target) && QFileInfo::exists(target)) {
-                services_.desktop->revealFile(target);
+            if (target.isEmpty() || !outcome.writtenTargets.contains(target) || !QFileInfo::exists(target)) {
+                continue;
+            }
+            // The desktop may answer later: only while this export (and so its asker) is still there.
+            const auto tell = [self = weak_from_this(), target] {
+                const std::shared_ptr<DVDExporter> exporter = self.lock();
+                if (exporter && exporter->services_.asker) {
+                    fm::tellWhereItIs(*exporter->services_.asker, kDVDReady, target);
+                }
+            };
+            if (!services_.desktop || !services_.desktop->revealFile(target, tell)) {
+                tell();
             }
         }
     }

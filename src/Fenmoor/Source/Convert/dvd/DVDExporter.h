@@ -25,8 +25,9 @@
 // pages, and runs the DVD build (BurnDVDWorkflow) on a thread of its own. A target path
 // whose extension is exactly "iso" is an image, any other a folder. When the build ends,
 // on the GUI thread, the exporter reveals the image and the folder that were written
-// (never a target that failed), releases its project (isFinished becomes true), and
-// calls the finished handler with the outcome.
+// (never a target that failed; where the desktop cannot show one, the asker says where
+// it is, with "Copy Path", as the movie's end does), releases its project (isFinished
+// becomes true), and calls the finished handler with the outcome.
 //
 // Threads: GUI thread, except progress, isFinished and cancel (any thread). The services
 // (asker, alert sheet, desktop) are GUI-thread objects that must outlive the export.
@@ -57,6 +58,9 @@ class MediaData;
 
 class DVDExporter : public std::enable_shared_from_this<DVDExporter> {
 public:
+    // Said when the finished folder or image cannot be shown (no file manager).
+    static inline const QString kDVDReady = QStringLiteral("Your DVD is ready.");
+
     struct Services {
         fm::Asker* asker = nullptr;
         fm::AlertSheet* sheet = nullptr;

@@ -102,22 +102,27 @@ void TimeLineScaleView::paintEvent(QPaintEvent* event)
     fm::look::fillVerticalGradient(
         p, QRectF(dirty.x(), 0, dirty.width(), bandHeight), grey(0.17), grey(0.14));
 
-    const float from = getTimeForScalePixel(static_cast<float>(dirty.x()));
-    const float to = getTimeForScalePixel(static_cast<float>(dirty.x() + dirty.width()));
     const QFont font = fm::look::uiFont(fm::look::kStoredTitleFamily, 12);
     const QFontMetricsF metrics(font);
     p.setFont(font);
+    p.setPen(grey(0.5));
     for (const float t : aryDrawTimeLines_) {
-        if (t < from || t > to) {
-            continue;
-        }
         // The line on x - 0.5 covers pixel column int(x) - 1.
         const int column = static_cast<int>(getScalePixelForTime(t)) - 1;
-        p.fillRect(QRectF(column, 0, 1, h), grey(0.25));
-        p.setPen(grey(0.5));
         const QString label = ToolControl::getTimeStringForLineScale(t);
         // y-up (x + 2, H - text height - 4): the text's top 4 below the view's top.
-        p.drawText(QPointF(column + 0.5 + 2, 4 + metrics.ascent()), label);
+        const QPointF origin(column + 0.5 + 2, 4 + metrics.ascent());
+        // A line is drawn when it or its label meets the dirty area: the play head passing
+        // over a label repaints part of it, and that part is painted whole again (the
+        // painter clips to the area), never left as band.
+        const QRectF reach
+            = QRectF(column, 0, 1, h)
+                  .united(metrics.boundingRect(label).translated(origin).adjusted(-1, -1, 1, 1));
+        if (!reach.intersects(dirty)) {
+            continue;
+        }
+        p.fillRect(QRectF(column, 0, 1, h), grey(0.25));
+        p.drawText(origin, label);
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The views that frame the timeline's tracks:
 // - TimeLineScaleView, the ruler: a dark band along its top (y-up from 221.5 up) and, for
-//   every block end of the photo track inside the dirty area, a line over its full height
-//   at pixel column int(x) - 1 with the time beside it ("42s", "1:05s");
+//   every block end of the photo track whose line or label meets the dirty area, a line
+//   over its full height at pixel column int(x) - 1 with the time beside it ("42s", "1:05");
 // - SliderBarView with its SliderBarViewController, the play head ("PlayLine.png", 3
 //   wide, never left of x 4): a press in its top band (y-up 220 and above) seeks to x - 1,
 //   and the drag after it keeps seeking, unbounded, until the release;

@@ -309,6 +309,7 @@ public:
     void setPlayViewHidden(bool hidden) override;
     void setEditButton(const QString& imageName, const QString& toolTip) override;
     void changeSlideZoomValue() override;
+    void showEdit(EditShows change) override;
 
     // --- ProjectStoreDelegate / ProjectTrackSource ---
     bool isProjectEdited() const override { return isWindowModified(); }

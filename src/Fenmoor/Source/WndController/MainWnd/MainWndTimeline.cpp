@@ -140,6 +140,28 @@ void MainWndController::projectDidChange()
     playVideoOnPixel(getCurrentPointx());
 }
 
+void MainWndController::showEdit(EditShows change)
+{
+    // Laid out at the zoom in force (lengths, marks) when lengths may have changed, and
+    // drawn again: a title or a thumbnail changes no frame, so nothing else would paint it.
+    if (change == EditShows::Lengths) {
+        changeSlideZoomValue();
+    }
+    for (QWidget* track : {ports_.photo ? ports_.photo->view() : nullptr,
+             ports_.text ? ports_.text->view() : nullptr, ports_.music ? ports_.music->view() : nullptr,
+             ports_.voiceover ? ports_.voiceover->view() : nullptr}) {
+        if (!track) {
+            continue;
+        }
+        track->update();
+        for (QWidget* item : track->findChildren<QWidget*>()) {
+            item->update();
+        }
+    }
+    // The preview at the play head, once the edits pause (projectDidChange).
+    changeDebounce_.trigger();
+}
+
 bool MainWndController::isEditing()
 {
     return edit_->isEditing();
