@@ -4,6 +4,7 @@
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
 #include "Fenmoor/Source/Convert/TimelineOutputMovie.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/LargeBlocks.h"
 #include "platform/foundation/SharedState.h"
 
 #include <QDebug>
@@ -191,6 +192,8 @@ void TimelineConverter::converterDidFinished(VCVideoConverter* converter)
     videoConverter_.set({});
     pendingConverter_.set({});
     clearTempResource();
+    // The frames' memory the heaps kept through the export goes back to the system.
+    fm::dispatch::globalQueue([] { fm::returnFreedMemory(); });
 }
 
 void TimelineConverter::clearTempResource()

@@ -15,6 +15,7 @@
 #include "QuorvinDVDMake/DVDMenuTypes.h"
 #include "QuorvinMedia/core/lm_time.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/LargeBlocks.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -379,6 +380,8 @@ void DVDExporter::finish(const Outcome& outcome)
     workflow_.set(nullptr);
     dvd_.set(nullptr);
     hasProject_.store(false);
+    // The menu pages' memory the heaps kept through the build goes back to the system.
+    fm::dispatch::globalQueue([] { fm::returnFreedMemory(); });
     if (finishedHandler_) {
         finishedHandler_(outcome);
     }
