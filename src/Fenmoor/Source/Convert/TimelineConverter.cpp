@@ -7,6 +7,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/LargeBlocks.h"
 #include "platform/foundation/SharedState.h"
+#include "platform/image/EffectImage.h"
 #include "platform/image/LayerPool.h"
 
 #include <QDebug>
@@ -195,8 +196,9 @@ void TimelineConverter::converterDidFinished(VCVideoConverter* converter)
     pendingConverter_.set({});
     clearTempResource();
     // The frames' memory the heaps kept through the export goes back to the system, and
-    // so do the buffers its photos were decoded into.
+    // so do the buffers its layers and photos were kept in.
     fm::dispatch::globalQueue([] {
+        fm::EffectImage::releaseKeptLayers();
         JpegPictureDecoder::decodePool().releaseKept();
         fm::returnFreedMemory();
     });
