@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -81,10 +84,39 @@ public:
     BusyLoad(const BusyLoad&) = delete;
     BusyLoad& operator=(const BusyLoad&) = delete;
     int threads() const { return int(spinners_.size()); }
+    // The processor time the spinners have taken so far, in seconds.
+    double cpuSeconds()
+    {
+        double total = 0.0;
+        for (std::thread& spinner : spinners_) {
+            clockid_t clock {};
+            timespec used {};
+            if (pthread_getcpuclockid(spinner.native_handle(), &clock) == 0
+                && clock_gettime(clock, &used) == 0) {
+                total += double(used.tv_sec) + double(used.tv_nsec) * 1e-9;
+            }
+        }
+        return total;
+    }
 
 private:
     std::atomic<bool> stop_ {false};
     std::vector<std::thread> spinners_;
+};
+
+// The process's processor time (user and system, all threads) and minor page faults so
+// far; the difference of two readings is what the work between them took.
+struct Usage {
+    double cpuSeconds = 0.0;
+    long minorFaults = 0;
+
+    static Usage now()
+    {
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+        return {seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_minflt};
+    }
 };
 
 // The N of `--load N` among the arguments; 0 without it.

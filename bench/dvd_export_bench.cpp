@@ -15,8 +15,10 @@
 // (wall_s / mpeg2_floor_s), title_conversion_s and dvd_build_s (the two parts of wall_s),
 // menu_before_title_end (1 when the menu's video was made before the title's conversion
 // ended), titles and menu_pages (read back from the folder with
-// libdvdread: title table entries, and menu program chains less the root menu) and
-// peak_rss_mb.
+// libdvdread: title table entries, and menu program chains less the root menu),
+// peak_rss_mb, page_faults (the minor page faults of wall_s) and cpu_percent (the
+// processor time of wall_s over wall_s, in percent of one core; the --load threads'
+// own time left out).
 
 #include "BenchShow.h"
 #include "BenchSupport.h"
@@ -126,7 +128,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s already holds a DVD\n", qPrintable(args.out));
         return 2;
     }
-    const bench::BusyLoad load(std::max(0, args.value("load").toInt()));
+    bench::BusyLoad load(std::max(0, args.value("load").toInt()));
     QTemporaryDir scratch;
     const auto templates = setUpExport(QSizeF(width, std::round(width * 9.0 / 16.0)));
     DvdWindow window;
@@ -143,6 +145,8 @@ int main(int argc, char** argv)
     const QString titleFile = scratch.filePath("tempVideo.dvd");
 
     Clock::time_point start;
+    const bench::Usage before = bench::Usage::now();
+    const double loadBefore = load.cpuSeconds();
     window.tap = exporter->startMenusFromTitle(window.length);
     if (!exportShow(app, window, format, titleFile, &start)) {
         exporter->cancel();
@@ -169,6 +173,8 @@ int main(int argc, char** argv)
     waitWithEvents(app, [&] { return done.load(); });
     worker.join();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const bench::Usage after = bench::Usage::now();
+    const double cpu = after.cpuSeconds - before.cpuSeconds - (load.cpuSeconds() - loadBefore);
     if (workflow.outcome() != BurnDVDWorkflow::Outcome::Succeeded) {
         std::fprintf(stderr, "the build failed: %s: %s\n", qPrintable(workflow.failedStep()),
             qPrintable(workflow.errorString()));
@@ -188,5 +194,7 @@ int main(int argc, char** argv)
     std::printf("titles: %d\n", titles);
     std::printf("menu_pages: %d\n", pages);
     std::printf("peak_rss_mb: %.1f\n", rss);
+    std::printf("page_faults: %ld\n", after.minorFaults - before.minorFaults);
+    std::printf("cpu_percent: %.0f\n", wall > 0 ? 100.0 * cpu / wall : 0.0);
     return 0;
 }

@@ -8,12 +8,14 @@
 // and lists the music pieces.
 //
 //   export_bench --photos DIR --music FILE --out FILE.mov [--width W --height H] [--seed N]
-//                [--make-photos N]   (first writes N made-up 4000x3000 photos into DIR,
-//                                     keeping those already there)
+//                [--make-photos N]   (first writes N made-up 4000x3000 photos like a camera's
+//                                     into DIR, keeping those already there)
 //                [--load N]          (N busy threads spinning on the bench's cores from the
 //                                     project's build to the end of the re-encode)
 //
-// Prints load_threads, frames, fps, wall_s (the whole export), wall_per_output_s and peak_rss_mb, then,
+// Prints load_threads, frames, fps, wall_s (the whole export), wall_per_output_s, peak_rss_mb,
+// page_faults (the minor page faults of wall_s) and cpu_percent (the processor time of
+// wall_s over wall_s, in percent of one core; the --load threads' own time left out), then,
 // measured beside it, reencode_s: decoding the exported movie's frames and encoding them
 // again with the same encoder settings, and export_to_reencode (wall_s / reencode_s).
 //
@@ -52,8 +54,8 @@ QList<QCommandLineOption> frameOptions()
         {"load", "N busy threads on the same cores for the whole run", "N", "0"}};
 }
 
-// Photos p00.jpg, p01.jpg, ... of 4000x3000, each with detail at every scale; those
-// already there are kept.
+// Photos p00.jpg, p01.jpg, ... of 4000x3000 like a camera's (detail at every scale and
+// the grain of a sensor: JPEGs of 3 to 4 MB); those already there are kept.
 bool makePhotos(const QString& folder, int count)
 {
     if (count <= 0) {
@@ -68,7 +70,7 @@ bool makePhotos(const QString& folder, int count)
         if (QFileInfo::exists(path)) {
             continue;
         }
-        if (!fm_measure::detailedPhoto(QSize(4000, 3000), uint32_t(100 + i)).save(path, "JPG", 90)) {
+        if (!fm_measure::cameraPhoto(QSize(4000, 3000), uint32_t(100 + i)).save(path, "JPG", 90)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return false;
         }
@@ -96,7 +98,7 @@ int main(int argc, char** argv)
     if (!makePhotos(args.photos, args.value("make-photos").toInt())) {
         return 1;
     }
-    const bench::BusyLoad load(std::max(0, args.value("load").toInt()));
+    bench::BusyLoad load(std::max(0, args.value("load").toInt()));
     QTemporaryDir scratch;
     const auto templates = setUpExport(QSizeF(width, height));
     BenchWindow window;
@@ -114,10 +116,14 @@ int main(int argc, char** argv)
 
     QFile::remove(args.out);
     Clock::time_point start;
+    const bench::Usage before = bench::Usage::now();
+    const double loadBefore = load.cpuSeconds();
     if (!exportShow(app, window, format, args.out, &start)) {
         return 1;
     }
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const bench::Usage after = bench::Usage::now();
+    const double cpu = after.cpuSeconds - before.cpuSeconds - (load.cpuSeconds() - loadBefore);
 
     const double rss = peakRssMb();
     const auto [frames, seconds] = videoOf(args.out);
@@ -128,6 +134,8 @@ int main(int argc, char** argv)
     std::printf("wall_s: %.2f\n", wall);
     std::printf("wall_per_output_s: %.3f\n", seconds > 0 ? wall / seconds : 0.0);
     std::printf("peak_rss_mb: %.1f\n", rss);
+    std::printf("page_faults: %ld\n", after.minorFaults - before.minorFaults);
+    std::printf("cpu_percent: %.0f\n", wall > 0 ? 100.0 * cpu / wall : 0.0);
     std::printf("reencode_s: %.2f\n", again);
     std::printf("export_to_reencode: %.2f\n", again > 0 ? wall / again : 0.0);
     return 0;

@@ -17,6 +17,8 @@ PACKAGES=(
   libavfilter-dev libavdevice-dev ffmpeg
   # the X window list of the screen and window recorders
   libxcb1-dev
+  # photos decoded by libjpeg (the one Qt's JPEG plugin uses)
+  libjpeg62-turbo-dev
   # property lists, audio, discs
   libplist-dev libplist-utils libsdl2-dev libburn-dev libdvdread-dev dvdauthor genisoimage
   # system-audio capture (pactl) and the private sound server of its tests

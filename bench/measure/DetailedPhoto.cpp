@@ -88,4 +88,23 @@ QImage detailedPhoto(const QSize& size, uint32_t seed)
     return photo;
 }
 
+QImage cameraPhoto(const QSize& size, uint32_t seed)
+{
+    QImage photo = detailedPhoto(size, seed);
+    std::mt19937 random(seed ^ 0x5eed5eedu);
+    std::normal_distribution<float> brightness(0.0f, 3.0f);
+    std::normal_distribution<float> colour(0.0f, 1.5f);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) {
+            const float grain = brightness(random);
+            const auto channel = [&](int value) {
+                return std::clamp(int(std::lround(value + grain + colour(random))), 0, 255);
+            };
+            line[x] = qRgb(channel(qRed(line[x])), channel(qGreen(line[x])), channel(qBlue(line[x])));
+        }
+    }
+    return photo;
+}
+
 } // namespace fm_measure

@@ -15,4 +15,9 @@ namespace fm_measure {
 
 QImage detailedPhoto(const QSize& size, uint32_t seed = 7);
 
+// The same picture as a camera's sensor gives it: each pixel with grain of its own (in
+// brightness, and weaker in colour), which a JPEG keeps at a good quality: at 4000x3000
+// and quality 90 its file is 3 to 4 MB and as slow to decode as a camera's.
+QImage cameraPhoto(const QSize& size, uint32_t seed = 7);
+
 } // namespace fm_measure

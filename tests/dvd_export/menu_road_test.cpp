@@ -407,7 +407,7 @@ TEST(DVDMenuRoad, TheMenuIsMadeFromTheDrawnTitleBeforeTheTitleEnds)
         EXPECT_NEAR(seen.green(), expected.green(), 14) << "menu frame " << j;
     }
 
-    // The DVD then takes that page as it is.
+    // The DVD then takes that menu, its buttons in, as it is.
     const QString folder = run.output(QStringLiteral("Road"));
     ASSERT_TRUE(run.exporter->startBurnDVDVideo(run.titleFile(), folder, QStringLiteral("ROAD")));
     ASSERT_TRUE(pumpUntil([&] { return run.exporter->isFinished(); }, 120000));
@@ -415,6 +415,7 @@ TEST(DVDMenuRoad, TheMenuIsMadeFromTheDrawnTitleBeforeTheTitleEnds)
     const dvdtest::DiscInfo disc = dvdtest::readDisc(folder);
     EXPECT_EQ(disc.titles, 1);
     EXPECT_EQ(disc.menuPgcs, 2) << "the root menu and the page";
+    EXPECT_GT(disc.menuButtons, 0) << "the buttons put in before the title ended reach the disc";
     EXPECT_FALSE(QFileInfo::exists(ahead->folder())) << "the menu's own folder is gone";
 }
 

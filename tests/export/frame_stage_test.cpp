@@ -8,6 +8,7 @@
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
 #include "export/export_support.h"
 #include "output/output_probe.h"
+#include "platform/foundation/ParallelBands.h"
 #include "platform/foundation/SharedState.h"
 
 #include <QFileInfo>
@@ -170,6 +171,37 @@ TEST(FrameDrawStage, ADrawnFrameCountsOnlyItsPicture)
     submitting.join();
     stage.waitUntilIdle();
     EXPECT_EQ(delivered.load(), 5);
+}
+
+// Frames drawn side by side on half the cores or more keep their pixel work each on its
+// own drawing thread; a stage that draws fewer at once (a large frame's) spreads it.
+TEST(FrameDrawStage, FramesDrawnSideBySideKeepTheirBandsOnTheirThread)
+{
+    if (fm::parallelBandThreads() < 2 || fm::usableCores() < 2) {
+        GTEST_SKIP() << "one core: every band runs on its caller";
+    }
+    const auto bandsPerCall = [](int threads, std::size_t budget) {
+        FrameDrawStage stage(threads, budget);
+        std::atomic<int> mostBands {0};
+        for (int k = 0; k < 6; ++k) {
+            stage.submit(
+                [&, k] {
+                    std::atomic<int> bands {0};
+                    fm::parallelBands(64, 1, [&](int, int) {
+                        ++bands;
+                        std::this_thread::sleep_for(100us);
+                    });
+                    mostBands = std::max(mostBands.load(), bands.load());
+                    return numbered(k);
+                },
+                [](const VCMovieImage::Ptr&) {}, 10);
+        }
+        stage.waitUntilIdle();
+        return mostBands.load();
+    };
+    const int cores = fm::usableCores();
+    EXPECT_EQ(bandsPerCall(cores, std::size_t(10) * cores), 1) << "side by side, bands were handed out";
+    EXPECT_GT(bandsPerCall(cores, 10), 1) << "one frame at a time, its bands stayed on its thread";
 }
 
 TEST(FrameDrawStage, ADrawThatThrowsHandsOnAFailureInItsPlace)

@@ -5,7 +5,10 @@
 #include "Fenmoor/Source/Convert/ExportSpace.h"
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
+#include "Fenmoor/Timeline/Common/JpegPictureDecoder.h"
 #include "export/export_support.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/image/LayerPool.h"
 
 #include <QFileInfo>
 
@@ -231,6 +234,28 @@ TEST_F(TimelineExport, TimelineWithoutSoundHasNoAudioTrack)
     const outtest::FileProbe probe = outtest::probeFile(path);
     EXPECT_EQ(probe.first(AVMEDIA_TYPE_AUDIO), nullptr);
     EXPECT_EQ(probe.first(AVMEDIA_TYPE_VIDEO)->packets(), 30);
+}
+
+// The buffers kept for the export's next frames and photos (the layers' pool, the photo
+// decodes' pool) go back to the system once it has ended.
+TEST_F(TimelineExport, TheBuffersKeptForFramesAndPhotosGoWhenItEnds)
+{
+    const QString photo = out.file("photo.jpg");
+    ASSERT_TRUE(QImage(400, 300, QImage::Format_RGB32).save(photo, "JPG"));
+    ASSERT_TRUE(JpegPictureDecoder::read(photo, std::nullopt).has_value());
+    fm::detail::LayerPool::shared().scratchLayer(QSize(400, 300));
+    ASSERT_GT(JpegPictureDecoder::decodePool().keptBuffers(), 0u);
+    ASSERT_GT(fm::detail::LayerPool::shared().keptBuffers(), 0u);
+
+    ScriptedTimeline timeline;
+    timeline.duration = 0.5;
+    Export run(timeline);
+    run.converter->exportToFile(out.file("short.mov"));
+    ASSERT_TRUE(run.finish());
+    ASSERT_FALSE(run.converter->isFailed()) << run.converter->errorString().toStdString();
+    ASSERT_TRUE(waitUntil([] { return fm::dispatch::globalQueueIdle(); }));
+    EXPECT_EQ(JpegPictureDecoder::decodePool().keptBuffers(), 0u);
+    EXPECT_EQ(fm::detail::LayerPool::shared().keptBuffers(), 0u);
 }
 
 TEST_F(TimelineExport, CancelInTheAudioPhaseStartsNoVideo)

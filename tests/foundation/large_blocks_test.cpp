@@ -52,3 +52,22 @@ TEST(LargeBlocks, ABlockFreedBetweenLiveOnesLeavesTheProcess)
     ASSERT_GT(before, 0);
     EXPECT_GT(before - after, long(kBlock / 1024) * 3 / 4);
 }
+
+// A frame-sized block freed at the heap's top stays mapped for the next frame (no page
+// faults per frame), and goes back to the system when the work asks for it.
+TEST(LargeBlocks, ASmallerBlockStaysMappedUntilFreedMemoryIsReturned)
+{
+    fm::returnLargeBlocksWhenFreed();
+    constexpr std::size_t kFrame = std::size_t(2) << 20; // under the mapping threshold
+    std::free(filledBlock(kFrame)); // the heap grown to the frame's size once
+    char* frame = filledBlock(kFrame);
+    ASSERT_TRUE(frame);
+    const long before = residentKb();
+    std::free(frame);
+    const long kept = before - residentKb();
+    fm::returnFreedMemory();
+    const long returned = before - residentKb();
+    ASSERT_GT(before, 0);
+    EXPECT_LT(kept, long(kFrame / 1024) / 4);
+    EXPECT_GT(returned, long(kFrame / 1024) * 3 / 4);
+}

@@ -125,6 +125,33 @@ TEST(ParallelBands, ConcurrentAndNestedCallsComplete)
     EXPECT_GE(fm::parallelBandThreads(), 1);
 }
 
+// A thread that keeps its bands to itself runs each call whole, on itself, and only while
+// it asks to; the other threads' calls still spread.
+TEST(ParallelBands, AThreadKeepingItsBandsRunsEachCallWholeOnItself)
+{
+    const auto bandsOfOneCall = [] {
+        std::mutex mutex; // guards seen
+        std::vector<std::pair<std::thread::id, int>> seen;
+        fm::parallelBands(64, 1, [&](int begin, int end) {
+            std::lock_guard lock(mutex);
+            seen.emplace_back(std::this_thread::get_id(), end - begin);
+        });
+        return seen;
+    };
+    std::thread([&] {
+        {
+            const fm::BandsOnThisThread own;
+            const auto seen = bandsOfOneCall();
+            ASSERT_EQ(seen.size(), 1u);
+            EXPECT_EQ(seen[0].first, std::this_thread::get_id());
+            EXPECT_EQ(seen[0].second, 64);
+        }
+        if (fm::parallelBandThreads() > 1) {
+            EXPECT_GT(bandsOfOneCall().size(), 1u) << "the thread still keeps its bands";
+        }
+    }).join();
+}
+
 // Bands run at the priority of the thread that asked for them, whichever thread used the
 // workers first: a lowered thread's bands (an import's) stay low, and a normal thread's
 // (the preview's) are not handed to workers that a lowered thread started.

@@ -144,9 +144,10 @@ TEST(AheadSetUp, EveryKindOfBlockIsSetUpAheadAndTheChangeDrawsWhatAFreshSetUpDra
     }
 }
 
-// An export of frames up to 1920x1080 sets each next block up ahead too, so its work
-// thread sets up only the first; a larger one reads only the next photo ahead, and sets
-// every block up itself. Either way each frame is the one a fresh set-up draws.
+// An export of frames up to 1920x1080 sets the next blocks up ahead too, several at once
+// while their levels are small, so its work thread sets up only the first; a larger one
+// reads only the next photo ahead, and sets every block up itself. Either way each frame
+// is the one a fresh set-up draws.
 TEST(AheadSetUp, AnExportOfSmallFramesSetsTheNextBlocksUpAhead)
 {
     fm::SharedState& shared = fm::SharedState::instance();
@@ -169,14 +170,13 @@ TEST(AheadSetUp, AnExportOfSmallFramesSetsTheNextBlocksUpAhead)
         shared.g_isConverting = true;
         shared.g_exportRenderSize.set(size);
         std::vector<std::pair<float, QImage>> frames;
-        size_t block = 0;
         for (int i = 0; float(i) * 0.1f < played.startOf(3); ++i) {
             const float t = float(i) * 0.1f;
             frames.emplace_back(t, exported(played, t));
-            // A second into a block, the set-up of the next one has had its start.
-            if (small && block < 2 && t >= played.startOf(block) + 1.0f) {
-                ++block;
-                ASSERT_TRUE(spinUntil([&] { return played.player().setUpsAhead() == int(block); }));
+            // Both blocks after the first are set up as soon as the first is.
+            if (small && i == 0) {
+                EXPECT_EQ(played.player().blocksAhead(), VideoPlayControl::kMostBlocksAhead);
+                ASSERT_TRUE(spinUntil([&] { return played.player().setUpsAhead() == 2; }));
             }
         }
         runs.push_back({played.player().clockSetUps(), played.player().setUpsAhead()});

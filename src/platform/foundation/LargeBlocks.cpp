@@ -14,6 +14,14 @@ void returnLargeBlocksWhenFreed()
     // A fixed threshold also stops the library from raising it.
     constexpr int kMappedFrom = 4 << 20;
     mallopt(M_MMAP_THRESHOLD, kMappedFrom);
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptHeapTop));
+#endif
+}
+
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
 #endif
 }
 

@@ -13,6 +13,7 @@
 #include <sched.h>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fm {
@@ -197,7 +198,19 @@ BandWorkers& workers()
     return *set;
 }
 
+// Set by BandsOnThisThread: this thread's calls run their work on it in one band.
+thread_local bool bandsOnThisThread = false;
+
 } // namespace
+
+BandsOnThisThread::BandsOnThisThread()
+    : before_(std::exchange(bandsOnThisThread, true))
+{ }
+
+BandsOnThisThread::~BandsOnThisThread()
+{
+    bandsOnThisThread = before_;
+}
 
 int usableCores()
 {
@@ -217,6 +230,10 @@ int parallelBandThreads()
 void parallelBands(int count, int grain, const std::function<void(int begin, int end)>& fn)
 {
     if (count <= 0) {
+        return;
+    }
+    if (bandsOnThisThread) {
+        fn(0, count);
         return;
     }
     const int threads = parallelBandThreads();

@@ -36,6 +36,22 @@ void parallelPixelBands(
 // The threads a call can use, the caller included (at least 1).
 int parallelBandThreads();
 
+// While it lives, the calling thread's pixel work runs on the thread itself, in one band.
+// For a thread that is one of several drawing whole frames side by side (an export's
+// drawing stage at a small frame size): the cores are busy with the other frames, and
+// handing bands to the workers would only have them take turns with those frames (and
+// with the encoder), waking and spinning for nothing. The result is the same either way.
+class BandsOnThisThread {
+public:
+    BandsOnThisThread();
+    ~BandsOnThisThread();
+    BandsOnThisThread(const BandsOnThisThread&) = delete;
+    BandsOnThisThread& operator=(const BandsOnThisThread&) = delete;
+
+private:
+    bool before_;
+};
+
 // The cores this process may run on: its CPU affinity (a cpuset, `taskset`), which can be
 // far fewer than the machine has; the machine's count when the affinity cannot be read;
 // at least 1. Band workers beyond it would only take turns on the same cores, spinning

@@ -31,24 +31,31 @@ std::size_t withHeadroom(std::size_t bytes)
 } // namespace
 
 struct LayerPool::Buffer {
-    explicit Buffer(std::size_t bytes)
+    Buffer(std::size_t bytes, LayerPool* pool)
         : pixels(new quint32[bytes / sizeof(quint32)])
         , capacity(bytes)
+        , owner(pool)
     { }
     std::unique_ptr<quint32[]> pixels;
     std::size_t capacity;
+    LayerPool* owner;
 };
 
 LayerPool& LayerPool::shared()
 {
     // Never destroyed: layers released during exit still find their pool.
-    static auto* pool = new LayerPool;
+    static auto* pool = new LayerPool(kMaxKept, kMaxKeptBytes);
     return *pool;
 }
 
+LayerPool::LayerPool(std::size_t maxKept, std::size_t maxKeptBytes)
+    : maxKept_(maxKept)
+    , maxKeptBytes_(maxKeptBytes)
+{ }
+
 QImage LayerPool::clearLayer(QSize size)
 {
-    QImage cleared = layer(size);
+    QImage cleared = layer(size, QImage::Format_ARGB32_Premultiplied);
     clear(cleared);
     return cleared;
 }
@@ -69,20 +76,20 @@ void LayerPool::clear(QImage& image)
     });
 }
 
-QImage LayerPool::scratchLayer(QSize size)
+QImage LayerPool::scratchLayer(QSize size, QImage::Format format)
 {
-    return layer(size);
+    return layer(size, format);
 }
 
-QImage LayerPool::layer(QSize size)
+QImage LayerPool::layer(QSize size, QImage::Format format)
 {
-    if (size.isEmpty()) {
+    if (size.isEmpty() || QImage::toPixelFormat(format).bitsPerPixel() != 32) {
         return {};
     }
     const std::size_t stride = std::size_t(size.width()) * sizeof(quint32);
     const std::size_t bytes = stride * std::size_t(size.height());
     if (bytes < kMinPooledBytes) {
-        return QImage(size, QImage::Format_ARGB32_Premultiplied);
+        return QImage(size, format);
     }
     std::unique_ptr<Buffer> buffer = take(bytes);
     if (!buffer) {
@@ -91,7 +98,7 @@ QImage LayerPool::layer(QSize size)
     // The image owns the buffer from here: Qt hands it to giveBack when the last copy of
     // the image is gone.
     QImage image(reinterpret_cast<uchar*>(buffer->pixels.get()), size.width(), size.height(),
-        qsizetype(stride), QImage::Format_ARGB32_Premultiplied, &LayerPool::giveBack, buffer.get());
+        qsizetype(stride), format, &LayerPool::giveBack, buffer.get());
     if (image.isNull()) {
         return {};
     }
@@ -126,7 +133,8 @@ std::size_t LayerPool::keptBytes() const
 
 void LayerPool::giveBack(void* buffer)
 {
-    shared().keep(std::unique_ptr<Buffer>(static_cast<Buffer*>(buffer)));
+    auto* returned = static_cast<Buffer*>(buffer);
+    returned->owner->keep(std::unique_ptr<Buffer>(returned));
 }
 
 std::unique_ptr<LayerPool::Buffer> LayerPool::take(std::size_t bytes)
@@ -148,7 +156,7 @@ std::unique_ptr<LayerPool::Buffer> LayerPool::take(std::size_t bytes)
         }
     }
     try {
-        return std::make_unique<Buffer>(withHeadroom(bytes));
+        return std::make_unique<Buffer>(withHeadroom(bytes), this);
     } catch (const std::bad_alloc&) {
         qWarning("effect layer: out of memory for a layer of %zu bytes", bytes);
         return nullptr;
@@ -165,7 +173,7 @@ void LayerPool::keep(std::unique_ptr<Buffer> buffer)
         for (const auto& b : kept_) {
             total += b->capacity;
         }
-        while (!kept_.empty() && (kept_.size() > kMaxKept || total > kMaxKeptBytes)) {
+        while (!kept_.empty() && (kept_.size() > maxKept_ || total > maxKeptBytes_)) {
             total -= kept_.front()->capacity;
             dropped.push_back(std::move(kept_.front()));
             kept_.erase(kept_.begin());

@@ -10,9 +10,14 @@
 // holds without much waste. Only a few buffers are kept (bounded in number and bytes),
 // the least recently used dropped first; small layers are allocated as usual.
 //
+// Other buffers reused the same way have pools of their own (a photo's decoded picture,
+// JpegPictureDecoder), made with their own bounds, so that they neither push the frames'
+// layers out nor are pushed out by them.
+//
 // Threads: any thread may take layers; one mutex guards the kept buffers. A layer is an
 // ordinary QImage afterwards (copying or detaching it is safe; its buffer simply returns
-// later). The pool lives as long as the process.
+// later). A pool lives as long as the process (the shared one, and any other made as a
+// static that is never destroyed): a layer's buffer returns to the pool it came from.
 // Failure: a null QImage when the memory cannot be had.
 
 #include <QImage>
@@ -28,11 +33,16 @@ namespace fm::detail {
 class LayerPool {
 public:
     static LayerPool& shared();
+    // A pool keeping at most `maxKept` buffers of at most `maxKeptBytes` in all.
+    LayerPool(std::size_t maxKept, std::size_t maxKeptBytes);
+    LayerPool(const LayerPool&) = delete;
+    LayerPool& operator=(const LayerPool&) = delete;
 
     // A Format_ARGB32_Premultiplied image of `size`, transparent throughout.
     QImage clearLayer(QSize size);
-    // The same with whatever the buffer held last, for work that writes every pixel.
-    QImage scratchLayer(QSize size);
+    // The same with whatever the buffer held last, for work that writes every pixel; in
+    // another format of 32 bits a pixel when asked.
+    QImage scratchLayer(QSize size, QImage::Format format = QImage::Format_ARGB32_Premultiplied);
     // Every pixel of the image made transparent, in row bands: a frame is cleared before
     // it is drawn, and one thread alone takes longer over that than over some filters.
     static void clear(QImage& image);
@@ -50,10 +60,12 @@ private:
     struct Buffer;
     static void giveBack(void* buffer);
 
-    QImage layer(QSize size);
+    QImage layer(QSize size, QImage::Format format);
     std::unique_ptr<Buffer> take(std::size_t bytes);
     void keep(std::unique_ptr<Buffer> buffer);
 
+    const std::size_t maxKept_;
+    const std::size_t maxKeptBytes_;
     mutable std::mutex mutex_; // guards kept_
     std::vector<std::unique_ptr<Buffer>> kept_; // least recently returned first
 };

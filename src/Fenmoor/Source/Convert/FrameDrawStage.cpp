@@ -10,6 +10,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -37,7 +38,10 @@ struct FrameDrawStage::State {
 
     const std::size_t budget;
     mutable std::mutex mutex; // guards every field below
-    std::condition_variable changed;
+    // A drawing thread waits on `work` for a frame (one is woken per frame handed in);
+    // submit() and waitUntilIdle() wait on `room` for frames to be handed on.
+    std::condition_variable work;
+    std::condition_variable room;
     std::deque<Job> waiting; // handed in, not yet taken by a thread
     std::map<uint64_t, Done> done; // drawn, waiting for the frames before them
     uint64_t nextNumber = 0; // the number of the next frame handed in
@@ -48,6 +52,7 @@ struct FrameDrawStage::State {
     int mostHeldFrames = 0;
     bool stopping = false;
     int threads = 0; // drawing threads started
+    int sideBySide = 1; // frames the stage may draw at once
     // Why the stage can draw no more (a thread of it stopped by an exception, or none
     // could be started); frames handed in from then on are handed on failed at once.
     QString broken;
@@ -64,7 +69,7 @@ FrameDrawStage::~FrameDrawStage()
         std::lock_guard lock(state_->mutex);
         state_->stopping = true;
     }
-    state_->changed.notify_all();
+    state_->work.notify_all();
 }
 
 std::size_t FrameDrawStage::frameCost(const QSize& size)
@@ -82,7 +87,7 @@ void FrameDrawStage::submit(Draw draw, Deliver deliver, std::size_t bytes)
 {
     State& s = *state_;
     std::unique_lock lock(s.mutex);
-    s.changed.wait(
+    s.room.wait(
         lock, [&] { return s.heldFrames == 0 || s.heldBytes + bytes <= s.budget || !s.broken.isEmpty(); });
     if (!s.broken.isEmpty()) {
         const QString reason = s.broken;
@@ -97,7 +102,8 @@ void FrameDrawStage::submit(Draw draw, Deliver deliver, std::size_t bytes)
     // A drawing thread keeps its working layers between frames: no more threads than
     // frames in drawing fit the budget, however many drawn frames wait beside them.
     const int drawingFit = int(std::max<std::size_t>(1, s.budget / std::max<std::size_t>(1, bytes)));
-    const bool another = s.threads < std::min({mostThreads_, s.heldFrames, drawingFit});
+    s.sideBySide = std::min(mostThreads_, drawingFit);
+    const bool another = s.threads < std::min(s.sideBySide, s.heldFrames);
     if (another) {
         ++s.threads;
     }
@@ -118,7 +124,7 @@ void FrameDrawStage::submit(Draw draw, Deliver deliver, std::size_t bytes)
             }
         }
     }
-    s.changed.notify_all();
+    s.work.notify_one();
 }
 
 void FrameDrawStage::abandon(State& s, const QString& reason)
@@ -136,7 +142,8 @@ void FrameDrawStage::abandon(State& s, const QString& reason)
         s.heldBytes = 0;
         s.delivering = false;
     }
-    s.changed.notify_all();
+    s.room.notify_all();
+    s.work.notify_all();
     // Every frame held is handed on failed (out of order: the first failure ends the
     // export), so that nothing waits for a frame that will not come.
     const auto failed = VCMovieImage::failure(reason);
@@ -152,7 +159,7 @@ void FrameDrawStage::waitUntilIdle()
 {
     State& s = *state_;
     std::unique_lock lock(s.mutex);
-    s.changed.wait(lock, [&] { return s.heldFrames <= 0 || !s.broken.isEmpty(); });
+    s.room.wait(lock, [&] { return s.heldFrames <= 0 || !s.broken.isEmpty(); });
 }
 
 int FrameDrawStage::held() const
@@ -179,8 +186,14 @@ void FrameDrawStage::work(const std::shared_ptr<State>& state)
 void FrameDrawStage::drawFrames(State& s)
 {
     std::unique_lock lock(s.mutex);
+    // Frames drawn side by side on (about) half the cores or more keep each its pixel work
+    // on its own thread: the band workers would only take turns with the other frames.
+    std::optional<fm::BandsOnThisThread> ownBands;
+    if (s.sideBySide * 2 >= fm::usableCores()) {
+        ownBands.emplace();
+    }
     for (;;) {
-        s.changed.wait(lock, [&] { return !s.waiting.empty() || s.stopping; });
+        s.work.wait(lock, [&] { return !s.waiting.empty() || s.stopping; });
         if (s.waiting.empty()) {
             return; // stopping, and nothing is left to draw
         }
@@ -203,7 +216,7 @@ void FrameDrawStage::drawFrames(State& s)
         if (kept > 0 && kept < job.bytes) {
             s.heldBytes -= std::min(s.heldBytes, job.bytes - kept);
             job.bytes = kept;
-            s.changed.notify_all();
+            s.room.notify_all();
         }
         s.done.emplace(job.number, State::Done {std::move(frame), std::move(job.deliver), job.bytes});
         // One thread hands frames on at a time, in their order; the others go back to
@@ -224,7 +237,7 @@ void FrameDrawStage::drawFrames(State& s)
             ++s.nextOut;
             s.heldBytes -= std::min(s.heldBytes, bytes);
             --s.heldFrames;
-            s.changed.notify_all();
+            s.room.notify_all();
         }
         s.delivering = false;
     }

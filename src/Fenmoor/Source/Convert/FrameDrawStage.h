@@ -9,7 +9,10 @@
 // while the frames held would pass the budget (one frame is always let in). Drawing
 // threads are started as frames are held side by side, up to the cores this process may
 // use and to the frames in drawing the budget holds, so no more threads draw (and keep
-// their own allocations) than the budget holds.
+// their own allocations) than the budget holds. When that is half the cores or more (a
+// DVD's frames), each thread keeps its frame's pixel work to itself
+// (fm::BandsOnThisThread): the frames side by side already fill the cores, and the band
+// workers would only take turns with them and with the encoder.
 //
 // Threads: submit() and waitUntilIdle() from one thread at a time (the serial work
 // thread); draws and deliveries on the stage's own threads, one delivery at a time, in

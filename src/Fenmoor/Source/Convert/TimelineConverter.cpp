@@ -3,9 +3,13 @@
 #include "Fenmoor/Source/Control/CommonFunction.h"
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
 #include "Fenmoor/Source/Convert/TimelineOutputMovie.h"
+#include "Fenmoor/Timeline/Common/JpegPictureDecoder.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/ExceptionReason.h"
+#include "platform/foundation/LargeBlocks.h"
 #include "platform/foundation/SharedState.h"
+#include "platform/image/EffectImage.h"
+#include "platform/image/LayerPool.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -214,6 +218,13 @@ void TimelineConverter::converterDidFinished(VCVideoConverter* converter)
     videoConverter_.set({});
     pendingConverter_.set({});
     clearTempResource();
+    // The frames' memory the heaps kept through the export goes back to the system, and
+    // so do the buffers its layers and photos were kept in.
+    fm::dispatch::globalQueue([] {
+        fm::EffectImage::releaseKeptLayers();
+        JpegPictureDecoder::decodePool().releaseKept();
+        fm::returnFreedMemory();
+    });
 }
 
 void TimelineConverter::clearTempResource()

@@ -13,6 +13,7 @@
 #include "platform/image/EffectImage.h"
 
 #include <memory>
+#include <vector>
 
 class BlockFramePlayer {
 public:
@@ -24,9 +25,14 @@ public:
         = 0;
     // The current block's frame at seconds into it.
     virtual fm::EffectImage getImageForTime(float seconds) = 0;
-    // The block that follows the current one (null after the last): what its set-up
-    // reads may be read ahead meanwhile.
-    virtual void prepareNextBlock(const std::shared_ptr<IPhotoTemplateView>& next) { (void)next; }
+    // How many of the blocks after the current one prepareNextBlocks() takes.
+    virtual std::size_t blocksAhead() const { return 1; }
+    // The blocks that follow the current one, in order (up to blocksAhead(); none after
+    // the last): what their set-ups read may be read ahead meanwhile.
+    virtual void prepareNextBlocks(const std::vector<std::shared_ptr<IPhotoTemplateView>>& next)
+    {
+        (void)next;
+    }
     // The show changed: nothing set up before now may be taken for a frame from now on.
     // Any thread.
     virtual void forgetPreparedBlocks() { }

@@ -45,7 +45,13 @@ fm::EffectImage TimelineFrameRoad::getImageForTime(float seconds)
         photoTemplateView_ = block;
         setUpSize_ = size;
         videoPlayControl_->setDataSource(block, track->getPreTemplateItemForItem(block.get()), inBlock);
-        videoPlayControl_->prepareNextBlock(track->getNextTemplateItemForItem(block.get()));
+        std::vector<std::shared_ptr<IPhotoTemplateView>> next;
+        for (auto after = track->getNextTemplateItemForItem(block.get());
+             after && next.size() < videoPlayControl_->blocksAhead();
+             after = track->getNextTemplateItemForItem(after.get())) {
+            next.push_back(after);
+        }
+        videoPlayControl_->prepareNextBlocks(next);
     }
     fm::EffectImage image = videoPlayControl_->getImageForTime(inBlock);
     if (image.isNull() && !fm::SharedState::instance().g_isConverting.load()) {

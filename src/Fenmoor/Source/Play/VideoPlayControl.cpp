@@ -8,6 +8,7 @@
 #include "platform/foundation/SharedState.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -29,8 +30,10 @@ VideoPlayControl::VideoPlayControl(std::shared_ptr<const RenderController> rende
 
 VideoPlayControl::~VideoPlayControl()
 {
-    if (nextBlock_.job) {
-        nextBlock_.job->drop();
+    for (const NextBlock& next : ahead_) {
+        if (next.job) {
+            next.job->drop();
+        }
     }
 }
 
@@ -181,15 +184,28 @@ std::optional<VideoPlayControl::BlockSetUp> VideoPlayControl::takeNextBlock(
     const std::shared_ptr<IPhotoTemplateView>& block, const QSizeF& size, int32_t type,
     bool keepStandardRatio)
 {
-    const NextBlock next = std::exchange(nextBlock_, {});
-    if (!next.job) {
+    const NextBlock wanted = nextBlockFor(block, size, type, keepStandardRatio);
+    const auto found = std::find_if(ahead_.begin(), ahead_.end(),
+        [&](const NextBlock& next) { return next.job && wanted.sameSetUpAs(next); });
+    if (found == ahead_.end()) {
+        // Not among the blocks ahead (a seek, an edit, other settings): none of them is the
+        // next one now.
+        for (const NextBlock& next : std::exchange(ahead_, {})) {
+            if (next.job) {
+                next.job->drop();
+            }
+        }
         return std::nullopt;
     }
-    if (!nextBlockFor(block, size, type, keepStandardRatio).sameSetUpAs(next)) {
-        next.job->drop();
-        return std::nullopt;
+    // The blocks held before it were passed by; those after it stay ahead.
+    for (auto passed = ahead_.begin(); passed != found; ++passed) {
+        if (passed->job) {
+            passed->job->drop();
+        }
     }
-    return next.job->take();
+    const std::shared_ptr<fm::AheadJob<BlockSetUp>> job = found->job;
+    ahead_.erase(ahead_.begin(), found + 1);
+    return job->take();
 }
 
 bool VideoPlayControl::takeSlideshowSetUp(std::unique_ptr<SlideshowRenderController> slides, float seconds)
@@ -284,14 +300,25 @@ bool VideoPlayControl::setsUpAheadInExport(const QSizeF& size)
     return size.width() * size.height() <= kMostPixelsSetUpAheadInExport;
 }
 
-void VideoPlayControl::prepareNextBlock(const std::shared_ptr<IPhotoTemplateView>& next)
+std::size_t VideoPlayControl::blocksAheadFor(const QSizeF& size, int32_t type)
 {
+    if (type != 1 || !setsUpAheadInExport(size)) {
+        return 1;
+    }
+    const double levels = 8.0 * MotionRenderer::kLevelBudget * size.width() * size.height() * 4.0;
+    const double fit = levels > 0 ? std::floor(kSetUpAheadBytes / levels) : 1.0;
+    return static_cast<std::size_t>(std::clamp(fit, 1.0, static_cast<double>(kMostBlocksAhead)));
+}
+
+void VideoPlayControl::prepareNextBlocks(const std::vector<std::shared_ptr<IPhotoTemplateView>>& next)
+{
+    const std::shared_ptr<IPhotoTemplateView> first = next.empty() ? nullptr : next.front();
     if (renderType_ == 1 && !setsUpAheadInExport(displaySize_)) {
         // An export larger than 1920x1080: its frame loop paces the set-ups, and a second
         // block's levels at its size would not fit its memory; the photo's decoding is
         // what holds a block change up there.
-        const auto clip = next && next->isSinglePhotoTemplate_()
-            ? std::dynamic_pointer_cast<PhotoLineItem>(next->playData_())
+        const auto clip = first && first->isSinglePhotoTemplate_()
+            ? std::dynamic_pointer_cast<PhotoLineItem>(first->playData_())
             : nullptr;
         if (clip) {
             clip->prepareSourceMotionPicture(displaySize_ * MotionRenderer::kSourceScale);
@@ -301,57 +328,83 @@ void VideoPlayControl::prepareNextBlock(const std::shared_ptr<IPhotoTemplateView
         return;
     }
     ClipPictureReader::forgetPrepared();
-    NextBlock wanted
-        = nextBlockFor(next, displaySize_, renderType_, slideshowRenderController_->bKeepStandardRatio());
-    if (wanted.sameSetUpAs(nextBlock_)) {
+    const bool keep = slideshowRenderController_->bKeepStandardRatio();
+    std::vector<NextBlock> wanted;
+    for (std::size_t i = 0; i < next.size() && wanted.size() < blocksAhead(); ++i) {
+        // A block with nothing to set up (a clip without its media) is passed over.
+        if (NextBlock block = nextBlockFor(next[i], displaySize_, renderType_, keep); block.isSet()) {
+            wanted.push_back(std::move(block));
+        }
+    }
+    // What is already held ahead, or being set up, for a block still wanted stays.
+    bool fresh = false;
+    for (NextBlock& block : wanted) {
+        const auto held = std::find_if(
+            ahead_.begin(), ahead_.end(), [&](const NextBlock& ahead) { return block.sameSetUpAs(ahead); });
+        if (held != ahead_.end()) {
+            block.job = std::exchange(held->job, {});
+        } else {
+            fresh = true;
+        }
+    }
+    for (const NextBlock& dropped : std::exchange(ahead_, std::move(wanted))) {
+        if (dropped.job) {
+            dropped.job->drop();
+        }
+    }
+    if (!fresh) {
         return;
     }
-    if (nextBlock_.job) {
-        nextBlock_.job->drop();
-    }
-    nextBlock_ = {};
-    if (!wanted.isSet()) {
+    if (renderType_ == 1) {
+        // An export starts them at once: its blocks can pass faster than one set-up takes.
+        startNextBlocks();
         return;
     }
     // Started a few frames on: the set-up then competes neither with the first frames of
     // this block (the block change, the start of play after a seek) nor with a seek that
     // only passes through.
-    nextBlock_ = std::move(wanted);
     framesBeforeSetUpAhead_ = kFramesBeforeSetUpAhead;
 }
 
-void VideoPlayControl::startNextBlock()
+void VideoPlayControl::startNextBlocks()
 {
-    const auto clip = nextBlock_.clip.lock();
-    const auto slides = nextBlock_.slides.lock();
-    if ((!clip && !slides) || nextBlock_.generation != generation_.load()) {
-        nextBlock_ = {};
-        return;
-    }
-    // The job holds only what it was handed: the model (read as the work thread reads
-    // it), the catalogue and the settings; its controllers are its own until taken.
-    auto setUp = [catalogue = renderController_, clip, slides, size = nextBlock_.size, type = nextBlock_.type,
-                     keep = nextBlock_.keepStandardRatio, count = setUpsAhead_]() {
-        BlockSetUp made;
-        if (clip) {
-            made.clip = makeUnionRenderController(catalogue.get());
-            made.clip->setupWith(clip, size, type);
-            // The incoming picture made ready now; the outgoing one is known at the change.
-            made.clip->setupTransitionBackground({}, {});
-        } else {
-            made.slides = makeSlideshowRenderController(catalogue.get());
-            made.slides->setBKeepStandardRatio(keep);
-            made.slides->setupWith(slides, size, type, 0.0);
-            made.slides->setupTransitionBackground({}, {});
+    for (auto block = ahead_.begin(); block != ahead_.end();) {
+        if (block->job) {
+            ++block;
+            continue;
         }
-        ++*count;
-        return made;
-    };
-    // An export's work thread waits for the set-up at the block change: it runs at the
-    // export's own priority.
-    nextBlock_.job = fm::AheadJob<BlockSetUp>::start(std::move(setUp),
-        nextBlock_.type == 1 ? fm::AheadJob<BlockSetUp>::Priority::Normal
+        const auto clip = block->clip.lock();
+        const auto slides = block->slides.lock();
+        if ((!clip && !slides) || block->generation != generation_.load()) {
+            block = ahead_.erase(block);
+            continue;
+        }
+        // The job holds only what it was handed: the model (read as the work thread reads
+        // it), the catalogue and the settings; its controllers are its own until taken.
+        auto setUp = [catalogue = renderController_, clip, slides, size = block->size, type = block->type,
+                         keep = block->keepStandardRatio, count = setUpsAhead_]() {
+            BlockSetUp made;
+            if (clip) {
+                made.clip = makeUnionRenderController(catalogue.get());
+                made.clip->setupWith(clip, size, type);
+                // The incoming picture made ready now; the outgoing one is known at the change.
+                made.clip->setupTransitionBackground({}, {});
+            } else {
+                made.slides = makeSlideshowRenderController(catalogue.get());
+                made.slides->setBKeepStandardRatio(keep);
+                made.slides->setupWith(slides, size, type, 0.0);
+                made.slides->setupTransitionBackground({}, {});
+            }
+            ++*count;
+            return made;
+        };
+        // An export's work thread waits for the set-up at the block change: it runs at the
+        // export's own priority.
+        block->job = fm::AheadJob<BlockSetUp>::start(std::move(setUp),
+            block->type == 1 ? fm::AheadJob<BlockSetUp>::Priority::Normal
                              : fm::AheadJob<BlockSetUp>::Priority::Below);
+        ++block;
+    }
 }
 
 void VideoPlayControl::forgetPreparedBlocks()
@@ -388,8 +441,8 @@ void VideoPlayControl::flushImageAtTime(float seconds)
 
 fm::EffectImage VideoPlayControl::getImageForTime(float seconds)
 {
-    if (!nextBlock_.job && nextBlock_.isSet() && --framesBeforeSetUpAhead_ <= 0) {
-        startNextBlock();
+    if (framesBeforeSetUpAhead_ > 0 && --framesBeforeSetUpAhead_ == 0) {
+        startNextBlocks();
     }
     const auto block = slideLineItem_.lock();
     if (!block) {

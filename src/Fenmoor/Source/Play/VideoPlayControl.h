@@ -23,12 +23,15 @@
 // matches is taken: the same block and clip (or slideshow), output size and render type
 // (and, for a slideshow, the auto-crop setting), with no clearPlay() in between (an edit
 // of the show); a slideshow block reached past its first slot (a seek into it) is set
-// up afresh. Anything else is dropped unseen and the block set up as before. At most one
-// block is held ahead; a clip whose media is missing is not set up (the background
-// shows). An export of frames up to 1920x1080 sets the next block up ahead the same way,
-// so that the work thread describing its frames does not stop at each block change while
-// the encoder waits; a larger export reads only the next photo ahead (prepareNextBlock):
-// a second block's levels at its size would not fit its memory.
+// up afresh. Anything else is dropped unseen and the block set up as before. The preview
+// holds one block ahead; a clip whose media is missing is not set up (the background
+// shows). An export of frames up to 1920x1080 sets the next blocks up ahead the same way,
+// at once and side by side on the global queue, as many as kSetUpAheadBytes of their
+// levels hold (three at a DVD's size, one at 1280x720 and above): the work thread
+// describing its frames then does not stop at a block change while the encoder waits,
+// also when the encoder gets through a block faster than one set-up takes. A larger
+// export reads only the next photo ahead (prepareNextBlocks): a second block's levels at
+// its size would not fit its memory.
 //
 // Render type 1 (source pictures at 1.2 times the output size) while an export runs,
 // else 0 (preview pictures). Slideshow photos keep their standard ratio unless auto-crop
@@ -56,6 +59,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class VideoPlayControl : public BlockFramePlayer {
 public:
@@ -66,6 +70,14 @@ public:
     // The largest export frame (in pixels) whose next block is set up ahead.
     static constexpr double kMostPixelsSetUpAheadInExport = 1920.0 * 1080.0;
     static bool setsUpAheadInExport(const QSizeF& size);
+    // The levels an export's blocks set up ahead may hold, all together: a block's
+    // levels take up to about eight times its first one, which holds at most
+    // MotionRenderer::kLevelBudget frames.
+    static constexpr double kSetUpAheadBytes = 128.0 * 1024 * 1024;
+    static constexpr std::size_t kMostBlocksAhead = 3;
+    // Blocks set up ahead for frames of that size and render type: one for the preview
+    // (type 0), as many as kSetUpAheadBytes holds for an export (at least one).
+    static std::size_t blocksAheadFor(const QSizeF& size, int32_t type);
 
     // `renderController` makes the renderers (g_renderController when null).
     explicit VideoPlayControl(std::shared_ptr<const RenderController> renderController = {});
@@ -76,8 +88,10 @@ public:
     void setDataSource(const std::shared_ptr<IPhotoTemplateView>& block,
         const std::shared_ptr<IPhotoTemplateView>& previous, float seconds) override;
     fm::EffectImage getImageForTime(float seconds) override;
-    // The preview sets the next block up ahead; an export reads its photo ahead.
-    void prepareNextBlock(const std::shared_ptr<IPhotoTemplateView>& next) override;
+    std::size_t blocksAhead() const override { return blocksAheadFor(displaySize_, renderType_); }
+    // The preview sets the next block up ahead, an export the next blocks; an export too
+    // large for that reads the next photo ahead.
+    void prepareNextBlocks(const std::vector<std::shared_ptr<IPhotoTemplateView>>& next) override;
     void forgetPreparedBlocks() override;
     // A full set-up of the current slideshow block at seconds into it.
     void flushRenderAtTime(float seconds);
@@ -141,9 +155,11 @@ private:
     // now in force (without a job). Not set for a block that is not to be set up ahead.
     NextBlock nextBlockFor(const std::shared_ptr<IPhotoTemplateView>& block, const QSizeF& size, int32_t type,
         bool keepStandardRatio) const;
-    // Starts setting up nextBlock_ on the ahead queue, unless the show changed since.
-    void startNextBlock();
-    // The set-up made ahead for the block, when it still matches; the rest is dropped.
+    // Starts setting up the blocks ahead that have no job yet, unless the show changed
+    // since (then they are forgotten).
+    void startNextBlocks();
+    // The set-up made ahead for the block, when it still matches; blocks held ahead of it
+    // are dropped, those after it kept.
     std::optional<BlockSetUp> takeNextBlock(const std::shared_ptr<IPhotoTemplateView>& block,
         const QSizeF& size, int32_t type, bool keepStandardRatio);
     // Takes a slideshow block set up ahead at its start for a frame `seconds` into it:
@@ -172,7 +188,7 @@ private:
     int32_t flushImageTime_ = 0;
     int32_t renderType_ = 0;
     QSizeF displaySize_;
-    NextBlock nextBlock_; // without a job until it is started
+    std::vector<NextBlock> ahead_; // in timeline order; without a job until started
     int framesBeforeSetUpAhead_ = 0;
     // Bumped by forgetPreparedBlocks(): set-ups made before it are not taken, neither the
     // one ahead nor the current one's last frame.

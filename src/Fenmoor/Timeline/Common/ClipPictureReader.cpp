@@ -1,5 +1,6 @@
 #include "Fenmoor/Timeline/Common/ClipPictureReader.h"
 
+#include "Fenmoor/Timeline/Common/JpegPictureDecoder.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Guarded.h"
 
@@ -43,6 +44,13 @@ std::optional<QSize> decodedSize(const QImageReader& reader, const ClipPictureRe
 
 QImage decode(QImageReader& reader, const std::optional<QSize>& size)
 {
+    // A camera's JPEG the common way (upright, no colour profile) is decoded straight into
+    // 32-bit pixels, to the same picture; the rest by Qt.
+    if (reader.format() == "jpeg" && reader.transformation() == QImageIOHandler::TransformationNone) {
+        if (std::optional<QImage> picture = JpegPictureDecoder::read(reader.fileName(), size)) {
+            return std::move(*picture);
+        }
+    }
     if (size) {
         reader.setScaledSize(*size);
     }

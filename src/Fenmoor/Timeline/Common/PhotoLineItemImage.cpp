@@ -78,8 +78,14 @@ fm::EffectImage PhotoLineItemImage::smallCIImageAtTime(double) const
 
 fm::EffectImage PhotoLineItemImage::reducedPicture(const QString& path, const QSizeF& size) const
 {
-    return fm::EffectImage::fromImage(ClipPictureReader::readPicture(
-        path, [this, size](const QSize& upright) { return reducedPictureSize(upright, size); }));
+    QImage picture = ClipPictureReader::readPicture(
+        path, [this, size](const QSize& upright) { return reducedPictureSize(upright, size); });
+    // The picture is this clip's alone: made premultiplied where it lies (an opaque one
+    // only gets its alpha bytes set) instead of in a copy.
+    const bool opaque = !picture.hasAlphaChannel();
+    QImage premultiplied = std::move(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return opaque ? fm::EffectImage::fromOpaqueImage(premultiplied)
+                  : fm::EffectImage::fromImage(premultiplied);
 }
 
 fm::EffectImage PhotoLineItemImage::smallFilterCIImageWith(int32_t quarterTurns, const QSizeF& size) const

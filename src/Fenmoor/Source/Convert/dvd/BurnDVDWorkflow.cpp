@@ -155,7 +155,7 @@ private:
     std::function<bool(QString*)> block_;
 };
 
-// A page made while the title converted: waits for it and moves its video into place.
+// A page made while the title converted: waits for it and moves its menu into place.
 class AheadWork final : public BurnDVDWorkflowWork {
 public:
     AheadWork(std::shared_ptr<DVDMenuAhead> ahead, size_t page, QString target)
@@ -528,17 +528,20 @@ bool BurnDVDWorkflow::burn(const std::shared_ptr<DVDLibrary>& project, const QSt
 
         const VCVideoConverter::SourceList menuMovies = video->vcmovies();
         streams << menuPath;
-        auto menuStep = std::make_shared<DVDMenuMake>();
-        menuStep->makeMenu(page, menuPath, tempPath, folderPath);
         const double weight = kMenuVideoFactor * static_cast<double>(contentLength(menuMovies));
         if (madeAhead) {
-            addStep(kMenuVideoStep, std::make_shared<AheadWork>(ahead, n, tempPath), weight);
+            // Made with its buttons while the title converted: only taken here.
+            const double made = (1.0 + kMenuStepShare) * weight;
+            addStep(kMenuVideoStep, std::make_shared<AheadWork>(ahead, n, menuPath), made);
+            totalProgress_.store(totalProgress_.load() + made);
         } else {
+            auto menuStep = std::make_shared<DVDMenuMake>();
+            menuStep->makeMenu(page, menuPath, tempPath, folderPath);
             addConverterStep(kMenuVideoStep, convertMovies(menuMovies, tempPath), weight);
+            totalProgress_.store(totalProgress_.load() + weight);
+            addStep(kMenuStep, std::make_shared<ToolWork>(menuStep), kMenuStepShare * weight);
+            totalProgress_.store(totalProgress_.load() + kMenuStepShare * weight);
         }
-        totalProgress_.store(totalProgress_.load() + weight);
-        addStep(kMenuStep, std::make_shared<ToolWork>(menuStep), kMenuStepShare * weight);
-        totalProgress_.store(totalProgress_.load() + kMenuStepShare * weight);
         addBlockStep(kMenuCleanStep, [tempPath, musicPath](QString*) {
             QFile::remove(tempPath);
             QFile::remove(musicPath);

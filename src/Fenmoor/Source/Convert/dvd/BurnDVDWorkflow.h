@@ -5,9 +5,10 @@
 //
 //   per title   link "title<n>.dvd" to its finished file (no step), else convert it;
 //   per page    [convert the looped music, hand it to the menu video,] convert the menu
-//               video to "menu-temp-<n>.dvd" (or take the page made while the title
-//               converted, DVDMenuAhead), put the buttons in with spumux
-//               ("menu<n>.dvd"), remove the menu temporaries;
+//               video to "menu-temp-<n>.dvd", put the buttons in with spumux
+//               ("menu<n>.dvd"), remove the menu temporaries; or take the menu made
+//               with its buttons while the title converted (DVDMenuAhead) as
+//               "menu<n>.dvd";
 //   then        dvdauthor ("dvd.dvdmedia"), remove the stream files, mkisofs ("dvd.iso";
 //               with an image target or a burner), the burn (with a burner), and the
 //               final step: move the results to their targets, remove the work folder.
@@ -128,7 +129,7 @@ public:
     void setPollIntervals(std::chrono::milliseconds converter, std::chrono::milliseconds sheet);
 
     // Pages made while the title converted (DVDMenuAhead, over the same project): burn()
-    // then takes each page's video from it instead of converting the page.
+    // then takes each page's menu, buttons in, from it instead of making the page.
     void setMenusMadeAhead(const std::shared_ptr<DVDMenuAhead>& ahead) { ahead_.set(ahead); }
 
     // Prepares the work folder (work + "/" + the time in seconds since 2001) and the

@@ -17,6 +17,7 @@
 #include "QuorvinMedia/core/lm_time.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/ExceptionReason.h"
+#include "platform/foundation/LargeBlocks.h"
 
 #include <QDebug>
 #include <QDir>
@@ -418,6 +419,8 @@ void DVDExporter::finish(const Outcome& outcome)
     workflow_.set(nullptr);
     dvd_.set(nullptr);
     hasProject_.store(false);
+    // The menu pages' memory the heaps kept through the build goes back to the system.
+    fm::dispatch::globalQueue([] { fm::returnFreedMemory(); });
     if (finishedHandler_) {
         finishedHandler_(outcome);
     }

@@ -8,6 +8,7 @@
 #include "Fenmoor/Source/Convert/dvd/DVDTitleRoad.h"
 #include "QuorvinDVDMake/DVDLibrary.h"
 #include "QuorvinDVDMake/DVDMenu.h"
+#include "QuorvinDVDMake/DVDMenuMake.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/ExceptionReason.h"
 
@@ -87,6 +88,9 @@ void DVDMenuAhead::cancel()
     if (const auto converter = running_.get()) {
         converter->cancel();
     }
+    if (const auto step = runningStep_.get()) {
+        step->cancel();
+    }
     changed_.notify_all();
 }
 
@@ -132,8 +136,12 @@ bool DVDMenuAhead::makePages()
         ok = ok && (!road || road->waitForFirstFrame()) && !cancelled_.load();
         ok = ok && convert(video->vcmovies(), videoPath, n, BurnDVDWorkflow::kMenuVideoStep);
         QFile::remove(musicPath);
+        // Its buttons too, so that after the title only the disc is authored.
+        const QString menuPath = folder_ + QString::asprintf("/menu-buttons-%ld.dvd", static_cast<long>(n));
+        ok = ok && putButtons(page, videoPath, menuPath);
+        QFile::remove(videoPath);
         if (ok) {
-            setState(n, PageState::Made, videoPath);
+            setState(n, PageState::Made, menuPath);
         }
     }
     return ok;
@@ -194,6 +202,30 @@ bool DVDMenuAhead::convert(
     }
     progress_.update([&](std::vector<double>& list) { list[page] = 1.0; });
     return true;
+}
+
+bool DVDMenuAhead::putButtons(const std::shared_ptr<DVDMenu>& page, const QString& video, const QString& path)
+{
+    if (cancelled_.load()) {
+        return false;
+    }
+    auto buttons = std::make_shared<DVDMenuMake>();
+    buttons->makeMenu(page, path, video, folder_);
+    runningStep_.set(buttons);
+    if (cancelled_.load()) {
+        buttons->cancel();
+    }
+    buttons->start();
+    runningStep_.set(nullptr);
+    switch (buttons->result()) {
+    case DVDStep::Result::Ok:
+        return !cancelled_.load();
+    case DVDStep::Result::Failed:
+        fail(BurnDVDWorkflow::kMenuStep, buttons->errorString());
+        return false;
+    default:
+        return false;
+    }
 }
 
 void DVDMenuAhead::fail(const QString& step, const QString& why)

@@ -3,8 +3,9 @@
 // (its looped music first, when it has some) is converted into a folder of its own as
 // soon as the title's first frame is drawn; the title slots take their pictures from the
 // title's frames as they come (the title's DVDTitleRoad), so the page is encoded in step
-// with the title instead of after it. The DVD build then takes each finished page
-// (takePage) and only puts the buttons in, authors and makes the image.
+// with the title instead of after it. Its buttons are then put in (spumux, DVDMenuMake),
+// still beside the title's conversion. The DVD build takes each finished menu (takePage)
+// and only authors the disc and makes the image.
 //
 //     auto ahead = DVDMenuAhead::create(project, title, format, folder); // title has its road
 //     ahead->start();
@@ -14,11 +15,12 @@
 // Its threads run below normal priority (nice +5: the page drawing, slot and encoding
 // threads it starts inherit it), so the title's conversion comes first on a busy machine.
 //
-// Failure: the first page that cannot be made ends the making; failedStep() and
-// errorString() say why and the failure handler is called once (on the making's thread).
-// cancel() (any thread) closes the title's road, stops the running conversion and ends
-// the making within about a second; whatever was made is removed with the folder, as it is
-// after a failure and when the object goes.
+// Failure: the first page that cannot be made (its video or its buttons) ends the
+// making; failedStep() and errorString() say why and the failure handler is called once
+// (on the making's thread).
+// cancel() (any thread) closes the title's road, stops the running conversion or spumux
+// and ends the making within about a second; whatever was made is removed with the
+// folder, as it is after a failure and when the object goes.
 //
 // Threads: create, start and the queries from any thread; the making on one thread of
 // its own, which starts each page's converter and waits for it. Ownership: the making's
@@ -39,6 +41,7 @@
 
 class DVDLibrary;
 class DVDMenu;
+class DVDStep;
 class DVDTitleData;
 class DVDTitleRoad;
 
@@ -67,12 +70,12 @@ public:
     QString folder() const { return folder_; }
     // The pages being made, in order.
     const std::vector<std::shared_ptr<DVDMenu>>& pages() const { return pages_; }
-    // Waits until page n is made (its video then moved to `target`), has failed or the
-    // making was cancelled; `stop` is asked every poll and gives up the wait.
+    // Waits until page n is made (its menu, buttons in, then moved to `target`), has
+    // failed or the making was cancelled; `stop` is asked every poll and gives up the wait.
     PageState takePage(size_t n, const QString& target, QString* error, const std::function<bool()>& stop);
     // 0..1 of page n's video.
     double pageProgress(size_t n) const;
-    // The path of page n's video while it is kept here; empty before it is made.
+    // The path of page n's menu while it is kept here; empty before it is made.
     QString pagePath(size_t n) const;
     bool isFinished() const { return finished_.load(); }
     bool isFailed() const { return failed_.load(); }
@@ -91,6 +94,9 @@ private:
     // Converts the movies into path and waits; false when it failed or was cancelled.
     bool convert(
         const VCVideoConverter::SourceList& movies, const QString& path, size_t page, const QString& step);
+    // Puts the page's buttons into its video (spumux) as the menu at path; false when it
+    // failed (told) or was cancelled.
+    bool putButtons(const std::shared_ptr<DVDMenu>& page, const QString& video, const QString& path);
     void fail(const QString& step, const QString& why);
     void setState(size_t n, PageState state, const QString& path = {});
     void removeFolder();
@@ -109,6 +115,7 @@ private:
     fm::Guarded<QString> failedStep_;
     fm::Guarded<QString> errorString_;
     fm::Guarded<std::shared_ptr<VCVideoConverter>> running_;
+    fm::Guarded<std::shared_ptr<DVDStep>> runningStep_;
     fm::Guarded<std::vector<double>> progress_;
 
     mutable std::mutex mutex_; // guards states_ and paths_

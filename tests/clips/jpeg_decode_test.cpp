@@ -1,0 +1,172 @@
+// A photo read for the slideshow gives QImageReader's picture pixel for pixel, whether
+// the clip road decodes the JPEG itself (a camera's kind: three colour components,
+// baseline or progressive, any chroma layout, at every libjpeg scale and reduction) or
+// leaves it to Qt (greyscale, a colour profile, a turned or damaged file).
+
+#include "Fenmoor/Timeline/Common/ClipPictureReader.h"
+#include "Fenmoor/Timeline/Common/JpegPictureDecoder.h"
+#include "support/fixtures.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+// Detail at every scale: noise on smooth colour and sharp edges, with odd sides (not
+// whole blocks of 8 or 16).
+QImage detailed(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    std::mt19937 random(11);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int grain = int(random() % 41) - 20;
+            line[x] = qRgb(std::clamp(x * 255 / size.width() + grain, 0, 255),
+                std::clamp(y * 255 / size.height() + grain, 0, 255), std::clamp(128 + grain * 3, 0, 255));
+        }
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 40; ++i) {
+        painter.setPen(QPen(QColor::fromRgb(random()), 1 + i % 5));
+        painter.drawLine(
+            int(random() % 1200), int(random() % 900), int(random() % 1200), int(random() % 900));
+    }
+    return image;
+}
+
+// What the reader of the slideshow's pictures must give: Qt's own decoding.
+QImage qtPicture(const QString& path, const std::optional<QSize>& size)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (size) {
+        reader.setScaledSize(*size);
+    }
+    return ClipPictureReader::inSrgb(reader.read());
+}
+
+struct Photo {
+    QString path;
+    bool decodedDirectly; // the road's own decoding takes it
+};
+
+class JpegDecoding : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new fmtest::TempDir;
+        const QImage picture = detailed(QSize(1203, 901));
+        const QString png = dir_->file("source.png");
+        ASSERT_TRUE(picture.save(png));
+        const auto save = [](const QImage& image, const QString& name, bool progressive) {
+            QImageWriter writer(dir_->file(name));
+            writer.setQuality(90);
+            writer.setProgressiveScanWrite(progressive);
+            EXPECT_TRUE(writer.write(image)) << qPrintable(writer.errorString());
+            return dir_->file(name);
+        };
+        const auto layout = [&](const char* pixels, const QString& name) {
+            EXPECT_TRUE(fmtest::runFfmpeg({"-i", png, "-pix_fmt", pixels, "-q:v", "2", dir_->file(name)}));
+            return dir_->file(name);
+        };
+        QImage profiled = picture;
+        profiled.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+        const QString damaged = dir_->file("damaged.jpg");
+        QFile::copy(save(picture, "whole.jpg", false), damaged);
+        QFile::resize(damaged, QFileInfo(damaged).size() / 2);
+        photos_ = new std::vector<Photo> {{save(picture, "baseline.jpg", false), true},
+            {save(picture, "progressive.jpg", true), true}, {layout("yuvj422p", "422.jpg"), true},
+            {layout("yuvj444p", "444.jpg"), true},
+            {save(picture.convertToFormat(QImage::Format_Grayscale8), "grey.jpg", false), false},
+            {save(profiled, "p3.jpg", false), false}, {damaged, false}};
+    }
+    static void TearDownTestSuite()
+    {
+        delete photos_;
+        delete dir_;
+    }
+
+    static fmtest::TempDir* dir_;
+    static std::vector<Photo>* photos_;
+};
+
+fmtest::TempDir* JpegDecoding::dir_ = nullptr;
+std::vector<Photo>* JpegDecoding::photos_ = nullptr;
+
+TEST_F(JpegDecoding, EveryPhotoReadsAsQtReadsItAtEveryReduction)
+{
+    // Whole, and reduced through every libjpeg scale from 8/8 down to 1/8, exactly at a
+    // scale and between two.
+    std::vector<std::optional<QSize>> sizes {std::nullopt};
+    for (const int width : {1203, 1100, 903, 752, 640, 451, 400, 301, 200, 151, 120}) {
+        sizes.emplace_back(QSize(width, width * 901 / 1203));
+    }
+    for (const Photo& photo : *photos_) {
+        SCOPED_TRACE(qPrintable(photo.path));
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(size ? size->width() : 0);
+            const QImage expected = qtPicture(photo.path, size);
+            const QImage read
+                = ClipPictureReader::readPicture(photo.path, [&](const QSize&) { return size; });
+            ASSERT_EQ(read.format(), expected.format());
+            EXPECT_TRUE(read == expected) << "the picture differs from Qt's";
+            EXPECT_EQ(JpegPictureDecoder::read(photo.path, size).has_value(), photo.decodedDirectly);
+        }
+    }
+}
+
+// A JPEG with an EXIF orientation of 6 (turn right) put in after its start marker.
+QString turnedPhoto(const fmtest::TempDir& dir)
+{
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(detailed(QSize(400, 300)).save(&buffer, "JPG", 90));
+    }
+    static const char kExif[] = "\xff\xe1\x00\x22"
+                                "Exif\x00\x00"
+                                "II*\x00\x08\x00\x00\x00"
+                                "\x01\x00"
+                                "\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00"
+                                "\x00\x00\x00\x00";
+    jpeg.insert(2, QByteArray(kExif, sizeof kExif - 1));
+    const QString path = dir.file("turned.jpg");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size());
+    return path;
+}
+
+TEST_F(JpegDecoding, ATurnedPhotoIsLeftToQtAndComesUpright)
+{
+    const QString path = turnedPhoto(*dir_);
+    ASSERT_EQ(QImageReader(path).transformation(), QImageIOHandler::TransformationRotate90);
+    const std::optional<QSize> size = QSize(150, 200); // upright sides
+    const QImage read = ClipPictureReader::readPicture(path, [&](const QSize& upright) {
+        EXPECT_EQ(upright, QSize(300, 400));
+        return size;
+    });
+    EXPECT_EQ(read.size(), QSize(150, 200));
+    EXPECT_TRUE(read == qtPicture(path, QSize(200, 150)));
+}
+
+TEST(JpegScale, TheSmallestEighthNotBelowTheAskedSize)
+{
+    EXPECT_EQ(JpegPictureDecoder::scaleNumerator(QSize(4000, 3000), QSize(1024, 768)), 3);
+    EXPECT_EQ(JpegPictureDecoder::scaleNumerator(QSize(4000, 3000), QSize(2304, 1728)), 5);
+    EXPECT_EQ(JpegPictureDecoder::scaleNumerator(QSize(4000, 3000), QSize(500, 375)), 1);
+    EXPECT_EQ(JpegPictureDecoder::scaleNumerator(QSize(4000, 3000), QSize(100, 75)), 1);
+    EXPECT_EQ(JpegPictureDecoder::scaleNumerator(QSize(4000, 3000), QSize(4000, 3000)), 8);
+    EXPECT_EQ(JpegPictureDecoder::scaleNumerator(QSize(4000, 3000), QSize(6000, 4500)), 8);
+}
+
+} // namespace
