@@ -338,7 +338,7 @@ TEST_F(DamagedProject, AProjectAsSavedOpensWithoutAWordAndSavesAsItWas)
     const QStringList values = editorValues(window());
     QString why;
     EXPECT_TRUE(openAndCloseEditors(window(), &why)) << why.toStdString();
-    EXPECT_EQ(editorValues(window()), values);
+    EXPECT_EQ(editorValues(window()).join(u'\n').toStdString(), values.join(u'\n').toStdString());
     show->asker.asked.clear();
     ASSERT_TRUE(show->launch());
     EXPECT_TRUE(show->asker.asked.empty()) << show->asker.lastMessage().toStdString();
