@@ -14,6 +14,7 @@
 
 #include "support/widgets/show_window.h"
 
+#include "Fenmoor/Motion/ImageCropItem.h"
 #include "Fenmoor/Motion/MotionStatusItem.h"
 #include "Fenmoor/Shell/EditCoordinator.h"
 #include "Fenmoor/Source/Control/DragPayload.h"
@@ -277,6 +278,7 @@ inline QStringList editorValues(MainWndController& window)
 {
     const auto number = [](double v) { return QString::number(v, 'g', 12); };
     const auto seconds = [](float v) { return QString::number(v, 'g', 9); };
+    const auto exact = [](double v) { return QString::number(v, 'g', 17); };
     QStringList values;
     const auto add = [&values](const char* key, const QString& value) {
         values << QStringLiteral("%1=%2").arg(QString::fromLatin1(key), value);
@@ -290,6 +292,21 @@ inline QStringList editorValues(MainWndController& window)
             add("MI_Y", number(mask->dY()));
             add("MI_Width", number(mask->dWidth()));
             add("MI_Height", number(mask->dHeight()));
+        }
+        // The motion and crop editor's frames, to the last bit: it once wrote them back
+        // moved by a rounding error at every opening.
+        if (const auto motion = clip->oMotionStatusItem()) {
+            for (const auto& [key, state] : {std::pair {"MSI_Start", motion->sMotionStatusStart()},
+                     std::pair {"MSI_End", motion->sMotionStatusEnd()}}) {
+                values << QStringLiteral("%1=%2 %3 %4")
+                              .arg(QString::fromLatin1(key), exact(state.dXRatio), exact(state.dYRatio),
+                                  exact(state.dZoomRatio));
+            }
+        }
+        if (const auto crop = clip->oImageCropItem()) {
+            values << QStringLiteral("ICI=%1 %2 %3 %4")
+                          .arg(exact(crop->dCenterXRatio()), exact(crop->dCenterYRatio()),
+                              exact(crop->dWidthRatio()), exact(crop->dHeightRatio()));
         }
         if (const auto image = std::dynamic_pointer_cast<PhotoLineItemImage>(clip);
             image && image->oFilterItem()) {
@@ -632,7 +649,7 @@ public:
             if (editors == Editors::Open) {
                 QString why;
                 EXPECT_TRUE(openAndCloseEditors(window(), &why)) << why.toStdString();
-                EXPECT_EQ(editorValues(window()), values)
+                EXPECT_EQ(editorValues(window()).join(u'\n').toStdString(), values.join(u'\n').toStdString())
                     << "opening and closing the editors changed a value";
             }
         }

@@ -240,7 +240,8 @@ TEST_F(DamagedProject, TheFaultsFoundByHand)
         ASSERT_TRUE(restoreFolder(original));
         ASSERT_TRUE(fault.damage(*this));
         show->asker.asked.clear();
-        openPreviewAndExport();
+        // None of these is a value an editor owns (the values' own scenarios open them).
+        openPreviewAndExport(Editors::Skip);
         if (HasFatalFailure()) {
             return;
         }

@@ -13,6 +13,8 @@
 #include "Fenmoor/Timeline/Edit/TextItem.h"
 #include "Fenmoor/Timeline/Edit/TextViewControllers.h"
 
+#include <ostream>
+
 using namespace damagedtest;
 
 namespace {
@@ -69,25 +71,26 @@ bool setEverywhere(const QString& path, const char* key, double value)
     return replaceValues(path, QString::fromLatin1(key), [value] { return realNode(value); }) > 0;
 }
 
-} // namespace
-
 // Each fault of the values the editors own, as it was met: the value is named, the model
 // holds what the alert says (checked for every value by openPreviewAndExport), and what
 // it draws or plays is what the panel shows.
-TEST_F(DamagedProject, ValuesNoEditorMakesAreNamedAndBroughtBackToWhatThePanelsMake)
+struct ValueFault {
+    const char* name;
+    std::vector<std::pair<const char*, double>> damage;
+    std::vector<std::pair<const char*, QString>> expected; // key: the value every item holds
+    std::function<void(DamagedProject&)> check = {};
+};
+
+// The first clip lasts its 5 s: its middle shows the photo (or black, masked away).
+void firstClipShows(DamagedProject& t)
 {
-    struct Fault {
-        const char* name;
-        std::vector<std::pair<const char*, double>> damage;
-        std::vector<std::pair<const char*, QString>> expected; // key: the value every item holds
-        std::function<void(DamagedProject&)> check = {};
-    };
-    // The first clip lasts its 5 s: its middle shows the photo (or black, masked away).
-    const auto firstClipShows = [](DamagedProject& t) {
-        ASSERT_TRUE(t.show->showFrameAt(2.5f));
-        EXPECT_LT(blackShare(t.window().playShowView()->imageShow()), 0.2) << "the clip is masked away";
-    };
-    const Fault faults[] = {
+    ASSERT_TRUE(t.show->showFrameAt(2.5f));
+    EXPECT_LT(blackShare(t.window().playShowView()->imageShow()), 0.2) << "the clip is masked away";
+}
+
+std::vector<ValueFault> valueFaults()
+{
+    return {
         {"mask -1", {{"MI_X", -1.0}, {"MI_Y", -1.0}}, {{"MI_X", "0"}, {"MI_Y", "0"}}, firstClipShows},
         {"mask of negative size", {{"MI_Width", -1.0}, {"MI_Height", -1.0}},
             {{"MI_Width", "1"}, {"MI_Height", "1"}}, firstClipShows},
@@ -110,38 +113,57 @@ TEST_F(DamagedProject, ValuesNoEditorMakesAreNamedAndBroughtBackToWhatThePanelsM
         {"volume -1", {{"VolumeValue", -1.0}}, {{"VolumeValue", "0"}}},
         {"border ratio 1e9", {{"SI_BorderRatio", 1e9}}, {{"SI_BorderRatio", "1"}}},
         {"gradient kind 7", {{"SBG_ColorType", 7.0}}, {{"SBG_ColorType", "3"}}},
+        {"gradient kind -1", {{"SBG_ColorType", -1.0}}, {{"SBG_ColorType", "0"}}},
         {"background kind 7", {{"SBG_BackgroundType", 7.0}}, {{"SBG_BackgroundType", "1"}}},
     };
+}
 
-    ASSERT_TRUE(show->launch());
-    const QString original = keepFolder();
-    for (const Fault& fault : faults) {
-        SCOPED_TRACE(fault.name);
-        ASSERT_TRUE(restoreFolder(original));
-        for (const auto& [key, value] : fault.damage) {
-            ASSERT_TRUE(setEverywhere(file("ProjectData"), key, value)) << key;
-        }
-        show->asker.asked.clear();
-        openPreviewAndExport();
-        if (HasFatalFailure()) {
-            return;
-        }
-        ASSERT_EQ(window().projectStore().currentProjectFolder(), folder);
-        const QString alert = changesAlert(show->asker);
-        for (const auto& [key, value] : fault.expected) {
-            EXPECT_TRUE(alert.contains(QString::fromLatin1(key) + u':'))
-                << key << " not named in: " << alert.toStdString();
-            const QStringList held = valuesOf(window(), QString::fromLatin1(key));
-            EXPECT_FALSE(held.isEmpty()) << key;
-            for (const QString& v : held) {
-                EXPECT_EQ(v, value) << key;
-            }
-        }
-        if (fault.check) {
-            fault.check(*this);
+// The case's name where the test's parameter is printed.
+void PrintTo(const ValueFault& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
+
+class DamagedValue : public DamagedProject, public ::testing::WithParamInterface<ValueFault> { };
+
+} // namespace
+
+TEST_P(DamagedValue, IsNamedAndBroughtBackToWhatThePanelMakes)
+{
+    const ValueFault& fault = GetParam();
+    for (const auto& [key, value] : fault.damage) {
+        ASSERT_TRUE(setEverywhere(file("ProjectData"), key, value)) << key;
+    }
+    openPreviewAndExport();
+    if (HasFatalFailure()) {
+        return;
+    }
+    ASSERT_EQ(window().projectStore().currentProjectFolder(), folder);
+    const QString alert = changesAlert(show->asker);
+    for (const auto& [key, value] : fault.expected) {
+        EXPECT_TRUE(alert.contains(QString::fromLatin1(key) + u':'))
+            << key << " not named in: " << alert.toStdString();
+        const QStringList held = valuesOf(window(), QString::fromLatin1(key));
+        EXPECT_FALSE(held.isEmpty()) << key;
+        for (const QString& v : held) {
+            EXPECT_EQ(v, value) << key;
         }
     }
+    if (fault.check) {
+        fault.check(*this);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(EditorValues, DamagedValue, ::testing::ValuesIn(valueFaults()),
+    [](const ::testing::TestParamInfo<ValueFault>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) {
+                ch = '_';
+            }
+        }
+        return name;
+    });
 
 // A trim pair inside the file but reversed, or outside it, plays the whole file: the
 // export's sound pieces are not empty.
@@ -316,7 +338,7 @@ TEST_F(DamagedProject, AProjectAsSavedOpensWithoutAWordAndSavesAsItWas)
     const QStringList values = editorValues(window());
     QString why;
     EXPECT_TRUE(openAndCloseEditors(window(), &why)) << why.toStdString();
-    EXPECT_EQ(editorValues(window()), values);
+    EXPECT_EQ(editorValues(window()).join(u'\n').toStdString(), values.join(u'\n').toStdString());
     show->asker.asked.clear();
     ASSERT_TRUE(show->launch());
     EXPECT_TRUE(show->asker.asked.empty()) << show->asker.lastMessage().toStdString();
