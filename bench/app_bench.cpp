@@ -35,7 +35,6 @@
 
 #include "Fenmoor/Media/ProjectInfoItem.h"
 #include "Fenmoor/Motion/MotionItem.h"
-#include "Fenmoor/Source/Control/DragPayload.h"
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
@@ -52,10 +51,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -268,15 +265,7 @@ bool dropTheme(fmtest::ShowWindow& show, int index)
     if (!information) {
         return false;
     }
-    QMimeData theme;
-    fm::drag::setTemplate(theme, *information);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &theme, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &theme, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(at, Qt::CopyAction, &theme, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &drop);
+    fmtest::dropTemplate(target, *information);
     return fmtest::spinUntil(
         [&] {
             const auto block = blockAt(show, index);

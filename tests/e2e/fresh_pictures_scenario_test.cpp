@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -55,15 +56,20 @@ QImage onScreen(QWidget* w)
         .convertToFormat(QImage::Format_RGB32);
 }
 
-int differingPixels(const QImage& a, const QImage& b)
+// Pixels that differ by more than `slack` in any channel (the preview's frames are
+// decoded afresh and may differ by a little where nothing changed).
+int differingPixels(const QImage& a, const QImage& b, int slack = 0)
 {
     if (a.size() != b.size()) {
         return a.width() * a.height() + b.width() * b.height();
     }
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
     int differing = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            differing += a.pixel(x, y) != b.pixel(x, y);
+    for (int row = 0; row < x.height(); ++row) {
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            differing += std::abs(qRed(p) - qRed(q)) > slack || std::abs(qGreen(p) - qGreen(q)) > slack
+                || std::abs(qBlue(p) - qBlue(q)) > slack;
         }
     }
     return differing;
@@ -232,28 +238,6 @@ TEST_F(FreshPictures, ATransitionMarkShowsTheChosenTransitionAtOnce)
     stopEditing();
 }
 
-namespace {
-
-// Pixels that differ by more than a little in any channel.
-int differingColours(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size()) {
-        return a.width() * a.height() + 1;
-    }
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-    int differing = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-            differing += std::abs(qRed(p) - qRed(q)) > 8 || std::abs(qGreen(p) - qGreen(q)) > 8
-                || std::abs(qBlue(p) - qBlue(q)) > 8;
-        }
-    }
-    return differing;
-}
-
-} // namespace
-
 TEST_F(FreshPictures, ABlocksThemeBorderAndBackgroundShowInThePreviewWhileItsEditorIsOpen)
 {
     const QStringList photos = fmtest::makePhotos(scratch.filePath("media"), 3, QSize(640, 480));
@@ -306,14 +290,15 @@ TEST_F(FreshPictures, ABlocksThemeBorderAndBackgroundShowInThePreviewWhileItsEdi
         return window().playShowView()->imageShow().copy();
     };
     const int tolerance = 1280 * 720 / 200;
+    const int slack = 8;
     QImage last = window().playShowView()->imageShow().copy();
 
     // The border, ticked: the block's photos take it at once.
     slideshow->btnBorder()->click();
     ASSERT_TRUE(slide->oSlideshowItem()->bBorderEnable());
     QImage shown = settled();
-    EXPECT_GT(differingColours(shown, last), tolerance) << "the border does not show";
-    EXPECT_LE(differingColours(shown, afresh()), tolerance) << "the preview is stale after the border";
+    EXPECT_GT(differingPixels(shown, last, slack), tolerance) << "the border does not show";
+    EXPECT_LE(differingPixels(shown, afresh(), slack), tolerance) << "the preview is stale after the border";
     last = shown;
 
     // A red background: drawn while the panel shows it, stored only when editing ends.
@@ -322,8 +307,9 @@ TEST_F(FreshPictures, ABlocksThemeBorderAndBackgroundShowInThePreviewWhileItsEdi
     background->clwlSingleColor()->click();
     EXPECT_EQ(slide->oSlideshowBGItem()->enumColorType(), 0) << "the item waits for the end";
     shown = settled();
-    EXPECT_GT(differingColours(shown, last), tolerance) << "the background does not show";
-    EXPECT_LE(differingColours(shown, afresh()), tolerance) << "the preview is stale after the background";
+    EXPECT_GT(differingPixels(shown, last, slack), tolerance) << "the background does not show";
+    EXPECT_LE(differingPixels(shown, afresh(), slack), tolerance)
+        << "the preview is stale after the background";
     last = shown;
 
     // Another theme: shown at once, the border kept.
@@ -336,13 +322,13 @@ TEST_F(FreshPictures, ABlocksThemeBorderAndBackgroundShowInThePreviewWhileItsEdi
     EXPECT_TRUE(slide->oSlideshowItem()->bBorderEnable());
     EXPECT_TRUE(slideshow->btnBorder()->isChecked());
     shown = settled();
-    EXPECT_GT(differingColours(shown, last), tolerance) << "the old theme stays";
-    EXPECT_LE(differingColours(shown, afresh()), tolerance) << "the preview is stale after the theme";
+    EXPECT_GT(differingPixels(shown, last, slack), tolerance) << "the old theme stays";
+    EXPECT_LE(differingPixels(shown, afresh(), slack), tolerance) << "the preview is stale after the theme";
     last = shown;
 
     // Ended: the background is stored as it was shown, and the frame stays.
     stopEditing();
     EXPECT_EQ(slide->oSlideshowBGItem()->enumColorType(), 1);
     EXPECT_EQ(slide->oSlideshowBGItem()->clSingleColor(), QColor(Qt::red));
-    EXPECT_LE(differingColours(last, afresh()), tolerance);
+    EXPECT_LE(differingPixels(last, afresh(), slack), tolerance);
 }

@@ -157,22 +157,29 @@ inline QString makeMusic(const QString& folder, int seconds)
         : QString();
 }
 
-// A slideshow theme from the template library dropped on the middle of a block of the
-// photo track (enter, move, drop, as a drag brings it); whether the block took it.
-inline bool dropTheme(QWidget* block, const QString& themeName)
+// A template from the library (its information as the library's drag carries it) dropped
+// on the middle of a block of the photo track (enter, move, drop, as a drag brings it);
+// whether the block took it.
+inline bool dropTemplate(QWidget* block, const QVariantMap& information)
 {
-    QMimeData theme;
-    fm::drag::setTemplate(theme,
-        {{QStringLiteral("QuartzType"), fm::drag::kQuartzTypeSlideshow},
-            {QStringLiteral("QuartzName"), themeName}});
+    QMimeData payload;
+    fm::drag::setTemplate(payload, information);
     const QPoint at = block->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &theme, Qt::LeftButton, {});
+    QDragEnterEvent enter(at, Qt::CopyAction, &payload, Qt::LeftButton, {});
     QCoreApplication::sendEvent(block, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &theme, Qt::LeftButton, {});
+    QDragMoveEvent move(at, Qt::CopyAction, &payload, Qt::LeftButton, {});
     QCoreApplication::sendEvent(block, &move);
-    QDropEvent drop(at, Qt::CopyAction, &theme, Qt::LeftButton, {});
+    QDropEvent drop(at, Qt::CopyAction, &payload, Qt::LeftButton, {});
     QCoreApplication::sendEvent(block, &drop);
     return drop.isAccepted();
+}
+
+// A slideshow theme of the library, by its file name, dropped on a block.
+inline bool dropTheme(QWidget* block, const QString& themeName)
+{
+    return dropTemplate(block,
+        {{QStringLiteral("QuartzType"), fm::drag::kQuartzTypeSlideshow},
+            {QStringLiteral("QuartzName"), themeName}});
 }
 
 // The launched application in a scratch folder, and the steps a person takes in it.
