@@ -1,8 +1,9 @@
 // Faults on disk as a person meets them in the real main window: the project keeps its
 // own copies of imported media however the originals are rewritten afterwards; a
 // project folder that has become read-only is named before a save starts, every time,
-// with nothing left behind and nothing lost, until it can be written again; a movie
-// exported to a full disk is kept where the next launch leaves it, as the alert says.
+// with nothing left behind and nothing lost, until it can be written again; a movie the
+// disk plainly cannot hold is refused before it starts, and one whose disk fills while it
+// is made is kept where the next launch leaves it, as the alert says.
 #include "support/small_disk.h"
 #include "support/widgets/show_window.h"
 
@@ -240,8 +241,9 @@ TEST_F(DiskFaults, AReadOnlyProjectFolderIsNamedAtEverySaveAndNothingIsLeftBehin
 
 TEST_F(DiskFaults, AMovieExportedToAFullDiskIsKeptWhereTheAlertSaysAcrossTheNextLaunch)
 {
-    fmtest::SmallDisk disk(QStringLiteral("64k"));
-    if (!disk.mounted()) {
+    fmtest::SmallDisk tiny(QStringLiteral("64k"));
+    fmtest::SmallDisk disk(QStringLiteral("256m"));
+    if (!tiny.mounted() || !disk.mounted()) {
         GTEST_SKIP() << "a small file system needs the right to mount one";
     }
     const QStringList photos = fmtest::makePhotos(scratch.filePath("media"), 2, QSize(320, 240));
@@ -253,18 +255,49 @@ TEST_F(DiskFaults, AMovieExportedToAFullDiskIsKeptWhereTheAlertSaysAcrossTheNext
     ASSERT_TRUE(exporting);
     ExportCoordinator& coordinator = exporting->coordinator();
     QSignalSpy ended(&coordinator, &ExportCoordinator::exportEnded);
-    QTest::mouseClick(window().btnExport(), Qt::LeftButton);
-    QTest::mouseClick(coordinator.exportMenu().tileWithTitle(QStringLiteral("Movie...")), Qt::LeftButton);
-    ExportWndController& w = coordinator.exportWindow();
-    ASSERT_TRUE(w.isVisible());
-    show.chooser.directoryAnswers = {disk.path()};
-    w.changePath();
-    w.edtVideoName()->setText(QStringLiteral("Holiday"));
-    QTest::mouseClick(w.btnShare(), Qt::LeftButton);
-    ASSERT_TRUE(coordinator.isExporting()) << show.asker.lastMessage().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 240000)) << "the export never ended";
+    const auto share = [&](const QString& folder) {
+        QTest::mouseClick(window().btnExport(), Qt::LeftButton);
+        QTest::mouseClick(coordinator.exportMenu().tileWithTitle(QStringLiteral("Movie...")), Qt::LeftButton);
+        ExportWndController& w = coordinator.exportWindow();
+        ASSERT_TRUE(w.isVisible());
+        show.chooser.directoryAnswers = {folder};
+        w.changePath();
+        w.edtVideoName()->setText(QStringLiteral("Holiday"));
+        QTest::mouseClick(w.btnShare(), Qt::LeftButton);
+        ASSERT_TRUE(coordinator.isExporting()) << show.asker.lastMessage().toStdString();
+    };
 
+    // A disk that plainly cannot hold the movie: refused before anything is written, in
+    // words that give the show's length and the room there is.
+    share(tiny.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 60000)) << "the export never ended";
     EXPECT_FALSE(ended.at(0).at(1).toBool());
+    ASSERT_FALSE(show.asker.asked.empty());
+    const QString refused = show.asker.asked.back().informative;
+    EXPECT_TRUE(refused.contains("The show is 12 s long")) << refused.toStdString();
+    EXPECT_TRUE(refused.contains("64.0 kB is free")) << refused.toStdString();
+    EXPECT_TRUE(QDir(tiny.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+
+    // A disk with room when the export begins that fills while it runs: the movie is kept
+    // in the data folder, and the alert says where.
+    show.asker.asked.clear();
+    share(disk.path());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return ended.count() == 2
+                || (coordinator.conversion() && coordinator.conversion()->progress() > 0.0);
+        },
+        60000));
+    {
+        QFile filler(disk.file(QStringLiteral(".filler")));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) { }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 240000)) << "the export never ended";
+    QFile::remove(disk.file(QStringLiteral(".filler")));
+
+    EXPECT_FALSE(ended.at(1).at(1).toBool());
     ASSERT_FALSE(show.asker.asked.empty());
     const QString said = show.asker.asked.back().informative;
     const QString kept = show.dataFolder() + QStringLiteral("/Kept Exports/Holiday.mov");
