@@ -144,7 +144,10 @@ protected:
     bool edited()
     {
         window().changeTheProject();
-        return QTest::qWaitFor([&] { return window().isWindowModified(); }, 5000);
+        // The change lands after its quiet time: one landing after a save would mark the
+        // project edited again (an import has marked it so already).
+        return QTest::qWaitFor(
+            [&] { return window().isWindowModified() && window().pendingChanges() == 0; }, 5000);
     }
     bool saveEnds()
     {
