@@ -53,4 +53,7 @@ public:
     virtual void changeSlideZoomValue() = 0;
     // The change debounce: the project is marked edited shortly after the last change.
     virtual void changeTheProject() = 0;
+    // The same debounce's refresh of the clip times and the preview after an editor's
+    // report, marking nothing by itself: what the editor changed in the model marked it.
+    virtual void refreshAfterEdit() = 0;
 };

@@ -31,6 +31,7 @@
 #include "Fenmoor/Source/ViewController/TimelineCommon/ClipItemView.h"
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/ModelEdits.h"
 
 #include <atomic>
 
@@ -114,13 +115,13 @@ public:
 private:
     fm::Guarded<QString> audioPath_;
     std::atomic<bool> mediaMissing_ {false};
-    std::atomic<float> trimStart_v {0.0f};
-    std::atomic<float> trimEnd_v {0.0f};
-    std::atomic<float> fadeInTime_v {0.0f};
-    std::atomic<float> fadeOutTime_v {0.0f};
-    std::atomic<float> volumeValue_ {1.0f};
-    std::atomic<float> itemStartTime_v {0.0f};
-    std::atomic<float> itemEndTime_v {0.0f};
+    fm::ModelValue<float> trimStart_v {0.0f};
+    fm::ModelValue<float> trimEnd_v {0.0f};
+    fm::ModelValue<float> fadeInTime_v {0.0f};
+    fm::ModelValue<float> fadeOutTime_v {0.0f};
+    fm::ModelValue<float> volumeValue_ {1.0f};
+    fm::ModelValue<float> itemStartTime_v {0.0f};
+    fm::ModelValue<float> itemEndTime_v {0.0f};
     std::atomic<bool> isRecordViewControl_ {false};
     ClipItemDelegate* delegate_ = nullptr;
 };
