@@ -103,6 +103,7 @@ public:
         log_ << (change == EditShows::Lengths ? QStringLiteral("show edit, laid out")
                                               : QStringLiteral("show edit"));
     }
+    void refreshAfterEdit() override { log_ << QStringLiteral("refreshed"); }
 
 private:
     Log& log_;
@@ -617,11 +618,14 @@ TEST(CoordinationWithTheAudioEditor, DoneEndsEditingAndTheEditButtonSaysEditAgai
     EXPECT_TRUE(audio.isHidden());
     EXPECT_EQ(window.buttonTip, QStringLiteral("Edit"));
     EXPECT_EQ(window.buttonImage, QStringLiteral("EditImage.png"));
-    EXPECT_EQ(log.count(QStringLiteral("changed")), 1);
+    // Closing refreshes the tracks and the preview; nothing was changed, so nothing is
+    // marked (a change of the clip marks the project as it is made).
+    EXPECT_EQ(log.count(QStringLiteral("refreshed")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("changed")), 0);
     // Done without an open edit does nothing.
     QTest::mouseClick(audio.btnDone(), Qt::LeftButton);
     EXPECT_FALSE(edit.isEditing());
-    EXPECT_EQ(log.count(QStringLiteral("changed")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("refreshed")), 1);
 }
 
 } // namespace

@@ -430,6 +430,9 @@ bool ProjectStore::saveProject()
 
 void ProjectStore::saveIfEdited(Done done)
 {
+    if (oCurrentProjectInfoItem_ && oDelegate_) {
+        oDelegate_->finishEditing();
+    }
     if (oCurrentProjectInfoItem_ && oDelegate_ && oDelegate_->isProjectEdited()) {
         saveOpenProject(std::move(done));
     } else {

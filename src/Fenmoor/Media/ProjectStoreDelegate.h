@@ -31,6 +31,9 @@ class ProjectStoreDelegate {
 public:
     virtual ~ProjectStoreDelegate() = default;
 
+    // Before the open project is looked at for a save (another project opens or a new one
+    // is made): end any editing, so that an open editor's values are in the model.
+    virtual void finishEditing() { }
     // The window's edited mark. An edited project is saved before another project opens
     // or a new one is made; when that save fails, the switch does not happen.
     virtual bool isProjectEdited() const { return false; }

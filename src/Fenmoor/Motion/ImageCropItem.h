@@ -13,6 +13,7 @@
 // Ownership: held by its clip through std::shared_ptr.
 
 #include "platform/foundation/Archivable.h"
+#include "platform/foundation/ModelEdits.h"
 
 #include <atomic>
 #include <cstdint>
@@ -47,11 +48,11 @@ public:
     void setBIsFreeCroped(bool v) { bIsFreeCroped_.store(v); }
 
 private:
-    std::atomic<int32_t> enumRotationDegree_ {0};
-    std::atomic<double> dCenterXRatio_ {0.0};
-    std::atomic<double> dCenterYRatio_ {0.0};
-    std::atomic<double> dWidthRatio_ {0.0};
-    std::atomic<double> dHeightRatio_ {0.0};
-    std::atomic<bool> bIsFreeCroped_ {false};
+    fm::ModelValue<int32_t> enumRotationDegree_ {0};
+    fm::ModelValue<double> dCenterXRatio_ {0.0};
+    fm::ModelValue<double> dCenterYRatio_ {0.0};
+    fm::ModelValue<double> dWidthRatio_ {0.0};
+    fm::ModelValue<double> dHeightRatio_ {0.0};
+    fm::ModelValue<bool> bIsFreeCroped_ {false};
 };
 FM_REGISTER_ARCHIVABLE(ImageCropItem)

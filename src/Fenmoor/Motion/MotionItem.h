@@ -19,6 +19,7 @@
 
 #include "platform/foundation/Archivable.h"
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/ModelEdits.h"
 
 #include <QString>
 
@@ -83,16 +84,16 @@ public:
 private:
     void makeTextMotion(const QString& name);
 
-    std::atomic<int32_t> enumMotionType_ {0};
-    fm::Guarded<QString> strMotionName_;
-    std::atomic<double> dMaxDuration_ {0.0};
-    std::atomic<double> dDuartion_ {0.0};
-    std::atomic<double> dFadeInDuration_ {0.0};
-    std::atomic<double> dFadeOutDuration_ {0.0};
-    std::atomic<double> dMotionEndAt_ {0.0};
-    std::atomic<double> dUIDuration_ {0.0};
-    std::atomic<double> dUIFadeInDuration_ {0.0};
-    std::atomic<double> dUIFadeOutDuration_ {0.0};
-    std::atomic<double> dUIMotionEndAt_ {0.0};
+    fm::ModelValue<int32_t> enumMotionType_ {0};
+    fm::ModelGuarded<QString> strMotionName_;
+    fm::ModelValue<double> dMaxDuration_ {0.0};
+    fm::ModelValue<double> dDuartion_ {0.0};
+    fm::ModelValue<double> dFadeInDuration_ {0.0};
+    fm::ModelValue<double> dFadeOutDuration_ {0.0};
+    fm::ModelValue<double> dMotionEndAt_ {0.0};
+    fm::ModelValue<double> dUIDuration_ {0.0};
+    fm::ModelValue<double> dUIFadeInDuration_ {0.0};
+    fm::ModelValue<double> dUIFadeOutDuration_ {0.0};
+    fm::ModelValue<double> dUIMotionEndAt_ {0.0};
 };
 FM_REGISTER_ARCHIVABLE(MotionItem)

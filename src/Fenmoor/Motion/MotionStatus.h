@@ -5,6 +5,8 @@
 //
 // A plain value; objects that share one between threads hold it in an fm::Guarded.
 
+#include "platform/foundation/ModelEdits.h"
+
 struct _MotionStatus_ {
     double dXRatio = 0.0;
     double dYRatio = 0.0;
@@ -12,3 +14,11 @@ struct _MotionStatus_ {
 
     friend bool operator==(const _MotionStatus_&, const _MotionStatus_&) = default;
 };
+
+// The same state but for rounding (fm::ModelEdits): a state taken through the motion
+// editor's frames and back.
+inline bool sameModelValue(const _MotionStatus_& a, const _MotionStatus_& b)
+{
+    return fm::ModelEdits::same(a.dXRatio, b.dXRatio) && fm::ModelEdits::same(a.dYRatio, b.dYRatio)
+        && fm::ModelEdits::same(a.dZoomRatio, b.dZoomRatio);
+}

@@ -17,6 +17,7 @@
 #include "Fenmoor/Motion/MotionStatus.h"
 #include "platform/foundation/Archivable.h"
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/ModelEdits.h"
 
 #include <QVariantMap>
 
@@ -53,9 +54,9 @@ public:
 
 private:
     std::atomic<int64_t> iVersion_ {1};
-    fm::Guarded<_MotionStatus_> sMotionStatusStart_;
-    fm::Guarded<_MotionStatus_> sMotionStatusEnd_;
-    std::atomic<int32_t> enumRotationDegree_ {0};
-    std::atomic<bool> bSmall_ {true};
+    fm::ModelGuarded<_MotionStatus_> sMotionStatusStart_;
+    fm::ModelGuarded<_MotionStatus_> sMotionStatusEnd_;
+    fm::ModelValue<int32_t> enumRotationDegree_ {0};
+    fm::ModelValue<bool> bSmall_ {true};
 };
 FM_REGISTER_ARCHIVABLE(MotionStatusItem)

@@ -369,7 +369,9 @@ void EditCoordinator::doneInMotionCrop()
 
 void EditCoordinator::changeTheProject()
 {
-    parts_.window->changeTheProject();
+    // An editor's report (the audio editor as it closes) asks for the refresh; whether the
+    // project changed is told by the model's own changes.
+    parts_.window->refreshAfterEdit();
 }
 
 void EditCoordinator::audioEdit()

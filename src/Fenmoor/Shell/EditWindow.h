@@ -60,4 +60,7 @@ public:
     // edited by itself.
     enum class EditShows { Look, Lengths };
     virtual void showEdit(EditShows change) = 0;
+    // The same debounce's refresh of the clip times and the preview after an editor's
+    // report, marking nothing by itself: what the editor changed in the model marked it.
+    virtual void refreshAfterEdit() = 0;
 };

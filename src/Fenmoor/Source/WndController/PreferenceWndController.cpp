@@ -101,7 +101,11 @@ void PreferenceWndController::setPreferenceValue(const QVariant& value, const QS
 
 void PreferenceWndController::initAutoCropMode()
 {
-    const int row = fm::SharedState::instance().g_AutoCrop.load() ? 1 : 0;
+    const bool autoCrop = fm::SharedState::instance().g_AutoCrop.load();
+    const int row = autoCrop ? 1 : 0;
+    // What the window shows as it opens is what a close compares with: the open project
+    // may have brought another choice than the one shown when the window last closed.
+    isKeepSourceRate_ = !autoCrop;
     lblShowPath_->setText(fm::SharedState::instance().g_StrBundleIDPath.get());
     if (mtImageProportion_->checkedId() != row) {
         rows_[row]->setChecked(true);

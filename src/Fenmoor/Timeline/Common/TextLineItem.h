@@ -17,6 +17,7 @@
 #include "Fenmoor/Timeline/Edit/TextItem.h"
 #include "platform/foundation/Archivable.h"
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/ModelEdits.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -60,7 +61,7 @@ public:
 private:
     fm::Guarded<std::shared_ptr<TextItem>> oTextItem_;
     fm::Guarded<std::shared_ptr<TemplateItem>> oTemplateItem_;
-    std::atomic<double> dPositionX_ {0.5};
-    std::atomic<double> dPositionY_ {0.5};
+    fm::ModelValue<double> dPositionX_ {0.5};
+    fm::ModelValue<double> dPositionY_ {0.5};
 };
 FM_REGISTER_ARCHIVABLE(TextLineItem)

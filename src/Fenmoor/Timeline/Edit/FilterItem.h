@@ -16,6 +16,7 @@
 // Ownership: held by its clip through std::shared_ptr.
 
 #include "platform/foundation/Archivable.h"
+#include "platform/foundation/ModelEdits.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QString>
@@ -44,9 +45,9 @@ public:
     void setDContrast(double v) { dContrast_.store(v); }
 
 private:
-    std::atomic<double> dSaturation_ {1.0};
-    std::atomic<double> dBrightness_ {0.0};
-    std::atomic<double> dContrast_ {1.0};
+    fm::ModelValue<double> dSaturation_ {1.0};
+    fm::ModelValue<double> dBrightness_ {0.0};
+    fm::ModelValue<double> dContrast_ {1.0};
     fm::ObserverToken applyObserver_; // last: unregisters first
 };
 FM_REGISTER_ARCHIVABLE(FilterItem)

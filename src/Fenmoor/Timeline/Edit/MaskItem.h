@@ -14,6 +14,7 @@
 // Ownership: held by its clip through std::shared_ptr.
 
 #include "platform/foundation/Archivable.h"
+#include "platform/foundation/ModelEdits.h"
 
 #include <QVariantMap>
 
@@ -44,9 +45,9 @@ public:
     void setDHeight(double v) { dHeight_.store(v); }
 
 private:
-    std::atomic<double> dX_ {0.0};
-    std::atomic<double> dY_ {0.0};
-    std::atomic<double> dWidth_ {1.0};
-    std::atomic<double> dHeight_ {1.0};
+    fm::ModelValue<double> dX_ {0.0};
+    fm::ModelValue<double> dY_ {0.0};
+    fm::ModelValue<double> dWidth_ {1.0};
+    fm::ModelValue<double> dHeight_ {1.0};
 };
 FM_REGISTER_ARCHIVABLE(MaskItem)

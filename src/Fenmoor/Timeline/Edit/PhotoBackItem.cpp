@@ -8,6 +8,8 @@ PhotoBackItem::PhotoBackItem(fm::ArchiveDecoding)
 
 std::shared_ptr<PhotoBackItem> PhotoBackItem::photoBackOf(bool enable, const QColor& color)
 {
+    // A value to copy from, not yet part of any project: filling it is no edit.
+    const fm::ModelEdits::Quiet unattached;
     auto item = std::make_shared<PhotoBackItem>();
     item->setBEnable(enable);
     item->setClColor(color);

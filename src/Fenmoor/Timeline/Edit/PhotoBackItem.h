@@ -13,6 +13,7 @@
 
 #include "platform/foundation/Archivable.h"
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/ModelEdits.h"
 
 #include <QColor>
 #include <QString>
@@ -42,7 +43,7 @@ public:
     void setClColor(const QColor& v) { _clColor.set(v); }
 
 private:
-    std::atomic<bool> _bEnable {true};
-    fm::Guarded<QColor> _clColor {QColor(Qt::black)};
+    fm::ModelValue<bool> _bEnable {true};
+    fm::ModelGuarded<QColor> _clColor {QColor(Qt::black)};
 };
 FM_REGISTER_ARCHIVABLE(PhotoBackItem)

@@ -10,6 +10,8 @@ PhotoBorderItem::PhotoBorderItem(fm::ArchiveDecoding)
 std::shared_ptr<PhotoBorderItem> PhotoBorderItem::photoBorderOf(
     bool enable, const QColor& color, double ratio)
 {
+    // A value to copy from, not yet part of any project: filling it is no edit.
+    const fm::ModelEdits::Quiet unattached;
     auto item = std::make_shared<PhotoBorderItem>();
     item->setBEnable(enable);
     item->setClColor(color);

@@ -15,6 +15,7 @@
 
 #include "platform/foundation/Archivable.h"
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/ModelEdits.h"
 
 #include <QColor>
 #include <QString>
@@ -47,8 +48,8 @@ public:
     void setDRatio(double v) { _dRatio.store(v); }
 
 private:
-    std::atomic<bool> _bEnable {false};
-    fm::Guarded<QColor> _clColor {QColor(Qt::white)};
-    std::atomic<double> _dRatio {0.5};
+    fm::ModelValue<bool> _bEnable {false};
+    fm::ModelGuarded<QColor> _clColor {QColor(Qt::white)};
+    fm::ModelValue<double> _dRatio {0.5};
 };
 FM_REGISTER_ARCHIVABLE(PhotoBorderItem)

@@ -80,7 +80,9 @@ void SlideshowBGItem::updateProjectPathAfterIniting(const QString& folder)
     strProjectPath_.set(folder);
     const QString copy = folder + QLatin1Char('/') + name;
     // A copy that could not be made at save time must not replace a picture that exists.
+    // The same picture in the project's folder is no edit of the person's.
     if (QFileInfo(copy).isFile()) {
+        const fm::ModelEdits::Quiet bookkeeping;
         strImagePath_.set(copy);
     }
 }

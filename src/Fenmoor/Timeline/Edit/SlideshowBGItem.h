@@ -37,6 +37,7 @@
 #include "platform/foundation/Archivable.h"
 #include "platform/foundation/ArchiveCoder.h"
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/ModelEdits.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QColor>
@@ -103,17 +104,17 @@ private:
     // name, and an error when it failed.
     QString copyPictureForSave(fm::ArchiveCoder& coder, const QString& imagePath, QString* error) const;
 
-    std::atomic<int32_t> enumBackgroundType_ {kBackgroundColor};
-    std::atomic<int32_t> enumColorType_ {kColorNone};
-    fm::Guarded<QColor> clSingleColor_ {QColor(Qt::black)};
-    fm::Guarded<QColor> clGradientColorFrom_ {QColor(Qt::yellow)};
-    fm::Guarded<QColor> clGradientColorTo_ {QColor(Qt::green)};
+    fm::ModelValue<int32_t> enumBackgroundType_ {kBackgroundColor};
+    fm::ModelValue<int32_t> enumColorType_ {kColorNone};
+    fm::ModelGuarded<QColor> clSingleColor_ {QColor(Qt::black)};
+    fm::ModelGuarded<QColor> clGradientColorFrom_ {QColor(Qt::yellow)};
+    fm::ModelGuarded<QColor> clGradientColorTo_ {QColor(Qt::green)};
     fm::Guarded<QString> strProjectPath_;
-    fm::Guarded<QString> strImagePath_;
+    fm::ModelGuarded<QString> strImagePath_;
     // Set while archiving, which is const to the rest of the model.
     mutable fm::Guarded<QString> strImageName_;
-    std::atomic<bool> bBackEnable_ {true};
-    fm::Guarded<QColor> clBackColor_ {QColor(Qt::black)};
+    fm::ModelValue<bool> bBackEnable_ {true};
+    fm::ModelGuarded<QColor> clBackColor_ {QColor(Qt::black)};
     fm::ObserverToken savingObserver_; // last: unregisters first
 };
 FM_REGISTER_ARCHIVABLE(SlideshowBGItem)

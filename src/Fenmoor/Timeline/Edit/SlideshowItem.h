@@ -16,6 +16,7 @@
 
 #include "platform/foundation/Archivable.h"
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/ModelEdits.h"
 
 #include <QColor>
 #include <QString>
@@ -62,16 +63,16 @@ public:
     void setDBorderRatio(double v) { dBorderRatio_.store(v); }
 
 private:
-    fm::Guarded<QString> strSlideshowName_;
-    fm::Guarded<QString> strValidIndexsName_;
-    std::atomic<double> dDuartion_ {5.0};
-    std::atomic<double> dStandardDuration_ {5.0};
-    std::atomic<double> dMaxDuration_ {20.0};
-    std::atomic<double> dFirstRatio_ {1.0};
-    std::atomic<double> dLastRatio_ {1.0};
-    std::atomic<double> dVideoStartRatio_ {0.5};
-    std::atomic<bool> bBorderEnable_ {false};
-    fm::Guarded<QColor> clBorderColor_ {QColor(Qt::white)};
-    std::atomic<double> dBorderRatio_ {0.5};
+    fm::ModelGuarded<QString> strSlideshowName_;
+    fm::ModelGuarded<QString> strValidIndexsName_;
+    fm::ModelValue<double> dDuartion_ {5.0};
+    fm::ModelValue<double> dStandardDuration_ {5.0};
+    fm::ModelValue<double> dMaxDuration_ {20.0};
+    fm::ModelValue<double> dFirstRatio_ {1.0};
+    fm::ModelValue<double> dLastRatio_ {1.0};
+    fm::ModelValue<double> dVideoStartRatio_ {0.5};
+    fm::ModelValue<bool> bBorderEnable_ {false};
+    fm::ModelGuarded<QColor> clBorderColor_ {QColor(Qt::white)};
+    fm::ModelValue<double> dBorderRatio_ {0.5};
 };
 FM_REGISTER_ARCHIVABLE(SlideshowItem)

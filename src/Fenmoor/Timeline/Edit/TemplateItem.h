@@ -12,6 +12,7 @@
 
 #include "platform/foundation/Archivable.h"
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/ModelEdits.h"
 
 #include <QString>
 
@@ -40,9 +41,9 @@ public:
     void setDMoveOutDuration(double v) { dMoveOutDuration_.store(v); }
 
 private:
-    fm::Guarded<QString> strTemplateName_;
-    std::atomic<double> dDuration_ {0.0};
-    std::atomic<double> dMoveInDuration_ {0.0};
-    std::atomic<double> dMoveOutDuration_ {0.0};
+    fm::ModelGuarded<QString> strTemplateName_;
+    fm::ModelValue<double> dDuration_ {0.0};
+    fm::ModelValue<double> dMoveInDuration_ {0.0};
+    fm::ModelValue<double> dMoveOutDuration_ {0.0};
 };
 FM_REGISTER_ARCHIVABLE(TemplateItem)

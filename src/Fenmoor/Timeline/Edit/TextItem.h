@@ -17,6 +17,7 @@
 
 #include "platform/foundation/Archivable.h"
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/ModelEdits.h"
 
 #include <QColor>
 #include <QString>
@@ -55,9 +56,9 @@ public:
     void setDFontSize(double v) { dFontSize_.store(v); }
 
 private:
-    fm::Guarded<QString> strContent_;
-    fm::Guarded<QString> strFontName_;
-    fm::Guarded<QColor> clFontColor_ {QColor(Qt::white)};
-    std::atomic<double> dFontSize_ {0.0};
+    fm::ModelGuarded<QString> strContent_;
+    fm::ModelGuarded<QString> strFontName_;
+    fm::ModelGuarded<QColor> clFontColor_ {QColor(Qt::white)};
+    fm::ModelValue<double> dFontSize_ {0.0};
 };
 FM_REGISTER_ARCHIVABLE(TextItem)

@@ -18,6 +18,7 @@
 
 #include "platform/foundation/Archivable.h"
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/ModelEdits.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QString>
@@ -61,9 +62,9 @@ public:
 private:
     void startObserving();
 
-    fm::Guarded<QString> strTransitionName_;
-    std::atomic<double> dDuration_ {0.0};
-    std::atomic<bool> bBeUsed_ {false};
+    fm::ModelGuarded<QString> strTransitionName_;
+    fm::ModelValue<double> dDuration_ {0.0};
+    fm::ModelValue<bool> bBeUsed_ {false};
     // Last, so they unregister before the fields above go.
     fm::ObserverToken nameObserver_;
     fm::ObserverToken durationObserver_;

@@ -34,6 +34,7 @@
 #include "Fenmoor/Source/ViewController/TimelineCommon/ClipItemView.h"
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/ModelEdits.h"
 
 #include <QVariant>
 
@@ -125,13 +126,13 @@ private:
 
     fm::Guarded<QString> audioPath_;
     std::atomic<bool> mediaMissing_ {false};
-    std::atomic<float> trimStart_v {0.0f};
-    std::atomic<float> trimEnd_v {0.0f};
-    std::atomic<float> fadeInTime_v {0.0f};
-    std::atomic<float> fadeOutTime_v {0.0f};
-    std::atomic<float> volumeValue_ {1.0f};
-    std::atomic<float> itemStartTime_v {0.0f};
-    std::atomic<float> itemEndTime_v {0.0f};
+    fm::ModelValue<float> trimStart_v {0.0f};
+    fm::ModelValue<float> trimEnd_v {0.0f};
+    fm::ModelValue<float> fadeInTime_v {0.0f};
+    fm::ModelValue<float> fadeOutTime_v {0.0f};
+    fm::ModelValue<float> volumeValue_ {1.0f};
+    fm::ModelValue<float> itemStartTime_v {0.0f};
+    fm::ModelValue<float> itemEndTime_v {0.0f};
     std::atomic<bool> isRecordViewControl_ {false};
     ClipItemDelegate* delegate_ = nullptr;
 };

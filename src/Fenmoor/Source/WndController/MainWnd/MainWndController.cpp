@@ -123,10 +123,13 @@ MainWndController::MainWndController(Services services, QWidget* parent)
     buildControllers();
     buildLayout();
     buildMenus();
+    modelWatch_ = std::make_unique<fm::ModelEdits::Watch>([this] { changeTheProject(); });
 }
 
 MainWndController::~MainWndController()
 {
+    // What the window's parts write as they go is no edit.
+    modelWatch_.reset();
     // The clock and the overlay go before the tracks they read: closed, the preview's
     // frames still queued or rendering lay nothing over and draw nothing ahead, and a
     // title job running ahead stops after its title.

@@ -35,6 +35,7 @@
 #include "Fenmoor/Source/WndController/RecordAudioWndController.h"
 #include "Fenmoor/Source/WndController/VoiceoverRecordControl.h"
 #include "Fenmoor/Timeline/Common/ShellServices.h"
+#include "platform/foundation/ModelEdits.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -195,7 +196,8 @@ public:
     void createProject();
     // The menu's Save: refused while importing; "Cannot Save Now" while a save runs.
     void saveProject();
-    // Saves when edited; the outcome arrives as didSaveProject.
+    // Ends any editing (its values go into the model), then saves when edited; the
+    // outcome arrives as didSaveProject.
     bool saveProjectInMain();
     // Quit from the menu, Ctrl+Q or the session's end: the same prompt as closing.
     void requestQuit();
@@ -271,6 +273,9 @@ public:
     void flushDrawLine(const std::vector<float>& seconds) override;
     void chooseItemType(int kind) override;
     void changeTheProject() override;
+    // The same debounce's refreshes of the clip times and the preview, marking nothing:
+    // the model's own changes mark the project (ModelEdits).
+    void refreshAfterEdit() override;
     bool isEditing() override;
     void editISelectItem() override;
     void deleteSelectItem() override { deleteSelection(); }
@@ -312,7 +317,10 @@ public:
     void showEdit(EditShows change) override;
 
     // --- ProjectStoreDelegate / ProjectTrackSource ---
-    bool isProjectEdited() const override { return isWindowModified(); }
+    // Marked, or changed by the person with the mark still waiting for its quiet time.
+    bool isProjectEdited() const override { return isWindowModified() || personChanged_; }
+    // Pauses the preview and closes the editors, whose values go into the model.
+    void finishEditing() override;
     void willSaveProject(ProjectInfoItem& record) override;
     void didSaveProject(bool saved) override;
     void didCreateProject() override;
@@ -355,6 +363,9 @@ private:
     bool forwardToPlayHead(QEvent* event);
     void applyChosenKind(int kind);
     void projectDidChange();
+    // A change report: an edit of the person's marks the window (after the quiet time),
+    // other reports only refresh the clip times and the preview.
+    void reportChange(bool edit);
     void initExportSizeForPlay();
     void voiceoverRecordSet();
     // Asks Save / Don't Save / Cancel for an edited project; runs the chosen path.
@@ -426,6 +437,11 @@ private:
     // person's marks the window once its quiet time has passed.
     bool openingPasses_ = false;
     bool personChanged_ = false;
+    // The window's own passes (a layout again at the same zoom) report changes that are no
+    // edit of the person's.
+    int quietPasses_ = 0;
+    // Every change of the model made on the GUI thread is an edit (ModelEdits).
+    std::unique_ptr<fm::ModelEdits::Watch> modelWatch_;
     // The media check of the open project: a newer opening drops an older result.
     int mediaCheckGeneration_ = 0;
     bool mediaCheckRunning_ = false;

@@ -34,11 +34,16 @@ constexpr int kRecordingSettleMs = 500;
 
 void MainWndController::createProject()
 {
+    finishEditing();
+    store_->createProject();
+}
+
+void MainWndController::finishEditing()
+{
     stopPlay();
     if (edit_->isEditing()) {
         stopEditItem();
     }
-    store_->createProject();
 }
 
 void MainWndController::saveProject()
@@ -55,12 +60,10 @@ void MainWndController::saveProject()
 
 bool MainWndController::saveProjectInMain()
 {
-    if (!isWindowModified()) {
+    // An open editor's values count as the project's first.
+    finishEditing();
+    if (!isProjectEdited()) {
         return false;
-    }
-    stopPlay();
-    if (edit_->isEditing()) {
-        stopEditItem();
     }
     bCanSaveNow_ = false;
     if (!store_->saveProject()) {
@@ -72,6 +75,12 @@ bool MainWndController::saveProjectInMain()
 
 void MainWndController::willSaveProject(ProjectInfoItem& record)
 {
+    // A change still in its quiet time is saved now: the mark is set at once, so that the
+    // save's end clears it (or a failed save leaves it), and no late timer sets it again.
+    if (personChanged_) {
+        personChanged_ = false;
+        setWindowModified(true);
+    }
     auto& shared = fm::SharedState::instance();
     record.setIProjectLength(static_cast<int64_t>(getVideoLength()));
     record.setSzProjectResolution(shared.g_exportSize.get());
@@ -196,6 +205,7 @@ void MainWndController::willCloseProject()
     if (ports_.videoSound) {
         ports_.videoSound->clearAllData();
     }
+    personChanged_ = false;
     setWindowModified(false);
 }
 
@@ -236,7 +246,9 @@ void MainWndController::reflushPhotoKeepSourceRate(bool)
 
 MainWndController::CloseChoice MainWndController::askBeforeClosing()
 {
-    if (!isWindowModified()) {
+    // The values of an open editor go into the model before the project is looked at.
+    finishEditing();
+    if (!isProjectEdited()) {
         return CloseChoice::Close;
     }
     const int answer = services_.asker->ask(fm::AskRequest {kCloseMessage, kCloseInformative,
@@ -312,10 +324,6 @@ void MainWndController::closeEvent(QCloseEvent* event)
         return;
     case CloseChoice::SaveThenClose:
         event->ignore();
-        stopPlay();
-        if (edit_->isEditing()) {
-            stopEditItem();
-        }
         closeAfterSave_ = true;
         if (!saveProjectInMain()) {
             closeAfterSave_ = false;

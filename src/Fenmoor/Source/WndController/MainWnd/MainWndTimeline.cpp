@@ -113,8 +113,18 @@ void MainWndController::applyChosenKind(int kind)
 
 void MainWndController::changeTheProject()
 {
+    reportChange(true);
+}
+
+void MainWndController::refreshAfterEdit()
+{
+    reportChange(false);
+}
+
+void MainWndController::reportChange(bool edit)
+{
     stopPlay();
-    if (!openingPasses_) {
+    if (edit && !openingPasses_ && quietPasses_ == 0) {
         personChanged_ = true;
     }
     changeDebounce_.trigger();
@@ -126,6 +136,8 @@ void MainWndController::projectDidChange()
         personChanged_ = false;
         setWindowModified(true);
     }
+    // The clip times taken again from their places are the tracks' own bookkeeping.
+    const fm::ModelEdits::Quiet derived;
     if (ports_.text) {
         ports_.text->refreshTextItemTime();
     }
@@ -199,7 +211,12 @@ void MainWndController::changeSlideZoomValue(float value)
 
 void MainWndController::changeSlideZoomValue()
 {
+    // The same zoom again (after an editor closed): the layout follows the model's changes,
+    // which marked the project when they were made, and is no change of its own.
+    const fm::ModelEdits::Quiet derived;
+    ++quietPasses_;
     changeSlideZoomValue(zoomSlidView_->floatValue_());
+    --quietPasses_;
 }
 
 // --- imports ---
@@ -302,6 +319,8 @@ void MainWndController::flushPhotoAudioPlay()
     if (!ports_.videoSound) {
         return;
     }
+    // The hidden track is made again from the clips before every play and export.
+    const fm::ModelEdits::Quiet derived;
     ports_.videoSound->clearAllData();
     if (ports_.photo) {
         ports_.photo->flushPhotoLineAudioItem();

@@ -19,9 +19,22 @@ int PanelSlider::positionOf(double value) const
     return static_cast<int>(std::lround(value * steps_));
 }
 
+double PanelSlider::valueF() const
+{
+    if (givenPosition_ && value() == *givenPosition_) {
+        return given_;
+    }
+    return value() / double(steps_);
+}
+
 void PanelSlider::setValueF(double value)
 {
-    setValue(positionOf(value));
+    // Set before the slider moves, so that its valueChanged already reads the given value.
+    const int position = positionOf(value);
+    given_ = value;
+    givenPosition_
+        = position >= minimum() && position <= maximum() ? std::optional<int>(position) : std::nullopt;
+    setValue(position);
 }
 
 PanelField::PanelField(QWidget* parent)

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QSlider>
 
+#include <optional>
+
 class PanelSlider : public QSlider {
     Q_OBJECT
 public:
@@ -22,7 +24,10 @@ public:
     void setRangeF(double min, double max);
     double minimumF() const { return minimum() / double(steps_); }
     double maximumF() const { return maximum() / double(steps_); }
-    double valueF() const { return value() / double(steps_); }
+    // The value of the slider's step; the value last given to setValueF, exactly, while
+    // the slider stays on that value's step, so that a slider nobody moved gives back
+    // what it was given (and a panel that writes it back changes nothing).
+    double valueF() const;
     // Clamped to the range, to the nearest step.
     void setValueF(double value);
     // The integer position of a double value (to the nearest step).
@@ -30,6 +35,8 @@ public:
 
 private:
     const int steps_;
+    double given_ = 0.0;
+    std::optional<int> givenPosition_; // none once the given value was outside the range
 };
 
 class PanelField : public QLineEdit {
