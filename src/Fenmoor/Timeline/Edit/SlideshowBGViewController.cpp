@@ -1,5 +1,7 @@
 #include "SlideshowBGViewController.h"
 
+#include "platform/foundation/ModelEdits.h"
+
 #include "Fenmoor/Editors/ItemEditorDelegate.h"
 
 #include "GradientDisplayView.h"
@@ -192,6 +194,8 @@ std::shared_ptr<SlideshowBGItem> SlideshowBGViewController::shownBackground() co
     if (!stored) {
         return nullptr;
     }
+    // A copy for the preview only: filling it is no edit of the project's.
+    const fm::ModelEdits::Quiet unattached;
     auto shown = std::make_shared<SlideshowBGItem>();
     SlideshowBGPanelLogic::write(*shown, choice());
     shown->setStrProjectPath(stored->strProjectPath());

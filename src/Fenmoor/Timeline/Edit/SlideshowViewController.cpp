@@ -1,7 +1,7 @@
 #include "SlideshowViewController.h"
 
-#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "Fenmoor/Editors/ItemEditorDelegate.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 
 #include "Panel/ColorWell.h"
 #include "Panel/DisplayViews.h"
