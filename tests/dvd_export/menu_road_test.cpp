@@ -347,8 +347,8 @@ TEST(DVDTitleRoad, TheSlotShowsTheFrameTheWrittenTitleShowsAtTheSameTime)
 TEST(DVDMenuRoad, TheMenuIsMadeFromTheDrawnTitleBeforeTheTitleEnds)
 {
     // A 40 s title whose frames take their time on the work thread; the 15 s menu page is
-    // made from them while it converts. When the title's last frame is drawn, the menu's
-    // video is already whole, and its slot shows the title's frame of its time.
+    // made from them while it converts. The menu's video is made whole before the title's
+    // last frame is handed on, and its slot shows the title's frame of its time.
     if (QStandardPaths::findExecutable(QStringLiteral("dvdauthor")).isEmpty()) {
         GTEST_SKIP() << "dvdauthor is not installed";
     }
@@ -369,12 +369,20 @@ TEST(DVDMenuRoad, TheMenuIsMadeFromTheDrawnTitleBeforeTheTitleEnds)
     };
     const auto seen = std::make_shared<Seen>();
     std::weak_ptr<DVDExporter> exporter = run.exporter;
+    // The title's last frame is held until the menu is whole (however slowly a loaded
+    // machine makes it): the menu must not need the title to end.
     run.show.handedOn = [seen, exporter, last](fftime t) {
         const auto owner = exporter.lock();
         if (t == frameTime(last) && owner) {
             const auto ahead = owner->menusAhead();
-            seen->menuMadeFirst.store(
-                ahead && !ahead->pagePath(0).isEmpty() && QFileInfo(ahead->pagePath(0)).size() > 0);
+            const auto made = [&] {
+                return ahead && !ahead->pagePath(0).isEmpty() && QFileInfo(ahead->pagePath(0)).size() > 0;
+            };
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!made() && !(ahead && ahead->isFailed()) && std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            seen->menuMadeFirst.store(made());
             seen->sawLast.store(true);
         }
     };
