@@ -95,11 +95,6 @@ protected:
     fmtest::ShowWindow show {scratch.path()};
 
     MainWndController& window() const { return show.window(); }
-    ItemEditViewController& host() const { return *window().itemEditViewController(); }
-    template <class Panel> Panel* panel(PanelKind kind) const
-    {
-        return dynamic_cast<Panel*>(host().panel(kind));
-    }
 
     // The widget of the second block of the photo track.
     PhotoBlockWidget* secondBlock() const
@@ -232,7 +227,7 @@ protected:
     {
         switch (editor) {
         case Editor::FilterSlider: {
-            auto* filter = panel<FilterViewController>(PanelKind::Filter);
+            auto* filter = show.editPanel<FilterViewController>(PanelKind::Filter);
             EXPECT_TRUE(filter && filter->isEditting());
             PanelSlider* saturation = filter->slider(fm::panel::FilterPanelLogic::Saturation);
             saturation->setValue(saturation->minimum());
@@ -246,7 +241,7 @@ protected:
             return QStringLiteral("Harbour");
         }
         case Editor::MotionPopUp: {
-            auto* motion = panel<PhotoMotionViewController>(PanelKind::Motion);
+            auto* motion = show.editPanel<PhotoMotionViewController>(PanelKind::Motion);
             EXPECT_TRUE(motion && motion->isEditting());
             QComboBox* popUp = motion->ppBtnMotion();
             const QString now = secondClip()->oMotionItem()->strMotionName();
@@ -268,7 +263,7 @@ protected:
             return QStringLiteral("3.0");
         }
         case Editor::BlockBackground: {
-            auto* background = panel<SlideshowBGViewController>(PanelKind::Background);
+            auto* background = show.editPanel<SlideshowBGViewController>(PanelKind::Background);
             EXPECT_TRUE(background && background->isEditting());
             background->ppBtnColorMode()->setCurrentIndex(fm::panel::kKindSingle);
             emit background->ppBtnColorMode()->activated(fm::panel::kKindSingle);

@@ -101,10 +101,6 @@ protected:
 
     MainWndController& window() const { return show.window(); }
     ItemEditViewController& host() const { return *window().itemEditViewController(); }
-    template <class Panel> Panel* panel(PanelKind kind) const
-    {
-        return dynamic_cast<Panel*>(host().panel(kind));
-    }
 
     template <class Item> ClipItemWidget* widgetOf(QWidget* track, const Item* clip) const
     {
@@ -165,7 +161,7 @@ TEST_F(FreshPictures, TheTextClipsLabelFollowsTheTitleAsItIsTyped)
     ASSERT_TRUE(clip);
     ASSERT_TRUE(editAfterChoosing(
         [&] { QTest::mouseClick(clipWidget, Qt::LeftButton, {}, QPoint(20, clipWidget->height() / 2)); }, 3));
-    auto* text = panel<NormalTextViewController>(PanelKind::NormalText);
+    auto* text = show.editPanel<NormalTextViewController>(PanelKind::NormalText);
     ASSERT_TRUE(text && text->isEditting());
     const QImage before = onScreen(clipWidget);
     for (const QString& typed : {QStringLiteral("S"), QStringLiteral("Su"), QStringLiteral("Summer")}) {
@@ -219,7 +215,7 @@ TEST_F(FreshPictures, ATransitionMarkShowsTheChosenTransitionAtOnce)
     auto* cell = blocks[1]->findChild<PhotoCellWidget*>();
     ASSERT_TRUE(cell);
     ASSERT_TRUE(editAfterChoosing([&] { QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(20, 30)); }, 1));
-    auto* transition = panel<TransitionViewController>(PanelKind::Transition);
+    auto* transition = show.editPanel<TransitionViewController>(PanelKind::Transition);
     ASSERT_TRUE(transition && transition->isEditting());
     QComboBox* templates = transition->vCtrlSinglePreviewController()->ppBtnQuartzItems();
     TransitionMarkWidget* mark = markOf(blocks[1]);
@@ -265,8 +261,8 @@ TEST_F(FreshPictures, ABlocksThemeBorderAndBackgroundShowInThePreviewWhileItsEdi
         [&] { QTest::mouseClick(blockWidget, Qt::LeftButton, {}, QPoint(blockWidget->width() / 2, 6)); }, 0));
     ASSERT_EQ(host().enumEditType(), ItemEditTypeSlideshow);
     ASSERT_TRUE(window().playShowView()->isVisible()) << "a block's editors leave the preview shown";
-    auto* slideshow = panel<SlideshowViewController>(PanelKind::Slideshow);
-    auto* background = panel<SlideshowBGViewController>(PanelKind::Background);
+    auto* slideshow = show.editPanel<SlideshowViewController>(PanelKind::Slideshow);
+    auto* background = show.editPanel<SlideshowBGViewController>(PanelKind::Background);
     ASSERT_TRUE(slideshow && background && slideshow->isEditting() && background->isEditting());
 
     const auto blocks = window().tracks().photo->trackBlocks()->snapshot();

@@ -10,6 +10,7 @@
 
 #include "support/widgets/ui_fakes.h"
 
+#include "Fenmoor/Editors/ItemEditViewController.h"
 #include "Fenmoor/Media/ProjectStore.h"
 #include "Fenmoor/Shell/ExportCoordinator.h"
 #include "Fenmoor/Shell/TimelinePorts.h"
@@ -240,6 +241,11 @@ public:
 
     AppDelegate& app() const { return *app_; }
     MainWndController& window() const { return *app_->mainWndController(); }
+    // The window's option panel of `kind` as its own class; null when it is another.
+    template <class Panel> Panel* editPanel(fm::editors::PanelKind kind) const
+    {
+        return dynamic_cast<Panel*>(window().itemEditViewController()->panel(kind));
+    }
     bool storeIdle() const { return !window().projectStore().isBusy(); }
     int photoBlocks() const
     {
