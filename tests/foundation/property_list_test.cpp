@@ -117,9 +117,10 @@ TEST(PropertyList, ValuesAPlistCannotHoldAreRefused)
     EXPECT_TRUE(error.contains("no/such/folder/a.plist")) << error.toStdString();
 }
 
-// A binary property list of one dictionary { key: 1 } whose key object is given as its
-// raw bytes (marker and content).
-static QByteArray dictWithKeyObject(const QByteArray& key)
+// A binary property list of one dictionary { key: value } whose key and value objects
+// are given as their raw bytes (marker and content); the value is 1 unless given.
+static QByteArray dictWithKeyObject(
+    const QByteArray& key, const QByteArray& value = QByteArray("\x10\x01", 2))
 {
     QByteArray bytes("bplist00");
     const char dict[] = {char(0xD1), 1, 2};
@@ -128,7 +129,7 @@ static QByteArray dictWithKeyObject(const QByteArray& key)
     const int keyAt = int(bytes.size());
     bytes.append(key);
     const int valueAt = int(bytes.size());
-    bytes.append("\x10\x01", 2);
+    bytes.append(value);
     const int table = int(bytes.size());
     bytes.append(char(dictAt)).append(char(keyAt)).append(char(valueAt));
     bytes.append(QByteArray(6, '\0')).append(char(1)).append(char(1));
@@ -164,4 +165,45 @@ TEST(PropertyList, DictionaryKeysThatAreNotPlainStringsAreRefused)
         EXPECT_TRUE(error.contains("dictionary key")) << error.toStdString();
         EXPECT_FALSE(fm::KeyedUnarchiver::fromData(dictWithKeyObject(key), &error));
     }
+}
+
+// A string holding a NUL (pasted into a title, or written by another program) reads
+// with every character it holds, the NUL and what follows it included: libplist alone
+// keeps an ASCII string only up to its first NUL. The keyed archives read the same.
+TEST(PropertyList, StringsHoldingANulAreReadWhole)
+{
+    const QByteArray tail("abcdefghijklmnopqrstuvwxyz");
+    const QByteArray title = QByteArray("Hello\x01\x02\x03", 8) + '\0' + tail;
+    auto ascii = [](const QByteArray& text) {
+        return text.size() < 15 ? char(0x50 + text.size()) + text
+                                : QByteArray("\x5F\x10") + char(text.size()) + text;
+    };
+    const struct {
+        const char* name;
+        QByteArray object;
+        QString read;
+    } cases[] = {
+        {"ASCII, the NUL after three other control characters", ascii(title),
+            QString::fromLatin1(title.constData(), title.size())},
+        {"ASCII, NUL first and last", ascii(QByteArray("\0ab\0", 4)), QString::fromLatin1("\0ab\0", 4)},
+        {"ASCII, NULs only", ascii(QByteArray(3, '\0')), QString(3, QChar(0))},
+        {"ASCII, a byte that is no UTF-8", ascii(QByteArray("a\0\xff", 3)),
+            QStringLiteral("a") + QChar(0) + QChar(0xFFFD)},
+        {"UTF-16", QByteArray("\x63\0\xe9\0\0\0z", 7), QStringLiteral("\u00e9") + QChar(0) + u'z'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = dictWithKeyObject(QByteArray("\x51t", 2), c.object);
+        QString error;
+        const QVariant read = PropertyList::fromData(bytes, &error);
+        ASSERT_TRUE(read.isValid()) << error.toStdString();
+        EXPECT_EQ(read.toMap().value("t").toString(), c.read);
+    }
+
+    // In XML a NUL byte is no character: it is read as U+0001, and the text after it kept.
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                           "<key>t</key><string>Hello"
+        + QByteArray(1, '\0') + tail + "</string></dict></plist>";
+    EXPECT_EQ(PropertyList::fromData(xml).toMap().value("t").toString(),
+        QStringLiteral("Hello") + QChar(1) + QString::fromLatin1(tail));
 }

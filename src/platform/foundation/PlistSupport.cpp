@@ -27,8 +27,13 @@ PlistPtr parse(const QByteArray& data, QString* error)
     if (!checkShape(data, error)) {
         return nullptr;
     }
+    const QByteArray whole = withWholeStrings(data);
+    if (static_cast<quint64>(whole.size()) > std::numeric_limits<uint32_t>::max()) {
+        *error = QStringLiteral("the property list is larger than 4 GB");
+        return nullptr;
+    }
     plist_t node = nullptr;
-    plist_from_memory(data.constData(), static_cast<uint32_t>(data.size()), &node);
+    plist_from_memory(whole.constData(), static_cast<uint32_t>(whole.size()), &node);
     if (!node) {
         *error = plist_is_binary(data.constData(), static_cast<uint32_t>(data.size()))
             ? QStringLiteral("not a valid binary property list")

@@ -40,7 +40,16 @@ constexpr quint64 kMaxExpandedNodes = 2'000'000;
 // or whose binary tables are out of bounds.
 bool checkShape(const QByteArray& data, QString* error);
 
-// Checks the shape, then parses XML or binary; nullptr and *error on failure.
+// libplist 2.2 reads a binary plist's ASCII string only up to its first NUL (a UTF-16
+// string it keeps whole), and an XML text past a NUL byte as NULs. The bytes with each
+// ASCII string that holds a NUL stored again as UTF-16 (after the objects, its offset
+// pointing there), and in XML each NUL byte made U+0001 (XML allows no NUL): a text
+// then reads with all of its characters, the control ones for its owner to drop. Other
+// bytes come back as they are. For bytes that passed checkShape.
+QByteArray withWholeStrings(const QByteArray& data);
+
+// Checks the shape, then parses XML or binary with its strings whole; nullptr and
+// *error on failure.
 PlistPtr parse(const QByteArray& data, QString* error);
 
 // Empty bytes when libplist fails to serialise.
