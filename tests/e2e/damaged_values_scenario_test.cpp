@@ -13,6 +13,9 @@
 #include "Fenmoor/Timeline/Edit/TextItem.h"
 #include "Fenmoor/Timeline/Edit/TextViewControllers.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <ostream>
 
 using namespace damagedtest;
@@ -266,7 +269,8 @@ TEST_F(DamagedProject, APhotoCutShortBetweenTwoLaunchesIsNamedAndNotExported)
 
 // A title of 40,000 characters holding a control character: opened with it named and
 // dropped, the rest kept through the text panel; a NUL pasted into the panel is dropped
-// too, and the title is saved whole (a NUL once cut it at every save).
+// too, and the title is saved whole (a NUL once cut it at every save). A NUL stored in
+// the archive is the next test's.
 TEST_F(DamagedProject, ATitleKeepsItsWholeTextThroughThePanelAndTheSave)
 {
     const QString longTitle = QString(40000, u'w') + QStringLiteral("\nlast line");
@@ -300,7 +304,8 @@ TEST_F(DamagedProject, ATitleKeepsItsWholeTextThroughThePanelAndTheSave)
     auto* panel = window().findChild<NormalTextViewController*>();
     ASSERT_TRUE(panel && panel->edtContent()->isVisibleTo(&window()));
     panel->edtContent()->setCursorPosition(0);
-    panel->edtContent()->insert(QStringLiteral("Dawn") + QChar(0) + QStringLiteral(" "));
+    QGuiApplication::clipboard()->setText(QStringLiteral("Dawn") + QChar(0) + QStringLiteral(" "));
+    panel->edtContent()->paste();
     window().editCoordinator().closeEditors();
     const QString typed = QStringLiteral("Dawn ") + longTitle;
     EXPECT_EQ(valuesOf(window(), QStringLiteral("TI_Content")), QStringList {typed});
@@ -310,6 +315,77 @@ TEST_F(DamagedProject, ATitleKeepsItsWholeTextThroughThePanelAndTheSave)
         ASSERT_TRUE(show->launch());
         EXPECT_TRUE(changesAlert(show->asker).isEmpty()) << changesAlert(show->asker).toStdString();
         EXPECT_EQ(valuesOf(window(), QStringLiteral("TI_Content")), QStringList {typed});
+    }
+}
+
+// A title whose stored text holds a NUL (written by another program, or by a fault of
+// an older one) opens with its control characters alone dropped and counted in the alert,
+// the text after the NUL kept (libplist once cut the text at the NUL), and saves and
+// reopens the same without a word. The NUL is put in the archive's bytes: libplist
+// cannot write one.
+TEST_F(DamagedProject, AStoredTitleHoldingANulKeepsItsTextAfterIt)
+{
+    const QString tail = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    const struct {
+        const char* name;
+        QString stored;
+        int dropped;
+        QString kept;
+    } cases[] = {
+        {"ASCII, the NUL after three other control characters",
+            QStringLiteral("Hello\x01\x02\x03") + QChar(0) + tail, 4, QStringLiteral("Hello") + tail},
+        {"accented (stored as UTF-16), with a tab and a newline",
+            QStringLiteral("\u00c9t\u00e9") + QChar(0) + QStringLiteral(" \u00e0\tla\nmer"), 1,
+            QStringLiteral("\u00c9t\u00e9 \u00e0\tla\nmer")},
+        {"NULs around the text", QString(2, QChar(0)) + QStringLiteral("Dawn") + QChar(0), 3,
+            QStringLiteral("Dawn")},
+    };
+    const QString kept = keepFolder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(restoreFolder(kept));
+        // The text with '#' for each NUL through libplist, then the NULs put in its bytes.
+        const QString placeholder = QString(c.stored).replace(QChar(0), u'#');
+        const QByteArray utf8 = placeholder.toUtf8();
+        ASSERT_EQ(replaceValues(file("ProjectData"), QStringLiteral("TI_Content"),
+                      [&] { return plist_new_string(utf8.constData()); }),
+            1);
+        QFile archive(file("ProjectData"));
+        ASSERT_TRUE(archive.open(QIODevice::ReadWrite));
+        QByteArray bytes = archive.readAll();
+        const bool ascii = utf8.size() == placeholder.size();
+        QByteArray stored;
+        for (const QChar ch : placeholder) {
+            if (!ascii) {
+                stored.append(char(ch.unicode() >> 8));
+            }
+            stored.append(char(ch.unicode() & 0xFF));
+        }
+        const qsizetype at = bytes.indexOf(stored);
+        ASSERT_GE(at, 0);
+        ASSERT_EQ(bytes.indexOf(stored, at + 1), -1);
+        for (qsizetype i = 0; i < c.stored.size(); ++i) {
+            if (c.stored[i] == QChar(0)) {
+                bytes[at + (ascii ? i : 2 * i + 1)] = '\0';
+            }
+        }
+        ASSERT_TRUE(archive.seek(0));
+        ASSERT_EQ(archive.write(bytes), bytes.size());
+        archive.close();
+
+        show->asker.asked.clear();
+        ASSERT_TRUE(show->launch());
+        ASSERT_EQ(window().projectStore().currentProjectFolder(), folder);
+        EXPECT_TRUE(
+            changesAlert(show->asker)
+                .contains(QStringLiteral("TI_Content: a text with %1 control characters").arg(c.dropped)))
+            << changesAlert(show->asker).toStdString();
+        EXPECT_EQ(valuesOf(window(), QStringLiteral("TI_Content")), QStringList {c.kept});
+        ASSERT_TRUE(show->save());
+        show->asker.asked.clear();
+        ASSERT_TRUE(show->launch());
+        EXPECT_TRUE(changesAlert(show->asker).isEmpty()) << changesAlert(show->asker).toStdString();
+        EXPECT_EQ(valuesOf(window(), QStringLiteral("TI_Content")), QStringList {c.kept});
     }
 }
 
