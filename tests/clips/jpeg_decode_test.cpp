@@ -159,6 +159,62 @@ TEST_F(JpegDecoding, ATurnedPhotoIsLeftToQtAndComesUpright)
     EXPECT_TRUE(read == qtPicture(path, QSize(200, 150)));
 }
 
+// The bytes of a JPEG file with the sides its frame header gives changed.
+QByteArray claimingSides(QByteArray jpeg, int width, int height)
+{
+    for (qsizetype i = 2; i + 8 < jpeg.size(); ++i) {
+        if (uchar(jpeg[i]) == 0xFF && (uchar(jpeg[i + 1]) == 0xC0 || uchar(jpeg[i + 1]) == 0xC2)) {
+            jpeg[i + 5] = char(height >> 8);
+            jpeg[i + 6] = char(height & 0xFF);
+            jpeg[i + 7] = char(width >> 8);
+            jpeg[i + 8] = char(width & 0xFF);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+// A photo of a few kilobytes whose header claims a far larger picture: a progressive one
+// has libjpeg keep the coefficients of the whole picture, gigabytes, however small the
+// picture asked for, on Qt's road (a turned photo) as on the road's own. Refused at once,
+// before that memory is taken; the photo it was made from passes.
+TEST_F(JpegDecoding, APhotoClaimingAHugePictureIsRefusedBeforeItsMemoryIsTaken)
+{
+    QFile file((*photos_)[1].path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray progressive = file.readAll();
+    ASSERT_TRUE(JpegPictureDecoder::withinMemoryLimit(file.fileName()));
+    static const char kExif[] = "\xff\xe1\x00\x22"
+                                "Exif\x00\x00"
+                                "II*\x00\x08\x00\x00\x00"
+                                "\x01\x00"
+                                "\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00"
+                                "\x00\x00\x00\x00";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"20000x15000", claimingSides(progressive, 20000, 15000)},
+        {"65500x65500", claimingSides(progressive, 65500, 65500)},
+        {"20000x15000, turned",
+            claimingSides(progressive, 20000, 15000).insert(2, QByteArray(kExif, sizeof kExif - 1))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir_->file(QStringLiteral("claiming.jpg"));
+        QFile claiming(path);
+        ASSERT_TRUE(claiming.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(claiming.write(c.bytes), c.bytes.size());
+        claiming.close();
+        EXPECT_FALSE(JpegPictureDecoder::withinMemoryLimit(path));
+        EXPECT_TRUE(
+            ClipPictureReader::readPicture(path, [](const QSize&) { return QSize(1280, 960); }).isNull());
+        EXPECT_TRUE(ClipPictureReader::readPicture(path).isNull());
+        EXPECT_FALSE(JpegPictureDecoder::read(path, QSize(1280, 960)).has_value());
+    }
+}
+
 TEST(JpegScale, TheSmallestEighthNotBelowTheAskedSize)
 {
     EXPECT_EQ(JpegPictureDecoder::scaleNumerator(QSize(4000, 3000), QSize(1024, 768)), 3);

@@ -44,11 +44,18 @@ std::optional<QSize> decodedSize(const QImageReader& reader, const ClipPictureRe
 
 QImage decode(QImageReader& reader, const std::optional<QSize>& size)
 {
-    // A camera's JPEG the common way (upright, no colour profile) is decoded straight into
-    // 32-bit pixels, to the same picture; the rest by Qt.
-    if (reader.format() == "jpeg" && reader.transformation() == QImageIOHandler::TransformationNone) {
-        if (std::optional<QImage> picture = JpegPictureDecoder::read(reader.fileName(), size)) {
-            return std::move(*picture);
+    if (reader.format() == "jpeg") {
+        // libjpeg keeps a progressive file's whole picture while it decodes, at any
+        // reduction and on Qt's road too: a header claiming more than the limit is refused.
+        if (!JpegPictureDecoder::withinMemoryLimit(reader.fileName())) {
+            return {};
+        }
+        // A camera's JPEG the common way (upright, no colour profile) is decoded straight
+        // into 32-bit pixels, to the same picture; the rest by Qt.
+        if (reader.transformation() == QImageIOHandler::TransformationNone) {
+            if (std::optional<QImage> picture = JpegPictureDecoder::read(reader.fileName(), size)) {
+                return std::move(*picture);
+            }
         }
     }
     if (size) {

@@ -3,13 +3,16 @@
 #include "platform/image/LayerPool.h"
 
 #include <QFile>
+#include <QImageReader>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 extern "C" {
 #include <jpeglib.h>
@@ -52,6 +55,32 @@ bool hasColourProfile(const jpeg_decompress_struct& info)
     return false;
 }
 
+// QImageReader's allocation limit in bytes; none when it is switched off.
+std::optional<quint64> allocationLimit()
+{
+    const int megabytes = QImageReader::allocationLimit();
+    return megabytes > 0 ? std::optional<quint64>(quint64(megabytes) << 20) : std::nullopt;
+}
+
+// The bytes libjpeg keeps for the coefficients of the whole picture while it decodes a
+// file of several scans (progressive, or a scan per component), as jdcoefct.c asks for
+// them; 0 for a file of one scan, decoded a band at a time. Known once the header is read.
+quint64 wholePictureBytes(const jpeg_decompress_struct& info)
+{
+    if (!info.progressive_mode && info.comps_in_scan >= info.num_components) {
+        return 0;
+    }
+    const auto roundUp
+        = [](quint64 v, int m) { return m > 0 ? (v + quint64(m) - 1) / quint64(m) * quint64(m) : v; };
+    quint64 bytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        bytes += roundUp(component.width_in_blocks, component.h_samp_factor)
+            * roundUp(component.height_in_blocks, component.v_samp_factor) * sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
 // Where the decoded rows go: asked for once, when the decoded size is known; null when
 // no picture of that size can be had.
 struct Sink {
@@ -75,9 +104,30 @@ uchar* picturesRows(Sink& sink, int width, int height, qsizetype* stride)
 
 enum class Outcome { Decoded, LeftToQt };
 
+// Whether the header read says the file is a JPEG whose whole picture's coefficients
+// fit the limit; a file that is no JPEG passes. Apart from C++ objects, as decodeInto.
+bool headerWithinLimit(std::FILE* file, quint64 limit)
+{
+    jpeg_decompress_struct info;
+    ErrorManager errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = stopDecoding;
+    errors.base.output_message = keepQuiet;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return true;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    const bool within = wholePictureBytes(info) <= limit;
+    jpeg_destroy_decompress(&info);
+    return within;
+}
+
 // The libjpeg part, apart from every C++ object with a destructor: an error jumps back
 // here (longjmp), past nothing that would need one.
-Outcome decodeInto(std::FILE* file, const QSize& scaled, Sink& sink)
+Outcome decodeInto(std::FILE* file, const QSize& scaled, std::optional<quint64> limit, Sink& sink)
 {
     jpeg_decompress_struct info;
     ErrorManager errors;
@@ -92,6 +142,10 @@ Outcome decodeInto(std::FILE* file, const QSize& scaled, Sink& sink)
     jpeg_stdio_src(&info, file);
     jpeg_save_markers(&info, kIccMarker, 0xffff);
     jpeg_read_header(&info, TRUE);
+    if (limit) {
+        // libjpeg's own bound on what it keeps whole (beyond it, it stops with an error).
+        info.mem->max_memory_to_use = static_cast<long>(std::min<quint64>(*limit, LONG_MAX));
+    }
     const bool colour = info.num_components == 3
         && (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB);
     if (!colour || hasColourProfile(info)) {
@@ -106,6 +160,12 @@ Outcome decodeInto(std::FILE* file, const QSize& scaled, Sink& sink)
     // QImageReader's default quality keeps libjpeg's accurate defaults (JDCT_ISLOW, fancy
     // upsampling); the fourth byte of each pixel is 255, as Qt's widening of RGB gives.
     info.out_color_space = JCS_EXT_BGRA;
+    jpeg_calc_output_dimensions(&info);
+    const quint64 pictureBytes = quint64(info.output_width) * info.output_height * 4;
+    if (limit && (pictureBytes > *limit || wholePictureBytes(info) > *limit)) {
+        jpeg_destroy_decompress(&info);
+        return Outcome::LeftToQt;
+    }
     jpeg_start_decompress(&info);
     qsizetype stride = 0;
     uchar* const bits = picturesRows(
@@ -143,6 +203,22 @@ fm::detail::LayerPool& JpegPictureDecoder::decodePool()
     return *pool;
 }
 
+bool JpegPictureDecoder::withinMemoryLimit(const QString& path)
+{
+    const std::optional<quint64> limit = allocationLimit();
+    if (!limit) {
+        return true;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    std::FILE* file = std::fopen(name.constData(), "rb");
+    if (!file) {
+        return true;
+    }
+    const bool within = headerWithinLimit(file, *limit);
+    std::fclose(file);
+    return within;
+}
+
 std::optional<QImage> JpegPictureDecoder::read(const QString& path, const std::optional<QSize>& size)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -151,7 +227,7 @@ std::optional<QImage> JpegPictureDecoder::read(const QString& path, const std::o
         return std::nullopt;
     }
     Sink sink;
-    const Outcome outcome = decodeInto(file, size.value_or(QSize()), sink);
+    const Outcome outcome = decodeInto(file, size.value_or(QSize()), allocationLimit(), sink);
     std::fclose(file);
     if (outcome != Outcome::Decoded || sink.picture.isNull()) {
         return std::nullopt;

@@ -19,6 +19,12 @@
 // warning from libjpeg. Anything else (greyscale, CMYK, a profile, a damaged file) is
 // left to QImageReader. The file's orientation is the caller's to apply.
 //
+// Memory: the picture decoded, and the coefficients of the whole picture that libjpeg
+// keeps while it decodes a file of several scans (a progressive one), are each held to
+// QImageReader's allocation limit, the bound Qt holds a picture to. A header that claims
+// more (a damaged file, or one made to exhaust memory: 65500x65500 in a few hundred
+// bytes) is refused before either is allocated, on Qt's road as on this one.
+//
 // A plain function of the file; any thread. Failure: none (the file is left to Qt).
 
 #include <QImage>
@@ -37,6 +43,10 @@ public:
     // The picture of the file decoded whole, or reduced to `size` (the stored sides) as
     // QImageReader::setScaledSize reduces it; none when the file is left to Qt.
     static std::optional<QImage> read(const QString& path, const std::optional<QSize>& size);
+
+    // False for a JPEG whose coefficients libjpeg would keep whole beyond the allocation
+    // limit; true for any other file (one that is no JPEG is left to Qt).
+    static bool withinMemoryLimit(const QString& path);
 
     // The libjpeg scale QImageReader picks for a picture of `stored` sides read at
     // `size`: M of M/8, 1 to 8.
