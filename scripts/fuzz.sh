@@ -6,7 +6,7 @@
 # named one (all by default) for SECONDS (60 by default). Corpora and any crash, hang or
 # memory blow-up input are kept outside the source tree, in $FENMOOR_FUZZ_DIR (default
 # ~/.cache/fenmoor-fuzz): corpus/NAME and findings/NAME. Seeds come from the shipped
-# templates, fuzz/seeds/NAME and, for the archives, from the harness itself.
+# templates, fuzz/seeds/NAME and, for the archives and the photos, from the harness itself.
 #
 # Prints per harness "fuzz_NAME_execs: N", "fuzz_NAME_coverage: N" (edges) and
 # "fuzz_NAME_crashes: N", then "fuzz_harnesses: N" and "fuzz_crashes_total: N". Exits
@@ -20,7 +20,7 @@ if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
   seconds=$1
   shift
 fi
-all=(plist expression composition cue subtitle templates dvdmenu archive project)
+all=(plist expression composition cue subtitle templates dvdmenu archive project photo)
 names=("$@")
 [ ${#names[@]} -eq 0 ] && names=("${all[@]}")
 for n in "${names[@]}"; do
@@ -73,7 +73,7 @@ seed() {
     dvdmenu)
       find resources/menu_template.plugin/Menu -name Template.plist -print0 | while IFS= read -r -d '' p; do
         cp -n "$p" "$corpus/$(basename "$(dirname "$p")" | tr ' ' _).plist"; done ;;
-    archive | project)
+    archive | project | photo)
       if ! FENMOOR_FUZZ_SEEDS="$corpus" "$build/fuzz/fuzz_$name" >"$work/$name-seeds.log" 2>&1; then
         echo "fuzz.sh: writing the seeds of $name failed (see $work/$name-seeds.log)" >&2
         return 1
@@ -95,8 +95,10 @@ for n in "${names[@]}"; do
   [ -f "fuzz/dict/$n.dict" ] && dict=("-dict=fuzz/dict/$n.dict")
   # The project harness previews and exports what it reads: no single allocation may
   # come near what a damaged number could ask for.
+  # The photo harness holds a picture to 64 MB (Qt's allocation limit, set by the harness).
   limits=()
   [ "$n" = project ] && limits=("-malloc_limit_mb=1024")
+  [ "$n" = photo ] && limits=("-malloc_limit_mb=256")
   log=$work/$n.log
   # A crash stops the run; its input is in findings/NAME.
   "$build/fuzz/fuzz_$n" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
