@@ -213,6 +213,17 @@ TEST_F(JpegDecoding, APhotoClaimingAHugePictureIsRefusedBeforeItsMemoryIsTaken)
         EXPECT_TRUE(ClipPictureReader::readPicture(path).isNull());
         EXPECT_FALSE(JpegPictureDecoder::read(path, QSize(1280, 960)).has_value());
     }
+
+    // A baseline file keeps no whole picture, but its picture is held to the limit too
+    // (found by the photo reader's fuzzing harness, which sets a lower limit): with a
+    // limit of 2 MB the photo (4 MB whole) is refused whole and decoded reduced.
+    const QString& photo = (*photos_)[0].path;
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(2);
+    EXPECT_FALSE(JpegPictureDecoder::read(photo, std::nullopt).has_value());
+    EXPECT_TRUE(ClipPictureReader::readPicture(photo).isNull());
+    EXPECT_TRUE(JpegPictureDecoder::read(photo, QSize(451, 338)).has_value());
+    QImageReader::setAllocationLimit(limit);
 }
 
 TEST(JpegScale, TheSmallestEighthNotBelowTheAskedSize)
