@@ -5,7 +5,7 @@
 // scaling), and whole; the libjpeg road alone is asked for it whole too.
 //
 // Memory: Qt's allocation limit for a picture, which the libjpeg road also holds its
-// picture and its whole-picture buffers to, is set to 64 MB here (scripts/fuzz.sh also
+// picture and its whole-picture buffers to, is set to 16 MB here (scripts/fuzz.sh also
 // caps single allocations): a header that claims gigabytes must be refused, not tried.
 //
 // Seeds (written by the harness with libjpeg): baseline in three chroma layouts and RGB,
@@ -32,7 +32,7 @@ extern "C" {
 
 namespace {
 
-constexpr int kAllocationLimitMb = 64;
+constexpr int kAllocationLimitMb = 16;
 constexpr int kWidth = 61;
 constexpr int kHeight = 45;
 

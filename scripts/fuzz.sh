@@ -95,7 +95,7 @@ for n in "${names[@]}"; do
   [ -f "fuzz/dict/$n.dict" ] && dict=("-dict=fuzz/dict/$n.dict")
   # The project harness previews and exports what it reads: no single allocation may
   # come near what a damaged number could ask for.
-  # The photo harness holds a picture to 64 MB (Qt's allocation limit, set by the harness).
+  # The photo harness holds a picture to 16 MB (Qt's allocation limit, set by the harness).
   limits=()
   [ "$n" = project ] && limits=("-malloc_limit_mb=1024")
   [ "$n" = photo ] && limits=("-malloc_limit_mb=256")
