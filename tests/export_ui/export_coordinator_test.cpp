@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -181,6 +182,108 @@ TEST_F(ExportRun, ShareDuringTheSaveLooksAtTheFilesTheSaveLeft)
     EXPECT_EQ(conversion->started, 1);
 }
 
+// The progress window is up from the moment of Share, while the run still waits for the
+// save that Export ▸ Movie… started: its Cancel ends the run, and the save's end then
+// starts nothing and writes nothing.
+TEST_F(ExportRun, TheProgressWindowIsUpFromShareAndItsCancelDuringTheSaveStartsNothing)
+{
+    QSignalSpy ended(coordinator.get(), &ExportCoordinator::exportEnded);
+    host.saving = true;
+    coordinator->exportToMovie();
+    coordinator->exportWindow().edtVideoName()->setText(QStringLiteral("Trip"));
+    coordinator->exportWindow().share();
+    ProgressWndController& progress = coordinator->progressWindow();
+    ASSERT_TRUE(host.settling);
+    EXPECT_TRUE(progress.isVisible());
+    EXPECT_TRUE(progress.isRunning());
+    EXPECT_EQ(conversion->started, 0);
+
+    QTest::mouseClick(progress.cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+    EXPECT_FALSE(coordinator->isWorking());
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_FALSE(ended.at(0).at(1).toBool());
+
+    host.saving = false;
+    std::exchange(host.settling, nullptr)();
+    EXPECT_EQ(conversion->started, 0);
+    EXPECT_FALSE(host.calls.contains(QStringLiteral("video sound")));
+    EXPECT_FALSE(fm::SharedState::instance().g_isConverting.load());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(asker.asked.empty()) << asker.lastMessage().toStdString();
+}
+
+// A stop (a window that closes) ends the run at once and says so only once its work has
+// really ended: the conversion finished, the DVD job's threads at their end, the DVD's
+// title removed even when the cancelled conversion put it in place late.
+TEST_F(ExportRun, AStopIsToldOnlyOnceTheWorkHasEndedAndItsFilesAreGone)
+{
+    enum class At { Nothing, SaveWait, Converting, DVDTitle, DVDWork };
+    const struct {
+        const char* what;
+        At at;
+    } cases[] = {{"nothing running", At::Nothing}, {"waiting for the save", At::SaveWait},
+        {"converting a movie", At::Converting}, {"converting a DVD's title", At::DVDTitle},
+        {"making the DVD", At::DVDWork}};
+    const QString title = dir.file(QStringLiteral("tempVideo.dvd"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        *conversion = ConversionState();
+        *dvd = DVDJobState();
+        host.saving = c.at == At::SaveWait;
+        if (c.at == At::DVDTitle || c.at == At::DVDWork) {
+            coordinator->exportToDVD();
+            ExportWndController& w = coordinator->exportWindow();
+            w.burnTypeChanged(fm::exporting::kISOImage);
+            w.logic().dvdName = QStringLiteral("Trip");
+            w.share();
+            dvd->working = true; // its menus are being made
+            if (c.at == At::DVDWork) {
+                conversion->finish();
+                coordinator->updateConverterProgress();
+                ASSERT_EQ(coordinator->phase(), ExportCoordinator::Phase::DVDWork);
+            }
+        } else if (c.at != At::Nothing) {
+            share(2);
+        }
+        EXPECT_EQ(coordinator->isExporting(), c.at != At::Nothing);
+
+        int told = 0;
+        coordinator->stopExport([&] { ++told; });
+        EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+        EXPECT_FALSE(coordinator->progressWindow().isVisible());
+        if (c.at == At::Nothing || c.at == At::SaveWait) {
+            EXPECT_EQ(told, 1) << "nothing ran: told at once";
+            EXPECT_FALSE(coordinator->isWorking());
+            if (c.at == At::SaveWait) {
+                host.saving = false;
+                std::exchange(host.settling, nullptr)();
+                EXPECT_EQ(conversion->started, 0);
+            }
+            continue;
+        }
+        EXPECT_EQ(told, 0);
+        EXPECT_TRUE(coordinator->isWorking());
+        EXPECT_GE(c.at == At::DVDWork ? dvd->cancelled : conversion->cancelled, 1);
+        // The cancelled work takes a while to end; the GUI thread turns meanwhile.
+        QTest::qWait(3 * 50);
+        EXPECT_EQ(told, 0);
+        if (c.at != At::DVDWork) {
+            conversion->finish(c.at == At::DVDTitle); // a DVD's title put in place late
+        }
+        if (c.at != At::Converting) {
+            QTest::qWait(3 * 50);
+            EXPECT_EQ(told, 0) << "the DVD job still works";
+            dvd->working = false;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told == 1; }, 2000));
+        EXPECT_FALSE(coordinator->isWorking());
+        EXPECT_FALSE(QFile::exists(title));
+        EXPECT_TRUE(asker.asked.empty()) << asker.lastMessage().toStdString();
+    }
+}
+
 TEST_F(ExportRun, MenuActionsSaveTheButtonStopsARecording)
 {
     coordinator->exportToYouTube();
@@ -301,6 +404,10 @@ TEST_F(ExportRun, WithoutAFileManagerTheFinishedMovieIsToldInWordsAndItsPathCopi
         desktop.failLater = c.failLater;
         asker.asked.clear();
         asker.answers = {ExportCoordinator::kCopyPath};
+        // The message takes the progress window's place.
+        bool progressShown = true;
+        asker.onAsk
+            = [&](const fm::AskRequest&) { progressShown = coordinator->progressWindow().isVisible(); };
         QGuiApplication::clipboard()->clear();
         QFile::remove(dir.file(QStringLiteral("Trip.mov")));
         share(c.target);
@@ -311,6 +418,7 @@ TEST_F(ExportRun, WithoutAFileManagerTheFinishedMovieIsToldInWordsAndItsPathCopi
         ASSERT_EQ(asker.asked.size(), 1u) << c.target;
         const fm::AskRequest& said = asker.asked[0];
         EXPECT_EQ(said.message, ExportCoordinator::kMovieReady);
+        EXPECT_FALSE(progressShown) << c.target;
         EXPECT_TRUE(said.informative.contains(QDir::toNativeSeparators(dir.path())))
             << said.informative.toStdString();
         EXPECT_TRUE(said.informative.contains(QStringLiteral("Trip.mov"))) << said.informative.toStdString();
@@ -433,8 +541,11 @@ TEST_F(ExportRun, ADVDIsConvertedThenMadeWithTheBarInTwoHalves)
     EXPECT_DOUBLE_EQ(progress.barValue(), 0.75);
     EXPECT_TRUE(progress.isVisible());
 
+    // The job's end is taken as it tells it, before it says where the DVD is; no poll
+    // needed.
     dvd->finished = true;
-    coordinator->burnDVDProcess();
+    ASSERT_TRUE(dvd->finishedHandler);
+    dvd->finishedHandler();
     EXPECT_FALSE(progress.isVisible());
     EXPECT_TRUE(asker.asked.empty());
     EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);

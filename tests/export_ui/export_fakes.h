@@ -112,6 +112,8 @@ struct DVDJobState {
     bool failed = false;
     QString error;
     double progress = 0.0;
+    bool working = false; // its threads still run (after a cancel too)
+    std::function<void()> finishedHandler;
     double menuSeconds = -1.0; // the title's length its menu was started for
     std::vector<std::pair<fftime, QImage>> tapped; // the title's frames handed to the menu
 };
@@ -160,6 +162,11 @@ public:
     QString errorString() const override { return state_->error; }
     double progress() const override { return state_->progress; }
     void cancel() override { ++state_->cancelled; }
+    bool isIdle() const override { return !state_->working; }
+    void setFinishedHandler(std::function<void()> handler) override
+    {
+        state_->finishedHandler = std::move(handler);
+    }
 
 private:
     std::shared_ptr<DVDJobState> state_;

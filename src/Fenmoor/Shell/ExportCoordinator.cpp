@@ -111,13 +111,18 @@ ExportCoordinator::ExportCoordinator(Services services, QObject* parent)
         services_.tempFolder = QDir::tempPath();
     }
     poll_.setInterval(kPollMs);
-    connect(&poll_, &QTimer::timeout, this, [this] {
-        if (phase_ == Phase::Converting) {
-            updateConverterProgress();
-        } else if (phase_ == Phase::DVDWork) {
-            burnDVDProcess();
-        }
-    });
+    connect(&poll_, &QTimer::timeout, this, &ExportCoordinator::poll);
+    stopWatch_.setInterval(kStopWatchMs);
+    connect(&stopWatch_, &QTimer::timeout, this, &ExportCoordinator::checkStopped);
+}
+
+void ExportCoordinator::poll()
+{
+    if (phase_ == Phase::Converting) {
+        updateConverterProgress();
+    } else if (phase_ == Phase::DVDWork) {
+        burnDVDProcess();
+    }
 }
 
 ExportCoordinator::~ExportCoordinator()
@@ -293,6 +298,11 @@ void ExportCoordinator::startConverting()
     conversion_.reset();
     dvdJob_.reset();
     exportVideoPath_.clear();
+    // The progress window from the moment of Share: its Cancel ends the run while it still
+    // waits for the save below, and then nothing is started.
+    ProgressWndController& progress = progressWindow();
+    progress.startExport();
+    progress.open();
     // Export ▸ Movie… saved first, and the save may still be swapping the project's
     // folder: the clips' files (and their paths, which the save moves) are taken once it
     // has ended.
@@ -317,17 +327,25 @@ void ExportCoordinator::convert()
 
     const QString problem = mediaProblem();
     if (!problem.isEmpty()) {
-        exportDidEnd();
+        finishRun();
         services_.asker->alert(kCannotExport, problem);
         return;
     }
     if (logic.isDVD()) {
         if (!services_.dvdJobs) {
-            exportDidEnd();
+            finishRun();
             services_.asker->alert(kDVDFailed, kNoDVD);
             return;
         }
         dvdJob_ = services_.dvdJobs();
+        // Its end is taken at once (not at the next poll), so that the progress window has
+        // gone before the DVD job says where its DVD is.
+        QPointer<ExportCoordinator> self(this);
+        dvdJob_->setFinishedHandler([self, run = runNumber_] {
+            if (self && self->runNumber_ == run) {
+                self->poll();
+            }
+        });
         dvdJob_->buildDVDMenu(logic.exportDVDHaveMenu_ ? logic.chooseDVDMenu_() : nullptr, logic.dvdZoomType_,
             logic.tvStandardType_);
         format_ = dvdJob_->dvdVideoFormat();
@@ -348,10 +366,6 @@ void ExportCoordinator::convert()
     conversion_ = services_.conversions();
     conversion_->setFormat(format_);
     conversion_->exportToFile(exportVideoPath_, source_);
-
-    ProgressWndController& progress = progressWindow();
-    progress.startExport();
-    progress.open();
     poll_.start();
     updateConverterProgress();
 }
@@ -379,9 +393,11 @@ void ExportCoordinator::updateConverterProgress()
         return;
     }
     if (!dvd) {
-        afterExport(shareType_);
+        // The progress window goes first: what the after-action says stands in its place.
         succeeded_ = true;
+        const QString movie = exportVideoPath_;
         finishRun();
+        afterExport(shareType_, movie);
         return;
     }
     phase_ = Phase::DVDWork;
@@ -415,14 +431,13 @@ void ExportCoordinator::burnDVDProcess()
     finishRun();
 }
 
-void ExportCoordinator::afterExport(int shareType)
+void ExportCoordinator::afterExport(int shareType, const QString& path)
 {
     const ExportTarget* target = fm::exporting::target(shareType);
     if (!target) {
         return;
     }
     fm::DesktopServices& desktop = *services_.desktop;
-    const QString path = exportVideoPath_;
     QPointer<ExportCoordinator> self(this);
     const auto tell = [self, path] {
         if (self) {
@@ -520,4 +535,39 @@ void ExportCoordinator::removeDVDTitle()
         watch->deleteLater();
     });
     watch->start();
+}
+
+bool ExportCoordinator::isEnding() const
+{
+    return (conversion_ && !conversion_->isConvertFinished()) || (dvdJob_ && !dvdJob_->isIdle());
+}
+
+void ExportCoordinator::stopExport(std::function<void()> stopped)
+{
+    if (isExporting()) {
+        // As the progress window's Cancel: the run ends, and its work is cancelled.
+        succeeded_ = false;
+        finishRun();
+    }
+    stopped_.push_back(std::move(stopped));
+    checkStopped();
+    if (!stopped_.empty()) {
+        stopWatch_.start();
+    }
+}
+
+void ExportCoordinator::checkStopped()
+{
+    if (isWorking()) {
+        return;
+    }
+    stopWatch_.stop();
+    // The conversion put its file in place, if at all, before it finished.
+    if (shareType_ == kExportShareDVD && !exportVideoPath_.isEmpty()) {
+        QFile::remove(exportVideoPath_);
+    }
+    const std::vector<std::function<void()>> waiting = std::exchange(stopped_, {});
+    for (const std::function<void()>& then : waiting) {
+        then();
+    }
 }

@@ -1,16 +1,20 @@
 #pragma once
 // ExportCoordinator: the main window's side of exporting. It offers the export menu
 // (the Export button) and the five export actions (the application menu), opens the
-// export window for a target, and when the person shares, runs the export to its end:
+// export window for a target, and when the person shares, runs the export to its end
+// with the progress window up from the moment of Share (while the run waits for the
+// save that Export ▸ Movie… started, too, when its Cancel starts nothing):
 // the format from the output size and the window's rates (the exact rate: 29.97 is
 // 30000/1001), the timeline's conversion to a movie (MovieConversion) with the progress
-// window polled every second, then the target's after-action on this desktop (reveal
-// the movie in the file manager, open it in the default player, or reveal it and open
-// the service's upload page); for a DVD, the title converted in the DVD job's format,
+// window polled every second, then, the progress window closed first, the target's
+// after-action on this desktop (reveal the movie in the file manager, open it in the
+// default player, or reveal it and open the service's upload page; where the desktop
+// cannot, the message that says where the movie is); for a DVD, the title converted in the DVD job's format,
 // each frame fitted whole into the disc's picture (DVDExporter::fitFrameToDiscPicture: a 16:9
 // show on a 4:3 disc gets black bars above and below) and handed to the DVD job, which
 // makes its menu from them while the title converts (a menu that cannot be made ends the
-// run at once), then the DVD work (DVDExportJob) as the second half of the bar.
+// run at once), then the DVD work (DVDExportJob) as the second half of the bar; its end
+// closes the progress window before the job says where the DVD is.
 //
 // Nothing is lost or claimed falsely: an empty timeline, and one longer than the timeline
 // holds, is refused with an alert; media the frames need that are missing or unreadable
@@ -20,6 +24,8 @@
 // progress window and say why; closing the progress window cancels the work (which
 // leaves no file). A DVD's title movie ("tempVideo.dvd") is removed when the run ends,
 // however it ends. An export never writes over a file (the window numbers the name).
+// stopExport ends a run for a window that closes, and says when its work has really
+// stopped and its partial files are gone.
 //
 // The main window makes one, gives it an ExportHost (itself) and the outside world, and
 // calls exportMovie(button) from its Export button and the exportTo... actions from its
@@ -184,7 +190,17 @@ public:
     void updateConverterProgress();
     void burnDVDProcess();
 
+    // Ends the run as the progress window's Cancel does (whether it still waits for the
+    // save or converts or makes its DVD), and calls `stopped` on the GUI thread once its
+    // work has ended and its partial files are gone: the movie being written, the
+    // temporary pieces, the DVD's title and work folder. At once when nothing runs. The
+    // GUI thread never waits for it.
+    void stopExport(std::function<void()> stopped);
+    // A run waits for the save or runs, or the work of one that ended still stops.
+    bool isWorking() const { return isExporting() || isEnding(); }
+
     Phase phase() const { return phase_; }
+    // From Share (its wait for the save included) to the run's end.
     bool isExporting() const { return phase_ == Phase::Converting || phase_ == Phase::DVDWork; }
     QString exportVideoPath() const { return exportVideoPath_; }
     LMFFMovieFileOutputFormat lastFormat() const { return format_; }
@@ -204,19 +220,28 @@ signals:
 private:
     class FrameSource;
 
+    // How often a stop looks whether the work has ended.
+    static constexpr int kStopWatchMs = 50;
+
+    void poll();
     void menuAction(int shareType);
     // The run, once the project's files are settled.
     void convert();
     void openExportWindow(int shareType);
     QString mediaProblem() const;
     LMFFMovieFileOutputFormat movieFormat() const;
-    void afterExport(int shareType);
+    // The target's after-action for the finished movie at path.
+    void afterExport(int shareType, const QString& path);
     // Where the movie is, in words, with a button that copies its path.
     void tellWhereTheMovieIs(const QString& path);
     void failRun(const QString& message, const QString& reason);
     void finishRun();
     void exportDidEnd();
     void removeDVDTitle();
+    // The work of the last run still stops (cancelled, its threads not yet at their end).
+    bool isEnding() const;
+    // The stops waiting in stopped_ are told once nothing works any more.
+    void checkStopped();
 
     Services services_;
     std::shared_ptr<FrameSource> source_;
@@ -234,4 +259,6 @@ private:
     int runNumber_ = 0; // counts the runs, so that a late clean-up knows its own
     Phase phase_ = Phase::Idle;
     QTimer poll_;
+    QTimer stopWatch_;
+    std::vector<std::function<void()>> stopped_;
 };

@@ -1,6 +1,7 @@
 // What a person meets at the edges of the application: the messages that say where a
-// finished movie or DVD is when it cannot be shown, as the application's asker draws it, and
-// the busy window over the main window while a project is saved or opened.
+// finished movie or DVD is when it cannot be shown, as the application's asker draws it, the
+// question a close puts while an export runs, and the busy window over the main window while a project is
+// saved or opened.
 #include "gallery/AlertShot.h"
 #include "gallery/Gallery.h"
 #include "support/widgets/ui_fakes.h"
@@ -38,6 +39,13 @@ void dvdReady(fm::gallery::Shots& shots)
         QSize(430, 130));
 }
 
+// A close while an export runs asks before it stops the export.
+void stopExport(fm::gallery::Shots& shots)
+{
+    fm::gallery::shotAlert(shots, QStringLiteral("message-stop-export"),
+        MainWndController::stopExportRequest(), QSize(430, 130));
+}
+
 // The sheet is a window of its own: the shot lays it over the window where it stands.
 void busyOverTheWindow(fm::gallery::Shots& shots)
 {
@@ -71,6 +79,7 @@ void appEdges(fm::gallery::Shots& shots)
 {
     movieReady(shots);
     dvdReady(shots);
+    stopExport(shots);
     busyOverTheWindow(shots);
 }
 

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace fmtest {
@@ -24,10 +25,15 @@ public:
     std::vector<fm::AskRequest> asked;
     std::deque<QString> answers; // button titles, consumed in order
     int fallback = 0;
+    // Called as each question is put, before it is answered (what else shows then).
+    std::function<void(const fm::AskRequest&)> onAsk;
 
     int ask(const fm::AskRequest& request) override
     {
         asked.push_back(request);
+        if (onAsk) {
+            onAsk(request);
+        }
         const QStringList buttons
             = request.buttons.isEmpty() ? QStringList {QStringLiteral("OK")} : request.buttons;
         if (answers.empty()) {

@@ -49,6 +49,12 @@ public:
     // 0..1 of the DVD work.
     virtual double progress() const = 0;
     virtual void cancel() = 0;
+    // Nothing of the job runs any more: never started, finished, or cancelled with its
+    // threads at their end and what they wrote removed.
+    virtual bool isIdle() const = 0;
+    // GUI thread: called once as the job finishes (isFinished true), before it says
+    // anything more (where the DVD is); the poll still finds the end without it.
+    virtual void setFinishedHandler(std::function<void()> /*handler*/) { }
 };
 
 using DVDExportJobFactory = std::function<std::unique_ptr<DVDExportJob>()>;

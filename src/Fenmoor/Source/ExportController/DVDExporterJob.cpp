@@ -91,3 +91,17 @@ void DVDExporterJob::cancel()
 {
     exporter_->cancel();
 }
+
+bool DVDExporterJob::isIdle() const
+{
+    return exporter_->isIdle();
+}
+
+void DVDExporterJob::setFinishedHandler(std::function<void()> handler)
+{
+    exporter_->setFinishedHandler([handler = std::move(handler)](const DVDExporter::Outcome&) {
+        if (handler) {
+            handler();
+        }
+    });
+}

@@ -26,6 +26,8 @@ public:
     QString errorString() const override;
     double progress() const override;
     void cancel() override;
+    bool isIdle() const override;
+    void setFinishedHandler(std::function<void()> handler) override;
 
     const std::shared_ptr<DVDExporter>& exporter() const { return exporter_; }
 

@@ -387,26 +387,34 @@ void DVDExporter::workflowEnded(const std::shared_ptr<BurnDVDWorkflow>& workflow
     outcome.message = workflow->errorString();
     outcome.writtenTargets = workflow->writtenTargets();
     outcome.burnSuccess = workflow->burnSuccess();
-    if (outcome.kind == Outcome::Kind::Succeeded) {
-        // The image first, then the folder; only what was written and is there. Where the
-        // desktop cannot show it, the person is told in words where it is.
-        for (const QString& target : {outputIso(), outputfolder()}) {
-            if (target.isEmpty() || !outcome.writtenTargets.contains(target) || !QFileInfo::exists(target)) {
-                continue;
+    // Ended first, so that the caller's progress window is gone before anything is said.
+    finish(outcome);
+    if (outcome.kind != Outcome::Kind::Succeeded) {
+        return;
+    }
+    // The image first, then the folder; only what was written and is there. Where the
+    // desktop cannot show it, the person is told in words where it is.
+    for (const QString& target : {outputIso(), outputfolder()}) {
+        if (target.isEmpty() || !outcome.writtenTargets.contains(target) || !QFileInfo::exists(target)) {
+            continue;
+        }
+        // The desktop may answer later: only while this export (and so its asker) is still there.
+        const auto tell = [weak = weak_from_this(), target] {
+            const std::shared_ptr<DVDExporter> exporter = weak.lock();
+            if (exporter && exporter->services_.asker) {
+                fm::tellWhereItIs(*exporter->services_.asker, kDVDReady, target);
             }
-            // The desktop may answer later: only while this export (and so its asker) is still there.
-            const auto tell = [self = weak_from_this(), target] {
-                const std::shared_ptr<DVDExporter> exporter = self.lock();
-                if (exporter && exporter->services_.asker) {
-                    fm::tellWhereItIs(*exporter->services_.asker, kDVDReady, target);
-                }
-            };
-            if (!services_.desktop || !services_.desktop->revealFile(target, tell)) {
-                tell();
-            }
+        };
+        if (!services_.desktop || !services_.desktop->revealFile(target, tell)) {
+            tell();
         }
     }
-    finish(outcome);
+}
+
+bool DVDExporter::isIdle() const
+{
+    const auto ahead = ahead_.get();
+    return !workflow_.get() && (!ahead || ahead->isFinished());
 }
 
 void DVDExporter::finish(const Outcome& outcome)

@@ -24,10 +24,11 @@
 // panel "Convert failed", when it has no video or lasts under 1 s), lays out the menu
 // pages, and runs the DVD build (BurnDVDWorkflow) on a thread of its own. A target path
 // whose extension is exactly "iso" is an image, any other a folder. When the build ends,
-// on the GUI thread, the exporter reveals the image and the folder that were written
-// (never a target that failed; where the desktop cannot show one, the asker says where
-// it is, with "Copy Path", as the movie's end does), releases its project (isFinished
-// becomes true), and calls the finished handler with the outcome.
+// on the GUI thread, the exporter releases its project (isFinished becomes true), calls
+// the finished handler with the outcome (the caller's progress window closes there),
+// then reveals the image and the folder that were written (never a target that failed;
+// where the desktop cannot show one, the asker says where it is, with "Copy Path", as
+// the movie's end does).
 //
 // Threads: GUI thread, except progress, isFinished and cancel (any thread). The services
 // (asker, alert sheet, desktop) are GUI-thread objects that must outlive the export.
@@ -124,6 +125,10 @@ public:
     double progress() const;
     // True once there is no project: before buildDVDMenu, and after the end.
     bool isFinished() const { return !hasProject_.load(); }
+    // Nothing of the export runs any more: no build (or its end told), and the menus made
+    // ahead, if any, at their end (a cancel has removed what they made). A cancel before
+    // the build leaves the project, so isFinished stays false; this becomes true.
+    bool isIdle() const;
 
     std::shared_ptr<DVDLibrary> dvd() const { return dvd_.get(); }
     QString outputfolder() const { return outputfolder_.get(); }

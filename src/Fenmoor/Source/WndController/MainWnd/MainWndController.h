@@ -75,6 +75,7 @@ class TimeShowView;
 
 namespace fm {
 class Asker;
+struct AskRequest;
 class ColorChooser;
 class FileChooser;
 } // namespace fm
@@ -132,6 +133,13 @@ public:
     static inline const QString kSaveButton = QStringLiteral("Save");
     static inline const QString kDontSaveButton = QStringLiteral("Don't Save");
     static inline const QString kCancelButton = QStringLiteral("Cancel");
+    // Closing while an export waits for its start or runs (under kCloseMessage).
+    static inline const QString kExportRunningInformative
+        = QStringLiteral("An export is running. Do you want to stop it and close? If you stop it, its "
+                         "unfinished movie or DVD is removed.");
+    static inline const QString kStopExportButton = QStringLiteral("Stop Export");
+    // The question put then (Stop Export is the default).
+    static fm::AskRequest stopExportRequest();
 
     explicit MainWndController(Services services, QWidget* parent = nullptr);
     ~MainWndController() override;
@@ -153,6 +161,17 @@ public:
     // The export action: a button on the control strip runs it. Until given, the strip
     // shows no export button.
     void setExportAction(std::function<void()> action);
+    // The export's side of closing. running: an export waits for its start or runs (a
+    // close asks whether to stop it). working: that, or a stopped one whose work still
+    // ends (a close waits for it). stop: ends the export and calls `stopped` once its
+    // work has ended and its partial files are gone (at once when nothing works). Until
+    // given, no export holds a close up.
+    struct ExportStop {
+        std::function<bool()> running;
+        std::function<bool()> working;
+        std::function<void(std::function<void()> stopped)> stop;
+    };
+    void setExportStop(ExportStop stop) { exportStop_ = std::move(stop); }
 
     // --- parts (tests, the gallery, the windows that plug in) ---
     ProjectStore& projectStore() const { return *store_; }
@@ -201,6 +220,7 @@ public:
     bool saveProjectInMain();
     // Quit from the menu, Ctrl+Q or the session's end: the same prompt as closing.
     void requestQuit();
+    bool isExportRunning() const { return exportStop_.running && exportStop_.running(); }
     // What a quit that was allowed does before the process ends: the store's running
     // work, a voice-over being recorded (stopped, and its file written).
     void finishBeforeQuit();
@@ -371,6 +391,11 @@ private:
     // Asks Save / Don't Save / Cancel for an edited project; runs the chosen path.
     enum class CloseChoice { Close, Stay, SaveThenClose };
     CloseChoice askBeforeClosing();
+    // Asks whether to stop the running export; true for Stop Export.
+    bool askToStopExport();
+    bool isExportWorking() const { return exportStop_.working && exportStop_.working(); }
+    // Stops the export; the window closes again (with its questions) once it has stopped.
+    void closeWhenExportStopped();
 
     Services services_;
     TimelinePorts ports_;
@@ -418,6 +443,9 @@ private:
     QAction* quitAction_ = nullptr;
     QAction* newAction_ = nullptr;
     std::function<void()> exportAction_;
+    ExportStop exportStop_;
+    // A close waits for a stopped export's end.
+    bool closeAfterExport_ = false;
 
     // State.
     fm::OutputSizeMenuLogic sizeMenu_;

@@ -43,6 +43,10 @@ MainWndExport::MainWndExport(MainWndController& window, fm::Asker& asker, fm::Fi
     coordinator_ = std::make_unique<ExportCoordinator>(std::move(extra));
     alertSheet_ = std::make_unique<fm::QtAlertSheet>(&coordinator_->progressWindow());
     window.setExportAction([this] { coordinator_->exportMovie(window_.btnExport()); });
+    // A close asks before it stops an export, and waits for the stopped one's end.
+    window.setExportStop(
+        {[this] { return coordinator_->isExporting(); }, [this] { return coordinator_->isWorking(); },
+            [this](std::function<void()> stopped) { coordinator_->stopExport(std::move(stopped)); }});
     buildExportMenu();
 }
 
@@ -81,6 +85,7 @@ MainWndExport::~MainWndExport()
 {
     // Closing in the middle of an export: the conversion is cancelled, and frames still
     // being made on the work thread ask this host; let them finish before it goes.
+    window_.setExportStop({});
     const bool exporting = coordinator_->isExporting();
     coordinator_.reset();
     if (exporting) {

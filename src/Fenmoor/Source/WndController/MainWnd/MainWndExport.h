@@ -4,10 +4,10 @@
 // the timeline's length and frames, every clip's files, the music, video-sound and voice-over clips, save,
 // pause, stop a voice-over recording, rebuild the video sound, clear the preview), owns
 // the ExportCoordinator, and gives the Export button its action: the export menu by the
-// button. The menu bar's Export menu holds the five export items (exportTo...()), each
-// enabled only while the timeline is long enough to export and no export runs. Unless
-// given others, the DVD target burns with the DVD library's writers (LibraryExportBurner)
-// and makes its DVD with the DVD exporter (DVDExporterJob).
+// button, and the window's close its export stop (ask, stop, wait for the end). The menu bar's Export menu
+// holds the five export items (exportTo...()), each enabled only while the timeline is long enough to export
+// and no export runs. Unless given others, the DVD target burns with the DVD library's writers
+// (LibraryExportBurner) and makes its DVD with the DVD exporter (DVDExporterJob).
 //
 // Threads: GUI thread only, except getVideoImageAtTime and getVideoFrameAtTime (the work
 // thread, as the main window's own). Ownership: a child of the main window; the services are the caller's.

@@ -263,6 +263,33 @@ MainWndController::CloseChoice MainWndController::askBeforeClosing()
     }
 }
 
+fm::AskRequest MainWndController::stopExportRequest()
+{
+    return fm::AskRequest {
+        kCloseMessage, kExportRunningInformative, {kStopExportButton, kCancelButton}, fm::AskStyle::Warning};
+}
+
+bool MainWndController::askToStopExport()
+{
+    return services_.asker->ask(stopExportRequest()) == 0;
+}
+
+void MainWndController::closeWhenExportStopped()
+{
+    if (closeAfterExport_) {
+        return;
+    }
+    closeAfterExport_ = true;
+    exportStop_.stop([self = QPointer<MainWndController>(this)] {
+        if (self) {
+            QTimer::singleShot(0, self, [self] {
+                self->closeAfterExport_ = false;
+                self->close();
+            });
+        }
+    });
+}
+
 void MainWndController::requestQuit()
 {
     close();
@@ -291,6 +318,24 @@ void MainWndController::closeEvent(QCloseEvent* event)
         finishBeforeQuit();
         event->accept();
         emit closeApproved();
+        return;
+    }
+    // An export is stopped first, its end waited for without holding the window up; the
+    // close then goes on as without one.
+    if (closeAfterExport_) {
+        event->ignore();
+        return;
+    }
+    if (isExportRunning()) {
+        event->ignore();
+        if (askToStopExport()) {
+            closeWhenExportStopped();
+        }
+        return;
+    }
+    if (isExportWorking()) {
+        event->ignore();
+        closeWhenExportStopped();
         return;
     }
     if (storeBusy_) {
@@ -337,6 +382,27 @@ bool MainWndController::commitSession()
 {
     if (storeBusy_) {
         return false;
+    }
+    if (isExportRunning() && !askToStopExport()) {
+        return false;
+    }
+    if (isExportWorking()) {
+        // The session waits for the stopped export's end (and its files' removal), the
+        // event loop turning meanwhile, as it waits for a save.
+        auto stopped = std::make_shared<bool>(false);
+        QEventLoop loop;
+        exportStop_.stop([stopped, waiting = QPointer<QEventLoop>(&loop)] {
+            *stopped = true;
+            if (waiting) {
+                waiting->quit();
+            }
+        });
+        if (!*stopped) {
+            loop.exec();
+        }
+        if (!*stopped || storeBusy_) {
+            return false;
+        }
     }
     switch (askBeforeClosing()) {
     case CloseChoice::Close:

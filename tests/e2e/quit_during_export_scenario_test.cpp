@@ -1,0 +1,330 @@
+// Closing the application while an export waits for its save or runs, in the real main
+// window: Share shows the progress window at once and its Cancel during the save's wait
+// starts nothing; a close or a session's end asks whether to stop the export; stopping
+// it removes what it had written before the window goes, keeping it lets it finish; and
+// the message that says where the movie or DVD is stands in the progress window's place.
+#include "support/widgets/show_window.h"
+
+#include "Fenmoor/Media/ProjectFileSystem.h"
+#include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
+#include "Fenmoor/Source/ExportController/ExportTargets.h"
+#include "Fenmoor/Source/ExportController/ProgressWndController.h"
+
+#include <QDirIterator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// The real file system, whose writes wait while `hold` is set: a save started then stays
+// in the middle until the test lets it go on.
+class HeldWrites : public ProjectFileSystem {
+public:
+    std::atomic<bool> hold {false};
+    std::atomic<bool> holding {false};
+
+    bool writeFile(const QString& path, const QByteArray& data, QString* error) override
+    {
+        while (hold.load()) {
+            holding.store(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        holding.store(false);
+        return ProjectFileSystem::writeFile(path, data, error);
+    }
+};
+
+// Every file under a folder, by its path below it.
+QStringList filesUnder(const QString& root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files << QDir(root).relativeFilePath(it.next());
+    }
+    files.sort();
+    return files;
+}
+
+class QuitDuringExport : public ::testing::Test {
+protected:
+    QTemporaryDir scratch;
+    std::shared_ptr<HeldWrites> files = std::make_shared<HeldWrites>();
+    fmtest::ShowWindow show {scratch.path()};
+    QString movies;
+
+    void SetUp() override
+    {
+        show.projectFiles = files;
+        ASSERT_TRUE(show.launch());
+        const QString media = QDir(scratch.path()).filePath(QStringLiteral("media"));
+        const QStringList photos = fmtest::makePhotos(media, 4, QSize(640, 480));
+        ASSERT_EQ(photos.size(), 4);
+        ASSERT_TRUE(show.importPhotos(photos));
+        ASSERT_TRUE(show.save());
+        movies = QDir(scratch.path()).filePath(QStringLiteral("movies"));
+        ASSERT_TRUE(QDir().mkpath(movies));
+    }
+    void TearDown() override { files->hold.store(false); }
+
+    ExportCoordinator& coordinator() const { return show.window().findChild<MainWndExport*>()->coordinator(); }
+    QString temporaryFolder() const { return QDir(scratch.path()).filePath(QStringLiteral("cache/tmp")); }
+    QStringList moviesMade() const { return QDir(movies).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+
+    // Export ▸ Movie… on an edited project, whose save is held in its middle, and Share
+    // pressed meanwhile: true when the run waits for the save with its progress window up.
+    bool shareDuringTheSave()
+    {
+        files->hold.store(true);
+        show.window().setWindowModified(true);
+        coordinator().exportToMovie();
+        if (!fmtest::spinUntil([&] { return files->holding.load(); }, 30000)) {
+            return false;
+        }
+        ExportWndController& window = coordinator().exportWindow();
+        show.chooser.directoryAnswers = {movies};
+        window.changePath();
+        window.edtVideoName()->setText(QStringLiteral("Held"));
+        QTest::mouseClick(window.btnShare(), Qt::LeftButton);
+        return coordinator().isExporting() && coordinator().progressWindow().isVisible()
+            && !coordinator().conversion() && show.window().projectStore().isBusy();
+    }
+
+    // A movie export that has begun writing into the temporary folder, which held
+    // `before` when it began.
+    bool exportUnderWay(const QStringList& before)
+    {
+        if (!show.startMovieExport(movies, QStringLiteral("Trip"))) {
+            return false;
+        }
+        const QDir temporary(temporaryFolder());
+        return fmtest::spinUntil(
+                   [&] {
+                       for (const QString& file : filesUnder(temporary.path())) {
+                           if (!before.contains(file) && QFileInfo(temporary.filePath(file)).size() > 0) {
+                               return true;
+                           }
+                       }
+                       return !coordinator().isExporting();
+                   },
+                   120000)
+            && coordinator().isExporting();
+    }
+};
+
+} // namespace
+
+// Cancel while Share waits for the save: no export starts when the save ends, and no
+// file is left anywhere.
+TEST_F(QuitDuringExport, CancelDuringSharesWaitForTheSaveStartsNothing)
+{
+    const QStringList before = filesUnder(temporaryFolder());
+    QSignalSpy ended(&coordinator(), &ExportCoordinator::exportEnded);
+    ASSERT_TRUE(shareDuringTheSave());
+    QTest::mouseClick(coordinator().progressWindow().cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(coordinator().progressWindow().isVisible());
+    EXPECT_FALSE(coordinator().isExporting());
+    files->hold.store(false);
+    ASSERT_TRUE(fmtest::spinUntil([&] { return show.storeIdle(); }, 30000));
+    fmtest::spinFor(ExportCoordinator::kPollMs + 200);
+    EXPECT_EQ(coordinator().conversion(), nullptr) << "an export started after the save";
+    EXPECT_FALSE(coordinator().isWorking());
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_FALSE(ended.at(0).at(1).toBool());
+    EXPECT_TRUE(moviesMade().isEmpty());
+    EXPECT_EQ(filesUnder(temporaryFolder()), before);
+    EXPECT_TRUE(show.asker.asked.empty()) << show.asker.lastMessage().toStdString();
+    EXPECT_FALSE(show.window().isWindowModified()) << "the save did not end well";
+}
+
+// A close while Share waits for the save, or while the export runs, asks first. Stop
+// Export ends the export, removes what it wrote, and closes (after the unsaved-edits
+// question when the project was edited); Cancel keeps the export, which finishes, and
+// the window.
+TEST_F(QuitDuringExport, AClosePutsTheQuestionThenStopsOrKeepsTheExport)
+{
+    const struct {
+        const char* what;
+        bool duringWait;
+        bool stop;
+        bool edited;
+    } cases[] = {{"stopped during the save's wait", true, true, false},
+        {"kept during the save's wait", true, false, false},
+        {"stopped while it runs, the project edited", false, true, true},
+        {"kept while it runs", false, false, false}};
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!first) {
+            ASSERT_TRUE(show.launch());
+            ASSERT_EQ(show.photoBlocks(), 4);
+        }
+        first = false;
+        for (const QString& made : moviesMade()) {
+            QFile::remove(QDir(movies).filePath(made));
+        }
+        show.asker.asked.clear();
+        const QStringList before = filesUnder(temporaryFolder());
+        MainWndController& window = show.window();
+        QSignalSpy ended(&coordinator(), &ExportCoordinator::exportEnded);
+        QSignalSpy approved(&window, &MainWndController::closeApproved);
+        // What is on the disk at the moment the window is let go.
+        QStringList temporaryAtClose, moviesAtClose;
+        bool workingAtClose = true;
+        QObject::connect(&window, &MainWndController::closeApproved, &window, [&] {
+            temporaryAtClose = filesUnder(temporaryFolder());
+            moviesAtClose = moviesMade();
+            workingAtClose = coordinator().isWorking();
+        });
+
+        if (c.duringWait) {
+            ASSERT_TRUE(shareDuringTheSave());
+        } else {
+            ASSERT_TRUE(exportUnderWay(before));
+        }
+        window.setWindowModified(c.edited);
+        show.asker.answers = {c.stop ? MainWndController::kStopExportButton : MainWndController::kCancelButton,
+            MainWndController::kDontSaveButton};
+        window.close();
+        ASSERT_GE(show.asker.asked.size(), 1u);
+        EXPECT_EQ(show.asker.asked[0].informative, MainWndController::kExportRunningInformative);
+        EXPECT_EQ(show.asker.asked[0].buttons,
+            (QStringList {MainWndController::kStopExportButton, MainWndController::kCancelButton}));
+        EXPECT_EQ(approved.count(), 0) << "closed before the export had stopped";
+        files->hold.store(false);
+
+        if (c.stop) {
+            ASSERT_TRUE(fmtest::spinUntil([&] { return approved.count() == 1; }, 60000));
+            EXPECT_FALSE(window.isVisible());
+            EXPECT_FALSE(workingAtClose);
+            EXPECT_EQ(temporaryAtClose, before) << "the export's pieces outlived the close";
+            EXPECT_TRUE(moviesAtClose.isEmpty());
+            ASSERT_EQ(ended.count(), 1);
+            EXPECT_FALSE(ended.at(0).at(1).toBool());
+            ASSERT_EQ(show.asker.asked.size(), c.edited ? 2u : 1u);
+            if (c.edited) {
+                EXPECT_EQ(show.asker.asked[1].informative, MainWndController::kCloseInformative);
+            }
+            continue;
+        }
+        EXPECT_TRUE(window.isVisible());
+        ASSERT_TRUE(fmtest::spinUntil([&] { return ended.count() == 1; }, 240000));
+        EXPECT_TRUE(ended.at(0).at(1).toBool()) << show.asker.lastMessage().toStdString();
+        EXPECT_EQ(moviesMade().size(), 1);
+        EXPECT_EQ(approved.count(), 0);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(show.asker.asked.size(), 1u) << show.asker.lastMessage().toStdString();
+    }
+}
+
+// The session's end during an export asks as a close does: Stop Export lets the session
+// end once the export's files are gone; Cancel keeps the session and the export.
+TEST_F(QuitDuringExport, ASessionEndDuringAnExportAsksAndEndsOnlyOnceItHasStopped)
+{
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "kept");
+        for (const QString& made : moviesMade()) {
+            QFile::remove(QDir(movies).filePath(made));
+        }
+        show.asker.asked.clear();
+        const QStringList before = filesUnder(temporaryFolder());
+        QSignalSpy ended(&coordinator(), &ExportCoordinator::exportEnded);
+        ASSERT_TRUE(exportUnderWay(before));
+        show.asker.answers = {stop ? MainWndController::kStopExportButton : MainWndController::kCancelButton};
+        const bool mayEnd = show.window().commitSession();
+        ASSERT_EQ(show.asker.asked.size(), 1u);
+        EXPECT_EQ(show.asker.asked[0].informative, MainWndController::kExportRunningInformative);
+        EXPECT_EQ(mayEnd, stop);
+        if (stop) {
+            EXPECT_FALSE(coordinator().isWorking());
+            EXPECT_EQ(filesUnder(temporaryFolder()), before);
+            EXPECT_TRUE(moviesMade().isEmpty());
+            ASSERT_EQ(ended.count(), 1);
+            EXPECT_FALSE(ended.at(0).at(1).toBool());
+            continue;
+        }
+        EXPECT_TRUE(coordinator().isExporting());
+        ASSERT_TRUE(fmtest::spinUntil([&] { return ended.count() == 1; }, 240000));
+        EXPECT_TRUE(ended.at(0).at(1).toBool()) << show.asker.lastMessage().toStdString();
+        EXPECT_EQ(moviesMade().size(), 1);
+    }
+}
+
+// A DVD being made when the window closes: Stop Export removes its title, the menus made
+// so far and the DVD's work folder before the window goes, and makes no DVD.
+TEST_F(QuitDuringExport, AStoppedDVDLeavesNoWorkFolderBehind)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dvdauthor")).isEmpty()) {
+        GTEST_SKIP() << "dvdauthor is not installed (scripts/install-deps.sh installs it)";
+    }
+    const QStringList before = filesUnder(temporaryFolder());
+    QStringList temporaryAtClose;
+    QObject::connect(&show.window(), &MainWndController::closeApproved, &show.window(),
+        [&] { temporaryAtClose = filesUnder(temporaryFolder()); });
+    coordinator().exportToDVD();
+    ExportWndController& w = coordinator().exportWindow();
+    ASSERT_TRUE(w.isVisible());
+    w.burnTypeChanged(fm::exporting::kDVDFolder);
+    show.chooser.directoryAnswers = {movies};
+    w.changeDVDOuputDir();
+    w.edtDVDName()->setText(QStringLiteral("Trip"));
+    QTest::mouseClick(w.btnShare(), Qt::LeftButton);
+    ASSERT_TRUE(coordinator().isExporting()) << show.asker.lastMessage().toStdString();
+    // Under way: the title is being written and its menus made in the work folder.
+    const QString work = QDir(temporaryFolder()).filePath(QStringLiteral("temp/dvd-temp-work"));
+    ASSERT_TRUE(fmtest::spinUntil(
+        [&] { return !filesUnder(work).isEmpty() || !coordinator().isExporting(); }, 120000));
+    ASSERT_TRUE(coordinator().isExporting()) << "the DVD was made before the test could close";
+
+    QSignalSpy approved(&show.window(), &MainWndController::closeApproved);
+    show.asker.asked.clear();
+    show.asker.answers = {MainWndController::kStopExportButton};
+    show.window().close();
+    ASSERT_TRUE(fmtest::spinUntil([&] { return approved.count() == 1; }, 60000));
+    ASSERT_EQ(show.asker.asked.size(), 1u) << show.asker.lastMessage().toStdString();
+    EXPECT_EQ(temporaryAtClose, before) << "the DVD's pieces outlived the close";
+    EXPECT_TRUE(moviesMade().isEmpty());
+}
+
+// The message that says where the movie or DVD is (no file manager here) comes once the
+// progress window has gone, not over it.
+TEST_F(QuitDuringExport, TheReadyMessageTakesTheProgressWindowsPlace)
+{
+    const bool withDVD = !QStandardPaths::findExecutable(QStringLiteral("dvdauthor")).isEmpty();
+    show.desktop.succeed = false;
+    for (const bool dvd : {false, true}) {
+        if (dvd && !withDVD) {
+            continue;
+        }
+        SCOPED_TRACE(dvd ? "a DVD" : "a movie");
+        show.asker.asked.clear();
+        bool progressShown = true;
+        show.asker.onAsk = [&](const fm::AskRequest&) {
+            progressShown = coordinator().progressWindow().isVisible();
+        };
+        QSignalSpy ended(&coordinator(), &ExportCoordinator::exportEnded);
+        if (dvd) {
+            coordinator().exportToDVD();
+            ExportWndController& w = coordinator().exportWindow();
+            w.burnTypeChanged(fm::exporting::kDVDFolder);
+            show.chooser.directoryAnswers = {movies};
+            w.changeDVDOuputDir();
+            w.edtDVDName()->setText(QStringLiteral("Trip"));
+            QTest::mouseClick(w.btnShare(), Qt::LeftButton);
+        } else {
+            ASSERT_TRUE(show.startMovieExport(movies, QStringLiteral("Trip")));
+        }
+        ASSERT_TRUE(fmtest::spinUntil([&] { return ended.count() == 1 && !show.asker.asked.empty(); }, 240000))
+            << "no message";
+        EXPECT_TRUE(ended.at(0).at(1).toBool());
+        ASSERT_EQ(show.asker.asked.size(), 1u);
+        EXPECT_EQ(show.asker.asked[0].message, dvd ? DVDExporter::kDVDReady : ExportCoordinator::kMovieReady);
+        EXPECT_FALSE(progressShown) << "the message came over the progress window";
+    }
+    show.asker.onAsk = nullptr;
+}
