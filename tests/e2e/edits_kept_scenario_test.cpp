@@ -4,8 +4,7 @@
 // request. The question is asked; Save keeps the value, found again after a new start.
 // The same without a change asks nothing, and the Done before it marks nothing either.
 // One row per kind of editor: a filter slider, the title's text, another motion in the
-// motion pop-up, an audio trim, a slideshow block's background (written only as its
-// editor ends).
+// motion pop-up, an audio trim, a slideshow block's background.
 #include "support/widgets/show_window.h"
 
 #include "Fenmoor/Editors/ItemEditViewController.h"

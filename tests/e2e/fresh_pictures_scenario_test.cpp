@@ -297,11 +297,12 @@ TEST_F(FreshPictures, ABlocksThemeBorderAndBackgroundShowInThePreviewWhileItsEdi
     EXPECT_LE(differingPixels(shown, afresh(), slack), tolerance) << "the preview is stale after the border";
     last = shown;
 
-    // A red background: drawn while the panel shows it, stored only when editing ends.
+    // A red background: stored and drawn at once.
     show.colors.answers = {QColor(Qt::red)};
     background->chooseColorMode(1);
     background->clwlSingleColor()->click();
-    EXPECT_EQ(slide->oSlideshowBGItem()->enumColorType(), 0) << "the item waits for the end";
+    EXPECT_EQ(slide->oSlideshowBGItem()->enumColorType(), 1);
+    EXPECT_EQ(slide->oSlideshowBGItem()->clSingleColor(), QColor(Qt::red));
     shown = settled();
     EXPECT_GT(differingPixels(shown, last, slack), tolerance) << "the background does not show";
     EXPECT_LE(differingPixels(shown, afresh(), slack), tolerance)
@@ -322,7 +323,7 @@ TEST_F(FreshPictures, ABlocksThemeBorderAndBackgroundShowInThePreviewWhileItsEdi
     EXPECT_LE(differingPixels(shown, afresh(), slack), tolerance) << "the preview is stale after the theme";
     last = shown;
 
-    // Ended: the background is stored as it was shown, and the frame stays.
+    // Ended: the background stays as it was shown, and so does the frame.
     stopEditing();
     EXPECT_EQ(slide->oSlideshowBGItem()->enumColorType(), 1);
     EXPECT_EQ(slide->oSlideshowBGItem()->clSingleColor(), QColor(Qt::red));

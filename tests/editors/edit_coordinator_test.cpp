@@ -76,7 +76,8 @@ public:
     fm::ArchivablePtr getChoosePhotoTemplateData() override { return photoTemplate; }
     std::shared_ptr<PhotoLineItem> getChoosePhotoItemViewData() override { return photoInBlock; }
     std::shared_ptr<TextLineItem> chooseTextItemData() override { return textClip; }
-    double getChooseTextItemMiddleTime() override { return 12.5; }
+    double playHead = 12.5;
+    double playHeadTime() override { return playHead; }
     std::shared_ptr<IMusicItemView> chooseMusicItem() override { return musicClip; }
     void requestFrameAtTime(double seconds, std::function<void(const QImage&)> done) override
     {
@@ -288,7 +289,7 @@ TEST_F(Coordination, EachKindOpensItsEditors)
         EXPECT_EQ(window.buttonImage, QStringLiteral("EditImage.png"));
         EXPECT_EQ(window.buttonTip, QStringLiteral("Edit"));
     }
-    // The text editor's background: the frame at the clip's middle.
+    // The text editor's background: the frame at the play head.
     ASSERT_EQ(window.frameRequests.size(), 1u);
     EXPECT_EQ(window.frameRequests[0].first, 12.5);
 }
@@ -364,11 +365,21 @@ TEST_F(Coordination, TheTextEditorsBackgroundArrivesOnlyForTheClipStillEdited)
     frame.fill(Qt::red);
     window.frameRequests[0].second(frame);
     EXPECT_EQ(editors.background, frame);
-    // A late frame for a clip no longer edited is dropped.
+    // The play head moved: the frame of its new time; not moved: nothing asked.
+    edit.playHeadDidMove();
+    EXPECT_EQ(window.frameRequests.size(), 1u);
+    window.playHead = 3.25;
+    edit.playHeadDidMove();
+    ASSERT_EQ(window.frameRequests.size(), 2u);
+    EXPECT_EQ(window.frameRequests[1].first, 3.25);
+    // A late frame for a clip no longer edited is dropped, and a closed editor asks for none.
     edit.stopEditItem();
     editors.background = QImage();
     window.frameRequests[0].second(frame);
     EXPECT_TRUE(editors.background.isNull());
+    window.playHead = 4.0;
+    edit.playHeadDidMove();
+    EXPECT_EQ(window.frameRequests.size(), 2u);
 }
 
 TEST_F(Coordination, TemplatesReachTheItemOnlyWhenFoundAndAccepted)
@@ -442,16 +453,10 @@ TEST_F(Coordination, ABlocksThemeBorderAndBackgroundShowWhileItsEditorIsOpen)
     edit.updateSlideshowBorder();
     EXPECT_TRUE(clip->oBorderItem()->bEnable());
     EXPECT_EQ(log, Log {QStringLiteral("show edit")});
-    // The background as its panel shows it is drawn until editing ends; then the stored one.
-    auto shown = std::make_shared<SlideshowBGItem>();
-    shown->setEnumColorType(SlideshowBGItem::kColorSingle);
+    // So does a change of the back colour.
     block->oSlideshowBGItem()->setClBackColor(Qt::blue);
-    edit.updateSlideshowBackground(shown);
-    EXPECT_EQ(block->drawnBackground(), shown);
-    EXPECT_EQ(block->oSlideshowBGItem()->enumColorType(), SlideshowBGItem::kColorNone) << "not written";
+    edit.updateSlideshowBorder();
     EXPECT_EQ(clip->oBackItem()->clColor(), QColor(Qt::blue));
-    edit.stopEditItem();
-    EXPECT_EQ(block->drawnBackground(), block->oSlideshowBGItem());
 }
 
 TEST_F(Coordination, MotionsAndHandEdits)

@@ -11,12 +11,14 @@
 #include "Fenmoor/Timeline/Edit/SlideshowBGViewController.h"
 #include "Fenmoor/Timeline/Edit/SlideshowItem.h"
 #include "Fenmoor/Timeline/Edit/SlideshowViewController.h"
+#include "panel_test_support.h"
 #include "support/widgets/ui_fakes.h"
 #include "support/widgets/widget_test_support.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -106,7 +108,7 @@ TEST_F(Slideshow, TheBorderIsWrittenAtOnceAndKeptWhileOff)
     EXPECT_DOUBLE_EQ(item->dBorderRatio(), 0.8);
 }
 
-class Background : public ::testing::Test {
+class Background : public fmtest::ScratchSettings {
 protected:
     Background()
     {
@@ -194,17 +196,21 @@ TEST(GradientDisplayView, EachDirectionRunsFromItsEdge)
     }
 }
 
-TEST_F(Background, ModeKindAndColoursWaitForTheEndThePictureAndBackColourDoNot)
+TEST_F(Background, EveryChangeReachesTheItemAtOnce)
 {
     panel.startEdittingSlideshowBGItem(item);
     chooseKind(1);
     EXPECT_TRUE(panel.vSingleColorView()->isVisibleTo(&panel));
+    EXPECT_EQ(item->enumColorType(), 1) << "at once";
     colors.answers = {QColor(Qt::magenta), QColor(Qt::white), QColor(Qt::gray)};
     panel.clwlSingleColor()->click();
+    EXPECT_EQ(item->clSingleColor(), QColor(Qt::magenta)) << "at once";
     const QImage single = fmtest::grabImage(*panel.vColorDisplayView());
     EXPECT_TRUE(near(single.pixel(1, 1), Qt::magenta));
     chooseKind(3);
+    EXPECT_EQ(item->enumColorType(), 3) << "at once";
     panel.clwlGradientColorTo()->click();
+    EXPECT_EQ(item->clGradientColorTo(), QColor(Qt::white)) << "at once";
     panel.btnBackEnable()->click();
     EXPECT_FALSE(item->bBackEnable()) << "at once";
     EXPECT_FALSE(panel.clwlBackColor()->isEnabled());
@@ -213,6 +219,7 @@ TEST_F(Background, ModeKindAndColoursWaitForTheEndThePictureAndBackColourDoNot)
     EXPECT_EQ(item->clBackColor(), QColor(Qt::gray)) << "at once";
 
     panel.mtxDisplayMode()->button(1)->click();
+    EXPECT_EQ(item->enumBackgroundType(), 1) << "at once";
     EXPECT_TRUE(panel.vImageSettingView()->isVisibleTo(&panel));
     EXPECT_FALSE(panel.vColorSettingView()->isVisibleTo(&panel));
     const QString picture = imageFile("sky.png");
@@ -222,14 +229,11 @@ TEST_F(Background, ModeKindAndColoursWaitForTheEndThePictureAndBackColourDoNot)
     EXPECT_FALSE(panel.vImageDisplayView()->imgDisplayImage.isNull());
     ASSERT_EQ(files.requests.size(), 1u);
     EXPECT_EQ(files.requests[0].prompt, QStringLiteral("Select"));
+    EXPECT_FALSE(files.requests[0].directory.isEmpty());
+    EXPECT_NE(files.requests[0].directory, QDir::currentPath());
     EXPECT_FALSE(files.requests[0].multiple);
     EXPECT_TRUE(files.requests[0].nameFilters.join(' ').contains(QStringLiteral("*.png")));
 
-    // Nothing else has reached the item yet.
-    EXPECT_EQ(item->enumBackgroundType(), 0);
-    EXPECT_EQ(item->enumColorType(), 0);
-    EXPECT_EQ(item->clSingleColor(), QColor(Qt::black));
-    EXPECT_EQ(item->clGradientColorTo(), QColor(Qt::blue));
     panel.endEditting();
     EXPECT_EQ(item->enumBackgroundType(), 1);
     EXPECT_EQ(item->enumColorType(), 3);
@@ -243,6 +247,10 @@ TEST_F(Background, ModeKindAndColoursWaitForTheEndThePictureAndBackColourDoNot)
     EXPECT_FALSE(panel.vImageDisplayView()->imgDisplayImage.isNull());
     panel.btnClear()->click();
     EXPECT_TRUE(item->strImagePath().isEmpty());
+    // The chooser opens where the picture was chosen.
+    panel.btnSelect()->click();
+    ASSERT_EQ(files.requests.size(), 2u);
+    EXPECT_EQ(files.requests[1].directory, QDir::cleanPath(dir.path()));
 }
 
 TEST_F(Background, ASingleColourChangeLeavesAGradientSwatchAlone)

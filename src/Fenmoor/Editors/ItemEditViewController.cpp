@@ -371,13 +371,6 @@ void ItemEditViewController::updateSlideshowBorder()
     }
 }
 
-void ItemEditViewController::updateSlideshowBackground(const std::shared_ptr<SlideshowBGItem>& shown)
-{
-    if (oDelegate_) {
-        oDelegate_->updateSlideshowBackground(shown);
-    }
-}
-
 void ItemEditViewController::updatePhotoTextItem()
 {
     if (oDelegate_) {

@@ -92,7 +92,6 @@ public:
     void filterDidChange() override;
     void updateSlideshowName(const QString& name) override;
     void updateSlideshowBorder() override;
-    void updateSlideshowBackground(const std::shared_ptr<SlideshowBGItem>& shown) override;
     void updatePhotoTextItem() override;
     void updateNormalTextItem() override;
     void updateTemplateName(const QString& name) override;

@@ -12,8 +12,6 @@
 
 #include <memory>
 
-class SlideshowBGItem;
-
 class ItemEditorDelegate {
 public:
     virtual ~ItemEditorDelegate() = default;
@@ -25,12 +23,9 @@ public:
     virtual void updateTransitionName(const QString& /*name*/) { } // transition panel
     virtual void filterDidChange() { } // filter panel
     virtual void updateSlideshowName(const QString& /*name*/) { } // slideshow panel
-    // The block's border (slideshow panel) or its back colour or picture (background
-    // panel) changed: the photos of the block take it for the preview.
+    // The block's border (slideshow panel) or its background (background panel) changed:
+    // the photos of the block take the border and back colour, and the preview shows it.
     virtual void updateSlideshowBorder() { }
-    // background panel: the background as the panel shows it, its mode, kind and colours
-    // not yet written (they reach the item when editing ends), for the preview.
-    virtual void updateSlideshowBackground(const std::shared_ptr<SlideshowBGItem>& /*shown*/) { }
     virtual void updatePhotoTextItem() { } // text-on-photo panel
     virtual void updateNormalTextItem() { } // text panel
     virtual void updateTemplateName(const QString& /*name*/) { } // template panel

@@ -93,14 +93,7 @@ void EditCoordinator::startEditItem()
             oCurrentTextLineItem_ = clip;
             parts_.host->startEdittingTextLineItem(clip);
             parts_.textEditor->startEdittingTextLineItem(clip);
-            // The title is placed over the frame at the clip's middle, once it is rendered.
-            window.requestFrameAtTime(window.getChooseTextItemMiddleTime(),
-                [alive = std::weak_ptr<EditCoordinator*>(alive_), clip](const QImage& frame) {
-                    const std::shared_ptr<EditCoordinator*> self = alive.lock();
-                    if (self && *self && (*self)->oCurrentTextLineItem_ == clip) {
-                        (*self)->parts_.textEditor->updateBackgroundImage(frame);
-                    }
-                });
+            requestTextBackground();
             opened = true;
         }
         break;
@@ -123,8 +116,6 @@ void EditCoordinator::stopEditItem()
 {
     parts_.host->endEditting();
     if (parts_.host->enumEditType() == ItemEditTypeSlideshow && oCurrentSlideLineItem_) {
-        // The background's choice is in the item now.
-        oCurrentSlideLineItem_->setShownBackground(nullptr);
         oCurrentSlideLineItem_->syncBorderAndBack();
     }
     parts_.motionEditor->endEditting();
@@ -135,6 +126,28 @@ void EditCoordinator::stopEditItem()
     oCurrentTextLineItem_.reset();
     parts_.audioEditor->endAudioEdit();
     setIsEditing(false);
+}
+
+void EditCoordinator::requestTextBackground()
+{
+    // The title is placed over the frame the preview shows at the play head, once it is
+    // rendered.
+    const std::shared_ptr<TextLineItem> clip = oCurrentTextLineItem_;
+    textBackgroundTime_ = parts_.window->playHeadTime();
+    parts_.window->requestFrameAtTime(
+        textBackgroundTime_, [alive = std::weak_ptr<EditCoordinator*>(alive_), clip](const QImage& frame) {
+            const std::shared_ptr<EditCoordinator*> self = alive.lock();
+            if (self && *self && (*self)->oCurrentTextLineItem_ == clip) {
+                (*self)->parts_.textEditor->updateBackgroundImage(frame);
+            }
+        });
+}
+
+void EditCoordinator::playHeadDidMove()
+{
+    if (oCurrentTextLineItem_ && parts_.window->playHeadTime() != textBackgroundTime_) {
+        requestTextBackground();
+    }
 }
 
 void EditCoordinator::closeEditors()
@@ -287,15 +300,6 @@ void EditCoordinator::updateSlideshowName(const QString& name)
 void EditCoordinator::updateSlideshowBorder()
 {
     if (oCurrentSlideLineItem_) {
-        oCurrentSlideLineItem_->syncBorderAndBack();
-        parts_.window->showEdit(EditWindow::EditShows::Look);
-    }
-}
-
-void EditCoordinator::updateSlideshowBackground(const std::shared_ptr<SlideshowBGItem>& shown)
-{
-    if (oCurrentSlideLineItem_) {
-        oCurrentSlideLineItem_->setShownBackground(shown);
         oCurrentSlideLineItem_->syncBorderAndBack();
         parts_.window->showEdit(EditWindow::EditShows::Look);
     }

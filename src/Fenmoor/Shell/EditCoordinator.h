@@ -12,11 +12,13 @@
 // ends the host (a slideshow block then brings its border and background in line),
 // the play-area editors, brings the media panel back and forgets the edited items.
 //
+// The text editor shows the title over the frame the preview shows at the play head,
+// asked for as it opens and again whenever the play head moves while it is open.
+//
 // Every edit shows at once (EditWindow::showEdit): a title typed, a transition chosen
 // (its thumbnail is made then, not when editing ends), a theme chosen (the block keeps
 // its border setting), a border or background changed (the block's photos take the
-// border and back colour, and the preview draws the background as its panel shows it
-// until editing ends writes it).
+// border and back colour).
 //
 // The main window calls editItem() from its Edit button, chooseItemTypeSettled() when
 // its selection debounce settles, displaySizeDidChange() when the play view changes
@@ -78,6 +80,8 @@ public:
     void chooseItemTypeSettled(int32_t kind);
     int32_t chooseItemType() const { return chooseItemType_; }
     bool isEditing() const { return isEditing_; }
+    // The play head moved: the text editor shows the frame at its new time.
+    void playHeadDidMove();
     // Passed on to the host, the motion and crop editor and the text editor, unless empty.
     void displaySizeDidChange(const QSizeF& size);
 
@@ -93,7 +97,6 @@ public:
     void filterDidChange() override;
     void updateSlideshowName(const QString& name) override;
     void updateSlideshowBorder() override;
-    void updateSlideshowBackground(const std::shared_ptr<SlideshowBGItem>& shown) override;
     void updatePhotoTextItem() override;
     void updateNormalTextItem() override;
     void updateTemplateName(const QString& name) override;
@@ -106,6 +109,8 @@ public:
 
 private:
     void setIsEditing(bool editing);
+    // Asks for the frame at the play head behind the edited title.
+    void requestTextBackground();
     // The catalogue's dictionary of a template of that type, or none.
     std::optional<QVariantMap> templateInformation(int32_t type, const QString& name) const;
 
@@ -115,6 +120,7 @@ private:
     std::shared_ptr<PhotoLineItem> oCurrentPhotoLineItem_;
     std::shared_ptr<SlideLineItem> oCurrentSlideLineItem_;
     std::shared_ptr<TextLineItem> oCurrentTextLineItem_;
+    double textBackgroundTime_ = 0; // the play head's time of the title's frame
     // Lets a late preview frame find the text editor only while this lives.
     std::shared_ptr<EditCoordinator*> alive_;
 };

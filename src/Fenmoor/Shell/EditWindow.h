@@ -33,8 +33,8 @@ public:
     // The chosen photo inside a slideshow-template block, null when none.
     virtual std::shared_ptr<PhotoLineItem> getChoosePhotoItemViewData() = 0;
     virtual std::shared_ptr<TextLineItem> chooseTextItemData() = 0;
-    // The chosen text clip's middle time, seconds.
-    virtual double getChooseTextItemMiddleTime() = 0;
+    // The time of the play head, seconds: the preview shows the frame of that time.
+    virtual double playHeadTime() = 0;
     // The music track's chosen clip, else the voice-over track's; null when neither has one.
     virtual std::shared_ptr<IMusicItemView> chooseMusicItem() = 0;
 

@@ -15,7 +15,7 @@ namespace fm {
 struct ChooserRequest {
     QString title;
     QString prompt; // the accepting button's text ("Select", "Choose"); may be empty
-    QString directory; // where the chooser opens; may be empty
+    QString directory; // where the chooser opens; empty: the home folder
     QStringList nameFilters; // "Images (*.png *.jpg)"; empty for every file
     bool multiple = false; // openFiles: more than one file may be chosen
 };

@@ -70,12 +70,6 @@ void SlideLineItem::setOSlideshowBGItem(std::shared_ptr<SlideshowBGItem> v)
     oSlideshowBGItem_.set(orDefault(std::move(v)));
 }
 
-std::shared_ptr<SlideshowBGItem> SlideLineItem::drawnBackground() const
-{
-    std::shared_ptr<SlideshowBGItem> shown = shownBackground_.get();
-    return shown ? shown : oSlideshowBGItem();
-}
-
 void SlideLineItem::addPhotoLineItem(std::shared_ptr<PhotoLineItem> clip)
 {
     if (!clip) {

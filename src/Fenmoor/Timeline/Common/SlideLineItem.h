@@ -13,11 +13,6 @@
 // settings) and one back (from the background's back settings), walking a snapshot of
 // the list taken at the start.
 //
-// While its background is being edited, the block may carry the background as the panel
-// shows it (setShownBackground), whose choice the item gets only when editing ends: the
-// renderers draw drawnBackground(), that one while it is set, else the stored one. It is
-// never archived.
-//
 // Archive: "SLI_TransitionThumb" (PNG), "SLI_SlideshowItem", "SLI_TransitionItem",
 // "SLI_SlideshowBGItem". The clip list is not archived: the template view refills it
 // after reading. A settings object missing from an archive is made fresh.
@@ -98,12 +93,6 @@ public:
     void setOTransitionItem(std::shared_ptr<TransitionItem> v);
     std::shared_ptr<SlideshowBGItem> oSlideshowBGItem() const { return oSlideshowBGItem_.get(); }
     void setOSlideshowBGItem(std::shared_ptr<SlideshowBGItem> v);
-    // The background being edited, as its panel shows it; null to draw the stored one.
-    void setShownBackground(std::shared_ptr<SlideshowBGItem> shown)
-    {
-        shownBackground_.set(std::move(shown));
-    }
-    std::shared_ptr<SlideshowBGItem> drawnBackground() const;
     // The clips in showing order (a snapshot).
     ClipList mtAryPhotoLineItems() const { return mtAryPhotoLineItems_.get(); }
     void setMtAryPhotoLineItems(ClipList clips) { mtAryPhotoLineItems_.set(std::move(clips)); }
@@ -114,7 +103,6 @@ private:
     fm::Guarded<std::shared_ptr<SlideshowItem>> oSlideshowItem_;
     fm::Guarded<std::shared_ptr<TransitionItem>> oTransitionItem_;
     fm::Guarded<std::shared_ptr<SlideshowBGItem>> oSlideshowBGItem_;
-    fm::Guarded<std::shared_ptr<SlideshowBGItem>> shownBackground_;
     fm::Guarded<ClipList> mtAryPhotoLineItems_;
     fm::ObserverToken thumbnailObserver_; // last: unregisters first
 };

@@ -83,7 +83,7 @@ void SlideshowRenderController::setupWith(
             = withRenderingSize(slideshow ? slideshow->slideshowRenderInfoDic() : QVariantMap(), size);
         oSlideshowRenderer_ = SlideshowRenderer::withRenderer(
             oRenderController_->slideshowRendererWithInformation(themeInfo));
-        const auto background = block->drawnBackground();
+        const auto background = block->oSlideshowBGItem();
         if (oSlideshowRenderer_ && background) {
             oSlideshowRenderer_->updateBackground(
                 background->backgroundImageOfSize(size.width(), size.height()));

@@ -1,7 +1,5 @@
 #include "SlideshowBGViewController.h"
 
-#include "platform/foundation/ModelEdits.h"
-
 #include "Fenmoor/Editors/ItemEditorDelegate.h"
 
 #include "GradientDisplayView.h"
@@ -11,6 +9,7 @@
 #include "SlideshowBGItem.h"
 
 #include "Fenmoor/Source/Control/Asker.h"
+#include "Fenmoor/Source/Control/ChooserFolders.h"
 #include "Fenmoor/Source/Control/FileChooser.h"
 #include "Fenmoor/Source/View/Look/LookFonts.h"
 
@@ -171,9 +170,7 @@ void SlideshowBGViewController::startEdittingSlideshowBGItem(const std::shared_p
 
 void SlideshowBGViewController::endEditting()
 {
-    if (SlideshowBGItem* background = item()) {
-        SlideshowBGPanelLogic::write(*background, choice());
-    }
+    // Nothing is read back: every change reached the item as it was made.
     vColorDisplayView_->clColorFrom = Qt::transparent;
     vColorDisplayView_->clColorTo = Qt::transparent;
     vColorDisplayView_->update();
@@ -188,27 +185,17 @@ BackgroundChoice SlideshowBGViewController::choice() const
         clwlSingleColor_->color(), clwlGradientColorFrom_->color(), clwlGradientColorTo_->color()};
 }
 
-std::shared_ptr<SlideshowBGItem> SlideshowBGViewController::shownBackground() const
+void SlideshowBGViewController::writeChoice()
 {
-    const SlideshowBGItem* stored = item();
-    if (!stored) {
-        return nullptr;
+    if (SlideshowBGItem* background = item()) {
+        SlideshowBGPanelLogic::write(*background, choice());
     }
-    // A copy for the preview only: filling it is no edit of the project's.
-    const fm::ModelEdits::Quiet unattached;
-    auto shown = std::make_shared<SlideshowBGItem>();
-    SlideshowBGPanelLogic::write(*shown, choice());
-    shown->setStrProjectPath(stored->strProjectPath());
-    shown->setStrImagePath(stored->strImagePath());
-    shown->setBBackEnable(stored->bBackEnable());
-    shown->setClBackColor(stored->clBackColor());
-    return shown;
 }
 
 void SlideshowBGViewController::backgroundDidChange()
 {
     if (oDelegate() && item()) {
-        oDelegate()->updateSlideshowBackground(shownBackground());
+        oDelegate()->updateSlideshowBorder();
     }
 }
 
@@ -241,6 +228,7 @@ void SlideshowBGViewController::chooseBackgroundMode(int row)
 {
     if (item() && (row == 0 || row == 1)) {
         switchToMode(row);
+        writeChoice();
         backgroundDidChange();
     }
 }
@@ -249,6 +237,7 @@ void SlideshowBGViewController::chooseColorMode(int index)
 {
     if (item() && index >= 0 && index < fm::panel::kBackgroundKindCount) {
         switchToKind(index);
+        writeChoice();
         backgroundDidChange();
     }
 }
@@ -257,6 +246,7 @@ void SlideshowBGViewController::colorWellChange()
 {
     if (item()) {
         updateSwatch(); // a colour the shown kind does not use leaves the swatch as it is
+        writeChoice();
         backgroundDidChange();
     }
 }
@@ -270,7 +260,9 @@ void SlideshowBGViewController::chooseImage()
     request.title = tr("Choose a Background Image");
     request.prompt = tr("Select");
     request.nameFilters = SlideshowBGPanelLogic::imageNameFilters();
+    request.directory = fm::ChooserFolders::startFolder(fm::ChooserFolders::Kind::BackgroundPicture);
     const QStringList chosen = services().files->openFiles(request);
+    fm::ChooserFolders::remember(fm::ChooserFolders::Kind::BackgroundPicture, chosen);
     if (chosen.isEmpty()) {
         return;
     }

@@ -2,16 +2,15 @@
 // SlideshowBGViewController: the "Background:" panel of a theme block: a colour or an
 // image behind the theme's photos, and a back colour that can be switched off.
 //   - The mode (two radio buttons in a QButtonGroup: "Color", "Image"), the colour kind
-//     (a pop-up: none, single, vertical, horizontal gradient) and the three colours are
-//     previewed in the swatch while the panel is open and reach the item only at
-//     endEditting (SlideshowBGPanelLogic).
-//   - The picture ("Select", one image file through the file chooser; "Clear") and the
-//     back colour and its check box are written at once. A file that is no readable
-//     picture is refused with a message and the old path stays.
-// After every change the panel reports the background as it shows it (shownBackground: a
-// copy of the item with the panel's choice, never stored) so that the preview draws the
-// block with it while the item waits for the end; the main window brings the block's
-// photos in line with the back colour.
+//     (a pop-up: none, single, vertical, horizontal gradient) and the three colours,
+//     shown in the swatch (SlideshowBGPanelLogic).
+//   - The picture ("Select", one image file through the file chooser; "Clear"), the back
+//     colour and its check box. A file that is no readable picture is refused with a
+//     message and the old path stays.
+// Every change a person makes reaches the item at once, so the project is marked edited
+// as it is made; opening and closing the panel writes nothing. After every change the
+// panel reports it (updateSlideshowBorder) so that the preview draws the block with it;
+// the main window brings the block's photos in line with the back colour.
 //
 // Threads: GUI thread only. Ownership: the background item is shared with its block
 // until endEditting; the widgets are children of the panel.
@@ -53,11 +52,8 @@ public:
     QCheckBox* btnBackEnable() const { return btnBackEnable_; }
     ColorWell* clwlBackColor() const { return clwlBackColor_; }
 
-    // What the panel would write at endEditting.
+    // The mode, kind and colours the panel shows.
     fm::panel::BackgroundChoice choice() const;
-    // The background as the panel shows it: the item's picture and back colour with the
-    // panel's choice; null while nothing is edited.
-    std::shared_ptr<SlideshowBGItem> shownBackground() const;
 
     // The actions, as the controls send them.
     void chooseBackgroundMode(int row); // 0 colour, 1 image
@@ -80,6 +76,8 @@ private:
     void switchToKind(int index);
     void updateSwatch();
     void updateImagePath(const QString& path);
+    // The mode, kind and colours into the item.
+    void writeChoice();
     void backgroundDidChange();
     void layoutControls();
 

@@ -5,12 +5,11 @@
 // dMaxDuration and a field with one decimal and the unit "S"; the item takes it only
 // when editing ends. The border (on/off, colour, ratio) is written at once.
 //
-// Background: while the panel is open the mode (colour or image), the colour kind
-// (0 none, 1 single, 2 vertical gradient, 3 horizontal gradient) and the three colours
-// are a BackgroundChoice that only the swatch shows; the item takes them when editing
-// ends. The swatch of a kind: clear for none, the single colour at both ends, the
-// gradient colours top to bottom (direction 2) or left to right (direction 0). A picture
-// must be one QImageReader reads; another file is refused and the old path kept.
+// Background: the mode (colour or image), the colour kind (0 none, 1 single, 2 vertical
+// gradient, 3 horizontal gradient) and the three colours are a BackgroundChoice, which
+// the swatch shows and the item takes as each is changed. The swatch of a kind: clear for none, the single
+// colour at both ends, the gradient colours top to bottom (direction 2) or left to right (direction 0). A
+// picture must be one QImageReader reads; another file is refused and the old path kept.
 //
 // Threads: GUI thread (plain functions and values).
 
@@ -63,7 +62,7 @@ struct Swatch {
 class SlideshowBGPanelLogic {
 public:
     static BackgroundChoice choiceOf(const SlideshowBGItem& item);
-    // What editing's end writes: mode, kind and the three colours.
+    // Writes the mode, kind and the three colours (each only when it differs).
     static void write(SlideshowBGItem& item, const BackgroundChoice& choice);
     // The swatch of a kind; nothing for a kind outside the pop-up (the swatch stays).
     static std::optional<Swatch> swatchOf(const BackgroundChoice& choice);

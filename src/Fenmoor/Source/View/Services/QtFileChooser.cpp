@@ -10,9 +10,9 @@ namespace {
 void setUp(QFileDialog& dialog, const ChooserRequest& request)
 {
     dialog.setWindowTitle(request.title);
-    if (!request.directory.isEmpty()) {
-        dialog.setDirectory(request.directory);
-    }
+    // Without a folder of its own the dialog would open in the working folder, which
+    // means nothing to a person: the home folder then.
+    dialog.setDirectory(request.directory.isEmpty() ? QDir::homePath() : request.directory);
     if (!request.nameFilters.isEmpty()) {
         dialog.setNameFilters(request.nameFilters);
     }

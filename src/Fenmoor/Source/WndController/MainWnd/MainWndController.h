@@ -326,7 +326,9 @@ public:
     fm::ArchivablePtr getChoosePhotoTemplateData() override;
     std::shared_ptr<PhotoLineItem> getChoosePhotoItemViewData() override;
     std::shared_ptr<TextLineItem> chooseTextItemData() override;
-    double getChooseTextItemMiddleTime() override;
+    double playHeadTime() override;
+    // The chosen text clip's middle time, seconds.
+    double getChooseTextItemMiddleTime();
     std::shared_ptr<IMusicItemView> chooseMusicItem() override;
     void requestFrameAtTime(double seconds, std::function<void(const QImage&)> done) override;
     void mediaPanelEndDisplaying() override;

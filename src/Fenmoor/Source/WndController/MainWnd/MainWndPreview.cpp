@@ -192,6 +192,11 @@ std::shared_ptr<TextLineItem> MainWndController::chooseTextItemData()
     return ports_.text ? ports_.text->chooseTextItemData() : nullptr;
 }
 
+double MainWndController::playHeadTime()
+{
+    return playControl_->playTime();
+}
+
 double MainWndController::getChooseTextItemMiddleTime()
 {
     return ports_.text ? ports_.text->getChooseTextItemMiddleTime() : 0.0;

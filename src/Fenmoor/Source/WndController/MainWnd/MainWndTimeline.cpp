@@ -7,6 +7,7 @@
 #include "ImportProgressWndController.h"
 
 #include "Fenmoor/Shell/EditCoordinator.h"
+#include "Fenmoor/Source/Control/ChooserFolders.h"
 #include "Fenmoor/Source/Control/FileChooser.h"
 #include "Fenmoor/Source/ExportController/CustomExportSizeWndController.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
@@ -226,8 +227,10 @@ void MainWndController::importPhotoAndVideo()
     if (!ports_.photo) {
         return;
     }
-    const QStringList paths = services_.chooser->openFiles(
-        fm::ChooserRequest {tr("Add Photos and Videos"), QStringLiteral("Select"), QString(), {}, true});
+    using fm::ChooserFolders;
+    const QStringList paths = services_.chooser->openFiles(fm::ChooserRequest {tr("Add Photos and Videos"),
+        QStringLiteral("Select"), ChooserFolders::startFolder(ChooserFolders::Kind::Photos), {}, true});
+    ChooserFolders::remember(ChooserFolders::Kind::Photos, paths);
     if (!paths.isEmpty()) {
         ports_.photo->loadTemplateFromPaths(paths, -1);
     }
@@ -238,8 +241,10 @@ void MainWndController::importAudioItem()
     if (!ports_.music) {
         return;
     }
-    const QStringList paths = services_.chooser->openFiles(
-        fm::ChooserRequest {tr("Add Music"), QStringLiteral("Select"), QString(), {}, true});
+    using fm::ChooserFolders;
+    const QStringList paths = services_.chooser->openFiles(fm::ChooserRequest {tr("Add Music"),
+        QStringLiteral("Select"), ChooserFolders::startFolder(ChooserFolders::Kind::Music), {}, true});
+    ChooserFolders::remember(ChooserFolders::Kind::Music, paths);
     if (!paths.isEmpty() && !ports_.music->loadAudioItemFromPaths(paths, -1)) {
         services_.asker->alert(tr("The Music Cannot Be Added"),
             tr("Music is placed under the photos and videos: add photos or videos to the timeline first."));
@@ -335,6 +340,9 @@ void MainWndController::playVideoOnPixel(float x)
         return;
     }
     playControl_->seekPlayTime(getTimeForScalePixel(x));
+    if (edit_) {
+        edit_->playHeadDidMove();
+    }
 }
 
 // --- output size ---
