@@ -78,7 +78,7 @@ SoundRoom soundRoom(const TimelineConverterDelegate::MusicItems& pieces)
 // H.264 at an average bit rate spends more than its rate over the first seconds, while
 // its rate settles: 2 to 3 s of its rate more, whatever the length (measured from 10 s to
 // 3 min at 1280x720 and 1920x1080). A DVD's MPEG-2 is held at its rate throughout.
-constexpr double kRateSettlingSeconds = 2.0;
+constexpr double kRateSettlingSeconds = 2.5;
 
 double bytesAtRates(double seconds, const LMFFMovieFileOutputFormat& format)
 {
