@@ -227,8 +227,8 @@ int main(int argc, char** argv)
     }
 
     DvdWindow window;
-    if (!buildProject(ShowOptions {args.photos, args.music, 1280, 7, seconds}, window, *templates,
-            scratch.path())) {
+    if (!buildProject(
+            ShowOptions {args.photos, args.music, 1280, 7, seconds}, window, *templates, scratch.path())) {
         return 1;
     }
     auto exporter = DVDExporter::create();
@@ -251,7 +251,8 @@ int main(int argc, char** argv)
         build.menuSeconds += page->duration();
     }
     const ExportSpace::Need apart = ExportSpace::estimate(window.length, window.pieces, format, true, build);
-    const ExportSpace::Need together = ExportSpace::estimate(window.length, window.pieces, format, false, build);
+    const ExportSpace::Need together
+        = ExportSpace::estimate(window.length, window.pieces, format, false, build);
     Clock::time_point start;
     if (!exportShow(app, window, format, titleFile, &start)) {
         exporter->cancel();
