@@ -660,13 +660,13 @@ TEST(ExportSpace, TheEstimateFollowsThePiecesTheirMixesTheMovieAndTheDVD)
     ExportSpace::DiscBuild build {true, false, 30.0, QStringLiteral("/movies/DVD")};
     const ExportSpace::Need folder = ExportSpace::estimate(600.0, pieces(1, 600.0), disc, true, build);
     EXPECT_GT(double(folder.temporary()), 2 * (title + menus));
-    EXPECT_LT(double(folder.temporary()), 1.05 * 2 * (title + menus));
+    EXPECT_LT(double(folder.temporary()), 1.1 * 2 * (title + menus));
     EXPECT_GT(double(folder.target), title + menus);
-    EXPECT_LT(double(folder.target), 1.05 * (title + menus));
+    EXPECT_LT(double(folder.target), 1.1 * (title + menus));
     build.image = true;
     const ExportSpace::Need image = ExportSpace::estimate(600.0, pieces(1, 600.0), disc, false, build);
     EXPECT_GT(double(image.temporary()), 3 * title + 2 * menus);
-    EXPECT_LT(double(image.temporary()), 1.05 * (3 * title + 2 * menus));
+    EXPECT_LT(double(image.temporary()), 1.1 * (3 * title + 2 * menus));
     EXPECT_EQ(image.target, 0);
     const QString said = ExportSpace::shortage(
         600.0, image, "/tmp-disk", "/movies", [](const QString&) { return qint64(1) << 30; });

@@ -11,9 +11,10 @@
 //     more than it mixes at once wait, each mix written beside the pieces and the mix it
 //     takes in, which go once it is written. What is left (the last mix and the pieces
 //     after it) waits in the temporary folder until the movie is written;
-//   - the movie, at its video and audio bit rates, in the temporary folder while it is
-//     written, and once more on the target's disk when that is another one (a copy, not
-//     a rename);
+//   - the movie, at its video and audio bit rates (and what the encoder spends over its
+//     rate at first, or a DVD's program stream beyond its rates), in the temporary folder
+//     while it is written, and once more on the target's disk when that is another one
+//     (a copy, not a rename);
 //   - a DVD's build, after its title: the menus made beside the title, the DVD folder
 //     (the title and the menus again), and with an image or a disc the image too (the
 //     title's folder once more); the DVD lands on the target's disk when another one;
