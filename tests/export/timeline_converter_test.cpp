@@ -617,9 +617,9 @@ TEST(ExportSpace, TheEstimateFollowsThePiecesTheirMixesTheMovieAndTheDVD)
     EXPECT_LT(double(hour.sound), 1.33 * kGB);
     EXPECT_LT(
         double(ExportSpace::estimate(4 * 3600.0, pieces(1, 4 * 3600.0), format, false).sound), 0.5 * kGB);
-    // An hour of movie at 8.192 Mbit/s is 3.7 GB.
+    // An hour of movie at 8.192 Mbit/s is 3.7 GB, and the encoder runs a little over it.
     EXPECT_GT(double(hour.movie), 3.68 * kGB);
-    EXPECT_LT(double(hour.movie), 3.8 * kGB);
+    EXPECT_LT(double(hour.movie), 3.95 * kGB);
     EXPECT_EQ(hour.target, 0);
     EXPECT_GT(ExportSpace::estimate(3600.0, {}, format, true).target, hour.movie);
 

@@ -75,13 +75,14 @@ SoundRoom soundRoom(const TimelineConverterDelegate::MusicItems& pieces)
     return room;
 }
 
-// H.264 at an average bit rate spends more than its rate over the first seconds, while
-// its rate settles: 2 to 3 s of its rate more, whatever the length (measured from 10 s to
-// 3 min at 1280x720 and 1920x1080). A DVD's MPEG-2 is held at its rate throughout, and
-// its program stream wraps every 2 kB in a pack and packet header of its own and pads
-// what is left: 3 % more (2 to 3 % measured in its folder and image).
+// H.264 at an average bit rate spends more than its rate: 2 to 3 s of it more over the
+// first seconds while its rate settles, and 2.5 to 3 % over it after (measured from 10 s
+// to 3 min at 1280x720 and 1920x1080, photos of a camera's detail in motion). A DVD's
+// MPEG-2 is held at its rate throughout, but its program stream wraps every 2 kB in a
+// pack and packet header of its own and pads what is left: 2 to 3 % more in its folder
+// and image.
 constexpr double kRateSettlingSeconds = 2.5;
-constexpr double kProgramStreamShare = 1.03;
+constexpr double kOverRateShare = 1.03;
 
 double bytesAtRates(double seconds, const LMFFMovieFileOutputFormat& format)
 {
@@ -94,7 +95,7 @@ double bytesAtRates(double seconds, const LMFFMovieFileOutputFormat& format)
     const double settling = disc ? 0.0 : kRateSettlingSeconds;
     return ((s + settling) * double(std::max(0, format.video_bitrate))
                + s * double(std::max(0, format.audio_bitrate)))
-        / 8.0 * (disc ? kProgramStreamShare : 1.0);
+        / 8.0 * kOverRateShare;
 }
 
 } // namespace
