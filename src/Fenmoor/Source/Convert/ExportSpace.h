@@ -11,16 +11,17 @@
 //     more than it mixes at once wait, each mix written beside the pieces and the mix it
 //     takes in, which go once it is written. What is left (the last mix and the pieces
 //     after it) waits in the temporary folder until the movie is written;
-//   - the movie, at its video and audio bit rates (and what the encoder spends over its
-//     rate at first, or a DVD's program stream beyond its rates), in the temporary folder
-//     while it is written, and once more on the target's disk when that is another one
-//     (a copy, not a rename);
+//   - the movie, at its video and audio bit rates and what is written beyond them (the
+//     H.264 encoder's first seconds and its swing over its average rate, a DVD's program
+//     stream), in the temporary folder while it is written, and once more on the target's
+//     disk when that is another one (a copy, not a rename);
 //   - a DVD's build, after its title: the menus made beside the title, the DVD folder
 //     (the title and the menus again), and with an image or a disc the image too (the
 //     title's folder once more); the DVD lands on the target's disk when another one;
-//   - a fiftieth more of each and 1 MB, for what the estimate cannot know (the encoder's
-//     swings about its bit rate, the containers, the file system's blocks); measured
-//     peaks lie within that (bench/space_bench).
+//   - a fiftieth more of each and 1 MB on each disk, for what the estimate cannot know
+//     (the encoder's swings, the file system's blocks). Measured peaks of shows of photos
+//     in motion lie 3 to 11 % under the estimate (bench/space_bench); a show the encoder
+//     writes in less than its bit rate takes less.
 //
 // Threads: any; no state of its own.
 
