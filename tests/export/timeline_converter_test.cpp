@@ -9,11 +9,16 @@
 #include "export/export_support.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/image/LayerPool.h"
+#include "support/small_disk.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <new>
+#include <random>
 #include <system_error>
+
+#include <sys/statvfs.h>
 
 using namespace exporttest;
 using namespace std::chrono_literals;
@@ -459,12 +464,143 @@ TEST_F(TimelineExport, AShowTheDiskCannotHoldIsRefusedBeforeTheFirstFrame)
     EXPECT_EQ(ExportSpace::lengthText(fm::bounds::kLongest), QStringLiteral("72 h 49 min"));
 }
 
+// Frames of noise, new at every frame (seeded by the frame's time): the encoder cannot
+// write them in less than its bit rate, as it cannot a show of photos in motion.
+class NoiseTimeline : public ScriptedTimeline {
+public:
+    QImage getVideoImageAtTime(double seconds) override
+    {
+        frames.fetch_add(1);
+        QImage frame(320, 240, QImage::Format_RGB32);
+        std::mt19937 random(static_cast<unsigned>(std::llround(seconds * 1000.0)));
+        for (int y = 0; y < frame.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
+            for (int x = 0; x < frame.width(); ++x) {
+                line[x] = 0xff000000u | (random() & 0xffffffu);
+            }
+        }
+        return frame;
+    }
+};
+
+// The bytes taken on a disk, told every 2 ms on a thread of its own; the most of them.
+class DiskUse {
+public:
+    explicit DiskUse(const QString& folder)
+        : folder_(QFile::encodeName(folder))
+        , thread_([this] {
+            while (!stop_.load()) {
+                struct statvfs st { };
+                if (::statvfs(folder_.constData(), &st) == 0) {
+                    peak_.store(
+                        std::max(peak_.load(), qint64(st.f_blocks - st.f_bfree) * qint64(st.f_frsize)));
+                }
+                std::this_thread::sleep_for(2ms);
+            }
+        })
+    { }
+    ~DiskUse() { peak(); }
+    qint64 peak()
+    {
+        stop_.store(true);
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return peak_.load();
+    }
+
+private:
+    QByteArray folder_;
+    std::atomic<bool> stop_ {false};
+    std::atomic<qint64> peak_ {0};
+    std::thread thread_;
+};
+
+// The room the export says it needs against what it takes, on small disks of their own
+// holding the temporary folder and the target: with the room it asks for, the show is
+// exported (so that is no less than it takes) and took at least two thirds of that; with
+// half of what it took, it is refused before anything is written, and the room it says
+// it needs lies within 1.5 times what it took. A short show, a longer one, one whose
+// 25 sound pieces are mixed down on the way.
+TEST_F(TimelineExport, TheRoomItSaysItNeedsIsTheRoomItTakes)
+{
+    struct Case {
+        const char* name;
+        double length;
+        int pieces; // of 2 s, 0.2 s apart; 0: the tone looped under the whole show
+    };
+    const Case cases[] = {{"10 s", 10.0, 0}, {"40 s", 40.0, 0}, {"25 pieces mixed", 8.0, 25}};
+    LMFFMovieFileOutputFormat format = movFormat(320, 240);
+    format.audio_bitrate = 128000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NoiseTimeline timeline;
+        timeline.duration = c.length;
+        if (c.pieces > 0) {
+            for (int k = 0; k < c.pieces; ++k) {
+                timeline.pieces.push_back(piece(toneFile(), 0.0, 2.0, 0.2 * k));
+            }
+        } else {
+            for (double at = 0.0; at < c.length; at += 10.0) {
+                timeline.pieces.push_back(piece(toneFile(), 0.0, std::min(10.0, c.length - at), at));
+            }
+        }
+        const qint64 need = ExportSpace::estimate(c.length, timeline.pieces, format, false).temporary();
+
+        qint64 took = 0;
+        {
+            fmtest::SmallDisk disk(QStringLiteral("%1k").arg((need + 1023) / 1024));
+            if (!disk.mounted()) {
+                GTEST_SKIP() << "a small file system needs the right to mount one";
+            }
+            fm::SharedState::instance().g_TempPath.set(disk.file("tmp"));
+            DiskUse use(disk.path());
+            Export run(timeline);
+            run.converter->setFormat(format);
+            run.converter->exportToFile(disk.file("show.mov"));
+            ASSERT_TRUE(run.finish());
+            took = use.peak();
+            ASSERT_FALSE(run.converter->isFailed()) << run.converter->errorString().toStdString();
+            EXPECT_NEAR(outtest::probeFile(disk.file("show.mov")).duration, c.length, 0.1);
+            std::printf("[ room ] %s: needs %.2f MiB, took %.2f MiB at the most (%.2f)\n", c.name,
+                double(need) / (1 << 20), double(took) / (1 << 20), double(need) / double(took));
+            EXPECT_LE(double(need), 1.5 * double(took)) << "took " << took << " of " << need;
+        }
+
+        const qint64 halfKb = took / 2 / 4096 * 4; // whole pages
+        fmtest::SmallDisk small(QStringLiteral("%1k").arg(halfKb));
+        ASSERT_TRUE(small.mounted());
+        fm::SharedState::instance().g_TempPath.set(small.file("tmp"));
+        const QString path = small.file("show.mov");
+        timeline.frames.store(0);
+        Export run(timeline);
+        run.converter->setFormat(format);
+        run.converter->exportToFile(path);
+        ASSERT_TRUE(run.finish());
+        ASSERT_TRUE(run.converter->isFailed());
+        const QString error = run.converter->errorString();
+        EXPECT_TRUE(error.contains(QStringLiteral("it needs about %1 on the disk of %2")
+                                       .arg(ExportSpace::sizeText(need), small.file("tmp"))))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(ExportSpace::sizeText(halfKb * 1024) + QStringLiteral(" is free")))
+            << error.toStdString();
+        EXPECT_EQ(timeline.frames.load(), 0);
+        QStringList written;
+        for (QDirIterator it(small.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            written << it.next();
+        }
+        EXPECT_TRUE(written.isEmpty()) << written.join(", ").toStdString();
+    }
+}
+
 // The room an export needs: its pieces as they wait (float PCM up to three hours, AAC
-// beyond), the mix of the show twice once they are mixed down on the way, the movie at
-// its bit rates; and which disk is short, in words.
-TEST(ExportSpace, TheEstimateCountsThePiecesTheirMixesAndTheMovie)
+// beyond), each mix written beside what it takes in, the movie at its bit rates, a DVD's
+// build after its title; and which disk is short, in words.
+TEST(ExportSpace, TheEstimateFollowsThePiecesTheirMixesTheMovieAndTheDVD)
 {
     constexpr double kGB = 1e9;
+    constexpr double kPcm = 44100.0 * 2 * 4; // bytes a second
     LMFFMovieFileOutputFormat format = lm_get_default_movie_file_ouput_format();
     format.video_bitrate = 8000000;
     format.audio_bitrate = 192000;
@@ -478,20 +614,65 @@ TEST(ExportSpace, TheEstimateCountsThePiecesTheirMixesAndTheMovie)
     // An hour of float PCM is 1.27 GB; four hours wait as AAC, a few hundred MB.
     const ExportSpace::Need hour = ExportSpace::estimate(3600.0, pieces(1, 3600.0), format, false);
     EXPECT_GT(double(hour.sound), 1.27 * kGB);
-    EXPECT_LT(double(hour.sound), 1.45 * kGB);
+    EXPECT_LT(double(hour.sound), 1.33 * kGB);
     EXPECT_LT(
         double(ExportSpace::estimate(4 * 3600.0, pieces(1, 4 * 3600.0), format, false).sound), 0.5 * kGB);
-    // An hour of movie at 8.192 Mbit/s is 3.7 GB.
+    // An hour of movie at 8.192 Mbit/s is 3.7 GB, and the encoder runs a little over it.
     EXPECT_GT(double(hour.movie), 3.68 * kGB);
-    EXPECT_LT(double(hour.movie), 4.0 * kGB);
-    // 21 pieces are mixed down on the way: the hour's mix is counted twice beside them.
+    EXPECT_LT(double(hour.movie), 3.95 * kGB);
+    EXPECT_EQ(hour.target, 0);
+    EXPECT_GT(ExportSpace::estimate(3600.0, {}, format, true).target, hour.movie);
+
+    // No fixed room swamps a short show: 23.5 s is 24.6 MB of movie and 8.3 MB of sound
+    // (and the 2 MB the encoder spends over its rate at first).
+    const double shortShow = 23.5 * (8192000.0 / 8.0 + kPcm);
+    const qint64 little = ExportSpace::estimate(23.5, pieces(1, 23.5), format, false).temporary();
+    EXPECT_GT(double(little), shortShow);
+    EXPECT_LT(double(little), 1.2 * shortShow);
+
+    // Mixed on the way: the first mix is written beside the 21 pieces it takes in, then
+    // they go. At a low bit rate that is the fullest moment: twice the show's sound.
+    LMFFMovieFileOutputFormat low = format;
+    low.video_bitrate = 100000;
+    const qint64 mixed = ExportSpace::estimate(3780.0, pieces(21, 180.0), low, false).temporary();
+    EXPECT_GT(double(mixed), 2 * 3780.0 * kPcm);
+    EXPECT_LT(double(mixed), 1.05 * 2 * 3780.0 * kPcm);
+    // At the movie's rate the movie beside the last mix is: the mixes add nothing.
     const ExportSpace::Need twenty = ExportSpace::estimate(3600.0, pieces(20, 180.0), format, false);
     const ExportSpace::Need many = ExportSpace::estimate(3780.0, pieces(21, 180.0), format, false);
-    EXPECT_GT(double(many.sound - twenty.sound), 2.0 * 1.33 * kGB);
-    EXPECT_FALSE(hour.copiedToTarget);
-    EXPECT_TRUE(ExportSpace::estimate(60.0, {}, format, true).copiedToTarget);
+    EXPECT_NEAR(double(many.sound) / double(twenty.sound), 3780.0 / 3600.0, 0.01);
+    // 101 pieces: each mix takes in the last one and 20 pieces, which then go; at their
+    // fullest the disk holds every piece not yet mixed, the last mix and the new one.
+    const qint64 hundred = ExportSpace::estimate(101 * 36.0, pieces(101, 36.0), low, false).temporary();
+    EXPECT_LT(double(hundred), 2.1 * 101 * 36.0 * kPcm);
 
-    const qint64 enough = hour.sound + hour.movie;
+    // A DVD: its title, then beside it its menus and its folder (the title and menus
+    // again), and with an image the title once more; the DVD goes to the target.
+    const LMFFMovieFileOutputFormat disc = [&] {
+        LMFFMovieFileOutputFormat f = format;
+        f.video_codec = lm_get_codec_id_by_name(QStringLiteral("mpeg2"));
+        f.video_bitrate = 8000000;
+        f.audio_bitrate = 448000;
+        return f;
+    }();
+    const double title = 600.0 * 8448000.0 / 8.0;
+    const double menus = 30.0 * 8448000.0 / 8.0;
+    ExportSpace::DiscBuild build {true, false, 30.0, QStringLiteral("/movies/DVD")};
+    const ExportSpace::Need folder = ExportSpace::estimate(600.0, pieces(1, 600.0), disc, true, build);
+    EXPECT_GT(double(folder.temporary()), 2 * (title + menus));
+    EXPECT_LT(double(folder.temporary()), 1.1 * 2 * (title + menus));
+    EXPECT_GT(double(folder.target), title + menus);
+    EXPECT_LT(double(folder.target), 1.1 * (title + menus));
+    build.image = true;
+    const ExportSpace::Need image = ExportSpace::estimate(600.0, pieces(1, 600.0), disc, false, build);
+    EXPECT_GT(double(image.temporary()), 3 * title + 2 * menus);
+    EXPECT_LT(double(image.temporary()), 1.1 * (3 * title + 2 * menus));
+    EXPECT_EQ(image.target, 0);
+    const QString said = ExportSpace::shortage(
+        600.0, image, "/tmp-disk", "/movies", [](const QString&) { return qint64(1) << 30; });
+    EXPECT_TRUE(said.contains(QStringLiteral("for the DVD's menus, folder and image"))) << said.toStdString();
+
+    const qint64 enough = hour.temporary();
     const auto freeIs = [](qint64 temporary, qint64 target) {
         return
             [=](const QString& folder) { return folder == QStringLiteral("/tmp-disk") ? temporary : target; };
@@ -504,7 +685,7 @@ TEST(ExportSpace, TheEstimateCountsThePiecesTheirMixesAndTheMovie)
     EXPECT_TRUE(temporary.startsWith(QStringLiteral("The show is 1 h long."))) << temporary.toStdString();
     EXPECT_TRUE(temporary.contains(QStringLiteral("/tmp-disk"))) << temporary.toStdString();
     ExportSpace::Need copied = hour;
-    copied.copiedToTarget = true;
+    copied.target = hour.movie;
     const QString target
         = ExportSpace::shortage(3600.0, copied, "/tmp-disk", "/movies", freeIs(enough, 1 << 30));
     EXPECT_TRUE(target.contains(QStringLiteral("on the disk of /movies, and 1.0 GB is free")))

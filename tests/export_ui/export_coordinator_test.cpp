@@ -515,9 +515,16 @@ TEST_F(ExportRun, ADVDIsConvertedThenMadeWithTheBarInTwoHalves)
     ExportWndController& w = coordinator->exportWindow();
     w.burnTypeChanged(fm::exporting::kISOImage);
     w.logic().dvdName = QStringLiteral("Trip");
+    dvd->menuLength = 24.0;
     w.share();
     ASSERT_TRUE(dvd->menuBuilt);
     EXPECT_EQ(dvd->menu, w.logic().chooseDVDMenu_());
+    // The room the title's conversion asks for counts the build after it: the menus, the
+    // folder and the image, and the image at its target.
+    EXPECT_TRUE(conversion->disc.made);
+    EXPECT_TRUE(conversion->disc.image);
+    EXPECT_DOUBLE_EQ(conversion->disc.menuSeconds, 24.0);
+    EXPECT_EQ(conversion->disc.target, dir.file(QStringLiteral("Trip.iso")));
     EXPECT_EQ(dvd->aspect, 1);
     EXPECT_EQ(dvd->tvStandard, 1);
     EXPECT_EQ(conversion->format.width, 720);

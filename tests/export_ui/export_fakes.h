@@ -62,6 +62,7 @@ struct ConversionState {
     QString error;
     double progress = 0.0;
     bool writeFileOnFinish = true;
+    ExportSpace::DiscBuild disc; // what a DVD builds after the title, for the room check
 
     // Ends the conversion as the real one would: with its file, or without.
     void finish(bool withFile = true)
@@ -82,6 +83,7 @@ public:
         : state_(std::move(state))
     { }
     void setFormat(const LMFFMovieFileOutputFormat& format) override { state_->format = format; }
+    void setDiscBuild(const ExportSpace::DiscBuild& build) override { state_->disc = build; }
     void exportToFile(const QString& path, std::shared_ptr<TimelineConverterDelegate> source) override
     {
         state_->path = path;
@@ -115,6 +117,7 @@ struct DVDJobState {
     bool working = false; // its threads still run (after a cancel too)
     std::function<void()> finishedHandler;
     double menuSeconds = -1.0; // the title's length its menu was started for
+    double menuLength = 0.0; // the menu pages' length it says
     std::vector<std::pair<fftime, QImage>> tapped; // the title's frames handed to the menu
 };
 
@@ -145,6 +148,7 @@ public:
         state_->menuSeconds = seconds;
         return [state = state_](fftime t, const QImage& frame) { state->tapped.emplace_back(t, frame); };
     }
+    double menuLength() const override { return state_->menuLength; }
     void startBurnDVDVideo(const QString& titleFile, const QString& outputPath, const QString& name) override
     {
         state_->titleFile = titleFile;

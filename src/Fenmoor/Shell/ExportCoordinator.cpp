@@ -365,6 +365,16 @@ void ExportCoordinator::convert()
     }
     conversion_ = services_.conversions();
     conversion_->setFormat(format_);
+    if (logic.isDVD()) {
+        // The room it needs counts the DVD's build after the title.
+        ExportSpace::DiscBuild disc;
+        disc.made = true;
+        disc.image = logic.saveDVDType_ == fm::exporting::kISOImage
+            || logic.saveDVDType_ == fm::exporting::kBurnToDisc;
+        disc.menuSeconds = dvdJob_->menuLength();
+        disc.target = dvdOutputPath_;
+        conversion_->setDiscBuild(disc);
+    }
     conversion_->exportToFile(exportVideoPath_, source_);
     poll_.start();
     updateConverterProgress();

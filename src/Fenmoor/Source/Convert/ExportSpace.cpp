@@ -15,10 +15,11 @@ namespace {
 
 // Float PCM, stereo, 44100 Hz: how the pieces wait for the movie.
 constexpr double kPcmBytesPerSecond = 44100.0 * 2.0 * 4.0;
-// A piece's file holds whole 1024-frame chunks, and its header.
-constexpr double kPieceSlackBytes = 1024.0 * 8.0 + 4096.0;
-constexpr double kMargin = 1.05;
-constexpr qint64 kSlackBytes = 64LL << 20;
+// A piece's file holds whole 1024-frame chunks, its header and its last block.
+constexpr double kPieceSlackBytes = 1024.0 * 8.0 + 8192.0;
+// What the estimate cannot know: the encoders' swings about their bit rates, the
+// containers' own bytes, the file systems' blocks.
+constexpr double kMargin = 1.02;
 
 double soundBytes(double seconds)
 {
@@ -31,7 +32,70 @@ double soundBytes(double seconds)
 
 qint64 withMargin(double bytes)
 {
-    return qint64(std::ceil(bytes * kMargin)) + kSlackBytes;
+    return bytes > 0.0 ? qint64(std::ceil(bytes * kMargin)) : 0;
+}
+
+struct SoundRoom {
+    double peak = 0.0; // while the pieces are written and mixed
+    double kept = 0.0; // what waits for the movie
+};
+
+// TimelineConverter's audio phase, step by step: every piece written first, then placed
+// in order, and a mix written whenever more than kMaxPlacedStreams wait; what a mix took
+// in goes once it is written.
+SoundRoom soundRoom(const TimelineConverterDelegate::MusicItems& pieces)
+{
+    SoundRoom room;
+    double live = 0.0;
+    for (const auto& piece : pieces) {
+        if (piece && piece->mediaDuration >= TimelineConverter::kShortestPiece) {
+            live += soundBytes(piece->mediaDuration);
+        }
+    }
+    room.peak = live;
+    size_t placed = 0;
+    double placedBytes = 0.0;
+    double mixEnd = 0.0;
+    for (const auto& piece : pieces) {
+        if (!piece || !(piece->mediaDuration >= TimelineConverter::kShortestPiece)) {
+            continue;
+        }
+        ++placed;
+        placedBytes += soundBytes(piece->mediaDuration);
+        mixEnd = std::max(mixEnd, std::max(0.0, piece->start) + piece->mediaDuration);
+        if (placed > TimelineConverter::kMaxPlacedStreams) {
+            const double mix = soundBytes(mixEnd);
+            room.peak = std::max(room.peak, live + mix);
+            live += mix - placedBytes;
+            placed = 1;
+            placedBytes = mix;
+        }
+    }
+    room.kept = live;
+    return room;
+}
+
+// H.264 at an average bit rate spends more than its rate: 2 to 3 s of it more over the
+// first seconds while its rate settles, and 2.5 to 3 % over it after (measured from 10 s
+// to 3 min at 1280x720 and 1920x1080, photos of a camera's detail in motion). A DVD's
+// MPEG-2 is held at its rate throughout, but its program stream wraps every 2 kB in a
+// pack and packet header of its own and pads what is left: 2 to 3 % more in its folder
+// and image.
+constexpr double kRateSettlingSeconds = 2.5;
+constexpr double kOverRateShare = 1.03;
+
+double bytesAtRates(double seconds, const LMFFMovieFileOutputFormat& format)
+{
+    const double s = std::max(0.0, seconds);
+    if (!(s > 0.0)) {
+        return 0.0;
+    }
+    static const int mpeg2 = lm_get_codec_id_by_name(QStringLiteral("mpeg2"));
+    const bool disc = format.video_codec == mpeg2;
+    const double settling = disc ? 0.0 : kRateSettlingSeconds;
+    return ((s + settling) * double(std::max(0, format.video_bitrate))
+               + s * double(std::max(0, format.audio_bitrate)))
+        / 8.0 * kOverRateShare;
 }
 
 } // namespace
@@ -43,51 +107,63 @@ ExportSpace::FreeSpaceProbe ExportSpace::diskProbe()
 
 ExportSpace::Need ExportSpace::estimate(double showSeconds,
     const TimelineConverterDelegate::MusicItems& pieces, const LMFFMovieFileOutputFormat& format,
+    bool targetOnAnotherDisk, const DiscBuild& disc)
+{
+    Need need;
+    const SoundRoom sound = soundRoom(pieces);
+    const double movie = bytesAtRates(showSeconds, format);
+    need.movie = withMargin(movie);
+    // At its fullest the disk holds the pieces as they are mixed, or what is left of them
+    // beside the whole movie.
+    need.sound = withMargin(std::max(sound.kept, sound.peak - movie));
+    if (!disc.made) {
+        need.target = targetOnAnotherDisk ? need.movie + kSlackBytes : 0;
+        return need;
+    }
+    const double menus = bytesAtRates(disc.menuSeconds, format);
+    const double folder = movie + menus;
+    need.menus = withMargin(menus);
+    need.build = withMargin((disc.image ? 2.0 : 1.0) * movie + menus);
+    need.target = !disc.target.isEmpty() && targetOnAnotherDisk ? withMargin(folder) + kSlackBytes : 0;
+    return need;
+}
+
+ExportSpace::Need ExportSpace::estimate(double showSeconds,
+    const TimelineConverterDelegate::MusicItems& pieces, const LMFFMovieFileOutputFormat& format,
     bool targetOnAnotherDisk)
 {
-    double sound = 0.0;
-    double mixEnd = 0.0;
-    size_t kept = 0;
-    for (const auto& piece : pieces) {
-        if (!piece || !(piece->mediaDuration >= TimelineConverter::kShortestPiece)) {
-            continue;
-        }
-        ++kept;
-        sound += soundBytes(piece->mediaDuration);
-        mixEnd = std::max(mixEnd, std::max(0.0, piece->start) + piece->mediaDuration);
-    }
-    if (kept > TimelineConverter::kMaxPlacedStreams) {
-        // The mix so far is written anew beside the one it replaces.
-        sound += 2.0 * soundBytes(mixEnd);
-    }
-    const double bitsPerSecond
-        = double(std::max(0, format.video_bitrate)) + double(std::max(0, format.audio_bitrate));
-    const double movie = std::max(0.0, showSeconds) * bitsPerSecond / 8.0;
-    return {withMargin(sound), withMargin(movie), targetOnAnotherDisk};
+    return estimate(showSeconds, pieces, format, targetOnAnotherDisk, DiscBuild {});
 }
 
 QString ExportSpace::shortage(double showSeconds, const Need& need, const QString& temporaryFolder,
     const QString& targetFolder, const FreeSpaceProbe& probe)
 {
     const FreeSpaceProbe free = probe ? probe : diskProbe();
-    const qint64 temporaryNeed = need.sound + need.movie;
+    const qint64 temporaryNeed = need.temporary();
     const qint64 temporaryFree = free(temporaryFolder);
     if (temporaryFree >= 0 && temporaryFree < temporaryNeed) {
+        // The parts of the room at its fullest: the sound while the movie is written, or
+        // a DVD's folder and image once its title is.
+        const QString parts = need.build > need.sound
+            ? QStringLiteral("%1 for its title at its bit rate, %2 for the DVD's menus, folder and image")
+                  .arg(sizeText(need.movie), sizeText(need.menus + need.build))
+            : QStringLiteral("%1 for the movie at its bit rate, %2 for its sound")
+                  .arg(sizeText(need.movie + need.menus), sizeText(need.sound));
         return QStringLiteral("The show is %1 long. While its movie is made, it needs about %2 on the disk "
-                              "of %3 (%4 for the movie at its bit rate, %5 for its sound), and %6 is free "
-                              "there. Make room on that disk, or export at a lower bit rate or a shorter "
-                              "show.")
+                              "of %3 (%4), and %5 is free there. Make room on that disk, or export at a "
+                              "lower bit rate or a shorter show.")
             .arg(lengthText(showSeconds), sizeText(temporaryNeed), QDir::toNativeSeparators(temporaryFolder),
-                sizeText(need.movie), sizeText(need.sound), sizeText(temporaryFree));
+                parts, sizeText(temporaryFree));
     }
-    if (need.copiedToTarget) {
+    if (need.target > 0) {
         const qint64 targetFree = free(targetFolder);
-        if (targetFree >= 0 && targetFree < need.movie) {
-            return QStringLiteral("The show is %1 long. Its movie needs about %2 on the disk of %3, and %4 "
+        if (targetFree >= 0 && targetFree < need.target) {
+            return QStringLiteral("The show is %1 long. Its %2 needs about %3 on the disk of %4, and %5 "
                                   "is free there. Make room on that disk, or choose a folder on another "
                                   "one.")
-                .arg(lengthText(showSeconds), sizeText(need.movie), QDir::toNativeSeparators(targetFolder),
-                    sizeText(targetFree));
+                .arg(lengthText(showSeconds),
+                    need.build > 0 ? QStringLiteral("DVD") : QStringLiteral("movie"), sizeText(need.target),
+                    QDir::toNativeSeparators(targetFolder), sizeText(targetFree));
         }
     }
     return {};

@@ -88,9 +88,12 @@ void TimelineConverter::exportToFile(const QString& path)
         // Hours of show make tens of gigabytes: a disk that cannot hold them is said now,
         // not when it is full.
         const QString temporary = FileManagerExtention::temporaryRoot();
-        const QString folder = QFileInfo(path).absolutePath();
+        // A DVD's title waits in the temporary folder; its folder or image goes to the target.
+        const ExportSpace::DiscBuild disc = discBuild_.get();
+        const QString folder = disc.made && !disc.target.isEmpty() ? QFileInfo(disc.target).absolutePath()
+                                                                   : QFileInfo(path).absolutePath();
         const ExportSpace::Need need = ExportSpace::estimate(
-            duration, pieces, format(), ExportSpace::onDifferentDisks(temporary, folder));
+            duration, pieces, format(), ExportSpace::onDifferentDisks(temporary, folder), disc);
         const QString shortage = ExportSpace::shortage(duration, need, temporary, folder, freeSpace_.get());
         if (!shortage.isEmpty()) {
             fail(shortage);

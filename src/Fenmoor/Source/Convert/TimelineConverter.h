@@ -20,7 +20,8 @@
 // written. An export never replaces a file: a target that exists fails it at once.
 //
 // Room: before anything is written, the disks must hold what the export will write
-// (ExportSpace's estimate from the show's length, the bit rates and the pieces); when
+// (ExportSpace's estimate from the show's length, the bit rates and the pieces, and a
+// DVD's build after it when there is one); when
 // they do not, the export fails at once, in words that give the show's length, the room
 // it needs and the room there is.
 //
@@ -76,6 +77,9 @@ public:
     void setDelegate(TimelineConverterDelegate* delegate) { delegate_.store(delegate); }
     // How free room is told (the disks' own when unset); before exportToFile.
     void setFreeSpaceProbe(ExportSpace::FreeSpaceProbe probe) { freeSpace_.set(std::move(probe)); }
+    // What a DVD export builds from the movie once it is written, counted in the room
+    // the export needs (none by default); before exportToFile.
+    void setDiscBuild(ExportSpace::DiscBuild build) { discBuild_.set(std::move(build)); }
     // Called on the piece's thread just before each sound piece is encoded, with its
     // index among the pieces encoded; what it throws fails the piece as any fault there
     // would (tests inject faults here). Before exportToFile.
@@ -147,6 +151,7 @@ private:
 
     fm::Guarded<LMFFMovieFileOutputFormat> format_;
     fm::Guarded<ExportSpace::FreeSpaceProbe> freeSpace_;
+    fm::Guarded<ExportSpace::DiscBuild> discBuild_;
     fm::Guarded<std::function<void(size_t)>> pieceHook_;
     std::atomic<TimelineConverterDelegate*> delegate_ {nullptr};
     MusicConverter musicConverter_; // merges

@@ -35,6 +35,9 @@ public:
     // its menu from the title's frames while they are drawn, each handed to the tap on
     // the drawing threads. Empty: the job wants none.
     virtual TitleFrameTap startMenusFromTitle(double /*seconds*/) { return {}; }
+    // The length of the menu pages laid out for the DVD (once startMenusFromTitle has laid
+    // them out), all pages together; 0 without a menu.
+    virtual double menuLength() const { return 0.0; }
     // A DVD folder (plain or ".dvdmedia") or an ISO image at outputPath, the disc named
     // name.
     virtual void startBurnDVDVideo(const QString& titleFile, const QString& outputPath, const QString& name)

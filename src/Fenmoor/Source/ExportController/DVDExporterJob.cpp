@@ -1,6 +1,9 @@
 #include "Fenmoor/Source/ExportController/DVDExporterJob.h"
 
 #include "Fenmoor/Source/ExportController/LibraryExportBurner.h"
+#include "QuorvinDVDMake/DVDLibrary.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +39,17 @@ LMFFMovieFileOutputFormat DVDExporterJob::dvdVideoFormat() const
 DVDExportJob::TitleFrameTap DVDExporterJob::startMenusFromTitle(double seconds)
 {
     return exporter_->startMenusFromTitle(seconds);
+}
+
+double DVDExporterJob::menuLength() const
+{
+    double seconds = 0.0;
+    if (const auto project = exporter_->dvd()) {
+        for (const auto& page : project->menus()) {
+            seconds += page ? std::max(0.0, page->duration()) : 0.0;
+        }
+    }
+    return seconds;
 }
 
 void DVDExporterJob::startBurnDVDVideo(

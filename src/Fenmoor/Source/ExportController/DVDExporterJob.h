@@ -18,6 +18,7 @@ public:
     void buildDVDMenu(const std::shared_ptr<DVDMenu>& menu, int aspect, int tvStandard) override;
     LMFFMovieFileOutputFormat dvdVideoFormat() const override;
     TitleFrameTap startMenusFromTitle(double seconds) override;
+    double menuLength() const override;
     void startBurnDVDVideo(const QString& titleFile, const QString& outputPath, const QString& name) override;
     void startBurnDVDVideoToDisc(
         const QString& titleFile, ExportBurner& burner, const QString& name) override;

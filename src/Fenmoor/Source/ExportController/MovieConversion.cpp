@@ -58,6 +58,11 @@ void TimelineMovieConversion::exportToFile(
     converter_->exportToFile(path);
 }
 
+void TimelineMovieConversion::setDiscBuild(const ExportSpace::DiscBuild& build)
+{
+    converter_->setDiscBuild(build);
+}
+
 bool TimelineMovieConversion::isConvertFinished() const
 {
     return converter_->isConvertFinished();

@@ -7,6 +7,7 @@
 //
 // Threads: GUI thread, except progress and the state queries (any thread).
 
+#include "Fenmoor/Source/Convert/ExportSpace.h"
 #include "Fenmoor/Source/Convert/TimelineConverterDelegate.h"
 #include "QuorvinMedia/core/lm_format.h"
 
@@ -21,6 +22,9 @@ class MovieConversion {
 public:
     virtual ~MovieConversion() = default;
     virtual void setFormat(const LMFFMovieFileOutputFormat& format) = 0;
+    // A DVD's build after the movie (its title), for the room the export needs; before
+    // exportToFile.
+    virtual void setDiscBuild(const ExportSpace::DiscBuild& /*build*/) { }
     // Starts on threads of its own and returns at once. The source is shared so that
     // it outlives every frame the conversion still asks for.
     virtual void exportToFile(const QString& path, std::shared_ptr<TimelineConverterDelegate> source) = 0;
@@ -41,6 +45,7 @@ public:
     ~TimelineMovieConversion() override;
 
     void setFormat(const LMFFMovieFileOutputFormat& format) override;
+    void setDiscBuild(const ExportSpace::DiscBuild& build) override;
     void exportToFile(const QString& path, std::shared_ptr<TimelineConverterDelegate> source) override;
     bool isConvertFinished() const override;
     bool isFailed() const override;
