@@ -261,9 +261,12 @@ QString ExportCoordinator::mediaProblem() const
             named.insert(clip.path);
         }
     }
+    // The opening's check, with its reasons; a photo checked at its import or opening and
+    // unchanged since is not decoded again.
+    const fm::MediaFindings found = fm::checkMedia(std::move(uses));
     std::vector<fm::MediaEntry> missing;
-    for (size_t i : fm::unreadableEntries(uses)) {
-        missing.push_back(uses[i]);
+    for (size_t i : found.unreadable) {
+        missing.push_back(found.entries[i]);
     }
     return missing.empty() ? QString() : kMediaProblem.arg(fm::missingMediaList(missing));
 }
