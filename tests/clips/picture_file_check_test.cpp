@@ -157,6 +157,18 @@ TEST(PictureFileCheck, TheOneCheckGivesAVerdictAndAReasonForTheFileAsItIsNow)
         EXPECT_EQ(result.reason, c.reason) << c.path.toStdString();
     }
 
+    // A decode that stops with an error: found by the decode, and then by the export's
+    // check, which decodes nothing and stands on the verdict remembered for the file.
+    QByteArray stopping = whole;
+    stopping[stopping.size() / 2] = char(0xFF);
+    stopping[stopping.size() / 2 + 1] = char(0x4F);
+    const QString fatal = dir.file(QStringLiteral("fatal.jpg"));
+    ASSERT_TRUE(write(fatal, stopping));
+    EXPECT_EQ(PictureFileCheck::check(fatal, PictureFileCheck::Data::Remembered).verdict, V::Whole);
+    EXPECT_EQ(PictureFileCheck::check(fatal).reason, PictureFileCheck::kUndecodable);
+    EXPECT_EQ(PictureFileCheck::check(fatal, PictureFileCheck::Data::Remembered).reason,
+        PictureFileCheck::kUndecodable);
+
     // The same path, a file cut short in place of the whole one, and the whole one back.
     const QString replaced = dir.file(QStringLiteral("replaced.jpg"));
     for (const bool cut : {false, true, false}) {

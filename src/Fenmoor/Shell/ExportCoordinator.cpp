@@ -261,9 +261,9 @@ QString ExportCoordinator::mediaProblem() const
             named.insert(clip.path);
         }
     }
-    // The opening's check, with its reasons; a photo checked at its import or opening and
-    // unchanged since is not decoded again.
-    const fm::MediaFindings found = fm::checkMedia(std::move(uses));
+    // The opening's check, with its reasons. On the GUI thread no photo is decoded: the
+    // verdicts of the import's and the opening's decodes stand for unchanged files.
+    const fm::MediaFindings found = fm::checkMedia(std::move(uses), PictureFileCheck::Data::Remembered);
     std::vector<fm::MediaEntry> missing;
     for (size_t i : found.unreadable) {
         missing.push_back(found.entries[i]);

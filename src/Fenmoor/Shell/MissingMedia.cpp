@@ -55,12 +55,12 @@ QString backgroundName(const QString& path)
     return copy.match(name).hasMatch() ? QStringLiteral("the background picture") : name;
 }
 
-MediaVerdict mediaVerdict(MediaKind kind, const QString& path)
+MediaVerdict mediaVerdict(MediaKind kind, const QString& path, PictureFileCheck::Data data)
 {
     if (kind == MediaKind::Picture) {
         // The photo's one check, as at its import: a photo cut short, too large or not
         // decoding would break the export or go into the movie half grey.
-        const PictureFileCheck::Result check = PictureFileCheck::check(path);
+        const PictureFileCheck::Result check = PictureFileCheck::check(path, data);
         return {check.usable(), check.verdict == PictureFileCheck::Verdict::Damaged, check.reason};
     }
     const QFileInfo info(path);
@@ -91,7 +91,7 @@ bool mediaReadable(MediaKind kind, const QString& path)
     return mediaVerdict(kind, path).readable;
 }
 
-MediaFindings checkMedia(std::vector<MediaEntry> entries)
+MediaFindings checkMedia(std::vector<MediaEntry> entries, PictureFileCheck::Data data)
 {
     MediaFindings found;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -103,7 +103,7 @@ MediaFindings checkMedia(std::vector<MediaEntry> entries)
             if (!readable) {
                 break;
             }
-            const MediaVerdict verdict = mediaVerdict(entry.kind, path);
+            const MediaVerdict verdict = mediaVerdict(entry.kind, path, data);
             readable = verdict.readable;
             if (!verdict.readable || (verdict.damaged && !damaged)) {
                 entry.why = verdict.why;

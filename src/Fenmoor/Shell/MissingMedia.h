@@ -10,6 +10,8 @@
 // Threads: the entries are gathered on the GUI thread (they come from the tracks);
 // unreadable() opens files and is meant for a worker; the texts on any thread.
 
+#include "Fenmoor/Timeline/Common/PictureFileCheck.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -47,7 +49,9 @@ struct MediaVerdict {
     bool damaged = false;
     QString why;
 };
-MediaVerdict mediaVerdict(MediaKind kind, const QString& path);
+// `data`: how a picture's data is judged (PictureFileCheck::Data).
+MediaVerdict mediaVerdict(
+    MediaKind kind, const QString& path, PictureFileCheck::Data data = PictureFileCheck::Data::Decoded);
 // Whether the file is there and reads as its kind.
 bool mediaReadable(MediaKind kind, const QString& path);
 
@@ -59,7 +63,8 @@ struct MediaFindings {
     std::vector<size_t> unreadable;
     std::vector<size_t> damaged;
 };
-MediaFindings checkMedia(std::vector<MediaEntry> entries);
+MediaFindings checkMedia(
+    std::vector<MediaEntry> entries, PictureFileCheck::Data data = PictureFileCheck::Data::Decoded);
 std::vector<size_t> unreadableEntries(const std::vector<MediaEntry>& entries);
 
 // One line a clip: "“beach.jpg” (photo 3 of the photo track)", then ": " and the reason

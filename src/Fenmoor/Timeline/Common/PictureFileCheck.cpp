@@ -202,7 +202,7 @@ void rememberAt(const FileKey& key, const PictureFileCheck::Result& result)
     });
 }
 
-PictureFileCheck::Result checkFile(const QString& path)
+PictureFileCheck::Result checkFile(const QString& path, PictureFileCheck::Data data)
 {
     using R = PictureFileCheck::Result;
     using V = PictureFileCheck::Verdict;
@@ -219,7 +219,7 @@ PictureFileCheck::Result checkFile(const QString& path)
     if (PictureFileCheck::isCutShort(path)) {
         return R {V::Refused, PictureFileCheck::kCutShort};
     }
-    if (jpeg) {
+    if (jpeg && data == PictureFileCheck::Data::Decoded) {
         switch (decodeJpeg(path)) {
         case Decode::Failed:
             return R {V::Refused, PictureFileCheck::kUndecodable};
@@ -234,7 +234,7 @@ PictureFileCheck::Result checkFile(const QString& path)
 
 } // namespace
 
-PictureFileCheck::Result PictureFileCheck::check(const QString& path)
+PictureFileCheck::Result PictureFileCheck::check(const QString& path, Data data)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists()) {
@@ -253,9 +253,9 @@ PictureFileCheck::Result PictureFileCheck::check(const QString& path)
             return *known;
         }
     }
-    const Result result = checkFile(path);
-    // Kept only when the file did not change while it was read.
-    if (key && keyOf(path) == key) {
+    const Result result = checkFile(path, data);
+    // Kept only when the data was judged, and the file did not change while it was read.
+    if (data == Data::Decoded && key && keyOf(path) == key) {
         rememberAt(*key, result);
     }
     return result;

@@ -16,7 +16,9 @@
 //
 // A verdict is remembered for the file as it is (device, inode, size and modification
 // time), so a photo checked at its import or opening is not decoded again before an
-// export; a file that changed is checked anew.
+// export; a file that changed is checked anew. The export's check runs on the GUI thread
+// and decodes nothing (Data::Remembered): a file changed since its opening's check is
+// held to all but the decode there.
 //
 // The parts, for callers that need only one:
 //
@@ -50,7 +52,11 @@ public:
         QString reason; // for the person, after the file's name; empty when whole
         bool usable() const { return verdict != Verdict::Refused; }
     };
-    static Result check(const QString& path);
+    // How the picture data is judged: decoded (a worker's check: the import, the opening),
+    // or only by a verdict remembered for the file, the rest read as always (the export's
+    // check on the GUI thread, which never decodes a photo).
+    enum class Data { Decoded, Remembered };
+    static Result check(const QString& path, Data data = Data::Decoded);
     // Remembers the verdict of a file known to hold the bytes of one checked (an import's
     // copy), or written by the program itself, for the file as it is now.
     static void remember(const QString& path, const Result& result);
