@@ -7,8 +7,12 @@
 //       anew, shadow and frame), mean milliseconds
 //   block_layout_200_cells_ms: a slideshow block of 200 cells on screen resized to a new
 //       zoom and laid out again (cells, block and their widgets), mean milliseconds
-//   import_one_12mp_jpeg_ms: a 4000x3000 JPEG made a cell: the copy, the decode at the
-//       small size, the 933x700 small JPEG and the thumbnail, median milliseconds
+//   import_one_12mp_jpeg_ms: a 4000x3000 JPEG made a cell: the photo's check, the copy,
+//       the decode at the small size, the 933x700 small JPEG and the thumbnail, median
+//       milliseconds (a fresh file each round, so no verdict is remembered)
+//   photo_check_12mp_jpeg_ms: that photo's check alone (header, end, the decode at 1/8
+//       scale), as the import, the opening and the export make it of a file not checked
+//       before, median milliseconds
 //   music_import_10_files_ms: ten 3-minute files (five MP3, five AAC .m4a, made
 //       beforehand) dropped on the music track at once, from the call to the last clip
 //       placed: lengths probed, own copies made, clips laid out; median milliseconds
@@ -36,10 +40,12 @@
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
 #include "Fenmoor/Source/ViewController/TimelineCommon/TimelineTrackDelegate.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
+#include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "platform/foundation/SharedState.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
@@ -212,18 +218,31 @@ int main(int argc, char** argv)
         writer.setQuality(90);
         writer.write(photoLike(QSize(4000, 3000)));
         std::vector<double> times;
+        std::vector<double> checks;
         for (int i = 0; i < 7; ++i) {
+            // A new file each round: a verdict is remembered for a file as it is.
+            const QString fresh = dir.filePath(QStringLiteral("large-%1.jpg").arg(i));
+            QFile::copy(large, fresh);
+            const QString alone = dir.filePath(QStringLiteral("check-%1.jpg").arg(i));
+            QFile::copy(large, alone);
             QElapsedTimer t;
             t.start();
             QString error;
-            const auto cell = PhotoItemView::cellWithFile(large, true, &error);
+            const auto cell = PhotoItemView::cellWithFile(fresh, true, &error);
             times.push_back(milliseconds(t));
             if (!cell || cell->thumbnailImage_().isNull()) {
                 std::fprintf(stderr, "import failed: %s\n", qPrintable(error));
                 return 1;
             }
+            t.restart();
+            if (!PictureFileCheck::check(alone).usable()) {
+                std::fprintf(stderr, "the photo's check refused it\n");
+                return 1;
+            }
+            checks.push_back(milliseconds(t));
         }
         std::printf("import_one_12mp_jpeg_ms: %.1f\n", median(times));
+        std::printf("photo_check_12mp_jpeg_ms: %.1f\n", median(checks));
     }
 
     // Ten 3-minute sound files dropped on the music track.

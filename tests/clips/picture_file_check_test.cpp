@@ -102,3 +102,78 @@ TEST(PictureFileCheck, WhatIsNoPictureIsNoPictureAndOtherFormatsAreNotJudged)
     ASSERT_TRUE(detailedPicture().save(bmp, "BMP"));
     EXPECT_TRUE(PictureFileCheck::isWholePicture(bmp));
 }
+
+// The one check of a photo: what it refuses and why, a PNG whose header claims more than
+// the readers decode, and a verdict that follows a file replaced at the same path.
+TEST(PictureFileCheck, TheOneCheckGivesAVerdictAndAReasonForTheFileAsItIsNow)
+{
+    fmtest::TempDir dir;
+    const QString jpeg = dir.file(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(detailedPicture().save(jpeg, "JPG", 90));
+    const QByteArray whole = bytesOf(jpeg);
+    const QString png = dir.file(QStringLiteral("photo.png"));
+    ASSERT_TRUE(detailedPicture().save(png, "PNG"));
+    // An IHDR of 20000 x 20000 (its CRC made again): 1.6 GB decoded, whole, by Qt's PNG
+    // reader.
+    QByteArray bigPng = bytesOf(png);
+    const qsizetype header = bigPng.indexOf("IHDR");
+    ASSERT_GT(header, 0);
+    for (const qsizetype at : {header + 4, header + 8}) {
+        bigPng[at] = 0;
+        bigPng[at + 1] = 0;
+        bigPng[at + 2] = char(0x4E);
+        bigPng[at + 3] = char(0x20);
+    }
+    quint32 crc = 0xFFFFFFFFu;
+    for (qsizetype i = header; i < header + 17; ++i) {
+        crc ^= quint8(bigPng[i]);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    crc = ~crc;
+    for (int k = 0; k < 4; ++k) {
+        bigPng[header + 17 + k] = char((crc >> (24 - 8 * k)) & 0xFF);
+    }
+    ASSERT_TRUE(write(dir.file(QStringLiteral("big.png")), bigPng));
+    ASSERT_TRUE(write(dir.file(QStringLiteral("notes.jpg")), "not a picture\n"));
+
+    using V = PictureFileCheck::Verdict;
+    const struct {
+        QString path;
+        V verdict;
+        QString reason;
+    } cases[] = {
+        {jpeg, V::Whole, {}},
+        {png, V::Whole, {}},
+        {dir.file(QStringLiteral("big.png")), V::Refused, PictureFileCheck::kTooLarge.arg(20000).arg(20000)},
+        {dir.file(QStringLiteral("notes.jpg")), V::Refused, PictureFileCheck::kNotAPicture},
+        {dir.file(QStringLiteral("gone.jpg")), V::Refused, PictureFileCheck::kMissing},
+        {dir.path(), V::Refused, PictureFileCheck::kUnreadable},
+    };
+    for (const auto& c : cases) {
+        const PictureFileCheck::Result result = PictureFileCheck::check(c.path);
+        EXPECT_EQ(result.verdict, c.verdict) << c.path.toStdString();
+        EXPECT_EQ(result.reason, c.reason) << c.path.toStdString();
+    }
+
+    // A decode that stops with an error: found by the decode, and then by the export's
+    // check, which decodes nothing and stands on the verdict remembered for the file.
+    QByteArray stopping = whole;
+    stopping[stopping.size() / 2] = char(0xFF);
+    stopping[stopping.size() / 2 + 1] = char(0x4F);
+    const QString fatal = dir.file(QStringLiteral("fatal.jpg"));
+    ASSERT_TRUE(write(fatal, stopping));
+    EXPECT_EQ(PictureFileCheck::check(fatal, PictureFileCheck::Data::Remembered).verdict, V::Whole);
+    EXPECT_EQ(PictureFileCheck::check(fatal).reason, PictureFileCheck::kUndecodable);
+    EXPECT_EQ(PictureFileCheck::check(fatal, PictureFileCheck::Data::Remembered).reason,
+        PictureFileCheck::kUndecodable);
+
+    // The same path, a file cut short in place of the whole one, and the whole one back.
+    const QString replaced = dir.file(QStringLiteral("replaced.jpg"));
+    for (const bool cut : {false, true, false}) {
+        QFile::remove(replaced);
+        ASSERT_TRUE(write(replaced, cut ? whole.left(whole.size() / 2) : whole));
+        EXPECT_EQ(PictureFileCheck::check(replaced).verdict, cut ? V::Refused : V::Whole) << cut;
+    }
+}

@@ -65,6 +65,14 @@ TEST(MissingMedia, EachKindIsReadAsItsKind)
         {fm::musicPlace(2, true), QStringLiteral("voice.m4a"), {}, K::Sound}, // data that could not be read
     };
     EXPECT_EQ(fm::unreadableEntries(entries), (std::vector<size_t> {1, 3, 4}));
+    // As checked, each names why: the line the opening's alert and the export's refusal give.
+    const fm::MediaFindings found = fm::checkMedia(entries);
+    EXPECT_EQ(found.unreadable, (std::vector<size_t> {1, 3, 4}));
+    EXPECT_TRUE(found.damaged.empty());
+    EXPECT_EQ(fm::missingMediaLine(found.entries[1]),
+        QStringLiteral("\u201cdunes.jpg\u201d (photo 2 of the photo track): the file does not exist"));
+    EXPECT_EQ(fm::missingMediaLine(found.entries[3]),
+        QStringLiteral("\u201csong.mp3\u201d (music clip 1): the file holds no sound that can be read"));
     EXPECT_EQ(fm::missingMediaList({entries[1], entries[4]}),
         QStringLiteral(
             "\u201cdunes.jpg\u201d (photo 2 of the photo track)\n\u201cvoice.m4a\u201d (voice-over clip 2)"));

@@ -83,12 +83,17 @@ protected:
         ASSERT_TRUE(waitFor([this] { return !store->isBusy(); }));
     }
 
+    // The pictures of a seed are drawn once: a clip made again of the same seed is the
+    // same file, so its archive (which records the file's time) is the same too.
     std::shared_ptr<PhotoLineItemImage> photo(int seed, bool ownSmall = false)
     {
-        const QString source = drawPicture(dir.file(QString("pictures/p%1.png").arg(seed)), seed);
-        const QString small = ownSmall
-            ? drawPicture(dir.file(QString("pictures/p%1-small.png").arg(seed)), seed + 100)
-            : source;
+        const auto picture = [this](const QString& name, int s) {
+            const QString path = dir.file(name);
+            return QFileInfo::exists(path) ? path : drawPicture(path, s);
+        };
+        const QString source = picture(QString("pictures/p%1.png").arg(seed), seed);
+        const QString small
+            = ownSmall ? picture(QString("pictures/p%1-small.png").arg(seed), seed + 100) : source;
         return std::make_shared<PhotoLineItemImage>(source, small);
     }
 

@@ -153,6 +153,13 @@ bool ProjectFileSystem::copyFile(
     if (!copied.ok()) {
         return fail(error, QStringLiteral("Cannot copy \"%1\" to").arg(source), target, copied.error);
     }
+    // The copy keeps the source's modification time, as a link does: a photo's small image
+    // records its source by size and time, and a copy is no change of the photo.
+    struct stat from { };
+    if (::stat(native(source).constData(), &from) == 0) {
+        const timespec times[2] = {from.st_atim, from.st_mtim};
+        ::utimensat(AT_FDCWD, native(target).constData(), times, 0);
+    }
     return true;
 }
 

@@ -41,8 +41,8 @@ public:
     // A hard link at target to source.
     virtual bool linkFile(const QString& source, const QString& target, QString* error);
     // A new file at target with source's bytes (a reflink where the file system can,
-    // else a copy), written to disk (fsync) before it returns. `progress` hears of the
-    // bytes as they are copied.
+    // else a copy) and the source's modification time, written to disk (fsync) before it
+    // returns. `progress` hears of the bytes as they are copied.
     virtual bool copyFile(
         const QString& source, const QString& target, QString* error, const fm::CloneProgress& progress = {});
     // A new file at path holding data, written to disk (fsync) before it returns.

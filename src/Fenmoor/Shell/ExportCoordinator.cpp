@@ -266,9 +266,12 @@ QString ExportCoordinator::mediaProblem() const
             named.insert(clip.path);
         }
     }
+    // The opening's check, with its reasons. On the GUI thread no photo is decoded: the
+    // verdicts of the import's and the opening's decodes stand for unchanged files.
+    const fm::MediaFindings found = fm::checkMedia(std::move(uses), PictureFileCheck::Data::Remembered);
     std::vector<fm::MediaEntry> missing;
-    for (size_t i : fm::unreadableEntries(uses)) {
-        missing.push_back(uses[i]);
+    for (size_t i : found.unreadable) {
+        missing.push_back(found.entries[i]);
     }
     return missing.empty() ? QString() : kMediaProblem.arg(fm::missingMediaList(missing));
 }

@@ -55,46 +55,81 @@ QString backgroundName(const QString& path)
     return copy.match(name).hasMatch() ? QStringLiteral("the background picture") : name;
 }
 
-bool mediaReadable(MediaKind kind, const QString& path)
+MediaVerdict mediaVerdict(MediaKind kind, const QString& path, PictureFileCheck::Data data)
 {
+    if (kind == MediaKind::Picture) {
+        // The photo's one check, as at its import: a photo cut short, too large or not
+        // decoding would break the export or go into the movie half grey.
+        const PictureFileCheck::Result check = PictureFileCheck::check(path, data);
+        return {check.usable(), check.verdict == PictureFileCheck::Verdict::Damaged, check.reason};
+    }
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || !info.isReadable()) {
-        return false;
+    if (path.isEmpty() || !info.exists()) {
+        return {false, false, PictureFileCheck::kMissing};
+    }
+    if (!info.isFile() || !info.isReadable()) {
+        return {false, false, PictureFileCheck::kUnreadable};
     }
     switch (kind) {
-    case MediaKind::Picture:
-        // A photo cut short on disk would go into the movie half grey.
-        return PictureFileCheck::isWholePicture(path);
     case MediaKind::Movie:
-        return hasStream(path, AVMEDIA_TYPE_VIDEO);
+        return hasStream(path, AVMEDIA_TYPE_VIDEO)
+            ? MediaVerdict {true, false, {}}
+            : MediaVerdict {false, false, QStringLiteral("the file holds no video that can be read")};
     case MediaKind::Sound:
-        return hasStream(path, AVMEDIA_TYPE_AUDIO);
+        return hasStream(path, AVMEDIA_TYPE_AUDIO)
+            ? MediaVerdict {true, false, {}}
+            : MediaVerdict {false, false, QStringLiteral("the file holds no sound that can be read")};
+    case MediaKind::Picture:
     case MediaKind::Plain:
-        return true;
+        break;
     }
-    return false;
+    return {true, false, {}};
+}
+
+bool mediaReadable(MediaKind kind, const QString& path)
+{
+    return mediaVerdict(kind, path).readable;
+}
+
+MediaFindings checkMedia(std::vector<MediaEntry> entries, PictureFileCheck::Data data)
+{
+    MediaFindings found;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        MediaEntry& entry = entries[i];
+        entry.why.clear();
+        bool readable = !entry.paths.isEmpty();
+        bool damaged = false;
+        for (const QString& path : entry.paths) {
+            if (!readable) {
+                break;
+            }
+            const MediaVerdict verdict = mediaVerdict(entry.kind, path, data);
+            readable = verdict.readable;
+            if (!verdict.readable || (verdict.damaged && !damaged)) {
+                entry.why = verdict.why;
+            }
+            damaged = damaged || verdict.damaged;
+        }
+        if (!readable) {
+            found.unreadable.push_back(i);
+        } else if (damaged) {
+            found.damaged.push_back(i);
+        }
+    }
+    found.entries = std::move(entries);
+    return found;
 }
 
 std::vector<size_t> unreadableEntries(const std::vector<MediaEntry>& entries)
 {
-    std::vector<size_t> found;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const MediaEntry& entry = entries[i];
-        bool readable = !entry.paths.isEmpty();
-        for (const QString& path : entry.paths) {
-            readable = readable && mediaReadable(entry.kind, path);
-        }
-        if (!readable) {
-            found.push_back(i);
-        }
-    }
-    return found;
+    return checkMedia(entries).unreadable;
 }
 
 QString missingMediaLine(const MediaEntry& entry)
 {
     const QString name = entry.name.isEmpty() ? QStringLiteral("a file without a name") : entry.name;
-    return QStringLiteral("\u201c%1\u201d (%2)").arg(name, entry.place);
+    const QString line = QStringLiteral("\u201c%1\u201d (%2)").arg(name, entry.place);
+    return entry.why.isEmpty() ? line : line + QStringLiteral(": ") + entry.why;
 }
 
 QString missingMediaList(const std::vector<MediaEntry>& entries)
@@ -106,17 +141,26 @@ QString missingMediaList(const std::vector<MediaEntry>& entries)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString missingMediaInformative(const std::vector<MediaEntry>& missing)
+QString missingMediaInformative(
+    const std::vector<MediaEntry>& missing, const std::vector<MediaEntry>& damaged)
 {
+    const QString kept = damaged.empty()
+        ? QString()
+        : QStringLiteral("These photos are damaged but decode, and are used as they decode:\n%1")
+              .arg(missingMediaList(damaged));
+    if (missing.empty()) {
+        return kept;
+    }
     const bool background = std::any_of(missing.cbegin(), missing.cend(),
         [](const MediaEntry& entry) { return entry.place.startsWith(kBackgroundPlace); });
     return QStringLiteral(
-        "These files are missing or can no longer be read:\n%1\n\nTheir clips are marked on "
-        "the tracks and show only the background%2. Put the files back or remove the clips; "
-        "the project cannot be exported until then.")
-        .arg(missingMediaList(missing),
-            background ? QStringLiteral(", and a slideshow without its background picture shows none")
-                       : QString());
+               "These files are missing or can no longer be read:\n%1\n\nTheir clips are marked on "
+               "the tracks and show only the background%2. Put the files back or remove the clips; "
+               "the project cannot be exported until then.")
+               .arg(missingMediaList(missing),
+                   background ? QStringLiteral(", and a slideshow without its background picture shows none")
+                              : QString())
+        + (kept.isEmpty() ? QString() : QStringLiteral("\n\n") + kept);
 }
 
 QString missingMediaToolTip(const MediaEntry& entry)

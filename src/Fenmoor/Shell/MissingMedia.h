@@ -10,6 +10,8 @@
 // Threads: the entries are gathered on the GUI thread (they come from the tracks);
 // unreadable() opens files and is meant for a worker; the texts on any thread.
 
+#include "Fenmoor/Timeline/Common/PictureFileCheck.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +20,7 @@
 namespace fm {
 
 enum class MediaKind {
-    Picture, // reads as an image, and is not cut short (PictureFileCheck)
+    Picture, // passes PictureFileCheck::check (a damaged one that decodes is kept)
     Movie, // has a video stream
     Sound, // has an audio stream
     Plain, // is a readable file
@@ -29,6 +31,7 @@ struct MediaEntry {
     QString name; // the file's name as the person knows it
     QStringList paths; // the files the clip needs
     MediaKind kind = MediaKind::Plain;
+    QString why {}; // set by checkMedia: what is wrong with the first file found wanting
 };
 
 // The places of the tracks' clips, counted from 1.
@@ -39,19 +42,41 @@ QString musicPlace(int position, bool voiceover);
 QString backgroundPlace(int block);
 QString backgroundName(const QString& path);
 
+// What the check makes of one file: readable as its kind or not, a picture that is
+// damaged but decodes (kept and used, and named), and why, for the person.
+struct MediaVerdict {
+    bool readable = false;
+    bool damaged = false;
+    QString why;
+};
+// `data`: how a picture's data is judged (PictureFileCheck::Data).
+MediaVerdict mediaVerdict(
+    MediaKind kind, const QString& path, PictureFileCheck::Data data = PictureFileCheck::Data::Decoded);
 // Whether the file is there and reads as its kind.
 bool mediaReadable(MediaKind kind, const QString& path);
 
-// The indexes of the entries one of whose files is missing or unreadable, in order.
+// The entries as checked, each with the reason of its first file found wanting, and the
+// indexes of those one of whose files is missing or unreadable, and of those readable
+// with a damaged picture, in order.
+struct MediaFindings {
+    std::vector<MediaEntry> entries;
+    std::vector<size_t> unreadable;
+    std::vector<size_t> damaged;
+};
+MediaFindings checkMedia(
+    std::vector<MediaEntry> entries, PictureFileCheck::Data data = PictureFileCheck::Data::Decoded);
 std::vector<size_t> unreadableEntries(const std::vector<MediaEntry>& entries);
 
-// One line a clip: "“beach.jpg” (photo 3 of the photo track)".
+// One line a clip: "“beach.jpg” (photo 3 of the photo track)", then ": " and the reason
+// when the entry has one.
 QString missingMediaLine(const MediaEntry& entry);
 QString missingMediaList(const std::vector<MediaEntry>& entries);
 
-// The opening's alert.
+// The opening's alert: the missing files, and the damaged photos that are kept.
 inline const QString kMissingMediaTitle = QStringLiteral("Some media of this project cannot be found");
-QString missingMediaInformative(const std::vector<MediaEntry>& missing);
+inline const QString kDamagedPhotosTitle = QStringLiteral("Some photos of this project are damaged");
+QString missingMediaInformative(
+    const std::vector<MediaEntry>& missing, const std::vector<MediaEntry>& damaged = {});
 // The mark's tooltip on a track.
 QString missingMediaToolTip(const MediaEntry& entry);
 

@@ -15,6 +15,7 @@ namespace {
 const QString kSourceImageName = QStringLiteral("IPI_SourceImageName");
 const QString kSmallImageName = QStringLiteral("IPI_SmallImageName");
 const QString kFilterItem = QStringLiteral("IPI_FilterItem");
+const QString kSmallMadeFrom = QStringLiteral("IPI_SmallMadeFrom");
 
 // The thumbnail's drawn size of a picture filling the 80 x 70 box, in pixels; none when
 // the picture is not larger.
@@ -42,6 +43,7 @@ PhotoLineItemImage::PhotoLineItemImage(const QString& sourcePath, const QString&
     , strSourceImageName_(QFileInfo(sourcePath).fileName())
     , strSmallImagePath_(smallPath)
     , strSmallImageName_(QFileInfo(smallPath).fileName())
+    , smallMadeFrom_(smallPath != sourcePath ? fileStamp(sourcePath) : QString())
     , oFilterItem_(std::make_shared<FilterItem>())
 {
     setOriginalFileName(QFileInfo(sourcePath).fileName());
@@ -132,6 +134,35 @@ QStringList PhotoLineItemImage::mediaPaths() const
     return paths;
 }
 
+QString PhotoLineItemImage::fileStamp(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile()) {
+        return {};
+    }
+    return QStringLiteral("%1:%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+}
+
+bool PhotoLineItemImage::isSmallImageStale() const
+{
+    const QString source = strSourceImagePath();
+    const QString small = strSmallImagePath();
+    const QString madeFrom = smallMadeFrom();
+    if (source.isEmpty() || small.isEmpty() || small == source || madeFrom.isEmpty()) {
+        return false;
+    }
+    const QString now = fileStamp(source);
+    return !now.isEmpty() && now != madeFrom;
+}
+
+void PhotoLineItemImage::useSmallImage(const QString& path, const QString& madeFrom)
+{
+    setStrSmallImagePath(path);
+    strSmallImageName_.set(QFileInfo(path).fileName());
+    setSmallMadeFrom(path == strSourceImagePath() ? QString() : madeFrom);
+    updateThumbnail();
+}
+
 void PhotoLineItemImage::updateThumbnail()
 {
     setImgPhotoLineThumb(
@@ -167,6 +198,9 @@ void PhotoLineItemImage::encodeWithCoder(fm::KeyedArchiver& coder) const
     }
     coder.encodeString(kSourceImageName, strSourceImageName());
     coder.encodeString(kSmallImageName, strSmallImageName());
+    if (const QString madeFrom = smallMadeFrom(); !madeFrom.isEmpty()) {
+        coder.encodeString(kSmallMadeFrom, madeFrom);
+    }
     coder.encodeObject(kFilterItem, oFilterItem());
 }
 
@@ -177,5 +211,6 @@ void PhotoLineItemImage::initWithCoder(fm::KeyedUnarchiver& coder)
     oMotionItem()->holdToLongest(fm::bounds::kLongestStill);
     strSourceImageName_.set(ClipSaveContext::plainFileName(coder.decodeString(kSourceImageName)));
     strSmallImageName_.set(ClipSaveContext::plainFileName(coder.decodeString(kSmallImageName)));
+    smallMadeFrom_.set(coder.decodeString(kSmallMadeFrom));
     setOFilterItem(coder.decodeObjectOf<FilterItem>(kFilterItem));
 }

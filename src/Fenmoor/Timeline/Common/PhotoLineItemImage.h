@@ -7,8 +7,14 @@
 // their EXIF orientation; the pipeline requests decode a large file straight at the size
 // the reduction step would give it. The thumbnail is made from the small image.
 //
-// Archive: the base keys, then "IPI_SourceImageName", "IPI_SmallImageName" and
-// "IPI_FilterItem". Archiving for a save links or copies the source to
+// The small image is the source's as it was: "IPI_SmallMadeFrom" records the source's
+// size and modification time when the small image was made ("<bytes>:<ms>"; written only
+// when the small image is another file, absent in projects of earlier versions). A source
+// that no longer matches (replaced on disk) has its small image made again at the
+// project's opening, so the preview draws what the export draws.
+//
+// Archive: the base keys, then "IPI_SourceImageName", "IPI_SmallImageName",
+// "IPI_SmallMadeFrom" and "IPI_FilterItem". Archiving for a save links or copies the source to
 // "SourceImage<n>" and, when its name differs from the source's, the small image to
 // "SmallImage<n>" in strProjectPath (n from the save's image counter), and the names
 // become those. Paths are not stored: updateProjectPathAfterIniting (or
@@ -57,6 +63,19 @@ public:
     std::shared_ptr<FilterItem> oFilterItem() const { return oFilterItem_.get(); }
     void setOFilterItem(std::shared_ptr<FilterItem> v);
 
+    // A file's size and modification time as the small image records them ("<bytes>:<ms>");
+    // empty when the file is not there.
+    static QString fileStamp(const QString& path);
+    // The source's stamp when the small image was made; empty when unknown (a project of
+    // an earlier version) or when the small image is the source itself.
+    QString smallMadeFrom() const { return smallMadeFrom_.get(); }
+    void setSmallMadeFrom(const QString& stamp) { smallMadeFrom_.set(stamp); }
+    // Whether the source changed since its small image (another file) was made.
+    bool isSmallImageStale() const;
+    // A small image made again from the source as it is now (the source's own path when
+    // it is small), with its stamp; the thumbnail follows.
+    void useSmallImage(const QString& path, const QString& madeFrom);
+
 private:
     // The file decoded at the size the reduction step gives it for `size`.
     fm::EffectImage reducedPicture(const QString& path, const QSizeF& size) const;
@@ -67,6 +86,7 @@ private:
     mutable fm::Guarded<QString> strSourceImageName_;
     fm::Guarded<QString> strSmallImagePath_;
     mutable fm::Guarded<QString> strSmallImageName_;
+    fm::Guarded<QString> smallMadeFrom_;
     fm::Guarded<std::shared_ptr<FilterItem>> oFilterItem_;
 };
 FM_REGISTER_ARCHIVABLE(PhotoLineItemImage)

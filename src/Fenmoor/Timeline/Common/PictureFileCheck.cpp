@@ -1,10 +1,23 @@
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 
+#include "platform/foundation/Guarded.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <sys/stat.h>
+
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <optional>
+#include <tuple>
+
+extern "C" {
+#include <jpeglib.h>
+}
 
 namespace {
 
@@ -91,7 +104,181 @@ bool pngReachesEnd(const unsigned char* d, qint64 size)
     return false;
 }
 
+// --- the data: a JPEG decoded at 1/8 scale ---
+
+enum class Decode { Clean, Warned, Failed };
+
+struct ProbeErrors {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+extern "C" void probeFailed(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<ProbeErrors*>(info->err)->jump, 1);
+}
+
+// Warnings are counted by libjpeg (err->num_warnings); none is printed.
+extern "C" void probeQuiet(j_common_ptr)
+{ }
+
+// The libjpeg part, apart from every C++ object with a destructor: an error jumps back
+// here (longjmp), past nothing that would need one. The rows go to a buffer of libjpeg's
+// own pool, freed with the decompressor.
+Decode probeJpeg(std::FILE* file)
+{
+    jpeg_decompress_struct info;
+    ProbeErrors errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = probeFailed;
+    errors.base.output_message = probeQuiet;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return Decode::Failed;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.dct_method = JDCT_IFAST;
+    info.do_fancy_upsampling = FALSE;
+    info.do_block_smoothing = FALSE;
+    jpeg_start_decompress(&info);
+    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+        info.output_width * static_cast<JDIMENSION>(info.output_components), 1);
+    while (info.output_scanline < info.output_height) {
+        jpeg_read_scanlines(&info, row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    const bool warned = errors.base.num_warnings > 0;
+    jpeg_destroy_decompress(&info);
+    return warned ? Decode::Warned : Decode::Clean;
+}
+
+Decode decodeJpeg(const QString& path)
+{
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file) {
+        return Decode::Failed;
+    }
+    const Decode decoded = probeJpeg(file);
+    std::fclose(file);
+    return decoded;
+}
+
+// --- verdicts remembered for files as they are ---
+
+// Device, inode, size, modification time (ns): a file rewritten, replaced or touched is
+// another key; a hard link of a checked file is the same one.
+using FileKey = std::tuple<quint64, quint64, qint64, qint64>;
+
+constexpr size_t kMostRemembered = 20000;
+
+fm::Guarded<std::map<FileKey, PictureFileCheck::Result>>& remembered()
+{
+    // Never destroyed: a check on a worker may run during exit.
+    static auto* verdicts = new fm::Guarded<std::map<FileKey, PictureFileCheck::Result>>;
+    return *verdicts;
+}
+
+std::optional<FileKey> keyOf(const QString& path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FileKey {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+void rememberAt(const FileKey& key, const PictureFileCheck::Result& result)
+{
+    remembered().update([&](auto& verdicts) {
+        if (verdicts.size() >= kMostRemembered) {
+            verdicts.clear();
+        }
+        verdicts[key] = result;
+    });
+}
+
+PictureFileCheck::Result checkFile(const QString& path, PictureFileCheck::Data data)
+{
+    using R = PictureFileCheck::Result;
+    using V = PictureFileCheck::Verdict;
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QSize stored = reader.canRead() ? reader.size() : QSize();
+    if (!stored.isValid() || stored.isEmpty()) {
+        return R {V::Refused, PictureFileCheck::kNotAPicture};
+    }
+    const bool jpeg = reader.format() == "jpeg";
+    if (!PictureFileCheck::fitsReaders(stored, jpeg)) {
+        return R {V::Refused, PictureFileCheck::kTooLarge.arg(stored.width()).arg(stored.height())};
+    }
+    if (PictureFileCheck::isCutShort(path)) {
+        return R {V::Refused, PictureFileCheck::kCutShort};
+    }
+    if (jpeg && data == PictureFileCheck::Data::Decoded) {
+        switch (decodeJpeg(path)) {
+        case Decode::Failed:
+            return R {V::Refused, PictureFileCheck::kUndecodable};
+        case Decode::Warned:
+            return R {V::Damaged, PictureFileCheck::kDamaged};
+        case Decode::Clean:
+            break;
+        }
+    }
+    return R {V::Whole, {}};
+}
+
 } // namespace
+
+PictureFileCheck::Result PictureFileCheck::check(const QString& path, Data data)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+        return {Verdict::Refused, kMissing};
+    }
+    if (!info.isFile() || !info.isReadable()) {
+        return {Verdict::Refused, kUnreadable};
+    }
+    const std::optional<FileKey> key = keyOf(path);
+    if (key) {
+        const auto known = remembered().update([&](auto& verdicts) -> std::optional<Result> {
+            const auto it = verdicts.find(*key);
+            return it == verdicts.end() ? std::nullopt : std::optional<Result>(it->second);
+        });
+        if (known) {
+            return *known;
+        }
+    }
+    const Result result = checkFile(path, data);
+    // Kept only when the data was judged, and the file did not change while it was read.
+    if (data == Data::Decoded && key && keyOf(path) == key) {
+        rememberAt(*key, result);
+    }
+    return result;
+}
+
+void PictureFileCheck::remember(const QString& path, const Result& result)
+{
+    if (const std::optional<FileKey> key = keyOf(path)) {
+        rememberAt(*key, result);
+    }
+}
+
+bool PictureFileCheck::fitsReaders(const QSize& stored, bool jpeg)
+{
+    if (stored.isEmpty()) {
+        return false;
+    }
+    // libjpeg decodes at 1/8 at the least; other readers decode the whole picture.
+    const qint64 width = jpeg ? (qint64(stored.width()) + 7) / 8 : stored.width();
+    const qint64 height = jpeg ? (qint64(stored.height()) + 7) / 8 : stored.height();
+    const qint64 limitMb = QImageReader::allocationLimit();
+    return limitMb <= 0 || width * height * 4 <= limitMb * 1024 * 1024;
+}
 
 bool PictureFileCheck::isPicture(const QString& path)
 {

@@ -1,6 +1,26 @@
 #pragma once
-// PictureFileCheck: whether a file is a picture, and whether it is whole, without decoding
-// it. Opening a project and starting an export ask it of every photo, so it stays cheap:
+// PictureFileCheck: whether a file is a photo the program can draw. check() is the one
+// test a photo meets at its import, at a project's opening and before an export, so all
+// three refuse the same files with the same reason. In order, cheapest first:
+//
+//   the file       there, a plain file, readable
+//   the header     a picture reader takes it, with a size
+//   the size       its smallest decode (a JPEG's 1/8 scale, any other picture whole) fits
+//                  the readers' allocation limit: a header claiming 65500 x 65500 is
+//                  refused here, never decoded
+//   the end        not cut short (isCutShort)
+//   the data       a JPEG is decoded at 1/8 scale (libjpeg's cheapest, the DC values and
+//                  fast settings: about a tenth of a full decode), so a decode that stops
+//                  with an error is refused; one that ends with warnings (damaged data,
+//                  which cameras write too) is kept and used, as Damaged
+//
+// A verdict is remembered for the file as it is (device, inode, size and modification
+// time), so a photo checked at its import or opening is not decoded again before an
+// export; a file that changed is checked anew. The export's check runs on the GUI thread
+// and decodes nothing (Data::Remembered): a file changed since its opening's check is
+// held to all but the decode there.
+//
+// The parts, for callers that need only one:
 //
 //   isPicture     a plain file whose header a picture reader takes, with a size
 //   isCutShort    a JPEG or PNG file that ends before the end its format puts to it (a
@@ -17,10 +37,45 @@
 //
 // Threads: any; reads the file on the caller's thread.
 
+#include <QSize>
 #include <QString>
 
 class PictureFileCheck {
 public:
+    enum class Verdict {
+        Whole,
+        Damaged, // decodes with warnings: kept and used, and named at opening
+        Refused,
+    };
+    struct Result {
+        Verdict verdict = Verdict::Refused;
+        QString reason; // for the person, after the file's name; empty when whole
+        bool usable() const { return verdict != Verdict::Refused; }
+    };
+    // How the picture data is judged: decoded (a worker's check: the import, the opening),
+    // or only by a verdict remembered for the file, the rest read as always (the export's
+    // check on the GUI thread, which never decodes a photo).
+    enum class Data { Decoded, Remembered };
+    static Result check(const QString& path, Data data = Data::Decoded);
+    // Remembers the verdict of a file known to hold the bytes of one checked (an import's
+    // copy), or written by the program itself, for the file as it is now.
+    static void remember(const QString& path, const Result& result);
+
+    // The reasons, as the person reads them after the file's name.
+    static inline const QString kMissing = QStringLiteral("the file does not exist");
+    static inline const QString kUnreadable = QStringLiteral("the file cannot be read");
+    static inline const QString kNotAPicture = QStringLiteral("the file is not a picture that can be read");
+    static inline const QString kTooLarge
+        = QStringLiteral("its header claims %1 x %2 pixels, too many to be drawn");
+    static inline const QString kCutShort = QStringLiteral("the file ends before its picture does");
+    static inline const QString kUndecodable
+        = QStringLiteral("its picture data is damaged and cannot be decoded");
+    static inline const QString kDamaged
+        = QStringLiteral("its picture data is damaged in places; it is shown as it decodes");
+
+    // Whether the readers can decode a picture of these stored sides (see the size above).
+    static bool fitsReaders(const QSize& stored, bool jpeg);
+
     static bool isPicture(const QString& path);
     static bool isCutShort(const QString& path);
     // A picture that is not cut short.

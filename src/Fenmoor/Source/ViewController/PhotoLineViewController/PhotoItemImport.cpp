@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Source/Control/ToolControl.h"
 #include "Fenmoor/Timeline/Common/ClipPictureReader.h"
+#include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "platform/foundation/FileClone.h"
 
 #include <QDir>
@@ -121,43 +122,32 @@ QSize PhotoItemImport::smallSizeFor(const QSize& upright)
     return size.width() >= 1 && size.height() >= 1 ? size : QSize();
 }
 
-std::optional<PhotoItemImport::Photo> PhotoItemImport::importPhoto(
-    const QString& source, const QString& folder, QString* error)
+namespace {
+
+// The source decoded at the size of its small image (whole when it has none); null when
+// it does not decode.
+QImage smallPicture(const QString& source, QSize* small)
 {
-    if (!isReadableFile(source, error)) {
-        return std::nullopt;
-    }
     const QSize upright = ClipPictureReader::pictureSize(source);
-    const QSize small = smallSizeFor(upright);
-    // Decoded once here (at the small size when there is one), so a photo that does not
-    // decode never becomes a cell.
-    const QImage picture = ClipPictureReader::readPicture(
-        source, [&](const QSize&) { return small.isValid() ? std::optional<QSize>(small) : std::nullopt; });
-    if (!upright.isValid() || picture.isNull()) {
-        setError(error, QStringLiteral("the file is not a picture that can be read"));
-        return std::nullopt;
+    *small = PhotoItemImport::smallSizeFor(upright);
+    if (!upright.isValid()) {
+        return {};
     }
+    const QSize size = *small;
+    return ClipPictureReader::readPicture(
+        source, [size](const QSize&) { return size.isValid() ? std::optional<QSize>(size) : std::nullopt; });
+}
 
-    Photo photo;
-    photo.copyPath = claimCopyPath(folder, source, error);
-    if (photo.copyPath.isEmpty()) {
-        return std::nullopt;
+// The small image written under the free copy name of `nameFrom` in `folder`; its path,
+// or empty with *error (nothing left behind).
+QString writeSmallImage(
+    const QImage& picture, const QSize& small, const QString& folder, const QString& nameFrom, QString* error)
+{
+    const QString path = PhotoItemImport::claimCopyPath(folder, nameFrom, error);
+    if (path.isEmpty()) {
+        return {};
     }
-    if (!copyOver(source, photo.copyPath, error)) {
-        QFile::remove(photo.copyPath);
-        return std::nullopt;
-    }
-    if (!small.isValid()) {
-        photo.smallPath = photo.copyPath;
-        return photo;
-    }
-
-    photo.smallPath = claimCopyPath(folder, photo.copyPath, error);
-    if (photo.smallPath.isEmpty()) {
-        QFile::remove(photo.copyPath);
-        return std::nullopt;
-    }
-    QSaveFile file(photo.smallPath);
+    QSaveFile file(path);
     bool written = file.open(QIODevice::WriteOnly);
     if (written) {
         QImageWriter writer(&file, picture.hasAlphaChannel() ? "png" : "jpeg");
@@ -175,11 +165,70 @@ std::optional<PhotoItemImport::Photo> PhotoItemImport::importPhoto(
     }
     if (!written) {
         file.cancelWriting();
-        QFile::remove(photo.smallPath);
+        QFile::remove(path);
+        return {};
+    }
+    PictureFileCheck::remember(path, {PictureFileCheck::Verdict::Whole, {}});
+    return path;
+}
+
+} // namespace
+
+std::optional<PhotoItemImport::Photo> PhotoItemImport::importPhoto(
+    const QString& source, const QString& folder, QString* error)
+{
+    // The photo's one check, as at a project's opening and before an export.
+    const PictureFileCheck::Result check = PictureFileCheck::check(source);
+    if (!check.usable()) {
+        setError(error, check.reason);
+        return std::nullopt;
+    }
+    // Decoded once here (at the small size when there is one), so a photo that does not
+    // decode never becomes a cell.
+    QSize small;
+    const QImage picture = smallPicture(source, &small);
+    if (picture.isNull()) {
+        setError(error, PictureFileCheck::kNotAPicture);
+        return std::nullopt;
+    }
+
+    Photo photo;
+    photo.copyPath = claimCopyPath(folder, source, error);
+    if (photo.copyPath.isEmpty()) {
+        return std::nullopt;
+    }
+    if (!copyOver(source, photo.copyPath, error)) {
+        QFile::remove(photo.copyPath);
+        return std::nullopt;
+    }
+    // The copy holds the source's bytes: the export's check need not decode it again.
+    PictureFileCheck::remember(photo.copyPath, check);
+    if (!small.isValid()) {
+        photo.smallPath = photo.copyPath;
+        return photo;
+    }
+    photo.smallPath = writeSmallImage(picture, small, folder, photo.copyPath, error);
+    if (photo.smallPath.isEmpty()) {
         QFile::remove(photo.copyPath);
         return std::nullopt;
     }
     return photo;
+}
+
+std::optional<QString> PhotoItemImport::remakeSmallImage(
+    const QString& source, const QString& folder, QString* error)
+{
+    QSize small;
+    const QImage picture = smallPicture(source, &small);
+    if (picture.isNull()) {
+        setError(error, PictureFileCheck::kNotAPicture);
+        return std::nullopt;
+    }
+    if (!small.isValid()) {
+        return source;
+    }
+    const QString path = writeSmallImage(picture, small, folder, source, error);
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
 }
 
 std::optional<QString> PhotoItemImport::importVideo(

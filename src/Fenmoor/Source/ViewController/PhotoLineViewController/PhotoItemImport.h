@@ -15,6 +15,10 @@
 // copy is its own small image. A video gets its own copy (a reflink where the file system can), never a hard
 // link.
 //
+// The source meets PictureFileCheck::check first, the test a project's opening and an
+// export apply, and is refused with its reason (cut short, too large, not decoding); one
+// that decodes with warnings is taken.
+//
 // Failure: a source that cannot be read or does not decode as a picture, a copy or
 // write that fails (a read-only or full folder): nullopt, the reason in *error, and
 // nothing of this import left in the folder.
@@ -37,6 +41,11 @@ public:
     static constexpr QSize kSmallBox {1000, 700};
 
     static std::optional<Photo> importPhoto(const QString& source, const QString& folder, QString* error);
+    // The small image of a project photo made again, from the photo as it is now, into
+    // `folder` under the free copy name of the photo; the photo's own path when it fits
+    // 1000 x 700. Nullopt with *error when it does not decode or cannot be written.
+    static std::optional<QString> remakeSmallImage(
+        const QString& source, const QString& folder, QString* error);
     static std::optional<QString> importVideo(const QString& source, const QString& folder, QString* error);
 
     // Claims the free copy name of `source` in `folder` (an empty file, created

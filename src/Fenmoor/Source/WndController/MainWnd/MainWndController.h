@@ -240,8 +240,12 @@ public:
     // Every clip's files: the photo track's clips in track order (each slideshow block's
     // background picture after its photos), then music and voice-over. GUI thread.
     std::vector<MediaClip> projectMedia() const;
+    // A photo's small image made again by the opening's check (MainWndMedia.cpp).
+    struct SmallImageFix;
     // The opening's check: the files are read on a worker, once an opening; the clips
-    // found missing are marked and named in one alert.
+    // found missing are marked and named in one alert, with the photos that are damaged
+    // but decode (kept and used). A photo whose source changed since its small image was
+    // made gets a new small image, so the preview draws what the export draws.
     void checkProjectMedia();
     bool isCheckingMedia() const { return mediaCheckRunning_; }
     // The marked clips whose files are back lose their marks (a save links them again;
@@ -249,6 +253,7 @@ public:
     void refreshMissingMarks();
     // What the last check found.
     const std::vector<fm::MediaEntry>& missingMedia() const { return missingMedia_; }
+    const std::vector<fm::MediaEntry>& damagedMedia() const { return damagedMedia_; }
 
     // --- timeline actions ---
     void importPhotoAndVideo() override;
@@ -476,7 +481,9 @@ private:
     int mediaCheckGeneration_ = 0;
     bool mediaCheckRunning_ = false;
     std::vector<fm::MediaEntry> missingMedia_;
-    void didCheckProjectMedia(int generation, std::vector<MediaClip> clips, std::vector<size_t> missing);
+    std::vector<fm::MediaEntry> damagedMedia_;
+    void didCheckProjectMedia(int generation, std::vector<MediaClip> clips, const fm::MediaFindings& found,
+        const std::vector<SmallImageFix>& fixes);
     // The project folder's files no clip that was read uses go with the first clip that
     // could not be read, so no save deletes them.
     void keepFilesOfUnreadClips(const std::vector<MediaClip>& clips);

@@ -8,6 +8,7 @@
 #include "Fenmoor/Media/ProjectStore.h"
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoItemImport.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTemplateView.h"
 #include "Fenmoor/Timeline/Common/ClipSaveContext.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItem.h"
@@ -16,6 +17,7 @@
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
 #include "Fenmoor/Timeline/Edit/SlideshowBGItem.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/SharedState.h"
 
 #include <QDebug>
 #include <QDir>
@@ -146,10 +148,61 @@ void MainWndController::keepFilesOfUnreadClips(const std::vector<MediaClip>& cli
     }
 }
 
+// What the worker found of one photo: the small image to use and the source's stamp.
+struct MainWndController::SmallImageFix {
+    size_t clip = 0;
+    QString small;
+    QString madeFrom;
+};
+
+namespace {
+
+using SmallImageFix = MainWndController::SmallImageFix;
+
+// A photo whose small image may be older than its source: checked on the worker.
+struct SmallImageCheck {
+    size_t clip = 0; // in the opening's list
+    QString source;
+    QString small;
+    QString madeFrom;
+};
+
+std::vector<SmallImageFix> fixSmallImages(
+    const std::vector<SmallImageCheck>& checks, const std::vector<size_t>& unreadable, const QString& folder)
+{
+    std::vector<SmallImageFix> fixes;
+    for (const SmallImageCheck& check : checks) {
+        if (std::find(unreadable.cbegin(), unreadable.cend(), check.clip) != unreadable.cend()) {
+            continue; // named as unreadable; nothing is drawn of it
+        }
+        const QString now = PhotoLineItemImage::fileStamp(check.source);
+        if (now.isEmpty() || now == check.madeFrom) {
+            continue;
+        }
+        if (check.madeFrom.isEmpty()) {
+            // A project of an earlier version: its small image is taken as the source's.
+            fixes.push_back({check.clip, check.small, now});
+            continue;
+        }
+        QString why;
+        if (const std::optional<QString> small
+            = PhotoItemImport::remakeSmallImage(check.source, folder, &why)) {
+            qInfo().noquote() << "The small image of" << check.source << "was made again:" << *small;
+            fixes.push_back({check.clip, *small, now});
+        } else {
+            qWarning().noquote() << "The small image of" << check.source << "could not be made again:" << why;
+        }
+    }
+    return fixes;
+}
+
+} // namespace
+
 void MainWndController::checkProjectMedia()
 {
     const int generation = ++mediaCheckGeneration_;
     missingMedia_.clear();
+    damagedMedia_.clear();
     std::vector<MediaClip> clips = projectMedia();
     keepFilesOfUnreadClips(clips);
     if (clips.empty()) {
@@ -159,31 +212,52 @@ void MainWndController::checkProjectMedia()
     mediaCheckRunning_ = true;
     std::vector<fm::MediaEntry> entries;
     entries.reserve(clips.size());
-    for (const MediaClip& clip : clips) {
-        entries.push_back(clip.entry);
+    std::vector<SmallImageCheck> smallChecks;
+    for (size_t i = 0; i < clips.size(); ++i) {
+        entries.push_back(clips[i].entry);
+        if (const auto image = std::dynamic_pointer_cast<PhotoLineItemImage>(clips[i].photo);
+            image && image->strSmallImagePath() != image->strSourceImagePath()) {
+            smallChecks.push_back(
+                {i, image->strSourceImagePath(), image->strSmallImagePath(), image->smallMadeFrom()});
+        }
     }
+    const QString folder = fm::SharedState::instance().g_TempPath.get();
     // The clips stay on the GUI thread (their marks are set there); the worker reads files.
     auto held = std::make_shared<std::vector<MediaClip>>(std::move(clips));
     fm::dispatch::globalQueue(
-        [self = QPointer<MainWndController>(this), generation, entries = std::move(entries), held]() mutable {
-            std::vector<size_t> missing = fm::unreadableEntries(entries);
-            fm::dispatch::mainQueue([self, generation, held, missing = std::move(missing)]() mutable {
-                if (self) {
-                    self->didCheckProjectMedia(generation, std::move(*held), std::move(missing));
-                }
-            });
+        [self = QPointer<MainWndController>(this), generation, entries = std::move(entries),
+            smallChecks = std::move(smallChecks), folder, held]() mutable {
+            fm::MediaFindings found = fm::checkMedia(std::move(entries));
+            std::vector<SmallImageFix> fixes = fixSmallImages(smallChecks, found.unreadable, folder);
+            fm::dispatch::mainQueue(
+                [self, generation, held, found = std::move(found), fixes = std::move(fixes)]() mutable {
+                    if (self) {
+                        self->didCheckProjectMedia(generation, std::move(*held), found, fixes);
+                    }
+                });
         });
 }
 
-void MainWndController::didCheckProjectMedia(
-    int generation, std::vector<MediaClip> clips, std::vector<size_t> missing)
+void MainWndController::didCheckProjectMedia(int generation, std::vector<MediaClip> clips,
+    const fm::MediaFindings& found, const std::vector<SmallImageFix>& fixes)
 {
     if (generation != mediaCheckGeneration_) {
         return; // another project opened meanwhile
     }
     mediaCheckRunning_ = false;
     missingMedia_.clear();
-    for (size_t i : missing) {
+    damagedMedia_.clear();
+    // A photo replaced on disk is drawn from its new small image from now on.
+    bool redraw = false;
+    for (const SmallImageFix& fix : fixes) {
+        const auto image = std::dynamic_pointer_cast<PhotoLineItemImage>(clips[fix.clip].photo);
+        if (!image) {
+            continue;
+        }
+        redraw = redraw || fix.small != image->strSmallImagePath();
+        image->useSmallImage(fix.small, fix.madeFrom);
+    }
+    for (size_t i : found.unreadable) {
         const MediaClip& clip = clips[i];
         if (clip.photo) {
             clip.photo->setMediaMissing(true);
@@ -191,22 +265,33 @@ void MainWndController::didCheckProjectMedia(
         if (clip.sound) {
             clip.sound->setMediaMissing(true);
         }
-        missingMedia_.push_back(clip.entry);
+        missingMedia_.push_back(found.entries[i]);
     }
-    if (missingMedia_.empty()) {
+    for (size_t i : found.damaged) {
+        damagedMedia_.push_back(found.entries[i]);
+    }
+    if (!missingMedia_.empty() || redraw) {
+        if (ports_.photo && ports_.photo->view()) {
+            const auto cells = ports_.photo->view()->findChildren<QWidget*>();
+            for (QWidget* cell : cells) {
+                cell->update();
+            }
+        }
+        // A frame already shown of such a clip is not the clip's.
+        playControl_->clearPlay();
+        playVideoOnPixel(getCurrentPointx());
+    }
+    if (!damagedMedia_.empty()) {
+        qWarning().noquote() << "Damaged photos:" << fm::missingMediaList(damagedMedia_);
+    }
+    if (missingMedia_.empty() && damagedMedia_.empty()) {
         return;
     }
-    qWarning().noquote() << "Missing media:" << fm::missingMediaList(missingMedia_);
-    if (ports_.photo && ports_.photo->view()) {
-        const auto cells = ports_.photo->view()->findChildren<QWidget*>();
-        for (QWidget* cell : cells) {
-            cell->update();
-        }
+    if (!missingMedia_.empty()) {
+        qWarning().noquote() << "Missing media:" << fm::missingMediaList(missingMedia_);
     }
-    // A frame already shown of such a clip is not the clip's.
-    playControl_->clearPlay();
-    playVideoOnPixel(getCurrentPointx());
-    services_.asker->alert(fm::kMissingMediaTitle, fm::missingMediaInformative(missingMedia_));
+    services_.asker->alert(missingMedia_.empty() ? fm::kDamagedPhotosTitle : fm::kMissingMediaTitle,
+        fm::missingMediaInformative(missingMedia_, damagedMedia_));
 }
 
 void MainWndController::refreshMissingMarks()

@@ -1,0 +1,335 @@
+// A photo meets one test at its import, at a project's opening and before an export, as
+// a person meets it: damaged photos made here (byte edits of a JPEG Qt writes) are
+// brought in through File > Add Photos and Videos and dropped from a file manager, and
+// put in place of a saved project's photo between two launches.
+//
+//   cut in half, a fatal error mid-decode, a header of 65500 x 65500: the import refuses
+//   the file with its reason; the opening names it with the same reason and marks it;
+//   the export refuses before a frame is made.
+//   decodes with warnings: imported; at opening named as damaged in one line, and drawn
+//   alike by the preview and the movie.
+//   replaced by another picture, or by a 1 x 1 one: the preview's small image is made
+//   again, so the preview and the movie (read by ffmpeg) draw the same picture.
+#include "support/widgets/show_window.h"
+
+#include "Fenmoor/Shell/MissingMedia.h"
+#include "Fenmoor/Timeline/Common/PictureFileCheck.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using Verdict = PictureFileCheck::Verdict;
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A new file at `path` (a replacement, never a write into the file that is there).
+bool replaceWith(const QString& path, const QByteArray& bytes)
+{
+    QFile::remove(path);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray encoded(const QImage& picture, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format, 90);
+    return bytes;
+}
+
+// The damages, as byte edits of a baseline JPEG whose data fills most of the file.
+QByteArray cutInHalf(const QByteArray& jpeg)
+{
+    return jpeg.left(jpeg.size() / 2);
+}
+
+// A marker libjpeg does not know, in the middle of the picture data: the decoder stops
+// there with an error.
+QByteArray fatalMidDecode(const QByteArray& jpeg)
+{
+    QByteArray bytes = jpeg;
+    bytes[bytes.size() / 2] = char(0xFF);
+    bytes[bytes.size() / 2 + 1] = char(0x4F);
+    return bytes;
+}
+
+QByteArray claims65500(const QByteArray& jpeg)
+{
+    QByteArray bytes = jpeg;
+    const qsizetype frame = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    if (frame < 0) {
+        return {};
+    }
+    for (const qsizetype at : {frame + 5, frame + 7}) {
+        bytes[at] = char(0xFF);
+        bytes[at + 1] = char(0xDC);
+    }
+    return bytes;
+}
+
+// 200 bytes of the picture data garbled (never a marker): libjpeg decodes it with
+// warnings, as it does many a camera's file.
+QByteArray garbledMiddle(const QByteArray& jpeg)
+{
+    QByteArray bytes = jpeg;
+    for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 200; ++i) {
+        bytes[i] = char((i * 37) % 255);
+    }
+    return bytes;
+}
+
+struct Damage {
+    const char* name;
+    QByteArray (*make)(const QByteArray&);
+    Verdict verdict;
+    QString reason;
+};
+
+const Damage kDamages[] = {
+    {"cut in half", cutInHalf, Verdict::Refused, PictureFileCheck::kCutShort},
+    {"fatal error mid-decode", fatalMidDecode, Verdict::Refused, PictureFileCheck::kUndecodable},
+    {"header of 65500 x 65500", claims65500, Verdict::Refused,
+        PictureFileCheck::kTooLarge.arg(65500).arg(65500)},
+    {"decodes with warnings", garbledMiddle, Verdict::Damaged, PictureFileCheck::kDamaged},
+};
+
+// The frame of a movie at `seconds` as ffmpeg decodes it, at 160 x 90.
+QImage movieFrame(const QString& movie, double seconds)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+        {"-v", "error", "-ss", QString::number(seconds), "-i", movie, "-frames:v", "1", "-vf", "scale=160:90",
+            "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    p.waitForFinished(60000);
+    const QByteArray rgb = p.readAllStandardOutput();
+    if (rgb.size() != 160 * 90 * 3) {
+        return {};
+    }
+    return QImage(reinterpret_cast<const uchar*>(rgb.constData()), 160, 90, 160 * 3, QImage::Format_RGB888)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+double psnr(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || a.size() != b.size()) {
+        return 0.0;
+    }
+    double sum = 0.0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+                sum += double(d) * d;
+            }
+        }
+    }
+    const double mse = sum / (3.0 * a.width() * a.height());
+    return mse == 0.0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+class PhotoCheck : public ::testing::Test {
+protected:
+    QTemporaryDir scratch;
+    fmtest::ShowWindow show {scratch.path()};
+    QString media = scratch.filePath(QStringLiteral("media"));
+    QByteArray jpeg; // a 1600 x 1200 photo: it has a small image of its own
+
+    void SetUp() override
+    {
+        const QStringList photos = fmtest::makePhotos(media, 1, QSize(1600, 1200));
+        ASSERT_EQ(photos.size(), 1);
+        jpeg = bytesOf(photos[0]);
+        ASSERT_GT(jpeg.size(), 50000);
+        ASSERT_TRUE(QDir().mkpath(scratch.filePath(QStringLiteral("exports"))));
+        ASSERT_TRUE(show.launch());
+    }
+
+    MainWndController& window() const { return show.window(); }
+
+    QString damaged(const Damage& damage) const
+    {
+        const QString path
+            = QDir(media).filePath(QStringLiteral("%1.jpg").arg(QString::fromLatin1(damage.name)));
+        return replaceWith(path, damage.make(jpeg)) ? path : QString();
+    }
+
+    // The informative text of the last alert titled so since `from`.
+    QString alert(const QString& title, size_t from = 0) const
+    {
+        QString found;
+        for (size_t i = from; i < show.asker.asked.size(); ++i) {
+            if (show.asker.asked[i].message == title) {
+                found = show.asker.asked[i].informative;
+            }
+        }
+        return found;
+    }
+
+    bool checked() const
+    {
+        return fmtest::spinUntil([this] { return show.storeIdle() && !window().isCheckingMedia(); }, 60000);
+    }
+
+    // The preview's frame at `seconds` and the movie's, both at 160 x 90; the movie is
+    // exported whole through the window.
+    std::pair<QImage, QImage> previewAndMovie(double seconds, const QString& name)
+    {
+        if (!show.showFrameAt(float(seconds))) {
+            return {};
+        }
+        const QImage preview = window().playShowView()->imageShow().scaled(
+            160, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QString movie = show.exportMovie(scratch.filePath(QStringLiteral("exports")), name);
+        if (movie.isEmpty()) {
+            return {};
+        }
+        return {preview.convertToFormat(QImage::Format_RGB32), movieFrame(movie, seconds)};
+    }
+};
+
+} // namespace
+
+// File > Add Photos and Videos and a drop from a file manager: the damaged files the
+// opening would name are refused with the reason it gives; one that decodes with
+// warnings is taken.
+TEST_F(PhotoCheck, TheImportRefusesWhatTheOpeningWouldNameWithTheSameReason)
+{
+    QStringList files;
+    for (const Damage& damage : kDamages) {
+        files << damaged(damage);
+        ASSERT_FALSE(files.back().isEmpty());
+        EXPECT_EQ(PictureFileCheck::check(files.back()).verdict, damage.verdict) << damage.name;
+    }
+    show.chooser.openAnswers = {files};
+    window().importPhotoAndVideo();
+    ASSERT_TRUE(fmtest::spinUntil(
+        [&] {
+            return !alert(QStringLiteral("Some Files Were Not Added")).isEmpty() && show.photoBlocks() == 1;
+        },
+        60000))
+        << show.asker.lastMessage().toStdString();
+    const QString refused = alert(QStringLiteral("Some Files Were Not Added"));
+    for (size_t i = 0; i < std::size(kDamages); ++i) {
+        const Damage& damage = kDamages[i];
+        const QString line = files[qsizetype(i)] + QStringLiteral(": ") + damage.reason;
+        EXPECT_EQ(refused.contains(line), damage.verdict == Verdict::Refused) << damage.name << "\n"
+                                                                              << refused.toStdString();
+    }
+
+    // Dropped on the photo track from a file manager: the same answer.
+    const size_t before = show.asker.asked.size();
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(files[0])});
+    QWidget* track = window().tracks().photo->view();
+    ASSERT_TRUE(track);
+    const QPoint at(track->width() - 5, track->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &dropped, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(track, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &dropped, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(track, &move);
+    QDropEvent drop(at, Qt::CopyAction, &dropped, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(track, &drop);
+    ASSERT_TRUE(fmtest::spinUntil(
+        [&] { return !alert(QStringLiteral("A File Was Not Added"), before).isEmpty(); }, 30000));
+    EXPECT_EQ(alert(QStringLiteral("A File Was Not Added"), before),
+        files[0] + QStringLiteral(": ") + PictureFileCheck::kCutShort);
+    EXPECT_EQ(show.photoBlocks(), 1);
+}
+
+// A saved project's photo put in place of another file between two launches: named at
+// opening with the import's reason and refused by the export, or kept and drawn alike
+// by the preview and the movie.
+TEST_F(PhotoCheck, APhotoDamagedOrReplacedOnDiskIsNamedAtOpeningAndPreviewEqualsExport)
+{
+    ASSERT_TRUE(show.importPhotos({QDir(media).filePath(QStringLiteral("photo1.jpg"))}));
+    ASSERT_TRUE(show.save());
+    const QString folder = window().projectStore().currentProjectFolder();
+    const QString source = QDir(folder).filePath(QStringLiteral("SourceImage1"));
+    ASSERT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("SmallImage1"))))
+        << "the photo has a small image of its own";
+    const QByteArray original = bytesOf(source);
+    const QString line = QStringLiteral("\u201cphoto1.jpg\u201d (%1): ").arg(fm::photoTrackPlace(1, false));
+
+    QImage other(1200, 900, QImage::Format_RGB32);
+    other.fill(QColor(40, 90, 200));
+    QImage orange(1, 1, QImage::Format_RGB32);
+    orange.fill(QColor(255, 140, 0));
+    struct Replacement {
+        const char* name;
+        QByteArray bytes;
+        QColor centre; // what both draw in the middle
+    };
+    const Replacement replacements[] = {
+        {"another picture", encoded(other, "JPG"), QColor(40, 90, 200)},
+        {"a 1 x 1 picture", encoded(orange, "PNG"), QColor(255, 140, 0)},
+    };
+
+    int exports = 0;
+    const auto previewEqualsExport = [&](const char* what, const QColor& centre) {
+        SCOPED_TRACE(what);
+        const double middle = window().getVideoLength() / 2;
+        const auto [preview, movie] = previewAndMovie(middle, QStringLiteral("Show%1").arg(++exports));
+        ASSERT_FALSE(preview.isNull());
+        ASSERT_FALSE(movie.isNull());
+        EXPECT_GT(psnr(preview, movie), 28.0) << "the preview and the movie draw different pictures";
+        if (centre.isValid()) {
+            const QColor shown = movie.pixelColor(80, 45);
+            EXPECT_LT(std::abs(shown.red() - centre.red()) + std::abs(shown.green() - centre.green())
+                    + std::abs(shown.blue() - centre.blue()),
+                40)
+                << shown.name().toStdString();
+        }
+    };
+
+    for (const Damage& damage : kDamages) {
+        SCOPED_TRACE(damage.name);
+        ASSERT_TRUE(replaceWith(source, damage.make(original)));
+        const size_t from = show.asker.asked.size();
+        ASSERT_TRUE(show.launch());
+        ASSERT_TRUE(checked());
+        if (damage.verdict == Verdict::Refused) {
+            EXPECT_TRUE(alert(fm::kMissingMediaTitle, from).contains(line + damage.reason))
+                << alert(fm::kMissingMediaTitle, from).toStdString();
+            ASSERT_EQ(window().missingMedia().size(), 1u);
+            const size_t beforeExport = show.asker.asked.size();
+            EXPECT_FALSE(
+                show.startMovieExport(scratch.filePath(QStringLiteral("exports")), QStringLiteral("No")));
+            ASSERT_GT(show.asker.asked.size(), beforeExport);
+            EXPECT_TRUE(show.asker.asked.back().informative.contains(line + damage.reason))
+                << show.asker.asked.back().informative.toStdString();
+        } else {
+            // One line names it; the photo is kept and drawn as it decodes.
+            const QString named = alert(fm::kDamagedPhotosTitle, from);
+            EXPECT_EQ(named.count(QStringLiteral("photo1.jpg")), 1) << named.toStdString();
+            EXPECT_TRUE(named.contains(line + damage.reason)) << named.toStdString();
+            EXPECT_TRUE(window().missingMedia().empty());
+            previewEqualsExport(damage.name, QColor());
+        }
+    }
+    for (const Replacement& replacement : replacements) {
+        ASSERT_TRUE(replaceWith(source, replacement.bytes));
+        const size_t from = show.asker.asked.size();
+        ASSERT_TRUE(show.launch());
+        ASSERT_TRUE(checked());
+        EXPECT_EQ(show.asker.asked.size(), from) << show.asker.lastMessage().toStdString();
+        previewEqualsExport(replacement.name, replacement.centre);
+    }
+}
