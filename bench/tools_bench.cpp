@@ -11,6 +11,7 @@
 #include "QuorvinMedia/convert/LMVideoConverter.h"
 #include "QuorvinMedia/dvd/LMDVD.h"
 #include "QuorvinMedia/dvd/LMDVDSource.h"
+#include "platform/foundation/LargeBlocks.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,8 +22,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
-#include <thread>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -87,9 +89,36 @@ QString makeDisc(const QString& dir)
         : QString();
 }
 
+// Tells the waiting bench that a conversion has finished. Without an application object
+// the converter tells it on its own thread; the bench sleeps until then instead of
+// polling, which on a busy machine would take turns with the converter's threads.
+class FinishWait : public LMVideoConverterDelegate {
+public:
+    void converterDidFinished(LMVideoConverter*) override
+    {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        told_.notify_all();
+    }
+
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        told_.wait(lock, [&] { return finished_; });
+        finished_ = false;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable told_;
+    bool finished_ = false;
+};
+
 // Seconds for one packet copy through the converter, or −1 when it failed.
 double converterCopy(const QString& in, const QString& out)
 {
+    // Lives as long as the program: the converter keeps a plain pointer to it.
+    static FinishWait finish;
     QFile::remove(out);
     QElapsedTimer timer;
     timer.start();
@@ -107,11 +136,9 @@ double converterCopy(const QString& in, const QString& out)
     format.frameTime = 1;
     converter->setMovieOutputFormat(format);
     converter->updateConverterSpeedFast(true, true);
+    converter->setDelegate(&finish);
     converter->startConvert();
-    // Without an application object the finish is told on the converter's thread.
-    while (!converter->isFinished()) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    finish.wait();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     if (converter->isFailed() || !converter->skipDecodeImage() || !converter->skipDecodeAudio()) {
         std::fprintf(stderr, "converter: %s (copy %d %d)\n", qPrintable(converter->errorString()),
@@ -164,6 +191,8 @@ double readTitle(const QString& disc, int64_t* bytes)
 
 int main(int argc, char** argv)
 {
+    // The engine's memory set up as in the application (and the export benches).
+    fm::returnLargeBlocksWhenFreed();
     QString work;
     for (int i = 1; i + 1 < argc; ++i) {
         if (QString(argv[i]) == "--work") {

@@ -110,6 +110,8 @@ public:
     // Runs the block on the decode queue (inline when already there); wait blocks until
     // it has run.
     void decodeImage(const std::function<void()>& block, bool waitUntilDone);
+    // The next raw video packet for stream copy, read in the decode queue's turn: on the
+    // caller's thread when the queue is idle, as it is through a copy (runAndWait).
     void decodeImagePacketWithAction(const PacketAction& action);
     // The frame at t fitted into size, without subtitles; the clock and the medias'
     // positions are the same afterwards. Null without a frame there.

@@ -55,22 +55,22 @@ void LMFFMovie::decodeFrame(fftime t, const ImageAction& action)
 
 void LMFFMovie::decodeImagePacketWithAction(const PacketAction& action)
 {
+    // A copy reads a packet per frame: handing each read to the queue's thread and back
+    // cost two thread wake-ups a packet, and on a busy machine a wait for a core each.
     auto self = shared_from_this();
-    decodeImage(
-        [self, action] {
-            LMFFImage::Ptr packet;
-            {
-                std::lock_guard lock(self->mediaMutex_);
-                self->updateCurrentMedias(false);
-                if (const MediaPtr media = self->currentVideoMedia()) {
-                    packet = media->readNextVideoPacket();
-                }
+    decodeQueue.runAndWait([self, &action] {
+        LMFFImage::Ptr packet;
+        {
+            std::lock_guard lock(self->mediaMutex_);
+            self->updateCurrentMedias(false);
+            if (const MediaPtr media = self->currentVideoMedia()) {
+                packet = media->readNextVideoPacket();
             }
-            if (action) {
-                action(packet);
-            }
-        },
-        true);
+        }
+        if (action) {
+            action(packet);
+        }
+    });
 }
 
 QRectF LMFFMovie::scaleRect(const QRectF& source, const QRectF& target)

@@ -4,9 +4,18 @@
 #include "platform/foundation/ExceptionReason.h"
 
 #include <QDebug>
+#include <exception>
 #include <future>
+#include <utility>
 
 namespace fm {
+
+namespace {
+
+// The queue whose operation this thread runs for it in runAndWait, if any.
+thread_local const void* lentTurnOf = nullptr;
+
+} // namespace
 
 SerialQueue::SerialQueue(QString name, Reentry reentry)
     : reentry_(reentry)
@@ -49,6 +58,63 @@ void SerialQueue::addOperation(Operation op)
     state_->wake.notify_one();
 }
 
+void SerialQueue::runAndWait(const Operation& op)
+{
+    if (!op) {
+        return;
+    }
+    if (isCurrentThread()) {
+        op();
+        return;
+    }
+    // Kept here: the operation may release the queue's last owner.
+    const std::shared_ptr<State> state = state_;
+    bool lent = false;
+    {
+        std::lock_guard lock(state->mutex);
+        if (state->queue.empty() && !state->running) {
+            state->running = true;
+            lent = true;
+        }
+    }
+    if (lent) {
+        // Ends the turn however the operation ends: the queue's thread takes over what
+        // was added meanwhile.
+        struct Turn {
+            const std::shared_ptr<State>& state;
+            const void* before = std::exchange(lentTurnOf, state.get());
+            ~Turn()
+            {
+                lentTurnOf = before;
+                std::lock_guard lock(state->mutex);
+                state->running = false;
+                // The queue's thread is woken only when it has something to do.
+                if (state->stopping || !state->queue.empty()) {
+                    state->wake.notify_all();
+                }
+            }
+        } turn {state};
+        op();
+        return;
+    }
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    addOperation([&op, &done] {
+        try {
+            op();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    finished.get();
+}
+
+bool SerialQueue::isCurrentThread() const
+{
+    return std::this_thread::get_id() == threadId_ || lentTurnOf == state_.get();
+}
+
 bool SerialQueue::waitUntilAllOperationsAreFinished()
 {
     if (isCurrentThread()) {
@@ -82,7 +148,8 @@ void SerialQueue::run(const std::shared_ptr<State>& state)
         Operation op;
         {
             std::unique_lock lock(state->mutex);
-            state->wake.wait(lock, [&] { return state->stopping || !state->queue.empty(); });
+            state->wake.wait(
+                lock, [&] { return !state->running && (state->stopping || !state->queue.empty()); });
             if (state->queue.empty()) {
                 return; // stopping, and everything queued has run
             }

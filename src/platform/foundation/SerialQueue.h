@@ -7,6 +7,14 @@
 // it at the back like any other; Inline runs it at once on the spot (a decode queue
 // whose own operations call back into it).
 //
+// runAndWait runs an operation and returns when it has run. A queue with nothing queued
+// and nothing running lends its turn to the caller: the operation runs on the calling
+// thread, which counts as the queue's own while it does, and operations added meanwhile
+// wait for it, so the order and the one-at-a-time rule are those of the queue. Otherwise
+// the operation is queued behind the others and waited for. Either way an exception it
+// lets out goes back to the caller. A short operation called many times in a row (a
+// packet read per frame) then costs no hand-over to the queue's thread and back.
+//
 // Waiting for the queue from one of its own operations would wait for ever: such a
 // wait logs and returns false at once.
 //
@@ -35,13 +43,17 @@ public:
     SerialQueue& operator=(const SerialQueue&) = delete;
 
     void addOperation(Operation op);
+    // Runs op before returning: on the calling thread when the queue is idle, else in its
+    // turn on the queue's thread (see above). From the queue's own thread it runs at once.
+    void runAndWait(const Operation& op);
     // Returns when every operation added before the call has run; false (without
     // waiting) when called from the queue's own thread.
     bool waitUntilAllOperationsAreFinished();
     // Operations already added still run; work that must stop checks a flag of its own.
     void cancelAllOperations() { }
 
-    bool isCurrentThread() const { return std::this_thread::get_id() == threadId_; }
+    // The queue's thread, or a caller of runAndWait while the queue runs its operation.
+    bool isCurrentThread() const;
     const QString& name() const { return state_->name; }
     // Operations added and not yet finished (the one running included).
     size_t pendingCount() const;
@@ -52,6 +64,7 @@ private:
     struct State {
         QString name;
         std::mutex mutex; // guards queue, stopping and running
+        // The queue's thread sleeps while an operation runs, on its thread or a caller's.
         std::condition_variable wake;
         std::deque<Operation> queue;
         bool stopping = false;
