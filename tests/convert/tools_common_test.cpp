@@ -196,6 +196,8 @@ Outcome runWatched(Tool& tool, const QString& output, double cancelAt = -1)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     worker.join();
+    // A short run can end between two looks: its last progress counts too.
+    outcome.highest = std::max(outcome.highest, tool.progress());
     return outcome;
 }
 
