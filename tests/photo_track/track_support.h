@@ -18,6 +18,8 @@ struct TrackScene {
     {
         track = std::make_unique<PhotoLineViewController>();
         track->setDelegate(&main);
+        // Imported blocks take the same motion and transition in every run.
+        track->setRandomSource(fm::seededRandomSource(1));
         harness.addTrack(track->view());
         harness.resize(1400, PhotoLineBackView::kDefaultHeight);
         harness.show();

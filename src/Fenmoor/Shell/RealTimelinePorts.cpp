@@ -106,10 +106,13 @@ private:
 
 class PhotoPort final : public PhotoTrackPort {
 public:
-    explicit PhotoPort(TimelineTrackDelegate& delegate)
+    PhotoPort(TimelineTrackDelegate& delegate, fm::RandomSource random)
         : track_(std::make_unique<PhotoLineViewController>())
     {
         track_->setDelegate(&delegate);
+        if (random) {
+            track_->setRandomSource(std::move(random));
+        }
     }
     ~PhotoPort() override
     {
@@ -216,10 +219,10 @@ std::unique_ptr<SliderPort> makeSliderPort(TimelineTrackDelegate& delegate)
     return std::make_unique<SliderViewPort>(delegate);
 }
 
-TimelinePorts makeRealTimelinePorts(TimelineTrackDelegate& delegate)
+TimelinePorts makeRealTimelinePorts(TimelineTrackDelegate& delegate, fm::RandomSource random)
 {
     TimelinePorts ports;
-    ports.photo = std::make_unique<PhotoPort>(delegate);
+    ports.photo = std::make_unique<PhotoPort>(delegate, std::move(random));
     ports.text = std::make_unique<TextPort>(delegate);
     ports.music = std::make_unique<MusicPort>(delegate, MusicPort::Kind::Music);
     auto voiceover = std::make_unique<MusicPort>(delegate, MusicPort::Kind::Voiceover);

@@ -7,8 +7,11 @@
 // Threads: GUI thread.
 
 #include "TimelinePorts.h"
+#include "platform/foundation/RandomSource.h"
 
-TimelinePorts makeRealTimelinePorts(TimelineTrackDelegate& delegate);
+// `random`: where the photo track's new blocks draw their motion and transition (empty:
+// Qt's global generator).
+TimelinePorts makeRealTimelinePorts(TimelineTrackDelegate& delegate, fm::RandomSource random = {});
 
 // The ruler and the play-head slider alone (windows built with other tracks use them too).
 std::unique_ptr<RulerPort> makeRulerPort(TimelineTrackDelegate& delegate);

@@ -24,6 +24,7 @@
 #include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
 #include "Fenmoor/Source/WndController/MainWnd/PlayShowWidget.h"
+#include "platform/foundation/RandomSource.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -198,6 +199,10 @@ public:
     std::shared_ptr<AudioInputBackend> audioInput;
     // The project store's file operations, for the launches from now on (none: the real).
     std::shared_ptr<ProjectFileSystem> projectFiles;
+    // New blocks draw their motion and transition from a generator seeded with this at
+    // every launch, so that a show's length, frames and pictures are the same in every
+    // run (the program draws them at random).
+    quint32 randomSeed = 1;
 
     explicit ShowWindow(QString folder)
         : folder_(std::move(folder))
@@ -227,6 +232,7 @@ public:
         options.alertWhenAlreadyRunning = false;
         options.audioInput = audioInput;
         options.projectFiles = projectFiles;
+        options.random = fm::seededRandomSource(randomSeed);
         app_ = std::make_unique<AppDelegate>(options);
         if (!app_->applicationDidFinishLaunching()) {
             return said("the launch failed");

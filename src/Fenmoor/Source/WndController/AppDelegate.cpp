@@ -89,6 +89,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     services.chooser = options_.chooser;
     services.colors = options_.colors;
     services.tracks = options_.tracks;
+    services.random = options_.random;
     services.audioInput = options_.audioInput;
     services.projectFiles = options_.projectFiles;
     services.projectsFolder = folders_.projectInfoDirectory();

@@ -17,6 +17,7 @@
 #include "Fenmoor/Shell/ExportCoordinator.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RandomSource.h"
 
 #include <QObject>
 #include <QPointer>
@@ -45,6 +46,8 @@ public:
         fm::DesktopServices* desktop = nullptr; // required
         fm::ColorChooser* colors = nullptr; // the editors' colour picker (QColorDialog when null)
         MainWndController::PortsFactory tracks;
+        // The new blocks' random choices (Qt's global generator when empty; tests seed one).
+        fm::RandomSource random;
         std::shared_ptr<AudioInputBackend> audioInput;
         std::shared_ptr<ProjectFileSystem> projectFiles;
         // The export's conversion, DVD side and folders (empty: the real ones).

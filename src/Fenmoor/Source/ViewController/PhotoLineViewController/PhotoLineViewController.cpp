@@ -21,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QRandomGenerator>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -130,7 +129,7 @@ const QStringList& PhotoLineViewController::aryTransNames()
 }
 
 PhotoLineViewController::PhotoLineViewController(QWidget* parent)
-    : random_([] { return QRandomGenerator::global()->generate(); })
+    : random_(fm::systemRandomSource())
     , alive_(std::make_shared<PhotoLineViewController*>(this))
 {
     photoLineBackView_ = new PhotoLineBackView(this, parent);

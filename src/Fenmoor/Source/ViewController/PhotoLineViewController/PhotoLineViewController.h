@@ -33,6 +33,7 @@
 #include "Fenmoor/Source/ViewController/TimelineCommon/TimelineTrackDelegate.h"
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RandomSource.h"
 
 #include <QObject>
 #include <QPointer>
@@ -64,7 +65,7 @@ public:
     using Blocks = std::vector<std::shared_ptr<PhotoTemplateView>>;
     using Cells = std::vector<std::shared_ptr<PhotoItemView>>;
     // The cheap random choice of a new block's motion (parity) and transition (mod 10).
-    using RandomSource = std::function<quint32()>;
+    using RandomSource = fm::RandomSource;
     // The GUI thread's time for joining imported blocks in one turn of the event loop.
     static constexpr int kJoinBudgetMs = 8;
 
@@ -78,6 +79,7 @@ public:
     PhotoLineBackView* view() const { return photoLineBackView_; }
     TimelineTrackDelegate* delegate() const { return delegate_; }
     void setDelegate(TimelineTrackDelegate* delegate) { delegate_ = delegate; }
+    // The source new blocks draw from (Qt's global generator until one is set).
     void setRandomSource(RandomSource random) { random_ = std::move(random); }
     // The ten transitions new blocks take, in order.
     static const QStringList& aryTransNames();

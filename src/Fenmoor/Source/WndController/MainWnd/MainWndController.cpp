@@ -173,7 +173,7 @@ void MainWndController::buildControllers()
     shared.g_renderController.set(renderController_);
 
     // The tracks, the ruler and the slider, with this window as their delegate.
-    ports_ = services_.tracks ? services_.tracks(*this) : makeRealTimelinePorts(*this);
+    ports_ = services_.tracks ? services_.tracks(*this) : makeRealTimelinePorts(*this, services_.random);
 
     // The voice-over window and its sequence.
     recordAudioWnd_ = services_.audioInput

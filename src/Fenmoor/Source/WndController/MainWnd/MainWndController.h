@@ -36,6 +36,7 @@
 #include "Fenmoor/Source/WndController/VoiceoverRecordControl.h"
 #include "Fenmoor/Timeline/Common/ShellServices.h"
 #include "platform/foundation/ModelEdits.h"
+#include "platform/foundation/RandomSource.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -99,6 +100,9 @@ public:
         fm::FileChooser* chooser = nullptr; // required
         fm::ColorChooser* colors = nullptr; // the editors' colour picker (QColorDialog when null)
         PortsFactory tracks; // the real tracks when empty
+        // Where the real photo track's new blocks draw their random motion and transition
+        // (Qt's global generator when empty).
+        fm::RandomSource random;
         std::shared_ptr<RenderController> renderController; // made when empty
         // The voice-over window's input (the shared SDL backend when empty).
         std::shared_ptr<AudioInputBackend> audioInput;
