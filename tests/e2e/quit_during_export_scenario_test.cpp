@@ -72,7 +72,10 @@ protected:
     }
     void TearDown() override { files->hold.store(false); }
 
-    ExportCoordinator& coordinator() const { return show.window().findChild<MainWndExport*>()->coordinator(); }
+    ExportCoordinator& coordinator() const
+    {
+        return show.window().findChild<MainWndExport*>()->coordinator();
+    }
     QString temporaryFolder() const { return QDir(scratch.path()).filePath(QStringLiteral("cache/tmp")); }
     QStringList moviesMade() const { return QDir(movies).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
 
@@ -188,8 +191,9 @@ TEST_F(QuitDuringExport, AClosePutsTheQuestionThenStopsOrKeepsTheExport)
             ASSERT_TRUE(exportUnderWay(before));
         }
         window.setWindowModified(c.edited);
-        show.asker.answers = {c.stop ? MainWndController::kStopExportButton : MainWndController::kCancelButton,
-            MainWndController::kDontSaveButton};
+        show.asker.answers
+            = {c.stop ? MainWndController::kStopExportButton : MainWndController::kCancelButton,
+                MainWndController::kDontSaveButton};
         window.close();
         ASSERT_GE(show.asker.asked.size(), 1u);
         EXPECT_EQ(show.asker.asked[0].informative, MainWndController::kExportRunningInformative);
@@ -304,9 +308,8 @@ TEST_F(QuitDuringExport, TheReadyMessageTakesTheProgressWindowsPlace)
         SCOPED_TRACE(dvd ? "a DVD" : "a movie");
         show.asker.asked.clear();
         bool progressShown = true;
-        show.asker.onAsk = [&](const fm::AskRequest&) {
-            progressShown = coordinator().progressWindow().isVisible();
-        };
+        show.asker.onAsk
+            = [&](const fm::AskRequest&) { progressShown = coordinator().progressWindow().isVisible(); };
         QSignalSpy ended(&coordinator(), &ExportCoordinator::exportEnded);
         if (dvd) {
             coordinator().exportToDVD();
@@ -319,7 +322,8 @@ TEST_F(QuitDuringExport, TheReadyMessageTakesTheProgressWindowsPlace)
         } else {
             ASSERT_TRUE(show.startMovieExport(movies, QStringLiteral("Trip")));
         }
-        ASSERT_TRUE(fmtest::spinUntil([&] { return ended.count() == 1 && !show.asker.asked.empty(); }, 240000))
+        ASSERT_TRUE(
+            fmtest::spinUntil([&] { return ended.count() == 1 && !show.asker.asked.empty(); }, 240000))
             << "no message";
         EXPECT_TRUE(ended.at(0).at(1).toBool());
         ASSERT_EQ(show.asker.asked.size(), 1u);

@@ -35,7 +35,8 @@ std::vector<Picked> pickedOnTrack(fmtest::ShowWindow& show)
         if (!clip) {
             return {};
         }
-        picked.push_back({clip->oMotionItem()->strMotionName(), clip->oTransitionItem()->strTransitionName()});
+        picked.push_back(
+            {clip->oMotionItem()->strMotionName(), clip->oTransitionItem()->strTransitionName()});
     }
     return picked;
 }
