@@ -2,6 +2,7 @@
 // It reads only what it needs: for a binary plist the trailer, the offset table and the
 // references of containers; for XML the nesting of <array> and <dict> tags.
 
+#include "platform/foundation/PlistBinaryLayout.h"
 #include "platform/foundation/PlistSupport.h"
 
 #include <cstring>
@@ -11,17 +12,9 @@ namespace fm::plistsupport {
 
 namespace {
 
-constexpr char kBinaryMagic[] = "bplist00";
-constexpr qsizetype kTrailerSize = 32;
-
-quint64 readBigEndian(const uchar* p, int size)
-{
-    quint64 v = 0;
-    for (int i = 0; i < size; ++i) {
-        v = (v << 8) | p[i];
-    }
-    return v;
-}
+using binary::kTrailerSize;
+using binary::readBigEndian;
+constexpr auto& kBinaryMagic = binary::kMagic;
 
 class BinaryShape {
 public:

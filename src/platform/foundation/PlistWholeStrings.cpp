@@ -1,5 +1,6 @@
 // Strings holding a NUL, made readable whole by libplist (see PlistSupport.h).
 
+#include "platform/foundation/PlistBinaryLayout.h"
 #include "platform/foundation/PlistSupport.h"
 
 #include <QString>
@@ -12,17 +13,9 @@ namespace fm::plistsupport {
 
 namespace {
 
-constexpr char kBinaryMagic[] = "bplist00";
-constexpr qsizetype kTrailerSize = 32;
-
-quint64 readBigEndian(const uchar* p, int size)
-{
-    quint64 v = 0;
-    for (int i = 0; i < size; ++i) {
-        v = (v << 8) | p[i];
-    }
-    return v;
-}
+using binary::kTrailerSize;
+using binary::readBigEndian;
+constexpr auto& kBinaryMagic = binary::kMagic;
 
 void appendBigEndian(QByteArray& out, quint64 v, int size)
 {

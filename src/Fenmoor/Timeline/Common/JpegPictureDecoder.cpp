@@ -1,4 +1,5 @@
 #include "Fenmoor/Timeline/Common/JpegPictureDecoder.h"
+#include "Fenmoor/Timeline/Common/JpegErrorJump.h"
 
 #include "platform/image/LayerPool.h"
 
@@ -29,20 +30,6 @@ constexpr std::size_t kKeptDecodeBytes = std::size_t(48) << 20;
 // APP2 markers carry an ICC profile, which QImageReader applies.
 constexpr int kIccMarker = JPEG_APP0 + 2;
 constexpr char kIccSignature[] = "ICC_PROFILE";
-
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-extern "C" void stopDecoding(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
-
-// Warnings are counted by libjpeg (err->num_warnings); none is printed.
-extern "C" void keepQuiet(j_common_ptr)
-{ }
 
 bool hasColourProfile(const jpeg_decompress_struct& info)
 {
@@ -109,10 +96,8 @@ enum class Outcome { Decoded, LeftToQt };
 bool headerWithinLimit(std::FILE* file, quint64 limit)
 {
     jpeg_decompress_struct info;
-    ErrorManager errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = stopDecoding;
-    errors.base.output_message = keepQuiet;
+    JpegErrorJump errors;
+    errors.attachTo(info);
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         return true;
@@ -130,10 +115,8 @@ bool headerWithinLimit(std::FILE* file, quint64 limit)
 Outcome decodeInto(std::FILE* file, const QSize& scaled, std::optional<quint64> limit, Sink& sink)
 {
     jpeg_decompress_struct info;
-    ErrorManager errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = stopDecoding;
-    errors.base.output_message = keepQuiet;
+    JpegErrorJump errors;
+    errors.attachTo(info);
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         return Outcome::LeftToQt;

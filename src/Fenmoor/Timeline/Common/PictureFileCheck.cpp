@@ -1,4 +1,5 @@
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
+#include "Fenmoor/Timeline/Common/JpegErrorJump.h"
 
 #include "platform/foundation/Guarded.h"
 
@@ -108,30 +109,14 @@ bool pngReachesEnd(const unsigned char* d, qint64 size)
 
 enum class Decode { Clean, Warned, Failed };
 
-struct ProbeErrors {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-extern "C" void probeFailed(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<ProbeErrors*>(info->err)->jump, 1);
-}
-
-// Warnings are counted by libjpeg (err->num_warnings); none is printed.
-extern "C" void probeQuiet(j_common_ptr)
-{ }
-
 // The libjpeg part, apart from every C++ object with a destructor: an error jumps back
 // here (longjmp), past nothing that would need one. The rows go to a buffer of libjpeg's
 // own pool, freed with the decompressor.
 Decode probeJpeg(std::FILE* file)
 {
     jpeg_decompress_struct info;
-    ProbeErrors errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = probeFailed;
-    errors.base.output_message = probeQuiet;
+    JpegErrorJump errors;
+    errors.attachTo(info);
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         return Decode::Failed;
