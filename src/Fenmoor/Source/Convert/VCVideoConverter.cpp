@@ -77,9 +77,11 @@ void VCVideoConverter::startConvert()
     }
     runGeneration_.fetch_add(1);
     statusType_.store(kRunning);
+    threadActive_.store(true);
     try {
         std::thread([self = shared_from_this()] { self->run(); }).detach();
     } catch (const std::system_error& e) {
+        threadActive_.store(false);
         // No thread for the run (the process has too many): it ends failed at once.
         fail(QStringLiteral("the export could not start a thread of its own: ")
             + QString::fromLocal8Bit(e.what()));
@@ -196,6 +198,7 @@ void VCVideoConverter::run()
     if (!tempBase.isEmpty()) {
         QFile::remove(tempBase);
     }
+    threadActive_.store(false);
     reportEnd();
 }
 

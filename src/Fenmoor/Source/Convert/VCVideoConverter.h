@@ -100,6 +100,9 @@ public:
     bool isCanceled() const { return statusType() == kCanceled; }
     bool isFinished() const { return statusType() == kFinished; }
     bool isFailed() const { return failed_.load(); }
+    // Whether a run's thread is still at work: a cancelled run ends at once, but removes
+    // its partial files before its thread is done.
+    bool isRunThreadActive() const { return threadActive_.load(); }
     QString errorString() const { return errorString_.get(); }
     // Where a movie that could not be moved to the target was left; empty otherwise.
     QString keptPath() const { return keptPath_.get(); }
@@ -161,6 +164,7 @@ private:
     std::atomic<int32_t> progressSampleRate_ {0};
     std::atomic<int32_t> progressFrameRate_ {0};
     std::atomic<bool> runActive_ {false};
+    std::atomic<bool> threadActive_ {false};
     // Frame actions of an earlier run that arrive late are dropped by this number.
     std::atomic<int64_t> runGeneration_ {0};
 

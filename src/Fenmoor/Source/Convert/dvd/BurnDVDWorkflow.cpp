@@ -97,6 +97,11 @@ public:
         while (!converter_->isFinished() && !converter_->isCanceled()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(pollMs_.load()));
         }
+        // A cancelled run stops at once but removes its partial movie on its own thread:
+        // the step is over only once that is done, so nothing outlives the workflow.
+        while (converter_->isRunThreadActive()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pollMs_.load()));
+        }
         if (converter_->isCanceled() || cancelled_.load()) {
             return Result::Cancelled;
         }
