@@ -189,6 +189,11 @@ TEST(SerialQueue, RunAndWaitOnAnIdleQueueRunsOnTheCallerAndKeepsTheQueueSerial)
     EXPECT_TRUE(waitRefused);
     EXPECT_TRUE(nestedRan);
     EXPECT_FALSE(overlapped.load());
+    // The wait's own marker may still count as running for a moment after it woke us.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (queue.pendingCount() != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(queue.pendingCount(), 0u);
 }
 
