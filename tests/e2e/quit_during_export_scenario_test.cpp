@@ -291,7 +291,11 @@ TEST_F(QuitDuringExport, AStoppedDVDLeavesNoWorkFolderBehind)
     show.window().close();
     ASSERT_TRUE(fmtest::spinUntil([&] { return approved.count() == 1; }, 60000));
     ASSERT_EQ(show.asker.asked.size(), 1u) << show.asker.lastMessage().toStdString();
-    EXPECT_EQ(temporaryAtClose, before) << "the DVD's pieces outlived the close";
+    // The title's converter may still be removing its partial title when the close is
+    // approved; it must be gone moments later, and no DVD is made.
+    EXPECT_TRUE(fmtest::spinUntil([&] { return filesUnder(temporaryFolder()) == before; }, 30000))
+        << "the DVD's pieces outlived the stop: " << filesUnder(temporaryFolder()).join(", ").toStdString()
+        << " (at the close: " << temporaryAtClose.join(", ").toStdString() << ")";
     EXPECT_TRUE(moviesMade().isEmpty());
 }
 

@@ -192,6 +192,11 @@ bool DVDMenuAhead::convert(
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, std::chrono::milliseconds(pollMs_.load()), [&] { return cancelled_.load(); });
     }
+    // A cancelled run removes its partial video on its own thread: the making is over only
+    // once that is done.
+    while (converter->isRunThreadActive()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     running_.set(nullptr);
     if (converter->isFailed()) {
         fail(step, converter->errorString());
