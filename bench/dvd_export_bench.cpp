@@ -22,6 +22,7 @@
 
 #include "BenchShow.h"
 #include "BenchSupport.h"
+#include "DvdBenchWindow.h"
 #include "platform/foundation/LargeBlocks.h"
 
 #include "Fenmoor/Source/Convert/dvd/BurnDVDWorkflow.h"
@@ -59,29 +60,6 @@ QList<QCommandLineOption> discOptions()
         {"width", "export frame width", "W", "1280"},
         {"load", "N busy threads on the same cores for the whole run", "N", "0"}};
 }
-
-// The main window of a DVD export: the show's frames fitted into the disc's picture.
-class DvdWindow : public BenchWindow {
-public:
-    float aspect = 16.0f / 9.0f;
-    QSize picture;
-    DVDExporter::TitleFrameTap tap; // the menu's road
-    QImage getVideoImageAtTime(double seconds) override
-    {
-        return DVDExporter::fitFrameToDiscPicture(BenchWindow::getVideoImageAtTime(seconds), aspect, picture);
-    }
-    DeferredFrame getVideoFrameAtTime(double seconds) override
-    {
-        return deferred::then(BenchWindow::getVideoFrameAtTime(seconds),
-            [aspect = aspect, picture = picture, tap = tap, seconds](QImage drawn) {
-                QImage fitted = DVDExporter::fitFrameToDiscPicture(drawn, aspect, picture);
-                if (tap) {
-                    tap(static_cast<fftime>(std::llround(seconds * 1000000.0)), fitted);
-                }
-                return fitted;
-            });
-    }
-};
 
 std::pair<int, int> readDisc(const QString& folder)
 {

@@ -19,6 +19,7 @@
 // much more than the export takes.
 
 #include "BenchShow.h"
+#include "DvdBenchWindow.h"
 #include "measure/DetailedPhoto.h"
 #include "platform/foundation/LargeBlocks.h"
 #include "platform/foundation/SharedState.h"
@@ -125,28 +126,6 @@ private:
     std::atomic<qint64> targetPeak_ {0};
     std::atomic<qint64> bothPeak_ {0};
     std::thread thread_;
-};
-
-class DvdWindow : public BenchWindow {
-public:
-    float aspect = 16.0f / 9.0f;
-    QSize picture;
-    DVDExporter::TitleFrameTap tap;
-    QImage getVideoImageAtTime(double seconds) override
-    {
-        return DVDExporter::fitFrameToDiscPicture(BenchWindow::getVideoImageAtTime(seconds), aspect, picture);
-    }
-    DeferredFrame getVideoFrameAtTime(double seconds) override
-    {
-        return deferred::then(BenchWindow::getVideoFrameAtTime(seconds),
-            [aspect = aspect, picture = picture, tap = tap, seconds](QImage drawn) {
-                QImage fitted = DVDExporter::fitFrameToDiscPicture(drawn, aspect, picture);
-                if (tap) {
-                    tap(static_cast<fftime>(std::llround(seconds * 1000000.0)), fitted);
-                }
-                return fitted;
-            });
-    }
 };
 
 void printFigures(const ExportSpace::Need& apart, const ExportSpace::Need& together, const Sampler& sampler,
