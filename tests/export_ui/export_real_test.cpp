@@ -13,6 +13,7 @@
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "platform/foundation/SharedState.h"
+#include "platform/foundation/TemporaryRoot.h"
 #include "support/fixtures.h"
 #include "support/widgets/ui_fakes.h"
 
@@ -21,6 +22,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace exporttest;
 
@@ -121,6 +124,20 @@ TEST_F(RealExport, AnExportCancelledHalfwayLeavesNoFile)
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.mov")}, QDir::Files).isEmpty());
     EXPECT_TRUE(desktop.revealedFiles.isEmpty());
     EXPECT_TRUE(asker.asked.empty());
+}
+
+// The export tests of this process have a temporary root of their own (the test main's),
+// not the application's fallback, which every process of the user shares.
+TEST_F(RealExport, RunInATemporaryRootOfTheirProcess)
+{
+    const QString root = fm::TemporaryRoot::path();
+    ASSERT_FALSE(root.isEmpty());
+    EXPECT_NE(root,
+        QDir::tempPath() + QLatin1Char('/') + fm::TemporaryRoot::applicationId() + QLatin1Char('-')
+            + QString::number(::geteuid()));
+    EXPECT_TRUE(QFileInfo(root).fileName().startsWith(
+        QStringLiteral("fenmoor-test-%1-").arg(QCoreApplication::applicationPid())))
+        << root.toStdString();
 }
 
 // A show at the timeline's longest (72 h 49 min, its song looped under all of it), with
