@@ -69,9 +69,22 @@ TEST(FileManagerExtention, TempFilesAreCreatedExclusivelyInAPrivateFolder)
     EXPECT_EQ(modeOf(root + "/defaultRecordPath"), 0700u);
     EXPECT_EQ(FileManagerExtention::tempFileDirectory("defaultRecordPath"), root + "/defaultRecordPath");
 
+    // A caller's own folder under the prefix, private as the prefix's, and its files.
+    const QString own = FileManagerExtention::newTempFolder("defaultRecordPath");
+    ASSERT_FALSE(own.isEmpty());
+    EXPECT_NE(own, FileManagerExtention::newTempFolder("defaultRecordPath"));
+    EXPECT_EQ(QFileInfo(own).path(), root + "/defaultRecordPath");
+    EXPECT_TRUE(QFileInfo(own).fileName().startsWith("defaultRecordPath"));
+    EXPECT_EQ(modeOf(own), 0700u);
+    const QString inOwn = FileManagerExtention::tempFilePathIn(own, "defaultRecordPath");
+    EXPECT_EQ(QFileInfo(inOwn).path(), own);
+    EXPECT_TRUE(QFileInfo(inOwn).isFile());
+
     for (const char* bad : {"", ".", "..", "../escape", "a/b"}) {
         EXPECT_TRUE(FileManagerExtention::tempFileDirectory(bad).isEmpty()) << bad;
         EXPECT_TRUE(FileManagerExtention::tempFilePath(bad).isEmpty()) << bad;
+        EXPECT_TRUE(FileManagerExtention::newTempFolder(bad).isEmpty()) << bad;
+        EXPECT_TRUE(FileManagerExtention::tempFilePathIn(own, bad).isEmpty()) << bad;
     }
     EXPECT_FALSE(QFileInfo::exists(dir.file("escape")));
 

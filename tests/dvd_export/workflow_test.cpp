@@ -125,19 +125,21 @@ protected:
     static void SetUpTestSuite()
     {
         media_ = new fmtest::TempDir;
-        // A temporary root of this test process's own: builds of parallel test processes
-        // never meet in one work folder.
+        // A temporary root of this suite's own: builds of parallel test processes never
+        // meet in one work folder.
+        rootBefore_ = fm::SharedState::instance().g_TempPath.get();
         fm::SharedState::instance().g_TempPath.set(media_->file(QStringLiteral("temporary-root")));
         ASSERT_TRUE(writeTimeCodedTitle(title(), 3.0));
     }
     static void TearDownTestSuite()
     {
-        fm::SharedState::instance().g_TempPath.set(QString());
+        fm::SharedState::instance().g_TempPath.set(rootBefore_);
         delete media_;
         media_ = nullptr;
     }
     static QString title() { return media_->file(QStringLiteral("tempVideo.dvd")); }
     static fmtest::TempDir* media_;
+    static inline QString rootBefore_;
     fmtest::TempDir out_;
 };
 fmtest::TempDir* DVDBuild::media_ = nullptr;

@@ -17,6 +17,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -223,24 +224,30 @@ private:
 // temporary files and a test can check that none are left.
 class ExportTest : public ::testing::Test {
 protected:
-    void SetUp() override { fm::SharedState::instance().g_TempPath.set(tempRoot.file("tmp")); }
-    void TearDown() override { fm::SharedState::instance().g_TempPath.set({}); }
+    void SetUp() override
+    {
+        rootBefore_ = fm::SharedState::instance().g_TempPath.get();
+        fm::SharedState::instance().g_TempPath.set(tempRoot.file("tmp"));
+    }
+    void TearDown() override { fm::SharedState::instance().g_TempPath.set(rootBefore_); }
 
-    // Files left anywhere below the temporary root.
+    // Files left anywhere below the temporary root (an export's own folders included).
     QStringList leftoverTempFiles() const
     {
         QStringList files;
-        QDir root(tempRoot.file("tmp"));
-        for (const QFileInfo& dir : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            for (const QString& f : QDir(dir.filePath()).entryList(QDir::Files | QDir::Hidden)) {
-                files << dir.fileName() + "/" + f;
-            }
+        const QDir root(tempRoot.file("tmp"));
+        QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            files << root.relativeFilePath(it.next());
         }
         return files;
     }
 
     fmtest::TempDir tempRoot;
     fmtest::TempDir out;
+
+private:
+    QString rootBefore_;
 };
 
 inline LMFFMovieFileOutputFormat movFormat(int width = 160, int height = 120, int fps = 30)

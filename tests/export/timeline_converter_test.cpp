@@ -142,11 +142,25 @@ std::vector<double> onsets(const std::vector<float>& left, int rate)
     return found;
 }
 
-bool tempFolderGone(const QString& prefix)
-{
-    const QString root = FileManagerExtention::temporaryRoot();
-    return !QFileInfo::exists(root + "/" + prefix);
-}
+// Holds a thread (an export's hook) until the test opens it, or the test ends: shared, so
+// that a thread still held when a test stops early finds it opened.
+struct Gate {
+    std::atomic<bool> reached {false};
+    std::atomic<bool> open {false};
+
+    void wait()
+    {
+        reached.store(true);
+        while (!open.load()) {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+};
+
+struct OpenAtTheEnd {
+    std::shared_ptr<Gate> gate;
+    ~OpenAtTheEnd() { gate->open.store(true); }
+};
 
 } // namespace
 
@@ -194,8 +208,7 @@ TEST_F(TimelineExport, TwentyFivePiecesLandAtTheirOffsets)
         EXPECT_LE(run.progress[i], videoPhase[i] ? 0.99 : 0.1 + 1e-9);
     }
     EXPECT_TRUE(std::count(videoPhase.begin(), videoPhase.end(), false) > 0);
-    EXPECT_TRUE(tempFolderGone(TimelineConverter::kAudioTempPrefix));
-    EXPECT_TRUE(tempFolderGone(TimelineConverter::kTempPrefix));
+    EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();
 }
 
 TEST_F(TimelineExport, FlashAndClickAtOneTimeStayTogether)
@@ -279,7 +292,6 @@ TEST_F(TimelineExport, CancelInTheAudioPhaseStartsNoVideo)
     EXPECT_TRUE(run.converter->isConvertFinished());
     EXPECT_EQ(timeline.frames.load(), 0);
     EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_TRUE(tempFolderGone(TimelineConverter::kAudioTempPrefix));
     EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();
 }
 
@@ -407,6 +419,107 @@ TEST_F(TimelineExport, ASoundPieceWithoutMemoryEndsTheExportWithItsReason)
         EXPECT_FALSE(QFileInfo::exists(path));
         EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();
     }
+}
+
+// A piece (or a mix of pieces) that was written and cannot be read back when the pieces
+// are placed for the mix, removed by something else or damaged, fails the export in
+// words that name the piece and say why: the movie is never made without its sound.
+TEST_F(TimelineExport, AWrittenPieceThatCannotBeReadBackFailsTheExportByName)
+{
+    enum class Harm { Removed, Damaged };
+    const struct {
+        const char* name;
+        int pieces;
+        int harmed; // the file read back that is harmed, from 1 (of 25 pieces, 22 is the first mix)
+        Harm harm;
+        const char* named;
+        const char* reason;
+    } cases[] = {
+        {"the only piece removed", 1, 1, Harm::Removed,
+            "the sound of \u201cexport-timeline-tone.wav\u201d (piece 1 of the show's sound)",
+            "its file there is gone"},
+        {"piece 3 of 25 damaged", 25, 3, Harm::Damaged,
+            "the sound of \u201cexport-timeline-tone.wav\u201d (piece 3 of the show's sound)",
+            "its file there cannot be read ("},
+        {"the first mix removed", 25, 22, Harm::Removed, "the mix of pieces 1 to 21 of the show's sound",
+            "its file there is gone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedTimeline timeline;
+        timeline.duration = 6.0;
+        for (int k = 0; k < c.pieces; ++k) {
+            timeline.pieces.push_back(piece(toneFile(), 0.0, 1.0, 0.2 * k));
+        }
+        const QString path = out.file(QStringLiteral("%1.mov").arg(QString::fromLatin1(c.name)));
+        Export run(timeline);
+        auto readBack = std::make_shared<std::atomic<int>>(0);
+        run.converter->setPlaceHook([readBack, c](const QString& file) {
+            if (readBack->fetch_add(1) + 1 != c.harmed) {
+                return;
+            }
+            QFile written(file);
+            if (c.harm == Harm::Removed) {
+                written.remove();
+            } else if (written.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                written.write(QByteArray(4096, 'x'));
+            }
+        });
+        run.converter->exportToFile(path);
+        ASSERT_TRUE(run.finish());
+        EXPECT_EQ(readBack->load(), c.harmed) << "nothing read back after the harmed file";
+        ASSERT_TRUE(run.converter->isFailed()) << "a movie without its sound was made";
+        const QString error = run.converter->errorString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.named))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("could not be read back"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
+        EXPECT_FALSE(error.contains(FileManagerExtention::temporaryRoot()))
+            << "no temporary path in the words";
+        EXPECT_EQ(timeline.frames.load(), 0);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();
+    }
+}
+
+// The end of an export removes its own pieces only: another export's, written and waiting
+// to be placed, stay and make its sound, and so do the files of others under the same
+// prefixes.
+TEST_F(TimelineExport, AnExportsEndRemovesItsOwnPiecesOnly)
+{
+    const QString others = FileManagerExtention::tempFilePath(TimelineConverter::kTempPrefix);
+    const QString othersAudio = FileManagerExtention::tempFilePath(TimelineConverter::kAudioTempPrefix);
+    ASSERT_FALSE(others.isEmpty());
+    ASSERT_FALSE(othersAudio.isEmpty());
+
+    ScriptedTimeline waiting;
+    waiting.duration = 2.0;
+    waiting.pieces = {piece(toneFile(), 0.0, 2.0, 0.0)};
+    Export held(waiting);
+    const auto gate = std::make_shared<Gate>();
+    const OpenAtTheEnd opener {gate};
+    held.converter->setPlaceHook([gate](const QString&) { gate->wait(); });
+    held.converter->exportToFile(out.file("held.mov"));
+    ASSERT_TRUE(waitUntil([&] { return gate->reached.load(); }));
+
+    // Another export, with a piece of its own, runs to its end meanwhile.
+    ScriptedTimeline other;
+    other.duration = 0.5;
+    other.pieces = {piece(toneFile(), 0.0, 0.5, 0.0)};
+    Export ended(other);
+    ended.converter->exportToFile(out.file("ended.mov"));
+    ASSERT_TRUE(ended.finish());
+    ASSERT_FALSE(ended.converter->isFailed()) << ended.converter->errorString().toStdString();
+
+    gate->open.store(true);
+    ASSERT_TRUE(held.finish());
+    ASSERT_FALSE(held.converter->isFailed()) << held.converter->errorString().toStdString();
+    const outtest::DecodedAudio decoded = outtest::decodeAudio(out.file("held.mov"));
+    EXPECT_NEAR(rms(decoded.left, size_t(1.0 * decoded.sampleRate), 4410), 0.5 / std::sqrt(2.0), 0.05);
+    EXPECT_TRUE(QFileInfo::exists(others));
+    EXPECT_TRUE(QFileInfo::exists(othersAudio));
+    QFile::remove(others);
+    QFile::remove(othersAudio);
+    EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();
 }
 
 // A show the disks cannot hold is refused before anything is written, in words that give

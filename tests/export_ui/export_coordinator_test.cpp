@@ -56,14 +56,17 @@ protected:
         fm::SharedState::instance().reset();
     }
 
-    std::unique_ptr<ExportCoordinator> make(bool withDVD)
+    // Conversions over the test's one state, unless the test makes its own.
+    std::unique_ptr<ExportCoordinator> make(bool withDVD, MovieConversionFactory conversions = {})
     {
         ExportCoordinator::Services s;
         s.host = &host;
         s.asker = &asker;
         s.chooser = &chooser;
         s.desktop = &desktop;
-        s.conversions = [this] { return std::make_unique<FakeConversion>(conversion); };
+        s.conversions = conversions
+            ? std::move(conversions)
+            : MovieConversionFactory([this] { return std::make_unique<FakeConversion>(conversion); });
         if (withDVD) {
             s.dvdJobs = [this] { return std::make_unique<FakeDVDJob>(dvd); };
         }
@@ -281,6 +284,68 @@ TEST_F(ExportRun, AStopIsToldOnlyOnceTheWorkHasEndedAndItsFilesAreGone)
         EXPECT_FALSE(coordinator->isWorking());
         EXPECT_FALSE(QFile::exists(title));
         EXPECT_TRUE(asker.asked.empty()) << asker.lastMessage().toStdString();
+    }
+}
+
+// A Share right after a Cancel, while the cancelled work still ends (a conversion removing
+// its partial files, a DVD job's threads): the new run waits for that end with its
+// progress window up, and only then begins, so the old run's clean-up never meets its
+// files.
+TEST_F(ExportRun, AShareWhileTheCancelledWorkStillEndsBeginsOnlyAfterItsEnd)
+{
+    enum class Ending { Conversion, DVDJob };
+    const struct {
+        const char* what;
+        Ending ending;
+    } cases[] = {{"a cancelled movie's conversion", Ending::Conversion},
+        {"a cancelled DVD job's threads", Ending::DVDJob}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        *dvd = DVDJobState();
+        desktop = fmtest::SpyDesktopServices {};
+        auto runs = std::make_shared<std::vector<std::shared_ptr<ConversionState>>>();
+        coordinator = make(true, [runs] {
+            runs->push_back(std::make_shared<ConversionState>());
+            return std::make_unique<FakeConversion>(runs->back());
+        });
+        if (c.ending == Ending::Conversion) {
+            share(2);
+        } else {
+            coordinator->exportToDVD();
+            ExportWndController& w = coordinator->exportWindow();
+            w.burnTypeChanged(fm::exporting::kISOImage);
+            w.logic().dvdName = QStringLiteral("Trip");
+            w.share();
+            ASSERT_EQ(runs->size(), 1u);
+            runs->back()->finish();
+            coordinator->updateConverterProgress();
+            ASSERT_EQ(coordinator->phase(), ExportCoordinator::Phase::DVDWork);
+            dvd->working = true;
+        }
+        ASSERT_EQ(runs->size(), 1u);
+        QTest::mouseClick(coordinator->progressWindow().cancelButton(), Qt::LeftButton);
+        ASSERT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+
+        QSignalSpy ended(coordinator.get(), &ExportCoordinator::exportEnded);
+        share(2);
+        EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Converting);
+        EXPECT_TRUE(coordinator->progressWindow().isVisible());
+        QTest::qWait(3 * 50);
+        EXPECT_EQ(runs->size(), 1u) << "the new run began while the cancelled work still ended";
+
+        if (c.ending == Ending::Conversion) {
+            runs->front()->finish(false);
+        } else {
+            dvd->working = false;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return runs->size() == 2; }, 5000));
+        EXPECT_EQ(runs->back()->path, dir.file(QStringLiteral("Trip.mov")));
+        runs->back()->finish();
+        coordinator->updateConverterProgress();
+        ASSERT_EQ(ended.count(), 1);
+        EXPECT_TRUE(ended.at(0).at(1).toBool());
+        EXPECT_EQ(desktop.revealedFiles, QStringList {dir.file(QStringLiteral("Trip.mov"))});
+        QFile::remove(dir.file(QStringLiteral("Trip.mov")));
     }
 }
 

@@ -63,6 +63,10 @@ struct ConversionState {
     double progress = 0.0;
     bool writeFileOnFinish = true;
     ExportSpace::DiscBuild disc; // what a DVD builds after the title, for the room check
+    // New with each state a test sets afresh: a conversion made over an earlier state (a
+    // case before, perhaps cancelled and never finished) counts as ended, so that the next
+    // Share does not wait for it.
+    std::shared_ptr<const int> generation = std::make_shared<const int>(0);
 
     // Ends the conversion as the real one would: with its file, or without.
     void finish(bool withFile = true)
@@ -81,6 +85,7 @@ class FakeConversion : public MovieConversion {
 public:
     explicit FakeConversion(std::shared_ptr<ConversionState> state)
         : state_(std::move(state))
+        , generation_(state_->generation)
     { }
     void setFormat(const LMFFMovieFileOutputFormat& format) override { state_->format = format; }
     void setDiscBuild(const ExportSpace::DiscBuild& build) override { state_->disc = build; }
@@ -90,7 +95,7 @@ public:
         state_->source = std::move(source);
         ++state_->started;
     }
-    bool isConvertFinished() const override { return state_->finished; }
+    bool isConvertFinished() const override { return state_->finished || state_->generation != generation_; }
     bool isFailed() const override { return state_->failed; }
     QString errorString() const override { return state_->error; }
     double progress() const override { return state_->progress; }
@@ -98,6 +103,7 @@ public:
 
 private:
     std::shared_ptr<ConversionState> state_;
+    std::shared_ptr<const int> generation_;
 };
 
 struct DVDJobState {

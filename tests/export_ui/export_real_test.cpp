@@ -1,6 +1,7 @@
 // A real export through the coordinator and the timeline export: the movie is checked
-// with ffprobe, an export cancelled halfway leaves no file, and a show at the timeline's
-// longest that the disk cannot hold is refused before its first frame.
+// with ffprobe, an export cancelled halfway leaves no file, a Share right after a Cancel
+// makes its whole movie, and a show at the timeline's longest that the disk cannot hold is
+// refused before its first frame.
 
 #include "export_fakes.h"
 #include "export_media.h"
@@ -13,6 +14,7 @@
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "platform/foundation/SharedState.h"
+#include "platform/foundation/TemporaryRoot.h"
 #include "support/fixtures.h"
 #include "support/widgets/ui_fakes.h"
 
@@ -21,6 +23,11 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <unistd.h>
 
 using namespace exporttest;
 
@@ -121,6 +128,90 @@ TEST_F(RealExport, AnExportCancelledHalfwayLeavesNoFile)
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.mov")}, QDir::Files).isEmpty());
     EXPECT_TRUE(desktop.revealedFiles.isEmpty());
     EXPECT_TRUE(asker.asked.empty());
+}
+
+// Cancel, then Share at once, while the cancelled export still ends: the new export begins
+// after that end, and its movie is whole, with its sound. (The cancelled export is held in
+// its sound piece until the second Share, and the new one waits, before it places its
+// pieces, until the cancelled one has ended: the moment when the cancelled export's
+// clean-up removed the new one's pieces, and the movie was made without its sound.)
+TEST_F(RealExport, ACancelThenAShareAtOnceMakeAWholeMovieWithItsSound)
+{
+    struct Held {
+        std::atomic<bool> inPiece {false};
+        std::atomic<bool> sharedAgain {false};
+        std::vector<std::weak_ptr<TimelineConverter>> made; // on the GUI thread only
+        bool begunAfterTheEnd = false; // the second began once the first had ended
+    };
+    const auto held = std::make_shared<Held>();
+    // Bounded, so that a test that stops early lets the threads go.
+    const auto waitFor = [](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    ExportCoordinator::Services s = services();
+    s.conversions = [held, waitFor] {
+        auto conversion = std::make_unique<TimelineMovieConversion>();
+        const std::shared_ptr<TimelineConverter> converter = conversion->converter();
+        if (held->made.empty()) {
+            converter->setPieceHook([held, waitFor](size_t) {
+                held->inPiece.store(true);
+                waitFor([held] { return held->sharedAgain.load(); });
+            });
+        } else {
+            const auto first = held->made.front().lock();
+            held->begunAfterTheEnd = !first || first->isConvertFinished();
+            converter->setPlaceHook([first = held->made.front(), waitFor](const QString&) {
+                waitFor([first] {
+                    const auto cancelled = first.lock();
+                    return !cancelled || cancelled->isConvertFinished();
+                });
+            });
+        }
+        held->made.push_back(converter);
+        return conversion;
+    };
+    coordinator = std::make_unique<ExportCoordinator>(std::move(s));
+    struct LetGo {
+        std::shared_ptr<Held> held;
+        ~LetGo() { held->sharedAgain.store(true); }
+    } letGo {held};
+
+    startMovie(2.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->inPiece.load(); }, 60000));
+    QTest::keyClick(&coordinator->progressWindow(), Qt::Key_Escape);
+    ASSERT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+
+    QSignalSpy ended(coordinator.get(), &ExportCoordinator::exportEnded);
+    startMovie(2.0);
+    held->sharedAgain.store(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 120000)) << "the export never ended";
+    ASSERT_TRUE(ended.at(0).at(1).toBool())
+        << (asker.asked.empty() ? "" : asker.asked.back().informative.toStdString());
+    EXPECT_EQ(held->made.size(), 2u);
+    EXPECT_TRUE(held->begunAfterTheEnd) << "the new export began while the cancelled one still ended";
+    const QString path = dir.file(QStringLiteral("Trip.mov"));
+    const QJsonObject probe = ffprobe(path, QStringLiteral("codec_name,duration"));
+    const QJsonObject audio = streamOf(probe, QStringLiteral("audio"));
+    ASSERT_FALSE(audio.isEmpty()) << "the movie has no sound";
+    EXPECT_NEAR(audio.value(QStringLiteral("duration")).toString().toDouble(), 2.0, 0.1);
+    EXPECT_NEAR(durationOf(probe), 2.0, 0.1);
+}
+
+// The export tests of this process have a temporary root of their own (the test main's),
+// not the application's fallback, which every process of the user shares.
+TEST_F(RealExport, RunInATemporaryRootOfTheirProcess)
+{
+    const QString root = fm::TemporaryRoot::path();
+    ASSERT_FALSE(root.isEmpty());
+    EXPECT_NE(root,
+        QDir::tempPath() + QLatin1Char('/') + fm::TemporaryRoot::applicationId() + QLatin1Char('-')
+            + QString::number(::geteuid()));
+    EXPECT_TRUE(QFileInfo(root).fileName().startsWith(
+        QStringLiteral("fenmoor-test-%1-").arg(QCoreApplication::applicationPid())))
+        << root.toStdString();
 }
 
 // A show at the timeline's longest (72 h 49 min, its song looped under all of it), with

@@ -1,5 +1,8 @@
 // The main of every test executable: a QGuiApplication on the offscreen platform, so
-// that QImage, QPainter and fonts work without a display.
+// that QImage, QPainter and fonts work without a display, and a temporary root of the
+// process's own.
+#include "support/process_temporary_root.h"
+
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@ int main(int argc, char** argv)
         qputenv("SDL_AUDIODRIVER", "dummy");
     }
     QGuiApplication app(argc, argv);
+    const fmtest::ProcessTemporaryRoot temporaryRoot;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -58,6 +58,7 @@ private:
 class TaskEnvironment {
 public:
     explicit TaskEnvironment(const QByteArray& mode = {})
+        : rootBefore_(fm::SharedState::instance().g_TempPath.get())
     {
         fm::SharedState::instance().g_TempPath.set(dir.file("tmp"));
         LogCapture::lines().clear();
@@ -69,7 +70,7 @@ public:
     }
     ~TaskEnvironment()
     {
-        fm::SharedState::instance().g_TempPath.set(QString());
+        fm::SharedState::instance().g_TempPath.set(rootBefore_);
         qunsetenv("FM_STANDIN_MODE");
         LMHelperPrograms::setDirectory(QString());
     }
@@ -90,6 +91,9 @@ public:
     }
 
     fmtest::TempDir dir;
+
+private:
+    QString rootBefore_;
 };
 
 QString readText(const QString& path)

@@ -298,8 +298,13 @@ void ExportCoordinator::startConverting()
     phase_ = Phase::Converting;
     ++runNumber_;
     succeeded_ = false;
-    conversion_.reset();
-    dvdJob_.reset();
+    // A Share right after a Cancel: the cancelled work may still be ending (its
+    // conversion removing its partial movie and pieces, its DVD job's threads). It is kept
+    // until it has ended, and this run begins after it (convertOnceEnded).
+    if (!isEnding()) {
+        conversion_.reset();
+        dvdJob_.reset();
+    }
     exportVideoPath_.clear();
     // The progress window from the moment of Share: its Cancel ends the run while it still
     // waits for the save below, and then nothing is started.
@@ -311,10 +316,26 @@ void ExportCoordinator::startConverting()
     // has ended.
     QPointer<ExportCoordinator> self(this);
     services_.host->whenProjectFilesSettled([self, run = runNumber_] {
-        if (self && self->runNumber_ == run && self->phase_ == Phase::Converting && !self->conversion_) {
-            self->convert();
+        if (self) {
+            self->convertOnceEnded(run);
         }
     });
+}
+
+void ExportCoordinator::convertOnceEnded(int run)
+{
+    if (runNumber_ != run || phase_ != Phase::Converting || convertedRun_ == run) {
+        return;
+    }
+    if (isEnding()) {
+        // Looked at again shortly; the GUI thread never waits for it.
+        QTimer::singleShot(kStopWatchMs, this, [this, run] { convertOnceEnded(run); });
+        return;
+    }
+    convertedRun_ = run;
+    conversion_.reset();
+    dvdJob_.reset();
+    convert();
 }
 
 void ExportCoordinator::convert()

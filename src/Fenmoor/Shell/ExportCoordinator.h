@@ -22,7 +22,9 @@
 // started has ended, never while it swaps the project's folder);
 // a conversion that fails or ends without its file, and DVD work that fails, close the
 // progress window and say why; closing the progress window cancels the work (which
-// leaves no file). A DVD's title movie ("tempVideo.dvd") is removed when the run ends,
+// leaves no file). A Share while the cancelled work of the run before still ends waits,
+// with its progress window up, until that work has ended (its clean-up never meets the
+// new run's files). A DVD's title movie ("tempVideo.dvd") is removed when the run ends,
 // however it ends. An export never writes over a file (the window numbers the name).
 // stopExport ends a run for a window that closes, and says when its work has really
 // stopped and its partial files are gone.
@@ -225,7 +227,9 @@ private:
 
     void poll();
     void menuAction(int shareType);
-    // The run, once the project's files are settled.
+    // The run, once the project's files are settled and the work of the run before has
+    // ended.
+    void convertOnceEnded(int run);
     void convert();
     void openExportWindow(int shareType);
     QString mediaProblem() const;
@@ -257,6 +261,7 @@ private:
     int shareType_ = 2;
     bool succeeded_ = false;
     int runNumber_ = 0; // counts the runs, so that a late clean-up knows its own
+    int convertedRun_ = 0; // the last run whose conversion was started
     Phase phase_ = Phase::Idle;
     QTimer poll_;
     QTimer stopWatch_;

@@ -1,8 +1,10 @@
 // The main of the window test executables: a QApplication with the look installed.
 // Plain window tests run on the offscreen platform. The X-server tests (built with
 // FENMOOR_XSERVER_TESTS) run on xcb when a DISPLAY is there (./test.sh starts them under
-// xvfb-run); without one they fall back to offscreen and skip (xserverAvailable()).
+// xvfb-run); without one they fall back to offscreen and skip (xserverAvailable()). Each
+// process has a temporary root of its own.
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
+#include "support/process_temporary_root.h"
 #include "support/widgets/widget_test_support.h"
 
 #include <QApplication>
@@ -38,6 +40,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Fenmoor"));
     QApplication::setOrganizationDomain(QStringLiteral("fenmoor.org"));
     fm::look::install(app);
+    const fmtest::ProcessTemporaryRoot temporaryRoot;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

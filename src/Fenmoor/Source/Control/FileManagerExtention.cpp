@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -73,17 +74,35 @@ QString FileManagerExtention::tempFileDirectory(const QString& prefix)
 
 QString FileManagerExtention::tempFilePath(const QString& prefix)
 {
+    return tempFilePathIn(tempFileDirectory(prefix), prefix);
+}
+
+QString FileManagerExtention::tempFilePathIn(const QString& folder, const QString& prefix)
+{
+    if (folder.isEmpty() || !fm::TemporaryRoot::isPlainComponent(prefix)) {
+        return {};
+    }
+    QByteArray pattern = QFile::encodeName(folder + QLatin1Char('/') + prefix) + "XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        qWarning().noquote() << "cannot create a temporary file in" << folder << std::strerror(errno);
+        return {};
+    }
+    ::close(fd);
+    return QFile::decodeName(pattern);
+}
+
+QString FileManagerExtention::newTempFolder(const QString& prefix)
+{
     const QString dir = tempFileDirectory(prefix);
     if (dir.isEmpty()) {
         return {};
     }
     QByteArray pattern = QFile::encodeName(dir + QLatin1Char('/') + prefix) + "XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        qWarning().noquote() << "cannot create a temporary file in" << dir << std::strerror(errno);
+    if (!::mkdtemp(pattern.data())) {
+        qWarning().noquote() << "cannot create a temporary folder in" << dir << std::strerror(errno);
         return {};
     }
-    ::close(fd);
     return QFile::decodeName(pattern);
 }
 

@@ -8,7 +8,8 @@
 // "org.fenmoor.Fenmoor-<uid>"), created with mode 0700 and refused when it is a symbolic
 // link, belongs to another user or is open to others, so nobody else can place or swap
 // files in it. Below it, one folder per prefix. tempFilePath creates the file exclusively (mkstemp) and
-// returns its path: the caller owns a file that already exists, never a bare name.
+// returns its path: the caller owns a file that already exists, never a bare name;
+// newTempFolder makes a caller's own folder the same way (mkdtemp).
 //
 // Failures: functions that return a path return an empty string when the folder or
 // file cannot be made (and log why); the bool functions return false, and linkOrCopy
@@ -37,6 +38,13 @@ public:
     static QString tempFileDirectory(const QString& prefix);
     // A new, empty file of ours in the prefix's folder, named after the prefix.
     static QString tempFilePath(const QString& prefix);
+    // A new, empty folder of ours (mode 0700) in the prefix's folder, named after the
+    // prefix: the files of one caller, which it removes as a whole without touching what
+    // others keep under the same prefix (one export's sound pieces beside another's).
+    static QString newTempFolder(const QString& prefix);
+    // A new, empty file of ours in `folder` (one made by newTempFolder), named after the
+    // prefix; empty when the folder is not there or the prefix is refused.
+    static QString tempFilePathIn(const QString& folder, const QString& prefix);
     static bool removeTempFile(const QString& prefix);
     static bool removeTempFiles();
     static bool removeAllRecordFiles();

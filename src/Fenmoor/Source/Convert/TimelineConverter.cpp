@@ -12,6 +12,7 @@
 #include "platform/image/LayerPool.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -232,8 +233,13 @@ void TimelineConverter::converterDidFinished(VCVideoConverter* converter)
 
 void TimelineConverter::clearTempResource()
 {
-    FileManagerExtention::removeTempFile(kAudioTempPrefix);
-    FileManagerExtention::removeTempFile(kTempPrefix);
+    // Only this export's own pieces: the prefix's folder is shared with every other export
+    // (a DVD's, or the next one, which may begin while this one still ends).
+    const QString folder = piecesFolder_.get();
+    if (!folder.isEmpty() && !QDir(folder).removeRecursively()) {
+        qWarning().noquote() << "the sound pieces could not all be removed from" << folder;
+    }
+    piecesFolder_.set({});
 }
 
 double TimelineConverter::videoDuration()

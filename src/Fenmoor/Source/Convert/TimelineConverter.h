@@ -15,9 +15,11 @@
 // into that picture (renderSizeFor, through the shared render size), the layout unchanged.
 //
 // Progress: 0.1 × the audio phase, then 0.1 + 0.89 × the video converter's, 1 at the
-// end; it never goes back. The temporary folders of both phases are removed at the end,
-// however the export ends, and pieces mixed down are removed as soon as their mix is
-// written. An export never replaces a file: a target that exists fails it at once.
+// end; it never goes back. The pieces wait in a folder of this export's own below the
+// "CONVERT_AUDIO_TEMP_PATH_PREFIX" folder, which is removed at the end, however the
+// export ends; another export's pieces there (a DVD's, one that starts as this one ends)
+// are never touched. Pieces mixed down are removed as soon as their mix is written. An
+// export never replaces a file: a target that exists fails it at once.
 //
 // Room: before anything is written, the disks must hold what the export will write
 // (ExportSpace's estimate from the show's length, the bit rates and the pieces, and a
@@ -33,10 +35,11 @@
 // The delegate (the main window) is not owned and must outlive the export, or be
 // cleared with setDelegate(nullptr) on the GUI thread.
 // Failure: no error stops the GUI, and no exception leaves a thread of the export; a
-// failed export (a piece cannot be written or there is no memory for it, the disk is or
-// would be full, a frame cannot be made, the target exists or cannot be written) ends
-// finished with isFailed() and a reason in errorString(), and leaves no target and no
-// temporary file.
+// failed export (a piece cannot be written or there is no memory for it, a piece or mix
+// written cannot be read back for the mix, the disk is or would be full, a frame cannot be
+// made, the target exists or cannot be written) ends finished with isFailed() and a
+// reason in errorString() that names the piece, and leaves no target and no temporary
+// file. A show with sound is never written without it.
 
 #include "Fenmoor/Source/Convert/ExportSpace.h"
 #include "Fenmoor/Source/Convert/MusicConverter.h"
@@ -84,6 +87,10 @@ public:
     // index among the pieces encoded; what it throws fails the piece as any fault there
     // would (tests inject faults here). Before exportToFile.
     void setPieceHook(std::function<void(size_t)> hook) { pieceHook_.set(std::move(hook)); }
+    // Called on the audio thread just before each written file (a piece, or a mix of
+    // pieces) is opened to be placed in the mix, with its path (tests remove or damage it
+    // there, or hold the export). Before exportToFile.
+    void setPlaceHook(std::function<void(const QString&)> hook) { placeHook_.set(std::move(hook)); }
 
     void exportToFile(const QString& path);
     // The size the timeline is drawn at for an output of `format`: empty for the export
@@ -103,7 +110,8 @@ public:
     std::shared_ptr<VCVideoConverter> videoConverter() const { return videoConverter_.get(); }
 
     void converterDidFinished(VCVideoConverter* converter) override;
-    static void clearTempResource();
+    // Removes this export's own folder of pieces (on its end).
+    void clearTempResource();
 
     double videoDuration() override;
     QImage getVideoImageAtTime(double seconds) override;
@@ -131,6 +139,10 @@ private:
         fftime position = 0;
         bool written = false;
     };
+    // The audio medias of a written file, placed at `position`, for the mix; `what` names
+    // it for the person. A file that cannot be read back (gone, damaged, without sound)
+    // fails the export with its reason and gives none.
+    LMFFMovie::MediaList readBack(const QString& path, fftime position, const QString& what);
     // Every piece encoded, several at once, each on one thread; answered in the pieces'
     // order. After a failure or a cancel the pieces not yet done stay unwritten.
     std::vector<EncodedPiece> encodePieces(
@@ -141,8 +153,9 @@ private:
     // failed_ set unless canceled) when it cannot be written.
     QString encodeStretch(MusicConverter& converter, const LMFFMovie::Ptr& movie, double from, double length,
         double fadeIn, double fadeOut);
-    // The audio medias of a written file, placed at `position`.
-    static LMFFMovie::MediaList placedMedias(const QString& path, fftime position);
+    // The audio medias of a written file, placed at `position`; none, with the reason in
+    // *whyNot, when it cannot be opened or holds no sound.
+    static LMFFMovie::MediaList placedMedias(const QString& path, fftime position, QString* whyNot);
     void startVideoPhase(const std::shared_ptr<VCVideoConverter>& converter,
         const std::shared_ptr<TimelineOutputMovie>& timelineMovie, const LMFFMovie::Ptr& audio);
     void fail(const QString& reason);
@@ -153,6 +166,9 @@ private:
     fm::Guarded<ExportSpace::FreeSpaceProbe> freeSpace_;
     fm::Guarded<ExportSpace::DiscBuild> discBuild_;
     fm::Guarded<std::function<void(size_t)>> pieceHook_;
+    fm::Guarded<std::function<void(const QString&)>> placeHook_;
+    // This export's own folder of pieces: made by the audio phase, removed at the end.
+    fm::Guarded<QString> piecesFolder_;
     std::atomic<TimelineConverterDelegate*> delegate_ {nullptr};
     MusicConverter musicConverter_; // merges
     // The converters of the pieces being encoded, so that a cancel reaches them.

@@ -1,7 +1,8 @@
 // The audio phase of TimelineConverter: each piece trimmed, faded and written to a
-// temporary file (float PCM; several pieces at once), placed on the timeline in order, and mixed
-// down whenever more than kMaxPlacedStreams are waiting; what a mix took in is removed
-// once it is written.
+// temporary file in the export's own folder (float PCM; several pieces at once), placed on
+// the timeline in order, and mixed down whenever more than kMaxPlacedStreams are waiting;
+// what a mix took in is removed once it is written. A file written that cannot be read
+// back fails the export: the movie never goes without its sound.
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
 #include "Fenmoor/Source/Convert/VCMovie.h"
@@ -34,17 +35,33 @@ LMFFMovie::Ptr TimelineConverter::extractAudio(const MusicItems& pieces)
             kept.push_back(piece);
         }
     }
+    if (kept.empty()) {
+        audioTimes_.set({1.0, 1.0, 0.0});
+        return nullptr; // a show without sound
+    }
+    piecesFolder_.set(FileManagerExtention::newTempFolder(kAudioTempPrefix));
+    if (piecesFolder_.get().isEmpty()) {
+        fail(QStringLiteral("cannot make a temporary folder for the sound"));
+        return nullptr;
+    }
     const std::vector<EncodedPiece> encoded = encodePieces(kept);
 
     // Placed in timeline order, merged whenever too many wait: the same mix as one piece
     // after the other would give. Only the files being mixed are open.
     LMFFMovie::MediaList placed;
     QStringList placedFiles;
-    for (const EncodedPiece& piece : encoded) {
+    for (size_t k = 0; k < encoded.size(); ++k) {
+        const EncodedPiece& piece = encoded[k];
         if (isCanceled() || isFailed() || !piece.written) {
             break;
         }
-        const LMFFMovie::MediaList medias = placedMedias(piece.path, piece.position);
+        const LMFFMovie::MediaList medias = readBack(piece.path, piece.position,
+            QStringLiteral("the sound of \u201c%1\u201d (piece %2 of the show's sound)")
+                .arg(QFileInfo(kept[k]->path).fileName())
+                .arg(k + 1));
+        if (medias.empty()) {
+            break;
+        }
         placed.insert(placed.end(), medias.begin(), medias.end());
         placedFiles << piece.path;
         if (placed.size() > kMaxPlacedStreams) {
@@ -65,16 +82,39 @@ LMFFMovie::Ptr TimelineConverter::extractAudio(const MusicItems& pieces)
             if (mixed.isEmpty()) {
                 break;
             }
-            placed = placedMedias(mixed, 0);
+            placed = readBack(
+                mixed, 0, QStringLiteral("the mix of pieces 1 to %1 of the show's sound").arg(k + 1));
             placedFiles << mixed;
+            if (placed.empty()) {
+                break;
+            }
         }
     }
     audioTimes_.set({1.0, 1.0, 0.0});
-    if (isCanceled() || isFailed() || placed.empty()) {
+    if (isCanceled() || isFailed()) {
         return nullptr;
     }
-    const auto mix = LMSegmentMovie::movieWithMedias<VCMovie>(placed);
-    return mix ? mix->ffmovie() : nullptr;
+    const auto mix = placed.empty() ? nullptr : LMSegmentMovie::movieWithMedias<VCMovie>(placed);
+    if (!mix || !mix->ffmovie()) {
+        fail(QStringLiteral("the pieces of the show's sound could not be mixed"));
+        return nullptr;
+    }
+    return mix->ffmovie();
+}
+
+LMFFMovie::MediaList TimelineConverter::readBack(const QString& path, fftime position, const QString& what)
+{
+    if (const auto hook = placeHook_.get()) {
+        hook(path);
+    }
+    QString whyNot;
+    LMFFMovie::MediaList medias = placedMedias(path, position, &whyNot);
+    if (medias.empty() && !isCanceled()) {
+        fail(QStringLiteral("%1 was written to the temporary folder but could not be read back for the "
+                            "mix: %2")
+                 .arg(what, whyNot));
+    }
+    return medias;
 }
 
 std::vector<TimelineConverter::EncodedPiece> TimelineConverter::encodePieces(
@@ -166,7 +206,7 @@ void TimelineConverter::encodePiece(
 QString TimelineConverter::encodeStretch(MusicConverter& converter, const LMFFMovie::Ptr& movie, double from,
     double length, double fadeIn, double fadeOut)
 {
-    const QString base = FileManagerExtention::tempFilePath(kAudioTempPrefix);
+    const QString base = FileManagerExtention::tempFilePathIn(piecesFolder_.get(), kAudioTempPrefix);
     if (base.isEmpty()) {
         fail(QStringLiteral("cannot make a temporary file for the sound"));
         return {};
@@ -192,17 +232,30 @@ QString TimelineConverter::encodeStretch(MusicConverter& converter, const LMFFMo
     return path;
 }
 
-LMFFMovie::MediaList TimelineConverter::placedMedias(const QString& path, fftime position)
+LMFFMovie::MediaList TimelineConverter::placedMedias(const QString& path, fftime position, QString* whyNot)
 {
     LMFFMovie::MediaList medias;
-    if (const auto source = LMMediaSource::mediaWithPath(path)) {
-        for (const auto& media : source->createMedias()) {
-            if (media->hasAudio()) {
-                media->setValueForKey(
-                    QStringLiteral("movie_position"), QVariant::fromValue(qint64(position)));
-                medias.push_back(media);
-            }
+    if (!QFileInfo::exists(path)) {
+        *whyNot = QStringLiteral("its file there is gone");
+        return medias;
+    }
+    const auto source = LMMediaSource::mediaWithPath(path);
+    if (!source->open()) {
+        // The reader's words without the long temporary path they begin with.
+        const QString said = source->lastError();
+        const QString opening = QStringLiteral("open %1: ").arg(path);
+        *whyNot = QStringLiteral("its file there cannot be read (%1)")
+                      .arg(said.startsWith(opening) ? said.mid(opening.size()) : said);
+        return medias;
+    }
+    for (const auto& media : source->createMedias()) {
+        if (media->hasAudio()) {
+            media->setValueForKey(QStringLiteral("movie_position"), QVariant::fromValue(qint64(position)));
+            medias.push_back(media);
         }
+    }
+    if (medias.empty()) {
+        *whyNot = QStringLiteral("its file there holds no sound");
     }
     return medias;
 }
