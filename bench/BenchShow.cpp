@@ -7,6 +7,7 @@
 #include "Fenmoor/Timeline/Common/TextLineItem.h"
 #include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/movie/LMSegmentMovie.h"
+#include "measure/DetailedPhoto.h"
 #include "measure/PhotoBlockFrames.h"
 #include "platform/foundation/SharedState.h"
 
@@ -74,9 +75,12 @@ void preferOffscreen()
 
 ShowArguments::ShowArguments(const QString& outHelp, const QList<QCommandLineOption>& own, const char* usage)
     : usage_(usage)
+    , wantsOut_(!outHelp.isEmpty())
 {
-    parser_.addOptions(
-        {{"photos", "folder of photos", "DIR"}, {"music", "music file", "FILE"}, {"out", outHelp, "PATH"}});
+    parser_.addOptions({{"photos", "folder of photos", "DIR"}, {"music", "music file", "FILE"}});
+    if (wantsOut_) {
+        parser_.addOption({"out", outHelp, "PATH"});
+    }
     parser_.addOptions(own);
 }
 
@@ -85,10 +89,32 @@ bool ShowArguments::parse(const QCoreApplication& app)
     parser_.process(app);
     photos = parser_.value("photos");
     music = parser_.value("music");
-    out = parser_.value("out");
-    if (photos.isEmpty() || music.isEmpty() || out.isEmpty()) {
+    out = wantsOut_ ? parser_.value("out") : QString();
+    if (photos.isEmpty() || music.isEmpty() || (wantsOut_ && out.isEmpty())) {
         std::fprintf(stderr, "usage: %s\n", usage_);
         return false;
+    }
+    return true;
+}
+
+bool makePhotos(const QString& folder, int count)
+{
+    if (count <= 0) {
+        return true;
+    }
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        const QString path = QDir(folder).filePath(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+        if (QFileInfo::exists(path)) {
+            continue;
+        }
+        if (!fm_measure::cameraPhoto(QSize(4000, 3000), uint32_t(100 + i)).save(path, "JPG", 90)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return false;
+        }
     }
     return true;
 }

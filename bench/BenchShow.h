@@ -33,12 +33,12 @@ using Clock = std::chrono::steady_clock;
 // application object.
 void preferOffscreen();
 
-// The arguments every export bench takes (--photos DIR --music FILE --out PATH) and the
-// bench's own options.
+// The arguments every export bench takes (--photos DIR --music FILE, and --out PATH unless
+// `outHelp` is empty) and the bench's own options.
 class ShowArguments {
 public:
     ShowArguments(const QString& outHelp, const QList<QCommandLineOption>& own, const char* usage);
-    // False, with the usage on stderr, when one of the three is missing.
+    // False, with the usage on stderr, when one of them is missing.
     bool parse(const QCoreApplication& app);
     QString value(const QString& option) const { return parser_.value(option); }
 
@@ -49,7 +49,14 @@ public:
 private:
     QCommandLineParser parser_;
     const char* usage_;
+    bool wantsOut_;
 };
+
+// Photos p00.jpg, p01.jpg, ... of 4000x3000 like a camera's (detail at every scale and
+// the grain of a sensor: JPEGs of 3 to 4 MB) written into `folder`, those already there
+// kept (the benches' --make-photos N); false, with the reason on stderr, when one cannot
+// be written.
+bool makePhotos(const QString& folder, int count);
 
 // The main window as far as the export needs it: the preview clock's frame road for the
 // photo track, with the text track laid over each frame.

@@ -29,11 +29,7 @@
 //   taskset -c 0,1 export_bench --photos photos --music music.m4a --out show.mov --seed 7 ...
 #include "BenchShow.h"
 #include "BenchSupport.h"
-#include "measure/DetailedPhoto.h"
 #include "platform/foundation/LargeBlocks.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -52,30 +48,6 @@ QList<QCommandLineOption> frameOptions()
     return {{"width", "frame width", "W", "1280"}, {"height", "frame height", "H", "720"},
         {"seed", "random seed", "N", "1"}, {"make-photos", "first write N made-up photos into DIR", "N", "0"},
         {"load", "N busy threads on the same cores for the whole run", "N", "0"}};
-}
-
-// Photos p00.jpg, p01.jpg, ... of 4000x3000 like a camera's (detail at every scale and
-// the grain of a sensor: JPEGs of 3 to 4 MB); those already there are kept.
-bool makePhotos(const QString& folder, int count)
-{
-    if (count <= 0) {
-        return true;
-    }
-    if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
-        return false;
-    }
-    for (int i = 0; i < count; ++i) {
-        const QString path = QDir(folder).filePath(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
-        if (QFileInfo::exists(path)) {
-            continue;
-        }
-        if (!fm_measure::cameraPhoto(QSize(4000, 3000), uint32_t(100 + i)).save(path, "JPG", 90)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace

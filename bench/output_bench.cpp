@@ -6,6 +6,7 @@
 // so is the growth of the memory the allocator has handed out (a leak shows there; the
 // encoder's first touches of buffers it allocated at open do not).
 #include "QuorvinMedia/output/LMFFMovieFileOutput.h"
+#include "platform/foundation/LargeBlocks.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,6 +150,8 @@ bool writeMovie(const QString& path, int frames, Run& run)
 
 int main(int argc, char** argv)
 {
+    // The engine's memory set up as in the application.
+    fm::returnLargeBlocksWhenFreed();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;

@@ -1,5 +1,6 @@
 // Large blocks leave the process when they are freed, even after a larger one was freed
-// before them (which otherwise makes the C library keep blocks of that size in its heaps).
+// before them (which otherwise makes the C library keep blocks of that size in its heaps);
+// smaller ones, wherever threads freed them, when the work asks for it.
 #include "platform/foundation/LargeBlocks.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <latch>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,6 +37,55 @@ char* filledBlock(std::size_t bytes)
         std::memset(block, 1, bytes);
     }
     return block;
+}
+
+// The child's work for the test below: 0 when what the threads freed went back.
+int freeOnWorkerThreads()
+{
+    fm::returnLargeBlocksWhenFreed();
+    constexpr int kThreads = 8;
+    constexpr std::size_t kHeldByEach = std::size_t(24) << 20;
+    std::latch allocated(kThreads + 1);
+    std::latch freeNow(1);
+    std::latch freed(kThreads + 1);
+    std::latch end(1);
+    std::vector<std::thread> workers;
+    const long base = residentKb();
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&, t] {
+            std::vector<char*> held;
+            std::size_t bytes = 0;
+            for (int i = 0; bytes < kHeldByEach; ++i) {
+                // A DVD frame (1.4 to 1.6 MB) and a few smaller buffers beside it.
+                const std::size_t size = i % 4 == 0 ? std::size_t(1400 + 50 * ((t + i) % 5)) << 10
+                                                    : std::size_t(96 + 32 * (i % 3)) << 10;
+                held.push_back(filledBlock(size));
+                bytes += size;
+            }
+            allocated.arrive_and_wait();
+            freeNow.wait();
+            for (char* block : held) {
+                std::free(block);
+            }
+            freed.arrive_and_wait();
+            end.wait();
+        });
+    }
+    allocated.arrive_and_wait();
+    const long peak = residentKb();
+    freeNow.count_down();
+    freed.arrive_and_wait();
+    fm::returnFreedMemory();
+    const long after = residentKb();
+    end.count_down();
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    const long held = peak - base;
+    const long kept = after - base;
+    std::fprintf(stderr, "held %ld KB on the threads, %ld KB kept after the return\n", held, kept);
+    // Nearly all of it: a little stays in the threads' caches of small blocks.
+    return held > long(kThreads * kHeldByEach / 1024) * 3 / 4 && kept < held / 10 ? 0 : 1;
 }
 
 } // namespace
@@ -70,4 +123,18 @@ TEST(LargeBlocks, ASmallerBlockStaysMappedUntilFreedMemoryIsReturned)
     ASSERT_GT(before, 0);
     EXPECT_LT(kept, long(kFrame / 1024) / 4);
     EXPECT_GT(returned, long(kFrame / 1024) * 3 / 4);
+}
+
+// Memory that worker threads freed goes back to the system when the work asks for it,
+// whichever threads held it, while those threads live on (as the band workers and the
+// pools' threads do). Each thread holds frames and smaller buffers of a DVD export's
+// sizes, under the mapping threshold, so they lie in the heaps. Run in a process of its
+// own, so that no heap kept by an earlier test serves these threads.
+TEST(LargeBlocksDeathTest, MemoryFreedOnWorkerThreadsGoesBack)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own allocator keeps what is freed for its checks";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(freeOnWorkerThreads()), ::testing::ExitedWithCode(0), "");
 }

@@ -15,6 +15,7 @@ void returnLargeBlocksWhenFreed()
     constexpr int kMappedFrom = 4 << 20;
     mallopt(M_MMAP_THRESHOLD, kMappedFrom);
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptHeapTop));
+    mallopt(M_ARENA_MAX, kHeaps);
 #endif
 }
 

@@ -21,6 +21,16 @@
 // keep up to kKeptHeapTop of free memory at their tops; what the export freed goes back
 // when it ends (returnFreedMemory).
 //
+// Why few heaps: by default every thread that allocates gets a heap of its own (up to
+// eight a core), and a thread's heap never gives its free top back: it stays under the
+// trim threshold, and malloc_trim reaches only the free blocks inside the heaps, not their
+// tops. An export's many threads (drawing, bands, the encoder's, decode queues, copies)
+// each kept what they had freed, and a session grew from export to export (three DVDs
+// of 60 photos in 2 min: 328, 418, 394 MB idle after each, peaks 456 to 572 MB). All threads
+// share kHeaps heaps instead: what one thread frees the next reuses, and the memory kept
+// is bounded by a few heaps, not by the threads that ever allocated (the same DVDs: 126,
+// 130, 156 MB idle, peaks 334 to 358 MB; a DVD export's page faults fell by a quarter).
+//
 // Threads: returnLargeBlocksWhenFreed once at the start of main(), before other threads
 // start; returnFreedMemory from any thread (it walks every heap, under each heap's lock:
 // not on the GUI thread).
@@ -31,6 +41,8 @@ namespace fm {
 
 // The free memory a heap keeps at its top.
 inline constexpr std::size_t kKeptHeapTop = std::size_t(64) << 20;
+// The heaps all threads share: the main one and one more.
+inline constexpr int kHeaps = 2;
 
 void returnLargeBlocksWhenFreed();
 // Gives the free memory the heaps keep back to the system.
