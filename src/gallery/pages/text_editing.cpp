@@ -113,6 +113,8 @@ void textPanels(fm::gallery::Shots& shots)
         panel.ppBtnFontName()->showPopup();
         QWidget* popup = panel.ppBtnFontName()->view()->window();
         if (QTest::qWaitFor([&] { return popup->isVisible(); }, 2000)) {
+            // The list lays its scroll bar out once it shows.
+            QTest::qWait(100);
             shots.shot(QStringLiteral("editors-panel-text-font-menu-open"), popup);
         } else {
             shots.fail(
