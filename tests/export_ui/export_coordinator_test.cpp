@@ -83,6 +83,23 @@ protected:
         coordinator->exportWindow().logic().videoName = QStringLiteral("Trip");
         coordinator->exportWindow().share();
     }
+    // Opens the window for a DVD written as an image and presses Share.
+    void shareDVD()
+    {
+        coordinator->exportToDVD();
+        ExportWndController& w = coordinator->exportWindow();
+        w.burnTypeChanged(fm::exporting::kISOImage);
+        w.logic().dvdName = QStringLiteral("Trip");
+        w.share();
+    }
+    void share(int target, bool dvd)
+    {
+        if (dvd) {
+            shareDVD();
+        } else {
+            share(target);
+        }
+    }
 };
 
 } // namespace
@@ -361,6 +378,7 @@ TEST_F(ExportRun, ProgressThenEachTargetsAfterAction)
         ASSERT_EQ(coordinator->phase(), ExportCoordinator::Phase::Converting) << c.target;
         ProgressWndController& progress = coordinator->progressWindow();
         EXPECT_TRUE(progress.isVisible());
+        EXPECT_EQ(progress.makingText(), ProgressWndController::kMakingMovie);
         EXPECT_TRUE(coordinator->pollTimer().isActive());
         EXPECT_EQ(coordinator->pollTimer().interval(), 1000);
         conversion->progress = 0.42;
@@ -429,27 +447,38 @@ TEST_F(ExportRun, WithoutAFileManagerTheFinishedMovieIsToldInWordsAndItsPathCopi
 
 TEST_F(ExportRun, AFailedConversionSaysWhyAndClosesTheProgressWindow)
 {
-    // Failed with a reason; finished without a file and no reason.
+    // Failed with a reason; finished without a file and no reason; a movie's and a DVD's
+    // title's, each said as what the person asked for.
     const struct {
+        bool dvd;
         bool failed;
         QString error;
         QString shown;
     } cases[] = {
-        {true, QStringLiteral("the frame at 34 s could not be made: no picture for 34 s"),
+        {false, true, QStringLiteral("the frame at 34 s could not be made: no picture for 34 s"),
             QStringLiteral("the frame at 34 s could not be made: no picture for 34 s")},
-        {false, QString(), ExportCoordinator::kNoFile},
+        {true, true, QStringLiteral("the frame at 34 s could not be made: no picture for 34 s"),
+            QStringLiteral("the frame at 34 s could not be made: no picture for 34 s")},
+        {false, false, QString(), ExportCoordinator::kNoFile},
+        {true, false, QString(), ExportCoordinator::kNoFile},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.dvd ? "a DVD" : "a movie");
         *conversion = ConversionState {};
+        *dvd = DVDJobState();
         asker.asked.clear();
         QSignalSpy ended(coordinator.get(), &ExportCoordinator::exportEnded);
-        share(2);
+        share(2, c.dvd);
+        // The one progress window says what this run makes.
+        EXPECT_EQ(coordinator->progressWindow().makingText(),
+            c.dvd ? ProgressWndController::kMakingDVD : ProgressWndController::kMakingMovie);
         conversion->failed = c.failed;
         conversion->error = c.error;
         conversion->finish(false);
         coordinator->updateConverterProgress();
         ASSERT_EQ(asker.asked.size(), 1u);
-        EXPECT_EQ(asker.lastMessage(), ExportCoordinator::kExportFailed);
+        EXPECT_EQ(
+            asker.lastMessage(), c.dvd ? ExportCoordinator::kDVDFailed : ExportCoordinator::kExportFailed);
         EXPECT_EQ(asker.asked.back().informative, c.shown);
         EXPECT_FALSE(coordinator->progressWindow().isVisible());
         EXPECT_FALSE(fm::SharedState::instance().g_isConverting.load());
@@ -495,17 +524,21 @@ TEST_F(ExportRun, MissingMediaIsNamedBeforeAnyFrameIsMade)
         {{QStringLiteral("music clip 1"), song, false, true, false, QStringLiteral("song.mp3")},
             QStringLiteral("song.mp3")},
     };
-    for (const auto& c : cases) {
-        asker.asked.clear();
-        host.media = {c.use};
-        share(2);
-        EXPECT_EQ(conversion->started, 0);
-        ASSERT_EQ(asker.asked.size(), 1u);
-        EXPECT_EQ(asker.lastMessage(), ExportCoordinator::kCannotExport);
-        EXPECT_TRUE(asker.asked.back().informative.contains(c.use.clip));
-        EXPECT_TRUE(asker.asked.back().informative.contains(c.path));
-        EXPECT_FALSE(fm::SharedState::instance().g_isConverting.load());
-        EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+    for (const bool makesDVD : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(makesDVD ? "a DVD" : "a movie");
+            asker.asked.clear();
+            host.media = {c.use};
+            share(2, makesDVD);
+            EXPECT_EQ(conversion->started, 0);
+            ASSERT_EQ(asker.asked.size(), 1u);
+            EXPECT_EQ(asker.lastMessage(),
+                makesDVD ? ExportCoordinator::kCannotMakeDVD : ExportCoordinator::kCannotExport);
+            EXPECT_TRUE(asker.asked.back().informative.contains(c.use.clip));
+            EXPECT_TRUE(asker.asked.back().informative.contains(c.path));
+            EXPECT_FALSE(fm::SharedState::instance().g_isConverting.load());
+            EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+        }
     }
 }
 
@@ -532,6 +565,7 @@ TEST_F(ExportRun, ADVDIsConvertedThenMadeWithTheBarInTwoHalves)
     EXPECT_EQ(conversion->path, dir.file(QStringLiteral("tempVideo.dvd")));
 
     ProgressWndController& progress = coordinator->progressWindow();
+    EXPECT_EQ(progress.makingText(), ProgressWndController::kMakingDVD);
     for (double p : {0.2, 0.99}) {
         conversion->progress = p;
         coordinator->updateConverterProgress();

@@ -304,6 +304,7 @@ void ExportCoordinator::startConverting()
     // The progress window from the moment of Share: its Cancel ends the run while it still
     // waits for the save below, and then nothing is started.
     ProgressWndController& progress = progressWindow();
+    progress.setMakesDVD(window_->logic().isDVD());
     progress.startExport();
     progress.open();
     // Export ▸ Movie… saved first, and the save may still be swapping the project's
@@ -331,7 +332,7 @@ void ExportCoordinator::convert()
     const QString problem = mediaProblem();
     if (!problem.isEmpty()) {
         finishRun();
-        services_.asker->alert(kCannotExport, problem);
+        services_.asker->alert(logic.isDVD() ? kCannotMakeDVD : kCannotExport, problem);
         return;
     }
     if (logic.isDVD()) {
@@ -402,7 +403,7 @@ void ExportCoordinator::updateConverterProgress()
     }
     if (conversion_->isFailed() || !QFileInfo::exists(exportVideoPath_)) {
         const QString reason = conversion_->errorString();
-        failRun(kExportFailed, reason.isEmpty() ? kNoFile : reason);
+        failRun(dvd ? kDVDFailed : kExportFailed, reason.isEmpty() ? kNoFile : reason);
         return;
     }
     if (!dvd) {
