@@ -4,6 +4,7 @@
 #include "export_fakes.h"
 
 #include "Fenmoor/Shell/ExportCoordinator.h"
+#include "Fenmoor/Source/Control/OpenOrTell.h"
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
@@ -432,8 +433,16 @@ TEST_F(ExportRun, WithoutAFileManagerTheFinishedMovieIsToldInWordsAndItsPathCopi
         ASSERT_EQ(coordinator->phase(), ExportCoordinator::Phase::Converting) << c.target;
         conversion->finish();
         coordinator->updateConverterProgress();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !asker.asked.empty(); }, 2000)) << c.target;
-        ASSERT_EQ(asker.asked.size(), 1u) << c.target;
+        // The service's page did not open either: its address is said after the movie.
+        const size_t told = c.target == 4 ? 2u : 1u;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asker.asked.size() >= told; }, 2000)) << c.target;
+        QTest::qWait(20);
+        ASSERT_EQ(asker.asked.size(), told) << c.target;
+        if (told == 2u) {
+            EXPECT_EQ(asker.asked[1].message, fm::kPageNotOpened);
+            EXPECT_TRUE(asker.asked[1].informative.contains(QStringLiteral("https://www.youtube.com/upload")))
+                << asker.asked[1].informative.toStdString();
+        }
         const fm::AskRequest& said = asker.asked[0];
         EXPECT_EQ(said.message, ExportCoordinator::kMovieReady);
         EXPECT_FALSE(progressShown) << c.target;

@@ -4,6 +4,7 @@
 
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Control/DesktopServices.h"
+#include "Fenmoor/Source/Control/OpenOrTell.h"
 #include "Fenmoor/Source/Convert/ExportSpace.h"
 #include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
 #include "Fenmoor/Source/ExportController/ExportTargets.h"
@@ -473,7 +474,7 @@ void ExportCoordinator::afterExport(int shareType, const QString& path)
         if (!desktop.revealFile(path, tell)) {
             tell();
         }
-        desktop.openUrl(target->page);
+        fm::openOrTell(desktop, *services_.asker, target->page, this);
         break;
     case fm::exporting::AfterExport::None:
         break;
