@@ -1,15 +1,22 @@
-// The preferences window (applied on close, stored only when changed) and the import
-// progress sheet (its bar, its creeping tick, its end).
+// The preferences window (applied on close, stored only when changed, its data folder
+// named where no file manager shows it), the import progress sheet (its bar, its creeping
+// tick, its end) and the Help menu's pages where no browser opens them.
 #include "support/widgets/ui_fakes.h"
 
+#include "Fenmoor/Source/Control/OpenOrTell.h"
+#include "Fenmoor/Source/Control/WhereItIs.h"
+#include "Fenmoor/Source/WndController/AppDelegate.h"
 #include "Fenmoor/Source/WndController/MainWnd/ImportProgressWndController.h"
 #include "Fenmoor/Source/WndController/PreferenceWndController.h"
 #include "platform/foundation/SharedState.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSettings>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,6 +43,29 @@ TEST_F(PreferencesTest, NothingStoredMeansAutoCrop)
     EXPECT_EQ(window.lblShowPath()->text(), "/data/org.fenmoor.Fenmoor");
     window.showSavePath();
     EXPECT_EQ(desktop.revealedFiles, QStringList({"/data/org.fenmoor.Fenmoor"}));
+}
+
+// A desktop with no file manager to show the data folder, at once or later: its path is
+// said, and can be copied.
+TEST_F(PreferencesTest, WithoutAFileManagerTheDataFoldersPathIsSaid)
+{
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "later" : "at once");
+        fmtest::FakeAsker asker;
+        asker.answers = {fm::kCopyPath};
+        desktop = fmtest::SpyDesktopServices {};
+        desktop.succeed = later;
+        desktop.failLater = later;
+        PreferenceWndController window(desktop);
+        window.setAsker(&asker);
+        QGuiApplication::clipboard()->clear();
+        window.showSavePath();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !asker.asked.empty(); }, 2000));
+        EXPECT_EQ(asker.asked[0].message, fm::kFolderNotOpened);
+        EXPECT_EQ(
+            asker.asked[0].informative, fm::kOpenFolder.arg(QStringLiteral("/data/org.fenmoor.Fenmoor")));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("/data/org.fenmoor.Fenmoor"));
+    }
 }
 
 TEST_F(PreferencesTest, TheChoiceIsStoredOnCloseOnlyWhenItChanged)
@@ -106,3 +136,34 @@ TEST(ImportProgressWindow, BarTickAndEnd)
 }
 
 } // namespace
+
+// The Help menu's pages on a desktop with no browser, refused at once or failing later:
+// each page's address is said.
+TEST(HelpPages, APageNoBrowserOpensIsNamedByItsAddress)
+{
+    const QList<QUrl> pages = AppDelegate::helpUrls();
+    ASSERT_FALSE(pages.isEmpty());
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "later" : "at once");
+        fmtest::FakeAsker asker;
+        fmtest::FakeFileChooser chooser;
+        fmtest::SpyDesktopServices desktop;
+        desktop.succeed = later;
+        desktop.failLater = later;
+        AppDelegate::Options options;
+        options.asker = &asker;
+        options.chooser = &chooser;
+        options.desktop = &desktop;
+        AppDelegate app(options);
+        for (int i = 0; i < pages.size(); ++i) {
+            app.openHelpUrl(i);
+        }
+        EXPECT_EQ(desktop.openedUrls, std::vector<QUrl>(pages.begin(), pages.end()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asker.asked.size() >= size_t(pages.size()); }, 2000));
+        ASSERT_EQ(asker.asked.size(), size_t(pages.size()));
+        for (int i = 0; i < pages.size(); ++i) {
+            EXPECT_EQ(asker.asked[size_t(i)].message, fm::kPageNotOpened);
+            EXPECT_EQ(asker.asked[size_t(i)].informative, fm::kOpenAddress.arg(pages[i].toString()));
+        }
+    }
+}

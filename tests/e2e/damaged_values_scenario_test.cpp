@@ -280,7 +280,7 @@ TEST_F(DamagedProject, ATitleKeepsItsWholeTextThroughThePanelAndTheSave)
         0);
     ASSERT_TRUE(show->launch());
     EXPECT_TRUE(
-        changesAlert(show->asker).contains(QStringLiteral("TI_Content: a text with 1 control characters")))
+        changesAlert(show->asker).contains(QStringLiteral("TI_Content: a text with 1 control character ")))
         << changesAlert(show->asker).toStdString();
     EXPECT_EQ(valuesOf(window(), QStringLiteral("TI_Content")), QStringList {longTitle});
     QString why;
@@ -378,7 +378,9 @@ TEST_F(DamagedProject, AStoredTitleHoldingANulKeepsItsTextAfterIt)
         ASSERT_EQ(window().projectStore().currentProjectFolder(), folder);
         EXPECT_TRUE(
             changesAlert(show->asker)
-                .contains(QStringLiteral("TI_Content: a text with %1 control characters").arg(c.dropped)))
+                .contains(c.dropped == 1
+                        ? QStringLiteral("TI_Content: a text with 1 control character ")
+                        : QStringLiteral("TI_Content: a text with %1 control characters").arg(c.dropped)))
             << changesAlert(show->asker).toStdString();
         EXPECT_EQ(valuesOf(window(), QStringLiteral("TI_Content")), QStringList {c.kept});
         ASSERT_TRUE(show->save());

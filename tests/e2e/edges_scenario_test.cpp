@@ -1,16 +1,19 @@
 // The application's edges as a person meets them: the busy window over the main window
 // while a 500-clip project is saved and opened again; the menu bar's export items, off
 // while there is nothing to export and each opening the export window for its target; a
-// recorded video brought into the media panel's video recordings page, which is shown.
+// recorded video brought into the media panel's video recordings page, which is shown;
+// the window's size, kept through every editor.
 #include "support/widgets/show_window.h"
 
 #include "Fenmoor/Media/ProjectInfoItem.h"
 #include "Fenmoor/Media/RecordBrowserModel.h"
 #include "Fenmoor/Media/RecordMediaViewController.h"
 #include "Fenmoor/Media/UniversalMediaViewController.h"
+#include "Fenmoor/Shell/EditCoordinator.h"
 #include "Fenmoor/Shell/ExportCoordinator.h"
 #include "Fenmoor/Source/ExportController/ExportTargets.h"
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
+#include "Fenmoor/Source/ViewController/MusicLineViewController/MusicItemView.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
 #include "Fenmoor/Source/ViewController/TimelineCommon/ClipTrackWidgets.h"
 #include "Fenmoor/Source/WndController/BusyWindowSheet.h"
@@ -23,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -229,3 +234,60 @@ TEST_F(EdgesScenario, AfterTheShowGetsShorterNoMusicIsDrawnPastItsEnd)
 }
 
 } // namespace
+
+// The window keeps the size the person gave it through every editor, opened and closed
+// again: the media panel comes back only once the editor in its place has gone (the two
+// shown at once asked more height than the window had, and it grew from 770 to 806 px,
+// its bottom off a 1400 x 800 screen).
+TEST_F(EdgesScenario, TheWindowKeepsItsSizeThroughEveryEditor)
+{
+    const QStringList photos = fmtest::makePhotos(scratch.filePath("media"), 2, QSize(640, 480));
+    const QString music = fmtest::makeMusic(scratch.path(), 5);
+    ASSERT_FALSE(photos.isEmpty());
+    ASSERT_FALSE(music.isEmpty());
+    ASSERT_TRUE(show.importPhotos(photos));
+    ASSERT_TRUE(show.addText());
+    ASSERT_TRUE(show.importMusic(music));
+    const QSize given(MainWndController::kLargeWidth, MainWndController::kLargeHeight);
+    window().resize(given);
+    fmtest::spinFor(100);
+    ASSERT_EQ(window().size(), given);
+
+    EditCoordinator& edit = window().editCoordinator();
+    const auto editAndClose = [&](const char* what, int kind, const std::function<void()>& choose) {
+        SCOPED_TRACE(what);
+        choose();
+        ASSERT_TRUE(fmtest::spinUntil([&] { return edit.chooseItemType() == kind; }, 5000));
+        edit.editItem();
+        ASSERT_TRUE(edit.isEditing());
+        fmtest::drainWorkThread();
+        fmtest::spinFor(100);
+        EXPECT_EQ(window().size(), given) << "while editing";
+        edit.editItem(); // Edit again closes it
+        ASSERT_FALSE(edit.isEditing());
+        fmtest::spinFor(100);
+        EXPECT_EQ(window().size(), given) << "once closed";
+    };
+    QList<PhotoBlockWidget*> blocks = window().tracks().photo->view()->findChildren<PhotoBlockWidget*>();
+    ASSERT_FALSE(blocks.isEmpty());
+    editAndClose("a photo", kTimelineItemSingleBlock, [&] {
+        QList<PhotoCellWidget*> cells = blocks.front()->findChildren<PhotoCellWidget*>();
+        ASSERT_FALSE(cells.isEmpty());
+        QTest::mouseClick(cells.front(), Qt::LeftButton, {}, cells.front()->rect().center());
+    });
+    editAndClose("a title", kTimelineItemText, [&] {
+        QWidget* track = window().tracks().text->view();
+        for (int x = 10; x < track->width(); x += 10) {
+            if (QWidget* c = track->childAt(x, track->height() / 2); c && c != track) {
+                QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no title on the text track";
+    });
+    editAndClose("the music", kTimelineItemAudio, [&] {
+        const auto clips = window().tracks().music->musicLine()->aryMusicItems();
+        ASSERT_FALSE(clips.empty());
+        std::dynamic_pointer_cast<MusicItemView>(clips.front())->mouseDownDoEvent(Qt::NoModifier);
+    });
+}

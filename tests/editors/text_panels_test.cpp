@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSlider>
 
 namespace {
@@ -175,6 +176,48 @@ TEST(TextPanels, AFontTheSystemLacksIsShownAndKeptUntilAnotherIsPicked)
     EXPECT_EQ(item->strFontName(), QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(panel.logic().strTempFontName(), QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(spy.normalText, 2);
+}
+
+// The open font list on a machine with few fonts and on one with hundreds (names added
+// here, so the test is the same on every machine): a list of the same fixed number of
+// rows that scrolls, each row one height, as wide as the pop-up, whatever the names.
+TEST(TextPanels, TheFontListIsAFixedNumberOfRowsThatScrolls)
+{
+    QSize opened[2];
+    for (const int added : {0, 600}) {
+        SCOPED_TRACE(added);
+        NormalTextViewController panel;
+        panel.resize(260, 219);
+        panel.show();
+        QComboBox* fonts = panel.ppBtnFontName();
+        for (int i = 0; i < added; ++i) {
+            fonts->addItem(QStringLiteral("An Uncommonly Long Font Family Name Number %1").arg(i));
+        }
+        const int rows = fonts->maxVisibleItems();
+        ASSERT_GT(rows, 4);
+        ASSERT_LT(rows, 20);
+        if (fonts->count() < rows + 1) {
+            // Fewer fonts than rows on this machine: only the case with hundreds shows the list.
+            continue;
+        }
+        fonts->showPopup();
+        QWidget* list = fonts->view()->window();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+        QAbstractItemView* view = fonts->view();
+        for (int i : {0, 1, fonts->count() - 1}) {
+            EXPECT_EQ(view->visualRect(view->model()->index(i, 0)).height(), FontFaceDelegate::kEntryHeight)
+                << i;
+        }
+        EXPECT_GE(view->viewport()->height(), rows * FontFaceDelegate::kEntryHeight);
+        EXPECT_LT(view->viewport()->height(), (rows + 1) * FontFaceDelegate::kEntryHeight);
+        EXPECT_GT(view->verticalScrollBar()->maximum(), 0) << "the rest of the fonts scroll";
+        EXPECT_EQ(list->width(), fonts->width());
+        opened[added ? 1 : 0] = list->size();
+        fonts->hidePopup();
+    }
+    if (!opened[0].isEmpty()) {
+        EXPECT_EQ(opened[0], opened[1]) << "as large with hundreds of fonts as with a few";
+    }
 }
 
 TEST(TextPanels, SizeAndColourWriteAndReport)

@@ -810,6 +810,66 @@ TEST(ExportSpace, TheEstimateFollowsThePiecesTheirMixesTheMovieAndTheDVD)
     EXPECT_EQ(ExportSpace::lengthText(7200.0), QStringLiteral("2 h"));
 }
 
+// A shortage names every disk that is short, the temporary folder's and the target's
+// alike, and says whether a movie or a DVD is made.
+TEST(ExportSpace, AShortageNamesEachShortDiskAndWhatIsMade)
+{
+    LMFFMovieFileOutputFormat format = lm_get_default_movie_file_ouput_format();
+    format.video_bitrate = 8000000;
+    LMFFMovieFileOutputFormat disc = format;
+    disc.video_codec = lm_get_codec_id_by_name(QStringLiteral("mpeg2"));
+    const ExportSpace::Need movie = ExportSpace::estimate(3600.0, {}, format, true);
+    const ExportSpace::Need dvd = ExportSpace::estimate(
+        3600.0, {}, disc, true, ExportSpace::DiscBuild {true, true, 30.0, QStringLiteral("/films/Trip.iso")});
+    ASSERT_GT(movie.target, 0);
+    ASSERT_GT(dvd.target, 0);
+    constexpr qint64 kLittle = 1 << 20;
+    const struct {
+        const char* name;
+        ExportSpace::Need need;
+        bool temporaryShort, targetShort;
+        QStringList said, unsaid;
+    } cases[] = {
+        {"a movie, the temporary disk short", movie, true, false,
+            {"While its movie is made, it needs about", "on the disk of /tmp-disk",
+                "Make room on that disk, or export at a lower bit rate"},
+            {"/films", "DVD"}},
+        {"a movie, both disks short", movie, true, true,
+            {"While its movie is made, it needs about", "on the disk of /tmp-disk",
+                "Its movie needs about " + ExportSpace::sizeText(movie.target) + " on the disk of /films",
+                "Make room on both disks"},
+            {"DVD"}},
+        {"a DVD, the temporary disk short", dvd, true, false,
+            {"While its DVD is made, it needs about", "for the DVD's menus, folder and image",
+                "Make room on that disk"},
+            {"/films", "movie"}},
+        {"a DVD, both disks short", dvd, true, true,
+            {"While its DVD is made", "on the disk of /tmp-disk",
+                "Its DVD needs about " + ExportSpace::sizeText(dvd.target) + " on the disk of /films",
+                "Make room on both disks"},
+            {"movie"}},
+        {"a DVD, the target's disk short", dvd, false, true,
+            {"Its DVD needs about", "on the disk of /films", "choose a folder on another one"},
+            {"/tmp-disk", "While", "movie"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 temporaryFree = c.temporaryShort ? kLittle : c.need.temporary();
+        const qint64 targetFree = c.targetShort ? kLittle : c.need.target;
+        const QString text
+            = ExportSpace::shortage(3600.0, c.need, "/tmp-disk", "/films", [&](const QString& folder) {
+                  return folder == QStringLiteral("/tmp-disk") ? temporaryFree : targetFree;
+              });
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The show is 1 h long. "))) << text.toStdString();
+        for (const QString& words : c.said) {
+            EXPECT_TRUE(text.contains(words)) << words.toStdString() << " not in: " << text.toStdString();
+        }
+        for (const QString& words : c.unsaid) {
+            EXPECT_FALSE(text.contains(words)) << words.toStdString() << " in: " << text.toStdString();
+        }
+    }
+}
+
 // The timeline is drawn no larger than the output's picture shows it; a movie of the
 // export size is drawn at that size.
 TEST(TimelineRenderSize, FitsTheExportSizeIntoTheOutputsPicture)

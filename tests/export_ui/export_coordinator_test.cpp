@@ -4,6 +4,7 @@
 #include "export_fakes.h"
 
 #include "Fenmoor/Shell/ExportCoordinator.h"
+#include "Fenmoor/Source/Control/OpenOrTell.h"
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
@@ -85,6 +86,23 @@ protected:
         coordinator->exportWindow().shareVideoFormat(target, host.length, QSizeF(960, 540));
         coordinator->exportWindow().logic().videoName = QStringLiteral("Trip");
         coordinator->exportWindow().share();
+    }
+    // Opens the window for a DVD written as an image and presses Share.
+    void shareDVD()
+    {
+        coordinator->exportToDVD();
+        ExportWndController& w = coordinator->exportWindow();
+        w.burnTypeChanged(fm::exporting::kISOImage);
+        w.logic().dvdName = QStringLiteral("Trip");
+        w.share();
+    }
+    void share(int target, bool dvd)
+    {
+        if (dvd) {
+            shareDVD();
+        } else {
+            share(target);
+        }
     }
 };
 
@@ -426,6 +444,7 @@ TEST_F(ExportRun, ProgressThenEachTargetsAfterAction)
         ASSERT_EQ(coordinator->phase(), ExportCoordinator::Phase::Converting) << c.target;
         ProgressWndController& progress = coordinator->progressWindow();
         EXPECT_TRUE(progress.isVisible());
+        EXPECT_EQ(progress.makingText(), ProgressWndController::kMakingMovie);
         EXPECT_TRUE(coordinator->pollTimer().isActive());
         EXPECT_EQ(coordinator->pollTimer().interval(), 1000);
         conversion->progress = 0.42;
@@ -479,8 +498,16 @@ TEST_F(ExportRun, WithoutAFileManagerTheFinishedMovieIsToldInWordsAndItsPathCopi
         ASSERT_EQ(coordinator->phase(), ExportCoordinator::Phase::Converting) << c.target;
         conversion->finish();
         coordinator->updateConverterProgress();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !asker.asked.empty(); }, 2000)) << c.target;
-        ASSERT_EQ(asker.asked.size(), 1u) << c.target;
+        // The service's page did not open either: its address is said after the movie.
+        const size_t told = c.target == 4 ? 2u : 1u;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asker.asked.size() >= told; }, 2000)) << c.target;
+        QTest::qWait(20);
+        ASSERT_EQ(asker.asked.size(), told) << c.target;
+        if (told == 2u) {
+            EXPECT_EQ(asker.asked[1].message, fm::kPageNotOpened);
+            EXPECT_TRUE(asker.asked[1].informative.contains(QStringLiteral("https://www.youtube.com/upload")))
+                << asker.asked[1].informative.toStdString();
+        }
         const fm::AskRequest& said = asker.asked[0];
         EXPECT_EQ(said.message, ExportCoordinator::kMovieReady);
         EXPECT_FALSE(progressShown) << c.target;
@@ -494,27 +521,38 @@ TEST_F(ExportRun, WithoutAFileManagerTheFinishedMovieIsToldInWordsAndItsPathCopi
 
 TEST_F(ExportRun, AFailedConversionSaysWhyAndClosesTheProgressWindow)
 {
-    // Failed with a reason; finished without a file and no reason.
+    // Failed with a reason; finished without a file and no reason; a movie's and a DVD's
+    // title's, each said as what the person asked for.
     const struct {
+        bool dvd;
         bool failed;
         QString error;
         QString shown;
     } cases[] = {
-        {true, QStringLiteral("the frame at 34 s could not be made: no picture for 34 s"),
+        {false, true, QStringLiteral("the frame at 34 s could not be made: no picture for 34 s"),
             QStringLiteral("the frame at 34 s could not be made: no picture for 34 s")},
-        {false, QString(), ExportCoordinator::kNoFile},
+        {true, true, QStringLiteral("the frame at 34 s could not be made: no picture for 34 s"),
+            QStringLiteral("the frame at 34 s could not be made: no picture for 34 s")},
+        {false, false, QString(), ExportCoordinator::kNoFile},
+        {true, false, QString(), ExportCoordinator::kNoFile},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.dvd ? "a DVD" : "a movie");
         *conversion = ConversionState {};
+        *dvd = DVDJobState();
         asker.asked.clear();
         QSignalSpy ended(coordinator.get(), &ExportCoordinator::exportEnded);
-        share(2);
+        share(2, c.dvd);
+        // The one progress window says what this run makes.
+        EXPECT_EQ(coordinator->progressWindow().makingText(),
+            c.dvd ? ProgressWndController::kMakingDVD : ProgressWndController::kMakingMovie);
         conversion->failed = c.failed;
         conversion->error = c.error;
         conversion->finish(false);
         coordinator->updateConverterProgress();
         ASSERT_EQ(asker.asked.size(), 1u);
-        EXPECT_EQ(asker.lastMessage(), ExportCoordinator::kExportFailed);
+        EXPECT_EQ(
+            asker.lastMessage(), c.dvd ? ExportCoordinator::kDVDFailed : ExportCoordinator::kExportFailed);
         EXPECT_EQ(asker.asked.back().informative, c.shown);
         EXPECT_FALSE(coordinator->progressWindow().isVisible());
         EXPECT_FALSE(fm::SharedState::instance().g_isConverting.load());
@@ -560,17 +598,21 @@ TEST_F(ExportRun, MissingMediaIsNamedBeforeAnyFrameIsMade)
         {{QStringLiteral("music clip 1"), song, false, true, false, QStringLiteral("song.mp3")},
             QStringLiteral("song.mp3")},
     };
-    for (const auto& c : cases) {
-        asker.asked.clear();
-        host.media = {c.use};
-        share(2);
-        EXPECT_EQ(conversion->started, 0);
-        ASSERT_EQ(asker.asked.size(), 1u);
-        EXPECT_EQ(asker.lastMessage(), ExportCoordinator::kCannotExport);
-        EXPECT_TRUE(asker.asked.back().informative.contains(c.use.clip));
-        EXPECT_TRUE(asker.asked.back().informative.contains(c.path));
-        EXPECT_FALSE(fm::SharedState::instance().g_isConverting.load());
-        EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+    for (const bool makesDVD : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(makesDVD ? "a DVD" : "a movie");
+            asker.asked.clear();
+            host.media = {c.use};
+            share(2, makesDVD);
+            EXPECT_EQ(conversion->started, 0);
+            ASSERT_EQ(asker.asked.size(), 1u);
+            EXPECT_EQ(asker.lastMessage(),
+                makesDVD ? ExportCoordinator::kCannotMakeDVD : ExportCoordinator::kCannotExport);
+            EXPECT_TRUE(asker.asked.back().informative.contains(c.use.clip));
+            EXPECT_TRUE(asker.asked.back().informative.contains(c.path));
+            EXPECT_FALSE(fm::SharedState::instance().g_isConverting.load());
+            EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+        }
     }
 }
 
@@ -597,6 +639,7 @@ TEST_F(ExportRun, ADVDIsConvertedThenMadeWithTheBarInTwoHalves)
     EXPECT_EQ(conversion->path, dir.file(QStringLiteral("tempVideo.dvd")));
 
     ProgressWndController& progress = coordinator->progressWindow();
+    EXPECT_EQ(progress.makingText(), ProgressWndController::kMakingDVD);
     for (double p : {0.2, 0.99}) {
         conversion->progress = p;
         coordinator->updateConverterProgress();

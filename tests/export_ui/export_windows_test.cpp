@@ -3,6 +3,7 @@
 
 #include "export_fakes.h"
 
+#include "Fenmoor/Source/Control/OpenOrTell.h"
 #include "Fenmoor/Source/ExportController/CustomExportSizeWndController.h"
 #include "Fenmoor/Source/ExportController/ExportBackViews.h"
 #include "Fenmoor/Source/ExportController/ExportMenuViewController.h"
@@ -17,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -389,6 +391,34 @@ TEST(ExportWindow, ShareSaysTheFirstProblemAndStaysOpen)
     EXPECT_EQ(w.logic().getVideoPath(), f.dir.file(QStringLiteral("Trip.mov")));
     w.openPath();
     EXPECT_EQ(f.desktop.openedUrls.back(), QUrl::fromLocalFile(f.dir.path()));
+}
+
+// The Show buttons of the movie's and the DVD's folders on a desktop with no file
+// manager, refused at once or failing later: the folder's path is said.
+TEST(ExportWindow, AFolderTheDesktopCannotShowIsNamed)
+{
+    for (const bool dvd : {false, true}) {
+        for (const bool later : {false, true}) {
+            SCOPED_TRACE(std::string(dvd ? "DVD" : "movie") + (later ? ", later" : ", at once"));
+            WindowFixture f;
+            ExportWndController& w = *f.window;
+            w.shareVideoFormat(dvd ? 0 : 2, 60, QSizeF(1280, 720));
+            f.desktop.succeed = later;
+            f.desktop.failLater = later;
+            if (dvd) {
+                w.openDVDOutputDir();
+            } else {
+                w.openPath();
+            }
+            ASSERT_EQ(f.desktop.openedUrls.size(), 1u);
+            EXPECT_EQ(f.desktop.openedUrls[0], QUrl::fromLocalFile(f.dir.path()));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f.asker.asked.empty(); }, 2000));
+            ASSERT_EQ(f.asker.asked.size(), 1u);
+            EXPECT_EQ(f.asker.asked[0].message, fm::kFolderNotOpened);
+            EXPECT_EQ(
+                f.asker.asked[0].informative, fm::kOpenFolder.arg(QDir::toNativeSeparators(f.dir.path())));
+        }
+    }
 }
 
 TEST(ExportWindow, ExactlyOneMenuTemplateChosenAndKeptByNameAcrossAspects)

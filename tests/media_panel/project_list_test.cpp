@@ -185,6 +185,7 @@ TEST_F(ProjectListTest, DeleteAsksFirstAndTheRowGoesOnlyWithTheStore)
     QTest::keyClick(second, Qt::Key_Delete);
     ASSERT_EQ(asker.asked.size(), 1u);
     EXPECT_EQ(asker.asked[0].message, QStringLiteral("Do you want to delete the project?"));
+    EXPECT_EQ(asker.asked[0].informative, QStringLiteral("\u201cAutumn\u201d will be deleted."));
     EXPECT_EQ(asker.asked[0].buttons, (QStringList {QStringLiteral("YES"), QStringLiteral("NO")}));
     EXPECT_TRUE(store.deleteRequests.empty());
     EXPECT_EQ(list.rows().size(), 3u);

@@ -360,3 +360,28 @@ TEST(ValueBounds, ATitleKeepsItsWholeTextWithoutControlCharacters)
     EXPECT_EQ(pasted->strContent(), QStringLiteral("Sunrise"));
     EXPECT_EQ(modeltest::roundTrip(pasted)->strContent(), QStringLiteral("Sunrise"));
 }
+
+// A title's text read with control characters in it: they are dropped, and the note
+// counts them in words that fit the count.
+TEST(ValueBounds, ATitlesDroppedControlCharactersAreCountedInTheNote)
+{
+    const struct {
+        QString stored;
+        QString kept;
+        QString note; // empty: none
+    } cases[] = {
+        {QStringLiteral("Harbour\tLights\n"), QStringLiteral("Harbour\tLights\n"), QString()},
+        {QStringLiteral("Harbour\x01 Lights"), QStringLiteral("Harbour Lights"),
+            QStringLiteral("TI_Content: a text with 1 control character \u2192 the text without it")},
+        {QStringLiteral("\x02Harbour\x01 Lights\x1b"), QStringLiteral("Harbour Lights"),
+            QStringLiteral("TI_Content: a text with 3 control characters \u2192 the text without them")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        fm::bounds::BoundsNotes notes;
+        const auto text = readFromKeys<TextItem>(
+            [&](fm::KeyedArchiver& a) { a.encodeString(QStringLiteral("TI_Content"), c.stored); });
+        EXPECT_EQ(text->strContent(), c.kept);
+        EXPECT_EQ(notes.notes(), c.note.isEmpty() ? QStringList {} : QStringList {c.note});
+    }
+}

@@ -660,8 +660,10 @@ void ProjectInfoSetViewController::deleteProjectInfoFrom(ProjectInfoViewControll
         return;
     }
     QPointer<ProjectInfoViewController> guard(row);
+    // The project by the name its row shows, so the person knows which one goes.
     const bool yes = asker_->ask(fm::AskRequest {QStringLiteral("Do you want to delete the project?"),
-                         QString(), {QStringLiteral("YES"), QStringLiteral("NO")}, fm::AskStyle::Warning})
+                         QStringLiteral("\u201c%1\u201d will be deleted.").arg(record->strProjectName()),
+                         {QStringLiteral("YES"), QStringLiteral("NO")}, fm::AskStyle::Warning})
         == 0;
     if (!yes) {
         return;

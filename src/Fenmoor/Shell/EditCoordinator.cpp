@@ -120,11 +120,14 @@ void EditCoordinator::stopEditItem()
     }
     parts_.motionEditor->endEditting();
     parts_.textEditor->endEditting();
+    // Every editor in the media panel's place goes before the panel comes back: the two
+    // shown at once, for a moment, would ask more height of the window than it has, and
+    // it would grow by itself (and keep that height).
+    parts_.audioEditor->endAudioEdit();
     parts_.window->mediaPanelStartDisplaying();
     oCurrentPhotoLineItem_.reset();
     oCurrentSlideLineItem_.reset();
     oCurrentTextLineItem_.reset();
-    parts_.audioEditor->endAudioEdit();
     setIsEditing(false);
 }
 

@@ -4,6 +4,7 @@
 
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Control/DesktopServices.h"
+#include "Fenmoor/Source/Control/OpenOrTell.h"
 #include "Fenmoor/Source/Convert/ExportSpace.h"
 #include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
 #include "Fenmoor/Source/ExportController/ExportTargets.h"
@@ -309,6 +310,7 @@ void ExportCoordinator::startConverting()
     // The progress window from the moment of Share: its Cancel ends the run while it still
     // waits for the save below, and then nothing is started.
     ProgressWndController& progress = progressWindow();
+    progress.setMakesDVD(window_->logic().isDVD());
     progress.startExport();
     progress.open();
     // Export ▸ Movie… saved first, and the save may still be swapping the project's
@@ -352,7 +354,7 @@ void ExportCoordinator::convert()
     const QString problem = mediaProblem();
     if (!problem.isEmpty()) {
         finishRun();
-        services_.asker->alert(kCannotExport, problem);
+        services_.asker->alert(logic.isDVD() ? kCannotMakeDVD : kCannotExport, problem);
         return;
     }
     if (logic.isDVD()) {
@@ -423,7 +425,7 @@ void ExportCoordinator::updateConverterProgress()
     }
     if (conversion_->isFailed() || !QFileInfo::exists(exportVideoPath_)) {
         const QString reason = conversion_->errorString();
-        failRun(kExportFailed, reason.isEmpty() ? kNoFile : reason);
+        failRun(dvd ? kDVDFailed : kExportFailed, reason.isEmpty() ? kNoFile : reason);
         return;
     }
     if (!dvd) {
@@ -493,7 +495,7 @@ void ExportCoordinator::afterExport(int shareType, const QString& path)
         if (!desktop.revealFile(path, tell)) {
             tell();
         }
-        desktop.openUrl(target->page);
+        fm::openOrTell(desktop, *services_.asker, target->page, this);
         break;
     case fm::exporting::AfterExport::None:
         break;

@@ -127,6 +127,7 @@ public:
     static inline const QString kShowTooLongDetails = QStringLiteral(
         "It is %1 long, and a movie can be made of a show up to %2 long. Shorten it, then export.");
     static inline const QString kCannotExport = QStringLiteral("The movie cannot be exported.");
+    static inline const QString kCannotMakeDVD = QStringLiteral("The DVD cannot be made.");
     static inline const QString kMediaProblem = QStringLiteral(
         "These files are missing or cannot be read:\n%1\n\nReplace or remove their clips, then "
         "export again.");

@@ -1,5 +1,6 @@
 // What a person meets at the edges of the application: the messages that say where a
-// finished movie or DVD is when it cannot be shown, as the application's asker draws it, the
+// finished movie or DVD is when it cannot be shown, and which page or folder the desktop
+// could not open, as the application's asker draws them, the
 // question a close puts while an export runs, and the busy window over the main window while a project is
 // saved or opened.
 #include "gallery/AlertShot.h"
@@ -7,6 +8,7 @@
 #include "support/widgets/ui_fakes.h"
 
 #include "Fenmoor/Shell/ExportCoordinator.h"
+#include "Fenmoor/Source/Control/OpenOrTell.h"
 #include "Fenmoor/Source/Control/WhereItIs.h"
 #include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
 #include "Fenmoor/Source/WndController/BusyWindowSheet.h"
@@ -36,6 +38,18 @@ void dvdReady(fm::gallery::Shots& shots)
     fm::gallery::shotAlert(shots, QStringLiteral("message-dvd-image-ready"),
         fm::whereItIsRequest(
             DVDExporter::kDVDReady, QStringLiteral("/home/person/Videos/Summer by the Sea.iso")),
+        QSize(430, 130));
+}
+
+// A page or a folder the desktop cannot open (no browser or file manager set up): its
+// address or path, to open by hand.
+void cannotOpen(fm::gallery::Shots& shots)
+{
+    fm::gallery::shotAlert(shots, QStringLiteral("message-page-not-opened"),
+        fm::cannotOpenRequest(QUrl(QStringLiteral("https://www.youtube.com/upload"))), QSize(430, 130));
+    fm::gallery::shotAlert(shots, QStringLiteral("message-folder-not-opened"),
+        fm::cannotOpenRequest(
+            QUrl::fromLocalFile(QStringLiteral("/home/person/Videos/Summer by the Sea DVD"))),
         QSize(430, 130));
 }
 
@@ -79,6 +93,7 @@ void appEdges(fm::gallery::Shots& shots)
 {
     movieReady(shots);
     dvdReady(shots);
+    cannotOpen(shots);
     stopExport(shots);
     busyOverTheWindow(shots);
 }

@@ -98,6 +98,9 @@ void exportWindows(fm::gallery::Shots& shots)
     progress.showConverteredProgress(0.5);
     progress.timer().stop();
     shots.shot(QStringLiteral("export-progress-half"), &progress);
+    progress.setMakesDVD(true);
+    progress.showConverteredProgress(0.75);
+    shots.shot(QStringLiteral("export-progress-dvd"), &progress);
 
     CustomExportSizeWndController sheet(asker);
     sheet.initExportInterface(QSizeF(1280, 720));

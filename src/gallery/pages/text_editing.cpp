@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -112,7 +113,18 @@ void textPanels(fm::gallery::Shots& shots)
         shots.shot(QStringLiteral("editors-panel-text-clip"), &panel);
         panel.ppBtnFontName()->showPopup();
         QWidget* popup = panel.ppBtnFontName()->view()->window();
-        if (QTest::qWaitFor([&] { return popup->isVisible(); }, 2000)) {
+        // The list lays its scroll bar out once it shows, when the fonts outnumber its rows.
+        QComboBox* fonts = panel.ppBtnFontName();
+        QAbstractItemView* list = fonts->view();
+        const bool scrolls = fonts->count() > fonts->maxVisibleItems();
+        if (QTest::qWaitFor(
+                [&] {
+                    return popup->isVisible()
+                        && (!scrolls
+                            || list->viewport()->width() + list->verticalScrollBar()->width()
+                                <= list->contentsRect().width());
+                },
+                2000)) {
             shots.shot(QStringLiteral("editors-panel-text-font-menu-open"), popup);
         } else {
             shots.fail(

@@ -122,11 +122,27 @@ public:
         return succeed;
     }
     // With `failLater`, takes the request and then reports that nothing could be opened,
-    // as a desktop without a file manager does.
+    // as a desktop without a browser or file manager does.
     bool failLater = false;
     bool revealFile(const QString& path, std::function<void()> failed) override
     {
         revealFile(path);
+        return reportLater(std::move(failed));
+    }
+    bool openUrl(const QUrl& url, std::function<void()> failed) override
+    {
+        openUrl(url);
+        return reportLater(std::move(failed));
+    }
+    bool openFile(const QString& path, std::function<void()> failed) override
+    {
+        openFile(path);
+        return reportLater(std::move(failed));
+    }
+
+private:
+    bool reportLater(std::function<void()> failed)
+    {
         if (succeed && failLater && failed) {
             QMetaObject::invokeMethod(qApp, std::move(failed), Qt::QueuedConnection);
         }

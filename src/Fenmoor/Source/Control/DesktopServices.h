@@ -5,6 +5,9 @@
 // fm::QtDesktopServices (Source/View).
 //
 // Each call returns false when the request could not be handed to the desktop at all.
+// A desktop may also take a request and find later that it has nothing to open it with
+// (no browser or file manager set up): the forms with `failed` run it then, later, on the
+// GUI thread. The forms without it leave such a late failure unsaid.
 //
 // Threads: GUI thread only.
 
@@ -20,6 +23,16 @@ public:
     virtual ~DesktopServices() = default;
     virtual bool openUrl(const QUrl& url) = 0;
     virtual bool openFile(const QString& path) = 0;
+    virtual bool openUrl(const QUrl& url, std::function<void()> failed)
+    {
+        (void)failed;
+        return openUrl(url);
+    }
+    virtual bool openFile(const QString& path, std::function<void()> failed)
+    {
+        (void)failed;
+        return openFile(path);
+    }
     // Shows the file selected in the file manager; where that is not offered, opens the
     // folder that holds it.
     virtual bool revealFile(const QString& path) = 0;

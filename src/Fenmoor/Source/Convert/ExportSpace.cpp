@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -139,34 +140,51 @@ QString ExportSpace::shortage(double showSeconds, const Need& need, const QStrin
     const QString& targetFolder, const FreeSpaceProbe& probe)
 {
     const FreeSpaceProbe free = probe ? probe : diskProbe();
+    // A DVD's estimate has its build after the title.
+    const bool dvd = need.build > 0;
+    const QString made = dvd ? QStringLiteral("DVD") : QStringLiteral("movie");
+    QStringList said;
+    bool temporaryShort = false;
     const qint64 temporaryNeed = need.temporary();
     const qint64 temporaryFree = free(temporaryFolder);
     if (temporaryFree >= 0 && temporaryFree < temporaryNeed) {
-        // The parts of the room at its fullest: the sound while the movie is written, or
-        // a DVD's folder and image once its title is.
+        temporaryShort = true;
+        // The parts of the room at its fullest: the sound while the movie (a DVD's title)
+        // is written, or a DVD's folder and image once its title is.
         const QString parts = need.build > need.sound
             ? QStringLiteral("%1 for its title at its bit rate, %2 for the DVD's menus, folder and image")
                   .arg(sizeText(need.movie), sizeText(need.menus + need.build))
-            : QStringLiteral("%1 for the movie at its bit rate, %2 for its sound")
-                  .arg(sizeText(need.movie + need.menus), sizeText(need.sound));
-        return QStringLiteral("The show is %1 long. While its movie is made, it needs about %2 on the disk "
-                              "of %3 (%4), and %5 is free there. Make room on that disk, or export at a "
-                              "lower bit rate or a shorter show.")
-            .arg(lengthText(showSeconds), sizeText(temporaryNeed), QDir::toNativeSeparators(temporaryFolder),
-                parts, sizeText(temporaryFree));
+            : dvd ? QStringLiteral("%1 for its title and menus at their bit rate, %2 for its sound")
+                        .arg(sizeText(need.movie + need.menus), sizeText(need.sound))
+                  : QStringLiteral("%1 for the movie at its bit rate, %2 for its sound")
+                        .arg(sizeText(need.movie), sizeText(need.sound));
+        said << QStringLiteral("While its %1 is made, it needs about %2 on the disk of %3 (%4), and %5 is "
+                               "free there.")
+                    .arg(made, sizeText(temporaryNeed), QDir::toNativeSeparators(temporaryFolder), parts,
+                        sizeText(temporaryFree));
     }
+    // The target's disk is counted only when it is another one; both are named when both
+    // are short, so that the person does not make room on one to be refused for the other.
+    bool targetShort = false;
     if (need.target > 0) {
         const qint64 targetFree = free(targetFolder);
         if (targetFree >= 0 && targetFree < need.target) {
-            return QStringLiteral("The show is %1 long. Its %2 needs about %3 on the disk of %4, and %5 "
-                                  "is free there. Make room on that disk, or choose a folder on another "
-                                  "one.")
-                .arg(lengthText(showSeconds),
-                    need.build > 0 ? QStringLiteral("DVD") : QStringLiteral("movie"), sizeText(need.target),
-                    QDir::toNativeSeparators(targetFolder), sizeText(targetFree));
+            targetShort = true;
+            said << QStringLiteral("Its %1 needs about %2 on the disk of %3, and %4 is free there.")
+                        .arg(made, sizeText(need.target), QDir::toNativeSeparators(targetFolder),
+                            sizeText(targetFree));
         }
     }
-    return {};
+    if (said.isEmpty()) {
+        return {};
+    }
+    const QString remedy = temporaryShort && targetShort
+        ? QStringLiteral("Make room on both disks, or export at a lower bit rate or a shorter show.")
+        : temporaryShort
+        ? QStringLiteral("Make room on that disk, or export at a lower bit rate or a shorter show.")
+        : QStringLiteral("Make room on that disk, or choose a folder on another one.");
+    return QStringLiteral("The show is %1 long. %2 %3")
+        .arg(lengthText(showSeconds), said.join(QLatin1Char(' ')), remedy);
 }
 
 bool ExportSpace::onDifferentDisks(const QString& a, const QString& b)

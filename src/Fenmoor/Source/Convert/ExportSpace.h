@@ -72,8 +72,9 @@ public:
         const LMFFMovieFileOutputFormat& format, bool targetOnAnotherDisk);
 
     // Why the export cannot be made there, in words that give the show's length, the
-    // room it needs and the room there is; empty when the disks hold it (or their room
-    // cannot be told).
+    // room it needs and the room there is on each disk that is short (the temporary
+    // folder's, the target's, or both), and whether a movie or a DVD is made; empty when
+    // the disks hold it (or their room cannot be told).
     static QString shortage(double showSeconds, const Need& need, const QString& temporaryFolder,
         const QString& targetFolder, const FreeSpaceProbe& probe);
 

@@ -3,6 +3,7 @@
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Control/DesktopServices.h"
 #include "Fenmoor/Source/Control/FileChooser.h"
+#include "Fenmoor/Source/Control/OpenOrTell.h"
 #include "Fenmoor/Source/ExportController/ExportBackViews.h"
 #include "Fenmoor/Source/ExportController/ExportTargets.h"
 #include "Fenmoor/Source/View/ElidedPathLabel.h"
@@ -582,7 +583,7 @@ void ExportWndController::changePath()
 
 void ExportWndController::openPath()
 {
-    services_.desktop->openUrl(QUrl::fromLocalFile(logic_.savePath));
+    fm::openOrTell(*services_.desktop, *services_.asker, QUrl::fromLocalFile(logic_.savePath), this);
 }
 
 void ExportWndController::changeDVDOuputDir()
@@ -598,7 +599,7 @@ void ExportWndController::changeDVDOuputDir()
 
 void ExportWndController::openDVDOutputDir()
 {
-    services_.desktop->openUrl(QUrl::fromLocalFile(logic_.saveDVDFolder));
+    fm::openOrTell(*services_.desktop, *services_.asker, QUrl::fromLocalFile(logic_.saveDVDFolder), this);
 }
 
 void ExportWndController::share()

@@ -37,7 +37,7 @@ ProgressWndController::ProgressWndController(QWidget* parent)
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setAccessibleName(QStringLiteral("Cancel the export"));
 
-    auto* title = new QLabel(QStringLiteral("Exporting your movie\u2026"), this);
+    lblMaking_ = new QLabel(kMakingMovie, this);
     auto* barRow = new QHBoxLayout;
     barRow->addWidget(pIndProgressShow_, 1);
     barRow->addWidget(lblProgressShow_);
@@ -47,7 +47,7 @@ ProgressWndController::ProgressWndController(QWidget* parent)
     bottom->addWidget(cancel_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 4);
-    layout->addWidget(title);
+    layout->addWidget(lblMaking_);
     layout->addLayout(barRow);
     layout->addStretch(1);
     layout->addLayout(bottom);
@@ -67,6 +67,16 @@ void ProgressWndController::startExport()
     showConverteredProgress(0.0);
     running_ = true;
     timerUsed_.start();
+}
+
+void ProgressWndController::setMakesDVD(bool dvd)
+{
+    lblMaking_->setText(dvd ? kMakingDVD : kMakingMovie);
+}
+
+QString ProgressWndController::makingText() const
+{
+    return lblMaking_->text();
 }
 
 void ProgressWndController::showConverteredProgress(double p)

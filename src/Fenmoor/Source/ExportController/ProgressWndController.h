@@ -19,11 +19,17 @@ class ProgressWndController : public QDialog {
 public:
     static constexpr int kTickMs = 1000;
     static inline const QString kWindowTitle = QStringLiteral("Exporting");
+    // What the window says it makes.
+    static inline const QString kMakingMovie = QStringLiteral("Exporting your movie\u2026");
+    static inline const QString kMakingDVD = QStringLiteral("Making your DVD\u2026");
 
     explicit ProgressWndController(QWidget* parent = nullptr);
 
     // Shows 0, restarts the elapsed clock.
     void startExport();
+    // Whether the run makes a DVD (else a movie): the words over the bar.
+    void setMakesDVD(bool dvd);
+    QString makingText() const;
     // p in 0..1.
     void showConverteredProgress(double p);
     // Stops the clock and ends the window; `ended` follows once per run.
@@ -47,6 +53,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QLabel* lblMaking_ = nullptr;
     QProgressBar* pIndProgressShow_ = nullptr;
     QLabel* lblProgressShow_ = nullptr;
     QLabel* lblShowUsedTime_ = nullptr;

@@ -6,6 +6,7 @@
 #include "Fenmoor/Media/UniversalMediaViewController.h"
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Control/DesktopServices.h"
+#include "Fenmoor/Source/Control/OpenOrTell.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
 #include "platform/foundation/SharedState.h"
 
@@ -84,6 +85,7 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     // The windows.
     preferences_ = std::make_unique<PreferenceWndController>(*options_.desktop);
+    preferences_->setAsker(options_.asker);
     MainWndController::Services services;
     services.asker = options_.asker;
     services.chooser = options_.chooser;
@@ -167,7 +169,8 @@ void AppDelegate::openHelpUrl(int index)
 {
     const QList<QUrl> urls = helpUrls();
     if (index >= 0 && index < urls.size()) {
-        options_.desktop->openUrl(urls[index]);
+        // Where no browser opens it, the address is said.
+        fm::openOrTell(*options_.desktop, *options_.asker, urls[index], this);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "PreferenceWndController.h"
 
 #include "Fenmoor/Source/Control/DesktopServices.h"
+#include "Fenmoor/Source/Control/OpenOrTell.h"
 #include "Fenmoor/Source/View/BackgroundView/BackgroundViews.h"
 #include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
@@ -130,7 +131,11 @@ void PreferenceWndController::windowShouldClose()
 
 void PreferenceWndController::showSavePath()
 {
-    desktop_.revealFile(lblShowPath_->text());
+    if (asker_) {
+        fm::revealOrTell(desktop_, *asker_, lblShowPath_->text(), this);
+    } else {
+        desktop_.revealFile(lblShowPath_->text());
+    }
 }
 
 void PreferenceWndController::reject()

@@ -6,7 +6,8 @@
 // shared auto-crop flag follows, the settings store it and the delegate hears of it
 // (the main window marks the project changed).
 //
-// Threads: GUI thread only. The desktop services are the caller's and outlive it.
+// Threads: GUI thread only. The desktop services and the asker are the caller's and
+// outlive it.
 
 #include <QDialog>
 #include <QVariant>
@@ -19,8 +20,9 @@ class QRadioButton;
 class WndTitleBackView;
 
 namespace fm {
+class Asker;
 class DesktopServices;
-}
+} // namespace fm
 
 class PreferenceWndController : public QDialog {
     Q_OBJECT
@@ -45,6 +47,8 @@ public:
     // Applies the choice (see above); every way of closing ends here (the close button
     // and Escape reject, Done accepts).
     void windowShouldClose();
+    // Where the file manager cannot show the data folder, the asker says its path.
+    void setAsker(fm::Asker* asker) { asker_ = asker; }
     // Shows the data folder in the file manager.
     void showSavePath();
 
@@ -59,6 +63,7 @@ protected:
 
 private:
     fm::DesktopServices& desktop_;
+    fm::Asker* asker_ = nullptr;
     std::function<void(bool)> delegate_;
     WndTitleBackView* title_ = nullptr;
     QButtonGroup* mtImageProportion_ = nullptr;

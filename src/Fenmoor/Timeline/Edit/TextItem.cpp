@@ -70,10 +70,11 @@ void TextItem::initWithCoder(fm::KeyedUnarchiver& coder)
 {
     const QString content = coder.decodeString(kContent);
     const QString kept = withoutControlCharacters(content);
-    if (kept.size() != content.size()) {
+    if (const qsizetype dropped = content.size() - kept.size(); dropped > 0) {
         fm::bounds::noteBroughtBack(kContent,
-            QStringLiteral("a text with %1 control characters").arg(content.size() - kept.size()),
-            QStringLiteral("the text without them"));
+            dropped == 1 ? QStringLiteral("a text with 1 control character")
+                         : QStringLiteral("a text with %1 control characters").arg(dropped),
+            dropped == 1 ? QStringLiteral("the text without it") : QStringLiteral("the text without them"));
     }
     strContent_.set(kept);
     strFontName_.set(coder.decodeString(kFontName));

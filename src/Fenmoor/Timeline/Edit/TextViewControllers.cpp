@@ -3,6 +3,7 @@
 #include "Fenmoor/Editors/ItemEditorDelegate.h"
 #include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "Fenmoor/Source/View/Look/LookPaint.h"
+#include "Fenmoor/Source/View/Look/SheerStyle.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "Fenmoor/Timeline/Edit/Panel/ColorWell.h"
 #include "Fenmoor/Timeline/Edit/Panel/DisplayViews.h"
@@ -32,6 +33,7 @@ constexpr int kRow = 24;
 constexpr int kRowGap = 10;
 constexpr int kLabelWidth = 44;
 constexpr int kSizeValueWidth = 30;
+constexpr int kFontRows = 12;
 
 QLabel* bodyLabel(const QString& text, QWidget* parent)
 {
@@ -62,9 +64,12 @@ TextPanelController::TextPanelController(
     fontLabel_ = bodyLabel(tr("Font:"), body);
     ppBtnFontName_ = new QComboBox(body);
     ppBtnFontName_->setAccessibleName(QStringLiteral("Font"));
+    // A desktop holds hundreds of fonts: they open as a list of a few rows that scrolls
+    // (said before the list is made, which sets its scroll bar up by it).
+    ppBtnFontName_->setProperty(fm::look::kScrollingListProperty, true);
+    ppBtnFontName_->setMaxVisibleItems(kFontRows);
     ppBtnFontName_->setItemDelegate(new FontFaceDelegate(ppBtnFontName_));
     ppBtnFontName_->addItems(TextPanelLogic::fontEntries(QFontDatabase::families(), kDefaultTextFontName));
-    ppBtnFontName_->setMaxVisibleItems(16);
     selectFont(kDefaultTextFontName);
     connect(ppBtnFontName_, &QComboBox::activated, this, [this] { updateItem(); });
 

@@ -374,6 +374,15 @@ int SheerStyle::pixelMetric(PixelMetric pm, const QStyleOption* opt, const QWidg
     return QProxyStyle::pixelMetric(pm, opt, w);
 }
 
+int SheerStyle::styleHint(
+    StyleHint hint, const QStyleOption* opt, const QWidget* w, QStyleHintReturn* returned) const
+{
+    if (hint == SH_ComboBox_Popup && w && w->property(kScrollingListProperty).toBool()) {
+        return 0;
+    }
+    return QProxyStyle::styleHint(hint, opt, w, returned);
+}
+
 QPalette darkPalette()
 {
     QPalette pal;

@@ -13,10 +13,13 @@
 //                 no smoothing; the box at 0.6 opacity while disabled; mixed shows on
 //
 // A pop-up that pulls down (a QPushButton with a menu, or a QComboBox with the property
-// "sheerPullDown" set) uses the pull-down right cap. A push button whose property
-// "sheerTemplateIcon" is set draws its icon tinted with the title colour.
-// The transparent table is its own view (SheerTransparentTableView). Widgets without a
-// variant are drawn by Fusion in the look's dark palette (install()).
+// "sheerPullDown" set) uses the pull-down right cap. A QComboBox with the property
+// "sheerScrollingList" set opens as a list of its maxVisibleItems rows that scrolls, as
+// wide as itself, below or above it, instead of a menu of all its entries as wide as the
+// widest: a list of hundreds (the installed fonts) keeps one size on every machine. A push button whose
+// property "sheerTemplateIcon" is set draws its icon tinted with the title colour. The transparent table is
+// its own view (SheerTransparentTableView). Widgets without a variant are drawn by Fusion in the look's dark
+// palette (install()).
 //
 // Threads: GUI thread only.
 
@@ -29,6 +32,7 @@ namespace fm::look {
 enum class SheerVariant { None = 0, Button, Button2, CustomButton, PopUp, PopUp2, Checkbox };
 
 inline constexpr const char* kVariantProperty = "sheerVariant";
+inline constexpr const char* kScrollingListProperty = "sheerScrollingList";
 
 void setVariant(QWidget* widget, SheerVariant variant);
 SheerVariant variantOf(const QWidget* widget);
@@ -56,6 +60,8 @@ public:
     QSize sizeFromContents(
         ContentsType ct, const QStyleOption* opt, const QSize& size, const QWidget* w) const override;
     int pixelMetric(PixelMetric pm, const QStyleOption* opt, const QWidget* w) const override;
+    int styleHint(
+        StyleHint hint, const QStyleOption* opt, const QWidget* w, QStyleHintReturn* returned) const override;
 };
 
 // The dark palette of the look.

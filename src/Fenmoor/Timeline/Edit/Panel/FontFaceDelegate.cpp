@@ -13,3 +13,8 @@ void FontFaceDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
     option->font = entryFont(index.data(Qt::DisplayRole).toString());
     option->fontMetrics = QFontMetrics(option->font);
 }
+
+QSize FontFaceDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kEntryHeight);
+}
