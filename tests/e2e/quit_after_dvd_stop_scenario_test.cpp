@@ -15,6 +15,7 @@
 #include "Fenmoor/Source/ExportController/DVDExporterJob.h"
 #include "Fenmoor/Source/ExportController/ExportWndLogic.h"
 #include "Fenmoor/Source/ExportController/MovieConversion.h"
+#include "QuorvinDVDMake/DVDMenu.h"
 #include "QuorvinDVDMake/DVDTool.h"
 
 #include <QFile>
@@ -23,12 +24,18 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <thread>
 
 namespace {
 
 constexpr char kChildStage[] = "FENMOOR_QUIT_AFTER_DVD_STOP_STAGE";
+// The child's folder, the parent's: the child leaves it as it is at its end, which then
+// follows the close as closely as main()'s end does.
+constexpr char kChildFolder[] = "FENMOOR_QUIT_AFTER_DVD_STOP_FOLDER";
 // The child's own waits; the parent waits a little longer for the child.
 constexpr int kChildWaitMs = 200000;
 constexpr int kParentWaitMs = 280000;
@@ -86,27 +93,62 @@ bool writeToolStandIns(const QString& folder, const QString& marks, const QStrin
     return true;
 }
 
+// The threads that draw a DVD's menu pages (DVDMenuVideo's two queues) that are at work,
+// running or ready to run, in more than half of `looks` looks 50 ms apart; by name and id.
+QStringList pagesBeingDrawn(int looks)
+{
+    std::map<QString, int> busy;
+    for (int look = 0; look < looks; ++look) {
+        if (look > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+            QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+            if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+            // The state follows the name in parentheses: "pid (name) S ...".
+            const QString state
+                = QString::fromUtf8(stat.readAll()).section(QLatin1Char(')'), -1).trimmed().left(1);
+            if ((name == QLatin1String("menu video") || name == QLatin1String("menu slots"))
+                && (state == QLatin1String("R") || state == QLatin1String("D"))) {
+                ++busy[name + QLatin1Char(' ') + task];
+            }
+        }
+    }
+    QStringList found;
+    for (const auto& [thread, seen] : busy) {
+        if (seen * 2 > looks) {
+            found << thread;
+        }
+    }
+    return found;
+}
+
 class QuitAfterADVDStop : public ::testing::TestWithParam<Stage> {
 protected:
     // The child's part: the DVD export stopped at the stage by a close, and the window let
     // go the moment the close is approved; the rest is the test binary's own end.
     void stopAndQuit(const Stage& stage)
     {
-        QTemporaryDir scratch;
-        ASSERT_TRUE(scratch.isValid());
-        const QString marks = QDir(scratch.path()).filePath(QStringLiteral("marks"));
-        ASSERT_TRUE(writeToolStandIns(QDir(scratch.path()).filePath(QStringLiteral("tools")), marks,
+        const QDir scratch(qEnvironmentVariable(kChildFolder));
+        ASSERT_TRUE(scratch.exists()) << "no folder for the child";
+        const QString marks = scratch.filePath(QStringLiteral("marks"));
+        ASSERT_TRUE(writeToolStandIns(scratch.filePath(QStringLiteral("tools")), marks,
             stage.heldTool ? QString::fromLatin1(stage.heldTool) : QString()));
-        DVDTool::setOverrideFolder(QDir(scratch.path()).filePath(QStringLiteral("tools")));
+        DVDTool::setOverrideFolder(scratch.filePath(QStringLiteral("tools")));
 
         auto show = std::make_unique<fmtest::ShowWindow>(scratch.path());
         ASSERT_TRUE(show->launch());
         const QStringList photos
-            = fmtest::makePhotos(QDir(scratch.path()).filePath(QStringLiteral("media")), 4, QSize(640, 480));
+            = fmtest::makePhotos(scratch.filePath(QStringLiteral("media")), 4, QSize(640, 480));
         ASSERT_EQ(photos.size(), 4);
         ASSERT_TRUE(show->importPhotos(photos));
         ASSERT_TRUE(show->save());
-        const QString movies = QDir(scratch.path()).filePath(QStringLiteral("movies"));
+        const QString movies = scratch.filePath(QStringLiteral("movies"));
         ASSERT_TRUE(QDir().mkpath(movies));
 
         ExportCoordinator& coordinator = show->window().findChild<MainWndExport*>()->coordinator();
@@ -134,7 +176,16 @@ protected:
                 return road && road->mostKeptBytes() > 0;
             }
             if (name == "MenuPagesDrawn") {
-                return titleProgress() >= 0.1; // the bar at 5 %: the pages are drawn in step
+                // The first page's video under way (after its music, when it has some),
+                // drawn in step with the title.
+                const auto ahead = making();
+                if (!ahead || ahead->pages().empty()) {
+                    return false;
+                }
+                const bool musicMade = !ahead->pages().front()->music()
+                    || QFileInfo::exists(QDir(ahead->folder()).filePath(QStringLiteral("menu-music-0.dvd")));
+                const double page = ahead->pageProgress(0);
+                return musicMade && page >= 0.05 && page < 0.95;
             }
             return QFileInfo::exists(QDir(marks).filePath(QString::fromLatin1(stage.heldTool)));
         };
@@ -150,7 +201,16 @@ protected:
         show->window().close();
         ASSERT_TRUE(fmtest::spinUntil([&] { return approved.count() == 1; }, kChildWaitMs));
         // As main() goes on once its event loop has returned: the delegate goes at once.
+        // Stopped: nothing of the DVD draws any more, when the close is approved (one quick
+        // look: main() goes on at once) and when the delegate has gone (the moment main()
+        // lets the application object go).
+        const QStringList atTheClose = pagesBeingDrawn(1);
+        EXPECT_TRUE(atTheClose.isEmpty())
+            << "pages still drawn at the close: " << atTheClose.join(", ").toStdString();
         show.reset();
+        const QStringList atTheEnd = pagesBeingDrawn(3);
+        EXPECT_TRUE(atTheEnd.isEmpty())
+            << "pages still drawn once the delegate had gone: " << atTheEnd.join(", ").toStdString();
         DVDTool::setOverrideFolder(QString());
     }
 };
@@ -170,9 +230,12 @@ TEST_P(QuitAfterADVDStop, TheProgramEndsWithStatusZero)
         }
     }
     const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kChildStage), QString::fromLatin1(stage.name));
+    environment.insert(QString::fromLatin1(kChildFolder), folder.path());
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
