@@ -3,7 +3,9 @@
 // application object, then the process exits. Whatever stage the DVD was at (its title's
 // first frames and menu pages being drawn, spumux, dvdauthor or mkisofs running), the
 // process ends with status 0: a thread of the stopped export still drawing when the
-// application object goes takes the process down on its way out.
+// application object goes takes the process down on its way out. As that is a matter of
+// timing, the child also looks whether a menu page is still being drawn at the close
+// and once the delegate has gone.
 //
 // Each stage runs in a child process, this test binary again with the test's own name,
 // whose end is the real one: the test, the delegate, the application object, exit().
@@ -200,10 +202,9 @@ protected:
         show->asker.answers = {MainWndController::kStopExportButton};
         show->window().close();
         ASSERT_TRUE(fmtest::spinUntil([&] { return approved.count() == 1; }, kChildWaitMs));
-        // As main() goes on once its event loop has returned: the delegate goes at once.
-        // Stopped: nothing of the DVD draws any more, when the close is approved (one quick
-        // look: main() goes on at once) and when the delegate has gone (the moment main()
-        // lets the application object go).
+        // Stopped: nothing of the DVD draws any more when the close is approved (one quick
+        // look, as main() goes on at once), nor once the delegate has gone, which it does
+        // at once as in main() (the moment main() lets the application object go).
         const QStringList atTheClose = pagesBeingDrawn(1);
         EXPECT_TRUE(atTheClose.isEmpty())
             << "pages still drawn at the close: " << atTheClose.join(", ").toStdString();
