@@ -40,5 +40,8 @@ int main(int argc, char** argv)
     if (!delegate.applicationDidFinishLaunching()) {
         return 1;
     }
+    // The delegate goes before the application object: its end waits (with a bound) for
+    // the work an export's threads still have under way, which draws with Qt's font and
+    // paint state and uses its thread pools, all of which go with the application object.
     return app.exec();
 }

@@ -9,6 +9,7 @@
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/Convert/LMImageMovieImage.h"
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
+#include "Fenmoor/Source/Convert/VCMovie.h"
 #include "Fenmoor/Source/Convert/dvd/BurnDVDWorkflow.h"
 #include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
 #include "Fenmoor/Source/Convert/dvd/DVDLibraryExtention.h"
@@ -26,6 +27,7 @@
 #include "support/widgets/ui_fakes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -33,8 +35,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -455,6 +459,95 @@ TEST(DVDMenuRoad, ACancelMidTitleLeavesNoMenuFilesWithinASecond)
     EXPECT_TRUE(left.filter(QStringLiteral("menus-")).isEmpty()) << left.join(", ").toStdString();
     ASSERT_TRUE(run.waitUntilConverted());
     EXPECT_EQ(run.finished, 0) << "the exporter had not begun its build";
+}
+
+namespace {
+
+// Names of this process's threads, as the system keeps them.
+QStringList threadNames()
+{
+    QStringList names;
+    for (const QString& task :
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly)) {
+            names << QString::fromUtf8(comm.readAll()).trimmed();
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(DVDMenuRoad, ACancelledMakingIsIdleOnlyOnceNoPageIsDrawnAnyMore)
+{
+    // Pages made from a written title (no road): the slots' thread decodes the title's
+    // frames on the title's decode queue, which the test holds while the page's video is
+    // under way, so that a page is in drawing when the making is cancelled.
+    fmtest::TempDir dir;
+    const QString file = dir.file(QStringLiteral("title.dvd"));
+    ASSERT_TRUE(writeTimeCodedTitle(file, 2.0));
+    // As the exporter lays a DVD out (buildDVDMenu).
+    auto project = std::make_shared<DVDLibrary>();
+    project->setCurrentMenu(defaultPage(1));
+    project->setDvdBitrate(8000);
+    project->setAspectType(1);
+    project->setFormat(0);
+    project->setLoopVideo(true);
+    const auto title = DVDExporter::createNewTitleByPath(file);
+    ASSERT_TRUE(title);
+    project->setTitles({title});
+    project->updateDVDMenu();
+    const auto ahead = DVDMenuAhead::create(
+        project, title, dvdext::dvdVideoFormat(*project), dir.file(QStringLiteral("menus")));
+    ahead->start();
+    ASSERT_TRUE(pumpUntil([&] { return ahead->pageProgress(0) > 0.02 || ahead->isFinished(); }, 120000));
+    ASSERT_FALSE(ahead->isFinished()) << ahead->errorString().toStdString();
+
+    const auto movie = title->vcmovies().front()->ffmovie();
+    ASSERT_TRUE(movie);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const auto holding = std::make_shared<std::atomic<bool>>(false);
+    movie->decodeImage(
+        [holding, released] {
+            holding->store(true);
+            released.wait();
+        },
+        false);
+    ASSERT_TRUE(pumpUntil([&] { return holding->load(); }, 30000));
+    // The page's video stalls once the slots' thread waits behind the hold (its frames in
+    // flight are all asked for): the page being made then waits in its drawing.
+    double last = -1.0;
+    auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            const double now = ahead->pageProgress(0);
+            if (now != last) {
+                last = now;
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since > std::chrono::seconds(1);
+        },
+        60000));
+
+    ahead->cancel();
+    EXPECT_FALSE(pumpUntil([&] { return ahead->isIdle(); }, 2000))
+        << "the making counted as idle while a page was still being drawn";
+    release.set_value();
+    ASSERT_TRUE(pumpUntil([&] { return ahead->isIdle(); }, 30000));
+    EXPECT_TRUE(ahead->isFinished());
+    EXPECT_FALSE(ahead->isFailed()) << ahead->errorString().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(ahead->folder()));
+    // Nothing of the page's drawing is left once the GUI thread has let the converter go.
+    EXPECT_TRUE(pumpUntil(
+        [] {
+            const QStringList names = threadNames();
+            return !names.contains(QStringLiteral("menu slots"))
+                && !names.contains(QStringLiteral("menu video"));
+        },
+        30000))
+        << threadNames().join(", ").toStdString();
 }
 
 TEST(DVDMenuRoad, APageThatCannotBeMadeEndsTheDVDWithItsReason)

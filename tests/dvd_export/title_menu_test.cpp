@@ -8,6 +8,7 @@
 #include "Fenmoor/Source/Convert/dvd/DVDLibraryExtention.h"
 #include "Fenmoor/Source/Convert/dvd/DVDMenuVideo.h"
 #include "Fenmoor/Source/Convert/dvd/DVDTitleData.h"
+#include "Fenmoor/Source/Convert/dvd/DVDTitleRoad.h"
 #include "QuorvinDVDMake/DVDGeometry.h"
 #include "QuorvinDVDMake/DVDLibrary.h"
 #include "QuorvinDVDMake/DVDMenuItem.h"
@@ -17,6 +18,7 @@
 
 #include <QPainter>
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -207,6 +209,58 @@ TEST(DVDMenuVideo, PagesMadeAheadAreThePagesDrawnInTurn)
         ASSERT_EQ(frames[i].second.size(), QSize(720, 480));
         EXPECT_TRUE(frames[i].second == drawn) << "the page at " << frames[i].first;
     }
+}
+
+TEST(DVDMenuVideo, ASeekDropsThePagesAskedForBeforeIt)
+{
+    // A page whose title slot shows the title as it is drawn (its road): the slots' thread
+    // waits there for the title's frame, and the pages asked for meanwhile wait behind it,
+    // as when the converter stops in the middle of the page. Its seek back must leave none
+    // of them to be drawn after it.
+    auto project = std::make_shared<DVDLibrary>();
+    project->setAspectType(1);
+    project->setCurrentMenu(defaultPage(1));
+    auto title = std::make_shared<DVDTitleData>();
+    project->setTitles({title});
+    project->updateDVDMenu();
+    const auto page = project->menus().front();
+    const fftime menuLength = static_cast<fftime>(page->duration() * 1000000.0);
+    std::vector<DVDTitleRoad::Slot> shownIn;
+    for (const auto& item : page->titleItems()) {
+        if (item->type() == DVDMenuItemTypeTitleFrame && item->isValid() && item->jump().title() == title) {
+            shownIn.push_back({menuLength, item->titleSlotPixels()});
+        }
+    }
+    ASSERT_FALSE(shownIn.empty());
+    const auto road = std::make_shared<DVDTitleRoad>(DVDTitleRoad::Timing {10000000, 30000, 1001}, shownIn);
+    title->setRoad(road);
+    auto video = std::make_shared<DVDMenuVideo>();
+    video->setMenu(page);
+    video->setPictureSize({720, 480});
+    video->setExportMovie(true);
+    video->setCurrentTime(0);
+    video->flushOperation();
+    // (The flush's own marker may count as running for a moment after it returns.)
+    ASSERT_TRUE(pumpUntil([&] { return video->isIdle(); }, 30000));
+
+    const auto drawn = std::make_shared<std::atomic<int>>(0);
+    const auto frameAt = [](int64_t k) { return k * 1001 * 1000000 / 30000; };
+    for (int64_t k = 1; k <= 40; ++k) {
+        video->decodeImageAtTime(
+            frameAt(k), [drawn](const VCMovieImage::Ptr&) { drawn->fetch_add(1); }, false);
+    }
+    EXPECT_FALSE(video->isIdle()) << "the slots' thread waits for the title's first frame";
+    video->setCurrentTime(0); // the converter's seek back after a stop
+    road->close(); // the title's end: the waiting slot goes on
+    ASSERT_TRUE(pumpUntil([&] { return video->isIdle(); }, 30000));
+    EXPECT_EQ(drawn->load(), 0) << "pages asked for before the seek were drawn after it";
+
+    // Pages asked for after the seek are drawn.
+    video->decodeImageAtTime(
+        frameAt(1), [drawn](const VCMovieImage::Ptr&) { drawn->fetch_add(1); }, false);
+    video->flushOperation();
+    EXPECT_EQ(drawn->load(), 1);
+    EXPECT_TRUE(pumpUntil([&] { return video->isIdle(); }, 30000));
 }
 
 TEST(DVDExporter, DiscFormatFollowsTheProject)

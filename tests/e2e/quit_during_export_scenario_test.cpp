@@ -266,12 +266,6 @@ TEST_F(QuitDuringExport, AStoppedDVDLeavesNoWorkFolderBehind)
     if (QStandardPaths::findExecutable(QStringLiteral("dvdauthor")).isEmpty()) {
         GTEST_SKIP() << "dvdauthor is not installed (scripts/install-deps.sh installs it)";
     }
-    if (qEnvironmentVariableIsEmpty("FENMOOR_DVD_STOP_TEST")) {
-        // Known open fault: a window closed right after a DVD's stop crashes now and then
-        // (about one run in five, seen under load) while the title's converter is still
-        // ending. Run by hand with FENMOOR_DVD_STOP_TEST=1 until it is mended.
-        GTEST_SKIP() << "a close right after a DVD's stop can still crash (set FENMOOR_DVD_STOP_TEST=1)";
-    }
     const QStringList before = filesUnder(temporaryFolder());
     QStringList temporaryAtClose;
     QObject::connect(&show.window(), &MainWndController::closeApproved, &show.window(),

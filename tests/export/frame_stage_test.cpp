@@ -1,7 +1,8 @@
 // The export's drawing stage: frames drawn several at once are handed on in the order
 // they came in, within the memory budget; through the timeline export, frames that finish
-// out of order are still written in order, a cancel with frames in flight ends at once,
-// and an encoder that fails mid-way gives the export's one error.
+// out of order are still written in order, a cancel with frames in flight ends at once
+// (the frames still drawn count as work under way until they are done), and an encoder
+// that fails mid-way gives the export's one error.
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/Convert/FrameDrawStage.h"
 #include "Fenmoor/Source/Convert/LMImageMovieImage.h"
@@ -10,6 +11,7 @@
 #include "output/output_probe.h"
 #include "platform/foundation/ParallelBands.h"
 #include "platform/foundation/SharedState.h"
+#include "platform/foundation/WorkUnderWay.h"
 
 #include <QFileInfo>
 
@@ -356,11 +358,15 @@ TEST_F(DrawnExport, CancelWithEightFramesInFlightEndsWithoutAFileWithinASecond)
     const bool finished = run.finish(1s);
     const auto took = std::chrono::steady_clock::now() - cancelled;
     const bool fileLeft = QFileInfo::exists(path);
+    // The frames still in drawing are work under way, which the program's end waits for.
+    const int underWay = fm::workUnderWay();
     gate.open();
     // The frames described before the cancel are still drawn (and not handed on); they
     // use the timeline, which must outlive them.
     OperationThreadQueue::share().waitUntilAllOperationsAreFinished();
     EXPECT_TRUE(waitUntil([&] { return timeline.drawn.load() == timeline.described.load(); }));
+    EXPECT_GE(underWay, drawingAtOnce);
+    EXPECT_TRUE(fm::waitForWorkUnderWay(30s)) << fm::workUnderWay() << " pieces still under way";
     ASSERT_TRUE(finished) << "still running "
                           << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
                           << " ms after the cancel";

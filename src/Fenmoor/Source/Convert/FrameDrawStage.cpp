@@ -2,6 +2,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/ExceptionReason.h"
 #include "platform/foundation/ParallelBands.h"
+#include "platform/foundation/WorkUnderWay.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -20,13 +21,17 @@ constexpr int kMostThreads = 8;
 } // namespace
 
 struct FrameDrawStage::State {
+    // A frame is work under way from its hand-in until it has been handed on and what its
+    // draw and delivery held is gone (the mark is let go last).
     struct Job {
+        fm::WorkUnderWay mark;
         uint64_t number = 0;
         Draw draw;
         Deliver deliver;
         std::size_t bytes = 0;
     };
     struct Done {
+        fm::WorkUnderWay mark;
         VCMovieImage::Ptr frame;
         Deliver deliver;
         std::size_t bytes = 0;
@@ -98,7 +103,7 @@ void FrameDrawStage::submit(Draw draw, Deliver deliver, std::size_t bytes)
     s.heldBytes += bytes;
     ++s.heldFrames;
     s.mostHeldFrames = std::max(s.mostHeldFrames, s.heldFrames);
-    s.waiting.push_back({s.nextNumber++, std::move(draw), std::move(deliver), bytes});
+    s.waiting.push_back({fm::WorkUnderWay(), s.nextNumber++, std::move(draw), std::move(deliver), bytes});
     // A drawing thread keeps its working layers between frames: no more threads than
     // frames in drawing fit the budget, however many drawn frames wait beside them.
     const int drawingFit = int(std::max<std::size_t>(1, s.budget / std::max<std::size_t>(1, bytes)));
@@ -218,7 +223,8 @@ void FrameDrawStage::drawFrames(State& s)
             job.bytes = kept;
             s.room.notify_all();
         }
-        s.done.emplace(job.number, State::Done {std::move(frame), std::move(job.deliver), job.bytes});
+        s.done.emplace(job.number,
+            State::Done {std::move(job.mark), std::move(frame), std::move(job.deliver), job.bytes});
         // One thread hands frames on at a time, in their order; the others go back to
         // drawing.
         if (s.delivering) {

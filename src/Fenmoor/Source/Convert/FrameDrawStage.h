@@ -18,7 +18,9 @@
 // thread); draws and deliveries on the stage's own threads, one delivery at a time, in
 // order. Ownership: the threads share the stage's state and end on their own once the
 // stage is gone and their work is done, so the stage may be let go on any thread, also
-// inside a delivery.
+// inside a delivery. Each frame counts as work under way (fm::WorkUnderWay) from its
+// hand-in until it has been handed on, so that the program's end waits for the frames a
+// cancelled export still draws.
 // Failure: a draw that throws hands on a failed frame with the exception's message. When
 // the stage itself can draw no more (no thread can be started for it, or one of its
 // threads is stopped by an exception outside a draw), every frame it holds and every

@@ -9,6 +9,7 @@
 #include "QuorvinMedia/output/LMFFMovieFileOutput.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/ExceptionReason.h"
+#include "platform/foundation/WorkUnderWay.h"
 
 #include <QDebug>
 #include <QDir>
@@ -79,7 +80,8 @@ void VCVideoConverter::startConvert()
     statusType_.store(kRunning);
     threadActive_.store(true);
     try {
-        std::thread([self = shared_from_this()] { self->run(); }).detach();
+        // Under way until the thread has let the converter go: the program's end waits for it.
+        fm::startWorkThread([self = shared_from_this()] { self->run(); });
     } catch (const std::system_error& e) {
         threadActive_.store(false);
         // No thread for the run (the process has too many): it ends failed at once.
@@ -198,8 +200,10 @@ void VCVideoConverter::run()
     if (!tempBase.isEmpty()) {
         QFile::remove(tempBase);
     }
-    threadActive_.store(false);
+    // The end is posted before the thread counts as done: a caller who waits for the
+    // thread knows that nothing of the run calls into Qt any more.
     reportEnd();
+    threadActive_.store(false);
 }
 
 void VCVideoConverter::reportEnd()

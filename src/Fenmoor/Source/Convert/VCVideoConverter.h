@@ -24,8 +24,9 @@
 // as such.
 //
 // Threads: startConvert, cancel and the queries from any thread (in practice the GUI
-// thread or the DVD workflow's thread); the run on its own thread; frame actions on
-// the sources' decode threads. The delegate is told on the GUI thread
+// thread or the DVD workflow's thread); the run on its own thread, counted as work under
+// way (fm::startWorkThread) until it has let the converter go; frame actions on the
+// sources' decode threads. The delegate is told on the GUI thread
 // (fm::dispatch::mainQueue), once per run, whatever its end.
 // Ownership: make it with create() (shared): the run and queued frame actions keep it
 // alive. The delegate is not owned; clear it (setDelegate(nullptr)) on the GUI thread
@@ -101,7 +102,8 @@ public:
     bool isFinished() const { return statusType() == kFinished; }
     bool isFailed() const { return failed_.load(); }
     // Whether a run's thread is still at work: a cancelled run ends at once, but removes
-    // its partial files before its thread is done.
+    // its partial files and posts its end before its thread is done. The frames it asked
+    // for may still be drawn by their sources (their queues' end is the sources' to tell).
     bool isRunThreadActive() const { return threadActive_.load(); }
     QString errorString() const { return errorString_.get(); }
     // Where a movie that could not be moved to the target was left; empty otherwise.

@@ -9,8 +9,10 @@
 #include "Fenmoor/Source/Control/OpenOrTell.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
 #include "platform/foundation/SharedState.h"
+#include "platform/foundation/WorkUnderWay.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -38,6 +40,13 @@ AppDelegate::~AppDelegate()
 {
     mainWnd_.reset();
     preferences_.reset();
+    // A stopped export's threads may still be ending (a last frame or menu page drawn, a
+    // converter or the DVD's build letting go of what it held): the application object
+    // goes after this, and with it what they draw with.
+    if (!fm::waitForWorkUnderWay(kLastWorkWait)) {
+        qWarning().noquote() << "Fenmoor ends while" << fm::workUnderWay()
+                             << "pieces of an export's work are still under way";
+    }
 }
 
 bool AppDelegate::applicationDidFinishLaunching()

@@ -11,6 +11,13 @@
 // It serves the application's own menu items (Preferences, About, the help pages) and
 // the session's end, which goes through the main window's close prompt.
 //
+// Its end (the destructor, which main() runs before the application object goes) closes
+// the windows, then waits, serving events, for the work the export's threads still have
+// under way (fm::waitForWorkUnderWay: the frames a stopped title still draws, converters
+// and the DVD's menu making and build letting go), at most kLastWorkWait: the
+// application's end takes Qt's font and paint state and thread pools with it, under any
+// thread still drawing.
+//
 // Threads: GUI thread only. Ownership: owns the windows; the services are the caller's.
 
 #include "Fenmoor/Shell/AppFolders.h"
@@ -23,6 +30,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 
 class PreferenceWndController;
@@ -61,6 +69,9 @@ public:
 
     // The help pages the Help menu opens, in its order.
     static QList<QUrl> helpUrls();
+
+    // How long the end waits for the work under way, at most.
+    static constexpr std::chrono::seconds kLastWorkWait {15};
 
     explicit AppDelegate(Options options, QObject* parent = nullptr);
     ~AppDelegate() override;

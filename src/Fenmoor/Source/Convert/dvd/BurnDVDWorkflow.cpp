@@ -80,9 +80,11 @@ fftime contentLength(const VCVideoConverter::SourceList& movies)
 
 class ConverterWork final : public BurnDVDWorkflowWork {
 public:
-    ConverterWork(std::shared_ptr<VCVideoConverter> converter, const std::atomic<int64_t>& pollMs)
+    ConverterWork(std::shared_ptr<VCVideoConverter> converter, const std::atomic<int64_t>& pollMs,
+        std::function<bool()> sourcesIdle)
         : converter_(std::move(converter))
         , pollMs_(pollMs)
+        , sourcesIdle_(std::move(sourcesIdle))
     { }
     Result start(QString* error) override
     {
@@ -101,6 +103,11 @@ public:
         // the step is over only once that is done, so nothing outlives the workflow.
         while (converter_->isRunThreadActive()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(pollMs_.load()));
+        }
+        // A stopped converter does not flush its sources: a menu page still being drawn
+        // ends on the page's threads (the pages asked for after it are dropped).
+        while (sourcesIdle_ && !sourcesIdle_()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (converter_->isCanceled() || cancelled_.load()) {
             return Result::Cancelled;
@@ -121,6 +128,7 @@ public:
 private:
     std::shared_ptr<VCVideoConverter> converter_;
     const std::atomic<int64_t>& pollMs_;
+    const std::function<bool()> sourcesIdle_;
     std::atomic<bool> cancelled_ {false};
 };
 
@@ -410,10 +418,11 @@ void BurnDVDWorkflow::addStep(
     });
 }
 
-void BurnDVDWorkflow::addConverterStep(
-    const QString& name, const std::shared_ptr<VCVideoConverter>& converter, double weight)
+void BurnDVDWorkflow::addConverterStep(const QString& name,
+    const std::shared_ptr<VCVideoConverter>& converter, double weight, std::function<bool()> sourcesIdle)
 {
-    addStep(name, std::make_shared<ConverterWork>(converter, converterPollMs_), weight);
+    addStep(
+        name, std::make_shared<ConverterWork>(converter, converterPollMs_, std::move(sourcesIdle)), weight);
 }
 
 void BurnDVDWorkflow::addBlockStep(const QString& name, std::function<bool(QString*)> block)
@@ -542,7 +551,8 @@ bool BurnDVDWorkflow::burn(const std::shared_ptr<DVDLibrary>& project, const QSt
         } else {
             auto menuStep = std::make_shared<DVDMenuMake>();
             menuStep->makeMenu(page, menuPath, tempPath, folderPath);
-            addConverterStep(kMenuVideoStep, convertMovies(menuMovies, tempPath), weight);
+            addConverterStep(kMenuVideoStep, convertMovies(menuMovies, tempPath), weight,
+                [video] { return video->isIdle(); });
             totalProgress_.store(totalProgress_.load() + weight);
             addStep(kMenuStep, std::make_shared<ToolWork>(menuStep), kMenuStepShare * weight);
             totalProgress_.store(totalProgress_.load() + kMenuStepShare * weight);

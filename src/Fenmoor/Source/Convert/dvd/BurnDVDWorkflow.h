@@ -174,8 +174,10 @@ private:
     struct Build;
     void addStep(
         const QString& name, std::shared_ptr<BurnDVDWorkflowWork> work, double weight, bool canCancel = true);
-    void addConverterStep(
-        const QString& name, const std::shared_ptr<VCVideoConverter>& converter, double weight);
+    // sourcesIdle, when given, says that the converter's sources draw nothing any more
+    // (a menu page's threads): the step ends only then, after a cancel too.
+    void addConverterStep(const QString& name, const std::shared_ptr<VCVideoConverter>& converter,
+        double weight, std::function<bool()> sourcesIdle = {});
     void addBlockStep(const QString& name, std::function<bool(QString*)> block);
     BurnDVDWorkflowWork::Result runBurn(DVDBurn& burner, const QString& image, QString* error);
     void runFinalStep();

@@ -18,6 +18,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/ExceptionReason.h"
 #include "platform/foundation/LargeBlocks.h"
+#include "platform/foundation/WorkUnderWay.h"
 
 #include <QDebug>
 #include <QDir>
@@ -28,7 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
+#include <system_error>
 
 namespace {
 
@@ -239,6 +240,8 @@ DVDExporter::TitleFrameTap DVDExporter::startMenusFromTitle(double seconds)
         });
     });
     ahead_.set(ahead);
+    // The exporter lets the making go at its end, when its thread may still be ending.
+    aheadEnded_.set(ahead->threadEnded());
     ahead->start();
     return [road](fftime t, const QImage& frame) { road->take(t, frame); };
 }
@@ -333,28 +336,38 @@ bool DVDExporter::start(const QString& moviePath, const QString& folder, const Q
     workflow->burn(project, name, work, folder, iso, burner);
     workFolder_.set(workflow->workFolder());
     workflow_.set(workflow);
+    buildThreads_.fetch_add(1);
     try {
-        std::thread([self = shared_from_this(), workflow] {
-            const auto ended = [self, workflow] {
-                fm::dispatch::mainQueue([self, workflow] { self->workflowEnded(workflow); });
-            };
-            ExporterDelegate delegate(ended);
-            workflow->setDelegate(&delegate);
-            // The workflow ends each step's fault as that step's failure; anything still
-            // let out ends the run here, with its end told all the same.
-            bool told = false;
-            fm::runCatching(
-                [&] {
-                    workflow->start();
-                    told = true;
-                },
-                [&](const QString& reason) { qWarning().noquote() << "DVD workflow stopped:" << reason; });
-            workflow->setDelegate(nullptr);
-            if (!told) {
-                fm::runCatching(ended, [](const QString&) {});
+        fm::startWorkThread([self = shared_from_this(), workflow]() mutable {
+            {
+                const auto ended = [self, workflow] {
+                    fm::dispatch::mainQueue([self, workflow] { self->workflowEnded(workflow); });
+                };
+                ExporterDelegate delegate(ended);
+                workflow->setDelegate(&delegate);
+                // The workflow ends each step's fault as that step's failure; anything
+                // still let out ends the run here, with its end told all the same.
+                bool told = false;
+                fm::runCatching(
+                    [&] {
+                        workflow->start();
+                        told = true;
+                    },
+                    [&](const QString& reason) {
+                        qWarning().noquote() << "DVD workflow stopped:" << reason;
+                    });
+                workflow->setDelegate(nullptr);
+                if (!told) {
+                    fm::runCatching(ended, [](const QString&) {});
+                }
             }
-        }).detach();
+            // The build is over once this thread has let its workflow go: the last owner
+            // of its steps (their converters, the menus made ahead) may be this thread.
+            workflow.reset();
+            self->buildThreads_.fetch_sub(1);
+        });
     } catch (const std::system_error& e) {
+        buildThreads_.fetch_sub(1);
         if (const QString folder = workflow->workFolder(); !folder.isEmpty()) {
             QDir(folder).removeRecursively();
         }
@@ -413,8 +426,8 @@ void DVDExporter::workflowEnded(const std::shared_ptr<BurnDVDWorkflow>& workflow
 
 bool DVDExporter::isIdle() const
 {
-    const auto ahead = ahead_.get();
-    return !workflow_.get() && (!ahead || ahead->isFinished());
+    const auto aheadEnded = aheadEnded_.get();
+    return !workflow_.get() && buildThreads_.load() == 0 && (!aheadEnded || aheadEnded->load());
 }
 
 void DVDExporter::finish(const Outcome& outcome)

@@ -30,9 +30,10 @@
 // where the desktop cannot show one, the asker says where it is, with "Copy Path", as
 // the movie's end does).
 //
-// Threads: GUI thread, except progress, isFinished and cancel (any thread). The services
-// (asker, alert sheet, desktop) are GUI-thread objects that must outlive the export.
-// Ownership: make it with create(); the build's thread keeps it alive until its end.
+// Threads: GUI thread, except progress, isFinished, isIdle and cancel (any thread). The
+// services (asker, alert sheet, desktop) are GUI-thread objects that must outlive the
+// export. Ownership: make it with create(); the build's thread keeps it alive until its
+// end, and counts as work under way (fm::startWorkThread) until then.
 
 #include "Fenmoor/Source/Control/AlertSheet.h"
 #include "Fenmoor/Source/Control/Asker.h"
@@ -125,9 +126,11 @@ public:
     double progress() const;
     // True once there is no project: before buildDVDMenu, and after the end.
     bool isFinished() const { return !hasProject_.load(); }
-    // Nothing of the export runs any more: no build (or its end told), and the menus made
-    // ahead, if any, at their end (a cancel has removed what they made). A cancel before
-    // the build leaves the project, so isFinished stays false; this becomes true.
+    // Nothing of the export runs any more: no build (its end told, and its thread gone with
+    // what it held), and the menus made ahead, if any, at their end (their making's thread
+    // gone, with its converters' and the pages' drawing threads; a cancel has removed what
+    // they made). A cancel before the build leaves the project, so isFinished stays false;
+    // this becomes true.
     bool isIdle() const;
 
     std::shared_ptr<DVDLibrary> dvd() const { return dvd_.get(); }
@@ -168,6 +171,11 @@ private:
     std::atomic<bool> hasProject_ {false};
     fm::Guarded<std::shared_ptr<BurnDVDWorkflow>> workflow_;
     fm::Guarded<std::shared_ptr<DVDMenuAhead>> ahead_;
+    // Whether the making of the menus made ahead has ended (DVDMenuAhead::isIdle), kept
+    // after the exporter has let the making go.
+    fm::Guarded<std::shared_ptr<const std::atomic<bool>>> aheadEnded_;
+    // Build threads that have not yet let go of their workflow.
+    std::atomic<int> buildThreads_ {0};
     fm::Guarded<QString> outputfolder_;
     fm::Guarded<QString> outputIso_;
     fm::Guarded<Outcome> outcome_;

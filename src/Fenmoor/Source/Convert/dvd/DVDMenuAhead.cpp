@@ -11,6 +11,7 @@
 #include "QuorvinDVDMake/DVDMenuMake.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/ExceptionReason.h"
+#include "platform/foundation/WorkUnderWay.h"
 
 #include <QDebug>
 #include <QDir>
@@ -62,11 +63,18 @@ void DVDMenuAhead::start()
         return;
     }
     try {
-        std::thread([self = shared_from_this()] { self->run(); }).detach();
+        fm::startWorkThread([self = shared_from_this(), ended = threadEnded_]() mutable {
+            self->run();
+            // The last owner may be this thread: the object goes here, before the making
+            // counts as idle.
+            self.reset();
+            ended->store(true);
+        });
     } catch (const std::system_error& e) {
         fail(BurnDVDWorkflow::kMenuVideoStep,
             QStringLiteral("no thread could be started for the menus: ") + QString::fromLocal8Bit(e.what()));
         end(false);
+        threadEnded_->store(true);
     }
 }
 
@@ -134,7 +142,7 @@ bool DVDMenuAhead::makePages()
         // The page's encoder starts with the title's frames, so that it never waits on a
         // title that has not begun drawing (its sound is made first).
         ok = ok && (!road || road->waitForFirstFrame()) && !cancelled_.load();
-        ok = ok && convert(video->vcmovies(), videoPath, n, BurnDVDWorkflow::kMenuVideoStep);
+        ok = ok && convert(video->vcmovies(), videoPath, n, BurnDVDWorkflow::kMenuVideoStep, video);
         QFile::remove(musicPath);
         // Its buttons too, so that after the title only the disc is authored.
         const QString menuPath = folder_ + QString::asprintf("/menu-buttons-%ld.dvd", static_cast<long>(n));
@@ -172,8 +180,8 @@ void DVDMenuAhead::end(bool ok)
     changed_.notify_all();
 }
 
-bool DVDMenuAhead::convert(
-    const VCVideoConverter::SourceList& movies, const QString& path, size_t page, const QString& step)
+bool DVDMenuAhead::convert(const VCVideoConverter::SourceList& movies, const QString& path, size_t page,
+    const QString& step, const std::shared_ptr<DVDMenuVideo>& drawing)
 {
     if (cancelled_.load()) {
         return false;
@@ -198,15 +206,20 @@ bool DVDMenuAhead::convert(
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     running_.set(nullptr);
+    bool ok = false;
     if (converter->isFailed()) {
-        fail(step, converter->errorString());
-        return false;
+        fail(step, converter->errorString()); // closes the title's road: a slot waiting there wakes
+    } else if (!converter->isCanceled() && !cancelled_.load()) {
+        progress_.update([&](std::vector<double>& list) { list[page] = 1.0; });
+        ok = true;
     }
-    if (converter->isCanceled() || cancelled_.load()) {
-        return false;
+    // A stopped converter does not flush its source: the pages it had asked for are
+    // dropped on the page's threads, and the one being drawn ends there. The making (and
+    // so the export) is over only once nothing draws any more.
+    while (drawing && !drawing->isIdle()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    progress_.update([&](std::vector<double>& list) { list[page] = 1.0; });
-    return true;
+    return ok;
 }
 
 bool DVDMenuAhead::putButtons(const std::shared_ptr<DVDMenu>& page, const QString& video, const QString& path)

@@ -23,8 +23,12 @@
 // folder, as it is after a failure and when the object goes.
 //
 // Threads: create, start and the queries from any thread; the making on one thread of
-// its own, which starts each page's converter and waits for it. Ownership: the making's
-// thread keeps the object alive until it ends.
+// its own, which starts each page's converter and waits for it, and for the page's
+// drawing threads (DVDMenuVideo) to be idle. Ownership: the making's thread keeps the
+// object alive until it ends; it is counted as work under way (fm::startWorkThread) and
+// isIdle holds only once it has let the object go, so that a last reference dropped
+// there (which joins the title's decode queue) is dropped before the export counts as
+// stopped.
 
 #include "Fenmoor/Source/Convert/VCVideoConverter.h"
 #include "QuorvinMedia/core/lm_format.h"
@@ -41,6 +45,7 @@
 
 class DVDLibrary;
 class DVDMenu;
+class DVDMenuVideo;
 class DVDStep;
 class DVDTitleData;
 class DVDTitleRoad;
@@ -78,6 +83,12 @@ public:
     // The path of page n's menu while it is kept here; empty before it is made.
     QString pagePath(size_t n) const;
     bool isFinished() const { return finished_.load(); }
+    // Finished, and the making's thread has ended: nothing of the making runs any more,
+    // its converters' threads and the pages' drawing threads included. Without start(),
+    // false.
+    bool isIdle() const { return threadEnded_->load(); }
+    // The flag behind isIdle, for an owner that lets the making go before it has ended.
+    std::shared_ptr<const std::atomic<bool>> threadEnded() const { return threadEnded_; }
     bool isFailed() const { return failed_.load(); }
     QString failedStep() const { return failedStep_.get(); }
     QString errorString() const { return errorString_.get(); }
@@ -91,9 +102,11 @@ private:
     // The end of the making: pages not made marked failed or cancelled, the folder
     // removed unless every page was made, the failure handler told.
     void end(bool ok);
-    // Converts the movies into path and waits; false when it failed or was cancelled.
-    bool convert(
-        const VCVideoConverter::SourceList& movies, const QString& path, size_t page, const QString& step);
+    // Converts the movies into path and waits, for the converter's thread and for the
+    // page's drawing threads (`drawing`, when the movies are a page's video) too; false
+    // when it failed or was cancelled.
+    bool convert(const VCVideoConverter::SourceList& movies, const QString& path, size_t page,
+        const QString& step, const std::shared_ptr<DVDMenuVideo>& drawing = nullptr);
     // Puts the page's buttons into its video (spumux) as the menu at path; false when it
     // failed (told) or was cancelled.
     bool putButtons(const std::shared_ptr<DVDMenu>& page, const QString& video, const QString& path);
@@ -112,6 +125,9 @@ private:
     std::atomic<bool> cancelled_ {false};
     std::atomic<bool> failed_ {false};
     std::atomic<bool> finished_ {false};
+    // Set by the making's thread once it has let the object go (shared, as the object
+    // may be gone by then).
+    const std::shared_ptr<std::atomic<bool>> threadEnded_ = std::make_shared<std::atomic<bool>>(false);
     fm::Guarded<QString> failedStep_;
     fm::Guarded<QString> errorString_;
     fm::Guarded<std::shared_ptr<VCVideoConverter>> running_;

@@ -91,6 +91,7 @@ void DVDMenuVideo::setExportMovie(bool exportMovie)
 
 void DVDMenuVideo::setCurrentTime(fftime t)
 {
+    seeks_.fetch_add(1);
     if (auto a = audio()) {
         a->setCurrentTime(t);
     }
@@ -135,11 +136,17 @@ void DVDMenuVideo::decodeImageAtTime(fftime t, const ImageAction& action, bool w
 {
     // Nothing leaves the page's threads: what stops a frame (no memory for a slot's
     // picture) is handed on as the frame's failure, which ends the page's conversion.
-    slots_.addOperation([self = shared_from_this(), t, action] {
+    slots_.addOperation([self = shared_from_this(), t, action, seek = seeks_.load()] {
+        if (self->seeks_.load() != seek) {
+            return;
+        }
         fm::runCatching(
             [&] {
                 self->prepareSlots(t);
-                self->drawing_.addOperation([self, t, action] {
+                self->drawing_.addOperation([self, t, action, seek] {
+                    if (self->seeks_.load() != seek) {
+                        return;
+                    }
                     fm::runCatching(
                         [&] {
                             const QImage picture = self->pageAtTime(t);
@@ -161,6 +168,13 @@ void DVDMenuVideo::decodeImageAtTime(fftime t, const ImageAction& action, bool w
         slots_.waitUntilAllOperationsAreFinished();
         drawing_.waitUntilAllOperationsAreFinished();
     }
+}
+
+bool DVDMenuVideo::isIdle() const
+{
+    // The slots' thread first: an operation of it queues its page on the drawing thread
+    // before it counts as done, so a page on its way is seen on one of the two.
+    return slots_.pendingCount() == 0 && drawing_.pendingCount() == 0;
 }
 
 void DVDMenuVideo::prepareSlots(fftime t) const

@@ -14,10 +14,15 @@
 // the work and returns, and the action is called on the second thread, in request order.
 // The titles' decoding is touched only on the first (their set-up calls are queued there
 // in turn); flushOperation returns once everything queued before it has run on both.
+// A seek (setCurrentTime) drops the pages asked for before it that are not drawn yet, as
+// the timeline movie drops its frames: a converter that stops seeks back and does not
+// flush, and the pages it had asked for (up to 40) are then never drawn. isIdle tells
+// when nothing runs on the two threads any more.
 //
 // Threads: made on the workflow thread, then called by the converter's thread only; the
-// page and the music are set before the conversion starts (Guarded values). Ownership:
-// a queued drawing keeps the menu video alive until it has run.
+// page and the music are set before the conversion starts (Guarded values); isIdle from
+// any thread. Ownership: a queued drawing keeps the menu video alive until it has run
+// (or been dropped); once isIdle holds, nothing queued holds it any more.
 
 #include "Fenmoor/Source/Convert/VCMovieSource.h"
 #include "platform/foundation/Guarded.h"
@@ -25,6 +30,7 @@
 
 #include <QSize>
 
+#include <atomic>
 #include <memory>
 
 class DVDMenu;
@@ -75,6 +81,9 @@ public:
     void decodeImageAtTime(fftime t, const ImageAction& action, bool waitUntilDone) override;
     bool readSample(std::span<float> buffer, int nb_stream, int frames) override;
     fftime currentTime() const;
+    // Nothing is queued or running on the page's two threads (what ran let go of what it
+    // held). Asked once the converter's thread has ended, so that nothing is added since.
+    bool isIdle() const;
 
 private:
     std::shared_ptr<VCMovieSource::Decoding> audio() const;
@@ -86,6 +95,8 @@ private:
     fm::Guarded<std::shared_ptr<DVDMenu>> menu_;
     fm::Guarded<std::shared_ptr<VCMovie>> audioMovie_;
     fm::Guarded<QSize> pictureSize_;
+    // Counts the seeks; a page asked for under an older count is dropped.
+    std::atomic<uint64_t> seeks_ {0};
     fm::SerialQueue slots_ {QStringLiteral("menu slots")};
     fm::SerialQueue drawing_ {QStringLiteral("menu video")};
 };

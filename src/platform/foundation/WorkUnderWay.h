@@ -1,0 +1,47 @@
+#pragma once
+// Work under way on threads of our own that draws, lays out text or uses Qt's thread
+// pools (an export's frames, its converters, a DVD's menus and build), counted while it
+// runs, so that the program can let it end before the application object goes: the
+// application's end takes Qt's font and paint state and its thread pools with it, and a
+// thread still drawing then crashes the process on its way out.
+//
+//     fm::startWorkThread([self = shared_from_this()] { self->run(); }); // counted to its end
+//     fm::WorkUnderWay mark; // a piece of work that is not a thread of its own
+//     ...
+//     fm::waitForWorkUnderWay(std::chrono::seconds(15)); // the program's end, GUI thread
+//
+// Threads: marks are made, copied and let go on any thread; the wait on the GUI thread
+// (it serves the thread's events meanwhile: work may wait for the GUI thread).
+
+#include <chrono>
+#include <functional>
+
+namespace fm {
+
+// Counts one piece of work while it lives; a copy counts another, a moved-from mark
+// nothing. Put it where it is let go last: a thread's work is over only once what it
+// held has gone too (a last reference dropped there may join queues or free pictures).
+class WorkUnderWay {
+public:
+    WorkUnderWay();
+    ~WorkUnderWay();
+    WorkUnderWay(const WorkUnderWay& other);
+    WorkUnderWay(WorkUnderWay&& other) noexcept;
+    WorkUnderWay& operator=(const WorkUnderWay& other);
+    WorkUnderWay& operator=(WorkUnderWay&& other) noexcept;
+
+private:
+    bool counted_ = true;
+};
+
+// The pieces of work under way now.
+int workUnderWay();
+// Starts fn on a detached thread of its own, counted as under way from now until fn has
+// returned and what it captured is gone. Throws std::system_error as std::thread does
+// (nothing is then counted).
+void startWorkThread(std::function<void()> fn);
+// Serves the calling thread's events (with an application object) until no work is under
+// way, for at most `most`; true when none is left.
+bool waitForWorkUnderWay(std::chrono::milliseconds most);
+
+} // namespace fm
