@@ -20,7 +20,6 @@
 
 #include "BenchShow.h"
 #include "DvdBenchWindow.h"
-#include "measure/DetailedPhoto.h"
 #include "platform/foundation/LargeBlocks.h"
 #include "platform/foundation/SharedState.h"
 
@@ -59,20 +58,6 @@ QList<QCommandLineOption> spaceOptions()
     return {{"seconds", "length of the show", "N", "0"}, {"width", "frame width", "W", "1280"},
         {"height", "frame height", "H", "720"}, {"dvd", "a DVD: folder or iso", "KIND", ""},
         {"make-photos", "first write N made-up photos into DIR", "N", "0"}};
-}
-
-bool makePhotos(const QString& folder, int count)
-{
-    QDir().mkpath(folder);
-    for (int i = 0; i < count; ++i) {
-        const QString path = QDir(folder).filePath(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
-        if (!QFileInfo::exists(path)
-            && !fm_measure::cameraPhoto(QSize(4000, 3000), uint32_t(100 + i)).save(path, "JPG", 90)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return false;
-        }
-    }
-    return true;
 }
 
 // The blocks the files under a folder take on their disk.
