@@ -14,7 +14,9 @@
 //   and modification time kept: the preview's small image is made again, so the preview
 //   and the movie (read by ffmpeg) draw the same picture.
 //
-// A small image's stamp that cannot be read counts as a stamp of another photo.
+// A photo changed on disk while its project is open is checked again by the export,
+// before its first frame; a small image's stamp that cannot be read counts as a stamp of
+// another photo.
 #include "damaged_project_fixture.h"
 #include "support/fixtures.h"
 #include "support/widgets/show_window.h"
@@ -29,6 +31,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtEndian>
@@ -250,6 +253,34 @@ protected:
         return fmtest::spinUntil([this] { return show.storeIdle() && !window().isCheckingMedia(); }, 60000);
     }
 
+    // The movie's frame at `seconds` and then the preview's, both at 160 x 90: what the
+    // export left the preview drawing.
+    std::pair<QImage, QImage> movieThenPreview(double seconds, const QString& name)
+    {
+        const QString movie = show.exportMovie(scratch.filePath(QStringLiteral("exports")), name);
+        if (movie.isEmpty() || !show.showFrameAt(float(seconds))) {
+            return {};
+        }
+        const QImage preview = window().playShowView()->imageShow().scaled(
+            160, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return {movieFrame(movie, seconds), preview.convertToFormat(QImage::Format_RGB32)};
+    }
+
+    // An export that is refused before its first frame, at once or once its photos are
+    // checked again: the informative text of its alert.
+    QString refusedExport(const QString& name)
+    {
+        auto* exporting = window().findChild<MainWndExport*>();
+        QSignalSpy ended(&exporting->coordinator(), &ExportCoordinator::exportEnded);
+        const size_t from = show.asker.asked.size();
+        show.startMovieExport(scratch.filePath(QStringLiteral("exports")), name);
+        if (!fmtest::spinUntil([&] { return !exporting->coordinator().isExporting(); }, 60000)
+            || exporting->coordinator().conversion() || (!ended.isEmpty() && ended.at(0).at(1).toBool())) {
+            return {};
+        }
+        return alert(ExportCoordinator::kCannotExport, from);
+    }
+
     // The preview's frame at `seconds` and the movie's, both at 160 x 90; the movie is
     // exported whole through the window.
     std::pair<QImage, QImage> previewAndMovie(double seconds, const QString& name)
@@ -413,6 +444,93 @@ TEST_F(PhotoCheck, APhotoDamagedOrReplacedOnDiskIsNamedAtOpeningAndPreviewEquals
     ASSERT_TRUE(checked());
     EXPECT_EQ(show.asker.asked.size(), from) << show.asker.lastMessage().toStdString();
     previewEqualsExport("another picture written in place, its size and time kept", green);
+}
+
+// A saved project's photo changed on disk while the project is open (replaced, or
+// rewritten in place with its size and modification time kept): the export checks it
+// again before its first frame, as the opening does and not on the GUI thread; it names a
+// photo damaged but decoding, refuses one that no longer reads, and makes the small
+// image of a changed one again, so that the preview and the movie draw the same picture.
+TEST_F(PhotoCheck, APhotoChangedWhileItsProjectIsOpenIsCheckedAgainBeforeTheExport)
+{
+    ASSERT_TRUE(show.importPhotos({QDir(media).filePath(QStringLiteral("photo1.jpg"))}));
+    ASSERT_TRUE(show.save());
+    const QString folder = window().projectStore().currentProjectFolder();
+    const QString source = QDir(folder).filePath(QStringLiteral("SourceImage1"));
+    ASSERT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("SmallImage1"))));
+    const QString line = QStringLiteral("\u201cphoto1.jpg\u201d (%1): ").arg(fm::photoTrackPlace(1, false));
+    const QColor orange(255, 140, 0);
+    const QColor blue(40, 90, 200);
+
+    // In order, each from the photo as the row before left it (the first from the photo
+    // as saved).
+    struct Change {
+        const char* name;
+        bool inPlace;
+        std::function<QByteArray(const QByteArray&)> make;
+        QString reason; // of a damaged photo named, or of a refusal
+        bool refused;
+        QColor centre; // what both draw in the middle
+    };
+    const Change changes[] = {
+        {"another picture of its size, written in place with its time kept", true,
+            [&](const QByteArray& now) {
+                return paddedTo(encoded(flat({1200, 900}, orange), "JPG"), now.size());
+            },
+            {}, false, orange},
+        {"damaged, decoding with warnings", false, [&](const QByteArray&) { return garbledMiddle(jpeg); },
+            PictureFileCheck::kDamaged, false, {}},
+        {"another picture", false,
+            [&](const QByteArray&) {
+                return encoded(flat({1200, 900}, blue), "JPG");
+            },
+            {}, false, blue},
+        {"its second half zeroed in place, its size and time kept", true,
+            [](const QByteArray& now) {
+                QByteArray zeroed = now;
+                zeroed.replace(now.size() / 2, now.size() - now.size() / 2,
+                    QByteArray(now.size() - now.size() / 2, '\0'));
+                return zeroed;
+            },
+            PictureFileCheck::kCutShort, true, {}},
+        {"a PNG damaged inside its picture data", false,
+            [&](const QByteArray&) { return pngDamagedInside(jpeg); }, PictureFileCheck::kUndecodable, true,
+            {}},
+    };
+    int exports = 0;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const QByteArray bytes = change.make(bytesOf(source));
+        ASSERT_FALSE(bytes.isEmpty());
+        ASSERT_TRUE(change.inPlace ? fmtest::rewriteInPlace(source, bytes) : replaceWith(source, bytes));
+        const size_t from = show.asker.asked.size();
+        if (change.refused) {
+            EXPECT_TRUE(refusedExport(QStringLiteral("No%1").arg(++exports)).contains(line + change.reason))
+                << show.asker.lastMessage().toStdString() << "\n"
+                << show.asker.asked.back().informative.toStdString();
+            continue;
+        }
+        const double middle = window().getVideoLength() / 2;
+        const auto [movie, preview] = movieThenPreview(middle, QStringLiteral("Changed%1").arg(++exports));
+        ASSERT_FALSE(movie.isNull());
+        ASSERT_FALSE(preview.isNull());
+        const QString named = alert(fm::kDamagedPhotosTitle, from);
+        if (change.reason.isEmpty()) {
+            EXPECT_EQ(show.asker.asked.size(), from) << show.asker.lastMessage().toStdString();
+        } else {
+            EXPECT_EQ(named.count(QStringLiteral("photo1.jpg")), 1) << named.toStdString();
+            EXPECT_TRUE(named.contains(line + change.reason)) << named.toStdString();
+        }
+        EXPECT_GT(psnr(preview, movie), 28.0) << "the preview and the movie draw different pictures";
+        if (change.centre.isValid()) {
+            const QColor shown = movie.pixelColor(80, 45);
+            EXPECT_LT(std::abs(shown.red() - change.centre.red())
+                    + std::abs(shown.green() - change.centre.green())
+                    + std::abs(shown.blue() - change.centre.blue()),
+                40)
+                << shown.name().toStdString();
+        }
+    }
 }
 
 // A small image's stamp that is there but is no string (a number, null) tells nothing of

@@ -23,8 +23,9 @@
 // with its size and modification time kept too (its change time moved). A file whose
 // change time alone moved (a save links every photo into the new project folder) keeps
 // its verdict when its bytes read the same (a digest, read on a worker's check only).
-// The export's check runs on the GUI thread and decodes nothing (Data::Remembered): a
-// file changed since its opening's check is held to all but the decode there.
+// The export's check runs on the GUI thread and decodes nothing (Data::Remembered): it
+// first has every picture that is not isJudged() checked on a worker, and then stands on
+// the verdicts.
 //
 // The parts, for callers that need only one:
 //

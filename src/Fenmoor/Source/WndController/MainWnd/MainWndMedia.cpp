@@ -274,6 +274,45 @@ void MainWndController::checkProjectMedia()
         });
 }
 
+void MainWndController::renewSmallImages(std::function<void()> then)
+{
+    std::vector<MediaClip> clips = projectMedia();
+    std::vector<SmallImageCheck> checks;
+    for (SmallImageCheck& check : smallImageChecks(clips)) {
+        // A stamp that holds needs no look at the bytes; the opening stamped those without
+        // one.
+        if (!check.madeFrom.isEmpty() && !PhotoLineItemImage::stampHolds(check.madeFrom, check.source)) {
+            checks.push_back(std::move(check));
+        }
+    }
+    if (checks.empty()) {
+        then();
+        return;
+    }
+    const QString folder = fm::SharedState::instance().g_TempPath.get();
+    auto held = std::make_shared<std::vector<MediaClip>>(std::move(clips));
+    // The clips go back to the GUI thread with the answer, and are let go there.
+    fm::dispatch::globalQueue([self = QPointer<MainWndController>(this), checks = std::move(checks), folder,
+                                  held, then = std::move(then)]() mutable {
+        std::vector<SmallImageFix> fixes = fixSmallImages(checks, {}, folder);
+        fm::dispatch::mainQueue(
+            [self, held = std::move(held), fixes = std::move(fixes), then = std::move(then)] {
+                if (self && applySmallImageFixes(*held, fixes)) {
+                    if (self->ports_.photo && self->ports_.photo->view()) {
+                        const auto cells = self->ports_.photo->view()->findChildren<QWidget*>();
+                        for (QWidget* cell : cells) {
+                            cell->update();
+                        }
+                    }
+                    // A frame already shown of such a clip is not the clip's.
+                    self->playControl_->clearPlay();
+                    self->playVideoOnPixel(self->getCurrentPointx());
+                }
+                then();
+            });
+    });
+}
+
 void MainWndController::didCheckProjectMedia(int generation, std::vector<MediaClip> clips,
     const fm::MediaFindings& found, const std::vector<SmallImageFix>& fixes)
 {
