@@ -51,7 +51,10 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -243,6 +246,38 @@ int main(int argc, char** argv)
         }
         std::printf("import_one_12mp_jpeg_ms: %.1f\n", median(times));
         std::printf("photo_check_12mp_jpeg_ms: %.1f\n", median(checks));
+
+        // The same photo after a link (a save makes one for every photo): its change time
+        // moved alone, and the check reads the bytes' digest instead of decoding them.
+        // And a PNG of it, which the check decodes whole.
+        const QString png = dir.filePath("large.png");
+        QImageWriter(png).write(photoLike(QSize(4000, 3000)));
+        std::vector<double> relinked;
+        std::vector<double> pngChecks;
+        for (int i = 0; i < 7; ++i) {
+            const QString checked = dir.filePath(QStringLiteral("check-%1.jpg").arg(i));
+            const QString linked = dir.filePath(QStringLiteral("linked-%1.jpg").arg(i));
+            // A tick of the file system's clock, so that the link moves the change time.
+            QThread::msleep(20);
+            if (::link(QFile::encodeName(checked).constData(), QFile::encodeName(linked).constData()) != 0) {
+                std::fprintf(stderr, "no link\n");
+                return 1;
+            }
+            QElapsedTimer t;
+            t.start();
+            const bool judged = PictureFileCheck::check(linked).usable();
+            relinked.push_back(milliseconds(t));
+            const QString alone = dir.filePath(QStringLiteral("check-%1.png").arg(i));
+            QFile::copy(png, alone);
+            t.restart();
+            if (!judged || !PictureFileCheck::check(alone).usable()) {
+                std::fprintf(stderr, "the photo's check refused it\n");
+                return 1;
+            }
+            pngChecks.push_back(milliseconds(t));
+        }
+        std::printf("photo_check_12mp_jpeg_after_a_link_ms: %.1f\n", median(relinked));
+        std::printf("photo_check_12mp_png_ms: %.1f\n", median(pngChecks));
     }
 
     // Ten 3-minute sound files dropped on the music track.

@@ -5,6 +5,8 @@
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "support/fixtures.h"
 
+#include <QtEndian>
+
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -35,6 +37,23 @@ bool write(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The CRC of the PNG chunk whose type starts at `type` and whose data is `length` bytes
+// long, written after its data.
+void putPngCrc(QByteArray& png, qsizetype type, qsizetype length)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (qsizetype i = type; i < type + 4 + length; ++i) {
+        crc ^= quint8(png[i]);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    crc = ~crc;
+    for (int k = 0; k < 4; ++k) {
+        png[type + 4 + length + k] = char((crc >> (24 - 8 * k)) & 0xFF);
+    }
 }
 
 } // namespace
@@ -124,17 +143,7 @@ TEST(PictureFileCheck, TheOneCheckGivesAVerdictAndAReasonForTheFileAsItIsNow)
         bigPng[at + 2] = char(0x4E);
         bigPng[at + 3] = char(0x20);
     }
-    quint32 crc = 0xFFFFFFFFu;
-    for (qsizetype i = header; i < header + 17; ++i) {
-        crc ^= quint8(bigPng[i]);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    crc = ~crc;
-    for (int k = 0; k < 4; ++k) {
-        bigPng[header + 17 + k] = char((crc >> (24 - 8 * k)) & 0xFF);
-    }
+    putPngCrc(bigPng, header, 13);
     ASSERT_TRUE(write(dir.file(QStringLiteral("big.png")), bigPng));
     ASSERT_TRUE(write(dir.file(QStringLiteral("notes.jpg")), "not a picture\n"));
 
@@ -176,4 +185,94 @@ TEST(PictureFileCheck, TheOneCheckGivesAVerdictAndAReasonForTheFileAsItIsNow)
         ASSERT_TRUE(write(replaced, cut ? whole.left(whole.size() / 2) : whole));
         EXPECT_EQ(PictureFileCheck::check(replaced).verdict, cut ? V::Refused : V::Whole) << cut;
     }
+}
+
+// A PNG damaged inside its compressed picture data, its end intact: the walk finds
+// nothing, Qt's reader gives no picture (so an export would fail at the photo's first
+// frame), and the check refuses it with the reason of a JPEG that does not decode.
+TEST(PictureFileCheck, APngDamagedInsideItsPictureDataIsRefusedAsUndecodable)
+{
+    fmtest::TempDir dir;
+    const QString png = dir.file(QStringLiteral("photo.png"));
+    ASSERT_TRUE(detailedPicture().save(png, "PNG"));
+    const QByteArray whole = bytesOf(png);
+    const qsizetype type = whole.indexOf("IDAT");
+    ASSERT_GT(type, 4);
+    const qsizetype length = qFromBigEndian<quint32>(whole.constData() + type - 4);
+    ASSERT_GT(length, 4096);
+
+    QByteArray garbled = whole;
+    for (qsizetype i = type + 4 + length / 2; i < type + 4 + length / 2 + 64; ++i) {
+        garbled[i] = char(i * 37);
+    }
+    QByteArray garbledWithItsCrc = garbled;
+    putPngCrc(garbledWithItsCrc, type, length);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } damages[] = {
+        {"its data garbled, the chunk's CRC wrong", garbled},
+        {"its data garbled, the chunk's CRC made again", garbledWithItsCrc},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        const QString path = dir.file(QStringLiteral("%1.png").arg(QString::fromLatin1(damage.name)));
+        ASSERT_TRUE(write(path, damage.bytes));
+        EXPECT_FALSE(PictureFileCheck::isCutShort(path));
+        EXPECT_TRUE(QImageReader(path).read().isNull());
+        const PictureFileCheck::Result result = PictureFileCheck::check(path);
+        EXPECT_EQ(result.verdict, PictureFileCheck::Verdict::Refused);
+        EXPECT_EQ(result.reason.toStdString(), PictureFileCheck::kUndecodable.toStdString());
+    }
+    EXPECT_EQ(PictureFileCheck::check(png).verdict, PictureFileCheck::Verdict::Whole);
+}
+
+// A verdict is the bytes': a file rewritten in place with its size and modification time
+// kept (touch -r, cp -p, damage on disk) is judged again, while a link that moves only its
+// change time (every save makes one) keeps the verdict its bytes had.
+TEST(PictureFileCheck, AFileRewrittenInPlaceIsJudgedAgainAndOneOnlyLinkedIsNot)
+{
+    using V = PictureFileCheck::Verdict;
+    fmtest::TempDir dir;
+    const QString path = dir.file(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(detailedPicture().save(path, "JPG", 90));
+    const QByteArray whole = bytesOf(path);
+    ASSERT_EQ(PictureFileCheck::check(path).verdict, V::Whole);
+    ASSERT_TRUE(PictureFileCheck::isJudged(path));
+
+    QByteArray stopping = whole;
+    stopping[stopping.size() / 2] = char(0xFF);
+    stopping[stopping.size() / 2 + 1] = char(0x4F);
+    QByteArray zeroedHalf = whole;
+    zeroedHalf.replace(
+        whole.size() / 2, whole.size() - whole.size() / 2, QByteArray(whole.size() - whole.size() / 2, '\0'));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString remembered; // what the check that decodes nothing says
+        QString decoded;
+    } rewrites[] = {
+        {"a decode that stops with an error", stopping, QString(), PictureFileCheck::kUndecodable},
+        {"its second half zeroed", zeroedHalf, PictureFileCheck::kCutShort, PictureFileCheck::kCutShort},
+        {"whole again", whole, QString(), QString()},
+    };
+    for (const auto& rewrite : rewrites) {
+        SCOPED_TRACE(rewrite.name);
+        ASSERT_TRUE(fmtest::rewriteInPlace(path, rewrite.bytes));
+        EXPECT_FALSE(PictureFileCheck::isJudged(path));
+        EXPECT_EQ(PictureFileCheck::check(path, PictureFileCheck::Data::Remembered).reason.toStdString(),
+            rewrite.remembered.toStdString());
+        EXPECT_EQ(PictureFileCheck::check(path).reason.toStdString(), rewrite.decoded.toStdString());
+        EXPECT_TRUE(PictureFileCheck::isJudged(path));
+    }
+
+    // A verdict only the memory holds (a decode would find the file whole) stands for the
+    // same bytes after a link, once a worker's check has read them.
+    PictureFileCheck::remember(path, {V::Damaged, PictureFileCheck::kDamaged});
+    const QString linked = dir.file(QStringLiteral("SourceImage1"));
+    ASSERT_TRUE(fmtest::linkMovingChangeTime(path, linked));
+    EXPECT_FALSE(PictureFileCheck::isJudged(linked));
+    EXPECT_EQ(PictureFileCheck::check(linked, PictureFileCheck::Data::Remembered).verdict, V::Whole);
+    EXPECT_EQ(PictureFileCheck::check(linked).verdict, V::Damaged);
+    EXPECT_TRUE(PictureFileCheck::isJudged(path));
 }

@@ -8,11 +8,21 @@
 //   the export refuses before a frame is made.
 //   decodes with warnings: imported; at opening named as damaged in one line, and drawn
 //   alike by the preview and the movie.
-//   replaced by another picture, or by a 1 x 1 one: the preview's small image is made
-//   again, so the preview and the movie (read by ffmpeg) draw the same picture.
+//   a PNG damaged inside its picture data: refused at the import, named at the opening
+//   with the import's reason, and refused by the export, as the damaged JPEGs are.
+//   replaced by another picture, or by a 1 x 1 one, or rewritten in place with its size
+//   and modification time kept: the preview's small image is made again, so the preview
+//   and the movie (read by ffmpeg) draw the same picture.
+//
+// A photo changed on disk while its project is open is checked again by the export,
+// before its first frame; a small image's stamp that cannot be read counts as a stamp of
+// another photo.
+#include "damaged_project_fixture.h"
+#include "support/fixtures.h"
 #include "support/widgets/show_window.h"
 
 #include "Fenmoor/Shell/MissingMedia.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 
 #include <QBuffer>
@@ -21,11 +31,15 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -95,6 +109,55 @@ QByteArray garbledMiddle(const QByteArray& jpeg)
     return bytes;
 }
 
+// The photo as a PNG, 200 bytes of its compressed picture data garbled (its chunks and
+// its end intact): Qt's reader gives no picture of it.
+QByteArray pngDamagedInside(const QByteArray& jpeg)
+{
+    QByteArray png = encoded(QImage::fromData(jpeg), "PNG");
+    for (qsizetype at = png.indexOf("IDAT", png.size() / 3); at > 0; at = png.indexOf("IDAT", at + 4)) {
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + at - 4);
+        if (length >= 1000) {
+            for (qsizetype i = at + 4 + 400; i < at + 4 + 600; ++i) {
+                png[i] = char((i * 37) % 255);
+            }
+            return png;
+        }
+    }
+    return {};
+}
+
+// `jpeg` grown to `size` bytes by comment segments after its start marker; empty when
+// it cannot be.
+QByteArray paddedTo(const QByteArray& jpeg, qsizetype size)
+{
+    qsizetype pad = size - jpeg.size();
+    if (pad < 0 || (pad > 0 && pad < 4)) {
+        return {};
+    }
+    QByteArray comments;
+    while (pad > 0) {
+        qsizetype piece = std::min<qsizetype>(pad, 65537);
+        if (pad - piece > 0 && pad - piece < 4) {
+            piece -= 4;
+        }
+        const qsizetype length = piece - 2; // counts itself and the comment
+        comments += char(0xFF);
+        comments += char(0xFE);
+        comments += char(length >> 8);
+        comments += char(length & 0xFF);
+        comments += QByteArray(piece - 4, ' ');
+        pad -= piece;
+    }
+    return jpeg.left(2) + comments + jpeg.mid(2);
+}
+
+QImage flat(const QSize& size, const QColor& colour)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
 struct Damage {
     const char* name;
     QByteArray (*make)(const QByteArray&);
@@ -108,6 +171,8 @@ const Damage kDamages[] = {
     {"header of 65500 x 65500", claims65500, Verdict::Refused,
         PictureFileCheck::kTooLarge.arg(65500).arg(65500)},
     {"decodes with warnings", garbledMiddle, Verdict::Damaged, PictureFileCheck::kDamaged},
+    {"a PNG damaged inside its picture data", pngDamagedInside, Verdict::Refused,
+        PictureFileCheck::kUndecodable},
 };
 
 // The frame of a movie at `seconds` as ffmpeg decodes it, at 160 x 90.
@@ -186,6 +251,34 @@ protected:
     bool checked() const
     {
         return fmtest::spinUntil([this] { return show.storeIdle() && !window().isCheckingMedia(); }, 60000);
+    }
+
+    // The movie's frame at `seconds` and then the preview's, both at 160 x 90: what the
+    // export left the preview drawing.
+    std::pair<QImage, QImage> movieThenPreview(double seconds, const QString& name)
+    {
+        const QString movie = show.exportMovie(scratch.filePath(QStringLiteral("exports")), name);
+        if (movie.isEmpty() || !show.showFrameAt(float(seconds))) {
+            return {};
+        }
+        const QImage preview = window().playShowView()->imageShow().scaled(
+            160, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return {movieFrame(movie, seconds), preview.convertToFormat(QImage::Format_RGB32)};
+    }
+
+    // An export that is refused before its first frame, at once or once its photos are
+    // checked again: the informative text of its alert.
+    QString refusedExport(const QString& name)
+    {
+        auto* exporting = window().findChild<MainWndExport*>();
+        QSignalSpy ended(&exporting->coordinator(), &ExportCoordinator::exportEnded);
+        const size_t from = show.asker.asked.size();
+        show.startMovieExport(scratch.filePath(QStringLiteral("exports")), name);
+        if (!fmtest::spinUntil([&] { return !exporting->coordinator().isExporting(); }, 60000)
+            || exporting->coordinator().conversion() || (!ended.isEmpty() && ended.at(0).at(1).toBool())) {
+            return {};
+        }
+        return alert(ExportCoordinator::kCannotExport, from);
     }
 
     // The preview's frame at `seconds` and the movie's, both at 160 x 90; the movie is
@@ -281,6 +374,11 @@ TEST_F(PhotoCheck, APhotoDamagedOrReplacedOnDiskIsNamedAtOpeningAndPreviewEquals
         {"another picture", encoded(other, "JPG"), QColor(40, 90, 200)},
         {"a 1 x 1 picture", encoded(orange, "PNG"), QColor(255, 140, 0)},
     };
+    // Rewritten in place with its size and modification time kept (an edit copied over
+    // it with cp -p): only its change time and bytes tell.
+    const QColor green(30, 170, 60);
+    const QByteArray greenInPlace = paddedTo(encoded(flat({1200, 900}, green), "JPG"), original.size());
+    ASSERT_EQ(greenInPlace.size(), original.size());
 
     int exports = 0;
     const auto previewEqualsExport = [&](const char* what, const QColor& centre) {
@@ -331,5 +429,166 @@ TEST_F(PhotoCheck, APhotoDamagedOrReplacedOnDiskIsNamedAtOpeningAndPreviewEquals
         ASSERT_TRUE(checked());
         EXPECT_EQ(show.asker.asked.size(), from) << show.asker.lastMessage().toStdString();
         previewEqualsExport(replacement.name, replacement.centre);
+    }
+
+    // The photo put back and saved with a small image made from it, then rewritten in place.
+    ASSERT_TRUE(replaceWith(source, original));
+    ASSERT_TRUE(show.launch());
+    ASSERT_TRUE(checked());
+    ASSERT_TRUE(show.save());
+    const QString saved
+        = QDir(window().projectStore().currentProjectFolder()).filePath(QStringLiteral("SourceImage1"));
+    ASSERT_TRUE(fmtest::rewriteInPlace(saved, greenInPlace));
+    const size_t from = show.asker.asked.size();
+    ASSERT_TRUE(show.launch());
+    ASSERT_TRUE(checked());
+    EXPECT_EQ(show.asker.asked.size(), from) << show.asker.lastMessage().toStdString();
+    previewEqualsExport("another picture written in place, its size and time kept", green);
+}
+
+// A saved project's photo changed on disk while the project is open (replaced, or
+// rewritten in place with its size and modification time kept): the export checks it
+// again before its first frame, as the opening does and not on the GUI thread; it names a
+// photo damaged but decoding, refuses one that no longer reads, and makes the small
+// image of a changed one again, so that the preview and the movie draw the same picture.
+TEST_F(PhotoCheck, APhotoChangedWhileItsProjectIsOpenIsCheckedAgainBeforeTheExport)
+{
+    ASSERT_TRUE(show.importPhotos({QDir(media).filePath(QStringLiteral("photo1.jpg"))}));
+    ASSERT_TRUE(show.save());
+    const QString folder = window().projectStore().currentProjectFolder();
+    const QString source = QDir(folder).filePath(QStringLiteral("SourceImage1"));
+    ASSERT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("SmallImage1"))));
+    const QString line = QStringLiteral("\u201cphoto1.jpg\u201d (%1): ").arg(fm::photoTrackPlace(1, false));
+    const QColor orange(255, 140, 0);
+    const QColor blue(40, 90, 200);
+
+    // In order, each from the photo as the row before left it (the first from the photo
+    // as saved).
+    struct Change {
+        const char* name;
+        bool inPlace;
+        std::function<QByteArray(const QByteArray&)> make;
+        QString reason; // of a damaged photo named, or of a refusal
+        bool refused;
+        QColor centre; // what both draw in the middle
+    };
+    const Change changes[] = {
+        {"another picture of its size, written in place with its time kept", true,
+            [&](const QByteArray& now) {
+                return paddedTo(encoded(flat({1200, 900}, orange), "JPG"), now.size());
+            },
+            {}, false, orange},
+        {"damaged, decoding with warnings", false, [&](const QByteArray&) { return garbledMiddle(jpeg); },
+            PictureFileCheck::kDamaged, false, {}},
+        {"another picture", false,
+            [&](const QByteArray&) {
+                return encoded(flat({1200, 900}, blue), "JPG");
+            },
+            {}, false, blue},
+        {"its second half zeroed in place, its size and time kept", true,
+            [](const QByteArray& now) {
+                QByteArray zeroed = now;
+                zeroed.replace(now.size() / 2, now.size() - now.size() / 2,
+                    QByteArray(now.size() - now.size() / 2, '\0'));
+                return zeroed;
+            },
+            PictureFileCheck::kCutShort, true, {}},
+        {"a PNG damaged inside its picture data", false,
+            [&](const QByteArray&) { return pngDamagedInside(jpeg); }, PictureFileCheck::kUndecodable, true,
+            {}},
+    };
+    int exports = 0;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const QByteArray bytes = change.make(bytesOf(source));
+        ASSERT_FALSE(bytes.isEmpty());
+        ASSERT_TRUE(change.inPlace ? fmtest::rewriteInPlace(source, bytes) : replaceWith(source, bytes));
+        const size_t from = show.asker.asked.size();
+        if (change.refused) {
+            EXPECT_TRUE(refusedExport(QStringLiteral("No%1").arg(++exports)).contains(line + change.reason))
+                << show.asker.lastMessage().toStdString() << "\n"
+                << show.asker.asked.back().informative.toStdString();
+            continue;
+        }
+        const double middle = window().getVideoLength() / 2;
+        const auto [movie, preview] = movieThenPreview(middle, QStringLiteral("Changed%1").arg(++exports));
+        ASSERT_FALSE(movie.isNull());
+        ASSERT_FALSE(preview.isNull());
+        const QString named = alert(fm::kDamagedPhotosTitle, from);
+        if (change.reason.isEmpty()) {
+            EXPECT_EQ(show.asker.asked.size(), from) << show.asker.lastMessage().toStdString();
+        } else {
+            EXPECT_EQ(named.count(QStringLiteral("photo1.jpg")), 1) << named.toStdString();
+            EXPECT_TRUE(named.contains(line + change.reason)) << named.toStdString();
+        }
+        EXPECT_GT(psnr(preview, movie), 28.0) << "the preview and the movie draw different pictures";
+        if (change.centre.isValid()) {
+            const QColor shown = movie.pixelColor(80, 45);
+            EXPECT_LT(std::abs(shown.red() - change.centre.red())
+                    + std::abs(shown.green() - change.centre.green())
+                    + std::abs(shown.blue() - change.centre.blue()),
+                40)
+                << shown.name().toStdString();
+        }
+    }
+}
+
+// A small image's stamp that is there but is no string (a number, null) tells nothing of
+// the photo it was made from: it counts as a stamp of another photo, so a photo replaced
+// meanwhile gets its small image made again at the opening (the preview draws what the
+// movie draws), and the next save records that small image with a stamp that reads.
+TEST_F(PhotoCheck, AnUnreadableSmallImageStampCountsAsOneOfAnotherPhoto)
+{
+    ASSERT_TRUE(show.importPhotos({QDir(media).filePath(QStringLiteral("photo1.jpg"))}));
+    ASSERT_TRUE(show.save());
+    const QString key = QStringLiteral("IPI_SmallMadeFrom");
+    const struct {
+        const char* name;
+        std::function<plist_t()> node;
+        QColor picture;
+    } stamps[] = {
+        {"a number", [] { return plist_new_uint(1234); }, QColor(40, 90, 200)},
+        {"null", [] { return plist_new_uid(0); }, QColor(255, 140, 0)},
+    };
+    int exports = 0;
+    for (const auto& stamp : stamps) {
+        SCOPED_TRACE(stamp.name);
+        QString folder = window().projectStore().currentProjectFolder();
+        ASSERT_TRUE(replaceWith(QDir(folder).filePath(QStringLiteral("SourceImage1")),
+            encoded(flat({1200, 900}, stamp.picture), "JPG")));
+        ASSERT_EQ(
+            damagedtest::replaceValues(QDir(folder).filePath(QStringLiteral("ProjectData")), key, stamp.node),
+            1);
+        const size_t from = show.asker.asked.size();
+        ASSERT_TRUE(show.launch());
+        ASSERT_TRUE(checked());
+        EXPECT_EQ(show.asker.asked.size(), from) << show.asker.lastMessage().toStdString();
+        const auto [preview, movie]
+            = previewAndMovie(window().getVideoLength() / 2, QStringLiteral("Stamp%1").arg(++exports));
+        ASSERT_FALSE(preview.isNull());
+        ASSERT_FALSE(movie.isNull());
+        EXPECT_GT(psnr(preview, movie), 28.0) << "the preview draws the photo that was replaced";
+
+        ASSERT_TRUE(show.save());
+        folder = window().projectStore().currentProjectFolder();
+        EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("SmallImage1"))))
+            << "the small image made again was saved as the photo itself";
+        QString stored;
+        const damagedtest::PlistPtr archive
+            = damagedtest::readPlist(QDir(folder).filePath(QStringLiteral("ProjectData")));
+        ASSERT_TRUE(archive);
+        damagedtest::eachItem(archive.get(), [&](plist_t, const QString& k, plist_t value) {
+            if (k == key && plist_get_node_type(value) == PLIST_STRING) {
+                char* text = nullptr;
+                plist_get_string_val(value, &text);
+                stored = QString::fromUtf8(text);
+                free(text);
+            }
+        });
+        QString now;
+        EXPECT_EQ(PhotoLineItemImage::compareStamp(
+                      stored, QDir(folder).filePath(QStringLiteral("SourceImage1")), &now),
+            PhotoLineItemImage::Stamped::Same)
+            << stored.toStdString();
     }
 }

@@ -4,9 +4,11 @@
 #include "export_fakes.h"
 
 #include "Fenmoor/Shell/ExportCoordinator.h"
+#include "Fenmoor/Shell/MissingMedia.h"
 #include "Fenmoor/Source/Control/OpenOrTell.h"
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
+#include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "QuorvinDVDMake/DVDLibraryResource.h"
 #include "platform/foundation/SharedState.h"
@@ -614,6 +616,96 @@ TEST_F(ExportRun, MissingMediaIsNamedBeforeAnyFrameIsMade)
             EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
         }
     }
+}
+
+// A photo not judged as it is now (changed on disk since its opening; here never
+// checked) is decoded on a worker before the first frame, never on the GUI thread: Share
+// returns with the run waiting for it. One that decodes with warnings is named and kept,
+// one whose decode stops is refused with the opening's reason; the host renews the small
+// images of changed photos before the conversion starts.
+TEST_F(ExportRun, APhotoNotJudgedAsItIsIsDecodedOnAWorkerBeforeTheFirstFrame)
+{
+    QImage picture(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 3) % 256, (x ^ y) % 256));
+        }
+    }
+    const QString original = dir.file(QStringLiteral("original.jpg"));
+    ASSERT_TRUE(picture.save(original, "JPG", 90));
+    QFile read(original);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    const QByteArray whole = read.readAll();
+    QByteArray warned = whole;
+    for (qsizetype i = warned.size() / 2; i < warned.size() / 2 + 200; ++i) {
+        warned[i] = char((i * 37) % 255);
+    }
+    QByteArray stopping = whole;
+    stopping[stopping.size() / 2] = char(0xFF);
+    stopping[stopping.size() / 2 + 1] = char(0x4F);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString alert; // none, the damaged photos', or the refusal's
+        QString reason;
+    } cases[] = {
+        {"whole", whole, {}, {}},
+        {"decodes with warnings", warned, fm::kDamagedPhotosTitle, PictureFileCheck::kDamaged},
+        {"stops with an error", stopping, ExportCoordinator::kCannotExport, PictureFileCheck::kUndecodable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString photo = dir.file(QStringLiteral("%1.jpg").arg(QString::fromLatin1(c.name)));
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size());
+        file.close();
+        ASSERT_FALSE(PictureFileCheck::isJudged(photo));
+        host.media = {{QStringLiteral("photo 1 of the photo track"), photo, true, false, false,
+            QStringLiteral("beach.jpg")}};
+        host.calls.clear();
+        asker.asked.clear();
+        conversion = std::make_shared<ConversionState>();
+        share(2);
+        EXPECT_TRUE(coordinator->isExporting());
+        EXPECT_EQ(conversion->started, 0) << "the photo is checked on the GUI thread";
+        EXPECT_TRUE(asker.asked.empty());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return conversion->started == 1 || !coordinator->isExporting(); }, 60000));
+        EXPECT_TRUE(PictureFileCheck::isJudged(photo));
+        const bool refused = c.alert == ExportCoordinator::kCannotExport;
+        EXPECT_EQ(conversion->started, refused ? 0 : 1);
+        EXPECT_EQ(host.calls.contains(QStringLiteral("small images")), !refused);
+        if (c.alert.isEmpty()) {
+            EXPECT_TRUE(asker.asked.empty()) << asker.lastMessage().toStdString();
+        } else {
+            ASSERT_EQ(asker.asked.size(), 1u);
+            EXPECT_EQ(asker.lastMessage(), c.alert);
+            EXPECT_TRUE(asker.asked.back().informative.contains(
+                QStringLiteral("\u201cbeach.jpg\u201d (photo 1 of the photo track): ") + c.reason))
+                << asker.asked.back().informative.toStdString();
+        }
+        if (!refused) {
+            conversion->finish();
+            coordinator->updateConverterProgress();
+        }
+        ASSERT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+    }
+
+    // The damaged photo only linked since (a save links every photo): its change time
+    // moved, its bytes are those judged, and it is not named again.
+    const QString linked = dir.file(QStringLiteral("SourceImage1"));
+    ASSERT_TRUE(fmtest::linkMovingChangeTime(dir.file(QStringLiteral("decodes with warnings.jpg")), linked));
+    ASSERT_FALSE(PictureFileCheck::isJudged(linked));
+    host.media = {{QStringLiteral("photo 1 of the photo track"), linked, true, false, false,
+        QStringLiteral("beach.jpg")}};
+    asker.asked.clear();
+    conversion = std::make_shared<ConversionState>();
+    share(2);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return conversion->started == 1 || !coordinator->isExporting(); }, 60000));
+    EXPECT_EQ(conversion->started, 1);
+    EXPECT_TRUE(asker.asked.empty()) << asker.lastMessage().toStdString();
+    EXPECT_TRUE(PictureFileCheck::isJudged(linked));
 }
 
 TEST_F(ExportRun, ADVDIsConvertedThenMadeWithTheBarInTwoHalves)

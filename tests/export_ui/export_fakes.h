@@ -215,6 +215,11 @@ public:
             then();
         }
     }
+    void renewSmallImages(std::function<void()> then) override
+    {
+        calls << QStringLiteral("small images");
+        then();
+    }
     void pausePreview() override { calls << QStringLiteral("pause"); }
     void stopVoiceoverRecording() override { calls << QStringLiteral("stop recording"); }
     void flushPhotoAudioPlay() override { calls << QStringLiteral("video sound"); }

@@ -3,10 +3,77 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 namespace fmtest {
+
+namespace {
+
+bool statOf(const QString& path, struct stat* info)
+{
+    return ::stat(QFile::encodeName(path).constData(), info) == 0;
+}
+
+bool sameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Repeats `step` (which moves the change time) until the change time differs from
+// `before`'s; a tick of the file system's clock at the most.
+bool untilChangeTimeMoves(const QString& path, const struct stat& before, const std::function<bool()>& step)
+{
+    for (int tries = 0; tries < 1000; ++tries) {
+        struct stat now { };
+        if (!step() || !statOf(path, &now)) {
+            return false;
+        }
+        if (!sameTime(now.st_ctim, before.st_ctim)) {
+            return true;
+        }
+        QThread::msleep(2);
+    }
+    return false;
+}
+
+} // namespace
+
+bool rewriteInPlace(const QString& path, const QByteArray& bytes)
+{
+    struct stat before { };
+    if (!statOf(path, &before)) {
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || file.write(bytes) != bytes.size()) {
+        return false;
+    }
+    file.close();
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    const bool moved = untilChangeTimeMoves(path, before,
+        [&] { return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0; });
+    struct stat after { };
+    return moved && statOf(path, &after) && sameTime(after.st_mtim, before.st_mtim);
+}
+
+bool linkMovingChangeTime(const QString& path, const QString& link)
+{
+    struct stat before { };
+    if (!statOf(path, &before)) {
+        return false;
+    }
+    return untilChangeTimeMoves(path, before, [&] {
+        ::unlink(QFile::encodeName(link).constData());
+        return ::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()) == 0;
+    });
+}
 
 bool runFfmpeg(const QStringList& args, QString* error)
 {

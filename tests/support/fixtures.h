@@ -2,6 +2,7 @@
 // Test inputs made at test time: temporary folders and media generated with the ffmpeg
 // program (an argument list, never a shell string).
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -17,6 +18,14 @@ bool runFfmpeg(const QStringList& args, QString* error = nullptr);
 // renamed into place, so parallel tests never see half a file. Returns the path, or
 // an empty string (and a gtest failure) when ffmpeg fails.
 QString cachedFixture(const QString& fileName, const QStringList& argsBeforeOutput);
+
+// Writes `bytes` over the start of the file at `path` where it lies (its inode kept),
+// then puts its access and modification times back, as `touch -r`, `cp -p` of an edited
+// file or damage on disk leave it; returns once its change time has moved (the file
+// system counts it in ticks). False when the file is not there or cannot be written.
+bool rewriteInPlace(const QString& path, const QByteArray& bytes);
+// A hard link to `path` made at `link`, once its change time has moved (a link moves it).
+bool linkMovingChangeTime(const QString& path, const QString& link);
 
 // A folder private to one test, removed when it goes out of scope.
 class TempDir {

@@ -12,6 +12,7 @@
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "QuorvinDVDMake/DVDLibraryResource.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/SharedState.h"
@@ -246,7 +247,7 @@ void ExportCoordinator::openExportWindow(int shareType)
     window.open();
 }
 
-QString ExportCoordinator::mediaProblem() const
+std::vector<fm::MediaEntry> ExportCoordinator::mediaUses() const
 {
     std::vector<fm::MediaEntry> uses;
     QSet<QString> named;
@@ -267,9 +268,11 @@ QString ExportCoordinator::mediaProblem() const
             named.insert(clip.path);
         }
     }
-    // The opening's check, with its reasons. On the GUI thread no photo is decoded: the
-    // verdicts of the import's and the opening's decodes stand for unchanged files.
-    const fm::MediaFindings found = fm::checkMedia(std::move(uses), PictureFileCheck::Data::Remembered);
+    return uses;
+}
+
+QString ExportCoordinator::mediaProblem(const fm::MediaFindings& found)
+{
     std::vector<fm::MediaEntry> missing;
     for (size_t i : found.unreadable) {
         missing.push_back(found.entries[i]);
@@ -351,12 +354,93 @@ void ExportCoordinator::convert()
     const double length = host.getVideoLength();
     source_->setLength(length);
 
-    const QString problem = mediaProblem();
+    // The opening's check, with its reasons. On the GUI thread no photo is decoded: the
+    // verdicts of the import's and the opening's decodes stand for unchanged files, and a
+    // picture changed since (in place too) is decoded on a worker before the first frame.
+    std::vector<fm::MediaEntry> uses = mediaUses();
+    std::vector<fm::MediaEntry> changed;
+    for (const fm::MediaEntry& use : uses) {
+        if (use.kind == fm::MediaKind::Picture && !PictureFileCheck::isJudged(use.paths.front())) {
+            changed.push_back(use);
+        }
+    }
+    const QString problem = mediaProblem(fm::checkMedia(std::move(uses), PictureFileCheck::Data::Remembered));
     if (!problem.isEmpty()) {
         finishRun();
         services_.asker->alert(logic.isDVD() ? kCannotMakeDVD : kCannotExport, problem);
         return;
     }
+    if (changed.empty()) {
+        renewThenStart();
+        return;
+    }
+    QPointer<ExportCoordinator> self(this);
+    fm::dispatch::globalQueue([self, run = runNumber_, changed = std::move(changed)]() mutable {
+        // Those whose bytes are new: a link a save made moves only the change time.
+        std::vector<bool> judged(changed.size(), false);
+        for (size_t i = 0; i < changed.size(); ++i) {
+            bool read = false;
+            PictureFileCheck::check(changed[i].paths.front(), PictureFileCheck::Data::Decoded, &read);
+            judged[i] = read;
+        }
+        fm::dispatch::mainQueue(
+            [self, run, changed = std::move(changed), judged = std::move(judged)]() mutable {
+                if (self && self->isStarting(run)) {
+                    self->checkChangedPictures(std::move(changed), judged);
+                }
+            });
+    });
+}
+
+bool ExportCoordinator::isStarting(int run) const
+{
+    return runNumber_ == run && phase_ == Phase::Converting && !conversion_;
+}
+
+void ExportCoordinator::checkChangedPictures(
+    std::vector<fm::MediaEntry> changed, const std::vector<bool>& judged)
+{
+    // Their verdicts are remembered now (unless a file changed once more meanwhile, which
+    // is held to all but the decode).
+    const fm::MediaFindings found = fm::checkMedia(std::move(changed), PictureFileCheck::Data::Remembered);
+    const QString problem = mediaProblem(found);
+    if (!problem.isEmpty()) {
+        finishRun();
+        services_.asker->alert(window_->logic().isDVD() ? kCannotMakeDVD : kCannotExport, problem);
+        return;
+    }
+    // Those judged now are named when damaged (kept and used as they decode), as the
+    // opening names such photos; the others' bytes are those judged before.
+    std::vector<fm::MediaEntry> damaged;
+    for (size_t i : found.damaged) {
+        if (judged[i]) {
+            damaged.push_back(found.entries[i]);
+        }
+    }
+    if (!damaged.empty()) {
+        const int run = runNumber_;
+        services_.asker->alert(fm::kDamagedPhotosTitle, fm::missingMediaInformative({}, damaged));
+        if (!isStarting(run)) {
+            return;
+        }
+    }
+    renewThenStart();
+}
+
+void ExportCoordinator::renewThenStart()
+{
+    QPointer<ExportCoordinator> self(this);
+    services_.host->renewSmallImages([self, run = runNumber_] {
+        if (self && self->isStarting(run)) {
+            self->startConversion();
+        }
+    });
+}
+
+void ExportCoordinator::startConversion()
+{
+    const fm::exporting::ExportWndLogic& logic = window_->logic();
+    const double length = source_->videoDuration();
     if (logic.isDVD()) {
         if (!services_.dvdJobs) {
             finishRun();

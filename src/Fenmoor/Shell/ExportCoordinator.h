@@ -19,7 +19,10 @@
 // Nothing is lost or claimed falsely: an empty timeline, and one longer than the timeline
 // holds, is refused with an alert; media the frames need that are missing or unreadable
 // are named before anything is rendered (looked at once the save that Export ▸ Movie…
-// started has ended, never while it swaps the project's folder);
+// started has ended, never while it swaps the project's folder; a picture changed on disk
+// since it was checked is checked again on a worker first, as the opening checks it, and
+// one damaged but decoding is named; the photos changed since their small images were
+// made get new ones, so that the preview and the movie agree);
 // a conversion that fails or ends without its file, and DVD work that fails, close the
 // progress window and say why; closing the progress window cancels the work (which
 // leaves no file). A Share while the cancelled work of the run before still ends waits,
@@ -64,6 +67,8 @@ namespace fm {
 class Asker;
 class DesktopServices;
 class FileChooser;
+struct MediaEntry;
+struct MediaFindings;
 } // namespace fm
 
 // What the export asks of the main window.
@@ -104,6 +109,10 @@ public:
     // work of the project store) runs, else when it has ended. A save swaps the
     // project's folder, and its files looked at meanwhile can seem missing.
     virtual void whenProjectFilesSettled(std::function<void()> then) { then(); }
+    // Runs `then` on the GUI thread once the photos changed on disk since their small
+    // images were made have new ones (made on a worker), so that the preview draws what
+    // the movie will: at once when none changed.
+    virtual void renewSmallImages(std::function<void()> then) { then(); }
     virtual void pausePreview() { }
     virtual void stopVoiceoverRecording() { }
     virtual void flushPhotoAudioPlay() { } // rebuilds the video clips' sound track
@@ -231,9 +240,21 @@ private:
     // The run, once the project's files are settled and the work of the run before has
     // ended.
     void convertOnceEnded(int run);
+    // The run, once the project's files are settled: the media checked (the pictures
+    // changed since they were judged are decoded on a worker first), the small images
+    // renewed, then the conversion started.
     void convert();
+    // `judged`: for each, whether the worker read its data anew (new bytes).
+    void checkChangedPictures(std::vector<fm::MediaEntry> changed, const std::vector<bool>& judged);
+    void renewThenStart();
+    void startConversion();
+    // The run `run` still waits for its conversion to start.
+    bool isStarting(int run) const;
+    // The files the movie is made from, as the media check takes them.
+    std::vector<fm::MediaEntry> mediaUses() const;
     void openExportWindow(int shareType);
-    QString mediaProblem() const;
+    // What the alert says of the entries found unreadable; empty when none is.
+    static QString mediaProblem(const fm::MediaFindings& found);
     LMFFMovieFileOutputFormat movieFormat() const;
     // The target's after-action for the finished movie at path.
     void afterExport(int shareType, const QString& path);

@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Timeline/Common/ClipPictureReader.h"
 #include "Fenmoor/Timeline/Common/ClipSaveContext.h"
+#include "Fenmoor/Timeline/Common/FileIdentity.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -134,25 +135,105 @@ QStringList PhotoLineItemImage::mediaPaths() const
     return paths;
 }
 
+namespace {
+
+// A stamp's parts: its size and modification time (ms), and in the stamps of this version
+// the change time (ns) and the digest of the bytes.
+struct StampParts {
+    qint64 size = 0;
+    qint64 modifiedMs = 0;
+    std::optional<qint64> changed;
+    std::optional<quint64> digest;
+};
+
+std::optional<StampParts> partsOf(const QString& stamp)
+{
+    const QStringList parts = stamp.split(QLatin1Char(':'));
+    if (parts.size() != 2 && parts.size() != 4) {
+        return std::nullopt;
+    }
+    bool ok[4] = {false, false, true, true};
+    StampParts read;
+    read.size = parts[0].toLongLong(&ok[0]);
+    read.modifiedMs = parts[1].toLongLong(&ok[1]);
+    if (parts.size() == 4) {
+        read.changed = parts[2].toLongLong(&ok[2]);
+        read.digest = parts[3].toULongLong(&ok[3], 16);
+    }
+    return ok[0] && ok[1] && ok[2] && ok[3] ? std::optional<StampParts>(read) : std::nullopt;
+}
+
+QString stampText(const FileIdentity& file, quint64 digest)
+{
+    return QStringLiteral("%1:%2:%3:%4")
+        .arg(file.size)
+        .arg(file.modifiedMs())
+        .arg(file.changed)
+        .arg(digest, 16, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
 QString PhotoLineItemImage::fileStamp(const QString& path)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile()) {
-        return {};
+    const std::optional<FileIdentity> before = FileIdentity::of(path);
+    const std::optional<quint64> digest = before ? FileIdentity::digestOf(path) : std::nullopt;
+    // A file that changed while it was read has no stamp yet.
+    return digest && FileIdentity::of(path) == before ? stampText(*before, *digest) : QString();
+}
+
+bool PhotoLineItemImage::stampHolds(const QString& stamp, const QString& path)
+{
+    const std::optional<StampParts> parts = partsOf(stamp);
+    const std::optional<FileIdentity> file = FileIdentity::of(path);
+    return parts && file && parts->size == file->size && parts->modifiedMs == file->modifiedMs()
+        && (!parts->changed || *parts->changed == file->changed);
+}
+
+PhotoLineItemImage::Stamped PhotoLineItemImage::compareStamp(
+    const QString& stamp, const QString& path, QString* now)
+{
+    const std::optional<FileIdentity> file = FileIdentity::of(path);
+    if (!file) {
+        return Stamped::Missing;
     }
-    return QStringLiteral("%1:%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+    if (stamp.isEmpty()) {
+        *now = fileStamp(path);
+        return Stamped::None;
+    }
+    const std::optional<StampParts> parts = partsOf(stamp);
+    if (!parts || parts->size != file->size || parts->modifiedMs != file->modifiedMs()) {
+        return Stamped::Changed;
+    }
+    if (!parts->changed) {
+        // A stamp of the version before: its size and time are all it can tell.
+        *now = fileStamp(path);
+        return Stamped::Same;
+    }
+    if (*parts->changed == file->changed) {
+        *now = stamp;
+        return Stamped::Same;
+    }
+    // The change time moved: a rewrite in place, or only a link made or removed.
+    const QString current = fileStamp(path);
+    const std::optional<StampParts> read = partsOf(current);
+    if (!read || read->size != parts->size || read->modifiedMs != parts->modifiedMs
+        || read->digest != parts->digest) {
+        return Stamped::Changed;
+    }
+    *now = current;
+    return Stamped::Same;
 }
 
 bool PhotoLineItemImage::isSmallImageStale() const
 {
     const QString source = strSourceImagePath();
     const QString small = strSmallImagePath();
-    const QString madeFrom = smallMadeFrom();
-    if (source.isEmpty() || small.isEmpty() || small == source || madeFrom.isEmpty()) {
+    if (source.isEmpty() || small.isEmpty() || small == source) {
         return false;
     }
-    const QString now = fileStamp(source);
-    return !now.isEmpty() && now != madeFrom;
+    QString now;
+    return compareStamp(smallMadeFrom(), source, &now) == Stamped::Changed;
 }
 
 void PhotoLineItemImage::useSmallImage(const QString& path, const QString& madeFrom)
@@ -211,6 +292,10 @@ void PhotoLineItemImage::initWithCoder(fm::KeyedUnarchiver& coder)
     oMotionItem()->holdToLongest(fm::bounds::kLongestStill);
     strSourceImageName_.set(ClipSaveContext::plainFileName(coder.decodeString(kSourceImageName)));
     strSmallImageName_.set(ClipSaveContext::plainFileName(coder.decodeString(kSmallImageName)));
-    smallMadeFrom_.set(coder.decodeString(kSmallMadeFrom));
+    // A stamp that is there but is no string (a number, null) tells nothing of the small
+    // image: it counts as made from another file, and is made again.
+    const QString madeFrom = coder.decodeString(kSmallMadeFrom);
+    smallMadeFrom_.set(
+        madeFrom.isEmpty() && coder.containsValueForKey(kSmallMadeFrom) ? kUnreadableStamp : madeFrom);
     setOFilterItem(coder.decodeObjectOf<FilterItem>(kFilterItem));
 }

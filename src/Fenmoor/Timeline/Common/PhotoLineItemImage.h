@@ -8,10 +8,13 @@
 // the reduction step would give it. The thumbnail is made from the small image.
 //
 // The small image is the source's as it was: "IPI_SmallMadeFrom" records the source's
-// size and modification time when the small image was made ("<bytes>:<ms>"; written only
-// when the small image is another file, absent in projects of earlier versions). A source
-// that no longer matches (replaced on disk) has its small image made again at the
-// project's opening, so the preview draws what the export draws.
+// stamp when the small image was made ("<bytes>:<ms>:<change ns>:<digest>", fileStamp;
+// written only when the small image is another file, absent in projects of earlier
+// versions, "<bytes>:<ms>" in those of the version before). A source that no longer
+// matches (replaced on disk, or rewritten in place with its size and modification time
+// kept) has its small image made again at the project's opening and before an export, so
+// the preview draws what the export draws. A stamp that is there but cannot be read
+// counts as one of another file.
 //
 // Archive: the base keys, then "IPI_SourceImageName", "IPI_SmallImageName",
 // "IPI_SmallMadeFrom" and "IPI_FilterItem". Archiving for a save links or copies the source to
@@ -63,9 +66,27 @@ public:
     std::shared_ptr<FilterItem> oFilterItem() const { return oFilterItem_.get(); }
     void setOFilterItem(std::shared_ptr<FilterItem> v);
 
-    // A file's size and modification time as the small image records them ("<bytes>:<ms>");
-    // empty when the file is not there.
+    // A file's stamp as the small image records it (its size, modification and change
+    // times and the digest of its bytes: FileIdentity); empty when the file is not there
+    // or changed while it was read. Reads the whole file.
     static QString fileStamp(const QString& path);
+    // How a file stands against a stamp taken of it.
+    enum class Stamped {
+        None, // no stamp (a project of an earlier version): the small image is taken as the source's
+        Same, // the file the stamp was taken of
+        Changed, // changed since, or a stamp that cannot be read
+        Missing, // no file there
+    };
+    // `now` is the file's stamp as it is now for None and Same (another stamp than the one
+    // given when only the change time moved, its bytes the same: a link a save made, or
+    // for a stamp of the version before). Reads the file's bytes only where the change
+    // time moved or a new stamp is made.
+    static Stamped compareStamp(const QString& stamp, const QString& path, QString* now);
+    // Whether the stamp is readable and the file's size and times are still the stamp's
+    // (a stamp of the version before has no change time): a stat, for the GUI thread.
+    static bool stampHolds(const QString& stamp, const QString& path);
+    // What a stamp that cannot be read is held (and saved) as, so that it stays one.
+    static inline const QString kUnreadableStamp = QStringLiteral("unreadable");
     // The source's stamp when the small image was made; empty when unknown (a project of
     // an earlier version) or when the small image is the source itself.
     QString smallMadeFrom() const { return smallMadeFrom_.get(); }

@@ -1,4 +1,5 @@
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
+#include "Fenmoor/Timeline/Common/FileIdentity.h"
 #include "Fenmoor/Timeline/Common/JpegErrorJump.h"
 
 #include "platform/foundation/Guarded.h"
@@ -7,8 +8,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -152,38 +152,65 @@ Decode decodeJpeg(const QString& path)
     return decoded;
 }
 
+// Any other picture: decoded by the reader that draws it, reduced where its handler
+// scales while it decodes, else whole (the size check keeps that within the readers'
+// allocation limit). Qt's readers give no picture for data they cannot decode (a PNG's
+// damaged compressed data, a CRC that does not match); their warnings reach nobody.
+Decode decodeOther(const QString& path, const QSize& stored)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        reader.setScaledSize(QSize(std::max(1, stored.width() / 8), std::max(1, stored.height() / 8)));
+    }
+    return reader.read().isNull() ? Decode::Failed : Decode::Clean;
+}
+
 // --- verdicts remembered for files as they are ---
 
-// Device, inode, size, modification time (ns): a file rewritten, replaced or touched is
-// another key; a hard link of a checked file is the same one.
+// Device, inode, size and modification time (ns): a file replaced or rewritten with
+// another size or time is another key; a hard link of a checked file is the same one.
 using FileKey = std::tuple<quint64, quint64, qint64, qint64>;
+
+// A verdict, with the change time and the digest of the bytes it was given for: a file
+// rewritten in place with its size and modification time kept has another change time,
+// and one whose change time moved alone (a link made or removed) is the same file when
+// its bytes read the same.
+struct Remembered {
+    qint64 changed = 0;
+    quint64 digest = 0;
+    PictureFileCheck::Result result;
+};
 
 constexpr size_t kMostRemembered = 20000;
 
-fm::Guarded<std::map<FileKey, PictureFileCheck::Result>>& remembered()
+fm::Guarded<std::map<FileKey, Remembered>>& remembered()
 {
     // Never destroyed: a check on a worker may run during exit.
-    static auto* verdicts = new fm::Guarded<std::map<FileKey, PictureFileCheck::Result>>;
+    static auto* verdicts = new fm::Guarded<std::map<FileKey, Remembered>>;
     return *verdicts;
 }
 
-std::optional<FileKey> keyOf(const QString& path)
+FileKey keyOf(const FileIdentity& file)
 {
-    struct stat info { };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-        return std::nullopt;
-    }
-    return FileKey {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
-        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    return FileKey {file.device, file.inode, file.size, file.modified};
 }
 
-void rememberAt(const FileKey& key, const PictureFileCheck::Result& result)
+std::optional<Remembered> rememberedFor(const FileIdentity& file)
+{
+    return remembered().update([&](auto& verdicts) -> std::optional<Remembered> {
+        const auto it = verdicts.find(keyOf(file));
+        return it == verdicts.end() ? std::nullopt : std::optional<Remembered>(it->second);
+    });
+}
+
+void rememberAt(const FileIdentity& file, quint64 digest, const PictureFileCheck::Result& result)
 {
     remembered().update([&](auto& verdicts) {
         if (verdicts.size() >= kMostRemembered) {
             verdicts.clear();
         }
-        verdicts[key] = result;
+        verdicts[keyOf(file)] = Remembered {file.changed, digest, result};
     });
 }
 
@@ -204,23 +231,27 @@ PictureFileCheck::Result checkFile(const QString& path, PictureFileCheck::Data d
     if (PictureFileCheck::isCutShort(path)) {
         return R {V::Refused, PictureFileCheck::kCutShort};
     }
-    if (jpeg && data == PictureFileCheck::Data::Decoded) {
-        switch (decodeJpeg(path)) {
-        case Decode::Failed:
-            return R {V::Refused, PictureFileCheck::kUndecodable};
-        case Decode::Warned:
-            return R {V::Damaged, PictureFileCheck::kDamaged};
-        case Decode::Clean:
-            break;
-        }
+    if (data == PictureFileCheck::Data::Remembered) {
+        return R {V::Whole, {}};
+    }
+    switch (jpeg ? decodeJpeg(path) : decodeOther(path, stored)) {
+    case Decode::Failed:
+        return R {V::Refused, PictureFileCheck::kUndecodable};
+    case Decode::Warned:
+        return R {V::Damaged, PictureFileCheck::kDamaged};
+    case Decode::Clean:
+        break;
     }
     return R {V::Whole, {}};
 }
 
 } // namespace
 
-PictureFileCheck::Result PictureFileCheck::check(const QString& path, Data data)
+PictureFileCheck::Result PictureFileCheck::check(const QString& path, Data data, bool* judged)
 {
+    if (judged) {
+        *judged = false;
+    }
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists()) {
         return {Verdict::Refused, kMissing};
@@ -228,29 +259,49 @@ PictureFileCheck::Result PictureFileCheck::check(const QString& path, Data data)
     if (!info.isFile() || !info.isReadable()) {
         return {Verdict::Refused, kUnreadable};
     }
-    const std::optional<FileKey> key = keyOf(path);
-    if (key) {
-        const auto known = remembered().update([&](auto& verdicts) -> std::optional<Result> {
-            const auto it = verdicts.find(*key);
-            return it == verdicts.end() ? std::nullopt : std::optional<Result>(it->second);
-        });
-        if (known) {
-            return *known;
+    const std::optional<FileIdentity> before = FileIdentity::of(path);
+    if (before) {
+        if (const std::optional<Remembered> known = rememberedFor(*before)) {
+            if (known->changed == before->changed) {
+                return known->result;
+            }
+            // Only the change time moved: the same bytes keep their verdict. Read on a
+            // worker only; the export's check on the GUI thread leaves the file to one.
+            if (data == Data::Decoded && FileIdentity::digestOf(path) == known->digest
+                && FileIdentity::of(path) == before) {
+                rememberAt(*before, known->digest, known->result);
+                return known->result;
+            }
         }
     }
     const Result result = checkFile(path, data);
+    if (judged) {
+        *judged = data == Data::Decoded;
+    }
     // Kept only when the data was judged, and the file did not change while it was read.
-    if (data == Data::Decoded && key && keyOf(path) == key) {
-        rememberAt(*key, result);
+    if (data == Data::Decoded && before) {
+        const std::optional<quint64> digest = FileIdentity::digestOf(path);
+        if (digest && FileIdentity::of(path) == before) {
+            rememberAt(*before, *digest, result);
+        }
     }
     return result;
 }
 
 void PictureFileCheck::remember(const QString& path, const Result& result)
 {
-    if (const std::optional<FileKey> key = keyOf(path)) {
-        rememberAt(*key, result);
+    const std::optional<FileIdentity> before = FileIdentity::of(path);
+    const std::optional<quint64> digest = before ? FileIdentity::digestOf(path) : std::nullopt;
+    if (digest && FileIdentity::of(path) == before) {
+        rememberAt(*before, *digest, result);
     }
+}
+
+bool PictureFileCheck::isJudged(const QString& path)
+{
+    const std::optional<FileIdentity> now = FileIdentity::of(path);
+    const std::optional<Remembered> known = now ? rememberedFor(*now) : std::nullopt;
+    return known && known->changed == now->changed;
 }
 
 bool PictureFileCheck::fitsReaders(const QSize& stored, bool jpeg)

@@ -9,16 +9,23 @@
 //                  the readers' allocation limit: a header claiming 65500 x 65500 is
 //                  refused here, never decoded
 //   the end        not cut short (isCutShort)
-//   the data       a JPEG is decoded at 1/8 scale (libjpeg's cheapest, the DC values and
+//   the data       decoded: a JPEG at 1/8 scale (libjpeg's cheapest, the DC values and
 //                  fast settings: about a tenth of a full decode), so a decode that stops
 //                  with an error is refused; one that ends with warnings (damaged data,
-//                  which cameras write too) is kept and used, as Damaged
+//                  which cameras write too) is kept and used, as Damaged. Any other
+//                  picture (a PNG) by the reader that draws it, reduced where that reader
+//                  scales while it decodes, else whole: one it cannot decode (damaged
+//                  compressed data) is refused
 //
-// A verdict is remembered for the file as it is (device, inode, size and modification
-// time), so a photo checked at its import or opening is not decoded again before an
-// export; a file that changed is checked anew. The export's check runs on the GUI thread
-// and decodes nothing (Data::Remembered): a file changed since its opening's check is
-// held to all but the decode there.
+// A verdict is remembered for the file as it is (device, inode, size, modification and
+// change time, FileIdentity), so a photo checked at its import or opening is not decoded
+// again before an export; a file that changed is checked anew, one rewritten in place
+// with its size and modification time kept too (its change time moved). A file whose
+// change time alone moved (a save links every photo into the new project folder) keeps
+// its verdict when its bytes read the same (a digest, read on a worker's check only).
+// The export's check runs on the GUI thread and decodes nothing (Data::Remembered): it
+// first has every picture that is not isJudged() checked on a worker, and then stands on
+// the verdicts.
 //
 // The parts, for callers that need only one:
 //
@@ -31,9 +38,9 @@
 //
 // A picture cut short decodes "successfully" with its missing rows grey (libjpeg's
 // "premature end of data segment" is only a warning), so a header check alone lets it
-// into a movie. What the walk cannot see is a file whose picture data is damaged in
-// place, with its end intact; other formats are not judged (their readers fail on a cut
-// file).
+// into a movie. What the walk cannot see, picture data damaged in place with its end
+// intact, the decode finds; other formats' ends are not walked (their readers fail on a
+// cut file, and the decode refuses it).
 //
 // Threads: any; reads the file on the caller's thread.
 
@@ -52,11 +59,17 @@ public:
         QString reason; // for the person, after the file's name; empty when whole
         bool usable() const { return verdict != Verdict::Refused; }
     };
-    // How the picture data is judged: decoded (a worker's check: the import, the opening),
-    // or only by a verdict remembered for the file, the rest read as always (the export's
-    // check on the GUI thread, which never decodes a photo).
+    // How the picture data is judged: decoded (a worker's check: the import, the opening,
+    // the export's for the pictures not judged as they are now), or only by a verdict
+    // remembered for the file, the rest read as always (the export's check on the GUI
+    // thread, which never decodes a photo).
     enum class Data { Decoded, Remembered };
-    static Result check(const QString& path, Data data = Data::Decoded);
+    // `judged` (when given) tells whether this call judged the file's data (read it anew),
+    // or gave a verdict remembered for the file or for its bytes.
+    static Result check(const QString& path, Data data = Data::Decoded, bool* judged = nullptr);
+    // Whether a verdict is remembered for the file as it is now, so that check() with
+    // Data::Remembered gives it without reading the picture; a stat only.
+    static bool isJudged(const QString& path);
     // Remembers the verdict of a file known to hold the bytes of one checked (an import's
     // copy), or written by the program itself, for the file as it is now.
     static void remember(const QString& path, const Result& result);

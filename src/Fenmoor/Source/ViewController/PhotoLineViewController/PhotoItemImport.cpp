@@ -12,6 +12,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -85,14 +86,15 @@ QString PhotoItemImport::copyNameCandidate(const QString& fileName, int n)
     return QStringLiteral("%1_%2.%3").arg(base).arg(n).arg(extension);
 }
 
-QString PhotoItemImport::claimCopyPath(const QString& folder, const QString& source, QString* error)
+QString PhotoItemImport::claimCopyPath(
+    const QString& folder, const QString& source, QString* error, int first)
 {
     if (folder.isEmpty()) {
         setError(error, QStringLiteral("there is no temporary folder"));
         return {};
     }
     const QString fileName = QFileInfo(source).fileName();
-    for (int n = -1; n < kMaxCandidates; ++n) {
+    for (int n = std::max(first, -1); n < kMaxCandidates; ++n) {
         const QString candidate = QDir(folder).filePath(copyNameCandidate(fileName, n));
         const int fd
             = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -138,12 +140,12 @@ QImage smallPicture(const QString& source, QSize* small)
         source, [size](const QSize&) { return size.isValid() ? std::optional<QSize>(size) : std::nullopt; });
 }
 
-// The small image written under the free copy name of `nameFrom` in `folder`; its path,
-// or empty with *error (nothing left behind).
-QString writeSmallImage(
-    const QImage& picture, const QSize& small, const QString& folder, const QString& nameFrom, QString* error)
+// The small image written under the free copy name of `nameFrom` in `folder` (from the
+// candidate `first` on); its path, or empty with *error (nothing left behind).
+QString writeSmallImage(const QImage& picture, const QSize& small, const QString& folder,
+    const QString& nameFrom, int first, QString* error)
 {
-    const QString path = PhotoItemImport::claimCopyPath(folder, nameFrom, error);
+    const QString path = PhotoItemImport::claimCopyPath(folder, nameFrom, error, first);
     if (path.isEmpty()) {
         return {};
     }
@@ -207,7 +209,7 @@ std::optional<PhotoItemImport::Photo> PhotoItemImport::importPhoto(
         photo.smallPath = photo.copyPath;
         return photo;
     }
-    photo.smallPath = writeSmallImage(picture, small, folder, photo.copyPath, error);
+    photo.smallPath = writeSmallImage(picture, small, folder, photo.copyPath, -1, error);
     if (photo.smallPath.isEmpty()) {
         QFile::remove(photo.copyPath);
         return std::nullopt;
@@ -227,7 +229,8 @@ std::optional<QString> PhotoItemImport::remakeSmallImage(
     if (!small.isValid()) {
         return source;
     }
-    const QString path = writeSmallImage(picture, small, folder, source, error);
+    // Never under the photo's own name, which may be free in `folder`.
+    const QString path = writeSmallImage(picture, small, folder, source, 0, error);
     return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
 }
 

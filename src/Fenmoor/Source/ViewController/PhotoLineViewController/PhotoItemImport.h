@@ -42,15 +42,19 @@ public:
 
     static std::optional<Photo> importPhoto(const QString& source, const QString& folder, QString* error);
     // The small image of a project photo made again, from the photo as it is now, into
-    // `folder` under the free copy name of the photo; the photo's own path when it fits
-    // 1000 x 700. Nullopt with *error when it does not decode or cannot be written.
+    // `folder` under the free copy name of the photo, never the photo's own name (a save
+    // takes a small image of the photo's name for the photo itself, and drops it); the
+    // photo's own path when it fits 1000 x 700. Nullopt with *error when it does not
+    // decode or cannot be written.
     static std::optional<QString> remakeSmallImage(
         const QString& source, const QString& folder, QString* error);
     static std::optional<QString> importVideo(const QString& source, const QString& folder, QString* error);
 
     // Claims the free copy name of `source` in `folder` (an empty file, created
-    // exclusively) and returns it; empty and *error when the folder refuses.
-    static QString claimCopyPath(const QString& folder, const QString& source, QString* error);
+    // exclusively) and returns it; empty and *error when the folder refuses. The
+    // candidates are tried from `first` on (copyNameCandidate).
+    static QString claimCopyPath(
+        const QString& folder, const QString& source, QString* error, int first = -1);
     // The candidate names in order: n = -1 is the plain file name.
     static QString copyNameCandidate(const QString& fileName, int n);
     // The size of the small image of a picture of this upright size; invalid when the

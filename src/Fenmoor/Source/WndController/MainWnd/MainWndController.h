@@ -252,6 +252,10 @@ public:
     // made gets a new small image, so the preview draws what the export draws.
     void checkProjectMedia();
     bool isCheckingMedia() const { return mediaCheckRunning_; }
+    // The export's part of it: the photos changed on disk since their small images were
+    // made (found by a stat) get new small images on a worker, put in place here; then
+    // `then`, at once when none changed.
+    void renewSmallImages(std::function<void()> then);
     // The marked clips whose files are back lose their marks (a save links them again;
     // the export asks before it renders). Reads only the marked clips' files.
     void refreshMissingMarks();

@@ -150,6 +150,11 @@ void MainWndExport::whenProjectFilesSettled(std::function<void()> then)
     window_.projectStore().whenIdle(std::move(then));
 }
 
+void MainWndExport::renewSmallImages(std::function<void()> then)
+{
+    window_.renewSmallImages(std::move(then));
+}
+
 void MainWndExport::pausePreview()
 {
     window_.pausePlay();

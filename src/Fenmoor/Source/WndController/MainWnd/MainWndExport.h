@@ -2,7 +2,8 @@
 // MainWndExport: the main window's exporting, put in place with one line where the main
 // window is made. It answers the export's questions from the main window (ExportHost:
 // the timeline's length and frames, every clip's files, the music, video-sound and voice-over clips, save,
-// pause, stop a voice-over recording, rebuild the video sound, clear the preview), owns
+// new small images for photos changed on disk, pause, stop a voice-over recording, rebuild the video
+// sound, clear the preview), owns
 // the ExportCoordinator, and gives the Export button its action: the export menu by the
 // button, and the window's close its export stop (ask, stop, wait for the end). The menu bar's Export menu
 // holds the five export items (exportTo...()), each enabled only while the timeline is long enough to export
@@ -57,6 +58,7 @@ public:
     QString clipAtTime(double seconds) override;
     void saveProject() override;
     void whenProjectFilesSettled(std::function<void()> then) override;
+    void renewSmallImages(std::function<void()> then) override;
     void pausePreview() override;
     void stopVoiceoverRecording() override;
     void flushPhotoAudioPlay() override;

@@ -170,30 +170,71 @@ struct SmallImageCheck {
 std::vector<SmallImageFix> fixSmallImages(
     const std::vector<SmallImageCheck>& checks, const std::vector<size_t>& unreadable, const QString& folder)
 {
+    using Stamped = PhotoLineItemImage::Stamped;
     std::vector<SmallImageFix> fixes;
     for (const SmallImageCheck& check : checks) {
         if (std::find(unreadable.cbegin(), unreadable.cend(), check.clip) != unreadable.cend()) {
             continue; // named as unreadable; nothing is drawn of it
         }
-        const QString now = PhotoLineItemImage::fileStamp(check.source);
-        if (now.isEmpty() || now == check.madeFrom) {
+        QString now;
+        const Stamped stamped = PhotoLineItemImage::compareStamp(check.madeFrom, check.source, &now);
+        if (stamped == Stamped::Missing) {
             continue;
         }
-        if (check.madeFrom.isEmpty()) {
-            // A project of an earlier version: its small image is taken as the source's.
-            fixes.push_back({check.clip, check.small, now});
+        if (stamped != Stamped::Changed) {
+            // The small image is the source's (a project of an earlier version's is taken
+            // as such); only its stamp may be new.
+            if (!now.isEmpty() && now != check.madeFrom) {
+                fixes.push_back({check.clip, check.small, now});
+            }
             continue;
         }
+        // Stamped before the picture is read, so that a change meanwhile shows later.
+        const QString madeFrom = PhotoLineItemImage::fileStamp(check.source);
         QString why;
         if (const std::optional<QString> small
             = PhotoItemImport::remakeSmallImage(check.source, folder, &why)) {
             qInfo().noquote() << "The small image of" << check.source << "was made again:" << *small;
-            fixes.push_back({check.clip, *small, now});
+            fixes.push_back({check.clip, *small, madeFrom});
         } else {
             qWarning().noquote() << "The small image of" << check.source << "could not be made again:" << why;
         }
     }
     return fixes;
+}
+
+// The photos whose small image is another file, in the list's order.
+std::vector<SmallImageCheck> smallImageChecks(const std::vector<MainWndController::MediaClip>& clips)
+{
+    std::vector<SmallImageCheck> checks;
+    for (size_t i = 0; i < clips.size(); ++i) {
+        if (const auto image = std::dynamic_pointer_cast<PhotoLineItemImage>(clips[i].photo);
+            image && image->strSmallImagePath() != image->strSourceImagePath()) {
+            checks.push_back(
+                {i, image->strSourceImagePath(), image->strSmallImagePath(), image->smallMadeFrom()});
+        }
+    }
+    return checks;
+}
+
+// Puts the fixes in place: whether a clip draws another small image from now on.
+bool applySmallImageFixes(
+    const std::vector<MainWndController::MediaClip>& clips, const std::vector<SmallImageFix>& fixes)
+{
+    bool redraw = false;
+    for (const SmallImageFix& fix : fixes) {
+        const auto image = std::dynamic_pointer_cast<PhotoLineItemImage>(clips[fix.clip].photo);
+        if (!image) {
+            continue;
+        }
+        if (fix.small == image->strSmallImagePath()) {
+            image->setSmallMadeFrom(fix.madeFrom); // the same picture: its thumbnail stands
+            continue;
+        }
+        redraw = true;
+        image->useSmallImage(fix.small, fix.madeFrom);
+    }
+    return redraw;
 }
 
 } // namespace
@@ -212,15 +253,10 @@ void MainWndController::checkProjectMedia()
     mediaCheckRunning_ = true;
     std::vector<fm::MediaEntry> entries;
     entries.reserve(clips.size());
-    std::vector<SmallImageCheck> smallChecks;
-    for (size_t i = 0; i < clips.size(); ++i) {
-        entries.push_back(clips[i].entry);
-        if (const auto image = std::dynamic_pointer_cast<PhotoLineItemImage>(clips[i].photo);
-            image && image->strSmallImagePath() != image->strSourceImagePath()) {
-            smallChecks.push_back(
-                {i, image->strSourceImagePath(), image->strSmallImagePath(), image->smallMadeFrom()});
-        }
+    for (const MediaClip& clip : clips) {
+        entries.push_back(clip.entry);
     }
+    std::vector<SmallImageCheck> smallChecks = smallImageChecks(clips);
     const QString folder = fm::SharedState::instance().g_TempPath.get();
     // The clips stay on the GUI thread (their marks are set there); the worker reads files.
     auto held = std::make_shared<std::vector<MediaClip>>(std::move(clips));
@@ -238,6 +274,45 @@ void MainWndController::checkProjectMedia()
         });
 }
 
+void MainWndController::renewSmallImages(std::function<void()> then)
+{
+    std::vector<MediaClip> clips = projectMedia();
+    std::vector<SmallImageCheck> checks;
+    for (SmallImageCheck& check : smallImageChecks(clips)) {
+        // A stamp that holds needs no look at the bytes; the opening stamped those without
+        // one.
+        if (!check.madeFrom.isEmpty() && !PhotoLineItemImage::stampHolds(check.madeFrom, check.source)) {
+            checks.push_back(std::move(check));
+        }
+    }
+    if (checks.empty()) {
+        then();
+        return;
+    }
+    const QString folder = fm::SharedState::instance().g_TempPath.get();
+    auto held = std::make_shared<std::vector<MediaClip>>(std::move(clips));
+    // The clips go back to the GUI thread with the answer, and are let go there.
+    fm::dispatch::globalQueue([self = QPointer<MainWndController>(this), checks = std::move(checks), folder,
+                                  held, then = std::move(then)]() mutable {
+        std::vector<SmallImageFix> fixes = fixSmallImages(checks, {}, folder);
+        fm::dispatch::mainQueue(
+            [self, held = std::move(held), fixes = std::move(fixes), then = std::move(then)] {
+                if (self && applySmallImageFixes(*held, fixes)) {
+                    if (self->ports_.photo && self->ports_.photo->view()) {
+                        const auto cells = self->ports_.photo->view()->findChildren<QWidget*>();
+                        for (QWidget* cell : cells) {
+                            cell->update();
+                        }
+                    }
+                    // A frame already shown of such a clip is not the clip's.
+                    self->playControl_->clearPlay();
+                    self->playVideoOnPixel(self->getCurrentPointx());
+                }
+                then();
+            });
+    });
+}
+
 void MainWndController::didCheckProjectMedia(int generation, std::vector<MediaClip> clips,
     const fm::MediaFindings& found, const std::vector<SmallImageFix>& fixes)
 {
@@ -248,15 +323,7 @@ void MainWndController::didCheckProjectMedia(int generation, std::vector<MediaCl
     missingMedia_.clear();
     damagedMedia_.clear();
     // A photo replaced on disk is drawn from its new small image from now on.
-    bool redraw = false;
-    for (const SmallImageFix& fix : fixes) {
-        const auto image = std::dynamic_pointer_cast<PhotoLineItemImage>(clips[fix.clip].photo);
-        if (!image) {
-            continue;
-        }
-        redraw = redraw || fix.small != image->strSmallImagePath();
-        image->useSmallImage(fix.small, fix.madeFrom);
-    }
+    const bool redraw = applySmallImageFixes(clips, fixes);
     for (size_t i : found.unreadable) {
         const MediaClip& clip = clips[i];
         if (clip.photo) {
