@@ -31,11 +31,13 @@ std::size_t withHeadroom(std::size_t bytes)
 }
 
 // The order of an image's copies for the race checker, at its pixels' address (see
-// LayerPool::letGo); nothing in other builds.
-void publishReads([[maybe_unused]] const void* pixels)
+// LayerPool::letGo); nothing at all in other builds, not even a look at the image.
+void publishReads([[maybe_unused]] const QImage& image)
 {
 #ifdef FM_THREAD_SANITIZER
-    __tsan_release(const_cast<void*>(pixels));
+    if (!image.isNull()) {
+        __tsan_release(const_cast<uchar*>(image.constBits()));
+    }
 #endif
 }
 
@@ -43,6 +45,13 @@ void takeReads([[maybe_unused]] const void* pixels)
 {
 #ifdef FM_THREAD_SANITIZER
     __tsan_acquire(const_cast<void*>(pixels));
+#endif
+}
+
+void takeReads([[maybe_unused]] const QImage& image)
+{
+#ifdef FM_THREAD_SANITIZER
+    takeReads(image.constBits());
 #endif
 }
 
@@ -102,15 +111,13 @@ bool LayerPool::unshared(const QImage& image)
     // Qt reads the count without ordering anything: the reads of the threads whose
     // copies are gone come before the writes into the frame only with this fence.
     std::atomic_thread_fence(std::memory_order_acquire);
-    takeReads(image.constBits());
+    takeReads(image);
     return true;
 }
 
 void LayerPool::letGo(const QImage& image)
 {
-    if (!image.isNull()) {
-        publishReads(image.constBits());
-    }
+    publishReads(image);
 }
 
 QImage LayerPool::scratchLayer(QSize size, QImage::Format format)
