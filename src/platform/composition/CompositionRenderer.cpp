@@ -192,7 +192,8 @@ bool CompositionRenderer::renderInto(QImage& out, const QSize& size)
     }
     // A frame still held by a snapshot gets a buffer of its own: drawing over the shared one
     // would copy it first, only for every pixel to be painted again.
-    if (out.size() != size || out.format() != QImage::Format_ARGB32_Premultiplied || !out.isDetached()) {
+    if (out.size() != size || out.format() != QImage::Format_ARGB32_Premultiplied
+        || !fm::detail::LayerPool::unshared(out)) {
         out = fm::detail::LayerPool::shared().scratchLayer(size);
         if (out.isNull()) {
             qWarning().noquote() << composition_->sourceName() << ": no memory for a frame of" << size.width()

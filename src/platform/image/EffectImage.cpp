@@ -212,7 +212,8 @@ bool EffectImage::renderInto(QImage& out, const QRectF& rect, QSize size) const
         qWarning() << "effect layer: cannot render" << rect << "into" << size;
         return false;
     }
-    if (out.size() != size || out.format() != QImage::Format_ARGB32_Premultiplied || !out.isDetached()) {
+    if (out.size() != size || out.format() != QImage::Format_ARGB32_Premultiplied
+        || !detail::LayerPool::unshared(out)) {
         // Pooled: a frame rendered and dropped gives its memory to the next one.
         out = detail::LayerPool::shared().scratchLayer(size);
         if (out.isNull()) {

@@ -1,10 +1,12 @@
 #include "platform/image/LayerPool.h"
 
+#include "platform/foundation/HandOff.h"
 #include "platform/foundation/ParallelBands.h"
 
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -26,6 +28,31 @@ std::size_t withHeadroom(std::size_t bytes)
 {
     const std::size_t wanted = bytes + bytes / 8;
     return (wanted + kGranule - 1) / kGranule * kGranule;
+}
+
+// The order of an image's copies for the race checker, at its pixels' address (see
+// LayerPool::letGo); nothing at all in other builds, not even a look at the image.
+void publishReads([[maybe_unused]] const QImage& image)
+{
+#ifdef FM_THREAD_SANITIZER
+    if (!image.isNull()) {
+        __tsan_release(const_cast<uchar*>(image.constBits()));
+    }
+#endif
+}
+
+void takeReads([[maybe_unused]] const void* pixels)
+{
+#ifdef FM_THREAD_SANITIZER
+    __tsan_acquire(const_cast<void*>(pixels));
+#endif
+}
+
+void takeReads([[maybe_unused]] const QImage& image)
+{
+#ifdef FM_THREAD_SANITIZER
+    takeReads(image.constBits());
+#endif
 }
 
 } // namespace
@@ -74,6 +101,23 @@ void LayerPool::clear(QImage& image)
             std::memset(bits + y * stride, 0, rowBytes);
         }
     });
+}
+
+bool LayerPool::unshared(const QImage& image)
+{
+    if (!image.isDetached()) {
+        return false;
+    }
+    // Qt reads the count without ordering anything: the reads of the threads whose
+    // copies are gone come before the writes into the frame only with this fence.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    takeReads(image);
+    return true;
+}
+
+void LayerPool::letGo(const QImage& image)
+{
+    publishReads(image);
 }
 
 QImage LayerPool::scratchLayer(QSize size, QImage::Format format)
@@ -152,6 +196,9 @@ std::unique_ptr<LayerPool::Buffer> LayerPool::take(std::size_t bytes)
         if (best != kept_.end()) {
             std::unique_ptr<Buffer> found = std::move(*best);
             kept_.erase(best);
+            // The last copy came back through the lock; the reads through the others
+            // come before the next layer's writes too.
+            takeReads(found->pixels.get());
             return found;
         }
     }

@@ -47,6 +47,22 @@ public:
     // it is drawn, and one thread alone takes longer over that than over some filters.
     static void clear(QImage& image);
 
+    // Whether a frame kept from one render to the next may be drawn over in place: no
+    // copy of it is held anywhere else (QImage::isDetached), so no other thread reads it
+    // any more. Their reads come before the writes that follow (see letGo).
+    static bool unshared(const QImage& image);
+    // Told by a holder whose copy of an image other threads read (the effect layer's
+    // raster sources) as it lets that copy go.
+    //
+    // Why: Qt counts an image's copies inside its own library, which the race checker
+    // cannot see. A drawing thread that read a frame and let its copy go, and the thread
+    // that then finds the frame unshared and draws the next one into it (or takes its
+    // buffer back from the pool), are ordered by that count alone, and would read as a
+    // race. letGo() and the two reuses tell the checker of that order at the pixels'
+    // address, as fm::HandOff does for Qt's hand-offs; other builds keep only the
+    // ordering unshared() asks of the compiler.
+    static void letGo(const QImage& image);
+
     // Frees every kept buffer (layers still in use come back later as usual). Called
     // where the sizes of the coming layers change, such as a new block of the photo
     // track: its set-up needs the memory more than the next frame needs the buffers.

@@ -3,6 +3,7 @@
 #include "platform/image/AreaDownscale.h"
 #include "platform/image/BandedDraw.h"
 #include "platform/image/BilinearShift.h"
+#include "platform/image/LayerPool.h"
 
 #include <cmath>
 
@@ -33,6 +34,11 @@ RasterSource::RasterSource(QImage image, bool cached)
     : image_(std::move(image))
     , cached_(cached)
 { }
+
+RasterSource::~RasterSource()
+{
+    LayerPool::letGo(image_);
+}
 
 void RasterSource::draw(QPainter& painter, const QRect& clip, const QTransform& pixelToDevice) const
 {

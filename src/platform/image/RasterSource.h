@@ -25,6 +25,9 @@ public:
     // image must be Format_ARGB32_Premultiplied. `cached` says whether reduced copies are
     // worth keeping (false for one-off intermediate layers).
     RasterSource(QImage image, bool cached);
+    // Other threads may have drawn from the picture: their reads come before a reuse of
+    // its buffer (LayerPool::letGo).
+    ~RasterSource();
 
     const QImage& image() const { return image_; }
 

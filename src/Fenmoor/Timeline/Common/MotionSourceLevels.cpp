@@ -152,7 +152,7 @@ fm::EffectImage MotionSourceLevels::placed(
         ++upper;
         weight = 0;
     }
-    if (frame_.size() != output || !frame_.isDetached()) {
+    if (frame_.size() != output || !fm::detail::LayerPool::unshared(frame_)) {
         // Every pixel is written below; the buffer comes back to the pool when the last
         // frame made in it is let go.
         frame_ = fm::detail::LayerPool::shared().scratchLayer(output);
