@@ -320,11 +320,13 @@ TEST_F(Coordination, ClosingKeepsItsOrderAndSyncsABlockOnly)
     window.photoTemplate = block;
     open(0);
     ASSERT_FALSE(photo->oBorderItem()->bEnable());
+    // The audio editor goes before the media panel comes back: both shown at once would
+    // ask the window for more height than it has, and it would grow by itself.
     edit.stopEditItem();
     EXPECT_EQ(log,
         (Log {QStringLiteral("host end"), QStringLiteral("play-area editor end"),
-            QStringLiteral("play-area editor end"), QStringLiteral("media start"),
-            QStringLiteral("audio end"), QStringLiteral("play view shown"), QStringLiteral("button Edit")}));
+            QStringLiteral("play-area editor end"), QStringLiteral("audio end"),
+            QStringLiteral("media start"), QStringLiteral("play view shown"), QStringLiteral("button Edit")}));
     EXPECT_TRUE(photo->oBorderItem()->bEnable());
     EXPECT_EQ(edit.oCurrentSlideLineItem(), nullptr);
 
