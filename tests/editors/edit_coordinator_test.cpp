@@ -326,7 +326,8 @@ TEST_F(Coordination, ClosingKeepsItsOrderAndSyncsABlockOnly)
     EXPECT_EQ(log,
         (Log {QStringLiteral("host end"), QStringLiteral("play-area editor end"),
             QStringLiteral("play-area editor end"), QStringLiteral("audio end"),
-            QStringLiteral("media start"), QStringLiteral("play view shown"), QStringLiteral("button Edit")}));
+            QStringLiteral("media start"), QStringLiteral("play view shown"),
+            QStringLiteral("button Edit")}));
     EXPECT_TRUE(photo->oBorderItem()->bEnable());
     EXPECT_EQ(edit.oCurrentSlideLineItem(), nullptr);
 
