@@ -6,6 +6,7 @@
 #include "effects/effects_support.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <gtest/gtest.h>
 
 using fm::EffectImage;
@@ -58,7 +59,8 @@ TEST(Subtitle, CentredWithItsLowerEdgeAtThePosition)
         ASSERT_FALSE(box.isEmpty());
         EXPECT_NEAR(box.bottom() - box.height(), position * 360, 2) << "lower edge (y-up)";
         EXPECT_NEAR(box.center().x(), 320, 2);
-        EXPECT_NEAR(box.height(), 30 * 1.0, 10) << "one line of a 30 px font";
+        // The machine's fonts decide a line's height (from about 1.1 to 1.4 times its size).
+        EXPECT_NEAR(box.height(), QFontMetricsF(pixelFont(30)).height(), 2) << "one line of a 30 px font";
     }
 }
 
