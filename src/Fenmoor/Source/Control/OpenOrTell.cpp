@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QPointer>
 
+#include <functional>
+
 namespace fm {
 
 namespace {
@@ -34,16 +36,25 @@ void tellCannotOpen(Asker& asker, const QUrl& url)
     }
 }
 
-void openOrTell(DesktopServices& desktop, Asker& asker, const QUrl& url, QObject* context)
+namespace {
+
+// The opener's failing end, told unless `context` was given and has gone since.
+std::function<void()> tellLater(Asker& asker, const QUrl& url, QObject* context)
 {
     const QPointer<QObject> alive(context);
     const bool bound = context != nullptr;
-    const auto tell = [&asker, url, alive, bound] {
+    return [&asker, url, alive, bound] {
         if (alive || !bound) {
             tellCannotOpen(asker, url);
         }
     };
-    if (!desktop.openUrl(url, tell)) {
+}
+
+} // namespace
+
+void openOrTell(DesktopServices& desktop, Asker& asker, const QUrl& url, QObject* context)
+{
+    if (!desktop.openUrl(url, tellLater(asker, url, context))) {
         tellCannotOpen(asker, url);
     }
 }
@@ -51,14 +62,7 @@ void openOrTell(DesktopServices& desktop, Asker& asker, const QUrl& url, QObject
 void revealOrTell(DesktopServices& desktop, Asker& asker, const QString& path, QObject* context)
 {
     const QUrl folder = QUrl::fromLocalFile(path);
-    const QPointer<QObject> alive(context);
-    const bool bound = context != nullptr;
-    const auto tell = [&asker, folder, alive, bound] {
-        if (alive || !bound) {
-            tellCannotOpen(asker, folder);
-        }
-    };
-    if (!desktop.revealFile(path, tell)) {
+    if (!desktop.revealFile(path, tellLater(asker, folder, context))) {
         tellCannotOpen(asker, folder);
     }
 }

@@ -245,6 +245,17 @@ PictureFileCheck::Result checkFile(const QString& path, PictureFileCheck::Data d
     return R {V::Whole, {}};
 }
 
+// The verdict for the file as `before` saw it, with the digest of its bytes, unless it
+// changed while it was read.
+void rememberIfUnchanged(
+    const QString& path, const FileIdentity& before, const PictureFileCheck::Result& result)
+{
+    const std::optional<quint64> digest = FileIdentity::digestOf(path);
+    if (digest && FileIdentity::of(path) == before) {
+        rememberAt(before, *digest, result);
+    }
+}
+
 } // namespace
 
 PictureFileCheck::Result PictureFileCheck::check(const QString& path, Data data, bool* judged)
@@ -278,22 +289,17 @@ PictureFileCheck::Result PictureFileCheck::check(const QString& path, Data data,
     if (judged) {
         *judged = data == Data::Decoded;
     }
-    // Kept only when the data was judged, and the file did not change while it was read.
+    // Kept only when the data was judged.
     if (data == Data::Decoded && before) {
-        const std::optional<quint64> digest = FileIdentity::digestOf(path);
-        if (digest && FileIdentity::of(path) == before) {
-            rememberAt(*before, *digest, result);
-        }
+        rememberIfUnchanged(path, *before, result);
     }
     return result;
 }
 
 void PictureFileCheck::remember(const QString& path, const Result& result)
 {
-    const std::optional<FileIdentity> before = FileIdentity::of(path);
-    const std::optional<quint64> digest = before ? FileIdentity::digestOf(path) : std::nullopt;
-    if (digest && FileIdentity::of(path) == before) {
-        rememberAt(*before, *digest, result);
+    if (const std::optional<FileIdentity> before = FileIdentity::of(path)) {
+        rememberIfUnchanged(path, *before, result);
     }
 }
 
