@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <latch>
+#include <malloc.h>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,25 @@ char* filledBlock(std::size_t bytes)
         std::memset(block, 1, bytes);
     }
     return block;
+}
+
+// The heaps the C library has made so far (its statistics name each one).
+int heapCount()
+{
+    char* text = nullptr;
+    std::size_t length = 0;
+    FILE* out = open_memstream(&text, &length);
+    if (!out) {
+        return -1;
+    }
+    malloc_info(0, out);
+    std::fclose(out);
+    int heaps = 0;
+    for (const char* at = text; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at) {
+        ++heaps;
+    }
+    std::free(text);
+    return heaps;
 }
 
 // The child's work for the test below: 0 when what the threads freed went back.
@@ -73,6 +93,7 @@ int freeOnWorkerThreads()
     }
     allocated.arrive_and_wait();
     const long peak = residentKb();
+    const int heaps = heapCount();
     freeNow.count_down();
     freed.arrive_and_wait();
     fm::returnFreedMemory();
@@ -83,9 +104,17 @@ int freeOnWorkerThreads()
     }
     const long held = peak - base;
     const long kept = after - base;
-    std::fprintf(stderr, "held %ld KB on the threads, %ld KB kept after the return\n", held, kept);
-    // Nearly all of it: a little stays in the threads' caches of small blocks.
-    return held > long(kThreads * kHeldByEach / 1024) * 3 / 4 && kept < held / 10 ? 0 : 1;
+    std::fprintf(
+        stderr, "held %ld KB on the threads in %d heaps, %ld KB kept after the return\n", held, heaps, kept);
+    // The threads share the few heaps, whatever their number; and all they freed went back
+    // but the free tops of the heaps other than the main one, which the trim does not reach
+    // (less than kKeptHeapTop each, however the threads were spread over them), and a
+    // little in the threads' caches of small blocks.
+    const long bound = long((fm::kHeaps - 1) * fm::kKeptHeapTop / 1024) + (8 << 10);
+    return held > long(kThreads * kHeldByEach / 1024) * 3 / 4 && heaps >= 1 && heaps <= fm::kHeaps
+            && kept < bound
+        ? 0
+        : 1;
 }
 
 } // namespace
@@ -126,10 +155,11 @@ TEST(LargeBlocks, ASmallerBlockStaysMappedUntilFreedMemoryIsReturned)
 }
 
 // Memory that worker threads freed goes back to the system when the work asks for it,
-// whichever threads held it, while those threads live on (as the band workers and the
-// pools' threads do). Each thread holds frames and smaller buffers of a DVD export's
-// sizes, under the mapping threshold, so they lie in the heaps. Run in a process of its
-// own, so that no heap kept by an earlier test serves these threads.
+// but for a bounded free top, whichever threads held it, while those threads live on (as
+// the band workers and the pools' threads do). Each thread holds frames and smaller
+// buffers of a DVD export's sizes, under the mapping threshold, so they lie in the heaps.
+// Run in a process of its own, so that no heap kept by an earlier test serves these
+// threads.
 TEST(LargeBlocksDeathTest, MemoryFreedOnWorkerThreadsGoesBack)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -3,7 +3,8 @@
 // the application's fallback root under the system's temporary folder is one per user:
 // there one process's export would remove or meet another's pieces. So each test main
 // makes a folder of the process's own (named with its process id), sets it as the
-// application's temporary folder (g_TempPath) for the whole run and removes it at exit.
+// application's temporary folder (g_TempPath) for the whole run and removes it at exit
+// (a static of main, so that an exit() in a death test's child removes it as well).
 // A test that points g_TempPath elsewhere puts this one back when it ends.
 
 #include <QString>

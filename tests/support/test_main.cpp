@@ -14,7 +14,8 @@ int main(int argc, char** argv)
         qputenv("SDL_AUDIODRIVER", "dummy");
     }
     QGuiApplication app(argc, argv);
-    const fmtest::ProcessTemporaryRoot temporaryRoot;
+    // Static, so that a child that ends with exit() (a death test's) removes it too.
+    static const fmtest::ProcessTemporaryRoot temporaryRoot;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -19,7 +19,8 @@
 // A DVD's frames and menu pages (1.4 to 1.6 MB, drawn, scaled and converted on several
 // threads) went through the kernel half a million times in a minute of export. The heaps
 // keep up to kKeptHeapTop of free memory at their tops; what the export freed goes back
-// when it ends (returnFreedMemory).
+// when it ends (returnFreedMemory), but for the top of each heap other than the main one:
+// malloc_trim gives back the free blocks inside every heap and the main heap's top only.
 //
 // Why few heaps: by default every thread that allocates gets a heap of its own (up to
 // eight a core), and a thread's heap never gives its free top back: it stays under the
@@ -30,6 +31,9 @@
 // share kHeaps heaps instead: what one thread frees the next reuses, and the memory kept
 // is bounded by a few heaps, not by the threads that ever allocated (the same DVDs: 126,
 // 130, 156 MB idle, peaks 334 to 358 MB; a DVD export's page faults fell by a quarter).
+// So after an export ends the process keeps at most (kHeaps - 1) * kKeptHeapTop of what it
+// freed, whatever the number of exports. One heap alone would keep nothing, but its lock
+// made a DVD's export 6 % slower (8.9 s against 8.4 s for 20 photos, five runs each).
 //
 // Threads: returnLargeBlocksWhenFreed once at the start of main(), before other threads
 // start; returnFreedMemory from any thread (it walks every heap, under each heap's lock:

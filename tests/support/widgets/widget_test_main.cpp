@@ -40,7 +40,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Fenmoor"));
     QApplication::setOrganizationDomain(QStringLiteral("fenmoor.org"));
     fm::look::install(app);
-    const fmtest::ProcessTemporaryRoot temporaryRoot;
+    // Static, so that a child that ends with exit() (a death test's) removes it too.
+    static const fmtest::ProcessTemporaryRoot temporaryRoot;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
