@@ -492,6 +492,8 @@ private:
     std::vector<fm::MediaEntry> damagedMedia_;
     void didCheckProjectMedia(int generation, std::vector<MediaClip> clips, const fm::MediaFindings& found,
         const std::vector<SmallImageFix>& fixes);
+    // The photo clips drawn again, and the frame shown, after their pictures changed.
+    void redrawPhotoClips();
     // The project folder's files no clip that was read uses go with the first clip that
     // could not be read, so no save deletes them.
     void keepFilesOfUnreadClips(const std::vector<MediaClip>& clips);

@@ -298,15 +298,7 @@ void MainWndController::renewSmallImages(std::function<void()> then)
         fm::dispatch::mainQueue(
             [self, held = std::move(held), fixes = std::move(fixes), then = std::move(then)] {
                 if (self && applySmallImageFixes(*held, fixes)) {
-                    if (self->ports_.photo && self->ports_.photo->view()) {
-                        const auto cells = self->ports_.photo->view()->findChildren<QWidget*>();
-                        for (QWidget* cell : cells) {
-                            cell->update();
-                        }
-                    }
-                    // A frame already shown of such a clip is not the clip's.
-                    self->playControl_->clearPlay();
-                    self->playVideoOnPixel(self->getCurrentPointx());
+                    self->redrawPhotoClips();
                 }
                 then();
             });
@@ -338,15 +330,7 @@ void MainWndController::didCheckProjectMedia(int generation, std::vector<MediaCl
         damagedMedia_.push_back(found.entries[i]);
     }
     if (!missingMedia_.empty() || redraw) {
-        if (ports_.photo && ports_.photo->view()) {
-            const auto cells = ports_.photo->view()->findChildren<QWidget*>();
-            for (QWidget* cell : cells) {
-                cell->update();
-            }
-        }
-        // A frame already shown of such a clip is not the clip's.
-        playControl_->clearPlay();
-        playVideoOnPixel(getCurrentPointx());
+        redrawPhotoClips();
     }
     if (!damagedMedia_.empty()) {
         qWarning().noquote() << "Damaged photos:" << fm::missingMediaList(damagedMedia_);
@@ -359,6 +343,19 @@ void MainWndController::didCheckProjectMedia(int generation, std::vector<MediaCl
     }
     services_.asker->alert(missingMedia_.empty() ? fm::kDamagedPhotosTitle : fm::kMissingMediaTitle,
         fm::missingMediaInformative(missingMedia_, damagedMedia_));
+}
+
+void MainWndController::redrawPhotoClips()
+{
+    if (ports_.photo && ports_.photo->view()) {
+        const auto cells = ports_.photo->view()->findChildren<QWidget*>();
+        for (QWidget* cell : cells) {
+            cell->update();
+        }
+    }
+    // A frame already shown of such a clip is not the clip's.
+    playControl_->clearPlay();
+    playVideoOnPixel(getCurrentPointx());
 }
 
 void MainWndController::refreshMissingMarks()
