@@ -62,6 +62,8 @@ public:
     double throwFrom = -1;
     double nullFrom = -1; // frames from here on cannot be made
     double flashAt = -1;
+    // Called on the work thread as each frame is described, with its time.
+    std::function<void(double)> onFrame;
     std::atomic<int> frames {0};
     fm::Guarded<QSizeF> drawnAt; // the shared render size the last frame saw
 
@@ -76,6 +78,9 @@ public:
     {
         frames.fetch_add(1);
         drawnAt.set(fm::SharedState::instance().renderSize());
+        if (onFrame) {
+            onFrame(seconds);
+        }
         if (throwFrom >= 0 && seconds >= throwFrom) {
             throw std::runtime_error("renderer fell over");
         }
@@ -421,12 +426,13 @@ TEST_F(TimelineExport, ASoundPieceWithoutMemoryEndsTheExportWithItsReason)
     }
 }
 
-// A piece (or a mix of pieces) that was written and cannot be read back when the pieces
-// are placed for the mix, removed by something else or damaged, fails the export in
-// words that name the piece and say why: the movie is never made without its sound.
+// A piece (or a mix of pieces) that was written and cannot be read back whole when the
+// pieces are placed for the mix, removed by something else, damaged or cut to half its
+// length (its header still claiming all of it), fails the export in words that name the
+// piece and say why: the movie is never made without its sound.
 TEST_F(TimelineExport, AWrittenPieceThatCannotBeReadBackFailsTheExportByName)
 {
-    enum class Harm { Removed, Damaged };
+    enum class Harm { Removed, Damaged, CutToHalf };
     const struct {
         const char* name;
         int pieces;
@@ -443,6 +449,12 @@ TEST_F(TimelineExport, AWrittenPieceThatCannotBeReadBackFailsTheExportByName)
             "its file there cannot be read ("},
         {"the first mix removed", 25, 22, Harm::Removed, "the mix of pieces 1 to 21 of the show's sound",
             "its file there is gone"},
+        {"the only piece cut to half", 1, 1, Harm::CutToHalf,
+            "the sound of \u201cexport-timeline-tone.wav\u201d (piece 1 of the show's sound)",
+            "its file there is cut short (it ends at 0.5 s of the 1.0 s written)"},
+        {"the first mix cut to half", 25, 22, Harm::CutToHalf,
+            "the mix of pieces 1 to 21 of the show's sound",
+            "its file there is cut short (it ends at 2.5 s of the 5.0 s written)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -461,6 +473,8 @@ TEST_F(TimelineExport, AWrittenPieceThatCannotBeReadBackFailsTheExportByName)
             QFile written(file);
             if (c.harm == Harm::Removed) {
                 written.remove();
+            } else if (c.harm == Harm::CutToHalf) {
+                written.resize(written.size() / 2);
             } else if (written.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
                 written.write(QByteArray(4096, 'x'));
             }
@@ -479,6 +493,98 @@ TEST_F(TimelineExport, AWrittenPieceThatCannotBeReadBackFailsTheExportByName)
         EXPECT_FALSE(QFileInfo::exists(path));
         EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();
     }
+}
+
+// A piece that read back whole and is cut to its header afterwards, while its sound is
+// mixed (by another program writing into the temporary folder), fails the export by name:
+// the sound that ran out is not written as silence. Cut while the first mix of 21 pieces
+// reads it, and while the movie's own sound is written.
+TEST_F(TimelineExport, APieceCutShortWhileItIsMixedFailsTheExportByName)
+{
+    const struct {
+        const char* name;
+        int pieces;
+        double length; // of each piece
+        int cutAtReadBack; // the read-back (from 1) at which piece 1 is cut, or 0
+        double cutAtFrame; // the frame time at which piece 1 is cut, or -1
+        const char* reason;
+    } cases[] = {
+        {"while the first mix reads it", 25, 1.0, 21, -1.0,
+            "its file there runs out at 0.0 s of the 1.0 s written"},
+        {"while the movie's sound is written", 1, 10.0, 0, 2.0, "its file there runs out at "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedTimeline timeline;
+        timeline.duration = 12.0;
+        for (int k = 0; k < c.pieces; ++k) {
+            timeline.pieces.push_back(piece(toneFile(), 0.0, c.length, 0.2 * k));
+        }
+        struct Cut {
+            fm::Guarded<QString> first; // piece 1's file
+            std::atomic<int> readBacks {0};
+            std::atomic<bool> done {false};
+            void toItsHeader()
+            {
+                if (!done.exchange(true)) {
+                    QFile::resize(first.get(), 44);
+                }
+            }
+        };
+        const auto cut = std::make_shared<Cut>();
+        const QString path = out.file(QStringLiteral("cut %1.mov").arg(QString::fromLatin1(c.name)));
+        Export run(timeline);
+        run.converter->setPlaceHook([cut, c](const QString& file) {
+            const int n = cut->readBacks.fetch_add(1) + 1;
+            if (n == 1) {
+                cut->first.set(file);
+            }
+            if (n == c.cutAtReadBack) {
+                cut->toItsHeader();
+            }
+        });
+        timeline.onFrame = [cut, c](double seconds) {
+            if (c.cutAtFrame >= 0 && seconds >= c.cutAtFrame) {
+                cut->toItsHeader();
+            }
+        };
+        run.converter->exportToFile(path);
+        ASSERT_TRUE(run.finish());
+        EXPECT_TRUE(cut->done.load());
+        ASSERT_TRUE(run.converter->isFailed()) << "a movie whose sound was cut short was made";
+        const QString error = run.converter->errorString();
+        EXPECT_TRUE(error.contains(QStringLiteral(
+            "the sound of \u201cexport-timeline-tone.wav\u201d (piece 1 of the show's sound)")))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("could not be read back"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();
+    }
+}
+
+// The silence a show really has is no shortfall: a piece whose source ends 1.5 s into it
+// (as a video clip's sound that stops before the clip), a gap, the last partial chunk of
+// each piece and a show that goes on after its sound make the movie, with its sound as
+// long as the show.
+TEST_F(TimelineExport, TheSilenceAShowReallyHasIsNoShortfall)
+{
+    ScriptedTimeline timeline;
+    timeline.duration = 6.0;
+    timeline.pieces = {piece(toneFile(), 8.5, 3.0, 0.0), piece(toneFile(), 0.0, 1.0, 4.0)};
+    const QString path = out.file("silences.mov");
+    Export run(timeline);
+    run.converter->exportToFile(path);
+    ASSERT_TRUE(run.finish());
+    ASSERT_FALSE(run.converter->isFailed()) << run.converter->errorString().toStdString();
+    const outtest::DecodedAudio decoded = outtest::decodeAudio(path);
+    EXPECT_NEAR(double(decoded.left.size()) / decoded.sampleRate, 6.0, 0.1);
+    const double tone = 0.5 / std::sqrt(2.0);
+    const auto levelAt = [&](double t) { return rms(decoded.left, size_t(t * decoded.sampleRate), 4410); };
+    EXPECT_NEAR(levelAt(1.0), tone, 0.05);
+    EXPECT_LT(levelAt(2.5), 0.01);
+    EXPECT_NEAR(levelAt(4.5), tone, 0.05);
+    EXPECT_LT(levelAt(5.5), 0.01);
 }
 
 // The end of an export removes its own pieces only: another export's, written and waiting

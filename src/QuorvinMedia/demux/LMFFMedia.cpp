@@ -463,8 +463,10 @@ void LMFFMedia::readAudioStream(LMFFMediaStream* stream, std::span<float> data, 
         return;
     }
     int n = stream->outputSamples();
+    bool dataEnded = false;
     while (n < frames) {
         if (!forwardStream(stream)) {
+            dataEnded = true;
             break;
         }
         const int more = stream->outputSamples();
@@ -478,12 +480,17 @@ void LMFFMedia::readAudioStream(LMFFMediaStream* stream, std::span<float> data, 
     const AVRational ob = stream->audioOutputTimebase();
     const int64_t p = stream->audio_sync_frame;
     int64_t lead = 0;
+    int64_t dataEnd = p + n;
     if (stream->framePts() != AV_NOPTS_VALUE) {
         const int64_t end
             = av_rescale_q(av_rescale_q(stream->framePts(), tb, fb) + stream->frameSamples(), fb, ob);
         // Where the buffered audio begins relative to the requested span: audio that
         // starts inside the span is placed at its own position, after silence.
         lead = end - n - p;
+        dataEnd = end;
+    }
+    if (dataEnded) {
+        noteAudioEnd(stream, dataEnd, p + frames);
     }
     if (n > 0 && lead < frames) {
         const int offset = static_cast<int>(std::max<int64_t>(lead, 0));
@@ -492,6 +499,32 @@ void LMFFMedia::readAudioStream(LMFFMediaStream* stream, std::span<float> data, 
         stream->readSample(data.subspan(static_cast<size_t>(offset) * channels), count);
     }
     stream->audio_sync_frame += frames;
+}
+
+void LMFFMedia::noteAudioEnd(const LMFFMediaStream* stream, int64_t dataEnd, int64_t wanted)
+{
+    if (source_ && source_->isInterrupted()) {
+        return;
+    }
+    const AVRational ob = stream->audioOutputTimebase();
+    if (stream->audioOutputFormat().sample_rate <= 0) {
+        return; // nothing is read without an output format
+    }
+    int64_t knownEnd = 0;
+    if (stream->duration() > 0) {
+        const AVStream* st = stream->stream();
+        const int64_t first = st && st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+        knownEnd = av_rescale_q(first + stream->duration(), stream->timebase(), ob);
+    } else if (duration() > 0) {
+        knownEnd = av_rescale_q(start_time() + duration(), AV_TIME_BASE_Q, ob);
+    }
+    // The last packets of a compressed stream may end a little before its stated length.
+    const int64_t slack = ob.den / ob.num / 20;
+    if (knownEnd <= 0 || dataEnd + slack >= std::min(wanted, knownEnd)) {
+        return;
+    }
+    fftime none = AV_NOPTS_VALUE;
+    audioRanOutAt_.compare_exchange_strong(none, av_rescale_q(dataEnd, ob, AV_TIME_BASE_Q) - start_time());
 }
 
 fm::EffectImage LMFFMedia::subtitleAtTime(fftime t) const
@@ -621,6 +654,7 @@ void LMFFMedia::seek(fftime t)
 {
     clearCacheVideoPackets();
     last_pts_ = AV_NOPTS_VALUE;
+    audioRanOutAt_.store(AV_NOPTS_VALUE);
     AVFormatContext* ctx = formatContext();
     if (!ctx) {
         return;

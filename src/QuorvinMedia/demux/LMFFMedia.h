@@ -12,7 +12,8 @@
 // reads on.
 // Failure: a media whose source cannot be opened is not open: queries return 0, null or
 // empty, reads return nothing and audio reads give silence. At the end of the file every
-// decoder is drained once, so the last frames are delivered, then reading reports the end.
+// decoder is drained once, so the last frames are delivered, then reading reports the end;
+// audio whose data ends before its known end says where (audioRanOutAt).
 
 #include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/core/lm_format.h"
@@ -120,6 +121,12 @@ public:
     // One stream's next frames, placed where its audio falls on the output time line;
     // frames before its audio (or after it ends) stay as the caller left them.
     void readAudioStream(LMFFMediaStream* stream, std::span<float> data, int frames);
+    // Where the audio ran out before its known end (its stream's duration, else the
+    // media's): the local time, in microseconds, at which a read found no more data
+    // because the file ended early or could not be read on; AV_NOPTS_VALUE while it has
+    // not (reading past the known end, or an interrupted read, is no running out). The
+    // first such time is kept until the next seek.
+    fftime audioRanOutAt() const { return audioRanOutAt_.load(); }
 
     // The bitmap subtitle, placed in video coordinates, when local time t falls inside
     // the current subtitle; no reading ahead. Null otherwise.
@@ -153,6 +160,9 @@ private:
     bool drainDecoders();
     bool seekContainer(fftime target, fftime seekTime);
     bool videoReachedTarget(fftime target) const;
+    // Notes where the stream's audio ran out when a read ended at `dataEnd` (output
+    // frames) with `wanted` frames asked for from its position.
+    void noteAudioEnd(const LMFFMediaStream* stream, int64_t dataEnd, int64_t wanted);
     int64_t toStreamTime(const LMFFMediaStream* stream, fftime t) const;
     int64_t pictureTime(const LMFFMediaStream* stream, fftime t) const;
 
@@ -164,6 +174,7 @@ private:
     std::atomic<bool> disableVideo_ {false};
     std::shared_ptr<LMMediaSource> source_;
     std::atomic<fftime> movie_position_ {0};
+    std::atomic<fftime> audioRanOutAt_ {AV_NOPTS_VALUE};
     fftime last_pts_ = AV_NOPTS_VALUE;
     std::vector<std::unique_ptr<LMFFMediaStream>> streams_;
     IndexSet selectStreams_;

@@ -8,12 +8,15 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <algorithm>
 #include <limits>
 
 namespace {
 
 constexpr int64_t kWvProbeSeekSeconds = 36000;
 constexpr int kWvProbePackets = 10;
+// How far before the time asked about the audio's reach is read from.
+constexpr fftime kAudioReachLead = 1000000;
 
 QString fourCC(uint32_t tag)
 {
@@ -235,6 +238,40 @@ fftime LMMediaSource::start_time() const
 fftime LMMediaSource::duration() const
 {
     return formatContext_ && formatContext_->duration != AV_NOPTS_VALUE ? formatContext_->duration : 0;
+}
+
+fftime LMMediaSource::audioReachesTo(fftime t)
+{
+    AVFormatContext* context = formatContext();
+    if (!context) {
+        return 0;
+    }
+    lastError_.clear();
+    const fftime start = start_time();
+    // A demuxer that cannot seek there is read from where it stands: slower, as true.
+    av_seek_frame(context, -1, start + std::max<fftime>(t - kAudioReachLead, 0), AVSEEK_FLAG_BACKWARD);
+    ff::Packet pkt = ff::allocPacket();
+    fftime reached = 0;
+    while (reached < t) {
+        const int err = av_read_frame(context, pkt.get());
+        if (err < 0) {
+            if (err != AVERROR_EOF) {
+                lastError_ = ff::errorText(err);
+            }
+            break;
+        }
+        const AVStream* st
+            = pkt->stream_index >= 0 && pkt->stream_index < static_cast<int>(context->nb_streams)
+            ? context->streams[pkt->stream_index]
+            : nullptr;
+        if (st && st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && pkt->pts != AV_NOPTS_VALUE) {
+            const fftime end = av_rescale_q(pkt->pts + pkt->duration, st->time_base, AV_TIME_BASE_Q) - start;
+            reached = std::max(reached, end);
+        }
+        av_packet_unref(pkt.get());
+    }
+    av_seek_frame(context, -1, start, AVSEEK_FLAG_BACKWARD);
+    return std::min(reached, t);
 }
 
 QString LMMediaSource::formatName() const

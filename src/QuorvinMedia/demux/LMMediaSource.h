@@ -59,6 +59,13 @@ public:
     bool isDRM() const;
     fftime start_time() const;
     fftime duration() const;
+    // How far the file's audio reaches towards local time `t` (microseconds from its
+    // start): its packets are read, not decoded, from a second before t until one reaches
+    // t. Answers t when one does, else where the last one read ends (0 when none is: the
+    // file ends before that second), with the demuxer's words in lastError() when a read
+    // failed rather than the file ended. The demuxer is left at the start; the medias seek
+    // before they read anyway.
+    fftime audioReachesTo(fftime t);
     QString formatName() const;
     QStringList codecs() const;
     int find_best_video_stream() const;

@@ -130,6 +130,10 @@ public:
     // written, clock unchanged) when the buffer is smaller than that.
     bool readSample(std::span<float> buffer, int nb_stream, int frames);
     bool readSample(std::span<float> buffer, int frames) { return readSample(buffer, 0, frames); }
+    // The first media whose audio ran out before its known end while it was mixed
+    // (LMFFMedia::audioRanOutAt), or null: the mix reads silence there, though the
+    // media's sound goes on.
+    MediaPtr mediaWhoseAudioRanOut() const;
     LMFFImage::Ptr readNextAudioPacket();
     // Resets the clock to the packet's time (never backwards), or 20 ms on without one.
     void updateAudioPacketTime(const LMFFImage::Ptr& packet);

@@ -64,6 +64,16 @@ bool LMFFMovie::readSample(std::span<float> buffer, int nb_stream, int frames)
     return mixAudio(buffer, nb_stream, frames);
 }
 
+LMFFMovie::MediaPtr LMFFMovie::mediaWhoseAudioRanOut() const
+{
+    for (const MediaPtr& m : medias()) {
+        if (m->audioRanOutAt() != AV_NOPTS_VALUE) {
+            return m;
+        }
+    }
+    return nullptr;
+}
+
 LMFFImage::Ptr LMFFMovie::readNextAudioPacket()
 {
     LMFFImage::Ptr packet;

@@ -30,6 +30,7 @@ bool MusicConverter::startConverterMusic(const LMFFMovie::Ptr& movie, float left
 {
     FileManagerExtention::createDirectoryAtPathIfCan(QFileInfo(exportPath).absolutePath());
     progress_.store(0.0);
+    framesWritten_.store(0);
     cancel_.store(false);
     lastError_.set({});
 
@@ -65,10 +66,16 @@ bool MusicConverter::startConverterMusic(const LMFFMovie::Ptr& movie, float left
     decoding.setCurrentTime(fftime(leftTrimTime * 1000000.0f));
     decoding.flushOperation();
 
+    const SourceCheck check = movie ? sourceCheck_.get() : SourceCheck();
+    QString shortfall;
     int64_t read = 0;
     bool ok = true;
     while (!cancel_.load() && read < total) {
         vc::readMovie(&decoding, buffer, vc::kAudioChunkFrames, read, total, fadeInS, fadeOutS);
+        if (check && !(shortfall = check(*movie)).isEmpty()) {
+            ok = false;
+            break;
+        }
         if (!output.writeAudioData(std::span<const uint8_t>(
                 reinterpret_cast<const uint8_t*>(buffer.data()), buffer.size() * sizeof(float)))) {
             ok = false;
@@ -86,11 +93,13 @@ bool MusicConverter::startConverterMusic(const LMFFMovie::Ptr& movie, float left
         return false;
     }
     if (!ok) {
-        lastError_.set(
-            QStringLiteral("writing the sound file %1 failed: %2").arg(exportPath, output.lastError()));
+        lastError_.set(shortfall.isEmpty()
+                ? QStringLiteral("writing the sound file %1 failed: %2").arg(exportPath, output.lastError())
+                : shortfall);
         qWarning().noquote() << lastError_.get();
         QFile::remove(output.path());
         return false;
     }
+    framesWritten_.store(read);
     return true;
 }

@@ -9,10 +9,11 @@
 // and the queries may come from any thread. One conversion at a time per object.
 // Ownership: the caller keeps the movie; the converter owns its output while it writes.
 // Failure: startConverterMusic returns false, with the reason in lastError(), when the
-// output cannot be opened or started or a write fails (a full disk); no partial file
-// is left then. A missing movie (a file that did not open) is not a failure: the file
-// holds silence of the trimmed length. A cancel deletes the partial file and returns
-// false with an empty lastError().
+// output cannot be opened or started, a write fails (a full disk) or the source check
+// finds the movie's sound ran out before its end; no partial file is left then. A
+// missing movie (a file that did not open) is not a failure: the file holds silence of
+// the trimmed length. A cancel deletes the partial file and returns false with an empty
+// lastError().
 
 #include "QuorvinMedia/core/lm_format.h"
 #include "QuorvinMedia/movie/LMFFMovie.h"
@@ -21,6 +22,8 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 
 class MusicConverter {
 public:
@@ -36,14 +39,25 @@ public:
     bool startConverterMusic(const LMFFMovie::Ptr& movie, float leftTrimTime, float rightTrimTime,
         float fadeInTime, float fadeOutTime, const QString& exportPath);
 
+    // Asked after every chunk read, with the movie read: words saying why its sound ran
+    // out before its end, or empty. Words end the conversion, failed, with them. Unset,
+    // sound that ends early is read as silence. Set between conversions.
+    using SourceCheck = std::function<QString(const LMFFMovie& movie)>;
+    void setSourceCheck(SourceCheck check) { sourceCheck_.set(std::move(check)); }
+
     double progress() const { return progress_.load(); }
+    // Sample frames written into the file by the last conversion (whole chunks; 0 when
+    // it failed).
+    int64_t framesWritten() const { return framesWritten_.load(); }
     void cancel() { cancel_.store(true); }
     bool isCanceled() const { return cancel_.load(); }
     QString lastError() const { return lastError_.get(); }
 
 private:
     fm::Guarded<LMFFMovieFileOutputFormat> movieFormat_;
+    fm::Guarded<SourceCheck> sourceCheck_;
     std::atomic<double> progress_ {0.0};
+    std::atomic<int64_t> framesWritten_ {0};
     std::atomic<bool> cancel_ {false};
     fm::Guarded<QString> lastError_;
 };

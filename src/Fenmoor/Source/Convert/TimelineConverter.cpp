@@ -145,7 +145,7 @@ void TimelineConverter::startVideoPhase(const std::shared_ptr<VCVideoConverter>&
         converterDidFinished(converter.get());
         return;
     }
-    timelineMovie->setAudio(audio);
+    timelineMovie->setAudio(audio, writtenPieces_);
     converter->setMovies({timelineMovie});
     videoConverter_.set(converter);
     converter->startConvert();

@@ -36,15 +36,17 @@
 // cleared with setDelegate(nullptr) on the GUI thread.
 // Failure: no error stops the GUI, and no exception leaves a thread of the export; a
 // failed export (a piece cannot be written or there is no memory for it, a piece or mix
-// written cannot be read back for the mix, the disk is or would be full, a frame cannot be
-// made, the target exists or cannot be written) ends finished with isFailed() and a
-// reason in errorString() that names the piece, and leaves no target and no temporary
-// file. A show with sound is never written without it.
+// written cannot be read back whole for the mix or its sound runs out while it is mixed,
+// the disk is or would be full, a frame cannot be made, the target exists or cannot be
+// written) ends finished with isFailed() and a reason in errorString() that names the
+// piece, and leaves no target and no temporary file. A show with sound is never written
+// without it, or with part of it silenced.
 
 #include "Fenmoor/Source/Convert/ExportSpace.h"
 #include "Fenmoor/Source/Convert/MusicConverter.h"
 #include "Fenmoor/Source/Convert/TimelineConverterDelegate.h"
 #include "Fenmoor/Source/Convert/VCVideoConverter.h"
+#include "Fenmoor/Source/Convert/WrittenPieces.h"
 #include "QuorvinMedia/core/lm_format.h"
 #include "QuorvinMedia/movie/LMFFMovie.h"
 #include "platform/foundation/Guarded.h"
@@ -139,23 +141,23 @@ private:
         fftime position = 0;
         bool written = false;
     };
-    // The audio medias of a written file, placed at `position`, for the mix; `what` names
-    // it for the person. A file that cannot be read back (gone, damaged, without sound)
-    // fails the export with its reason and gives none.
-    LMFFMovie::MediaList readBack(const QString& path, fftime position, const QString& what);
+    // The audio medias of a written file, placed at `position`, for the mix. A file that
+    // cannot be read back whole (gone, damaged, cut short, without sound) fails the export
+    // with its reason, naming it, and gives none.
+    LMFFMovie::MediaList readBack(const QString& path, fftime position);
     // Every piece encoded, several at once, each on one thread; answered in the pieces'
     // order. After a failure or a cancel the pieces not yet done stay unwritten.
     std::vector<EncodedPiece> encodePieces(
         const std::vector<std::shared_ptr<TimelineOutputMusicItem>>& pieces);
     void encodePiece(
         MusicConverter& converter, size_t index, const TimelineOutputMusicItem& piece, EncodedPiece* encoded);
-    // Encodes one stretch to a fresh temporary file and answers its path; empty (with
-    // failed_ set unless canceled) when it cannot be written.
+    // Encodes one stretch to a fresh temporary file, records it among the written pieces
+    // as `what` with the frames written, and answers its path; empty (with failed_ set
+    // unless canceled) when it cannot be written.
     QString encodeStretch(MusicConverter& converter, const LMFFMovie::Ptr& movie, double from, double length,
-        double fadeIn, double fadeOut);
-    // The audio medias of a written file, placed at `position`; none, with the reason in
-    // *whyNot, when it cannot be opened or holds no sound.
-    static LMFFMovie::MediaList placedMedias(const QString& path, fftime position, QString* whyNot);
+        double fadeIn, double fadeOut, const QString& what);
+    // The words naming a piece: "the sound of “song.mp3” (piece 2 of the show's sound)".
+    static QString pieceWords(const TimelineOutputMusicItem& piece, size_t index);
     void startVideoPhase(const std::shared_ptr<VCVideoConverter>& converter,
         const std::shared_ptr<TimelineOutputMovie>& timelineMovie, const LMFFMovie::Ptr& audio);
     void fail(const QString& reason);
@@ -171,6 +173,8 @@ private:
     fm::Guarded<QString> piecesFolder_;
     std::atomic<TimelineConverterDelegate*> delegate_ {nullptr};
     MusicConverter musicConverter_; // merges
+    // The files of sound written for the mix, held against what is read back from them.
+    const std::shared_ptr<WrittenPieces> writtenPieces_ = std::make_shared<WrittenPieces>();
     // The converters of the pieces being encoded, so that a cancel reaches them.
     fm::Guarded<std::vector<MusicConverter*>> pieceConverters_;
     // The video converter of the running video phase (or the one prepared for it while

@@ -2,11 +2,11 @@
 // temporary file in the export's own folder (float PCM; several pieces at once), placed on
 // the timeline in order, and mixed down whenever more than kMaxPlacedStreams are waiting;
 // what a mix took in is removed once it is written. A file written that cannot be read
-// back fails the export: the movie never goes without its sound.
+// back whole, or whose sound runs out while a mix reads it, fails the export: the movie
+// never goes without its sound.
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
 #include "Fenmoor/Source/Convert/VCMovie.h"
-#include "QuorvinMedia/demux/LMMediaSource.h"
 #include "platform/foundation/ExceptionReason.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ParallelBands.h"
@@ -45,6 +45,9 @@ LMFFMovie::Ptr TimelineConverter::extractAudio(const MusicItems& pieces)
         return nullptr;
     }
     const std::vector<EncodedPiece> encoded = encodePieces(kept);
+    // A mix reads pieces written here: one whose sound runs out as it is read fails it.
+    musicConverter_.setSourceCheck(
+        [pieces = writtenPieces_](const LMFFMovie& mix) { return pieces->ranOut(mix); });
 
     // Placed in timeline order, merged whenever too many wait: the same mix as one piece
     // after the other would give. Only the files being mixed are open.
@@ -55,10 +58,7 @@ LMFFMovie::Ptr TimelineConverter::extractAudio(const MusicItems& pieces)
         if (isCanceled() || isFailed() || !piece.written) {
             break;
         }
-        const LMFFMovie::MediaList medias = readBack(piece.path, piece.position,
-            QStringLiteral("the sound of \u201c%1\u201d (piece %2 of the show's sound)")
-                .arg(QFileInfo(kept[k]->path).fileName())
-                .arg(k + 1));
+        const LMFFMovie::MediaList medias = readBack(piece.path, piece.position);
         if (medias.empty()) {
             break;
         }
@@ -70,7 +70,8 @@ LMFFMovie::Ptr TimelineConverter::extractAudio(const MusicItems& pieces)
                 const auto mix = LMSegmentMovie::movieWithMedias<VCMovie>(placed);
                 const LMFFMovie::Ptr movie = mix ? mix->ffmovie() : nullptr;
                 const double length = movie ? lm_ff_time_to_double(movie->duration()) : 0.0;
-                mixed = encodeStretch(musicConverter_, movie, 0.0, length, 0.0, 0.0);
+                mixed = encodeStretch(musicConverter_, movie, 0.0, length, 0.0, 0.0,
+                    QStringLiteral("the mix of pieces 1 to %1 of the show's sound").arg(k + 1));
             }
             // What the mix took in is in it now: its files go, so that a long show's
             // pieces do not pile up on the disk.
@@ -82,8 +83,7 @@ LMFFMovie::Ptr TimelineConverter::extractAudio(const MusicItems& pieces)
             if (mixed.isEmpty()) {
                 break;
             }
-            placed = readBack(
-                mixed, 0, QStringLiteral("the mix of pieces 1 to %1 of the show's sound").arg(k + 1));
+            placed = readBack(mixed, 0);
             placedFiles << mixed;
             if (placed.empty()) {
                 break;
@@ -102,19 +102,24 @@ LMFFMovie::Ptr TimelineConverter::extractAudio(const MusicItems& pieces)
     return mix->ffmovie();
 }
 
-LMFFMovie::MediaList TimelineConverter::readBack(const QString& path, fftime position, const QString& what)
+LMFFMovie::MediaList TimelineConverter::readBack(const QString& path, fftime position)
 {
     if (const auto hook = placeHook_.get()) {
         hook(path);
     }
     QString whyNot;
-    LMFFMovie::MediaList medias = placedMedias(path, position, &whyNot);
+    LMFFMovie::MediaList medias = writtenPieces_->readBack(path, position, &whyNot);
     if (medias.empty() && !isCanceled()) {
-        fail(QStringLiteral("%1 was written to the temporary folder but could not be read back for the "
-                            "mix: %2")
-                 .arg(what, whyNot));
+        fail(WrittenPieces::failure(writtenPieces_->find(path).what, whyNot));
     }
     return medias;
+}
+
+QString TimelineConverter::pieceWords(const TimelineOutputMusicItem& piece, size_t index)
+{
+    return QStringLiteral("the sound of \u201c%1\u201d (piece %2 of the show's sound)")
+        .arg(QFileInfo(piece.path).fileName())
+        .arg(index + 1);
 }
 
 std::vector<TimelineConverter::EncodedPiece> TimelineConverter::encodePieces(
@@ -146,12 +151,7 @@ std::vector<TimelineConverter::EncodedPiece> TimelineConverter::encodePieces(
             const TimelineOutputMusicItem& piece = *pieces[k];
             fm::runCatching([&] { encodePiece(converter, k, piece, &encoded[k]); },
                 [&](const QString& reason) {
-                    fail(QStringLiteral(
-                        "the sound of \u201c%1\u201d (piece %2 of the show's sound) could not be "
-                        "made: %3")
-                             .arg(QFileInfo(piece.path).fileName())
-                             .arg(k + 1)
-                             .arg(reason));
+                    fail(QStringLiteral("%1 could not be made: %2").arg(pieceWords(piece, k), reason));
                 });
             if (!encoded[k].written) {
                 break;
@@ -197,14 +197,14 @@ void TimelineConverter::encodePiece(
         ff->setVolume(piece.volume);
         ff->setPlayVolume(1.0);
     }
-    encoded->path
-        = encodeStretch(converter, ff, piece.mediaStart, piece.mediaDuration, piece.fadeIn, piece.fadeOut);
+    encoded->path = encodeStretch(converter, ff, piece.mediaStart, piece.mediaDuration, piece.fadeIn,
+        piece.fadeOut, pieceWords(piece, index));
     encoded->position = fftime(std::max(0.0, piece.start) * 1000000.0);
     encoded->written = !encoded->path.isEmpty();
 }
 
 QString TimelineConverter::encodeStretch(MusicConverter& converter, const LMFFMovie::Ptr& movie, double from,
-    double length, double fadeIn, double fadeOut)
+    double length, double fadeIn, double fadeOut, const QString& what)
 {
     const QString base = FileManagerExtention::tempFilePathIn(piecesFolder_.get(), kAudioTempPrefix);
     if (base.isEmpty()) {
@@ -229,33 +229,6 @@ QString TimelineConverter::encodeStretch(MusicConverter& converter, const LMFFMo
         }
         return {};
     }
+    writtenPieces_->add(path, {what, converter.framesWritten(), format.sample_rate});
     return path;
-}
-
-LMFFMovie::MediaList TimelineConverter::placedMedias(const QString& path, fftime position, QString* whyNot)
-{
-    LMFFMovie::MediaList medias;
-    if (!QFileInfo::exists(path)) {
-        *whyNot = QStringLiteral("its file there is gone");
-        return medias;
-    }
-    const auto source = LMMediaSource::mediaWithPath(path);
-    if (!source->open()) {
-        // The reader's words without the long temporary path they begin with.
-        const QString said = source->lastError();
-        const QString opening = QStringLiteral("open %1: ").arg(path);
-        *whyNot = QStringLiteral("its file there cannot be read (%1)")
-                      .arg(said.startsWith(opening) ? said.mid(opening.size()) : said);
-        return medias;
-    }
-    for (const auto& media : source->createMedias()) {
-        if (media->hasAudio()) {
-            media->setValueForKey(QStringLiteral("movie_position"), QVariant::fromValue(qint64(position)));
-            medias.push_back(media);
-        }
-    }
-    if (medias.empty()) {
-        *whyNot = QStringLiteral("its file there holds no sound");
-    }
-    return medias;
 }

@@ -88,6 +88,13 @@ bool TimelineOutputMovie::readSample(std::span<float> buffer, int, int frames)
     return a && a->readSample(buffer, 0, frames);
 }
 
+QString TimelineOutputMovie::soundShortfall() const
+{
+    const LMFFMovie::Ptr a = audio();
+    const std::shared_ptr<const WrittenPieces> pieces = pieces_.get();
+    return a && pieces ? pieces->ranOut(*a) : QString();
+}
+
 void TimelineOutputMovie::decodeImageAtTime(fftime t, const ImageAction& action, bool)
 {
     // The frame is described on the work thread, in time order (its block set up there),

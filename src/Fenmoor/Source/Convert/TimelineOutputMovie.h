@@ -17,11 +17,13 @@
 // for ahead.
 // Failure: a frame whose description or drawing throws, or that comes back null, is handed back as a
 // failed frame with the reason (the export then fails); it is logged as
-// "decodeImageAtTime <what>" and "decodeImageAtTime(...) <call stack>".
+// "decodeImageAtTime <what>" and "decodeImageAtTime(...) <call stack>". A written file of
+// the mix whose sound runs out before its end is told by soundShortfall, naming it.
 
 #include "Fenmoor/Source/Convert/FrameDrawStage.h"
 #include "Fenmoor/Source/Convert/TimelineConverterDelegate.h"
 #include "Fenmoor/Source/Convert/VCMovieSource.h"
+#include "Fenmoor/Source/Convert/WrittenPieces.h"
 #include "QuorvinMedia/movie/LMFFMovie.h"
 #include "platform/foundation/Guarded.h"
 
@@ -38,7 +40,13 @@ public:
 
     double duration() const { return duration_; }
     LMFFMovie::Ptr audio() const { return audio_.get(); }
-    void setAudio(LMFFMovie::Ptr audio) { audio_.set(std::move(audio)); }
+    // The mix of the show's sound, and the files written for it, which tell whether its
+    // sound ran out before its end while it is read.
+    void setAudio(LMFFMovie::Ptr audio, std::shared_ptr<const WrittenPieces> pieces)
+    {
+        audio_.set(std::move(audio));
+        pieces_.set(std::move(pieces));
+    }
 
     // Source half.
     std::shared_ptr<VCMovieSource::Decoding> movie() override { return shared_from_this(); }
@@ -60,6 +68,7 @@ public:
     fftime currentVideoMediaMaxTime() const override { return trimDuration() + kVideoMaxTimeMargin; }
     void decodeImageAtTime(fftime t, const ImageAction& action, bool waitUntilDone) override;
     bool readSample(std::span<float> buffer, int nb_stream, int frames) override;
+    QString soundShortfall() const override;
 
     // The drawing stage's threads and the most frames it has held at once (for tests).
     const FrameDrawStage& drawStage() const { return *stage_; }
@@ -75,6 +84,7 @@ private:
     const std::weak_ptr<TimelineConverterDelegate> delegate_;
     const double duration_;
     fm::Guarded<LMFFMovie::Ptr> audio_;
+    fm::Guarded<std::shared_ptr<const WrittenPieces>> pieces_;
     const std::unique_ptr<FrameDrawStage> stage_;
     // Counts the seeks; a frame asked for under an older count is dropped.
     std::atomic<uint64_t> seeks_ {0};

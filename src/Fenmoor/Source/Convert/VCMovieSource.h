@@ -11,11 +11,14 @@
 // kept at least as long as its source.
 // Failure: a frame that cannot be made is handed back as a failed frame
 // (VCMovieImage::failure); a decoding half must call every action it accepted, or the
-// converter's watchdog ends the export.
+// converter's watchdog ends the export. Sound that ran out before its end is told by
+// soundShortfall, and fails the run.
 
 #include "Fenmoor/Source/Convert/VCMovieImage.h"
 #include "QuorvinMedia/core/lm_format.h"
 #include "QuorvinMedia/core/lm_time.h"
+
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -43,6 +46,10 @@ public:
         // Fills buffer with `frames` interleaved sample frames; false when nothing could
         // be read (the buffer is then left as it was).
         virtual bool readSample(std::span<float> buffer, int nb_stream, int frames) = 0;
+        // Why the sound read so far is not the source's whole sound (a file it mixes ran
+        // out before its end: cut short or unreadable), in words that name that file;
+        // empty while it is whole, or when the source cannot tell. Asked after each read.
+        virtual QString soundShortfall() const { return {}; }
     };
 
     virtual ~VCMovieSource() = default;

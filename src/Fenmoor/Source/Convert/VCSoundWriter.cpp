@@ -93,6 +93,13 @@ void VCSoundWriter::run()
         }
         vc::readMovie(
             &source_, buffer, vc::kAudioChunkFrames, read, span_.total, span_.fadeIn, span_.fadeOut);
+        // Sound that ran out before its end is not written as silence.
+        if (const QString shortfall = source_.soundShortfall(); !shortfall.isEmpty()) {
+            if (!ending_.load() && !stop_()) {
+                failed_(shortfall);
+            }
+            break;
+        }
         if (!output_.writeAudioData(bytes)) {
             failed_({});
             break;

@@ -17,9 +17,10 @@
 // Ownership: the writer borrows the output and the source; both outlive it (its
 // destructor stops the thread and joins it).
 // Failure: a write that fails ends the thread and is reported once through `failed`
-// with an empty reason (the output holds it); anything else that stops the thread (no
-// memory for its buffer) is reported the same way with its reason. A read that fails
-// writes silence, as before.
+// with an empty reason (the output holds it); a source whose sound ran out before its
+// end (soundShortfall), or anything else that stops the thread (no memory for its
+// buffer), is reported the same way with its reason. A read that finds no sound (a
+// source without sound there) writes silence.
 
 #include "Fenmoor/Source/Convert/VCMovieSource.h"
 
@@ -49,7 +50,8 @@ public:
     // Called on the writer's thread after every chunk written, with its sample frames.
     using Wrote = std::function<void(int64_t frames)>;
     // Called once on the writer's thread when writing the sound failed: an empty reason
-    // for a write the output refused, else what stopped the writer.
+    // for a write the output refused, else what stopped the writer (the source's words
+    // when its sound ran out early).
     using Failed = std::function<void(const QString& reason)>;
 
     static constexpr int64_t kUnlimited = std::numeric_limits<int64_t>::max();
