@@ -288,10 +288,13 @@ void ProjectStore::createEntry(Done done)
 {
     const QString folder = strProjectInfoDirecotry_;
     const QString created = ProjectInfoItem::dateString(now());
+    // A new project keeps the auto-crop flag in force (the one the preferences window
+    // shows): its opening below applies the record's flag, so the record must hold it.
+    const bool autoCrop = fm::SharedState::instance().g_AutoCrop.load();
     onDisk<Creation>(
-        [folder, created](ProjectFileSystem& fs) {
+        [folder, created, autoCrop](ProjectFileSystem& fs) {
             Creation creation;
-            creation.outcome = ProjectDisk::createProject(fs, folder, created, &creation.record);
+            creation.outcome = ProjectDisk::createProject(fs, folder, created, autoCrop, &creation.record);
             return creation;
         },
         [this, done](Creation creation) {
