@@ -23,8 +23,9 @@ PACKAGES=(
   libplist-dev libplist-utils libsdl2-dev libburn-dev libdvdread-dev dvdauthor genisoimage
   # system-audio capture (pactl) and the private sound server of its tests
   pulseaudio pulseaudio-utils
-  # fonts and a headless display for screenshots
-  fonts-dejavu-core xvfb xauth xdotool
+  # fonts and a headless display for screenshots, with a window manager for the tests of
+  # where windows open
+  fonts-dejavu-core xvfb xauth xdotool openbox
 )
 
 if [ "${1:-}" = "--fuzz" ]; then

@@ -279,8 +279,11 @@ TEST_F(DamagedProject, ATitleKeepsItsWholeTextThroughThePanelAndTheSave)
                   [&] { return plist_new_string(stored.constData()); }),
         0);
     ASSERT_TRUE(show->launch());
-    EXPECT_TRUE(
-        changesAlert(show->asker).contains(QStringLiteral("TI_Content: a text with 1 control character ")))
+    EXPECT_TRUE(changesAlert(show->asker)
+                    .contains(QStringLiteral(
+                        "The title \u201c%1\u2026\u201d (title 1 of the text track): a text with 1 "
+                        "control character ")
+                                  .arg(QString(39, u'w'))))
         << changesAlert(show->asker).toStdString();
     EXPECT_EQ(valuesOf(window(), QStringLiteral("TI_Content")), QStringList {longTitle});
     QString why;
@@ -378,9 +381,10 @@ TEST_F(DamagedProject, AStoredTitleHoldingANulKeepsItsTextAfterIt)
         ASSERT_EQ(window().projectStore().currentProjectFolder(), folder);
         EXPECT_TRUE(
             changesAlert(show->asker)
-                .contains(c.dropped == 1
-                        ? QStringLiteral("TI_Content: a text with 1 control character ")
-                        : QStringLiteral("TI_Content: a text with %1 control characters").arg(c.dropped)))
+                .contains(QStringLiteral("The title \u201c%1\u201d (title 1 of the text track): ")
+                              .arg(c.kept.simplified())
+                    + (c.dropped == 1 ? QStringLiteral("a text with 1 control character ")
+                                      : QStringLiteral("a text with %1 control characters").arg(c.dropped))))
             << changesAlert(show->asker).toStdString();
         EXPECT_EQ(valuesOf(window(), QStringLiteral("TI_Content")), QStringList {c.kept});
         ASSERT_TRUE(show->save());

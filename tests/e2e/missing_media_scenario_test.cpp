@@ -193,6 +193,13 @@ TEST_F(MissingMediaScenario, MissingFilesAreNamedMarkedSkippedAndLinkedAgainWhen
     for (const char* name : {"red.png", "SourceImage"}) {
         EXPECT_FALSE(alerts[0].informative.contains(QLatin1String(name))) << name;
     }
+    // Both were the project's own copies: putting blue.png back in the media folder would
+    // change nothing, and the alert says what does.
+    EXPECT_TRUE(alerts[0].informative.contains(QStringLiteral("own copies of these files are missing")))
+        << alerts[0].informative.toStdString();
+    EXPECT_TRUE(
+        alerts[0].informative.contains(QStringLiteral("remove these clips and add their files again")));
+    EXPECT_FALSE(alerts[0].informative.contains(QStringLiteral("Put them back")));
 
     // Photo 3's cell carries the mark and its name; photo 2's does not.
     ASSERT_TRUE(photo(2) && photo(2)->isMediaMissing());

@@ -2,13 +2,17 @@
 // started with or without a stored "AutoCropPhotoKey", on a project saved with auto-crop
 // on or off, and the window is opened from the menu and closed again. Closed without a
 // change it leaves the project unedited and the setting as it was; a change marks the
-// project and stores the new choice; a change taken back is no change.
+// project and stores the new choice; a change taken back is no change. The choice shown
+// is the one a new project takes and keeps, and the window is application-modal.
 #include "support/widgets/show_window.h"
 
 #include "Fenmoor/Media/ProjectInfoItem.h"
 #include "Fenmoor/Source/WndController/PreferenceWndController.h"
 #include "platform/foundation/SharedState.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -16,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -49,7 +54,8 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.name;
 }
 
-class PreferencesOverAProject : public ::testing::TestWithParam<Case> {
+// The application in a scratch home, with settings of its own and nothing stored.
+class ScratchSettings : public ::testing::Test {
 protected:
     QTemporaryDir scratch;
     fmtest::ShowWindow show {scratch.path()};
@@ -69,6 +75,10 @@ protected:
     }
 
     MainWndController& window() const { return show.window(); }
+};
+
+class PreferencesOverAProject : public ScratchSettings, public ::testing::WithParamInterface<Case> {
+protected:
     std::optional<bool> stored() const
     {
         QSettings settings;
@@ -142,4 +152,158 @@ TEST_P(PreferencesOverAProject, ClosingMarksAndStoresOnlyAChange)
 INSTANTIATE_TEST_SUITE_P(EveryWayOfClosing, PreferencesOverAProject, ::testing::ValuesIn(kCases),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+class PreferencesWindow : public ScratchSettings {
+protected:
+    PreferenceWndController& prefs() const { return *show.app().preferenceWndController(); }
+    bool idle() const
+    {
+        return fmtest::spinUntil(
+            [this] { return show.storeIdle() && window().pendingChanges() == 0; }, 30000);
+    }
+    // The open project's record as its folder holds it.
+    std::shared_ptr<ProjectInfoItem> storedRecord() const
+    {
+        QFile file(
+            QDir(window().projectStore().currentProjectFolder()).filePath(QStringLiteral("ProjectInfo")));
+        return file.open(QIODevice::ReadOnly) ? ProjectInfoItem::fromArchivedData(file.readAll()) : nullptr;
+    }
+    // Opens the window from the menu, chooses the row, and closes it with Done.
+    void choose(bool autoCrop)
+    {
+        show.app().openPreferencesWnd();
+        ASSERT_TRUE(prefs().isVisible());
+        (autoCrop ? prefs().cropRow() : prefs().sourceRow())->click();
+        QPushButton* done = nullptr;
+        for (QPushButton* b : prefs().findChildren<QPushButton*>()) {
+            done = b->accessibleName() == QStringLiteral("Done") ? b : done;
+        }
+        ASSERT_TRUE(done);
+        done->click();
+        ASSERT_FALSE(prefs().isVisible());
+        // The change marks the open project once its quiet time has passed.
+        fmtest::spinFor(MainWndController::kChangeQuietMs + 100);
+        ASSERT_TRUE(idle());
+    }
+    // What the window shows when it opens; closed again without a change.
+    std::optional<bool> shown()
+    {
+        show.app().openPreferencesWnd();
+        if (!prefs().isVisible() || prefs().cropRow()->isChecked() == prefs().sourceRow()->isChecked()) {
+            return std::nullopt;
+        }
+        const bool autoCrop = prefs().cropRow()->isChecked();
+        prefs().close();
+        return autoCrop;
+    }
+};
+
+class TheChoiceInForce : public PreferencesWindow, public ::testing::WithParamInterface<bool> { };
+
 } // namespace
+
+// The choice made in the window is the one a new project takes: stored in its record,
+// in force through an import of photos and a save, and shown. A choice made while a
+// project is open is that project's; each project opened again brings its own choice
+// into force and into the window, also after a restart.
+TEST_P(TheChoiceInForce, ANewProjectTakesItAndKeepsItThroughImportReopenAndRestart)
+{
+    const QStringList photos
+        = fmtest::makePhotos(scratch.filePath(QStringLiteral("media")), 2, QSize(320, 240));
+    ASSERT_EQ(photos.size(), 2);
+    auto& shared = fm::SharedState::instance();
+    const bool chosen = GetParam();
+    const auto inForce = [&](bool autoCrop) {
+        EXPECT_EQ(shared.g_AutoCrop.load(), autoCrop) << "the flag the import and the render use";
+        EXPECT_EQ(shown(), std::optional<bool>(autoCrop)) << "the window shows it";
+    };
+    const auto open = [&](const std::shared_ptr<ProjectInfoItem>& record) {
+        return window().projectStore().willOpenProjectItem(record) && idle();
+    };
+
+    // The first project, made at the launch, takes the stored choice.
+    PreferenceWndController::setPreferenceValue(!chosen, PreferenceWndController::kAutoCropPhotoKey);
+    ASSERT_TRUE(show.launch());
+    const auto first = window().projectStore().oCurrentProjectInfoItem();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->bKeepStandardRatio(), !chosen);
+    inForce(!chosen);
+
+    // The other choice made in the window, then New: the new project takes it.
+    choose(chosen);
+    EXPECT_EQ(QSettings().value(PreferenceWndController::kAutoCropPhotoKey).toBool(), chosen);
+    window().createProject();
+    ASSERT_TRUE(idle());
+    const auto made = window().projectStore().oCurrentProjectInfoItem();
+    ASSERT_TRUE(made && made != first);
+    EXPECT_EQ(made->bKeepStandardRatio(), chosen);
+    ASSERT_TRUE(storedRecord());
+    EXPECT_EQ(storedRecord()->bKeepStandardRatio(), chosen);
+    inForce(chosen);
+    ASSERT_TRUE(show.importPhotos(photos));
+    ASSERT_TRUE(show.save());
+    EXPECT_EQ(storedRecord()->bKeepStandardRatio(), chosen);
+    inForce(chosen);
+
+    // The first project again (saved with the choice made while it was open), given the
+    // first choice back; the new project then opens with its own.
+    ASSERT_TRUE(open(first));
+    inForce(chosen);
+    choose(!chosen);
+    ASSERT_TRUE(open(made));
+    inForce(chosen);
+    ASSERT_TRUE(open(first));
+    inForce(!chosen);
+    ASSERT_TRUE(open(made));
+    inForce(chosen);
+
+    // Quit and start again: the new project, saved last, opens with its choice.
+    ASSERT_TRUE(show.save());
+    ASSERT_TRUE(show.launch());
+    ASSERT_EQ(window().projectStore().oCurrentProjectInfoItem()->strProjectCreationDate(),
+        made->strProjectCreationDate());
+    EXPECT_EQ(show.photoBlocks(), 2);
+    inForce(chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothChoices, TheChoiceInForce, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+        return std::string(info.param ? "AutoCrop" : "SourceProportion");
+    });
+
+// The window is application-modal: a click on the main window does nothing while it is
+// up, and the menu's Preferences… brings it to the front as it is, with the choice the
+// person has made in it so far.
+TEST_F(PreferencesWindow, ItIsApplicationModalAndTheMenuBringsItBackAsItIs)
+{
+    ASSERT_TRUE(show.launch());
+    QWindow* main = window().windowHandle();
+    ASSERT_TRUE(main);
+    QPushButton* button = window().btnExport();
+    ASSERT_TRUE(button && button->isVisible());
+    const QPoint at = button->mapTo(&window(), button->rect().center());
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+
+    show.app().openPreferencesWnd();
+    ASSERT_TRUE(prefs().isVisible());
+    EXPECT_EQ(prefs().windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), &prefs());
+    // A click on the main window, as the window system delivers it, is not taken.
+    QTest::mouseClick(main, Qt::LeftButton, {}, at);
+    EXPECT_EQ(clicked.count(), 0);
+    EXPECT_TRUE(prefs().isVisible());
+
+    // A choice made, not yet closed; the menu again: the same window, the choice kept.
+    const bool before = prefs().cropRow()->isChecked();
+    (before ? prefs().sourceRow() : prefs().cropRow())->click();
+    show.app().openPreferencesWnd();
+    EXPECT_TRUE(prefs().isVisible());
+    EXPECT_EQ(prefs().cropRow()->isChecked(), !before);
+    EXPECT_EQ(QApplication::activeModalWidget(), &prefs());
+
+    // Closed, the main window takes the same click.
+    prefs().close();
+    ASSERT_FALSE(prefs().isVisible());
+    EXPECT_EQ(fm::SharedState::instance().g_AutoCrop.load(), !before);
+    QTest::mouseClick(main, Qt::LeftButton, {}, at);
+    EXPECT_EQ(clicked.count(), 1);
+}

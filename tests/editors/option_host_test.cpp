@@ -2,6 +2,7 @@
 // from the top, collapsing at once and expanding over 0.3 s, the panels' skeleton, and
 // the reports relayed only while a panel edits something.
 #include "Fenmoor/Editors/ItemEditViewController.h"
+#include "Fenmoor/Editors/OptionStack.h"
 #include "Fenmoor/Library/QuartzPreviewController.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemText.h"
@@ -13,7 +14,9 @@
 #include "support/widgets/widget_test_support.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QParallelAnimationGroup>
+#include <QRegularExpression>
 #include <QScrollArea>
 
 #include <algorithm>
@@ -233,3 +236,51 @@ TEST_F(Host, ATemplatePickGoesUpOnlyWhileThePanelEditsSomething)
 }
 
 } // namespace
+
+// The README's "A first movie" names, for each kind of clip, the option panels its Edit
+// opens, in their order: the panel titles of that kind's set, every one and no other.
+TEST(OptionPanelsInTheReadme, EachKindOfClipNamesItsPanelsInOrder)
+{
+    QFile readme(QStringLiteral(FENMOOR_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    // One line a bullet, words single-spaced.
+    const QString text
+        = QString::fromUtf8(readme.readAll()).replace(QRegularExpression(QStringLiteral("\\s+")), " ");
+    QStringList titles; // every panel title, without its colon
+    for (int i = 0; i < fm::editors::kPanelCount; ++i) {
+        titles << fm::editors::panelInfo(static_cast<PanelKind>(i)).title.chopped(1);
+    }
+    const struct {
+        const char* kind;
+        ItemEditType type;
+    } kinds[] = {
+        {"a photo or a video clip", ItemEditTypePhoto},
+        {"a photo or a video clip", ItemEditTypeVideo},
+        {"a text card on the photo track", ItemEditTypeTextPhoto},
+        {"a slideshow-template block", ItemEditTypeSlideshow},
+        {"a photo inside a slideshow block", ItemEditTypeSlideshowPhoto},
+        {"a title on the text track", ItemEditTypeText},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        const QString lead = QStringLiteral("- %1: ").arg(QLatin1String(k.kind));
+        const qsizetype at = text.indexOf(lead);
+        ASSERT_GE(at, 0) << "no bullet for it";
+        // The bullet up to its ";", without what the parentheses say of each panel.
+        QString bullet = text.mid(at + lead.size());
+        bullet = bullet.left(bullet.indexOf(u';'));
+        bullet.remove(QRegularExpression(QStringLiteral("\\([^)]*\\)")));
+        QStringList named;
+        for (const QString& word :
+            bullet.split(QRegularExpression(QStringLiteral("[^A-Za-z]+")), Qt::SkipEmptyParts)) {
+            if (titles.contains(word)) {
+                named << word;
+            }
+        }
+        QStringList expected;
+        for (const PanelKind panel : fm::editors::panelsOfEditType(k.type)) {
+            expected << fm::editors::panelInfo(panel).title.chopped(1);
+        }
+        EXPECT_EQ(named, expected) << bullet.toStdString();
+    }
+}

@@ -927,8 +927,13 @@ TEST(ExportSpace, AShortageNamesEachShortDiskAndWhatIsMade)
     const ExportSpace::Need movie = ExportSpace::estimate(3600.0, {}, format, true);
     const ExportSpace::Need dvd = ExportSpace::estimate(
         3600.0, {}, disc, true, ExportSpace::DiscBuild {true, true, 30.0, QStringLiteral("/films/Trip.iso")});
+    const ExportSpace::Need dvdFolder = ExportSpace::estimate(
+        3600.0, {}, disc, true, ExportSpace::DiscBuild {true, false, 30.0, QStringLiteral("/films/Trip")});
     ASSERT_GT(movie.target, 0);
     ASSERT_GT(dvd.target, 0);
+    // An image needs the title's room once more than a folder while the DVD is made.
+    const QString folderSaves = ExportSpace::sizeText(dvd.temporary() - dvdFolder.temporary());
+    ASSERT_GT(dvd.temporary(), dvdFolder.temporary());
     constexpr qint64 kLittle = 1 << 20;
     const struct {
         const char* name;
@@ -945,18 +950,24 @@ TEST(ExportSpace, AShortageNamesEachShortDiskAndWhatIsMade)
                 "Its movie needs about " + ExportSpace::sizeText(movie.target) + " on the disk of /films",
                 "Make room on both disks"},
             {"DVD"}},
+        // A DVD has no bit rate to choose: its window offers a folder in place of an image.
         {"a DVD, the temporary disk short", dvd, true, false,
             {"While its DVD is made, it needs about", "for the DVD's menus, folder and image",
-                "Make room on that disk"},
-            {"/films", "movie"}},
+                "Make room on that disk, save the DVD as a folder rather than an image or a disc (it "
+                "then needs about "
+                    + folderSaves + " less there), or export a shorter show."},
+            {"/films", "movie", "bit rate"}},
         {"a DVD, both disks short", dvd, true, true,
             {"While its DVD is made", "on the disk of /tmp-disk",
                 "Its DVD needs about " + ExportSpace::sizeText(dvd.target) + " on the disk of /films",
-                "Make room on both disks"},
-            {"movie"}},
+                "Make room on both disks, save the DVD as a folder"},
+            {"movie", "bit rate"}},
+        {"a DVD folder, the temporary disk short", dvdFolder, true, false,
+            {"While its DVD is made", "Make room on that disk, or export a shorter show."},
+            {"bit rate", "as a folder", "movie"}},
         {"a DVD, the target's disk short", dvd, false, true,
             {"Its DVD needs about", "on the disk of /films", "choose a folder on another one"},
-            {"/tmp-disk", "While", "movie"}},
+            {"/tmp-disk", "While", "movie", "bit rate"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include "Fenmoor/Shell/MissingMedia.h"
 #include "support/fixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -78,4 +79,64 @@ TEST(MissingMedia, EachKindIsReadAsItsKind)
             "\u201cdunes.jpg\u201d (photo 2 of the photo track)\n\u201cvoice.m4a\u201d (voice-over clip 2)"));
     EXPECT_EQ(fm::missingMediaLine(entries[2]),
         QStringLiteral("\u201cboat.mov\u201d (video clip 3 of the photo track)"));
+}
+
+// The opening's alert tells a missing own copy of the project (what a save put in its
+// folder, which no file put back brings back) from a file linked from outside (which can
+// be put back), each with what mends it.
+TEST(MissingMedia, AnOwnCopyIsAdvisedToBeAddedAgainAndAnOutsideFileToBePutBack)
+{
+    fmtest::TempDir dir;
+    const QString project = dir.file("ProjectInfo/2024-05-01 12:00:00");
+    ASSERT_TRUE(QDir().mkpath(project));
+    ASSERT_TRUE(QDir().mkpath(dir.file("Pictures")));
+    using K = fm::MediaKind;
+    const fm::MediaEntry ownPhoto {fm::photoTrackPlace(3, false), QStringLiteral("blue.png"),
+        {project + QStringLiteral("/SourceImage3")}, K::Picture};
+    const fm::MediaEntry ownSound {fm::musicPlace(1, false), QStringLiteral("music.m4a"),
+        {project + QStringLiteral("/music.m4a")}, K::Sound};
+    const fm::MediaEntry ownBackground {fm::backgroundPlace(2), fm::backgroundName(project + "/Background1"),
+        {project + QStringLiteral("/Background1")}, K::Picture};
+    const fm::MediaEntry outsidePhoto {
+        fm::photoTrackPlace(1, false), QStringLiteral("red.png"), {dir.file("Pictures/red.png")}, K::Picture};
+    const QString ownWords = QStringLiteral("own copies of these files are missing");
+    const QString outsideWords = QStringLiteral("Put them back where they were");
+    const struct {
+        const char* name;
+        std::vector<fm::MediaEntry> entries;
+        QStringList said, unsaid;
+    } cases[] = {
+        {"a photo's own copy", {ownPhoto},
+            {ownWords, "\u201cblue.png\u201d (photo 3 of the photo track)",
+                "Putting the original files back where they came from does not bring these copies back: "
+                "remove "
+                "these clips and add the photos again."},
+            {outsideWords, "SourceImage"}},
+        {"own copies of a photo and a sound", {ownPhoto, ownSound},
+            {ownWords, "music clip 1", "remove these clips and add their files again"}, {outsideWords}},
+        {"a background's own copy", {ownBackground},
+            {ownWords, "choose the slideshow's background picture again",
+                "a slideshow without its background picture shows none"},
+            {outsideWords, "add the"}},
+        {"a file linked from outside", {outsidePhoto},
+            {outsideWords, "\u201cred.png\u201d (photo 1 of the photo track)"}, {ownWords, "add the"}},
+        {"both", {outsidePhoto, ownPhoto}, {ownWords, outsideWords}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fm::MediaFindings found = fm::checkMedia(c.entries);
+        ASSERT_EQ(found.unreadable.size(), c.entries.size());
+        const QString text = fm::missingMediaInformative(found.entries, {}, project);
+        for (const QString& words : c.said) {
+            EXPECT_TRUE(text.contains(words)) << words.toStdString() << " not in:\n" << text.toStdString();
+        }
+        for (const QString& words : c.unsaid) {
+            EXPECT_FALSE(text.contains(words)) << words.toStdString() << " in:\n" << text.toStdString();
+        }
+    }
+    // Each is listed under its own advice: the own copies first, then the outside files.
+    const QString both
+        = fm::missingMediaInformative(fm::checkMedia({outsidePhoto, ownPhoto}).entries, {}, project);
+    EXPECT_LT(both.indexOf(QStringLiteral("blue.png")), both.indexOf(outsideWords));
+    EXPECT_GT(both.indexOf(QStringLiteral("red.png")), both.indexOf(QStringLiteral("does not bring")));
 }

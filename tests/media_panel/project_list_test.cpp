@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -129,6 +130,41 @@ TEST_F(ProjectListTest, ChosenAndAppliedBackgroundsAndThePreview)
     EXPECT_NE(colourAt(*row(1), corner.x(), corner.y()), QColor(Qt::red)) << "the corner is rounded off";
 }
 
+// A record's picture as the photo track makes it, a strip of the show's first thumbnails:
+// the row shows the show's first photo over its whole preview box, for a show of two
+// photos (whose strip is black in its middle) as for one of six.
+TEST_F(ProjectListTest, AShowsStripShowsItsFirstPhotoInTheRow)
+{
+    const QColor colours[] = {QColor(220, 30, 30), QColor(30, 200, 40), QColor(40, 60, 230),
+        QColor(240, 220, 30), QColor(200, 40, 210), QColor(30, 210, 220)};
+    const auto strip = [&](int photos) {
+        QImage image(ProjectInfoItem::kPreviewStripSize, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        for (int k = 0; k < photos; ++k) {
+            p.fillRect(ProjectInfoItem::previewStripCell(k), colours[k]);
+        }
+        return image;
+    };
+    store.add(3, QStringLiteral("Two photos"))->setImgPreviewImage(strip(2));
+    store.add(2, QStringLiteral("Six photos"))->setImgPreviewImage(strip(6));
+    store.add(1, QStringLiteral("Nothing yet"))->setImgPreviewImage(strip(0));
+    list.reloadProjectInfosWithAnimation(false);
+    const QRect box = row(0)->rctPreviewFrame();
+    const QPoint inside[]
+        = {box.center(), {box.left() + 5, box.center().y()}, {box.right() - 5, box.center().y()},
+            {box.center().x(), box.top() + 3}, {box.center().x(), box.bottom() - 3}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const QImage drawn = fmtest::grabImage(*row(i));
+        for (const QPoint& at : inside) {
+            EXPECT_EQ(drawn.pixelColor(at), colours[0]) << at.x() << ", " << at.y();
+        }
+    }
+    // A show without thumbnails keeps its black strip.
+    EXPECT_EQ(colourAt(*row(2), box.center().x(), box.center().y()), QColor(Qt::black));
+}
+
 TEST_F(ProjectListTest, DoubleClickAndReturnOpen)
 {
     addThree();
@@ -185,7 +221,9 @@ TEST_F(ProjectListTest, DeleteAsksFirstAndTheRowGoesOnlyWithTheStore)
     QTest::keyClick(second, Qt::Key_Delete);
     ASSERT_EQ(asker.asked.size(), 1u);
     EXPECT_EQ(asker.asked[0].message, QStringLiteral("Do you want to delete the project?"));
-    EXPECT_EQ(asker.asked[0].informative, QStringLiteral("\u201cAutumn\u201d will be deleted."));
+    EXPECT_EQ(asker.asked[0].informative,
+        QStringLiteral("\u201cAutumn\u201d, created %1, will be deleted.")
+            .arg(second->tldInfoDate()->text()));
     EXPECT_EQ(asker.asked[0].buttons, (QStringList {QStringLiteral("YES"), QStringLiteral("NO")}));
     EXPECT_TRUE(store.deleteRequests.empty());
     EXPECT_EQ(list.rows().size(), 3u);
@@ -204,6 +242,31 @@ TEST_F(ProjectListTest, DeleteAsksFirstAndTheRowGoesOnlyWithTheStore)
     EXPECT_EQ(store.deleteRequests.size(), 2u);
     ASSERT_EQ(list.rows().size(), 2u);
     EXPECT_EQ(row(1)->edtInfoName()->text(), QStringLiteral("Winter"));
+}
+
+// Two projects of one name: the question names the one that goes as its row shows it,
+// with its date, so the two questions differ.
+TEST_F(ProjectListTest, TheDeleteQuestionTellsTwoProjectsOfOneNameApart)
+{
+    store.add(4, QStringLiteral("Holiday"));
+    store.add(3, QStringLiteral("Holiday"));
+    store.add(2, QString());
+    list.reloadProjectInfosWithAnimation(false);
+    asker.answers = {QStringLiteral("NO"), QStringLiteral("NO"), QStringLiteral("NO")};
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(row(i), Qt::Key_Delete);
+    }
+    ASSERT_EQ(asker.asked.size(), 3u);
+    EXPECT_NE(asker.asked[0].informative, asker.asked[1].informative);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(asker.asked[static_cast<size_t>(i)].informative,
+            QStringLiteral("\u201cHoliday\u201d, created %1, will be deleted.")
+                .arg(row(i)->tldInfoDate()->text()));
+    }
+    EXPECT_EQ(asker.asked[2].informative,
+        QStringLiteral("The project without a name, created %1, will be deleted.")
+            .arg(row(2)->tldInfoDate()->text()));
+    EXPECT_TRUE(store.deleteRequests.empty());
 }
 
 TEST_F(ProjectListTest, DeletingTheOnlyRowLaysOutAtOnce)

@@ -347,7 +347,7 @@ TEST(ValueBounds, ATitleKeepsItsWholeTextWithoutControlCharacters)
         const auto text = readFromKeys<TextItem>(
             [&](fm::KeyedArchiver& a) { a.encodeString(QStringLiteral("TI_Content"), stored); });
         EXPECT_EQ(text->strContent(), expected);
-        EXPECT_EQ(notes.notes().size(), stored == expected ? 0 : 1);
+        EXPECT_EQ(text->droppedOnRead(), static_cast<int>(stored.size() - expected.size()));
         // And saved whole: what is read back is what was kept.
         EXPECT_EQ(modeltest::roundTrip(text)->strContent(), expected);
         // The panels write through the same door.
@@ -361,10 +361,12 @@ TEST(ValueBounds, ATitleKeepsItsWholeTextWithoutControlCharacters)
     EXPECT_EQ(modeltest::roundTrip(pasted)->strContent(), QStringLiteral("Sunrise"));
 }
 
-// A title's text read with control characters in it: they are dropped, and the note
-// counts them in words that fit the count.
-TEST(ValueBounds, ATitlesDroppedControlCharactersAreCountedInTheNote)
+// A title's text read with control characters in it: they are dropped and counted, and
+// the track that holds it notes them naming the title as the person sees it: its text on
+// one line, cut short, and its place.
+TEST(ValueBounds, ATitlesDroppedControlCharactersAreNotedByItsTextAndPlace)
 {
+    const QString place = QStringLiteral("title 2 of the text track");
     const struct {
         QString stored;
         QString kept;
@@ -372,9 +374,20 @@ TEST(ValueBounds, ATitlesDroppedControlCharactersAreCountedInTheNote)
     } cases[] = {
         {QStringLiteral("Harbour\tLights\n"), QStringLiteral("Harbour\tLights\n"), QString()},
         {QStringLiteral("Harbour\x01 Lights"), QStringLiteral("Harbour Lights"),
-            QStringLiteral("TI_Content: a text with 1 control character \u2192 the text without it")},
-        {QStringLiteral("\x02Harbour\x01 Lights\x1b"), QStringLiteral("Harbour Lights"),
-            QStringLiteral("TI_Content: a text with 3 control characters \u2192 the text without them")},
+            QStringLiteral("The title \u201cHarbour Lights\u201d (title 2 of the text track): a text with 1 "
+                           "control character \u2192 the text without it")},
+        {QStringLiteral("\x02Harbour\x01\nLights\x1b"), QStringLiteral("Harbour\nLights"),
+            QStringLiteral("The title \u201cHarbour Lights\u201d (title 2 of the text track): a text with 3 "
+                           "control characters \u2192 the text without them")},
+        {QString(50, u'w') + QChar(1), QString(50, u'w'),
+            QStringLiteral(
+                "The title \u201c%1\u2026\u201d (title 2 of the text track): a text with 1 control "
+                "character \u2192 the text without it")
+                .arg(QString(39, u'w'))},
+        {QStringLiteral("\x01"), QString(),
+            QStringLiteral(
+                "A title without text (title 2 of the text track): a text with 1 control character "
+                "\u2192 the text without it")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
@@ -382,6 +395,8 @@ TEST(ValueBounds, ATitlesDroppedControlCharactersAreCountedInTheNote)
         const auto text = readFromKeys<TextItem>(
             [&](fm::KeyedArchiver& a) { a.encodeString(QStringLiteral("TI_Content"), c.stored); });
         EXPECT_EQ(text->strContent(), c.kept);
+        EXPECT_TRUE(notes.notes().isEmpty()) << "the read alone cannot name the title";
+        text->noteDroppedOnRead(place);
         EXPECT_EQ(notes.notes(), c.note.isEmpty() ? QStringList {} : QStringList {c.note});
     }
 }

@@ -272,8 +272,8 @@ TEST(ProjectDiskCreate, ATakenNameMovesOnOneSecond)
     QDir().mkpath(projects + "/2024-10-27 02:30:00");
     QDir().mkpath(projects + "/2024-10-27 02:30:01");
     std::shared_ptr<ProjectInfoItem> record;
-    const auto outcome
-        = ProjectDisk::createProject(*ProjectFileSystem::real(), projects, "2024-10-27 02:30:00", &record);
+    const auto outcome = ProjectDisk::createProject(
+        *ProjectFileSystem::real(), projects, "2024-10-27 02:30:00", true, &record);
     ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->strProjectCreationDate(), "2024-10-27 02:30:02");
@@ -283,7 +283,7 @@ TEST(ProjectDiskCreate, ATakenNameMovesOnOneSecond)
     // A folder that cannot be made is a failure, and leaves nothing behind.
     FaultyFileSystem fs;
     fs.reset(2); // the record's write
-    EXPECT_FALSE(ProjectDisk::createProject(fs, projects, "2024-10-27 03:00:00", &record).ok);
+    EXPECT_FALSE(ProjectDisk::createProject(fs, projects, "2024-10-27 03:00:00", true, &record).ok);
     EXPECT_FALSE(QFile::exists(projects + "/2024-10-27 03:00:00"));
 }
 

@@ -217,6 +217,36 @@ TEST_F(StoreTest, NewTwiceWithinOneSecondMakesOneProject)
     EXPECT_EQ(window.created, 4);
 }
 
+// A new project keeps the auto-crop flag in force, in memory and in its folder's record,
+// at the launch's first project as at New.
+TEST_F(StoreTest, ANewProjectKeepsTheAutoCropFlagInForce)
+{
+    auto& shared = fm::SharedState::instance();
+    const bool before = shared.g_AutoCrop.load();
+    QDateTime now(QDate(2024, 5, 1), QTime(12, 0, 0));
+    clock = [&now] { return now; };
+    for (const bool autoCrop : {true, false, true}) {
+        SCOPED_TRACE(autoCrop);
+        shared.g_AutoCrop.store(autoCrop);
+        if (!store) {
+            launch();
+        } else {
+            now = now.addSecs(5);
+            ASSERT_TRUE(store->createProject());
+            idle();
+        }
+        const auto record = store->oCurrentProjectInfoItem();
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->bKeepStandardRatio(), autoCrop);
+        QString error;
+        const auto stored
+            = ProjectInfoItem::fromArchivedData(fileBytes(folder() + QStringLiteral("/ProjectInfo")), &error);
+        ASSERT_TRUE(stored) << error.toStdString();
+        EXPECT_EQ(stored->bKeepStandardRatio(), autoCrop);
+    }
+    shared.g_AutoCrop.store(before);
+}
+
 TEST_F(StoreTest, SaveLeavesExactlyTheNewMediaAndReopensThem)
 {
     launch();

@@ -280,7 +280,7 @@ Outcome writeRecord(
 }
 
 Outcome createProject(ProjectFileSystem& fs, const QString& projectsFolder, const QString& created,
-    std::shared_ptr<ProjectInfoItem>* record)
+    bool autoCrop, std::shared_ptr<ProjectInfoItem>* record)
 {
     QString name = created;
     QString error;
@@ -299,6 +299,7 @@ Outcome createProject(ProjectFileSystem& fs, const QString& projectsFolder, cons
         auto fresh = std::make_shared<ProjectInfoItem>();
         fresh->setStrProjectCreationDate(name);
         fresh->setStrProjectModificationDate(name);
+        fresh->setBKeepStandardRatio(autoCrop);
         const QByteArray data = fresh->archivedData(&error);
         if (data.isEmpty() || !fs.writeFile(in(project, kProjectInfoFileName), data, &error)
             || !fs.syncDirectory(project, &error) || !fs.syncDirectory(projectsFolder, &error)) {

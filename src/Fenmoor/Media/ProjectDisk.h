@@ -97,9 +97,10 @@ Outcome writeRecord(
 
 // Makes a new project folder named after `created` ("yyyy-MM-dd HH:mm:ss"), one second
 // later each time the name is taken (two projects in one second, a repeated autumn
-// hour), with a fresh record in it. The record comes back in *record.
+// hour), with a fresh record in it holding `autoCrop` (the auto-crop flag in force, which
+// the new project keeps). The record comes back in *record.
 Outcome createProject(ProjectFileSystem& fs, const QString& projectsFolder, const QString& created,
-    std::shared_ptr<ProjectInfoItem>* record);
+    bool autoCrop, std::shared_ptr<ProjectInfoItem>* record);
 
 // Takes the project out of the list at once (renamed to "<name>.deleting"), then removes
 // it. Fails, leaving the project in place, when it cannot be renamed; a removal that

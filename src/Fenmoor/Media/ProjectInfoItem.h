@@ -28,6 +28,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QImage>
+#include <QRect>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 
@@ -50,6 +52,13 @@ public:
     // "yyyy-MM-dd HH:mm:ss" of a local time, every field zero-padded, so that the text
     // order of two stamps is their time order.
     static QString dateString(const QDateTime& time);
+
+    // The preview picture as the photo track makes it (and as every stored record holds
+    // it): a black strip of kPreviewStripSize with the first thumbnails of the show side
+    // by side, thumbnail k in previewStripCell(k) (k < kPreviewStripCells).
+    static constexpr QSize kPreviewStripSize {360, 50};
+    static constexpr int kPreviewStripCells = 6;
+    static constexpr QRect previewStripCell(int k) { return QRect(5 + 65 * k, 0, 60, 50); }
 
     void encodeWithCoder(fm::KeyedArchiver& coder) const override;
     void initWithCoder(fm::KeyedUnarchiver& coder) override;

@@ -371,13 +371,13 @@ void ProjectInfoViewController::paintEvent(QPaintEvent*)
         imgPreviewImage_ = oProjectInfo_->imgPreviewImage();
     }
     if (!imgPreviewImage_.isNull()) {
-        const QRectF fit
-            = coverFit(QSizeF(imgPreviewImage_.size()), preview.size()).translated(preview.topLeft());
+        const QRectF source = previewSource(imgPreviewImage_.size());
+        const QRectF fit = coverFit(source.size(), preview.size()).translated(preview.topLeft());
         QPainterPath clip;
         clip.addRoundedRect(preview, kPreviewRadius, kPreviewRadius);
         p.setClipPath(clip);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(fit, imgPreviewImage_);
+        p.drawImage(fit, imgPreviewImage_, source);
     }
 }
 
@@ -660,10 +660,12 @@ void ProjectInfoSetViewController::deleteProjectInfoFrom(ProjectInfoViewControll
         return;
     }
     QPointer<ProjectInfoViewController> guard(row);
-    // The project by the name its row shows, so the person knows which one goes.
-    const bool yes = asker_->ask(fm::AskRequest {QStringLiteral("Do you want to delete the project?"),
-                         QStringLiteral("\u201c%1\u201d will be deleted.").arg(record->strProjectName()),
-                         {QStringLiteral("YES"), QStringLiteral("NO")}, fm::AskStyle::Warning})
+    // The project as its row shows it, by its name and its date, so the person knows
+    // which one goes (two may share a name).
+    const bool yes
+        = asker_->ask(fm::AskRequest {QStringLiteral("Do you want to delete the project?"),
+              ProjectListLogic::deleteDetails(record->strProjectName(), record->strProjectCreationDate()),
+              {QStringLiteral("YES"), QStringLiteral("NO")}, fm::AskStyle::Warning})
         == 0;
     if (!yes) {
         return;

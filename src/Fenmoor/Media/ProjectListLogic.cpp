@@ -1,5 +1,7 @@
 #include "Fenmoor/Media/ProjectListLogic.h"
 
+#include "Fenmoor/Media/ProjectInfoItem.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -32,6 +34,13 @@ QRect rowFrame(int index, int width)
     return QRect(0, index * kRowHeight, width, kRowHeight);
 }
 
+QString deleteDetails(const QString& name, const QString& created)
+{
+    return name.isEmpty()
+        ? QStringLiteral("The project without a name, created %1, will be deleted.").arg(created)
+        : QStringLiteral("\u201c%1\u201d, created %2, will be deleted.").arg(name, created);
+}
+
 QRectF coverFit(const QSizeF& image, const QSizeF& box)
 {
     if (image.isEmpty() || box.isEmpty()) {
@@ -45,6 +54,14 @@ QRectF coverFit(const QSizeF& image, const QSizeF& box)
         drawn = QSizeF(box.width(), box.width() / ratio);
     }
     return QRectF(QPointF((box.width() - drawn.width()) / 2.0, (box.height() - drawn.height()) / 2.0), drawn);
+}
+
+QRectF previewSource(const QSize& picture)
+{
+    if (picture == ProjectInfoItem::kPreviewStripSize) {
+        return QRectF(ProjectInfoItem::previewStripCell(0));
+    }
+    return QRectF(QPointF(0, 0), QSizeF(picture));
 }
 
 std::array<QColor, 3> chosenGradient()

@@ -32,6 +32,10 @@ QString lengthText(int64_t seconds);
 // "<width>x<height>", each truncated to an integer ("%ldx%ld").
 QString sizeText(const QSizeF& size);
 
+// The delete question's details: the project as its row shows it, by its name and its
+// creation date (two projects may share a name, never a date).
+QString deleteDetails(const QString& name, const QString& created);
+
 // The document is as high as its rows, and never lower than the view.
 int documentHeight(int rows, int viewHeight);
 // The frame of row `index` in a document `width` wide.
@@ -40,6 +44,13 @@ QRect rowFrame(int index, int width);
 // Where a picture of `image` size goes to cover `box` keeping its proportion, centred
 // (parts outside the box are cut off). Empty when either size is empty.
 QRectF coverFit(const QSizeF& image, const QSizeF& box);
+
+// The part of a record's preview picture a row shows. The picture is a strip of the
+// show's first thumbnails side by side (ProjectInfoItem::kPreviewStripSize), seven times
+// as wide as high: covering the row's preview box with the whole strip showed its middle,
+// black for a show of two photos and the third photo of a longer one. A strip shows its
+// first thumbnail, the show's opening picture; any other picture shows whole.
+QRectF previewSource(const QSize& picture);
 
 // The three stops (top, middle, bottom) of the chosen and of the applied background.
 std::array<QColor, 3> chosenGradient();

@@ -5,6 +5,7 @@
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/WndController/BusyWindowController.h"
 #include "Fenmoor/Timeline/Common/ShellServices.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/SharedState.h"
@@ -27,8 +28,22 @@ struct Opening {
     QStringList broughtBack;
 };
 
-// The values an opening brought back, for the person: a few, and how many more.
-QString broughtBackDetails(const QStringList& values)
+struct Creation {
+    ProjectDisk::Outcome outcome;
+    std::shared_ptr<ProjectInfoItem> record;
+};
+
+QString unchangedNote(const ProjectDisk::Outcome& outcome)
+{
+    return outcome.unchanged
+        ? QStringLiteral("\n\nThe project on disk is as it was before, and your changes are "
+                         "still open. Save again once the problem is solved.")
+        : QString();
+}
+
+} // namespace
+
+QString ProjectStore::broughtBackDetails(const QStringList& values)
 {
     constexpr int kShown = 8;
     QString details = QStringLiteral(
@@ -56,20 +71,11 @@ QString broughtBackDetails(const QStringList& values)
     return details;
 }
 
-struct Creation {
-    ProjectDisk::Outcome outcome;
-    std::shared_ptr<ProjectInfoItem> record;
-};
-
-QString unchangedNote(const ProjectDisk::Outcome& outcome)
+QString ProjectStore::openedWithChangesMessage(const QString& projectName, const QString& folderName)
 {
-    return outcome.unchanged
-        ? QStringLiteral("\n\nThe project on disk is as it was before, and your changes are "
-                         "still open. Save again once the problem is solved.")
-        : QString();
+    return QStringLiteral("The project \u201c%1\u201d (%2) was opened with changes.")
+        .arg(projectName, folderName);
 }
-
-} // namespace
 
 ProjectStore::ProjectStore(std::shared_ptr<ProjectFileSystem> files, QObject* parent)
     : QObject(parent)
@@ -288,10 +294,13 @@ void ProjectStore::createEntry(Done done)
 {
     const QString folder = strProjectInfoDirecotry_;
     const QString created = ProjectInfoItem::dateString(now());
+    // A new project keeps the auto-crop flag in force (the one the preferences window
+    // shows): its opening below applies the record's flag, so the record must hold it.
+    const bool autoCrop = fm::SharedState::instance().g_AutoCrop.load();
     onDisk<Creation>(
-        [folder, created](ProjectFileSystem& fs) {
+        [folder, created, autoCrop](ProjectFileSystem& fs) {
             Creation creation;
-            creation.outcome = ProjectDisk::createProject(fs, folder, created, &creation.record);
+            creation.outcome = ProjectDisk::createProject(fs, folder, created, autoCrop, &creation.record);
             return creation;
         },
         [this, done](Creation creation) {
@@ -389,15 +398,16 @@ void ProjectStore::openEntry(const QString& name, Done done)
             oCurrentProjectInfoItem_ = entry.record;
             currentName_ = name;
             fm::SharedState::instance().g_ProjectPath.set(currentProjectFolder());
-            const QStringList broughtBack = entry.broughtBack + opening.broughtBack;
+            QStringList broughtBack = entry.broughtBack + opening.broughtBack;
             const QString projectName = entry.record->strProjectName();
             if (oDelegate_) {
+                // What the tracks note as they take their data (a title named by its place).
+                const fm::bounds::BoundsNotes placed;
                 oDelegate_->willOpenProjectWith(opening.exists ? &opening.tracks : nullptr);
+                broughtBack += placed.notes();
             }
             if (!broughtBack.isEmpty()) {
-                alert(QStringLiteral("The project \u201c%1\u201d (%2) was opened with changes.")
-                          .arg(projectName, name),
-                    broughtBackDetails(broughtBack));
+                alert(openedWithChangesMessage(projectName, name), broughtBackDetails(broughtBack));
             }
             emit appliedProjectChanged(index);
             done(true);

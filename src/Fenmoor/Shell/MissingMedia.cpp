@@ -3,6 +3,7 @@
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "QuorvinMedia/core/ff_ptr.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -41,6 +42,16 @@ QString musicPlace(int position, bool voiceover)
 {
     return voiceover ? QStringLiteral("voice-over clip %1").arg(position)
                      : QStringLiteral("music clip %1").arg(position);
+}
+
+QString titlePlace(int position)
+{
+    return QStringLiteral("title %1 of the text track").arg(position);
+}
+
+QString textCardPlace(int position)
+{
+    return QStringLiteral("text card %1 of the photo track").arg(position);
 }
 
 QString backgroundPlace(int block)
@@ -97,6 +108,7 @@ MediaFindings checkMedia(std::vector<MediaEntry> entries, PictureFileCheck::Data
     for (size_t i = 0; i < entries.size(); ++i) {
         MediaEntry& entry = entries[i];
         entry.why.clear();
+        entry.wanting.clear();
         bool readable = !entry.paths.isEmpty();
         bool damaged = false;
         for (const QString& path : entry.paths) {
@@ -107,6 +119,7 @@ MediaFindings checkMedia(std::vector<MediaEntry> entries, PictureFileCheck::Data
             readable = verdict.readable;
             if (!verdict.readable || (verdict.damaged && !damaged)) {
                 entry.why = verdict.why;
+                entry.wanting = path;
             }
             damaged = damaged || verdict.damaged;
         }
@@ -141,8 +154,46 @@ QString missingMediaList(const std::vector<MediaEntry>& entries)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString missingMediaInformative(
-    const std::vector<MediaEntry>& missing, const std::vector<MediaEntry>& damaged)
+bool isOwnCopy(const MediaEntry& entry, const QString& projectFolder)
+{
+    return !entry.wanting.isEmpty() && !projectFolder.isEmpty()
+        && QDir::cleanPath(QFileInfo(entry.wanting).absolutePath())
+        == QDir::cleanPath(QDir(projectFolder).absolutePath());
+}
+
+namespace {
+
+bool isBackground(const MediaEntry& entry)
+{
+    return entry.place.startsWith(kBackgroundPlace);
+}
+
+// What brings the project's own copies back: the clips made again from the files.
+QString addAgain(const std::vector<MediaEntry>& own)
+{
+    const auto all = [&](MediaKind kind) {
+        return std::all_of(own.cbegin(), own.cend(), [kind](const MediaEntry& e) { return e.kind == kind; });
+    };
+    const bool clips
+        = std::any_of(own.cbegin(), own.cend(), [](const MediaEntry& e) { return !isBackground(e); });
+    const bool backgrounds = std::any_of(own.cbegin(), own.cend(), isBackground);
+    const QString files = all(MediaKind::Picture) ? QStringLiteral("the photos")
+        : all(MediaKind::Sound)                   ? QStringLiteral("the sound files")
+                                                  : QStringLiteral("their files");
+    QStringList steps;
+    if (clips) {
+        steps << QStringLiteral("remove these clips and add %1 again").arg(files);
+    }
+    if (backgrounds) {
+        steps << QStringLiteral("choose the slideshow's background picture again in its Background panel");
+    }
+    return steps.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+QString missingMediaInformative(const std::vector<MediaEntry>& missing,
+    const std::vector<MediaEntry>& damaged, const QString& projectFolder)
 {
     const QString kept = damaged.empty()
         ? QString()
@@ -151,16 +202,36 @@ QString missingMediaInformative(
     if (missing.empty()) {
         return kept;
     }
-    const bool background = std::any_of(missing.cbegin(), missing.cend(),
-        [](const MediaEntry& entry) { return entry.place.startsWith(kBackgroundPlace); });
-    return QStringLiteral(
-               "These files are missing or can no longer be read:\n%1\n\nTheir clips are marked on "
-               "the tracks and show only the background%2. Put the files back or remove the clips; "
-               "the project cannot be exported until then.")
-               .arg(missingMediaList(missing),
-                   background ? QStringLiteral(", and a slideshow without its background picture shows none")
-                              : QString())
-        + (kept.isEmpty() ? QString() : QStringLiteral("\n\n") + kept);
+    std::vector<MediaEntry> own;
+    std::vector<MediaEntry> outside;
+    for (const MediaEntry& entry : missing) {
+        (isOwnCopy(entry, projectFolder) ? own : outside).push_back(entry);
+    }
+    QStringList paragraphs;
+    if (!own.empty()) {
+        paragraphs << QStringLiteral(
+            "The project\u2019s own copies of these files are missing from its folder or can no longer be "
+            "read:\n%1\nPutting the original files back where they came from does not bring these copies "
+            "back: %2.")
+                          .arg(missingMediaList(own), addAgain(own));
+    }
+    if (!outside.empty()) {
+        paragraphs << QStringLiteral(
+            "These files are missing or can no longer be read:\n%1\nPut them back where they were, or "
+            "remove their clips.")
+                          .arg(missingMediaList(outside));
+    }
+    const bool background = std::any_of(missing.cbegin(), missing.cend(), isBackground);
+    paragraphs << QStringLiteral(
+        "Their clips are marked on the tracks and show only the background%1; the project cannot be "
+        "exported while they are missing.")
+                      .arg(background
+                              ? QStringLiteral(", and a slideshow without its background picture shows none")
+                              : QString());
+    if (!kept.isEmpty()) {
+        paragraphs << kept;
+    }
+    return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 QString missingMediaToolTip(const MediaEntry& entry)

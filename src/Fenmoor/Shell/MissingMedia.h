@@ -32,11 +32,16 @@ struct MediaEntry {
     QStringList paths; // the files the clip needs
     MediaKind kind = MediaKind::Plain;
     QString why {}; // set by checkMedia: what is wrong with the first file found wanting
+    QString wanting {}; // set by checkMedia: that file
 };
 
 // The places of the tracks' clips, counted from 1.
 QString photoTrackPlace(int position, bool video);
 QString musicPlace(int position, bool voiceover);
+// A title on the text track ("title 2 of the text track"), a text card on the photo track
+// ("text card 3 of the photo track").
+QString titlePlace(int position);
+QString textCardPlace(int position);
 // The background picture of a slideshow block (blocks counted from 1), and its name: the
 // file's, or "the background picture" when the path names the project folder's copy.
 QString backgroundPlace(int block);
@@ -72,11 +77,18 @@ std::vector<size_t> unreadableEntries(const std::vector<MediaEntry>& entries);
 QString missingMediaLine(const MediaEntry& entry);
 QString missingMediaList(const std::vector<MediaEntry>& entries);
 
-// The opening's alert: the missing files, and the damaged photos that are kept.
+// Whether the file found wanting is the project's own copy, kept in `projectFolder`
+// (where a save puts every clip's file). Putting the imported file back where it came
+// from does not bring such a copy back; a file linked from outside can be put back.
+bool isOwnCopy(const MediaEntry& entry, const QString& projectFolder);
+
+// The opening's alert: the missing files, and the damaged photos that are kept. Those
+// whose project's own copy is wanting are told apart from those linked from outside,
+// each with what mends them.
 inline const QString kMissingMediaTitle = QStringLiteral("Some media of this project cannot be found");
 inline const QString kDamagedPhotosTitle = QStringLiteral("Some photos of this project are damaged");
-QString missingMediaInformative(
-    const std::vector<MediaEntry>& missing, const std::vector<MediaEntry>& damaged = {});
+QString missingMediaInformative(const std::vector<MediaEntry>& missing,
+    const std::vector<MediaEntry>& damaged = {}, const QString& projectFolder = {});
 // The mark's tooltip on a track.
 QString missingMediaToolTip(const MediaEntry& entry);
 

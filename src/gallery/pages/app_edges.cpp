@@ -1,18 +1,26 @@
 // What a person meets at the edges of the application: the messages that say where a
 // finished movie or DVD is when it cannot be shown, and which page or folder the desktop
 // could not open, as the application's asker draws them, the
-// question a close puts while an export runs, and the busy window over the main window while a project is
-// saved or opened.
+// question a close puts while an export runs, the busy window over the main window while a project is
+// saved or opened, a DVD without room on the disk, and a project opened with a title's
+// control characters dropped.
 #include "gallery/AlertShot.h"
 #include "gallery/Gallery.h"
 #include "support/widgets/ui_fakes.h"
 
+#include "Fenmoor/Media/ProjectStore.h"
 #include "Fenmoor/Shell/ExportCoordinator.h"
+#include "Fenmoor/Shell/MissingMedia.h"
 #include "Fenmoor/Source/Control/OpenOrTell.h"
 #include "Fenmoor/Source/Control/WhereItIs.h"
+#include "Fenmoor/Source/Convert/ExportSpace.h"
 #include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
 #include "Fenmoor/Source/WndController/BusyWindowSheet.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
+#include "Fenmoor/Timeline/Edit/TextItem.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -89,6 +97,49 @@ void busyOverTheWindow(fm::gallery::Shots& shots)
     shots.shot(QStringLiteral("window-busy-over-main-window"), &picture);
 }
 
+// A DVD the temporary folder's disk has no room for: the advice is what the DVD window
+// offers (a folder in place of an image), never a bit rate, which a DVD has none to choose.
+void dvdWithoutRoom(fm::gallery::Shots& shots)
+{
+    LMFFMovieFileOutputFormat format = lm_get_default_movie_file_ouput_format();
+    format.video_codec = lm_get_codec_id_by_name(QStringLiteral("mpeg2"));
+    format.video_bitrate = 8000000;
+    format.audio_bitrate = 192000;
+    const QString temporary = QStringLiteral("/tmp/fenmoor");
+    const ExportSpace::Need need = ExportSpace::estimate(2.0 * 3600.0, {}, format, false,
+        ExportSpace::DiscBuild {
+            true, true, 30.0, QStringLiteral("/home/person/Videos/Summer by the Sea.iso")});
+    const QString why = ExportSpace::shortage(2.0 * 3600.0, need, temporary,
+        QStringLiteral("/home/person/Videos"), [](const QString&) { return qint64(9) << 30; });
+    fm::gallery::shotAlert(shots, QStringLiteral("message-dvd-without-room"),
+        fm::AskRequest {ExportCoordinator::kDVDFailed, why, {QStringLiteral("OK")}}, QSize(520, 200));
+}
+
+// A project whose title held a control character: the title is named by its text and its
+// place on the text track, as the text track noted it at the opening.
+void openedWithChanges(fm::gallery::Shots& shots)
+{
+    fm::bounds::BoundsNotes notes;
+    fm::KeyedArchiver archiver;
+    archiver.encodeString(
+        QStringLiteral("TI_Content"), QStringLiteral("Harbour") + QChar(1) + QStringLiteral(" Lights"));
+    const auto unarchiver = fm::KeyedUnarchiver::fromData(archiver.finishEncoding());
+    const auto title = std::dynamic_pointer_cast<TextItem>(
+        fm::ArchiveRegistry::create(TextItem::staticArchiveClassName()));
+    if (!unarchiver || !title) {
+        shots.fail(
+            QStringLiteral("message-opened-with-changes"), QStringLiteral("the title could not be read"));
+        return;
+    }
+    title->initWithCoder(*unarchiver);
+    title->noteDroppedOnRead(fm::titlePlace(2));
+    fm::gallery::shotAlert(shots, QStringLiteral("message-opened-with-changes"),
+        fm::AskRequest {ProjectStore::openedWithChangesMessage(
+                            QStringLiteral("Summer by the Sea"), QStringLiteral("2024-08-14 18:22:05")),
+            ProjectStore::broughtBackDetails(notes.notes()), {QStringLiteral("OK")}},
+        QSize(700, 170));
+}
+
 void appEdges(fm::gallery::Shots& shots)
 {
     movieReady(shots);
@@ -96,6 +147,8 @@ void appEdges(fm::gallery::Shots& shots)
     cannotOpen(shots);
     stopExport(shots);
     busyOverTheWindow(shots);
+    dvdWithoutRoom(shots);
+    openedWithChanges(shots);
 }
 
 } // namespace

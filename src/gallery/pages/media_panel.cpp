@@ -1,6 +1,9 @@
 // The media panel: each tab over fixture folders, and project rows plain, chosen,
-// applied, without preview and with the delete button lit.
+// applied, without preview, with the delete button lit, with shows' strips of
+// thumbnails, and the delete question for one of two projects of one name.
+#include "gallery/AlertShot.h"
 #include "gallery/Gallery.h"
+#include "support/widgets/ui_fakes.h"
 
 #include "Fenmoor/Media/MediaBrowserViewController.h"
 #include "Fenmoor/Media/ProjectInfoItem.h"
@@ -22,6 +25,7 @@
 #include <QThread>
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -167,6 +171,59 @@ void mediaPanel(fm::gallery::Shots& shots)
     rows[1]->loseChoosen();
     rows[0]->vDeleteBackView()->setLit(true);
     shots.shot(QStringLiteral("media-panel-rows-delete-lit"), &list);
+
+    // Shows of two and of six photos, whose records hold the photo track's strip of
+    // thumbnails: each row shows the show's first photo.
+    Records strips;
+    const auto strip = [](int photos) {
+        QImage image(ProjectInfoItem::kPreviewStripSize, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        for (int k = 0; k < photos; ++k) {
+            const QRect cell = ProjectInfoItem::previewStripCell(k);
+            p.drawImage(
+                cell, preview(QColor::fromHsv(40 + k * 50, 150, 235), QColor::fromHsv(40 + k * 50, 200, 90)));
+        }
+        return image;
+    };
+    for (const auto& [date, name, photos] : {std::tuple {"2024-09-02 10:00:00", "Two photos", 2},
+             std::tuple {"2024-09-01 10:00:00", "Six photos", 6}}) {
+        auto record = std::make_shared<ProjectInfoItem>();
+        record->setStrProjectCreationDate(QString::fromLatin1(date));
+        record->setStrProjectName(QString::fromLatin1(name));
+        record->setIProjectLength(photos * 5);
+        record->setImgPreviewImage(strip(photos));
+        strips.records.push_back(record);
+    }
+    strips.applied = -1;
+    ProjectInfoSetViewController stripRows;
+    stripRows.setDataSource(&strips);
+    stripRows.resize(400, 2 * 86 + 40);
+    stripRows.reloadProjectInfosWithAnimation(false);
+    shots.shot(QStringLiteral("media-panel-rows-show-strips"), &stripRows);
+
+    // Two projects of one name: the delete question names the one that goes by its date.
+    class NoDelete : public ProjectListDelegate {
+    public:
+        bool willOpenProjectItem(const std::shared_ptr<ProjectInfoItem>&) override { return false; }
+        bool willDeleteProjectItem(const std::shared_ptr<ProjectInfoItem>&) override { return false; }
+        void didUpdateProjectName(int, const QString&) override { }
+    } noDelete;
+    fmtest::FakeAsker asker;
+    asker.answers = {QStringLiteral("NO")};
+    for (const auto& record : strips.records) {
+        record->setStrProjectName(QStringLiteral("Harbour walk"));
+    }
+    stripRows.setDelegate(&noDelete);
+    stripRows.setAsker(&asker);
+    stripRows.reloadProjectInfosWithAnimation(false);
+    stripRows.rows()[1]->deleteProjectInfoView();
+    if (asker.asked.empty()) {
+        shots.fail(QStringLiteral("media-panel-delete-question"), QStringLiteral("the row asked nothing"));
+    } else {
+        fm::gallery::shotAlert(
+            shots, QStringLiteral("media-panel-delete-question"), asker.asked.back(), QSize(440, 130));
+    }
 
     // A project whose record cannot be read, listed under its folder's name.
     Records withDamaged;

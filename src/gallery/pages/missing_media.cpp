@@ -69,13 +69,27 @@ void cells(fm::gallery::Shots& shots)
 
 void alert(fm::gallery::Shots& shots)
 {
-    const std::vector<fm::MediaEntry> missing = {
-        {fm::photoTrackPlace(3, false), QStringLiteral("blue.png"), {}, fm::MediaKind::Picture},
-        {fm::musicPlace(1, false), QStringLiteral("music.m4a"), {}, fm::MediaKind::Sound},
+    // The project's own copies of a photo and of a music file are gone from its folder.
+    const QString project = QStringLiteral("/Videos/org.fenmoor.Fenmoor/ProjectInfo/2024-05-01 12:00:00");
+    const std::vector<fm::MediaEntry> own = {
+        {fm::photoTrackPlace(3, false), QStringLiteral("blue.png"), {}, fm::MediaKind::Picture,
+            QStringLiteral("the file does not exist"), project + QStringLiteral("/SourceImage3")},
+        {fm::musicPlace(1, false), QStringLiteral("music.m4a"), {}, fm::MediaKind::Sound,
+            QStringLiteral("the file does not exist"), project + QStringLiteral("/music.m4a")},
     };
     fm::gallery::shotAlert(shots, QStringLiteral("missing-media-alert"),
-        fm::AskRequest {fm::kMissingMediaTitle, fm::missingMediaInformative(missing), {QStringLiteral("OK")}},
-        QSize(460, 210));
+        fm::AskRequest {
+            fm::kMissingMediaTitle, fm::missingMediaInformative(own, {}, project), {QStringLiteral("OK")}},
+        QSize(520, 250));
+    // A photo linked from outside, not yet saved into the project.
+    const std::vector<fm::MediaEntry> outside = {
+        {fm::photoTrackPlace(1, false), QStringLiteral("red.png"), {}, fm::MediaKind::Picture,
+            QStringLiteral("the file does not exist"), QStringLiteral("/Pictures/red.png")},
+    };
+    fm::gallery::shotAlert(shots, QStringLiteral("missing-media-alert-outside"),
+        fm::AskRequest {fm::kMissingMediaTitle, fm::missingMediaInformative(outside, {}, project),
+            {QStringLiteral("OK")}},
+        QSize(520, 200));
 }
 
 void missingMedia(fm::gallery::Shots& shots)

@@ -125,6 +125,7 @@ ExportSpace::Need ExportSpace::estimate(double showSeconds,
     const double folder = movie + menus;
     need.menus = withMargin(menus);
     need.build = withMargin((disc.image ? 2.0 : 1.0) * movie + menus);
+    need.image = disc.image ? need.build - withMargin(movie + menus) : 0;
     need.target = !disc.target.isEmpty() && targetOnAnotherDisk ? withMargin(folder) + kSlackBytes : 0;
     return need;
 }
@@ -151,10 +152,12 @@ QString ExportSpace::shortage(double showSeconds, const Need& need, const QStrin
         temporaryShort = true;
         // The parts of the room at its fullest: the sound while the movie (a DVD's title)
         // is written, or a DVD's folder and image once its title is.
+        // A DVD is written at the disc's own rate: its words name no bit rate, which the
+        // DVD window does not offer to choose.
         const QString parts = need.build > need.sound
-            ? QStringLiteral("%1 for its title at its bit rate, %2 for the DVD's menus, folder and image")
+            ? QStringLiteral("%1 for its title, %2 for the DVD's menus, folder and image")
                   .arg(sizeText(need.movie), sizeText(need.menus + need.build))
-            : dvd ? QStringLiteral("%1 for its title and menus at their bit rate, %2 for its sound")
+            : dvd ? QStringLiteral("%1 for its title and menus, %2 for its sound")
                         .arg(sizeText(need.movie + need.menus), sizeText(need.sound))
                   : QStringLiteral("%1 for the movie at its bit rate, %2 for its sound")
                         .arg(sizeText(need.movie), sizeText(need.sound));
@@ -178,11 +181,25 @@ QString ExportSpace::shortage(double showSeconds, const Need& need, const QStrin
     if (said.isEmpty()) {
         return {};
     }
-    const QString remedy = temporaryShort && targetShort
-        ? QStringLiteral("Make room on both disks, or export at a lower bit rate or a shorter show.")
-        : temporaryShort
-        ? QStringLiteral("Make room on that disk, or export at a lower bit rate or a shorter show.")
-        : QStringLiteral("Make room on that disk, or choose a folder on another one.");
+    const QString room = temporaryShort && targetShort ? QStringLiteral("Make room on both disks")
+                                                       : QStringLiteral("Make room on that disk");
+    QString remedy;
+    if (!temporaryShort) {
+        remedy = QStringLiteral("Make room on that disk, or choose a folder on another one.");
+    } else if (!dvd) {
+        remedy = room + QStringLiteral(", or export at a lower bit rate or a shorter show.");
+    } else {
+        // A DVD is made at the disc's own rate; what its window offers is a folder in place
+        // of an image, which needs the title's room once less while the DVD is made.
+        Need asFolder = need;
+        asFolder.build -= need.image;
+        const qint64 saved = temporaryNeed - asFolder.temporary();
+        remedy = saved > 0 ? room
+                + QStringLiteral(", save the DVD as a folder rather than an image or a disc (it then needs "
+                                 "about %1 less there), or export a shorter show.")
+                      .arg(sizeText(saved))
+                           : room + QStringLiteral(", or export a shorter show.");
+    }
     return QStringLiteral("The show is %1 long. %2 %3")
         .arg(lengthText(showSeconds), said.join(QLatin1Char(' ')), remedy);
 }

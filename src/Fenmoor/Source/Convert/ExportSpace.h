@@ -59,6 +59,8 @@ public:
         qint64 movie = 0; // the movie (a DVD's title), in the temporary folder while it is written
         qint64 menus = 0; // a DVD's menus, beside its title
         qint64 build = 0; // a DVD's folder and image, beside its title and menus
+        qint64 image = 0; // the part of `build` an image (for itself or a disc) takes: what a
+                          // DVD saved as a folder does without
         qint64 target = 0; // what goes on the target's disk when that is another disk (with the
                            // slack); 0 when none
         // The temporary folder's disk at its fullest: the sound pieces wait there while the
@@ -74,7 +76,9 @@ public:
     // Why the export cannot be made there, in words that give the show's length, the
     // room it needs and the room there is on each disk that is short (the temporary
     // folder's, the target's, or both), and whether a movie or a DVD is made; empty when
-    // the disks hold it (or their room cannot be told).
+    // the disks hold it (or their room cannot be told). What it advises is what the window
+    // that started the export offers: a movie's bit rate, a DVD made as a folder rather
+    // than an image or a disc (a DVD has no bit rate to choose), another folder.
     static QString shortage(double showSeconds, const Need& need, const QString& temporaryFolder,
         const QString& targetFolder, const FreeSpaceProbe& probe);
 

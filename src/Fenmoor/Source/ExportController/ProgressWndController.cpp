@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Source/ExportController/ProgressWndLogic.h"
 #include "Fenmoor/Source/View/Look/LookPaint.h"
+#include "Fenmoor/Source/View/ShownOverOwner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,7 @@ ProgressWndController::ProgressWndController(QWidget* parent)
     setWindowTitle(kWindowTitle);
     setModal(true);
     setFixedSize(420, 130);
+    fm::keepOverOwner(this);
 
     pIndProgressShow_ = new QProgressBar(this);
     pIndProgressShow_->setRange(0, kBarSteps);

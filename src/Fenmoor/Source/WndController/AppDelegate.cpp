@@ -38,8 +38,9 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
 
 AppDelegate::~AppDelegate()
 {
-    mainWnd_.reset();
+    // The preferences window is the main window's child: it goes first.
     preferences_.reset();
+    mainWnd_.reset();
     // A stopped export's threads may still be ending (a last frame or menu page drawn, a
     // converter or the DVD's build letting go of what it held): the application object
     // goes after this, and with it what they draw with.
@@ -93,8 +94,6 @@ bool AppDelegate::applicationDidFinishLaunching()
     shared.g_StrBundleIDPath.set(folders_.dataFolder());
 
     // The windows.
-    preferences_ = std::make_unique<PreferenceWndController>(*options_.desktop);
-    preferences_->setAsker(options_.asker);
     MainWndController::Services services;
     services.asker = options_.asker;
     services.chooser = options_.chooser;
@@ -109,6 +108,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     // The Export button and the export windows (a child of the window).
     new MainWndExport(
         *mainWnd_, *options_.asker, *options_.chooser, *options_.desktop, options_.exportServices);
+    // Over the main window: it opens centred on it and stays in front of it.
+    preferences_ = std::make_unique<PreferenceWndController>(*options_.desktop, mainWnd_.get());
+    preferences_->setAsker(options_.asker);
     preferences_->setDelegate([this](bool keepSource) { mainWnd_->reflushPhotoKeepSourceRate(keepSource); });
     connect(
         mainWnd_.get(), &MainWndController::closeApproved, this, &AppDelegate::applicationShouldTerminate);
@@ -170,8 +172,19 @@ void AppDelegate::setupApp()
 
 void AppDelegate::openPreferencesWnd()
 {
+    // Already up: brought to the front as it is, the person's choice kept.
+    if (preferences_->isVisible()) {
+        preferences_->raise();
+        preferences_->activateWindow();
+        return;
+    }
     preferences_->initAutoCropMode();
-    preferences_->open();
+    // Application-modal without a nested event loop (open() would make it window-modal,
+    // which leaves the main window working).
+    preferences_->setWindowModality(Qt::ApplicationModal);
+    preferences_->show();
+    preferences_->raise();
+    preferences_->activateWindow();
 }
 
 void AppDelegate::openHelpUrl(int index)

@@ -1,6 +1,7 @@
 #include "Fenmoor/Source/WndController/BusyWindowSheet.h"
 
 #include "Fenmoor/Source/View/Look/LookPaint.h"
+#include "Fenmoor/Source/View/ShownOverOwner.h"
 
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -24,6 +25,7 @@ BusyWindowSheet::BusyWindowSheet(QWidget* parent)
     layout->setContentsMargins(20, 20, 20, 20);
     layout->addWidget(exportProgressId_);
     setFixedSize(240, 60);
+    fm::keepOverOwner(this, fm::OverPlace::Top);
 }
 
 void BusyWindowSheet::showBusySheet(QObject* window)
@@ -37,10 +39,6 @@ void BusyWindowSheet::showBusySheet(QObject* window)
         setParent(over, windowFlags());
     }
     setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
-    if (over) {
-        const QPoint centre = over->geometry().center();
-        move(centre.x() - width() / 2, over->geometry().top() + 40);
-    }
     show();
     raise();
 }

@@ -58,6 +58,26 @@ QVariantMap TextItem::makePreviewInfoDictionary()
     return infoDictionary(QStringLiteral("Text"), kDefaultTextFontName, kDefaultFontSize, QColor(Qt::white));
 }
 
+void TextItem::noteDroppedOnRead(const QString& place) const
+{
+    const int dropped = droppedOnRead();
+    if (dropped <= 0) {
+        return;
+    }
+    // The text as the track shows it, on one line and cut short.
+    constexpr int kShownCharacters = 40;
+    QString shown = strContent().simplified();
+    if (shown.size() > kShownCharacters) {
+        shown = shown.left(kShownCharacters - 1).trimmed() + QChar(0x2026);
+    }
+    const QString title = shown.isEmpty() ? QStringLiteral("A title without text (%1)").arg(place)
+                                          : QStringLiteral("The title \u201c%1\u201d (%2)").arg(shown, place);
+    fm::bounds::noteBroughtBack(title,
+        dropped == 1 ? QStringLiteral("a text with 1 control character")
+                     : QStringLiteral("a text with %1 control characters").arg(dropped),
+        dropped == 1 ? QStringLiteral("the text without it") : QStringLiteral("the text without them"));
+}
+
 void TextItem::encodeWithCoder(fm::KeyedArchiver& coder) const
 {
     model_coding::encodeStringIfSet(coder, kContent, strContent());
@@ -70,12 +90,7 @@ void TextItem::initWithCoder(fm::KeyedUnarchiver& coder)
 {
     const QString content = coder.decodeString(kContent);
     const QString kept = withoutControlCharacters(content);
-    if (const qsizetype dropped = content.size() - kept.size(); dropped > 0) {
-        fm::bounds::noteBroughtBack(kContent,
-            dropped == 1 ? QStringLiteral("a text with 1 control character")
-                         : QStringLiteral("a text with %1 control characters").arg(dropped),
-            dropped == 1 ? QStringLiteral("the text without it") : QStringLiteral("the text without them"));
-    }
+    droppedOnRead_.store(static_cast<int>(content.size() - kept.size()));
     strContent_.set(kept);
     strFontName_.set(coder.decodeString(kFontName));
     clFontColor_.set(model_coding::decodeColorOr(coder, kFontColor, Qt::white));

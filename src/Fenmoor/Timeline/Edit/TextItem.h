@@ -10,8 +10,10 @@
 //
 // Archive: "TI_" keys. A missing text or font name reads nil and a missing size 0; a
 // missing colour reads white, the fresh value, so a text is never left without colour.
-// A size is held to what the text panel makes (fm::bounds::kFontSize); control
-// characters dropped from a stored text are noted like a value brought back.
+// A size is held to what the text panel makes (fm::bounds::kFontSize). Control
+// characters dropped from a stored text are counted (droppedOnRead); the track that holds
+// the text notes them like a value brought back, naming the title by what the person
+// sees: its text and its place (noteDroppedOnRead).
 //
 // Ownership: held by its clip through std::shared_ptr.
 
@@ -46,6 +48,13 @@ public:
     void encodeWithCoder(fm::KeyedArchiver& coder) const override;
     void initWithCoder(fm::KeyedUnarchiver& coder) override;
 
+    // How many control characters the read from an archive dropped (0 for a text made
+    // here).
+    int droppedOnRead() const { return droppedOnRead_.load(); }
+    // When the read dropped any, notes it as a value brought back, the title named by its
+    // text as shown (cut short) and by `place` ("title 2 of the text track").
+    void noteDroppedOnRead(const QString& place) const;
+
     QString strContent() const { return strContent_.get(); }
     void setStrContent(const QString& v) { strContent_.set(withoutControlCharacters(v)); }
     QString strFontName() const { return strFontName_.get(); }
@@ -60,5 +69,6 @@ private:
     fm::ModelGuarded<QString> strFontName_;
     fm::ModelGuarded<QColor> clFontColor_ {QColor(Qt::white)};
     fm::ModelValue<double> dFontSize_ {0.0};
+    std::atomic<int> droppedOnRead_ {0};
 };
 FM_REGISTER_ARCHIVABLE(TextItem)

@@ -6,6 +6,7 @@
 #include "PhotoTrackWidgets.h"
 #include "platform/foundation/Log.h"
 
+#include "Fenmoor/Media/ProjectInfoItem.h"
 #include "Fenmoor/Source/Control/DragPayload.h"
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/Control/ToolControl.h"
@@ -614,23 +615,24 @@ void PhotoLineViewController::takeFocus()
 
 QImage PhotoLineViewController::projectImage() const
 {
-    QImage image(360, 50, QImage::Format_ARGB32_Premultiplied);
+    QImage image(ProjectInfoItem::kPreviewStripSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     int k = 0;
     for (const auto& block : aryTemplateItems_) {
         for (const auto& cell : block->aryPhotoItems()) {
-            if (k == 6) {
+            if (k == ProjectInfoItem::kPreviewStripCells) {
                 return image;
             }
             const QImage thumbnail = cell->thumbnailImage_();
             if (thumbnail.isNull()) {
                 continue;
             }
+            const QRectF target(ProjectInfoItem::previewStripCell(k));
             const QRectF source
-                = ToolControl::sizeMaxInSourceRect(QRectF(QPointF(0, 0), thumbnail.size()), QSizeF(60, 50));
-            painter.drawImage(QRectF(5 + 65 * k, 0, 60, 50), thumbnail, source);
+                = ToolControl::sizeMaxInSourceRect(QRectF(QPointF(0, 0), thumbnail.size()), target.size());
+            painter.drawImage(target, thumbnail, source);
             ++k;
         }
     }

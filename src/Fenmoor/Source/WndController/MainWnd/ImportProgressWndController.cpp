@@ -1,6 +1,7 @@
 #include "ImportProgressWndController.h"
 
 #include "Fenmoor/Source/View/Look/LookFonts.h"
+#include "Fenmoor/Source/View/ShownOverOwner.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -31,6 +32,7 @@ ImportProgressWndController::ImportProgressWndController(QWidget* parent)
     pIndImportProgress_->setTextVisible(false);
     column->addWidget(pIndImportProgress_);
     setFixedSize(380, 90);
+    fm::keepOverOwner(this);
     timerForProgress_.setInterval(fm::ImportProgressLogic::kTickMs);
     connect(&timerForProgress_, &QTimer::timeout, this, [this] { timerProgress(); });
 }

@@ -65,6 +65,7 @@ class QScrollArea;
 class QuartzPreviewController;
 class RecordAudioWndController;
 class RenderController;
+class SlideLineItem;
 class TextEditViewController;
 class TextPlayControl;
 class WndTitleBackView;
@@ -492,6 +493,15 @@ private:
     std::vector<fm::MediaEntry> damagedMedia_;
     void didCheckProjectMedia(int generation, std::vector<MediaClip> clips, const fm::MediaFindings& found,
         const std::vector<SmallImageFix>& fixes);
+    // Every clip of the photo track in track order with its place (counted from 1, a
+    // slideshow block's clips one by one), and after a block's clips the block itself with
+    // its number. GUI thread.
+    void forEachPhotoClip(
+        const std::function<void(int position, const std::shared_ptr<PhotoLineItem>& clip)>& clip,
+        const std::function<void(int block, const SlideLineItem& slideshow)>& slideshow = {}) const;
+    // The titles whose stored text held control characters, noted by what the person sees
+    // (their text and place) as the tracks have read them.
+    void noteTitlesReadWithControlCharacters() const;
     // The photo clips drawn again, and the frame shown, after their pictures changed.
     void redrawPhotoClips();
     // The project folder's files no clip that was read uses go with the first clip that

@@ -13,7 +13,9 @@
 #include "Fenmoor/Timeline/Common/ClipSaveContext.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItem.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemText.h"
 #include "Fenmoor/Timeline/Common/SlideLineItem.h"
+#include "Fenmoor/Timeline/Common/TextLineItem.h"
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
 #include "Fenmoor/Timeline/Edit/SlideshowBGItem.h"
 #include "platform/foundation/Dispatch.h"
@@ -39,18 +41,38 @@ fm::MediaKind kindOf(const PhotoLineItem& clip)
 
 } // namespace
 
+void MainWndController::forEachPhotoClip(
+    const std::function<void(int position, const std::shared_ptr<PhotoLineItem>& clip)>& clip,
+    const std::function<void(int block, const SlideLineItem& slideshow)>& slideshow) const
+{
+    if (!ports_.photo) {
+        return;
+    }
+    int position = 0;
+    int blockPosition = 0;
+    const PhotoTrackBlocks::Snapshot blocks = ports_.photo->trackBlocks()->snapshot();
+    for (const PhotoTrackBlocks::Block& block : *blocks) {
+        ++blockPosition;
+        const fm::ArchivablePtr data = block.view ? block.view->playData_() : nullptr;
+        if (auto slide = std::dynamic_pointer_cast<SlideLineItem>(data)) {
+            for (const std::shared_ptr<PhotoLineItem>& each : slide->mtAryPhotoLineItems()) {
+                clip(++position, each);
+            }
+            if (slideshow) {
+                slideshow(blockPosition, *slide);
+            }
+        } else {
+            clip(++position, std::dynamic_pointer_cast<PhotoLineItem>(data));
+        }
+    }
+}
+
 std::vector<MainWndController::MediaClip> MainWndController::projectMedia() const
 {
     std::vector<MediaClip> clips;
-    if (ports_.photo) {
-        int position = 0;
-        const auto addClip = [&](const std::shared_ptr<PhotoLineItem>& clip) {
-            ++position;
-            if (!clip) {
-                return;
-            }
-            const QStringList paths = clip->mediaPaths();
-            if (clip->enumPhotoLineType() == PhotoLineItem::kPhotoLineText) {
+    forEachPhotoClip(
+        [&](int position, const std::shared_ptr<PhotoLineItem>& clip) {
+            if (!clip || clip->enumPhotoLineType() == PhotoLineItem::kPhotoLineText) {
                 return;
             }
             const bool video = clip->enumPhotoLineType() == PhotoLineItem::kPhotoLineVideo;
@@ -58,31 +80,20 @@ std::vector<MainWndController::MediaClip> MainWndController::projectMedia() cons
             if (clip->isUnreadClip() && name.isEmpty()) {
                 name = kUnreadClipName;
             }
-            clips.push_back({{fm::photoTrackPlace(position, video), name, paths, kindOf(*clip)}, clip, {}});
-        };
-        const PhotoTrackBlocks::Snapshot blocks = ports_.photo->trackBlocks()->snapshot();
-        int blockPosition = 0;
-        for (const PhotoTrackBlocks::Block& block : *blocks) {
-            ++blockPosition;
-            const fm::ArchivablePtr data = block.view ? block.view->playData_() : nullptr;
-            if (auto slide = std::dynamic_pointer_cast<SlideLineItem>(data)) {
-                for (const std::shared_ptr<PhotoLineItem>& clip : slide->mtAryPhotoLineItems()) {
-                    addClip(clip);
-                }
-                // A slideshow's background picture is media like its photos.
-                const std::shared_ptr<SlideshowBGItem> background = slide->oSlideshowBGItem();
-                const QString path = background ? background->strImagePath() : QString();
-                if (background && background->enumBackgroundType() == SlideshowBGItem::kBackgroundPicture
-                    && !path.isEmpty()) {
-                    clips.push_back({{fm::backgroundPlace(blockPosition), fm::backgroundName(path), {path},
-                                         fm::MediaKind::Picture},
+            clips.push_back(
+                {{fm::photoTrackPlace(position, video), name, clip->mediaPaths(), kindOf(*clip)}, clip, {}});
+        },
+        [&](int block, const SlideLineItem& slide) {
+            // A slideshow's background picture is media like its photos.
+            const std::shared_ptr<SlideshowBGItem> background = slide.oSlideshowBGItem();
+            const QString path = background ? background->strImagePath() : QString();
+            if (background && background->enumBackgroundType() == SlideshowBGItem::kBackgroundPicture
+                && !path.isEmpty()) {
+                clips.push_back(
+                    {{fm::backgroundPlace(block), fm::backgroundName(path), {path}, fm::MediaKind::Picture},
                         {}, {}});
-                }
-            } else {
-                addClip(std::dynamic_pointer_cast<PhotoLineItem>(data));
             }
-        }
-    }
+        });
     const auto addSound = [&](const std::unique_ptr<MusicTrackPort>& track, bool voiceover) {
         const IMusicLineViewController* line = track ? track->musicLine() : nullptr;
         if (!line) {
@@ -103,6 +114,27 @@ std::vector<MainWndController::MediaClip> MainWndController::projectMedia() cons
     addSound(ports_.music, false);
     addSound(ports_.voiceover, true);
     return clips;
+}
+
+void MainWndController::noteTitlesReadWithControlCharacters() const
+{
+    forEachPhotoClip([](int position, const std::shared_ptr<PhotoLineItem>& clip) {
+        if (const auto card = std::dynamic_pointer_cast<PhotoLineItemText>(clip)) {
+            card->oTextItem()->noteDroppedOnRead(fm::textCardPlace(position));
+        }
+    });
+    if (!ports_.text) {
+        return;
+    }
+    int position = 0;
+    for (const TextTrackItems::Item& item : *ports_.text->textTrackItems()->snapshot()) {
+        ++position;
+        const auto title
+            = item.view ? std::dynamic_pointer_cast<TextLineItem>(item.view->textLineItem()) : nullptr;
+        if (title) {
+            title->oTextItem()->noteDroppedOnRead(fm::titlePlace(position));
+        }
+    }
 }
 
 void MainWndController::keepFilesOfUnreadClips(const std::vector<MediaClip>& clips)
@@ -342,7 +374,7 @@ void MainWndController::didCheckProjectMedia(int generation, std::vector<MediaCl
         qWarning().noquote() << "Missing media:" << fm::missingMediaList(missingMedia_);
     }
     services_.asker->alert(missingMedia_.empty() ? fm::kDamagedPhotosTitle : fm::kMissingMediaTitle,
-        fm::missingMediaInformative(missingMedia_, damagedMedia_));
+        fm::missingMediaInformative(missingMedia_, damagedMedia_, store_->currentProjectFolder()));
 }
 
 void MainWndController::redrawPhotoClips()

@@ -173,6 +173,7 @@ void MainWndController::willOpenProjectWith(const QVariantMap* tracks)
         if (ports_.voiceover) {
             ports_.voiceover->readAllDateFromDic(*tracks);
         }
+        noteTitlesReadWithControlCharacters();
     }
     // Without a record no output size's pass comes to end the opening.
     openingPasses_ = record != nullptr;
