@@ -7,6 +7,7 @@
 #include "QuorvinDVDMake/DVDFSMake.h"
 #include "QuorvinDVDMake/DVDImageMake.h"
 #include "QuorvinDVDMake/DVDVolumeName.h"
+#include "support/fixtures.h"
 
 #include <QFile>
 #include <QProcess>
@@ -16,7 +17,6 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 using namespace dvdtest;
 
@@ -147,36 +147,6 @@ QByteArray isoVolumeField(const QString& image)
     return f.read(32);
 }
 
-// The process's locale variables for a scope.
-class Locale {
-public:
-    explicit Locale(const char* value)
-    {
-        for (const char* v : {"LC_ALL", "LANG", "LC_CTYPE"}) {
-            saved_.push_back({v, qEnvironmentVariableIsSet(v), qgetenv(v)});
-        }
-        qputenv("LC_ALL", value);
-        qputenv("LANG", value);
-        qunsetenv("LC_CTYPE");
-    }
-    ~Locale()
-    {
-        for (const auto& s : saved_) {
-            s.set ? qputenv(s.name, s.value) : qunsetenv(s.name);
-        }
-    }
-    Locale(const Locale&) = delete;
-    Locale& operator=(const Locale&) = delete;
-
-private:
-    struct Saved {
-        const char* name;
-        bool set;
-        QByteArray value;
-    };
-    std::vector<Saved> saved_;
-};
-
 // One authored disc without a menu, shared by the image runs.
 class NamedImages : public ::testing::Test {
 protected:
@@ -203,7 +173,10 @@ std::unique_ptr<WorkFolder> NamedImages::work_;
 TEST_F(NamedImages, EveryNameMakesAnImageThatReadersNameAndPlay)
 {
     ASSERT_TRUE(work_);
-    const Locale plain("C");
+    fmtest::EnvironmentOverride plain;
+    plain.set("LC_ALL", "C");
+    plain.set("LANG", "C");
+    plain.set("LC_CTYPE", QByteArray());
     const QString image = work_->file(QStringLiteral("dvd.iso"));
     for (const NameCase& c : kNames) {
         if (!c.image) {
