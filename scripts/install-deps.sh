@@ -8,8 +8,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config clang-format
-  # tests
-  libgtest-dev libgmock-dev
+  # tests (lsdvd reads the images the DVD tests make)
+  libgtest-dev libgmock-dev lsdvd
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
   # FFmpeg 5.1 libraries and tools (fixtures are generated with them)

@@ -1,6 +1,7 @@
 #include "QuorvinDVDMake/DVDImageMake.h"
 
 #include "QuorvinDVDMake/DVDTool.h"
+#include "QuorvinDVDMake/DVDVolumeName.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,11 +42,6 @@ std::unique_ptr<QProcess> DVDImageMake::task(
 
 DVDStep::Result DVDImageMake::run()
 {
-    if (name_.toUtf8().size() > kMaxVolumeBytes) {
-        return fail(QStringLiteral("The disc name \"%1\" is too long: a disc name holds at most %2 bytes.")
-                        .arg(name_)
-                        .arg(kMaxVolumeBytes));
-    }
     const QDir work(work_);
     const QString videoTs
         = work.absoluteFilePath(QString::fromLatin1(kDvdFolder) + QStringLiteral("/VIDEO_TS"));
@@ -56,8 +52,11 @@ DVDStep::Result DVDImageMake::run()
     QFile::remove(output());
 
     QString error;
+    // The name is handed over in UTF-8 whatever the environment's locale says, so the UDF
+    // volume name holds it as typed.
     const auto process = task(work_,
-        {QStringLiteral("-dvd-video"), QStringLiteral("-V"), name_, QStringLiteral("-o"),
+        {QStringLiteral("-dvd-video"), QStringLiteral("-input-charset"), QStringLiteral("utf-8"),
+            QStringLiteral("-V"), dvd::udfVolumeName(name_), QStringLiteral("-o"),
             QString::fromLatin1(kImage), QString::fromLatin1(kDvdFolder)},
         &error);
     Result r = process ? runTool(*process, QStringLiteral("mkisofs")) : fail(error);
@@ -67,6 +66,8 @@ DVDStep::Result DVDImageMake::run()
                      .arg(lastToolOutput().trimmed()));
     } else if (r == Result::Ok && QFileInfo(output()).size() <= 0) {
         r = fail(QStringLiteral("mkisofs wrote no image: %1").arg(lastToolOutput().trimmed()));
+    } else if (r == Result::Ok && !dvd::setIsoVolumeId(output(), dvd::isoVolumeId(name_), &error)) {
+        r = fail(error);
     }
     if (r != Result::Ok) {
         QFile::remove(output());

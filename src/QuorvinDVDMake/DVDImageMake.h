@@ -1,11 +1,13 @@
 #pragma once
 // DVDImageMake: makes the ISO image "dvd.iso" of the work folder's "dvd.dvdmedia" with
-// mkisofs (`mkisofs -dvd-video -V <volume> -o dvd.iso dvd.dvdmedia`), in the application's
-// own environment.
+// mkisofs (`mkisofs -dvd-video -input-charset utf-8 -V <volume> -o dvd.iso dvd.dvdmedia`),
+// in the application's own environment.
 //
-// A volume name longer than 32 bytes in UTF-8 (what an ISO 9660 volume id holds) fails
-// before mkisofs runs. The step fails, and removes dvd.iso, when mkisofs exits non-zero or
-// leaves no image or an empty one.
+// Any volume name makes an image: mkisofs gets it as the UDF volume name
+// (dvd::udfVolumeName), and the ISO 9660 volume identifier is then set to the name in the
+// characters ISO 9660 allows (dvd::isoVolumeId). The step fails, and removes dvd.iso, when
+// mkisofs exits non-zero or leaves no image, an empty one or one without an ISO 9660
+// volume descriptor.
 //
 // Threads and lifecycle: see DVDStep.
 
@@ -22,8 +24,6 @@
 
 class DVDImageMake : public DVDStep {
 public:
-    static constexpr int kMaxVolumeBytes = 32;
-
     void volume(const QString& name, const QString& work);
 
     int64_t totalSize() const { return totalSize_.load(); }

@@ -107,38 +107,6 @@ std::shared_ptr<SlowWriter> useSlowWriter(GerneralScreenRecorder& recorder, std:
     return writer;
 }
 
-// Sets or clears environment variables for one test and puts them back.
-class EnvironmentOverride {
-public:
-    void set(const char* name, const QByteArray& value)
-    {
-        saved_.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
-        if (value.isNull()) {
-            qunsetenv(name);
-        } else {
-            qputenv(name, value);
-        }
-    }
-    ~EnvironmentOverride()
-    {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->wasSet) {
-                qputenv(it->name, it->value);
-            } else {
-                qunsetenv(it->name);
-            }
-        }
-    }
-
-private:
-    struct Saved {
-        const char* name;
-        QByteArray value;
-        bool wasSet;
-    };
-    std::vector<Saved> saved_;
-};
-
 } // namespace
 
 TEST(ScreenRecorder, SlowWriterHoldsCaptureAtTenWaitingFrames)
@@ -220,7 +188,7 @@ TEST(ScreenRecorder, WithoutAnX11SessionStartFailsAndWritesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EnvironmentOverride env;
+        fmtest::EnvironmentOverride env;
         env.set("DISPLAY", c.display ? QByteArray(c.display) : QByteArray());
         env.set("WAYLAND_DISPLAY", c.wayland ? QByteArray(c.wayland) : QByteArray());
         env.set("XDG_SESSION_TYPE", c.session ? QByteArray(c.session) : QByteArray());

@@ -184,7 +184,7 @@ TEST(ToolSteps, AuthoringToolsSeeOnlyTheTVSystemAndTheImageToolTheApplicationsEn
             << spumuxArgs[0].toStdString();
         EXPECT_EQ(tools.arguments("dvdauthor").join(' ').toStdString(), "-x author.xml -o dvd.dvdmedia");
         EXPECT_EQ(tools.arguments("mkisofs").join(' ').toStdString(),
-            "-dvd-video -V HOLIDAY -o dvd.iso dvd.dvdmedia");
+            "-dvd-video -input-charset utf-8 -V HOLIDAY -o dvd.iso dvd.dvdmedia");
         for (const char* t : {"spumux", "dvdauthor", "mkisofs"}) {
             EXPECT_EQ(tools.folder(t), QFileInfo(w.work.path()).canonicalFilePath().toStdString()) << t;
         }
@@ -230,6 +230,8 @@ TEST(ToolSteps, AToolThatFailsFailsTheStepAndLeavesNoOutput)
         {"dvdauthor writes no IFO", StepKind::Author, "/bin/mkdir -p dvd.dvdmedia/VIDEO_TS; exit 0"},
         {"mkisofs exits 1 half way", StepKind::Image, "printf x > dvd.iso; exit 1"},
         {"mkisofs writes an empty image", StepKind::Image, ": > dvd.iso; exit 0"},
+        {"mkisofs writes no ISO 9660 image", StepKind::Image,
+            "/bin/dd if=/dev/zero of=dvd.iso bs=2048 count=20 2>/dev/null; exit 0"},
         {"a tool killed by a signal", StepKind::Author, "kill -9 $$"},
     };
     for (const Case& c : cases) {
@@ -248,8 +250,8 @@ TEST(ToolSteps, AToolThatFailsFailsTheStepAndLeavesNoOutput)
 TEST(ToolSteps, RefusedBeforeAnyToolRuns)
 {
     FakeTools tools;
-    for (const char* t : {"spumux", "dvdauthor", "mkisofs"}) {
-        tools.add(t, "printf x > dvd.iso; exit 0");
+    for (const char* t : {"spumux", "dvdauthor"}) {
+        tools.add(t);
     }
     FakeWork w;
     // 34 slots: the middle page of three would carry 37 buttons.
@@ -266,19 +268,6 @@ TEST(ToolSteps, RefusedBeforeAnyToolRuns)
     EXPECT_TRUE(s.step->errorString().contains("no titles")) << s.step->errorString().toStdString();
     EXPECT_FALSE(tools.ran("spumux"));
     EXPECT_FALSE(tools.ran("dvdauthor"));
-
-    // A volume name of 33 bytes in 22 characters; 32 bytes pass.
-    const QString tooLong = QString(11, QChar(0xe9)) + QString(11, u'a');
-    ASSERT_EQ(tooLong.toUtf8().size(), 33);
-    auto image = makeStep(StepKind::Image, w, empty, tooLong);
-    image.step->start();
-    EXPECT_EQ(image.step->result(), DVDStep::Result::Failed);
-    EXPECT_FALSE(tools.ran("mkisofs"));
-    EXPECT_FALSE(QFileInfo::exists(w.work.file("dvd.iso")));
-    auto fits = makeStep(StepKind::Image, w, empty, QString(16, QChar(0xe9)));
-    fits.step->start();
-    EXPECT_EQ(fits.step->result(), DVDStep::Result::Ok) << fits.step->errorString().toStdString();
-    EXPECT_TRUE(tools.ran("mkisofs"));
 }
 
 TEST(ToolSteps, CancelStopsASleepingToolAndLeavesNothingOfTheStep)

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <vector>
+
 namespace fmtest {
 
 // Runs `ffmpeg -hide_banner -loglevel error -nostdin -y <args>`; false (with the
@@ -26,6 +28,42 @@ QString cachedFixture(const QString& fileName, const QStringList& argsBeforeOutp
 bool rewriteInPlace(const QString& path, const QByteArray& bytes);
 // A hard link to `path` made at `link`, once its change time has moved (a link moves it).
 bool linkMovingChangeTime(const QString& path, const QString& link);
+
+// Sets or clears environment variables for one test and puts them back.
+class EnvironmentOverride {
+public:
+    EnvironmentOverride() = default;
+    EnvironmentOverride(const EnvironmentOverride&) = delete;
+    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
+    // A null value clears the variable.
+    void set(const char* name, const QByteArray& value)
+    {
+        saved_.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        if (value.isNull()) {
+            qunsetenv(name);
+        } else {
+            qputenv(name, value);
+        }
+    }
+    ~EnvironmentOverride()
+    {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->wasSet) {
+                qputenv(it->name, it->value);
+            } else {
+                qunsetenv(it->name);
+            }
+        }
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool wasSet;
+    };
+    std::vector<Saved> saved_;
+};
 
 // A folder private to one test, removed when it goes out of scope.
 class TempDir {
