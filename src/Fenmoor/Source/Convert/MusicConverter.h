@@ -12,7 +12,10 @@
 // output cannot be opened or started or a write fails (a full disk); no partial file
 // is left then. A missing movie (a file that did not open) is not a failure: the file
 // holds silence of the trimmed length. A cancel deletes the partial file and returns
-// false with an empty lastError().
+// false with an empty lastError(). A cancel also interrupts the movie's reads (its
+// sources' interrupt flag, which FFmpeg looks at before each read): a read the kernel
+// holds (a disk that does not answer) still ends only when it returns, and then no
+// further read is made.
 
 #include "QuorvinMedia/core/lm_format.h"
 #include "QuorvinMedia/movie/LMFFMovie.h"
@@ -37,7 +40,7 @@ public:
         float fadeInTime, float fadeOutTime, const QString& exportPath);
 
     double progress() const { return progress_.load(); }
-    void cancel() { cancel_.store(true); }
+    void cancel();
     bool isCanceled() const { return cancel_.load(); }
     QString lastError() const { return lastError_.get(); }
 
@@ -45,5 +48,7 @@ private:
     fm::Guarded<LMFFMovieFileOutputFormat> movieFormat_;
     std::atomic<double> progress_ {0.0};
     std::atomic<bool> cancel_ {false};
+    // The movie being read, so that a cancel reaches its reads.
+    fm::Guarded<LMFFMovie::Ptr> reading_;
     fm::Guarded<QString> lastError_;
 };
