@@ -1,6 +1,8 @@
 // Fenmoor: the program entry. Builds the application object with the look installed and
 // hands it to the application delegate, which makes the folders ready and shows the main
-// window. A second instance for the same user ends at once (exit status 1).
+// window. A second instance for the same user ends at once (exit status 1). The end
+// goes through the delegate's terminate, then the normal destructors, or, when work it
+// could not wait out is still under way, ends the process as it stands.
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
 #include "Fenmoor/Source/View/Services/QtAsker.h"
 #include "Fenmoor/Source/View/Services/QtDesktopServices.h"
@@ -40,8 +42,10 @@ int main(int argc, char** argv)
     if (!delegate.applicationDidFinishLaunching()) {
         return 1;
     }
-    // The delegate goes before the application object: its end waits (with a bound) for
-    // the work an export's threads still have under way, which draws with Qt's font and
-    // paint state and uses its thread pools, all of which go with the application object.
-    return app.exec();
+    // The end, before the application object goes: it waits (with a bound) for the work
+    // an export's threads still have under way, which draws with Qt's font and paint
+    // state and uses its thread pools, all of which go with the application object. Work
+    // that has not ended by then is left running: the process ends without destroying
+    // anything under it (the project and the settings are on disk by then).
+    return delegate.terminate(app.exec());
 }

@@ -1,31 +1,107 @@
 // The application's end: the delegate, which main() lets go before the application
 // object, goes only once the work an export's threads still have under way has ended
 // (it draws with what the application object holds), serving the GUI thread's events
-// meanwhile, as that work may wait for the GUI thread.
-#include "support/widgets/ui_fakes.h"
+// meanwhile, as that work may wait for the GUI thread. Where that work does not end
+// within the end's bound, the process ends with status 0 without destroying the
+// application object under it; the single-instance lock goes as soon as the end is
+// decided, so that a new start is not refused by a process that only finishes.
+//
+// The ends that leave the process run in a child process, this test binary again with
+// the test's own name, whose end is main()'s: the delegate's terminate, then, when it
+// returns, the test's end, the application object and exit().
+#include "support/widgets/show_window.h"
 
+#include "Fenmoor/Shell/AppFolders.h"
+#include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/WndController/AppDelegate.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/WorkUnderWay.h"
 
+#include <QDir>
+#include <QFont>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <thread>
 
-TEST(AppEnd, TheDelegateGoesOnceTheWorkUnderWayHasEnded)
+namespace {
+
+constexpr char kChildRole[] = "FENMOOR_APP_END_CHILD";
+constexpr char kChildFolder[] = "FENMOOR_APP_END_FOLDER";
+// What the child says once its end has begun.
+constexpr char kEndBegins[] = "the end begins";
+// The child's end waits this long for the work under way.
+constexpr std::chrono::seconds kChildWait {8};
+
+bool isChild()
 {
+    return !qEnvironmentVariableIsEmpty(kChildRole);
+}
+
+// This test again in a child process, started with `folder` for its files.
+void startChild(QProcess& child, const QString& folder)
+{
+    const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChildRole), QStringLiteral("1"));
+    environment.insert(QString::fromLatin1(kChildFolder), folder);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
+}
+
+// The child has ended within its bound (the end's wait and a generous margin for a busy
+// machine), with status 0 and not by a crash; its output kept in *output.
+void expectEndsWell(QProcess& child, QByteArray* output)
+{
+    const bool ended = child.waitForFinished(120000);
+    *output += child.readAll();
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(10000);
+    }
+    ASSERT_TRUE(ended) << "the child never ended:\n" << output->right(6000).toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "the child crashed:\n"
+                                                        << output->right(6000).toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output->right(6000).toStdString();
+}
+
+// The delegate's outside world, answered by fakes.
+struct Outside {
     fmtest::FakeAsker asker;
     fmtest::FakeFileChooser chooser;
     fmtest::SpyDesktopServices desktop;
-    AppDelegate::Options options;
-    options.asker = &asker;
-    options.chooser = &chooser;
-    options.desktop = &desktop;
-    auto delegate = std::make_unique<AppDelegate>(options);
+
+    AppDelegate::Options options()
+    {
+        AppDelegate::Options options;
+        options.asker = &asker;
+        options.chooser = &chooser;
+        options.desktop = &desktop;
+        return options;
+    }
+};
+
+void sayTheEndBegins()
+{
+    std::printf("%s\n", kEndBegins);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+TEST(AppEnd, TheDelegateGoesOnceTheWorkUnderWayHasEnded)
+{
+    Outside outside;
+    auto delegate = std::make_unique<AppDelegate>(outside.options());
 
     // A stopped export's last piece of work: it hands something to the GUI thread and
     // waits for it, then still draws a moment.
@@ -39,9 +115,112 @@ TEST(AppEnd, TheDelegateGoesOnceTheWorkUnderWayHasEnded)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ended->store(true);
     });
-    delegate.reset();
-    EXPECT_TRUE(ended->load()) << "the delegate went while the export's work was under way";
+    // main()'s end: the status comes back, and the application object goes as usual.
+    EXPECT_EQ(delegate->terminate(3), 3);
+    EXPECT_TRUE(ended->load()) << "the end went on while the export's work was under way";
     EXPECT_EQ(fm::workUnderWay(), before);
+    delegate.reset();
     // Whatever the outcome, nothing of the test outlives it.
     EXPECT_TRUE(fm::waitForWorkUnderWay(std::chrono::seconds(30)));
+}
+
+TEST(AppEnd, AFrameStillDrawnWhenTheWaitRunsOutEndsTheProcessWithStatusZero)
+{
+    if (isChild()) {
+        Outside outside;
+        AppDelegate::Options options = outside.options();
+        options.lastWorkWait = std::chrono::milliseconds(300);
+        AppDelegate delegate(options);
+        // A frame of a stopped export that is still being drawn, past the end's wait: text
+        // of ever new sizes (each asks the application's font database) and a scaled
+        // picture, until the process ends.
+        auto drawn = std::make_shared<std::atomic<bool>>(false);
+        fm::startWorkThread([drawn] {
+            for (int size = 8;; size = size % 120 + 1) {
+                QImage frame(320, 240, QImage::Format_ARGB32_Premultiplied);
+                frame.fill(Qt::black);
+                QPainter painter(&frame);
+                QFont font;
+                font.setPixelSize(size);
+                painter.setFont(font);
+                painter.setPen(Qt::white);
+                painter.drawText(frame.rect(), Qt::AlignCenter, QStringLiteral("Frame %1").arg(size));
+                painter.end();
+                (void)frame.scaled(700, 500, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                drawn->store(true);
+            }
+        });
+        ASSERT_TRUE(fmtest::spinUntil([&] { return drawn->load(); }, 60000));
+        sayTheEndBegins();
+        (void)delegate.terminate(0);
+        // Only reached when the end found no work left: the frame above never ends.
+        ADD_FAILURE() << "the end went on as if nothing were drawn";
+        return;
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QProcess child;
+    startChild(child, folder.path());
+    ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
+    QByteArray output;
+    expectEndsWell(child, &output);
+    EXPECT_TRUE(output.contains(kEndBegins)) << output.right(6000).toStdString();
+    EXPECT_TRUE(output.contains("pieces of an export's work are still under way"))
+        << "the end did not say what it left: " << output.right(6000).toStdString();
+}
+
+TEST(AppEnd, AQuitWithTheWorkThreadHeldUpEndsWithinItsBoundAndLetsANewStartIn)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString folder = isChild() ? qEnvironmentVariable(kChildFolder) : scratch.path();
+    fmtest::ShowWindow show(folder);
+    if (isChild()) {
+        show.lastWorkWait = kChildWait;
+        ASSERT_TRUE(show.launch());
+        // A clip's read on the work thread that does not return (a disk that stopped
+        // answering): the main window's own drain of the work queue meets it.
+        auto entered = std::make_shared<std::atomic<bool>>(false);
+        OperationThreadQueue::share().addOperationWithBlock([entered] {
+            entered->store(true);
+            std::this_thread::sleep_for(std::chrono::hours(1));
+        });
+        ASSERT_TRUE(fmtest::spinUntil([&] { return entered->load(); }, 30000));
+        QSignalSpy approved(&show.window(), &MainWndController::closeApproved);
+        show.window().close();
+        ASSERT_EQ(approved.count(), 1) << show.asker.lastMessage().toStdString();
+        sayTheEndBegins();
+        (void)show.app().terminate(0);
+        ADD_FAILURE() << "the end went on as if the work thread were free";
+        return;
+    }
+    QProcess child;
+    startChild(child, folder);
+    ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
+    QByteArray output;
+    ASSERT_TRUE(fmtest::spinUntil(
+        [&] {
+            output += child.readAll();
+            return output.contains(kEndBegins) || child.state() == QProcess::NotRunning;
+        },
+        120000))
+        << output.right(6000).toStdString();
+    ASSERT_EQ(child.state(), QProcess::Running) << output.right(6000).toStdString();
+    // While the child still finishes, a new start takes the lock: the end lets it go at once.
+    bool letIn = false;
+    fmtest::spinUntil(
+        [&] {
+            if (child.state() != QProcess::Running) {
+                return true;
+            }
+            fm::AppFolders next;
+            next.prepare(show.dataFolder(), QDir(scratch.path()).filePath(QStringLiteral("next-tmp")));
+            letIn
+                = !next.alreadyRunning() && next.lockError().isEmpty() && child.state() == QProcess::Running;
+            return letIn;
+        },
+        120000);
+    EXPECT_TRUE(letIn) << "a new start was refused while the quitting process only finished";
+    expectEndsWell(child, &output);
+    EXPECT_TRUE(output.contains("the work thread is held up")) << output.right(6000).toStdString();
 }

@@ -23,6 +23,7 @@
 #include "QuorvinDVDMake/DVDMenuTypes.h"
 #include "QuorvinMedia/core/lm_format.h"
 #include "platform/foundation/SharedState.h"
+#include "platform/foundation/WorkUnderWay.h"
 #include "support/fixtures.h"
 #include "support/widgets/ui_fakes.h"
 
@@ -36,6 +37,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <future>
@@ -477,64 +479,88 @@ QStringList threadNames()
     return names;
 }
 
+// Pages made from a written title (no road): the slots' thread decodes the title's
+// frames on the title's decode queue, which the test holds while the page's video is
+// under way, so that a page is in drawing when the making is cancelled.
+struct MakingWithAPageHeld {
+    fmtest::TempDir dir;
+    std::shared_ptr<DVDMenuAhead> ahead;
+    std::promise<void> release;
+
+    // Started, with `pagesEndWait` as the bound of its wait for a stopped page's threads;
+    // true once a page is held in its drawing.
+    bool start(std::chrono::milliseconds pagesEndWait)
+    {
+        const QString file = dir.file(QStringLiteral("title.dvd"));
+        if (!writeTimeCodedTitle(file, 2.0)) {
+            return false;
+        }
+        // As the exporter lays a DVD out (buildDVDMenu).
+        auto project = std::make_shared<DVDLibrary>();
+        project->setCurrentMenu(defaultPage(1));
+        project->setDvdBitrate(8000);
+        project->setAspectType(1);
+        project->setFormat(0);
+        project->setLoopVideo(true);
+        const auto title = DVDExporter::createNewTitleByPath(file);
+        if (!title) {
+            return false;
+        }
+        project->setTitles({title});
+        project->updateDVDMenu();
+        ahead = DVDMenuAhead::create(
+            project, title, dvdext::dvdVideoFormat(*project), dir.file(QStringLiteral("menus")));
+        ahead->setPagesEndWait(pagesEndWait);
+        ahead->start();
+        if (!pumpUntil([&] { return ahead->pageProgress(0) > 0.02 || ahead->isFinished(); }, 120000)
+            || ahead->isFinished()) {
+            return false;
+        }
+        const auto movie = title->vcmovies().front()->ffmovie();
+        if (!movie) {
+            return false;
+        }
+        std::shared_future<void> released = release.get_future().share();
+        const auto holding = std::make_shared<std::atomic<bool>>(false);
+        movie->decodeImage(
+            [holding, released] {
+                holding->store(true);
+                released.wait();
+            },
+            false);
+        if (!pumpUntil([&] { return holding->load(); }, 30000)) {
+            return false;
+        }
+        // The page's video stalls once the slots' thread waits behind the hold (its frames
+        // in flight are all asked for): the page being made then waits in its drawing.
+        double last = -1.0;
+        auto since = std::chrono::steady_clock::now();
+        return pumpUntil(
+            [&] {
+                const double now = ahead->pageProgress(0);
+                if (now != last) {
+                    last = now;
+                    since = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - since > std::chrono::seconds(1);
+            },
+            60000);
+    }
+};
+
 } // namespace
 
 TEST(DVDMenuRoad, ACancelledMakingIsIdleOnlyOnceNoPageIsDrawnAnyMore)
 {
-    // Pages made from a written title (no road): the slots' thread decodes the title's
-    // frames on the title's decode queue, which the test holds while the page's video is
-    // under way, so that a page is in drawing when the making is cancelled.
-    fmtest::TempDir dir;
-    const QString file = dir.file(QStringLiteral("title.dvd"));
-    ASSERT_TRUE(writeTimeCodedTitle(file, 2.0));
-    // As the exporter lays a DVD out (buildDVDMenu).
-    auto project = std::make_shared<DVDLibrary>();
-    project->setCurrentMenu(defaultPage(1));
-    project->setDvdBitrate(8000);
-    project->setAspectType(1);
-    project->setFormat(0);
-    project->setLoopVideo(true);
-    const auto title = DVDExporter::createNewTitleByPath(file);
-    ASSERT_TRUE(title);
-    project->setTitles({title});
-    project->updateDVDMenu();
-    const auto ahead = DVDMenuAhead::create(
-        project, title, dvdext::dvdVideoFormat(*project), dir.file(QStringLiteral("menus")));
-    ahead->start();
-    ASSERT_TRUE(pumpUntil([&] { return ahead->pageProgress(0) > 0.02 || ahead->isFinished(); }, 120000));
-    ASSERT_FALSE(ahead->isFinished()) << ahead->errorString().toStdString();
-
-    const auto movie = title->vcmovies().front()->ffmovie();
-    ASSERT_TRUE(movie);
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    const auto holding = std::make_shared<std::atomic<bool>>(false);
-    movie->decodeImage(
-        [holding, released] {
-            holding->store(true);
-            released.wait();
-        },
-        false);
-    ASSERT_TRUE(pumpUntil([&] { return holding->load(); }, 30000));
-    // The page's video stalls once the slots' thread waits behind the hold (its frames in
-    // flight are all asked for): the page being made then waits in its drawing.
-    double last = -1.0;
-    auto since = std::chrono::steady_clock::now();
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            const double now = ahead->pageProgress(0);
-            if (now != last) {
-                last = now;
-                since = std::chrono::steady_clock::now();
-            }
-            return std::chrono::steady_clock::now() - since > std::chrono::seconds(1);
-        },
-        60000));
+    MakingWithAPageHeld making;
+    ASSERT_TRUE(making.start(DVDMenuVideo::kEndWait))
+        << (making.ahead ? making.ahead->errorString().toStdString() : std::string());
+    const auto& ahead = making.ahead;
 
     ahead->cancel();
     EXPECT_FALSE(pumpUntil([&] { return ahead->isIdle(); }, 2000))
         << "the making counted as idle while a page was still being drawn";
-    release.set_value();
+    making.release.set_value();
     ASSERT_TRUE(pumpUntil([&] { return ahead->isIdle(); }, 30000));
     EXPECT_TRUE(ahead->isFinished());
     EXPECT_FALSE(ahead->isFailed()) << ahead->errorString().toStdString();
@@ -548,6 +574,28 @@ TEST(DVDMenuRoad, ACancelledMakingIsIdleOnlyOnceNoPageIsDrawnAnyMore)
         },
         30000))
         << threadNames().join(", ").toStdString();
+}
+
+TEST(DVDMenuRoad, ACancelledMakingEndsWithinItsBoundWhileAPageIsHeldUpWhichStillCounts)
+{
+    // A page held up in its drawing for good (a slot's read that does not return): the
+    // making, and so the stop of the DVD, ends after its bound; the page's work is still
+    // counted as under way for the program's end, until it has ended.
+    const int before = fm::workUnderWay();
+    MakingWithAPageHeld making;
+    ASSERT_TRUE(making.start(std::chrono::milliseconds(300)))
+        << (making.ahead ? making.ahead->errorString().toStdString() : std::string());
+    const auto& ahead = making.ahead;
+
+    ahead->cancel();
+    EXPECT_TRUE(pumpUntil([&] { return ahead->isIdle(); }, 60000))
+        << "the making waited for a page held up without a bound";
+    EXPECT_TRUE(ahead->isFinished());
+    EXPECT_FALSE(QFileInfo::exists(ahead->folder()));
+    EXPECT_GT(fm::workUnderWay(), before) << "the page held up in its drawing is not counted";
+    making.release.set_value();
+    EXPECT_TRUE(pumpUntil([&] { return fm::workUnderWay() == before; }, 30000))
+        << "the page's work is still counted once it has ended";
 }
 
 TEST(DVDMenuRoad, APageThatCannotBeMadeEndsTheDVDWithItsReason)

@@ -14,11 +14,13 @@
 #include "QuorvinDVDMake/DVDMenuItem.h"
 #include "QuorvinDVDMake/DVDMenuTypes.h"
 #include "QuorvinMedia/core/lm_format.h"
+#include "platform/foundation/WorkUnderWay.h"
 #include "support/fixtures.h"
 
 #include <QPainter>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -211,19 +213,27 @@ TEST(DVDMenuVideo, PagesMadeAheadAreThePagesDrawnInTurn)
     }
 }
 
-TEST(DVDMenuVideo, ASeekDropsThePagesAskedForBeforeIt)
+namespace {
+
+// A menu page whose title slot shows the title as it is drawn (its road), set up for its
+// conversion and idle: a page asked for waits in the slots' thread for the title's frame
+// until the road has it or is closed.
+struct PageOnARoad {
+    std::shared_ptr<DVDLibrary> project;
+    std::shared_ptr<DVDTitleRoad> road;
+    std::shared_ptr<DVDMenuVideo> video;
+};
+
+PageOnARoad pageOnARoad()
 {
-    // A page whose title slot shows the title as it is drawn (its road): the slots' thread
-    // waits there for the title's frame, and the pages asked for meanwhile wait behind it,
-    // as when the converter stops in the middle of the page. Its seek back must leave none
-    // of them to be drawn after it.
-    auto project = std::make_shared<DVDLibrary>();
-    project->setAspectType(1);
-    project->setCurrentMenu(defaultPage(1));
+    PageOnARoad p;
+    p.project = std::make_shared<DVDLibrary>();
+    p.project->setAspectType(1);
+    p.project->setCurrentMenu(defaultPage(1));
     auto title = std::make_shared<DVDTitleData>();
-    project->setTitles({title});
-    project->updateDVDMenu();
-    const auto page = project->menus().front();
+    p.project->setTitles({title});
+    p.project->updateDVDMenu();
+    const auto page = p.project->menus().front();
     const fftime menuLength = static_cast<fftime>(page->duration() * 1000000.0);
     std::vector<DVDTitleRoad::Slot> shownIn;
     for (const auto& item : page->titleItems()) {
@@ -231,20 +241,42 @@ TEST(DVDMenuVideo, ASeekDropsThePagesAskedForBeforeIt)
             shownIn.push_back({menuLength, item->titleSlotPixels()});
         }
     }
-    ASSERT_FALSE(shownIn.empty());
-    const auto road = std::make_shared<DVDTitleRoad>(DVDTitleRoad::Timing {10000000, 30000, 1001}, shownIn);
-    title->setRoad(road);
-    auto video = std::make_shared<DVDMenuVideo>();
-    video->setMenu(page);
-    video->setPictureSize({720, 480});
-    video->setExportMovie(true);
-    video->setCurrentTime(0);
-    video->flushOperation();
+    if (shownIn.empty()) {
+        return {};
+    }
+    p.road = std::make_shared<DVDTitleRoad>(DVDTitleRoad::Timing {10000000, 30000, 1001}, shownIn);
+    title->setRoad(p.road);
+    p.video = std::make_shared<DVDMenuVideo>();
+    p.video->setMenu(page);
+    p.video->setPictureSize({720, 480});
+    p.video->setExportMovie(true);
+    p.video->setCurrentTime(0);
+    p.video->flushOperation();
     // (The flush's own marker may count as running for a moment after it returns.)
-    ASSERT_TRUE(pumpUntil([&] { return video->isIdle(); }, 30000));
+    if (!pumpUntil([&] { return p.video->isIdle(); }, 30000)) {
+        return {};
+    }
+    return p;
+}
+
+fftime frameAt(int64_t k)
+{
+    return k * 1001 * 1000000 / 30000;
+}
+
+} // namespace
+
+TEST(DVDMenuVideo, ASeekDropsThePagesAskedForBeforeIt)
+{
+    // The slots' thread waits for the title's frame, and the pages asked for meanwhile
+    // wait behind it, as when the converter stops in the middle of the page. Its seek back
+    // must leave none of them to be drawn after it.
+    const PageOnARoad p = pageOnARoad();
+    ASSERT_TRUE(p.video);
+    const auto& video = p.video;
+    const auto& road = p.road;
 
     const auto drawn = std::make_shared<std::atomic<int>>(0);
-    const auto frameAt = [](int64_t k) { return k * 1001 * 1000000 / 30000; };
     for (int64_t k = 1; k <= 40; ++k) {
         video->decodeImageAtTime(
             frameAt(k), [drawn](const VCMovieImage::Ptr&) { drawn->fetch_add(1); }, false);
@@ -261,6 +293,26 @@ TEST(DVDMenuVideo, ASeekDropsThePagesAskedForBeforeIt)
     video->flushOperation();
     EXPECT_EQ(drawn->load(), 1);
     EXPECT_TRUE(pumpUntil([&] { return video->isIdle(); }, 30000));
+}
+
+TEST(DVDMenuVideo, APageInDrawingIsWorkUnderWayUntilItHasEnded)
+{
+    // A page held up in its drawing (its slot waits for the title's frame, as a slot's
+    // read that does not return would) past the bound of those who stop its conversion:
+    // they give up waiting, and the program's end still counts the page.
+    const PageOnARoad p = pageOnARoad();
+    ASSERT_TRUE(p.video);
+    const int before = fm::workUnderWay();
+    const auto drawn = std::make_shared<std::atomic<int>>(0);
+    p.video->decodeImageAtTime(
+        frameAt(1), [drawn](const VCMovieImage::Ptr&) { drawn->fetch_add(1); }, false);
+    EXPECT_FALSE(p.video->waitUntilIdle(std::chrono::milliseconds(200)));
+    EXPECT_GT(fm::workUnderWay(), before) << "a page being drawn does not count as work under way";
+    p.road->close();
+    EXPECT_TRUE(p.video->waitUntilIdle(std::chrono::seconds(30)));
+    EXPECT_EQ(drawn->load(), 1);
+    EXPECT_TRUE(pumpUntil([&] { return fm::workUnderWay() == before; }, 30000))
+        << "the page's work is still counted once it has ended";
 }
 
 TEST(DVDExporter, DiscFormatFollowsTheProject)

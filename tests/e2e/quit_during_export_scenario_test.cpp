@@ -1,14 +1,20 @@
 // Closing the application while an export waits for its save or runs, in the real main
 // window: Share shows the progress window at once and its Cancel during the save's wait
-// starts nothing; a close or a session's end asks whether to stop the export; stopping
-// it removes what it had written before the window goes, keeping it lets it finish; and
-// the message that says where the movie or DVD is stands in the progress window's place.
+// starts nothing; a close or a session's end asks whether to stop the export (a session
+// that ends with nobody to ask stops it); stopping it removes what it had written before
+// the window goes, keeping it lets it finish; a stop held up by a read that does not
+// return lets the close go on after its bound, having said what it waits for; and the
+// message that says where the movie or DVD is stands in the progress window's place.
 #include "support/widgets/show_window.h"
 
 #include "Fenmoor/Media/ProjectFileSystem.h"
+#include "Fenmoor/Source/Convert/TimelineConverter.h"
 #include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
 #include "Fenmoor/Source/ExportController/ExportTargets.h"
+#include "Fenmoor/Source/ExportController/MovieConversion.h"
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
+#include "platform/foundation/WorkUnderWay.h"
+#include "support/log_catcher.h"
 
 #include <QDirIterator>
 #include <QStandardPaths>
@@ -17,6 +23,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -257,6 +265,115 @@ TEST_F(QuitDuringExport, ASessionEndDuringAnExportAsksAndEndsOnlyOnceItHasStoppe
         EXPECT_TRUE(ended.at(0).at(1).toBool()) << show.asker.lastMessage().toStdString();
         EXPECT_EQ(moviesMade().size(), 1);
     }
+}
+
+// A session that ends with nobody to ask: the running export is stopped as Stop Export
+// stops it (its files removed, no movie made) and the edited project saved; the close
+// that follows asks nothing.
+TEST_F(QuitDuringExport, ASessionEndWithNobodyToAskStopsTheExportAndSavesTheProject)
+{
+    const QStringList before = filesUnder(temporaryFolder());
+    QSignalSpy ended(&coordinator(), &ExportCoordinator::exportEnded);
+    ASSERT_TRUE(exportUnderWay(before));
+    show.window().setWindowModified(true);
+    show.asker.asked.clear();
+    show.window().endSessionWithoutAsking();
+    EXPECT_FALSE(coordinator().isExporting()) << "the export runs on into the session's end";
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_FALSE(ended.at(0).at(1).toBool());
+
+    QSignalSpy approved(&show.window(), &MainWndController::closeApproved);
+    show.window().close();
+    ASSERT_TRUE(fmtest::spinUntil([&] { return approved.count() == 1; }, 120000));
+    EXPECT_TRUE(show.asker.asked.empty()) << show.asker.lastMessage().toStdString();
+    EXPECT_TRUE(show.storeIdle());
+    EXPECT_FALSE(show.window().isWindowModified()) << "the edited project was not saved";
+    EXPECT_TRUE(fmtest::spinUntil([&] { return filesUnder(temporaryFolder()) == before; }, 30000))
+        << filesUnder(temporaryFolder()).join(", ").toStdString();
+    EXPECT_TRUE(moviesMade().isEmpty());
+}
+
+namespace {
+
+// The show with music, whose export holds the read of the music's piece (as a disk that
+// stopped answering holds it) until the test lets it go.
+class QuitDuringAHeldRead : public QuitDuringExport {
+protected:
+    static constexpr std::chrono::milliseconds kStopWait {1500};
+    std::shared_ptr<std::atomic<bool>> holding = std::make_shared<std::atomic<bool>>(false);
+    std::promise<void> release;
+    bool released = false;
+
+    void SetUp() override
+    {
+        show.exportServices.stopWait = kStopWait;
+        show.exportServices.conversions = [holding = holding, read = release.get_future().share()] {
+            auto conversion = std::make_unique<TimelineMovieConversion>();
+            conversion->converter()->setPieceHook([holding, read](size_t) {
+                holding->store(true);
+                read.wait();
+            });
+            return conversion;
+        };
+        QuitDuringExport::SetUp();
+        const QString music = fmtest::makeMusic(QDir(scratch.path()).filePath(QStringLiteral("media")), 6);
+        ASSERT_FALSE(music.isEmpty());
+        ASSERT_TRUE(show.importMusic(music));
+        ASSERT_TRUE(show.save());
+    }
+    void TearDown() override
+    {
+        letTheReadGo();
+        QuitDuringExport::TearDown();
+    }
+    void letTheReadGo()
+    {
+        if (!released) {
+            released = true;
+            release.set_value();
+        }
+    }
+};
+
+} // namespace
+
+// Stop Export while the sound's read does not return: the progress window says that the
+// export stops and what it still waits for, the close goes on after the stop's bound
+// (saying so in the log), and the export's work, counted as under way for the program's
+// end, ends once the read returns.
+TEST_F(QuitDuringAHeldRead, StopExportIsAnsweredWithinItsBoundSayingWhatItWaitsFor)
+{
+    const int before = fm::workUnderWay();
+    ASSERT_TRUE(show.startMovieExport(movies, QStringLiteral("Held")));
+    ASSERT_TRUE(fmtest::spinUntil([&] { return holding->load(); }, 120000));
+    EXPECT_GT(fm::workUnderWay(), before) << "the export's sound is not counted as work under way";
+
+    fmtest::LogCatcher log;
+    QSignalSpy approved(&show.window(), &MainWndController::closeApproved);
+    show.asker.answers = {MainWndController::kStopExportButton};
+    show.window().close();
+    ProgressWndController& progress = coordinator().progressWindow();
+    const QString waitsFor = QStringLiteral("the sound of \u201cmusic.m4a\u201d to be read");
+    const QString words
+        = ExportCoordinator::kStopping + QLatin1Char(' ') + ExportCoordinator::kStillWaitingFor.arg(waitsFor);
+    ASSERT_TRUE(fmtest::spinUntil(
+        [&] { return (progress.isVisible() && progress.makingText() == words) || approved.count() > 0; },
+        60000))
+        << progress.makingText().toStdString();
+    EXPECT_EQ(approved.count(), 0) << "the close went on without saying what it waited for";
+    EXPECT_FALSE(progress.cancelButton()->isEnabled());
+
+    ASSERT_TRUE(fmtest::spinUntil([&] { return approved.count() == 1; }, 60000))
+        << "the close waited for the read without a bound";
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_TRUE(coordinator().isWorking()) << "the held read ended before the close";
+    const QStringList said = log.lines().filter(QStringLiteral("it still waits for ") + waitsFor);
+    EXPECT_EQ(said.size(), 1) << log.lines().join("\n").toStdString();
+
+    letTheReadGo();
+    EXPECT_TRUE(fmtest::spinUntil([&] { return !coordinator().isWorking(); }, 60000));
+    EXPECT_TRUE(fmtest::spinUntil([&] { return fm::workUnderWay() == before; }, 60000));
+    EXPECT_TRUE(moviesMade().isEmpty());
 }
 
 // A DVD being made when the window closes: Stop Export removes its title, the menus made

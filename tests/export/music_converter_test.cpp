@@ -7,6 +7,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace exporttest;
 
 namespace {
@@ -143,6 +152,82 @@ TEST_F(MusicConversion, CancelDeletesThePartialFileAndOnlyReachesTheRunningConve
     EXPECT_TRUE(converter.lastError().isEmpty());
     EXPECT_LT(converter.progress(), 1.0);
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(MusicConversion, ACancelEndsTheReadHeldUpOnceItReturnsWithoutReadingOn)
+{
+    // The music comes through a named pipe that stops giving data, as a disk that stops
+    // answering: the read waits in the kernel, which no cancel can end. Once it returns
+    // with a little more (less than a packet), a cancelled conversion reads no further:
+    // before, it went on waiting for the rest of the packet.
+    QFile file(toneFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray tone = file.readAll();
+    ASSERT_GT(tone.indexOf("data"), 0);
+    // The header and the first two seconds.
+    const qsizetype firstPart = tone.indexOf("data") + 8 + 44100 * 8 * 2;
+    ASSERT_GT(tone.size(), firstPart + 64);
+    const QString fifo = out.file("stalled.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Opened for reading and writing, the pipe has a writer from the start (and opening
+    // it never waits): the test's.
+    const int pipe = ::open(QFile::encodeName(fifo).constData(), O_RDWR);
+    ASSERT_GE(pipe, 0);
+    // Writes [from, to) as the reader takes it, in pieces the pipe always has room for
+    // when it says so; gives up when `stop` is set.
+    std::atomic<bool> stop {false};
+    const auto write = [&](qsizetype from, qsizetype to) {
+        while (from < to && !stop.load()) {
+            pollfd room {pipe, POLLOUT, 0};
+            if (::poll(&room, 1, 20) <= 0) {
+                continue;
+            }
+            const ssize_t wrote
+                = ::write(pipe, tone.constData() + from, size_t(std::min<qsizetype>(to - from, 512)));
+            if (wrote <= 0) {
+                return;
+            }
+            from += wrote;
+        }
+    };
+    std::thread writer([&] { write(0, firstPart); });
+    const auto movie = LMSegmentMovie::movieWithPath(fifo);
+    const LMFFMovie::Ptr ff = movie ? movie->ff_movie() : nullptr;
+    MusicConverter converter;
+    std::atomic<bool> ended {false};
+    std::thread reader([&] {
+        if (ff) {
+            converter.startConverterMusic(ff, 0.0f, 6.0f, 0.0f, 0.0f, out.file("stalled.m4a"));
+        }
+        ended.store(true);
+    });
+    // Held in its read once the first part is all taken.
+    double last = -1.0;
+    auto since = std::chrono::steady_clock::now();
+    while (ff && std::chrono::steady_clock::now() - since < std::chrono::milliseconds(500)) {
+        if (converter.progress() != last) {
+            last = converter.progress();
+            since = std::chrono::steady_clock::now();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ff) << "the pipe's music did not open";
+    EXPECT_GT(last, 0.2);
+    EXPECT_FALSE(ended.load());
+    converter.cancel();
+    EXPECT_FALSE(ended.load()) << "the read held in the kernel cannot have ended";
+    write(firstPart, firstPart + 64);
+    for (int i = 0; i < 3000 && !ended.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ended.load()) << "the cancelled conversion went on reading the stalled source";
+    // The pipe's end lets a reader still waiting go.
+    stop.store(true);
+    writer.join();
+    ::close(pipe);
+    reader.join();
+    EXPECT_TRUE(converter.isCanceled());
+    EXPECT_FALSE(QFileInfo::exists(out.file("stalled.m4a")));
 }
 
 TEST_F(MusicConversion, UnwritableTargetIsAFailureWithAReason)

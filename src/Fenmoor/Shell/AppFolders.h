@@ -11,13 +11,16 @@
 //   held, leaves the first one's temporary folder alone, and exits. The lock fails
 //   closed: when it cannot be taken at all (a read-only data folder, a full disk),
 //   nothing is touched and lockError says why; the instance must not start, since it
-//   cannot tell whether another one is using the folders.
+//   cannot tell whether another one is using the folders. The program lets it go as its
+//   end is decided (releaseLock), once its project is on disk: a process that only
+//   finishes its work does not keep a new start out.
 //
 // Failures are collected, never fatal on their own: a folder that cannot be made is
 // named in failedFolders for the one start-up alert; a held lock is `alreadyRunning`, a
 // lock that cannot be taken is `lockError`.
 //
-// Threads: GUI thread, at launch. Ownership: owns the lock for the life of the process.
+// Threads: GUI thread. Ownership: owns the lock from the launch until releaseLock (at
+// the latest, the end of the process).
 
 #include <QLockFile>
 #include <QString>
@@ -47,6 +50,8 @@ public:
     void prepare(const QString& dataFolder, const QString& temporaryFolder);
 
     bool alreadyRunning() const { return alreadyRunning_; }
+    // Lets the lock go (a new instance may start from now on); the folders stay named.
+    void releaseLock() { lock_.reset(); }
     // Why the lock could not be taken ("<lock file>: <reason>"); empty when it is held.
     const QString& lockError() const { return lockError_; }
     // The lock could not be taken because the data folder's disk is full (it is

@@ -669,6 +669,9 @@ void ExportCoordinator::stopExport(std::function<void()> stopped)
         succeeded_ = false;
         finishRun();
     }
+    if (stopped_.empty()) {
+        stopSince_ = std::chrono::steady_clock::now();
+    }
     stopped_.push_back(std::move(stopped));
     checkStopped();
     if (!stopped_.empty()) {
@@ -676,14 +679,46 @@ void ExportCoordinator::stopExport(std::function<void()> stopped)
     }
 }
 
+QString ExportCoordinator::stillAtWork() const
+{
+    QStringList still;
+    if (conversion_ && !conversion_->isConvertFinished()) {
+        const QString what = conversion_->stillAtWork();
+        still << (what.isEmpty() ? QStringLiteral("the movie's conversion to stop") : what);
+    }
+    if (dvdJob_ && !dvdJob_->isIdle()) {
+        const QString what = dvdJob_->stillAtWork();
+        still << (what.isEmpty() ? QStringLiteral("the DVD's work to stop") : what);
+    }
+    return still.join(QStringLiteral(", and "));
+}
+
 void ExportCoordinator::checkStopped()
 {
+    const auto waited = std::chrono::steady_clock::now() - stopSince_;
     if (isWorking()) {
-        return;
+        if (waited < services_.stopWait) {
+            // Said over the main window while it is there to be looked at (not at the
+            // program's end, which has hidden it).
+            if (waited >= kStopSaidAfter && services_.window && services_.window->isVisible()) {
+                const QString still = stillAtWork();
+                progressWindow().showStopping(
+                    still.isEmpty() ? kStopping : kStopping + QLatin1Char(' ') + kStillWaitingFor.arg(still));
+            }
+            return;
+        }
+        qWarning().noquote() << QStringLiteral(
+            "The export's stop goes on after %1 s while its work still ends: it still waits for %2.")
+                                    .arg(std::chrono::duration_cast<std::chrono::seconds>(waited).count())
+                                    .arg(stillAtWork());
     }
     stopWatch_.stop();
-    // The conversion put its file in place, if at all, before it finished.
-    if (shareType_ == kExportShareDVD && !exportVideoPath_.isEmpty()) {
+    if (progress_ && !progress_->isRunning()) {
+        progress_->hideStopping();
+    }
+    // The conversion put its file in place, if at all, before it finished (a late one is
+    // removed by the end's own watch, removeDVDTitle).
+    if (!isWorking() && shareType_ == kExportShareDVD && !exportVideoPath_.isEmpty()) {
         QFile::remove(exportVideoPath_);
     }
     const std::vector<std::function<void()>> waiting = std::exchange(stopped_, {});

@@ -30,7 +30,10 @@
 // new run's files). A DVD's title movie ("tempVideo.dvd") is removed when the run ends,
 // however it ends. An export never writes over a file (the window numbers the name).
 // stopExport ends a run for a window that closes, and says when its work has really
-// stopped and its partial files are gone.
+// stopped and its partial files are gone, or, when that has not come within its bound
+// (a read of a source on a disk that does not answer), that the close may go on while
+// the work still ends; meanwhile the progress window stays up saying what it waits for,
+// and the log says it when the bound has passed.
 //
 // The main window makes one, gives it an ExportHost (itself) and the outside world, and
 // calls exportMovie(button) from its Export button and the exportTo... actions from its
@@ -54,6 +57,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -150,6 +154,13 @@ public:
     static inline const QString kMovieIsIn = fm::kIsInTheFolder;
     static inline const QString kCopyPath = fm::kCopyPath;
     static inline const QString kBurnISOName = QStringLiteral("burnDVDISOPath.iso");
+    // A stop that waits: what the progress window says, and (%1) what it waits for.
+    static inline const QString kStopping = QStringLiteral("Stopping the export\u2026");
+    static inline const QString kStillWaitingFor = QStringLiteral("It still waits for %1.");
+    // How long a stop waits for the work's end at most; after a moment of it, the
+    // progress window says what it waits for.
+    static constexpr std::chrono::seconds kStopWait {10};
+    static constexpr std::chrono::milliseconds kStopSaidAfter {500};
 
     struct Services {
         ExportHost* host = nullptr; // required
@@ -166,6 +177,8 @@ public:
         QString tempFolder; // the DVD title's folder (the shared temporary folder when empty)
         QLocale::Territory territory = QLocale::system().territory();
         std::function<bool(const QString&)> isWritable; // for tests; the file system's when empty
+        // How long a stop waits for the work's end before it lets the close go on.
+        std::chrono::milliseconds stopWait = kStopWait;
     };
 
     enum class Phase { Idle, Choosing, Converting, DVDWork };
@@ -206,8 +219,15 @@ public:
     // save or converts or makes its DVD), and calls `stopped` on the GUI thread once its
     // work has ended and its partial files are gone: the movie being written, the
     // temporary pieces, the DVD's title and work folder. At once when nothing runs. The
-    // GUI thread never waits for it.
+    // GUI thread never waits for it. When the work has not ended within stopWait (a read
+    // that does not return holds it), `stopped` is called all the same and the log says
+    // what the work still does; the work goes on ending (isWorking). While the stop waits
+    // (after kStopSaidAfter), the progress window, over a visible main window, says that
+    // the export stops and what it still waits for.
     void stopExport(std::function<void()> stopped);
+    // What the work of the run (or of a stopped one) still does, in words; empty when
+    // nothing works.
+    QString stillAtWork() const;
     // A run waits for the save or runs, or the work of one that ended still stops.
     bool isWorking() const { return isExporting() || isEnding(); }
 
@@ -288,4 +308,6 @@ private:
     QTimer poll_;
     QTimer stopWatch_;
     std::vector<std::function<void()>> stopped_;
+    // When the stops waiting in stopped_ began.
+    std::chrono::steady_clock::time_point stopSince_;
 };

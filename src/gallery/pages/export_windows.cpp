@@ -1,6 +1,8 @@
 // The export menu, the export window per target (the DVD one with the menu on and off
-// and in each disc state), the progress window and the custom size sheet with an alert.
+// and in each disc state), the progress window (and a close's stop that waits) and the
+// custom size sheet with an alert.
 
+#include "Fenmoor/Shell/ExportCoordinator.h"
 #include "Fenmoor/Source/ExportController/CustomExportSizeWndController.h"
 #include "Fenmoor/Source/ExportController/ExportMenuViewController.h"
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
@@ -101,6 +103,13 @@ void exportWindows(fm::gallery::Shots& shots)
     progress.setMakesDVD(true);
     progress.showConverteredProgress(0.75);
     shots.shot(QStringLiteral("export-progress-dvd"), &progress);
+    // A close's stop that waits for a read that does not return.
+    progress.cancelExport();
+    progress.showStopping(ExportCoordinator::kStopping + QLatin1Char(' ')
+        + ExportCoordinator::kStillWaitingFor.arg(
+            QStringLiteral("the sound of \u201cSummer by the Sea (long version).m4a\u201d to be read")));
+    shots.shot(QStringLiteral("export-progress-stopping"), &progress);
+    progress.hideStopping();
 
     CustomExportSizeWndController sheet(asker);
     sheet.initExportInterface(QSizeF(1280, 720));

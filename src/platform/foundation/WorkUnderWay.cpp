@@ -4,7 +4,10 @@
 #include <QEventLoop>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
+
+#include <unistd.h>
 
 namespace fm {
 
@@ -82,16 +85,29 @@ void startWorkThread(std::function<void()> fn)
 
 bool waitForWorkUnderWay(std::chrono::milliseconds most)
 {
-    const auto until = std::chrono::steady_clock::now() + most;
-    while (workUnderWay() > 0 && std::chrono::steady_clock::now() < until) {
+    return serveEventsUntil([] { return workUnderWay() == 0; }, std::chrono::steady_clock::now() + most);
+}
+
+bool serveEventsUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point until)
+{
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return done();
+        }
         if (QCoreApplication::instance()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
-        if (workUnderWay() > 0) {
+        if (!done()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    return workUnderWay() == 0;
+    return true;
+}
+
+void leaveWithWorkUnderWay(int status)
+{
+    std::fflush(nullptr);
+    ::_exit(status);
 }
 
 } // namespace fm

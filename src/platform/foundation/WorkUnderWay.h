@@ -8,7 +8,9 @@
 //     fm::startWorkThread([self = shared_from_this()] { self->run(); }); // counted to its end
 //     fm::WorkUnderWay mark; // a piece of work that is not a thread of its own
 //     ...
-//     fm::waitForWorkUnderWay(std::chrono::seconds(15)); // the program's end, GUI thread
+//     if (!fm::waitForWorkUnderWay(std::chrono::seconds(15))) { // the program's end, GUI thread
+//         fm::leaveWithWorkUnderWay(status); // the application object is never destroyed
+//     }
 //
 // Threads: marks are made, copied and let go on any thread; the wait on the GUI thread
 // (it serves the thread's events meanwhile: work may wait for the GUI thread).
@@ -43,5 +45,13 @@ void startWorkThread(std::function<void()> fn);
 // Serves the calling thread's events (with an application object) until no work is under
 // way, for at most `most`; true when none is left.
 bool waitForWorkUnderWay(std::chrono::milliseconds most);
+// Serves the calling thread's events (with an application object) until done() holds or
+// `until` has passed; done()'s last answer.
+bool serveEventsUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point until);
+// Ends the process at once with `status`, leaving the work under way where it is: the
+// standard streams are flushed, then nothing more runs (no destructor, no exit handler),
+// so nothing is destroyed under a thread that still uses it. For the program's end only,
+// once everything that must be kept is on disk.
+[[noreturn]] void leaveWithWorkUnderWay(int status);
 
 } // namespace fm

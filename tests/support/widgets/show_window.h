@@ -41,6 +41,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -203,6 +204,10 @@ public:
     // every launch, so that a show's length, frames and pictures are the same in every
     // run (the program draws them at random).
     quint32 randomSeed = 1;
+    // How long the end waits for the work under way, for the launches from now on.
+    std::chrono::milliseconds lastWorkWait = AppDelegate::kLastWorkWait;
+    // The export's conversion and bounds, for the launches from now on (the real ones).
+    ExportCoordinator::Services exportServices;
 
     explicit ShowWindow(QString folder)
         : folder_(std::move(folder))
@@ -233,6 +238,8 @@ public:
         options.audioInput = audioInput;
         options.projectFiles = projectFiles;
         options.random = fm::seededRandomSource(randomSeed);
+        options.lastWorkWait = lastWorkWait;
+        options.exportServices = exportServices;
         app_ = std::make_unique<AppDelegate>(options);
         if (!app_->applicationDidFinishLaunching()) {
             return said("the launch failed");

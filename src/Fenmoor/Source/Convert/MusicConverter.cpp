@@ -25,6 +25,16 @@ LMFFMovieFileOutputFormat MusicConverter::defaultFormat()
     return format;
 }
 
+void MusicConverter::cancel()
+{
+    cancel_.store(true);
+    if (const LMFFMovie::Ptr movie = reading_.get()) {
+        for (const LMFFMovie::MediaPtr& media : movie->medias()) {
+            media->interrupt();
+        }
+    }
+}
+
 bool MusicConverter::startConverterMusic(const LMFFMovie::Ptr& movie, float leftTrimTime, float rightTrimTime,
     float fadeInTime, float fadeOutTime, const QString& exportPath)
 {
@@ -61,6 +71,13 @@ bool MusicConverter::startConverterMusic(const LMFFMovie::Ptr& movie, float left
     const auto fadeInS = int64_t(fadeInTime * rate);
     const auto fadeOutS = int64_t(fadeOutTime * rate);
     const auto total = int64_t((rightTrimTime - leftTrimTime) * rate);
+    // Listed while it is read, so that a cancel reaches its reads; a cancel that came
+    // before it was listed is seen at the first chunk.
+    reading_.set(movie);
+    struct Unlisted {
+        fm::Guarded<LMFFMovie::Ptr>& reading;
+        ~Unlisted() { reading.set(nullptr); }
+    } unlisted {reading_};
     VCFFMovieDecoding decoding(movie);
     decoding.configOutputFormat(output.audioInputFormat());
     decoding.setCurrentTime(fftime(leftTrimTime * 1000000.0f));

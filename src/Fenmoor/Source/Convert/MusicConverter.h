@@ -13,7 +13,10 @@
 // finds the movie's sound ran out before its end; no partial file is left then. A
 // missing movie (a file that did not open) is not a failure: the file holds silence of
 // the trimmed length. A cancel deletes the partial file and returns false with an empty
-// lastError().
+// lastError(). A cancel also interrupts the movie's reads (its
+// sources' interrupt flag, which FFmpeg looks at before each read): a read the kernel
+// holds (a disk that does not answer) still ends only when it returns, and then no
+// further read is made.
 
 #include "QuorvinMedia/core/lm_format.h"
 #include "QuorvinMedia/movie/LMFFMovie.h"
@@ -49,7 +52,7 @@ public:
     // Sample frames written into the file by the last conversion (whole chunks; 0 when
     // it failed).
     int64_t framesWritten() const { return framesWritten_.load(); }
-    void cancel() { cancel_.store(true); }
+    void cancel();
     bool isCanceled() const { return cancel_.load(); }
     QString lastError() const { return lastError_.get(); }
 
@@ -59,5 +62,7 @@ private:
     std::atomic<double> progress_ {0.0};
     std::atomic<int64_t> framesWritten_ {0};
     std::atomic<bool> cancel_ {false};
+    // The movie being read, so that a cancel reaches its reads.
+    fm::Guarded<LMFFMovie::Ptr> reading_;
     fm::Guarded<QString> lastError_;
 };

@@ -1,6 +1,5 @@
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
 
-#include "Fenmoor/Source/Control/CommonFunction.h"
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
 #include "Fenmoor/Source/Convert/TimelineOutputMovie.h"
 #include "Fenmoor/Timeline/Common/JpegPictureDecoder.h"
@@ -8,6 +7,7 @@
 #include "platform/foundation/ExceptionReason.h"
 #include "platform/foundation/LargeBlocks.h"
 #include "platform/foundation/SharedState.h"
+#include "platform/foundation/WorkUnderWay.h"
 #include "platform/image/EffectImage.h"
 #include "platform/image/LayerPool.h"
 
@@ -105,9 +105,12 @@ void TimelineConverter::exportToFile(const QString& path)
         return;
     }
     try {
-        CommonFunction::objectPerformSelectorInBackground(
+        fm::startWorkThread(
             [self = shared_from_this(), pieces = std::move(pieces), converter, timelineMovie] {
-                self->runAudioPhase(pieces, converter, timelineMovie);
+                fm::runCatching([&] { self->runAudioPhase(pieces, converter, timelineMovie); },
+                    [](const QString& reason) {
+                        qWarning().noquote() << "the export's sound stopped:" << reason;
+                    });
             });
     } catch (const std::system_error& e) {
         fail(QStringLiteral("the export could not start a thread of its own: ")
@@ -168,6 +171,26 @@ void TimelineConverter::cancel()
     if (const auto converter = videoConverter_.get()) {
         converter->cancel();
     }
+}
+
+QString TimelineConverter::stillAtWork() const
+{
+    if (isConvertFinished()) {
+        return {};
+    }
+    const QStringList reading = piecesReading_.get();
+    if (!reading.isEmpty()) {
+        QStringList named;
+        for (const QString& name : reading) {
+            named << QStringLiteral("\u201c%1\u201d").arg(name);
+        }
+        named.removeDuplicates();
+        return QStringLiteral("the sound of %1 to be read").arg(named.join(QStringLiteral(", ")));
+    }
+    if (!videoConverter_.get()) {
+        return QStringLiteral("the show's sound to be mixed");
+    }
+    return QStringLiteral("the movie being written to stop");
 }
 
 void TimelineConverter::fail(const QString& reason)

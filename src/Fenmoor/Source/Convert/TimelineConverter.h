@@ -29,9 +29,11 @@
 //
 // Threads: exportToFile, cancel, progress and the state queries on the GUI thread (the
 // queries and cancel also from any other); the end (converterDidFinished) comes on the
-// GUI thread. videoDuration and getMusicItemArrays are asked of the delegate on the GUI
-// thread when the export starts, getVideoImageAtTime on the work thread.
-// Ownership: make it with create(); the export's threads keep it alive while they run.
+// GUI thread. The audio phase's thread counts as work under way (fm::startWorkThread)
+// until it has let the export go: a read of a piece's source that does not return holds
+// it, and neither a stop nor the program's end waits for it without a bound. videoDuration and
+// getMusicItemArrays are asked of the delegate on the GUI thread when the export starts, getVideoImageAtTime
+// on the work thread. Ownership: make it with create(); the export's threads keep it alive while they run.
 // The delegate (the main window) is not owned and must outlive the export, or be
 // cleared with setDelegate(nullptr) on the GUI thread.
 // Failure: no error stops the GUI, and no exception leaves a thread of the export; a
@@ -105,6 +107,9 @@ public:
     double audioProgress() const;
     double currentAudioProgress() const;
     bool isConvertFinished() const { return !audioJoiner_.load() && !videoConverter_.get(); }
+    // What the export still does, in words for the person ("the sound of “song.m4a” to be
+    // read"), as a stop waits for it; empty once finished.
+    QString stillAtWork() const;
     bool isCanceled() const { return isCancel_.load(); }
     bool isFailed() const { return failed_.load(); }
     QString errorString() const { return errorString_.get(); }
@@ -177,6 +182,8 @@ private:
     const std::shared_ptr<WrittenPieces> writtenPieces_ = std::make_shared<WrittenPieces>();
     // The converters of the pieces being encoded, so that a cancel reaches them.
     fm::Guarded<std::vector<MusicConverter*>> pieceConverters_;
+    // The file names of the pieces being read and encoded now (one entry per piece).
+    fm::Guarded<QStringList> piecesReading_;
     // The video converter of the running video phase (or the one prepared for it while
     // the audio phase runs: pendingConverter_).
     fm::Guarded<std::shared_ptr<VCVideoConverter>> videoConverter_;

@@ -149,6 +149,17 @@ std::vector<TimelineConverter::EncodedPiece> TimelineConverter::encodePieces(
                 break;
             }
             const TimelineOutputMusicItem& piece = *pieces[k];
+            // Named while it is read, so that a stop waiting for it can say what it waits for.
+            const QString name = QFileInfo(piece.path).fileName();
+            struct Reading {
+                TimelineConverter& self;
+                const QString& name;
+                ~Reading()
+                {
+                    self.piecesReading_.update([this](QStringList& list) { list.removeOne(name); });
+                }
+            } reading {*this, name};
+            piecesReading_.update([&](QStringList& list) { list << name; });
             fm::runCatching([&] { encodePiece(converter, k, piece, &encoded[k]); },
                 [&](const QString& reason) {
                     fail(QStringLiteral("%1 could not be made: %2").arg(pieceWords(piece, k), reason));

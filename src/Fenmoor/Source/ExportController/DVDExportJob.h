@@ -55,6 +55,9 @@ public:
     // Nothing of the job runs any more: never started, finished, or cancelled with its
     // threads at their end and what they wrote removed.
     virtual bool isIdle() const = 0;
+    // What it still does, in words for the person ("the DVD's menus to stop"), while a
+    // stop waits for it; empty when nothing (or when it cannot tell).
+    virtual QString stillAtWork() const { return {}; }
     // GUI thread: called once as the job finishes (isFinished true), before it says
     // anything more (where the DVD is); the poll still finds the end without it.
     virtual void setFinishedHandler(std::function<void()> /*handler*/) { }

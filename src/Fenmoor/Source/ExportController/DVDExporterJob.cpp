@@ -111,6 +111,11 @@ bool DVDExporterJob::isIdle() const
     return exporter_->isIdle();
 }
 
+QString DVDExporterJob::stillAtWork() const
+{
+    return exporter_->stillAtWork();
+}
+
 void DVDExporterJob::setFinishedHandler(std::function<void()> handler)
 {
     exporter_->setFinishedHandler([handler = std::move(handler)](const DVDExporter::Outcome&) {

@@ -28,6 +28,7 @@ public:
     double progress() const override;
     void cancel() override;
     bool isIdle() const override;
+    QString stillAtWork() const override;
     void setFinishedHandler(std::function<void()> handler) override;
 
     const std::shared_ptr<DVDExporter>& exporter() const { return exporter_; }

@@ -78,6 +78,11 @@ QString TimelineMovieConversion::errorString() const
     return converter_->errorString();
 }
 
+QString TimelineMovieConversion::stillAtWork() const
+{
+    return converter_->stillAtWork();
+}
+
 double TimelineMovieConversion::progress() const
 {
     return converter_->progress();

@@ -35,6 +35,9 @@ public:
     virtual double progress() const = 0;
     // Harmless once finished.
     virtual void cancel() = 0;
+    // What it still does, in words for the person ("the sound of “song.m4a” to be read"),
+    // while a stop waits for it; empty when nothing (or when it cannot tell).
+    virtual QString stillAtWork() const { return {}; }
 };
 
 using MovieConversionFactory = std::function<std::unique_ptr<MovieConversion>()>;
@@ -52,6 +55,7 @@ public:
     QString errorString() const override;
     double progress() const override;
     void cancel() override;
+    QString stillAtWork() const override;
 
     const std::shared_ptr<TimelineConverter>& converter() const { return converter_; }
 

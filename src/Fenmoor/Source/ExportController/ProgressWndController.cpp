@@ -40,6 +40,8 @@ ProgressWndController::ProgressWndController(QWidget* parent)
     cancel_->setAccessibleName(QStringLiteral("Cancel the export"));
 
     lblMaking_ = new QLabel(kMakingMovie, this);
+    // A stop's words may name a file: they wrap rather than widen the window.
+    lblMaking_->setWordWrap(true);
     auto* barRow = new QHBoxLayout;
     barRow->addWidget(pIndProgressShow_, 1);
     barRow->addWidget(lblProgressShow_);
@@ -63,6 +65,12 @@ ProgressWndController::ProgressWndController(QWidget* parent)
 
 void ProgressWndController::startExport()
 {
+    if (stopping_) {
+        stopping_ = false;
+        lblMaking_->setText(making_);
+        cancel_->setEnabled(true);
+        lblProgressShow_->show();
+    }
     timerUsed_.stop();
     usedTime_ = 0;
     lblShowUsedTime_->setText(ProgressWndLogic::elapsedText(0));
@@ -73,7 +81,10 @@ void ProgressWndController::startExport()
 
 void ProgressWndController::setMakesDVD(bool dvd)
 {
-    lblMaking_->setText(dvd ? kMakingDVD : kMakingMovie);
+    making_ = dvd ? kMakingDVD : kMakingMovie;
+    if (!stopping_) {
+        lblMaking_->setText(making_);
+    }
 }
 
 QString ProgressWndController::makingText() const
@@ -104,6 +115,32 @@ void ProgressWndController::cancelExport()
     }
     if (wasRunning) {
         emit ended();
+    }
+}
+
+void ProgressWndController::showStopping(const QString& words)
+{
+    if (running_) {
+        return;
+    }
+    stopping_ = true;
+    if (lblMaking_->text() != words) {
+        lblMaking_->setText(words);
+    }
+    cancel_->setEnabled(false);
+    lblProgressShow_->hide();
+    if (!isVisible()) {
+        open();
+    }
+}
+
+void ProgressWndController::hideStopping()
+{
+    if (!stopping_) {
+        return;
+    }
+    if (isVisible()) {
+        QDialog::reject();
     }
 }
 

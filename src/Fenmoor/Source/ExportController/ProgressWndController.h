@@ -34,6 +34,13 @@ public:
     void showConverteredProgress(double p);
     // Stops the clock and ends the window; `ended` follows once per run.
     void cancelExport();
+    // After the run has ended, while its work still stops: the window (up again if it was
+    // closed) says `words` in place of what it makes, without its bar's numbers and its
+    // Cancel. hideStopping takes it down; the next startExport makes it a progress
+    // window again.
+    void showStopping(const QString& words);
+    void hideStopping();
+    bool isStopping() const { return stopping_; }
     // One tick of the elapsed clock.
     void hadUsedTime();
 
@@ -62,4 +69,6 @@ private:
     int usedTime_ = 0;
     double bar_ = 0.0;
     bool running_ = false;
+    bool stopping_ = false;
+    QString making_ = kMakingMovie;
 };

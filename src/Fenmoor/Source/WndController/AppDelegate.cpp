@@ -19,6 +19,8 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 QList<QUrl> AppDelegate::helpUrls()
@@ -38,16 +40,62 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
 
 AppDelegate::~AppDelegate()
 {
-    // The preferences window is the main window's child: it goes first.
-    preferences_.reset();
-    mainWnd_.reset();
-    // A stopped export's threads may still be ending (a last frame or menu page drawn, a
-    // converter or the DVD's build letting go of what it held): the application object
-    // goes after this, and with it what they draw with.
-    if (!fm::waitForWorkUnderWay(kLastWorkWait)) {
-        qWarning().noquote() << "Fenmoor ends while" << fm::workUnderWay()
-                             << "pieces of an export's work are still under way";
+    if (!ended_) {
+        applicationWillTerminate();
     }
+}
+
+bool AppDelegate::applicationWillTerminate()
+{
+    if (ended_) {
+        return *ended_;
+    }
+    const auto until = std::chrono::steady_clock::now() + options_.lastWorkWait;
+    // The person sees the end at once.
+    if (mainWnd_) {
+        mainWnd_->hide();
+    }
+    if (preferences_) {
+        preferences_->hide();
+    }
+    // The project's files are written (a save that still runs ends first); from then on a
+    // new start may come while this process finishes its work.
+    const bool stored
+        = !mainWnd_ || fm::serveEventsUntil([this] { return !mainWnd_->projectStore().isBusy(); }, until);
+    if (stored) {
+        folders_.releaseLock();
+    } else {
+        qWarning().noquote() << "Fenmoor ends while the project store still works on the project's files";
+    }
+    // A stopped export's threads may still be ending (a last frame or menu page drawn, a
+    // read that has not returned, a converter or the DVD's build letting go of what it
+    // held): the application object goes after this, and with it what they draw with.
+    bool ended = stored && (!mainWnd_ || mainWnd_->finishWork(until));
+    if (!ended) {
+        // Its work reads the window: it is left as it is, for the process's end.
+        (void)mainWnd_.release();
+    } else {
+        // The preferences window is the main window's child: it goes first.
+        preferences_.reset();
+        mainWnd_.reset();
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        ended = fm::waitForWorkUnderWay(std::max(left, std::chrono::milliseconds(0)));
+        if (!ended) {
+            qWarning().noquote() << "Fenmoor ends while" << fm::workUnderWay()
+                                 << "pieces of an export's work are still under way";
+        }
+    }
+    ended_ = ended;
+    return ended;
+}
+
+int AppDelegate::terminate(int status)
+{
+    if (!applicationWillTerminate()) {
+        fm::leaveWithWorkUnderWay(status);
+    }
+    return status;
 }
 
 bool AppDelegate::applicationDidFinishLaunching()
@@ -202,10 +250,9 @@ void AppDelegate::commitDataRequest(QSessionManager& manager)
         return;
     }
     if (!manager.allowsInteraction()) {
-        // Nobody can be asked: an edited project is kept by saving it.
-        if (mainWnd_->isProjectEdited()) {
-            mainWnd_->saveProjectInMain();
-        }
+        // Nobody can be asked: a running export is stopped, an edited project kept by
+        // saving it.
+        mainWnd_->endSessionWithoutAsking();
         return;
     }
     const bool mayEnd = mainWnd_->commitSession();

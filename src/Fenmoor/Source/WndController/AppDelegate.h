@@ -9,14 +9,21 @@
 // the lock at all (it says why).
 //
 // It serves the application's own menu items (Preferences, About, the help pages) and
-// the session's end, which goes through the main window's close prompt.
+// the session's end, which goes through the main window's close prompt; where nobody can
+// be asked, a running export is stopped as Stop Export stops it and an edited project is
+// saved.
 //
-// Its end (the destructor, which main() runs before the application object goes) closes
-// the windows, then waits, serving events, for the work the export's threads still have
-// under way (fm::waitForWorkUnderWay: the frames a stopped title still draws, converters
-// and the DVD's menu making and build letting go), at most kLastWorkWait: the
-// application's end takes Qt's font and paint state and thread pools with it, under any
-// thread still drawing.
+// Its end (terminate, main()'s last step once the event loop has ended, before the
+// application object goes; else the destructor) hides the windows at once, lets the
+// project store's work end and then the single-instance lock go (a new start is not
+// refused by a process that only finishes), stops a running export, lets the main
+// window's queued work run out, closes the windows, and waits, serving events, for the
+// work the export's threads still have under way (fm::waitForWorkUnderWay: the frames a
+// stopped title still draws, the menu pages, converters, the sound and the DVD's build
+// letting go), all within lastWorkWait (kLastWorkWait). When that runs out, it says in
+// the log what still runs, leaves the window it could not destroy, and ends the process
+// without destroying the application object (fm::leaveWithWorkUnderWay), whose end would
+// take Qt's font and paint state and thread pools away under a thread still drawing.
 //
 // Threads: GUI thread only. Ownership: owns the windows; the services are the caller's.
 
@@ -32,6 +39,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class PreferenceWndController;
 class QSessionManager;
@@ -47,6 +55,8 @@ public:
     static inline const QString kAlreadyRunning = QStringLiteral("Fenmoor Is Already Running");
     static inline const QString kCannotStart = QStringLiteral("Fenmoor Cannot Start");
     static inline const QString kFolderAlert = QStringLiteral("Fenmoor Cannot Create Its Folders");
+    // How long the end waits for the work under way, at most.
+    static constexpr std::chrono::seconds kLastWorkWait {15};
 
     struct Options {
         fm::Asker* asker = nullptr; // required
@@ -65,13 +75,12 @@ public:
         QString temporaryFolder;
         // Whether an alert may be shown for a second instance (no one reads one offscreen).
         bool alertWhenAlreadyRunning = true;
+        // How long the end waits for the work under way, at most (tests shorten it).
+        std::chrono::milliseconds lastWorkWait = kLastWorkWait;
     };
 
     // The help pages the Help menu opens, in its order.
     static QList<QUrl> helpUrls();
-
-    // How long the end waits for the work under way, at most.
-    static constexpr std::chrono::seconds kLastWorkWait {15};
 
     explicit AppDelegate(Options options, QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -88,6 +97,14 @@ public:
     void openHelpUrl(int index);
     // The session manager asks before the session ends.
     void commitDataRequest(QSessionManager& manager);
+    // The end, once the event loop has ended (see above); true when everything ended and
+    // the application object may go, false when work is still under way. Once only; the
+    // destructor calls it when nobody has.
+    bool applicationWillTerminate();
+    // The program's last step (main's): applicationWillTerminate, then `status` back when
+    // the application object may go; else the process ends here with `status`
+    // (fm::leaveWithWorkUnderWay).
+    int terminate(int status);
 
 signals:
     // The main window was allowed to close: the application ends.
@@ -102,4 +119,5 @@ private:
     // The project list's New: the main window makes the project.
     fm::ObserverToken newProjectObserver_;
     std::unique_ptr<PreferenceWndController> preferences_;
+    std::optional<bool> ended_; // applicationWillTerminate's answer, once given
 };

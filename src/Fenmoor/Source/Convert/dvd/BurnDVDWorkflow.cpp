@@ -81,10 +81,10 @@ fftime contentLength(const VCVideoConverter::SourceList& movies)
 class ConverterWork final : public BurnDVDWorkflowWork {
 public:
     ConverterWork(std::shared_ptr<VCVideoConverter> converter, const std::atomic<int64_t>& pollMs,
-        std::function<bool()> sourcesIdle)
+        std::function<void()> sourcesEnded)
         : converter_(std::move(converter))
         , pollMs_(pollMs)
-        , sourcesIdle_(std::move(sourcesIdle))
+        , sourcesEnded_(std::move(sourcesEnded))
     { }
     Result start(QString* error) override
     {
@@ -106,8 +106,8 @@ public:
         }
         // A stopped converter does not flush its sources: a menu page still being drawn
         // ends on the page's threads (the pages asked for after it are dropped).
-        while (sourcesIdle_ && !sourcesIdle_()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (sourcesEnded_) {
+            sourcesEnded_();
         }
         if (converter_->isCanceled() || cancelled_.load()) {
             return Result::Cancelled;
@@ -128,7 +128,7 @@ public:
 private:
     std::shared_ptr<VCVideoConverter> converter_;
     const std::atomic<int64_t>& pollMs_;
-    const std::function<bool()> sourcesIdle_;
+    const std::function<void()> sourcesEnded_;
     std::atomic<bool> cancelled_ {false};
 };
 
@@ -419,10 +419,10 @@ void BurnDVDWorkflow::addStep(
 }
 
 void BurnDVDWorkflow::addConverterStep(const QString& name,
-    const std::shared_ptr<VCVideoConverter>& converter, double weight, std::function<bool()> sourcesIdle)
+    const std::shared_ptr<VCVideoConverter>& converter, double weight, std::function<void()> sourcesEnded)
 {
     addStep(
-        name, std::make_shared<ConverterWork>(converter, converterPollMs_, std::move(sourcesIdle)), weight);
+        name, std::make_shared<ConverterWork>(converter, converterPollMs_, std::move(sourcesEnded)), weight);
 }
 
 void BurnDVDWorkflow::addBlockStep(const QString& name, std::function<bool(QString*)> block)
@@ -551,8 +551,9 @@ bool BurnDVDWorkflow::burn(const std::shared_ptr<DVDLibrary>& project, const QSt
         } else {
             auto menuStep = std::make_shared<DVDMenuMake>();
             menuStep->makeMenu(page, menuPath, tempPath, folderPath);
+            // A page held up past the bound stays counted as work under way.
             addConverterStep(kMenuVideoStep, convertMovies(menuMovies, tempPath), weight,
-                [video] { return video->isIdle(); });
+                [video] { video->waitUntilIdle(DVDMenuVideo::kEndWait); });
             totalProgress_.store(totalProgress_.load() + weight);
             addStep(kMenuStep, std::make_shared<ToolWork>(menuStep), kMenuStepShare * weight);
             totalProgress_.store(totalProgress_.load() + kMenuStepShare * weight);

@@ -174,10 +174,11 @@ private:
     struct Build;
     void addStep(
         const QString& name, std::shared_ptr<BurnDVDWorkflowWork> work, double weight, bool canCancel = true);
-    // sourcesIdle, when given, says that the converter's sources draw nothing any more
-    // (a menu page's threads): the step ends only then, after a cancel too.
+    // sourcesEnded, when given, waits (within a bound) until the converter's sources draw
+    // nothing any more (a menu page's threads): the step ends only then, after a cancel
+    // too.
     void addConverterStep(const QString& name, const std::shared_ptr<VCVideoConverter>& converter,
-        double weight, std::function<bool()> sourcesIdle = {});
+        double weight, std::function<void()> sourcesEnded = {});
     void addBlockStep(const QString& name, std::function<bool(QString*)> block);
     BurnDVDWorkflowWork::Result runBurn(DVDBurn& burner, const QString& image, QString* error);
     void runFinalStep();

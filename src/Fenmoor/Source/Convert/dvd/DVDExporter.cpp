@@ -430,6 +430,18 @@ bool DVDExporter::isIdle() const
     return !workflow_.get() && buildThreads_.load() == 0 && (!aheadEnded || aheadEnded->load());
 }
 
+QString DVDExporter::stillAtWork() const
+{
+    QStringList still;
+    if (const auto aheadEnded = aheadEnded_.get(); aheadEnded && !aheadEnded->load()) {
+        still << QStringLiteral("the DVD's menus");
+    }
+    if (workflow_.get() || buildThreads_.load() > 0) {
+        still << QStringLiteral("the DVD's build");
+    }
+    return still.isEmpty() ? QString() : still.join(QStringLiteral(" and ")) + QStringLiteral(" to stop");
+}
+
 void DVDExporter::finish(const Outcome& outcome)
 {
     outcome_.set(outcome);

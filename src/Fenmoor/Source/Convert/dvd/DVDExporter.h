@@ -132,6 +132,9 @@ public:
     // they made). A cancel before the build leaves the project, so isFinished stays false;
     // this becomes true.
     bool isIdle() const;
+    // What is not idle yet, in words for the person ("the DVD's menus to stop"); empty
+    // when idle.
+    QString stillAtWork() const;
 
     std::shared_ptr<DVDLibrary> dvd() const { return dvd_.get(); }
     QString outputfolder() const { return outputfolder_.get(); }

@@ -215,9 +215,12 @@ bool DVDMenuAhead::convert(const VCVideoConverter::SourceList& movies, const QSt
     }
     // A stopped converter does not flush its source: the pages it had asked for are
     // dropped on the page's threads, and the one being drawn ends there. The making (and
-    // so the export) is over only once nothing draws any more.
-    while (drawing && !drawing->isIdle()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // so the export) is over once nothing draws any more, or once the bound has passed: a
+    // page held up (a slot's read that does not return) is still counted as work under
+    // way, which the program's end waits for.
+    if (drawing && !drawing->waitUntilIdle(std::chrono::milliseconds(pagesEndWaitMs_.load()))) {
+        qWarning().noquote() << "DVDMenuAhead: the making of page" << page + 1
+                             << "ends while a page is still being drawn";
     }
     return ok;
 }

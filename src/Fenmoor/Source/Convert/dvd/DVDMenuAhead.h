@@ -19,18 +19,20 @@
 // making; failedStep() and errorString() say why and the failure handler is called once
 // (on the making's thread).
 // cancel() (any thread) closes the title's road, stops the running conversion or spumux
-// and ends the making within about a second; whatever was made is removed with the
-// folder, as it is after a failure and when the object goes.
+// and ends the making within about a second (a page still being drawn is waited for up
+// to its bound, setPagesEndWait); whatever was made is removed with the folder, as it is
+// after a failure and when the object goes.
 //
 // Threads: create, start and the queries from any thread; the making on one thread of
 // its own, which starts each page's converter and waits for it, and for the page's
-// drawing threads (DVDMenuVideo) to be idle. Ownership: the making's thread keeps the
+// drawing threads (DVDMenuVideo) to be idle, within a bound. Ownership: the making's thread keeps the
 // object alive until it ends; it is counted as work under way (fm::startWorkThread) and
 // isIdle holds only once it has let the object go, so that a last reference dropped
 // there (which joins the title's decode queue) is dropped before the export counts as
 // stopped.
 
 #include "Fenmoor/Source/Convert/VCVideoConverter.h"
+#include "Fenmoor/Source/Convert/dvd/DVDMenuVideo.h"
 #include "QuorvinMedia/core/lm_format.h"
 #include "platform/foundation/Guarded.h"
 
@@ -45,7 +47,6 @@
 
 class DVDLibrary;
 class DVDMenu;
-class DVDMenuVideo;
 class DVDStep;
 class DVDTitleData;
 class DVDTitleRoad;
@@ -67,6 +68,9 @@ public:
     void setFailureHandler(std::function<void()> handler) { failureHandler_.set(std::move(handler)); }
     // How often the making looks at a running conversion (20 ms).
     void setPollInterval(std::chrono::milliseconds interval) { pollMs_.store(interval.count()); }
+    // How long a stopped page's conversion waits for its drawing threads at most
+    // (DVDMenuVideo::kEndWait).
+    void setPagesEndWait(std::chrono::milliseconds most) { pagesEndWaitMs_.store(most.count()); }
     void start();
     void cancel();
 
@@ -121,6 +125,7 @@ private:
     const std::vector<std::shared_ptr<DVDMenu>> pages_;
     fm::Guarded<std::function<void()>> failureHandler_;
     std::atomic<int64_t> pollMs_ {20};
+    std::atomic<int64_t> pagesEndWaitMs_ {std::chrono::milliseconds(DVDMenuVideo::kEndWait).count()};
     std::atomic<bool> started_ {false};
     std::atomic<bool> cancelled_ {false};
     std::atomic<bool> failed_ {false};

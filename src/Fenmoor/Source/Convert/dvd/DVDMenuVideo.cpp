@@ -9,8 +9,11 @@
 #include "QuorvinDVDMake/DVDMenuTypes.h"
 #include "QuorvinMedia/core/lm_time.h"
 #include "platform/foundation/ExceptionReason.h"
+#include "platform/foundation/WorkUnderWay.h"
 
 #include <QDebug>
+
+#include <thread>
 
 namespace {
 
@@ -18,6 +21,15 @@ namespace {
 void logFault(const QString& reason)
 {
     qWarning().noquote() << "DVD menu page:" << reason;
+}
+
+// Queues op, counted as work under way until it has run and let go of what it captured.
+void addCounted(fm::SerialQueue& queue, std::function<void()> op)
+{
+    queue.addOperation([op = std::move(op), mark = fm::WorkUnderWay()]() mutable {
+        op();
+        op = nullptr;
+    });
 }
 
 } // namespace
@@ -78,7 +90,7 @@ void DVDMenuVideo::setExportMovie(bool exportMovie)
     if (auto a = audio()) {
         a->setExportMovie(exportMovie);
     }
-    slots_.addOperation([self = shared_from_this(), exportMovie] {
+    addCounted(slots_, [self = shared_from_this(), exportMovie] {
         fm::runCatching(
             [&] {
                 for (const auto& title : self->titles()) {
@@ -95,7 +107,7 @@ void DVDMenuVideo::setCurrentTime(fftime t)
     if (auto a = audio()) {
         a->setCurrentTime(t);
     }
-    slots_.addOperation([self = shared_from_this(), t] {
+    addCounted(slots_, [self = shared_from_this(), t] {
         fm::runCatching(
             [&] {
                 for (const auto& title : self->titles()) {
@@ -111,7 +123,7 @@ void DVDMenuVideo::flushOperation()
     if (auto a = audio()) {
         a->flushOperation();
     }
-    slots_.addOperation([self = shared_from_this()] {
+    addCounted(slots_, [self = shared_from_this()] {
         fm::runCatching(
             [&] {
                 for (const auto& title : self->titles()) {
@@ -136,14 +148,14 @@ void DVDMenuVideo::decodeImageAtTime(fftime t, const ImageAction& action, bool w
 {
     // Nothing leaves the page's threads: what stops a frame (no memory for a slot's
     // picture) is handed on as the frame's failure, which ends the page's conversion.
-    slots_.addOperation([self = shared_from_this(), t, action, seek = seeks_.load()] {
+    addCounted(slots_, [self = shared_from_this(), t, action, seek = seeks_.load()] {
         if (self->seeks_.load() != seek) {
             return;
         }
         fm::runCatching(
             [&] {
                 self->prepareSlots(t);
-                self->drawing_.addOperation([self, t, action, seek] {
+                addCounted(self->drawing_, [self, t, action, seek] {
                     if (self->seeks_.load() != seek) {
                         return;
                     }
@@ -175,6 +187,18 @@ bool DVDMenuVideo::isIdle() const
     // The slots' thread first: an operation of it queues its page on the drawing thread
     // before it counts as done, so a page on its way is seen on one of the two.
     return slots_.pendingCount() == 0 && drawing_.pendingCount() == 0;
+}
+
+bool DVDMenuVideo::waitUntilIdle(std::chrono::milliseconds most) const
+{
+    const auto until = std::chrono::steady_clock::now() + most;
+    while (!isIdle()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return isIdle();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 void DVDMenuVideo::prepareSlots(fftime t) const

@@ -17,7 +17,10 @@
 // A seek (setCurrentTime) drops the pages asked for before it that are not drawn yet, as
 // the timeline movie drops its frames: a converter that stops seeks back and does not
 // flush, and the pages it had asked for (up to 40) are then never drawn. isIdle tells
-// when nothing runs on the two threads any more.
+// when nothing runs on the two threads any more; every operation on them counts as work
+// under way (fm::WorkUnderWay) until it has run or been dropped and let go of what it
+// held, so that the program's end waits for a page still being drawn even when those
+// who stopped the page's conversion have given up waiting for it (waitUntilIdle).
 //
 // Threads: made on the workflow thread, then called by the converter's thread only; the
 // page and the music are set before the conversion starts (Guarded values); isIdle from
@@ -31,6 +34,7 @@
 #include <QSize>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 class DVDMenu;
@@ -42,6 +46,8 @@ class DVDMenuVideo : public VCMovieSource,
                      public std::enable_shared_from_this<DVDMenuVideo> {
 public:
     static constexpr fftime kMaxVideoTime = 3600LL * 1000000LL;
+    // How long those who stop a page's conversion wait for its threads at most.
+    static constexpr std::chrono::seconds kEndWait {10};
 
     DVDMenuVideo() = default;
 
@@ -84,6 +90,9 @@ public:
     // Nothing is queued or running on the page's two threads (what ran let go of what it
     // held). Asked once the converter's thread has ended, so that nothing is added since.
     bool isIdle() const;
+    // Waits until isIdle, for at most `most`; false when the threads still run then (a
+    // page held up, as by a slot's read that does not return).
+    bool waitUntilIdle(std::chrono::milliseconds most) const;
 
 private:
     std::shared_ptr<VCMovieSource::Decoding> audio() const;

@@ -31,6 +31,7 @@
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/SharedState.h"
+#include "platform/foundation/WorkUnderWay.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -43,41 +44,32 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace {
 
 // Lets what is already queued on the work thread run out (frames of a cancelled export or
 // of the preview read the tracks), serving the GUI thread's events meanwhile, as an
-// operation may wait for the GUI thread.
-void drainWorkQueue()
+// operation may wait for the GUI thread; false when it has not by `until` (an operation
+// held up by a read that does not return).
+bool drainWorkQueue(std::chrono::steady_clock::time_point until)
 {
     auto done = std::make_shared<std::atomic<bool>>(false);
     OperationThreadQueue::share().addOperationWithBlock([done] { done->store(true); });
-    while (!done->load()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (!done->load()) {
-            QThread::msleep(1);
-        }
-    }
+    return fm::serveEventsUntil([&] { return done->load(); }, until);
 }
 
 // Lets the jobs on the pools end (the preview's titles and block set-ups drawn ahead of
 // play, an export's block set-ups and photos read ahead, pictures of the panels: they
 // read the tracks and draw, which needs the application), serving the GUI thread's
-// events meanwhile.
-void drainPools()
+// events meanwhile; false when they have not by `until`.
+bool drainPools(std::chrono::steady_clock::time_point until)
 {
-    const auto idle = [] { return fm::dispatch::aheadQueueIdle() && fm::dispatch::globalQueueIdle(); };
-    while (!idle()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (!idle()) {
-            QThread::msleep(1);
-        }
-    }
+    return fm::serveEventsUntil(
+        [] { return fm::dispatch::aheadQueueIdle() && fm::dispatch::globalQueueIdle(); }, until);
 }
 
 // The timeline row: the ruler under the four tracks (its band above them, from y-up 220),
@@ -130,23 +122,14 @@ MainWndController::~MainWndController()
 {
     // What the window's parts write as they go is no edit.
     modelWatch_.reset();
-    // The clock and the overlay go before the tracks they read: closed, the preview's
-    // frames still queued or rendering lay nothing over and draw nothing ahead, and a
-    // title job running ahead stops after its title.
-    if (playControl_) {
-        playControl_->pause();
-        playControl_->setDelegate(nullptr);
-        playControl_->close();
-    }
-    if (textPlayControl_) {
-        textPlayControl_->clearPlay();
-    }
-    // An export goes first (a running one is cancelled), then the work thread's queued
-    // frames and the pools' jobs run out before the tracks they read are destroyed (and,
-    // at a quit, before the application that draws goes).
+    // Without the program's end before it (a window of its own), its work is let end
+    // here, however long it takes.
+    finishWork(std::chrono::steady_clock::time_point::max());
+    // The export goes (its conversion lets its frame source go by an operation queued
+    // behind its frames), and what it queued runs out before the tracks it reads go.
     delete findChild<MainWndExport*>();
-    drainWorkQueue();
-    drainPools();
+    drainWorkQueue(std::chrono::steady_clock::time_point::max());
+    drainPools(std::chrono::steady_clock::time_point::max());
     // The ruler's own end passes no more events here.
     if (ports_.ruler && ports_.ruler->view()) {
         ports_.ruler->view()->removeEventFilter(this);
@@ -163,6 +146,42 @@ MainWndController::~MainWndController()
         busy.setPresenter(nullptr);
     }
     store_.reset();
+}
+
+bool MainWndController::finishWork(std::chrono::steady_clock::time_point until)
+{
+    if (workFinished_) {
+        return true;
+    }
+    // The clock and the overlay go before the tracks they read: closed, the preview's
+    // frames still queued or rendering lay nothing over and draw nothing ahead, and a
+    // title job running ahead stops after its title.
+    if (playControl_) {
+        playControl_->pause();
+        playControl_->setDelegate(nullptr);
+        playControl_->close();
+    }
+    if (textPlayControl_) {
+        textPlayControl_->clearPlay();
+    }
+    // A running export is stopped as Stop Export stops it; what its threads still do is
+    // work under way (fm::WorkUnderWay), which the program's end waits for.
+    if (exportStop_.stop) {
+        exportStop_.stop([] {});
+    }
+    // The work thread's queued frames and the pools' jobs read the tracks: they run out
+    // before the tracks go (and, at a quit, before the application that draws goes).
+    const bool queue = drainWorkQueue(until);
+    const bool pools = drainPools(until);
+    if (!queue || !pools) {
+        qWarning().noquote() << "The main window's work has not ended:"
+                             << (queue ? QStringLiteral("the pools' jobs still run")
+                                       : QStringLiteral("the work thread is held up in an operation (a read "
+                                                        "that does not return?)"));
+        return false;
+    }
+    workFinished_ = true;
+    return true;
 }
 
 void MainWndController::buildControllers()

@@ -41,6 +41,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -169,7 +170,8 @@ public:
     // The export's side of closing. running: an export waits for its start or runs (a
     // close asks whether to stop it). working: that, or a stopped one whose work still
     // ends (a close waits for it). stop: ends the export and calls `stopped` once its
-    // work has ended and its partial files are gone (at once when nothing works). Until
+    // work has ended and its partial files are gone (at once when nothing works), or once
+    // the stop's bound has passed (its work then still ends, and the close goes on). Until
     // given, no export holds a close up.
     struct ExportStop {
         std::function<bool()> running;
@@ -234,6 +236,16 @@ public:
     // The session is ending: the close prompt, waiting for a chosen save; false keeps
     // the session from ending (Cancel, or a failed save).
     bool commitSession();
+    // The session is ending and nobody can be asked: a running export is stopped as Stop
+    // Export stops it (the close that follows waits for its end, without a question), and
+    // an edited project is saved.
+    void endSessionWithoutAsking();
+    // The program's end, before the window goes: the preview is closed, a running export
+    // stopped as Stop Export stops it, and what the work thread and the pools still have
+    // queued runs out, serving the GUI thread's events, until `until`. False when some of
+    // it still runs then (said in the log): the window must not be destroyed, as that
+    // work reads its tracks. The destructor does the same without a bound.
+    bool finishWork(std::chrono::steady_clock::time_point until);
 
     // --- the project's media files (MainWndMedia.cpp) ---
     // A clip's files, named for the person, with the clip to mark.
@@ -460,8 +472,12 @@ private:
     QAction* newAction_ = nullptr;
     std::function<void()> exportAction_;
     ExportStop exportStop_;
-    // A close waits for a stopped export's end.
+    // A close waits for a stopped export's end, or for the stop's bound: then it goes on
+    // while the export still ends (exportStopAnswered_, for that close only).
     bool closeAfterExport_ = false;
+    bool exportStopAnswered_ = false;
+    // The work of finishWork has ended.
+    bool workFinished_ = false;
 
     // State.
     fm::OutputSizeMenuLogic sizeMenu_;

@@ -285,7 +285,10 @@ void MainWndController::closeWhenExportStopped()
         if (self) {
             QTimer::singleShot(0, self, [self] {
                 self->closeAfterExport_ = false;
+                // Stopped, or the stop's bound has passed: this close does not wait again.
+                self->exportStopAnswered_ = true;
                 self->close();
+                self->exportStopAnswered_ = false;
             });
         }
     });
@@ -334,7 +337,7 @@ void MainWndController::closeEvent(QCloseEvent* event)
         }
         return;
     }
-    if (isExportWorking()) {
+    if (isExportWorking() && !exportStopAnswered_) {
         event->ignore();
         closeWhenExportStopped();
         return;
@@ -388,8 +391,8 @@ bool MainWndController::commitSession()
         return false;
     }
     if (isExportWorking()) {
-        // The session waits for the stopped export's end (and its files' removal), the
-        // event loop turning meanwhile, as it waits for a save.
+        // The session waits for the stopped export's end (and its files' removal), or for
+        // the stop's bound, the event loop turning meanwhile, as it waits for a save.
         auto stopped = std::make_shared<bool>(false);
         QEventLoop loop;
         exportStop_.stop([stopped, waiting = QPointer<QEventLoop>(&loop)] {
@@ -429,4 +432,17 @@ bool MainWndController::commitSession()
         finishBeforeQuit();
     }
     return saved;
+}
+
+void MainWndController::endSessionWithoutAsking()
+{
+    // The export first: a save swaps the project's folder under the files it reads. Its
+    // end is not waited for here; the close that follows waits for it as after Stop
+    // Export, without a question.
+    if (isExportRunning()) {
+        exportStop_.stop([] {});
+    }
+    if (isProjectEdited()) {
+        saveProjectInMain();
+    }
 }
