@@ -407,6 +407,8 @@ void MainWndController::buildLayout()
     timeLineView_->setAccessibleName(tr("Tracks"));
     timeLineView_->setFixedHeight(kTimelineHeight);
     scrollTimeLineView_->setWidget(timeLineView_);
+    // Every turn of the wheel over the tracks and the ruler reaches the viewport.
+    scrollTimeLineView_->viewport()->installEventFilter(this);
     vQuartzPreviewBackView_ = new QWidget(vTimelineBackView_);
     vQuartzPreviewBackView_->setAccessibleName(tr("Template library"));
     auto* libraryBox = new QVBoxLayout(vQuartzPreviewBackView_);
@@ -608,6 +610,11 @@ void MainWndController::resizeEvent(QResizeEvent* event)
 bool MainWndController::eventFilter(QObject* watched, QEvent* event)
 {
     if (ports_.ruler && watched == ports_.ruler->view() && forwardToPlayHead(event)) {
+        return true;
+    }
+    if (event->type() == QEvent::Wheel && scrollTimeLineView_ && watched == scrollTimeLineView_->viewport()) {
+        turnTimelineWheel(*static_cast<QWheelEvent*>(event));
+        event->accept();
         return true;
     }
     if (event->type() == QEvent::Resize) {
