@@ -13,6 +13,8 @@
 #include "Fenmoor/Source/ExportController/CustomExportSizeWndController.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Source/View/Input/ZoomBackView.h"
+#include "Fenmoor/Source/View/Look/FocusRing.h"
+#include "Fenmoor/Source/View/Look/LookPaint.h"
 #include "Fenmoor/Source/View/Ruler/TimeShowView.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
 #include "Fenmoor/Source/WndController/MainWnd/PlayShowWidget.h"
@@ -30,6 +32,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -299,6 +302,52 @@ TEST_F(MainWindowTest, TheWheelOverTheTimelineMovesAlongTimeAndCtrlZoomsAboutThe
     EXPECT_TRUE(spies.log.calls.filter("flushZoomValue").isEmpty());
     turn({0, 120 * 20}, Qt::ControlModifier);
     EXPECT_FLOAT_EQ(slider->floatValue_(), 1.0f);
+}
+
+TEST_F(MainWindowTest, TabShowsWhereTheFocusIsOnEveryControlItReaches)
+{
+    // The busy window of the opening, hidden again, stays the active one off screen.
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QColor focus = fm::look::focusColour();
+    std::vector<QWidget*> reached;
+    for (int step = 0; step < 40; ++step) {
+        QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::keyClick(from, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        if (std::find(reached.begin(), reached.end(), now) != reached.end()) {
+            break; // round once
+        }
+        reached.push_back(now);
+        const std::string name
+            = (now->accessibleName().isEmpty() ? QString::fromLatin1(now->metaObject()->className())
+                                               : now->accessibleName())
+                  .toStdString();
+        // The ring round it, drawn in the window: at least the sides the window does not cut off.
+        const QRect control(now->mapTo(window.get(), QPoint(0, 0)), now->size());
+        const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRect inside = window->rect().adjusted(3, 3, -3, -3);
+        const int sides = (control.top() > inside.top()) + (control.bottom() < inside.bottom())
+            + (control.left() > inside.left()) + (control.right() < inside.right());
+        // Never out of sight (the template library slid out of the window takes none).
+        EXPECT_TRUE(window->rect().contains(control.center())) << name;
+        EXPECT_GE(fmtest::focusRingSides(shot, control, focus), std::min(sides, 2)) << name;
+        EXPECT_TRUE(fm::look::FocusRing::showsFocusOf(now)) << name;
+    }
+    // The strip's buttons and its pop-up are among them, in the strip's order.
+    EXPECT_NE(std::find(reached.begin(), reached.end(), window->btnEdit()), reached.end());
+    EXPECT_NE(std::find(reached.begin(), reached.end(), window->popExportSize()), reached.end());
+    std::vector<int> strip;
+    const auto first = std::find_if(reached.begin(), reached.end(),
+        [](QWidget* w) { return w->accessibleName() == QStringLiteral("Add Photos"); });
+    std::rotate(reached.begin(), first, reached.end());
+    for (QWidget* w : reached) {
+        if (w->parentWidget() == window->btnEdit()->parentWidget()) {
+            strip.push_back(w->x());
+        }
+    }
+    EXPECT_TRUE(std::is_sorted(strip.begin(), strip.end()));
 }
 
 TEST_F(MainWindowTest, RunsOfSelectionsAndChangesActOnce)

@@ -331,10 +331,11 @@ void MainWndController::buildLayout()
     connect(importMusic, &QPushButton::clicked, this, [this] { importAudioItem(); });
     auto* addTextButton = makeStripButton(tr("Add Text"), tr("Add a text at the play head"), QString());
     connect(addTextButton, &QPushButton::clicked, this, [this] { addText(); });
-    btnEdit_ = makeStripButton(tr("Edit"), tr("Edit"), QStringLiteral("EditImage.png"));
-    connect(btnEdit_, &QPushButton::clicked, this, [this] { edit_->editItem(); });
+    // Made in the strip's order, which is the order Tab takes.
     auto* deleteButton = makeStripButton(tr("Delete"), tr("Delete the chosen item"), QString());
     connect(deleteButton, &QPushButton::clicked, this, [this] { deleteSelection(); });
+    btnEdit_ = makeStripButton(tr("Edit"), tr("Edit"), QStringLiteral("EditImage.png"));
+    connect(btnEdit_, &QPushButton::clicked, this, [this] { edit_->editItem(); });
     btnVoiceoverRecord_ = makeStripButton(
         tr("Record"), VoiceoverRecordControl::kRecordToolTip, VoiceoverRecordControl::kButtonUpImage);
     connect(btnVoiceoverRecord_, &QPushButton::clicked, this, [this] { voiceoverRecordSet(); });
@@ -416,6 +417,7 @@ void MainWndController::buildLayout()
     quartz_->setParent(vQuartzPreviewBackView_);
     libraryBox->addWidget(quartz_);
     vQuartzPreviewBackView_->resize(kLibraryWidth, kTimelineHeight);
+    vQuartzPreviewBackView_->hide(); // out of the window until it slides in
     column->addWidget(vTimelineBackView_);
 
     placeTrackViews();
