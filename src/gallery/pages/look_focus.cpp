@@ -1,6 +1,6 @@
 // The keyboard focus as Tab gives it: the focus ring round each kind of control on the
-// look's dark backgrounds, and in the main window on its Edit button and its output-size
-// pop-up.
+// look's dark backgrounds, in an option panel, and in the main window on its Edit button
+// and its output-size pop-up.
 #include "gallery/Gallery.h"
 
 #include "Fenmoor/Source/View/BackgroundView/BackgroundViews.h"
@@ -9,8 +9,11 @@
 #include "Fenmoor/Source/View/Look/SheerTransparentTableView.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndImages.h"
+#include "Fenmoor/Timeline/Edit/FilterItem.h"
+#include "Fenmoor/Timeline/Edit/FilterViewController.h"
 #include "Fenmoor/Timeline/Edit/Panel/ColorWell.h"
 #include "Fenmoor/Timeline/Edit/Panel/PanelControls.h"
+#include "Fenmoor/Timeline/Edit/Panel/TopTitleView.h"
 #include "support/widgets/ui_fakes.h"
 
 #include <QApplication>
@@ -117,6 +120,25 @@ void controls(fm::gallery::Shots& shots)
     }
 }
 
+void optionPanel(fm::gallery::Shots& shots)
+{
+    FilterViewController panel;
+    auto item = std::make_shared<FilterItem>();
+    item->setDBrightness(0.12);
+    item->setDContrast(1.5);
+    panel.startEdittingFilterItem(item);
+    panel.resize(260, panel.vTopTitleView()->iBackViewHight());
+    for (const auto& [name, control] :
+        {std::pair {QStringLiteral("look-focus-panel-slider"), static_cast<QWidget*>(panel.slider(1))},
+            std::pair {QStringLiteral("look-focus-panel-field"), static_cast<QWidget*>(panel.field(1))}}) {
+        if (!focusAsTabDoes(panel, control)) {
+            shots.fail(name, QStringLiteral("the control did not take the focus"));
+            continue;
+        }
+        shots.shot(name, &panel);
+    }
+}
+
 void mainWindow(fm::gallery::Shots& shots)
 {
     fmtest::FakeAsker asker;
@@ -143,4 +165,5 @@ void mainWindow(fm::gallery::Shots& shots)
 } // namespace
 
 FM_GALLERY_PAGE(QStringLiteral("look-focus"), controls);
+FM_GALLERY_PAGE(QStringLiteral("look-focus-panel"), optionPanel);
 FM_GALLERY_PAGE(QStringLiteral("look-focus-main-window"), mainWindow);
