@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -132,6 +134,37 @@ TEST(FocusRing, AClickShowsNoRingUntilAKeyAndTheRingComesBackWithItsWindow)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&strip.back));
     ASSERT_TRUE(field->hasFocus());
     EXPECT_EQ(fmtest::focusRingSides(shotOf(strip.back), field->geometry(), focus), 4);
+}
+
+TEST(FocusRing, AWindowThatOpensWithAControlFocusedShowsNoRing)
+{
+    // As the export window opens with Share focused: no key was pressed, nothing shows.
+    QDialog dialog;
+    dialog.resize(300, 100);
+    QLineEdit name(&dialog);
+    name.setGeometry(20, 20, 150, 22);
+    QPushButton share(QStringLiteral("Share"), &dialog);
+    share.setGeometry(200, 60, 80, 22);
+    share.setDefault(true);
+    share.setFocus();
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(share.hasFocus());
+    EXPECT_EQ(fm::look::FocusRing::shownFrame(), nullptr);
+    EXPECT_EQ(fmtest::focusColouredPixels(shotOf(dialog), fm::look::focusColour()), 0);
+    // Tab shows where the focus went; with a lone control, that it stayed.
+    QTest::keyClick(&share, Qt::Key_Tab);
+    ASSERT_TRUE(name.hasFocus());
+    EXPECT_EQ(fmtest::focusRingSides(shotOf(dialog), name.geometry(), fm::look::focusColour()), 4);
+    share.hide();
+    name.clearFocus();
+    QTest::mouseClick(&name, Qt::LeftButton);
+    ASSERT_TRUE(name.hasFocus());
+    EXPECT_EQ(fm::look::FocusRing::shownFrame(), nullptr);
+    QTest::keyClick(&name, Qt::Key_Tab);
+    ASSERT_TRUE(name.hasFocus());
+    EXPECT_EQ(fmtest::focusRingSides(shotOf(dialog), name.geometry(), fm::look::focusColour()), 4);
 }
 
 TEST(FocusRing, AControlThatTakesTheFocusByClickOnlyShowsNoRing)

@@ -28,18 +28,22 @@ namespace {
 
 using fm::look::SheerVariant;
 
-// The window shown and active, and the control given the focus as Tab gives it.
+// The window shown and active, and the control given the focus by a Tab key pressed on
+// the control before it in the window's Tab order (on itself when it is alone).
 bool focusAsTabDoes(QWidget& window, QWidget* control)
 {
     window.show();
-    window.activateWindow();
+    QApplication::setActiveWindow(&window);
     if (!QTest::qWaitForWindowActive(&window)) {
         return false;
     }
-    // The window's first control takes the focus as the window opens, unseen: Tab comes
-    // to it from elsewhere.
-    control->clearFocus();
-    control->setFocus(Qt::TabFocusReason);
+    QWidget* before = control->previousInFocusChain();
+    while (before != control
+        && (!(before->focusPolicy() & Qt::TabFocus) || !before->isVisible() || !before->isEnabled())) {
+        before = before->previousInFocusChain();
+    }
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
     QApplication::processEvents();
     return control->hasFocus();
 }

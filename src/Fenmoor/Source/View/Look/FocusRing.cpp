@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFocusFrame>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace fm::look {
@@ -11,10 +12,10 @@ namespace {
 
 FocusRing* g_ring = nullptr;
 
-bool byTheKeyboard(Qt::FocusReason reason)
+bool isTabKey(const QEvent* event)
 {
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-        || reason == Qt::ShortcutFocusReason;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab;
 }
 
 } // namespace
@@ -56,7 +57,10 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
         }
         auto* control = static_cast<QWidget*>(watched);
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (byTheKeyboard(reason)) {
+        // Qt gives the Tab reason also to the control a window shows with the focus: only
+        // while a Tab key is down is it the person's Tab.
+        const bool tab = (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && tabKeyDown_;
+        if (tab || reason == Qt::ShortcutFocusReason) {
             keyboardFocus_ = control;
         } else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             keyboardFocus_ = nullptr; // a click, or the program's own move
@@ -70,17 +74,35 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::KeyPress: {
-        QWidget* focused = QApplication::focusWidget();
-        if (focused && focused != keyboardFocus_ && watched == focused && showsFocusOf(focused)) {
-            keyboardFocus_ = focused;
-            ring(focused);
+        if (isTabKey(event)) {
+            tabKeyDown_ = true; // the focus it moves comes in while it is down
+            break;
         }
+        keyReached(watched);
+        break;
+    }
+    case QEvent::KeyRelease: {
+        if (!isTabKey(event)) {
+            break;
+        }
+        tabKeyDown_ = false;
+        // Where Tab leaves the focus, also when it could not move it (a lone control).
+        keyReached(watched);
         break;
     }
     default:
         break;
     }
     return false;
+}
+
+void FocusRing::keyReached(QObject* receiver)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused == receiver && focused != keyboardFocus_ && showsFocusOf(focused)) {
+        keyboardFocus_ = focused;
+        ring(focused);
+    }
 }
 
 void FocusRing::ring(QWidget* control)
