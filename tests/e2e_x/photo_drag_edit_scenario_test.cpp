@@ -2,7 +2,7 @@
 // the real main window holds four photos; xdotool drags the first between the third and
 // the fourth, as a person does, and then the Edit button, the same clip clicked again with
 // Edit, and Delete all act on the moved clip.
-#include "support/widgets/show_window.h"
+#include "e2e_x/photo_show_on_screen.h"
 #include "support/widgets/widget_test_support.h"
 
 #include "Fenmoor/Shell/EditCoordinator.h"
@@ -14,8 +14,6 @@
 #include "Fenmoor/Timeline/Common/PhotoLineItem.h"
 
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <vector>
@@ -46,18 +44,10 @@ std::shared_ptr<PhotoLineItem> clipOf(const PhotoBlockWidget* w)
 TEST(PhotoDragEditScenario, AClipDraggedAlongTheTrackIsTheOneEditAndDeleteActOn)
 {
     FM_REQUIRE_XSERVER();
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    ASSERT_FALSE(xdotool.isEmpty()) << "xdotool is missing (scripts/install-deps.sh installs it)";
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    const QStringList photos = fmtest::makePhotos(scratch.filePath("media"), 4, QSize(320, 240));
-    ASSERT_EQ(photos.size(), 4);
-    fmtest::ShowWindow show(scratch.path());
-    ASSERT_TRUE(show.launch());
-    MainWndController& window = show.window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.activateWindow();
-    ASSERT_TRUE(show.importPhotos(photos));
+    fmtest::PhotoShowOnScreen screen;
+    ASSERT_FALSE(screen.xdotool.isEmpty()) << "xdotool is missing (scripts/install-deps.sh installs it)";
+    ASSERT_TRUE(screen.open(4, QSize(320, 240)));
+    MainWndController& window = screen.window();
     QWidget* track = window.tracks().photo->view();
     std::vector<PhotoBlockWidget*> blocks = blockWidgets(track);
     ASSERT_EQ(blocks.size(), 4u);
@@ -68,7 +58,7 @@ TEST(PhotoDragEditScenario, AClipDraggedAlongTheTrackIsTheOneEditAndDeleteActOn)
     const QPoint to = track->mapToGlobal(QPoint(
         (blocks[2]->geometry().center().x() + blocks[3]->geometry().center().x()) / 2, track->height() / 2));
     QProcess driver;
-    driver.start(xdotool, fmtest::xdotoolDragArgs(from, to, 10));
+    driver.start(screen.xdotool, fmtest::xdotoolDragArgs(from, to, 10));
     ASSERT_TRUE(driver.waitForStarted(5000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

@@ -3,7 +3,7 @@
 // does: the wheel and Shift with it move the show along its time, and Ctrl with it zooms
 // as the zoom slider does (the slider follows, the project is marked edited), the time
 // under the pointer staying under it.
-#include "support/widgets/show_window.h"
+#include "e2e_x/photo_show_on_screen.h"
 #include "support/widgets/widget_test_support.h"
 
 #include "Fenmoor/Shell/TimelinePorts.h"
@@ -13,8 +13,6 @@
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -53,19 +51,11 @@ private:
 TEST(TimelineWheelScenario, TheWheelMovesALongShowAlongItsTimeAndCtrlZooms)
 {
     FM_REQUIRE_XSERVER();
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    ASSERT_FALSE(xdotool.isEmpty()) << "xdotool is missing (scripts/install-deps.sh installs it)";
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    const QStringList photos = fmtest::makePhotos(scratch.filePath("media"), 40, QSize(160, 120));
-    ASSERT_EQ(photos.size(), 40);
-    fmtest::ShowWindow show(scratch.path());
-    ASSERT_TRUE(show.launch());
-    MainWndController& window = show.window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.activateWindow();
-    ASSERT_TRUE(show.importPhotos(photos));
-    ASSERT_TRUE(show.save()); // unedited from here on
+    fmtest::PhotoShowOnScreen screen;
+    ASSERT_FALSE(screen.xdotool.isEmpty()) << "xdotool is missing (scripts/install-deps.sh installs it)";
+    ASSERT_TRUE(screen.open(40, QSize(160, 120)));
+    MainWndController& window = screen.window();
+    ASSERT_TRUE(screen.show->save()); // unedited from here on
     ASSERT_FALSE(window.isWindowModified());
 
     QScrollBar* bar = window.scrollTimeLineView()->horizontalScrollBar();
@@ -76,7 +66,7 @@ TEST(TimelineWheelScenario, TheWheelMovesALongShowAlongItsTimeAndCtrlZooms)
     const QPoint pointer(window.scrollTimeLineView()->viewport()->width() / 3, photoTrack->height() / 2);
     const auto over
         = [&] { return photoTrack->mapToGlobal(QPoint(bar->value() + pointer.x(), pointer.y())); };
-    Wheel wheel(xdotool);
+    Wheel wheel(screen.xdotool);
 
     // Down later, up earlier; Shift the same.
     ASSERT_TRUE(wheel.turn(over(), true));

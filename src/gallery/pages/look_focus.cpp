@@ -1,52 +1,28 @@
 // The keyboard focus as Tab gives it: the focus ring round each kind of control on the
-// look's dark backgrounds, in an option panel, and in the main window on its Edit button
-// and its output-size pop-up.
+// look's dark backgrounds and in an option panel (the main window's are on its page).
 #include "gallery/Gallery.h"
 
 #include "Fenmoor/Source/View/BackgroundView/BackgroundViews.h"
 #include "Fenmoor/Source/View/Look/LookImages.h"
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
 #include "Fenmoor/Source/View/Look/SheerTransparentTableView.h"
-#include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndImages.h"
 #include "Fenmoor/Timeline/Edit/FilterItem.h"
 #include "Fenmoor/Timeline/Edit/FilterViewController.h"
 #include "Fenmoor/Timeline/Edit/Panel/ColorWell.h"
 #include "Fenmoor/Timeline/Edit/Panel/PanelControls.h"
 #include "Fenmoor/Timeline/Edit/Panel/TopTitleView.h"
-#include "support/widgets/ui_fakes.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QTest>
 
 #include <functional>
 
 namespace {
 
 using fm::look::SheerVariant;
-
-// The window shown and active, and the control given the focus by a Tab key pressed on
-// the control before it in the window's Tab order (on itself when it is alone).
-bool focusAsTabDoes(QWidget& window, QWidget* control)
-{
-    window.show();
-    QApplication::setActiveWindow(&window);
-    if (!QTest::qWaitForWindowActive(&window)) {
-        return false;
-    }
-    QWidget* before = control->previousInFocusChain();
-    while (before != control
-        && (!(before->focusPolicy() & Qt::TabFocus) || !before->isVisible() || !before->isEnabled())) {
-        before = before->previousInFocusChain();
-    }
-    before->setFocus();
-    QTest::keyClick(before, Qt::Key_Tab);
-    QApplication::processEvents();
-    return control->hasFocus();
-}
 
 void controls(fm::gallery::Shots& shots)
 {
@@ -116,7 +92,7 @@ void controls(fm::gallery::Shots& shots)
         back.resize(k.size + QSize(24, 16));
         QWidget* control = k.make(&back);
         control->setGeometry(QRect(QPoint(12, 8), k.size));
-        if (!focusAsTabDoes(back, control)) {
+        if (!fm::gallery::focusByTab(back, control)) {
             shots.fail(name, QStringLiteral("the control did not take the focus"));
             continue;
         }
@@ -135,7 +111,7 @@ void optionPanel(fm::gallery::Shots& shots)
     for (const auto& [name, control] :
         {std::pair {QStringLiteral("look-focus-panel-slider"), static_cast<QWidget*>(panel.slider(1))},
             std::pair {QStringLiteral("look-focus-panel-field"), static_cast<QWidget*>(panel.field(1))}}) {
-        if (!focusAsTabDoes(panel, control)) {
+        if (!fm::gallery::focusByTab(panel, control)) {
             shots.fail(name, QStringLiteral("the control did not take the focus"));
             continue;
         }
@@ -143,31 +119,7 @@ void optionPanel(fm::gallery::Shots& shots)
     }
 }
 
-void mainWindow(fm::gallery::Shots& shots)
-{
-    fmtest::FakeAsker asker;
-    asker.fallback = -1;
-    fmtest::FakeFileChooser chooser;
-    MainWndController::Services services;
-    services.asker = &asker;
-    services.chooser = &chooser;
-    MainWndController window(services);
-    window.didUpdateProjectName(QStringLiteral("Summer by the Sea"));
-    window.resize(MainWndController::kLargeWidth, MainWndController::kLargeHeight);
-    for (const auto& [name, control] :
-        {std::pair {QStringLiteral("main-window-focus-edit"), static_cast<QWidget*>(window.btnEdit())},
-            std::pair {
-                QStringLiteral("main-window-focus-size"), static_cast<QWidget*>(window.popExportSize())}}) {
-        if (!focusAsTabDoes(window, control)) {
-            shots.fail(name, QStringLiteral("the control did not take the focus"));
-            continue;
-        }
-        shots.shot(name, &window);
-    }
-}
-
 } // namespace
 
 FM_GALLERY_PAGE(QStringLiteral("look-focus"), controls);
 FM_GALLERY_PAGE(QStringLiteral("look-focus-panel"), optionPanel);
-FM_GALLERY_PAGE(QStringLiteral("look-focus-main-window"), mainWindow);
