@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QTest>
 #include <QWidget>
 
 #include <cstdio>
@@ -45,6 +46,24 @@ void Shots::shot(const QString& name, QWidget* widget)
     }
     ++written_;
     taken_.emplace_back(name, image);
+}
+
+bool focusByTab(QWidget& window, QWidget* control)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    if (!QTest::qWaitForWindowActive(&window)) {
+        return false;
+    }
+    QWidget* before = control->previousInFocusChain();
+    while (before != control
+        && (!(before->focusPolicy() & Qt::TabFocus) || !before->isVisible() || !before->isEnabled())) {
+        before = before->previousInFocusChain();
+    }
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    QApplication::processEvents();
+    return control->hasFocus();
 }
 
 void Shots::fail(const QString& name, const QString& why)

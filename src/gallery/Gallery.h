@@ -40,6 +40,11 @@ private:
     std::vector<std::pair<QString, QImage>> taken_;
 };
 
+// Shows `window`, makes it the active one and gives `control` the focus by a Tab key
+// pressed on the control before it in the window's Tab order (on itself when it is
+// alone), as a person's Tab does; whether the control has the focus then.
+bool focusByTab(QWidget& window, QWidget* control);
+
 using Page = std::function<void(Shots&)>;
 
 // Registers a page under a family name ("look-backgrounds"); pages run in name order.

@@ -12,6 +12,9 @@
 #include "Fenmoor/Shell/EditCoordinator.h"
 #include "Fenmoor/Source/ExportController/CustomExportSizeWndController.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
+#include "Fenmoor/Source/View/Input/ZoomBackView.h"
+#include "Fenmoor/Source/View/Look/FocusRing.h"
+#include "Fenmoor/Source/View/Look/LookPaint.h"
 #include "Fenmoor/Source/View/Ruler/TimeShowView.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
 #include "Fenmoor/Source/WndController/MainWnd/PlayShowWidget.h"
@@ -21,12 +24,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -245,6 +251,103 @@ TEST_F(MainWindowTest, ZoomKeepsThePlayHeadOnItsTime)
     spies.photo->seconds = 1;
     window->flushTimeLineBackViewSize();
     EXPECT_EQ(window->timeLineView()->width(), window->scrollTimeLineView()->viewport()->width());
+}
+
+TEST_F(MainWindowTest, TheWheelOverTheTimelineMovesAlongTimeAndCtrlZoomsAboutThePointer)
+{
+    spies.photo->seconds = 771; // 12:51
+    window->flushTimeLineBackViewSize();
+    QWidget* viewport = window->scrollTimeLineView()->viewport();
+    QScrollBar* bar = window->scrollTimeLineView()->horizontalScrollBar();
+    ZoomBackView* slider = window->zoomSlidView();
+    ASSERT_GT(bar->maximum(), 30000);
+    const auto turn = [&](QPoint angle, Qt::KeyboardModifiers mods, QPointF at = QPointF(300, 60)) {
+        QWheelEvent wheel(
+            at, viewport->mapToGlobal(at), QPoint(), angle, Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        EXPECT_TRUE(wheel.isAccepted());
+    };
+    const int notch = QApplication::wheelScrollLines() * bar->singleStep();
+    ASSERT_GT(notch, 0);
+
+    // The wheel and Shift with it move along time, down later, up earlier.
+    bar->setValue(5000);
+    turn({0, -120}, Qt::NoModifier);
+    EXPECT_EQ(bar->value(), 5000 + notch);
+    turn({0, -120}, Qt::ShiftModifier);
+    EXPECT_EQ(bar->value(), 5000 + 2 * notch);
+    turn({0, 240}, Qt::ShiftModifier);
+    EXPECT_EQ(bar->value(), 5000);
+    EXPECT_FLOAT_EQ(slider->floatValue_(), 1.0f);
+
+    // Ctrl zooms as the slider does, within its range; the time under the pointer stays.
+    const float pointer = 300;
+    const float before = spies.photo->getTimeForScalePixel(bar->value() + pointer);
+    spies.log.calls.clear();
+    turn({0, -120}, Qt::ControlModifier, QPointF(pointer, 60));
+    EXPECT_NEAR(slider->floatValue_(), 0.94f, 1e-5);
+    EXPECT_FLOAT_EQ(fm::SharedState::instance().g_TimeLineRate.load(), slider->floatValue_());
+    EXPECT_EQ(spies.log.calls.filter("flushZoomValue").value(0), "photo.flushZoomValue");
+    EXPECT_NEAR(spies.photo->getTimeForScalePixel(bar->value() + pointer), before, 1.0 / 50);
+    EXPECT_EQ(
+        window->timeLineView()->width(), static_cast<int>(std::ceil(771 * 50 * slider->floatValue_())) + 40);
+    for (int i = 0; i < 20; ++i) {
+        turn({0, -120}, Qt::ControlModifier, QPointF(pointer, 60));
+    }
+    EXPECT_FLOAT_EQ(slider->floatValue_(), MainWndController::kZoomMinimum);
+    EXPECT_NEAR(spies.photo->getTimeForScalePixel(bar->value() + pointer), before, 1.0 / 20);
+    // At the bound a turn changes nothing, and lays nothing out again.
+    spies.log.calls.clear();
+    turn({0, -120}, Qt::ControlModifier);
+    EXPECT_TRUE(spies.log.calls.filter("flushZoomValue").isEmpty());
+    turn({0, 120 * 20}, Qt::ControlModifier);
+    EXPECT_FLOAT_EQ(slider->floatValue_(), 1.0f);
+}
+
+TEST_F(MainWindowTest, TabShowsWhereTheFocusIsOnEveryControlItReaches)
+{
+    // The busy window of the opening, hidden again, stays the active one off screen.
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QColor focus = fm::look::focusColour();
+    std::vector<QWidget*> reached;
+    for (int step = 0; step < 40; ++step) {
+        QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::keyClick(from, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        if (std::find(reached.begin(), reached.end(), now) != reached.end()) {
+            break; // round once
+        }
+        reached.push_back(now);
+        const std::string name
+            = (now->accessibleName().isEmpty() ? QString::fromLatin1(now->metaObject()->className())
+                                               : now->accessibleName())
+                  .toStdString();
+        // The ring round it, drawn in the window: at least the sides the window does not cut off.
+        const QRect control(now->mapTo(window.get(), QPoint(0, 0)), now->size());
+        const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRect inside = window->rect().adjusted(3, 3, -3, -3);
+        const int sides = (control.top() > inside.top()) + (control.bottom() < inside.bottom())
+            + (control.left() > inside.left()) + (control.right() < inside.right());
+        // Never out of sight (the template library slid out of the window takes none).
+        EXPECT_TRUE(window->rect().contains(control.center())) << name;
+        EXPECT_GE(fmtest::focusRingSides(shot, control, focus), std::min(sides, 2)) << name;
+        EXPECT_TRUE(fm::look::FocusRing::showsFocusOf(now)) << name;
+    }
+    // The strip's buttons and its pop-up are among them, in the strip's order.
+    EXPECT_NE(std::find(reached.begin(), reached.end(), window->btnEdit()), reached.end());
+    EXPECT_NE(std::find(reached.begin(), reached.end(), window->popExportSize()), reached.end());
+    std::vector<int> strip;
+    const auto first = std::find_if(reached.begin(), reached.end(),
+        [](QWidget* w) { return w->accessibleName() == QStringLiteral("Add Photos"); });
+    std::rotate(reached.begin(), first, reached.end());
+    for (QWidget* w : reached) {
+        if (w->parentWidget() == window->btnEdit()->parentWidget()) {
+            strip.push_back(w->x());
+        }
+    }
+    EXPECT_TRUE(std::is_sorted(strip.begin(), strip.end()));
 }
 
 TEST_F(MainWindowTest, RunsOfSelectionsAndChangesActOnce)

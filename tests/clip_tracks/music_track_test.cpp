@@ -11,6 +11,9 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
+#include <functional>
+
 using namespace cliptest;
 
 namespace {
@@ -404,4 +407,60 @@ TEST(MusicTrack, ClipsAreDrawnCutAtTheShowsEndAndWholeAgainWhenItGrows)
     music.track.flushZoomValue();
     EXPECT_NEAR(music.widget(1)->x() + music.widget(1)->width(), 600, 1.0);
     EXPECT_TRUE(music.widget(2)->isHidden());
+}
+
+TEST(ClipTracks, AMovedClipStaysTheOneEditAndDeleteActOn)
+{
+    // Moved by the mouse along the track, then by a reorder drop: the clip drawn chosen is
+    // the one Edit opens (the track hands it out) and Delete deletes.
+    MusicTrack music(60.0f);
+    placeMusic(music.track, {musicClip(4, 50), musicClip(60, 50), musicClip(120, 50)});
+    MusicTrack voice(60.0f, true);
+    placeMusic(
+        voice.track, {musicClip(4, 50, 9, true), musicClip(60, 50, 9, true), musicClip(120, 50, 9, true)});
+    TextTrack text;
+    placeText(text.track, {textClip(4, 50), textClip(60, 50), textClip(120, 50)});
+    music.view.show();
+    voice.view.show();
+    struct Case {
+        const char* what;
+        ClipLineController& track;
+        std::function<ClipItemWidget*(size_t)> widget;
+        std::function<void(float)> drop;
+        std::function<bool(const std::shared_ptr<ClipItemView>&)> handedOut;
+    };
+    const Case cases[] = {
+        {"music", music.track, [&](size_t i) { return music.widget(i); },
+            [&](float x) { music.track.dragMusicItemsInsrtPointX(x); },
+            [&](const auto& clip) { return music.track.chooseMusicItem() == clip; }},
+        {"voice-over", voice.track, [&](size_t i) { return voice.widget(i); },
+            [&](float x) { voice.track.dragMusicItemsInsrtPointX(x); },
+            [&](const auto& clip) { return voice.track.chooseMusicItem() == clip; }},
+        {"text", text.track, [&](size_t i) { return text.widget(i); },
+            [&](float x) { text.track.dragTextItemsInsrtPointX(x); },
+            [&](const auto& clip) {
+                return text.track.chooseTextItemData()
+                    == std::static_pointer_cast<TextItemView>(clip)->item();
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<ClipItemView> moved = c.track.items()[0];
+        QTest::mouseClick(c.widget(0), Qt::LeftButton, {}, QPoint(20, 16));
+        ASSERT_TRUE(moved->isChoose_());
+        // Along the track by the mouse, into the gap before the next clip.
+        pressAt(c.widget(0), 20);
+        moveTo(c.widget(0), 23);
+        releaseAt(c.widget(0), 23);
+        EXPECT_DOUBLE_EQ(moved->frame().x, 7);
+        EXPECT_TRUE(c.handedOut(moved));
+        // Past the others by a drop.
+        c.drop(400);
+        ASSERT_EQ(c.track.items().back(), moved);
+        EXPECT_TRUE(moved->isChoose_());
+        EXPECT_EQ(c.track.chosenItems(), ClipLineController::Items {moved});
+        EXPECT_TRUE(c.handedOut(moved));
+        EXPECT_TRUE(c.track.deleteChosenItem());
+        EXPECT_EQ(std::find(c.track.items().begin(), c.track.items().end(), moved), c.track.items().end());
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "Fenmoor/Source/Control/DragPayload.h"
 #include "Fenmoor/Source/View/InsertLineDrawView.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -16,6 +17,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QUrl>
+
+#include <functional>
 
 using phototest::TrackScene;
 
@@ -397,4 +400,106 @@ TEST(PhotoTrackSound, VideoCellsSoundFromTheirPlaceOnTheAxis)
     const float later = slideshow->getDuration() * slideshow->getVideoStartRate();
     EXPECT_GT(later, 0.0f);
     expect(sounds[2], later + track.getTimeForScalePixel(x + static_cast<float>(cells[2]->frame().x)));
+}
+
+// Every way a clip moves on the photo track leaves it chosen as it is drawn: the track
+// reports its kind, hands its model to Edit, and Delete deletes it. The drags carry what
+// the track and the blocks put on them for the chosen clips.
+TEST(PhotoTrackDrop, AMovedClipIsTheChosenOneForEditAndDelete)
+{
+    struct Moved {
+        std::shared_ptr<PhotoLineItem> clip; // the moved clip's model
+        std::function<bool()> drawnChosen;
+        int kind = kTimelineItemNone;
+    };
+    const auto click = [](QWidget* w) {
+        ASSERT_NE(w, nullptr);
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+    };
+    const auto payload = [](const QString& type, const std::optional<QVariantMap>& info) {
+        auto data = std::make_unique<QMimeData>();
+        fm::drag::setOwnPayload(*data, type, info.value_or(QVariantMap()));
+        return data;
+    };
+    struct Case {
+        const char* what;
+        std::function<Moved(ImportScene&)> move;
+    };
+    const Case cases[] = {
+        {"a single block along the track",
+            [&](ImportScene& scene) {
+                const auto singles = scene.addSingles({3, 3, 3, 3});
+                click(scene.track->widgetOf(singles[1].get()));
+                const auto data = payload(
+                    fm::drag::kTemplatePhotoItemPasteboard, scene.track->getDargTemplatePhotoDicInfo());
+                const auto& blocks = scene.track->aryTemplateItems();
+                dragOver(scene.track->view(), *data,
+                    (blocks[2]->frame().midX() + blocks[3]->frame().midX()) / 2, true);
+                EXPECT_EQ(scene.orderOf(singles), (std::vector<int> {0, 2, 1, 3}));
+                const auto block = singles[1];
+                return Moved {block->aryPhotoItems()[0]->photoLineItem(),
+                    [block] { return block->isChoose_(); }, kTimelineItemSingleBlock};
+            }},
+        {"a cell out of a slideshow block onto the track",
+            [&](ImportScene& scene) {
+                scene.addSingles({3});
+                const auto slideshow = scene.addSlideshow(3);
+                const auto cell = slideshow->aryPhotoItems()[1];
+                click(scene.track->widgetOf(slideshow.get())->widgetOfCell(cell.get()));
+                const auto data = payload(fm::drag::kPhotoItemPasteboard, slideshow->getDargDicInfo());
+                dragOver(scene.track->view(), *data, 1, true);
+                const auto block = scene.track->aryTemplateItems()[0];
+                EXPECT_EQ(block->aryPhotoItems(), PhotoTemplateView::Cells {cell});
+                return Moved {
+                    cell->photoLineItem(), [block] { return block->isChoose_(); }, kTimelineItemSingleBlock};
+            }},
+        {"a single block into a slideshow block",
+            [&](ImportScene& scene) {
+                const auto single = scene.addSingles({3})[0];
+                const auto slideshow = scene.addSlideshow(3);
+                const auto cell = single->aryPhotoItems()[0];
+                click(scene.track->widgetOf(single.get()));
+                const auto data = payload(
+                    fm::drag::kTemplatePhotoItemPasteboard, scene.track->getDargTemplatePhotoDicInfo());
+                dragOver(scene.track->widgetOf(slideshow.get()), *data,
+                    slideshow->aryPhotoItems()[0]->frame().midX() + 1, true);
+                EXPECT_EQ(slideshow->aryPhotoItems()[1], cell);
+                return Moved {
+                    cell->photoLineItem(), [cell] { return cell->isChoose_(); }, kTimelineItemCellInBlock};
+            }},
+        {"a cell inside its slideshow block",
+            [&](ImportScene& scene) {
+                const auto slideshow = scene.addSlideshow(3);
+                const auto cell = slideshow->aryPhotoItems()[0];
+                click(scene.track->widgetOf(slideshow.get())->widgetOfCell(cell.get()));
+                const auto data = payload(fm::drag::kPhotoItemPasteboard, slideshow->getDargDicInfo());
+                dragOver(scene.track->widgetOf(slideshow.get()), *data,
+                    slideshow->aryPhotoItems()[2]->frame().midX() + 1, true);
+                EXPECT_EQ(slideshow->aryPhotoItems()[2], cell);
+                return Moved {
+                    cell->photoLineItem(), [cell] { return cell->isChoose_(); }, kTimelineItemCellInBlock};
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportScene scene;
+        const Moved moved = c.move(scene);
+        ASSERT_TRUE(moved.clip);
+        PhotoLineViewController& track = *scene.track;
+        EXPECT_TRUE(moved.drawnChosen());
+        EXPECT_EQ(track.selectionKind(), moved.kind);
+        const QStringList kinds = scene.messagesStartingWith("chooseItemType");
+        ASSERT_FALSE(kinds.isEmpty());
+        EXPECT_EQ(kinds.last(), QStringLiteral("chooseItemType %1").arg(moved.kind));
+        const fm::ArchivablePtr edited = moved.kind == kTimelineItemCellInBlock
+            ? fm::ArchivablePtr(track.getChoosePhotoItemViewData())
+            : track.getChoosePhotoTemplateData();
+        EXPECT_EQ(edited, fm::ArchivablePtr(moved.clip));
+        EXPECT_TRUE(track.deleteChosenItem());
+        for (const auto& block : track.aryTemplateItems()) {
+            for (const auto& cell : block->aryPhotoItems()) {
+                EXPECT_NE(cell->photoLineItem(), moved.clip) << "Delete left the moved clip";
+            }
+        }
+    }
 }

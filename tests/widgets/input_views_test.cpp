@@ -1,6 +1,7 @@
 // The zoom slider and the template strip: their rules, what reaches the delegate, and
-// where the knob is drawn.
+// where the knob is drawn; what the wheel does over the timeline.
 #include "Fenmoor/Source/View/Input/TemplateButtonBackView.h"
+#include "Fenmoor/Source/View/Input/TimelineWheelLogic.h"
 #include "Fenmoor/Source/View/Input/ZoomBackView.h"
 #include "support/widgets/widget_test_support.h"
 
@@ -163,3 +164,52 @@ TEST(TemplateStrip, TopEdgeIsOutside)
 }
 
 } // namespace
+
+TEST(TimelineWheel, EveryTurnMovesAlongTimeAndCtrlZooms)
+{
+    using Wheel = fm::look::TimelineWheelLogic;
+    struct Case {
+        const char* what;
+        QPoint angle;
+        QPoint pixels;
+        bool ctrl;
+        float zoom;
+        int scrollBy;
+        std::optional<float> zoomTo;
+    };
+    // 60 pixels a notch; the zoom range 0.4..1.0, a tenth of it a notch.
+    const Case cases[] = {
+        {"wheel down: later", {0, -120}, {}, false, 0.7f, 60, std::nullopt},
+        {"wheel up: earlier", {0, 120}, {}, false, 0.7f, -60, std::nullopt},
+        {"two notches", {0, -240}, {}, false, 0.7f, 120, std::nullopt},
+        {"a horizontal wheel to the right", {-120, 0}, {}, false, 0.7f, 60, std::nullopt},
+        {"a touchpad's pixels as they come", {0, -120}, {0, -17}, false, 0.7f, 17, std::nullopt},
+        {"Ctrl up zooms in", {0, 120}, {}, true, 0.7f, 0, 0.76f},
+        {"Ctrl down zooms out", {0, -120}, {}, true, 0.7f, 0, 0.64f},
+        {"Ctrl half a notch", {0, 60}, {}, true, 0.7f, 0, 0.73f},
+        {"Ctrl up stops at the top", {0, 120}, {}, true, 0.97f, 0, 1.0f},
+        {"Ctrl down at the bottom: nothing", {0, -120}, {}, true, 0.4f, 0, std::nullopt},
+        {"Ctrl up at the top: nothing", {0, 120}, {}, true, 1.0f, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Wheel wheel;
+        const Wheel::Action a = wheel.turn({c.angle, c.pixels, c.ctrl}, {c.zoom, 0.4f, 1.0f}, 60);
+        EXPECT_EQ(a.scrollBy, c.scrollBy);
+        ASSERT_EQ(a.zoom.has_value(), c.zoomTo.has_value());
+        if (c.zoomTo) {
+            EXPECT_NEAR(*a.zoom, *c.zoomTo, 1e-5);
+        }
+    }
+    // A high-resolution wheel's parts of a notch add up to the notch's distance, either way.
+    Wheel wheel;
+    int moved = 0;
+    for (int i = 0; i < 8; ++i) {
+        moved += wheel.turn({{0, -15}, {}, false}, {0.7f, 0.4f, 1.0f}, 50).scrollBy;
+    }
+    EXPECT_EQ(moved, 50);
+    for (int i = 0; i < 8; ++i) {
+        moved += wheel.turn({{0, 15}, {}, false}, {0.7f, 0.4f, 1.0f}, 50).scrollBy;
+    }
+    EXPECT_EQ(moved, 0);
+}

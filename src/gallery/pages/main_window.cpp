@@ -1,5 +1,5 @@
-// The main window (empty, with the template library out, and with a show in it), the
-// preferences window and the import progress sheet.
+// The main window (empty, with the focus on two of its controls, with the template library
+// out, and with a show in it), the preferences window and the import progress sheet.
 #include "gallery/Gallery.h"
 #include "support/widgets/show_window.h"
 
@@ -9,7 +9,9 @@
 #include "Fenmoor/Source/WndController/PreferenceWndController.h"
 #include "platform/foundation/SharedState.h"
 
+#include <QComboBox>
 #include <QParallelAnimationGroup>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 namespace {
@@ -27,6 +29,18 @@ void emptyWindow(fm::gallery::Shots& shots)
     window.didUpdateProjectName(QStringLiteral("Summer by the Sea"));
     window.resize(MainWndController::kLargeWidth, MainWndController::kLargeHeight);
     shots.shot(QStringLiteral("main-window-empty"), &window);
+    // The focus as Tab leaves it on the Edit button and on the output-size pop-up.
+    for (const auto& [name, control] :
+        {std::pair {QStringLiteral("main-window-focus-edit"), static_cast<QWidget*>(window.btnEdit())},
+            std::pair {
+                QStringLiteral("main-window-focus-size"), static_cast<QWidget*>(window.popExportSize())}}) {
+        if (!fm::gallery::focusByTab(window, control)) {
+            shots.fail(name, QStringLiteral("the control did not take the focus"));
+            continue;
+        }
+        shots.shot(name, &window);
+    }
+    window.popExportSize()->clearFocus(); // the shots after these show no focus
     window.slideQuartzShow(true);
     if (window.oViewsAnimation()) {
         window.oViewsAnimation()->setCurrentTime(MainWndController::kLibrarySlideMs);

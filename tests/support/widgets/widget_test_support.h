@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace fmtest {
 
 // True in an X-server test executable running with a DISPLAY (under xvfb-run).
@@ -58,6 +60,46 @@ inline QStringList xdotoolDragArgs(QPoint from, QPoint to, int steps = 8)
     args << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup")
          << QStringLiteral("1");
     return args;
+}
+
+// Whether a colour is within a few levels of another in every channel.
+inline bool nearColour(const QColor& got, const QColor& want, int levels = 12)
+{
+    return std::abs(got.red() - want.red()) <= levels && std::abs(got.green() - want.green()) <= levels
+        && std::abs(got.blue() - want.blue()) <= levels;
+}
+
+// How many sides of `control` (a rectangle in the grabbed widget's points) show the focus
+// ring in `shot` (a grab, at the device pixel ratio it carries): the middle pixel of each
+// side, kFocusRingMargin - 1 points out, is the focus colour (within a few levels).
+inline int focusRingSides(const QImage& shot, const QRect& control, const QColor& focus)
+{
+    const qreal dpr = shot.devicePixelRatio();
+    const int out = 2; // the middle of the ring, which lies 1 to 3 points outside
+    const QPoint c = control.center();
+    const QPoint sides[] = {{c.x(), control.top() - out}, {c.x(), control.bottom() + out},
+        {control.left() - out, c.y()}, {control.right() + out, c.y()}};
+    int shown = 0;
+    for (const QPoint& p : sides) {
+        const QPoint d(static_cast<int>(p.x() * dpr), static_cast<int>(p.y() * dpr));
+        if (!shot.rect().contains(d)) {
+            continue;
+        }
+        shown += nearColour(shot.pixelColor(d), focus);
+    }
+    return shown;
+}
+
+// The pixels of `shot` that have the focus colour (within a few levels).
+inline int focusColouredPixels(const QImage& shot, const QColor& focus)
+{
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            n += nearColour(shot.pixelColor(x, y), focus);
+        }
+    }
+    return n;
 }
 
 } // namespace fmtest

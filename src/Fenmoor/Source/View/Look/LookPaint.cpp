@@ -154,4 +154,21 @@ QImage tinted(const QImage& image, const QColor& colour)
     return out;
 }
 
+QColor focusColour()
+{
+    return QColor(96, 170, 255);
+}
+
+void drawFocusRing(QPainter& p, const QRectF& around)
+{
+    const double half = kFocusRingWidth / 2;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(focusColour(), kFocusRingWidth));
+    p.setBrush(Qt::NoBrush);
+    // The pen's middle half its width inside the edge: straight runs fill whole pixels.
+    p.drawRoundedRect(around.adjusted(half, half, -half, -half), 4, 4);
+    p.restore();
+}
+
 } // namespace fm::look

@@ -53,6 +53,17 @@ void drawThreePart(
 // the copy keeps the image's transparency and takes the colour wherever it is opaque.
 QImage tinted(const QImage& image, const QColor& colour);
 
+// The keyboard focus: a ring kFocusRingWidth points wide in the focus colour, a light blue
+// that stands out on every grey of the look and from the yellow of a chosen timeline item.
+// The ring lies around a control, kFocusRingGap points clear of it, so it covers none of
+// the control's own drawing: `around` is the control's rectangle grown by
+// kFocusRingMargin on every side (the ring fills its outer kFocusRingWidth points).
+inline constexpr double kFocusRingWidth = 2.0;
+inline constexpr double kFocusRingGap = 1.0;
+inline constexpr int kFocusRingMargin = 3; // kFocusRingWidth + kFocusRingGap
+QColor focusColour();
+void drawFocusRing(QPainter& p, const QRectF& around);
+
 // Size in points of an image that carries its device pixel ratio.
 inline QSizeF pointSize(const QImage& image)
 {

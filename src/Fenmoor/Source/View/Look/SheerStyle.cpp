@@ -1,10 +1,12 @@
 #include "SheerStyle.h"
 
+#include "FocusRing.h"
 #include "LookFonts.h"
 #include "LookImages.h"
 #include "LookPaint.h"
 #include "SheerTransparentTableView.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -144,7 +146,9 @@ void SheerStyle::drawPrimitive(
     PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const
 {
     const SheerVariant v = variantOf(w);
-    if (pe == PE_FrameFocusRect && v != SheerVariant::None) {
+    // The focus ring (FocusRing) shows a control's focus; only a view's current item keeps
+    // the style's own mark.
+    if (pe == PE_FrameFocusRect && !qobject_cast<const QAbstractItemView*>(w)) {
         return;
     }
     const bool inTable = w && w->metaObject() == &SheerTransparentTableView::staticMetaObject;
@@ -173,6 +177,10 @@ void SheerStyle::drawPrimitive(
 
 void SheerStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const
 {
+    if (ce == CE_FocusFrame) {
+        drawFocusRing(*p, opt->rect);
+        return;
+    }
     const SheerVariant v = variantOf(w);
     const bool enabled = opt->state & State_Enabled;
     const bool pressed = opt->state & (State_Sunken | State_On);
@@ -366,6 +374,9 @@ QSize SheerStyle::sizeFromContents(
 
 int SheerStyle::pixelMetric(PixelMetric pm, const QStyleOption* opt, const QWidget* w) const
 {
+    if (pm == PM_FocusFrameHMargin || pm == PM_FocusFrameVMargin) {
+        return kFocusRingMargin;
+    }
     const bool box = variantOf(w) == SheerVariant::Checkbox
         || (w && w->metaObject() == &SheerTransparentTableView::staticMetaObject);
     if (box && (pm == PM_IndicatorWidth || pm == PM_IndicatorHeight)) {
@@ -378,6 +389,13 @@ int SheerStyle::styleHint(
     StyleHint hint, const QStyleOption* opt, const QWidget* w, QStyleHintReturn* returned) const
 {
     if (hint == SH_ComboBox_Popup && w && w->property(kScrollingListProperty).toBool()) {
+        return 0;
+    }
+    // The focus ring lies over the controls round it and is drawn whole (no mask).
+    if (hint == SH_FocusFrame_AboveWidget) {
+        return 1;
+    }
+    if (hint == SH_FocusFrame_Mask) {
         return 0;
     }
     return QProxyStyle::styleHint(hint, opt, w, returned);
@@ -417,6 +435,7 @@ void install(QApplication& app)
     QApplication::setFont(uiFont(13));
     QApplication::setStyle(new SheerStyle);
     app.setPalette(darkPalette());
+    FocusRing::install(app);
 }
 
 } // namespace fm::look

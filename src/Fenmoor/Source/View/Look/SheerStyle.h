@@ -19,7 +19,8 @@
 // widest: a list of hundreds (the installed fonts) keeps one size on every machine. A push button whose
 // property "sheerTemplateIcon" is set draws its icon tinted with the title colour. The transparent table is
 // its own view (SheerTransparentTableView). Widgets without a variant are drawn by Fusion in the look's dark
-// palette (install()).
+// palette (install()). The keyboard focus of every control is the look's focus ring (FocusRing, drawn as the
+// style's focus frame); the style draws no focus marks of its own but a view's current item.
 //
 // Threads: GUI thread only.
 
@@ -67,8 +68,8 @@ public:
 // The dark palette of the look.
 QPalette darkPalette();
 
-// Installs the look on the application: font substitutions, the system font, the style
-// and the palette. Call once, after the QApplication is made and before any window.
+// Installs the look on the application: font substitutions, the system font, the style,
+// the palette and the focus ring. Call once, after the QApplication is made and before any window.
 void install(QApplication& app);
 
 } // namespace fm::look

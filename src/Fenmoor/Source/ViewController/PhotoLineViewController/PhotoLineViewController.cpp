@@ -910,9 +910,21 @@ void PhotoLineViewController::loadTemplateFromPhotoItems(Cells cells, int insert
 void PhotoLineViewController::loadTemplateFromTemplateItems(Blocks blocks, int insertPort)
 {
     int port = insertPort < 0 ? static_cast<int>(aryTemplateItems_.size()) : insertPort;
+    bool chosen = false;
     for (const auto& block : blocks) {
         port = std::clamp(port, 0, static_cast<int>(aryTemplateItems_.size()));
         insertBlock(block, port++);
+        // Taking a block off the track took it out of the choice; a moved block that is
+        // drawn chosen is the chosen one again, for Edit, Delete and the option panels.
+        if (block->isChoose_()
+            && std::find(aryChooseTemplateItems_.begin(), aryChooseTemplateItems_.end(), block)
+                == aryChooseTemplateItems_.end()) {
+            aryChooseTemplateItems_.push_back(block);
+            chosen = true;
+        }
+    }
+    if (chosen) {
+        reportChooseItemType();
     }
     refreshTemplateItemPoint();
 }

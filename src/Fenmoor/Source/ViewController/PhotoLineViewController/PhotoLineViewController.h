@@ -133,7 +133,8 @@ public:
     bool isImporting() const { return !imports_.empty(); }
     // One new single block per cell, from `insertPort` on (-1: the end), all chosen.
     void loadTemplateFromPhotoItems(Cells cells, int insertPort);
-    // Blocks (already off the track) put back from `insertPort` on, keeping their flags.
+    // Blocks (already off the track) put back from `insertPort` on, keeping their flags:
+    // those drawn chosen are chosen on the track again (and the kind is reported).
     void loadTemplateFromTemplateItems(Blocks blocks, int insertPort);
     // One new slideshow block of the cells at `insertPort` with the template.
     void createNewSlideTemplateWithPhotoItems(

@@ -350,10 +350,11 @@ void MainWndController::buildLayout()
     connect(importMusic, &QPushButton::clicked, this, [this] { importAudioItem(); });
     auto* addTextButton = makeStripButton(tr("Add Text"), tr("Add a text at the play head"), QString());
     connect(addTextButton, &QPushButton::clicked, this, [this] { addText(); });
-    btnEdit_ = makeStripButton(tr("Edit"), tr("Edit"), QStringLiteral("EditImage.png"));
-    connect(btnEdit_, &QPushButton::clicked, this, [this] { edit_->editItem(); });
+    // Made in the strip's order, which is the order Tab takes.
     auto* deleteButton = makeStripButton(tr("Delete"), tr("Delete the chosen item"), QString());
     connect(deleteButton, &QPushButton::clicked, this, [this] { deleteSelection(); });
+    btnEdit_ = makeStripButton(tr("Edit"), tr("Edit"), QStringLiteral("EditImage.png"));
+    connect(btnEdit_, &QPushButton::clicked, this, [this] { edit_->editItem(); });
     btnVoiceoverRecord_ = makeStripButton(
         tr("Record"), VoiceoverRecordControl::kRecordToolTip, VoiceoverRecordControl::kButtonUpImage);
     connect(btnVoiceoverRecord_, &QPushButton::clicked, this, [this] { voiceoverRecordSet(); });
@@ -426,6 +427,8 @@ void MainWndController::buildLayout()
     timeLineView_->setAccessibleName(tr("Tracks"));
     timeLineView_->setFixedHeight(kTimelineHeight);
     scrollTimeLineView_->setWidget(timeLineView_);
+    // Every turn of the wheel over the tracks and the ruler reaches the viewport.
+    scrollTimeLineView_->viewport()->installEventFilter(this);
     vQuartzPreviewBackView_ = new QWidget(vTimelineBackView_);
     vQuartzPreviewBackView_->setAccessibleName(tr("Template library"));
     auto* libraryBox = new QVBoxLayout(vQuartzPreviewBackView_);
@@ -433,6 +436,7 @@ void MainWndController::buildLayout()
     quartz_->setParent(vQuartzPreviewBackView_);
     libraryBox->addWidget(quartz_);
     vQuartzPreviewBackView_->resize(kLibraryWidth, kTimelineHeight);
+    vQuartzPreviewBackView_->hide(); // out of the window until it slides in
     column->addWidget(vTimelineBackView_);
 
     placeTrackViews();
@@ -627,6 +631,11 @@ void MainWndController::resizeEvent(QResizeEvent* event)
 bool MainWndController::eventFilter(QObject* watched, QEvent* event)
 {
     if (ports_.ruler && watched == ports_.ruler->view() && forwardToPlayHead(event)) {
+        return true;
+    }
+    if (event->type() == QEvent::Wheel && scrollTimeLineView_ && watched == scrollTimeLineView_->viewport()) {
+        turnTimelineWheel(*static_cast<QWheelEvent*>(event));
+        event->accept();
         return true;
     }
     if (event->type() == QEvent::Resize) {

@@ -29,6 +29,7 @@
 #include "Fenmoor/Shell/TimelinePorts.h"
 #include "Fenmoor/Source/Convert/DeferredFrame.h"
 #include "Fenmoor/Source/View/Input/TemplateButtonBackView.h"
+#include "Fenmoor/Source/View/Input/TimelineWheelLogic.h"
 #include "Fenmoor/Source/View/Input/ZoomBackView.h"
 #include "Fenmoor/Source/ViewController/TimelineCommon/TimelineTrackDelegate.h"
 #include "Fenmoor/Source/WndController/MainWnd/ImportProgressWndController.h"
@@ -63,6 +64,7 @@ class QPropertyAnimation;
 class QParallelAnimationGroup;
 class QPushButton;
 class QScrollArea;
+class QWheelEvent;
 class QuartzPreviewController;
 class RecordAudioWndController;
 class RenderController;
@@ -409,6 +411,11 @@ private:
     void placeTrackViews();
     // A mouse event on the ruler, handed to the play head (which seeks from its band).
     bool forwardToPlayHead(QEvent* event);
+    // The wheel over the tracks and the ruler (TimelineWheelLogic): along the time axis,
+    // or with Ctrl a zoom as the zoom slider makes it, keeping the time under the pointer
+    // where it is.
+    void turnTimelineWheel(const QWheelEvent& event);
+    void zoomTimelineAround(float zoom, double pointerX);
     void applyChosenKind(int kind);
     void projectDidChange();
     // A change report: an edit of the person's marks the window (after the quiet time),
@@ -482,6 +489,7 @@ private:
     // State.
     fm::OutputSizeMenuLogic sizeMenu_;
     fm::CountedDebounce chooseDebounce_;
+    fm::look::TimelineWheelLogic timelineWheel_;
     fm::CountedDebounce changeDebounce_;
     int chooseItemType__ = kTimelineItemNone;
     bool bCanSaveNow_ = true;

@@ -295,11 +295,16 @@ void MainWndController::moveInOrOutQuartz()
     };
     slide(scrollTimeLineView_, timelineScrollFrame(bIsQuartzVisible_));
     slide(vQuartzPreviewBackView_, quartzFrame(bIsQuartzVisible_));
+    // Out of the window the library is hidden, so Tab never takes the focus there.
+    if (bIsQuartzVisible_) {
+        vQuartzPreviewBackView_->show();
+    }
     oViewsAnimation_ = group;
     connect(group, &QAbstractAnimation::finished, this, [this, group] {
         if (oViewsAnimation_ == group) {
             oViewsAnimation_ = nullptr;
             group->deleteLater();
+            vQuartzPreviewBackView_->setVisible(bIsQuartzVisible_);
             // The row may have been resized while the slide ran.
             layoutTimelineRow();
             flushTimeLineBackViewSize();

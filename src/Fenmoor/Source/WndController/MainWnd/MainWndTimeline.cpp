@@ -16,13 +16,16 @@
 #include "Fenmoor/Source/WndController/RecordAudioWndController.h"
 #include "platform/foundation/SharedState.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -218,6 +221,36 @@ void MainWndController::changeSlideZoomValue()
     ++quietPasses_;
     changeSlideZoomValue(zoomSlidView_->floatValue_());
     --quietPasses_;
+}
+
+void MainWndController::turnTimelineWheel(const QWheelEvent& event)
+{
+    QScrollBar* bar = scrollTimeLineView_->horizontalScrollBar();
+    const fm::look::TimelineWheelLogic::Action action = timelineWheel_.turn(
+        {event.angleDelta(), event.pixelDelta(), (event.modifiers() & Qt::ControlModifier) != 0},
+        {zoomSlidView_->floatValue_(), zoomSlidView_->minValue_(), zoomSlidView_->maxValue_()},
+        QApplication::wheelScrollLines() * bar->singleStep());
+    if (action.zoom) {
+        zoomTimelineAround(*action.zoom, event.position().x());
+    } else if (action.scrollBy != 0) {
+        bar->setValue(bar->value() + action.scrollBy);
+    }
+}
+
+void MainWndController::zoomTimelineAround(float zoom, double pointerX)
+{
+    // The pointer's place in the timeline and its time, on the scale in force before.
+    QScrollBar* bar = scrollTimeLineView_->horizontalScrollBar();
+    const double x = bar->value() + pointerX;
+    const bool overTheShow = x <= allSlideshowLength();
+    const float t = getTimeForScalePixel(static_cast<float>(x));
+    // As the slider's own change: its value, then the window's zoom.
+    zoomSlidView_->setFloatValue_(zoom);
+    changeSlideZoomValue(zoomSlidView_->floatValue_());
+    // The timeline was laid out at the new width; its time comes back under the pointer.
+    if (overTheShow) {
+        bar->setValue(static_cast<int>(std::lround(getScalePixelForTime(t) - pointerX)));
+    }
 }
 
 // --- imports ---
