@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class PhotoDecodeReport;
 class TimelineConverter;
 
 class MovieConversion {
@@ -35,6 +36,9 @@ public:
     virtual double progress() const = 0;
     // Harmless once finished.
     virtual void cancel() = 0;
+    // What the reading of the movie's photos has found so far (TimelineConverter's
+    // photoDecodes); none before exportToFile.
+    virtual std::shared_ptr<const PhotoDecodeReport> photoDecodes() const { return nullptr; }
 };
 
 using MovieConversionFactory = std::function<std::unique_ptr<MovieConversion>()>;
@@ -52,6 +56,7 @@ public:
     QString errorString() const override;
     double progress() const override;
     void cancel() override;
+    std::shared_ptr<const PhotoDecodeReport> photoDecodes() const override;
 
     const std::shared_ptr<TimelineConverter>& converter() const { return converter_; }
 
