@@ -1,10 +1,12 @@
 // A photo read for the slideshow gives QImageReader's picture pixel for pixel, whether
 // the clip road decodes the JPEG itself (a camera's kind: three colour components,
 // baseline or progressive, any chroma layout, at every libjpeg scale and reduction) or
-// leaves it to Qt (greyscale, a colour profile, a turned or damaged file).
+// leaves it to Qt (greyscale, a colour profile, a turned or damaged file). A movie's
+// reading of a photo says of it what the photo check says.
 
 #include "Fenmoor/Timeline/Common/ClipPictureReader.h"
 #include "Fenmoor/Timeline/Common/JpegPictureDecoder.h"
+#include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "support/fixtures.h"
 
 #include <QBuffer>
@@ -157,6 +159,60 @@ TEST_F(JpegDecoding, ATurnedPhotoIsLeftToQtAndComesUpright)
     });
     EXPECT_EQ(read.size(), QSize(150, 200));
     EXPECT_TRUE(read == qtPicture(path, QSize(200, 150)));
+}
+
+// A movie's reading of a photo no check has seen judges it as PictureFileCheck::check
+// does, with its words, whichever road decodes it: libjpeg here (its warnings and errors
+// found by the decode itself), or Qt (a turned photo, a PNG). A photo the check would
+// refuse gives no picture; a damaged one is drawn as it decodes.
+TEST_F(JpegDecoding, AMoviesReadingOfAPhotoSaysWhatThePhotoCheckSays)
+{
+    QFile baseline((*photos_)[0].path);
+    ASSERT_TRUE(baseline.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = baseline.readAll();
+    QFile turnedFile(turnedPhoto(*dir_));
+    ASSERT_TRUE(turnedFile.open(QIODevice::ReadOnly));
+    const QByteArray turned = turnedFile.readAll();
+    using Verdict = PictureFileCheck::Verdict;
+    const struct {
+        const char* name;
+        QByteArray bytes; // none: no file
+        Verdict verdict;
+    } cases[] = {
+        {"whole", jpeg, Verdict::Whole},
+        {"decodes with warnings", fmtest::garbledMiddle(jpeg), Verdict::Damaged},
+        {"cut in half", fmtest::cutInHalf(jpeg), Verdict::Refused},
+        {"stops with an error", fmtest::fatalMidDecode(jpeg), Verdict::Refused},
+        {"turned, decodes with warnings", fmtest::garbledMiddle(turned), Verdict::Damaged},
+        {"turned, stops with an error", fmtest::fatalMidDecode(turned), Verdict::Refused},
+        {"a PNG damaged inside its picture data", fmtest::pngDamagedInside(jpeg), Verdict::Refused},
+        {"no picture", QByteArray("a note, not a photo\n"), Verdict::Refused},
+        {"gone", {}, Verdict::Refused},
+    };
+    const auto half = [](const QSize& upright) { return std::optional<QSize>(upright / 2); };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Two files of the bytes, each new to the check: one read, one checked.
+        const QString read = dir_->file(QStringLiteral("judged-%1").arg(++n));
+        const QString checked = dir_->file(QStringLiteral("checked-%1").arg(n));
+        for (const QString& path : {read, checked}) {
+            QFile file(path);
+            ASSERT_TRUE(c.bytes.isNull()
+                || (file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size()));
+        }
+        ASSERT_FALSE(PictureFileCheck::isJudged(read));
+        const ClipPictureReader::Judged judged = ClipPictureReader::readJudged(read, half);
+        const PictureFileCheck::Result expected = PictureFileCheck::check(checked);
+        ASSERT_EQ(expected.verdict, c.verdict) << expected.reason.toStdString();
+        EXPECT_EQ(judged.verdict.verdict, expected.verdict) << judged.verdict.reason.toStdString();
+        EXPECT_EQ(judged.verdict.reason, expected.reason);
+        EXPECT_EQ(judged.picture.isNull(), !expected.usable());
+        if (expected.usable()) {
+            EXPECT_TRUE(judged.picture == ClipPictureReader::readPicture(read, half))
+                << "drawn as it decodes";
+        }
+    }
 }
 
 // The bytes of a JPEG file with the sides its frame header gives changed.

@@ -15,8 +15,9 @@
 //   and the movie (read by ffmpeg) draw the same picture.
 //
 // A photo changed on disk while its project is open is checked again by the export,
-// before its first frame; a small image's stamp that cannot be read counts as a stamp of
-// another photo.
+// before its first frame; one damaged in the project folder while the export runs is
+// judged by the export's own reading of it, in the same words; a small image's stamp
+// that cannot be read counts as a stamp of another photo.
 #include "damaged_project_fixture.h"
 #include "support/fixtures.h"
 #include "support/widgets/show_window.h"
@@ -32,14 +33,18 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -49,6 +54,14 @@ QByteArray bytesOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The file at `path` written over with `bytes` where it is, as another program writing
+// into it does.
+bool writeOver(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // A new file at `path` (a replacement, never a write into the file that is there).
@@ -68,21 +81,11 @@ QByteArray encoded(const QImage& picture, const char* format)
     return bytes;
 }
 
-// The damages, as byte edits of a baseline JPEG whose data fills most of the file.
-QByteArray cutInHalf(const QByteArray& jpeg)
-{
-    return jpeg.left(jpeg.size() / 2);
-}
-
-// A marker libjpeg does not know, in the middle of the picture data: the decoder stops
-// there with an error.
-QByteArray fatalMidDecode(const QByteArray& jpeg)
-{
-    QByteArray bytes = jpeg;
-    bytes[bytes.size() / 2] = char(0xFF);
-    bytes[bytes.size() / 2 + 1] = char(0x4F);
-    return bytes;
-}
+// The damages of the photo (fmtest's), and a header claiming 65500 x 65500.
+using fmtest::cutInHalf;
+using fmtest::fatalMidDecode;
+using fmtest::garbledMiddle;
+using fmtest::pngDamagedInside;
 
 QByteArray claims65500(const QByteArray& jpeg)
 {
@@ -96,34 +99,6 @@ QByteArray claims65500(const QByteArray& jpeg)
         bytes[at + 1] = char(0xDC);
     }
     return bytes;
-}
-
-// 200 bytes of the picture data garbled (never a marker): libjpeg decodes it with
-// warnings, as it does many a camera's file.
-QByteArray garbledMiddle(const QByteArray& jpeg)
-{
-    QByteArray bytes = jpeg;
-    for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 200; ++i) {
-        bytes[i] = char((i * 37) % 255);
-    }
-    return bytes;
-}
-
-// The photo as a PNG, 200 bytes of its compressed picture data garbled (its chunks and
-// its end intact): Qt's reader gives no picture of it.
-QByteArray pngDamagedInside(const QByteArray& jpeg)
-{
-    QByteArray png = encoded(QImage::fromData(jpeg), "PNG");
-    for (qsizetype at = png.indexOf("IDAT", png.size() / 3); at > 0; at = png.indexOf("IDAT", at + 4)) {
-        const qsizetype length = qFromBigEndian<quint32>(png.constData() + at - 4);
-        if (length >= 1000) {
-            for (qsizetype i = at + 4 + 400; i < at + 4 + 600; ++i) {
-                png[i] = char((i * 37) % 255);
-            }
-            return png;
-        }
-    }
-    return {};
 }
 
 // `jpeg` grown to `size` bytes by comment segments after its start marker; empty when
@@ -529,6 +504,91 @@ TEST_F(PhotoCheck, APhotoChangedWhileItsProjectIsOpenIsCheckedAgainBeforeTheExpo
                     + std::abs(shown.blue() - change.centre.blue()),
                 40)
                 << shown.name().toStdString();
+        }
+    }
+}
+
+// A saved project's photo written over in the project folder by another program while the
+// export runs, after the check before the first frame and before its block reads it (the
+// work thread, where the blocks are set up, is held meanwhile): the export's own reading
+// judges it as that check would, for a movie and for a DVD. Cut short or no longer
+// decoding, it fails the export in words that name it; damaged but decoding, it is drawn
+// as it decodes and named when the export ends.
+TEST_F(PhotoCheck, APhotoDamagedDuringTheExportIsJudgedAsTheCheckBeforeTheFirstFrameJudgesIt)
+{
+    const bool withDVD = !QStandardPaths::findExecutable(QStringLiteral("dvdauthor")).isEmpty();
+    ASSERT_TRUE(show.importPhotos({QDir(media).filePath(QStringLiteral("photo1.jpg"))}));
+    ASSERT_TRUE(show.save());
+    const QString source
+        = QDir(window().projectStore().currentProjectFolder()).filePath(QStringLiteral("SourceImage1"));
+    const QByteArray original = bytesOf(source);
+    const QString line = QStringLiteral("\u201cphoto1.jpg\u201d (%1): ").arg(fm::photoTrackPlace(1, false));
+    const QString exports = scratch.filePath(QStringLiteral("exports"));
+    ExportCoordinator& coordinator = window().findChild<MainWndExport*>()->coordinator();
+
+    const struct {
+        const char* name;
+        QByteArray (*make)(const QByteArray&);
+        bool dvd;
+        Verdict verdict;
+        QString reason;
+    } cases[] = {
+        {"cut in half, a movie", cutInHalf, false, Verdict::Refused, PictureFileCheck::kCutShort},
+        {"fatal error mid-decode, a DVD", fatalMidDecode, true, Verdict::Refused,
+            PictureFileCheck::kUndecodable},
+        {"decodes with warnings, a movie", garbledMiddle, false, Verdict::Damaged,
+            PictureFileCheck::kDamaged},
+        {"decodes with warnings, a DVD", garbledMiddle, true, Verdict::Damaged, PictureFileCheck::kDamaged},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.dvd && !withDVD) {
+            continue;
+        }
+        ASSERT_TRUE(writeOver(source, original));
+        const QString name = QStringLiteral("During%1").arg(++run);
+        // No block is set up, and so no photo read, until the work thread is let go.
+        auto held = std::make_shared<std::atomic<bool>>(true);
+        OperationThreadQueue::share().addOperationWithBlock([held] {
+            while (held->load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        QSignalSpy ended(&coordinator, &ExportCoordinator::exportEnded);
+        const size_t from = show.asker.asked.size();
+        if (c.dvd) {
+            coordinator.exportToDVD();
+            ExportWndController& w = coordinator.exportWindow();
+            w.burnTypeChanged(fm::exporting::kDVDFolder);
+            show.chooser.directoryAnswers = {exports};
+            w.changeDVDOuputDir();
+            w.edtDVDName()->setText(name);
+            QTest::mouseClick(w.btnShare(), Qt::LeftButton);
+        } else {
+            EXPECT_TRUE(show.startMovieExport(exports, name));
+        }
+        // Past the check before the first frame: the conversion runs.
+        const bool converting = fmtest::spinUntil([&] { return coordinator.conversion() != nullptr; }, 60000);
+        const bool damaged = writeOver(source, c.make(original));
+        held->store(false);
+        ASSERT_TRUE(converting) << show.asker.lastMessage().toStdString();
+        ASSERT_TRUE(damaged);
+        ASSERT_TRUE(fmtest::spinUntil([&] { return ended.count() == 1; }, 240000));
+        const QStringList made = QDir(exports).entryList({name + QLatin1Char('*')});
+        if (c.verdict == Verdict::Refused) {
+            EXPECT_FALSE(ended.at(0).at(1).toBool()) << "made with a photo that no longer reads";
+            const QString said
+                = alert(c.dvd ? ExportCoordinator::kDVDFailed : ExportCoordinator::kExportFailed, from);
+            EXPECT_TRUE(said.contains(line + c.reason)) << show.asker.lastMessage().toStdString() << "\n"
+                                                        << said.toStdString();
+            EXPECT_TRUE(made.isEmpty()) << made.join(", ").toStdString();
+        } else {
+            EXPECT_EQ(made.size(), 1) << made.join(", ").toStdString();
+            EXPECT_TRUE(ended.at(0).at(1).toBool()) << show.asker.lastMessage().toStdString();
+            const QString said = alert(fm::kDamagedPhotosTitle, from);
+            EXPECT_EQ(said.count(QStringLiteral("photo1.jpg")), 1) << said.toStdString();
+            EXPECT_TRUE(said.contains(line + c.reason)) << said.toStdString();
         }
     }
 }

@@ -708,6 +708,98 @@ TEST_F(ExportRun, APhotoNotJudgedAsItIsIsDecodedOnAWorkerBeforeTheFirstFrame)
     EXPECT_TRUE(PictureFileCheck::isJudged(linked));
 }
 
+// A photo changed on disk after the check before the first frame is judged by the
+// conversion's own reading of it and named as that check names it: one that no longer
+// reads fails the run, a movie's or a DVD's; one damaged but decoding is named when the
+// run ends, unless it was named before the first frame (or at the opening) already.
+TEST_F(ExportRun, APhotoTheConversionFindsChangedIsNamedAsTheCheckBeforeTheFirstFrameNamesIt)
+{
+    QImage picture(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 3) % 256, (x ^ y) % 256));
+        }
+    }
+    const QString beach = dir.file(QStringLiteral("beach.jpg"));
+    ASSERT_TRUE(picture.save(beach, "JPG", 90));
+    QFile read(beach);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    QByteArray garbled = read.readAll();
+    for (qsizetype i = garbled.size() / 2; i < garbled.size() / 2 + 200; ++i) {
+        garbled[i] = char((i * 37) % 255);
+    }
+    const QString dune = dir.file(QStringLiteral("dune.jpg"));
+    QFile damaged(dune);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly) && damaged.write(garbled) == garbled.size());
+    damaged.close();
+    host.media = {{fm::photoTrackPlace(1, false), beach, true, false, false, QStringLiteral("beach.jpg")},
+        {fm::photoTrackPlace(2, false), dune, true, false, false, QStringLiteral("dune.jpg")}};
+    const QString beachLine
+        = QStringLiteral("\u201cbeach.jpg\u201d (%1): ").arg(fm::photoTrackPlace(1, false));
+
+    using Verdict = PictureFileCheck::Verdict;
+    const struct {
+        const char* name;
+        bool dvd;
+        Verdict verdict;
+        QString reason;
+    } cases[] = {
+        {"cut short, a movie", false, Verdict::Refused, PictureFileCheck::kCutShort},
+        {"no longer decodes, a DVD", true, Verdict::Refused, PictureFileCheck::kUndecodable},
+        {"damaged, a movie", false, Verdict::Damaged, PictureFileCheck::kDamaged},
+        {"damaged, a DVD", true, Verdict::Damaged, PictureFileCheck::kDamaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        conversion = std::make_shared<ConversionState>();
+        dvd = std::make_shared<DVDJobState>();
+        asker.asked.clear();
+        QSignalSpy ended(coordinator.get(), &ExportCoordinator::exportEnded);
+        share(2, c.dvd);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return conversion->started == 1; }, 60000));
+        // The damaged dune.jpg is named before the first frame (the first time, as its
+        // bytes are judged then; afterwards its verdict stands, as the opening's does).
+        EXPECT_EQ(asker.asked.empty(), &c != &cases[0]) << asker.lastMessage().toStdString();
+        const size_t before = asker.asked.size();
+
+        conversion->photos->tell(dune, {Verdict::Damaged, PictureFileCheck::kDamaged});
+        conversion->photos->tell(beach, {c.verdict, c.reason});
+        if (c.verdict == Verdict::Refused) {
+            coordinator->updateConverterProgress();
+            EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+            EXPECT_GE(conversion->cancelled, 1);
+            ASSERT_EQ(asker.asked.size(), before + 1);
+            EXPECT_EQ(asker.lastMessage(),
+                c.dvd ? ExportCoordinator::kDVDFailed : ExportCoordinator::kExportFailed);
+            EXPECT_TRUE(asker.asked.back().informative.contains(beachLine + c.reason))
+                << asker.asked.back().informative.toStdString();
+            EXPECT_FALSE(asker.asked.back().informative.contains(QStringLiteral("dune.jpg")));
+            ASSERT_EQ(ended.count(), 1);
+            EXPECT_FALSE(ended.at(0).at(1).toBool());
+            conversion->finish(false); // the cancelled conversion ends, without its file
+            continue;
+        }
+        conversion->finish();
+        coordinator->updateConverterProgress();
+        if (c.dvd) {
+            EXPECT_EQ(asker.asked.size(), before) << "named when the DVD is made, not when its title is";
+            ASSERT_EQ(coordinator->phase(), ExportCoordinator::Phase::DVDWork);
+            dvd->finished = true;
+            ASSERT_TRUE(dvd->finishedHandler);
+            dvd->finishedHandler();
+        }
+        EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+        ASSERT_EQ(ended.count(), 1);
+        EXPECT_TRUE(ended.at(0).at(1).toBool());
+        ASSERT_EQ(asker.asked.size(), before + 1);
+        EXPECT_EQ(asker.lastMessage(), fm::kDamagedPhotosTitle);
+        EXPECT_TRUE(asker.asked.back().informative.contains(beachLine + c.reason))
+            << asker.asked.back().informative.toStdString();
+        EXPECT_FALSE(asker.asked.back().informative.contains(QStringLiteral("dune.jpg")))
+            << "named again though named before the first frame";
+    }
+}
+
 TEST_F(ExportRun, ADVDIsConvertedThenMadeWithTheBarInTwoHalves)
 {
     coordinator->exportToDVD();

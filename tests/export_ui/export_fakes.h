@@ -7,6 +7,7 @@
 #include "Fenmoor/Source/ExportController/DVDExportJob.h"
 #include "Fenmoor/Source/ExportController/ExportBurner.h"
 #include "Fenmoor/Source/ExportController/MovieConversion.h"
+#include "Fenmoor/Timeline/Common/PhotoDecodeReport.h"
 
 #include <QFile>
 #include <QImage>
@@ -63,6 +64,8 @@ struct ConversionState {
     double progress = 0.0;
     bool writeFileOnFinish = true;
     ExportSpace::DiscBuild disc; // what a DVD builds after the title, for the room check
+    // What the conversion's reading of the photos found (the test tells it).
+    std::shared_ptr<PhotoDecodeReport> photos = std::make_shared<PhotoDecodeReport>();
     // New with each state a test sets afresh: a conversion made over an earlier state (a
     // case before, perhaps cancelled and never finished) counts as ended, so that the next
     // Share does not wait for it.
@@ -100,6 +103,7 @@ public:
     QString errorString() const override { return state_->error; }
     double progress() const override { return state_->progress; }
     void cancel() override { ++state_->cancelled; }
+    std::shared_ptr<const PhotoDecodeReport> photoDecodes() const override { return state_->photos; }
 
 private:
     std::shared_ptr<ConversionState> state_;

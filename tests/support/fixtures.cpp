@@ -1,9 +1,12 @@
 #include "support/fixtures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QThread>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -73,6 +76,48 @@ bool linkMovingChangeTime(const QString& path, const QString& link)
         ::unlink(QFile::encodeName(link).constData());
         return ::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()) == 0;
     });
+}
+
+QByteArray cutInHalf(const QByteArray& jpeg)
+{
+    return jpeg.left(jpeg.size() / 2);
+}
+
+QByteArray fatalMidDecode(const QByteArray& jpeg)
+{
+    QByteArray bytes = jpeg;
+    bytes[bytes.size() / 2] = char(0xFF);
+    bytes[bytes.size() / 2 + 1] = char(0x4F);
+    return bytes;
+}
+
+QByteArray garbledMiddle(const QByteArray& jpeg)
+{
+    QByteArray bytes = jpeg;
+    for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 200; ++i) {
+        bytes[i] = char((i * 37) % 255);
+    }
+    return bytes;
+}
+
+QByteArray pngDamagedInside(const QByteArray& jpeg)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!QImage::fromData(jpeg).save(&buffer, "PNG", 90)) {
+        return {};
+    }
+    for (qsizetype at = png.indexOf("IDAT", png.size() / 3); at > 0; at = png.indexOf("IDAT", at + 4)) {
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + at - 4);
+        if (length >= 1000) {
+            for (qsizetype i = at + 4 + 400; i < at + 4 + 600; ++i) {
+                png[i] = char((i * 37) % 255);
+            }
+            return png;
+        }
+    }
+    return {};
 }
 
 bool runFfmpeg(const QStringList& args, QString* error)

@@ -64,6 +64,19 @@ private:
     };
     std::vector<Saved> saved_;
 };
+// Damage done to a photo, as byte edits of a baseline JPEG whose picture data fills most
+// of the file:
+// its first half alone (cut short);
+QByteArray cutInHalf(const QByteArray& jpeg);
+// a marker libjpeg does not know in the middle of its picture data (the decoder stops
+// there with an error);
+QByteArray fatalMidDecode(const QByteArray& jpeg);
+// 200 bytes of its picture data garbled, never a marker (libjpeg decodes it with
+// warnings, as it does many a camera's file);
+QByteArray garbledMiddle(const QByteArray& jpeg);
+// the photo as a PNG, 200 bytes of its compressed picture data garbled, its chunks and
+// its end intact (Qt's reader gives no picture of it); empty when it cannot be made.
+QByteArray pngDamagedInside(const QByteArray& jpeg);
 
 // A folder private to one test, removed when it goes out of scope.
 class TempDir {

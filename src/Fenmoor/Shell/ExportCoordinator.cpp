@@ -10,6 +10,7 @@
 #include "Fenmoor/Source/ExportController/ExportTargets.h"
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
+#include "Fenmoor/Timeline/Common/PhotoDecodeReport.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "QuorvinDVDMake/DVDLibraryResource.h"
 #include "platform/foundation/Dispatch.h"
@@ -364,7 +365,11 @@ void ExportCoordinator::convert()
             changed.push_back(use);
         }
     }
-    const QString problem = mediaProblem(fm::checkMedia(std::move(uses), PictureFileCheck::Data::Remembered));
+    runMedia_ = uses;
+    damagedKnown_.clear();
+    const fm::MediaFindings found = fm::checkMedia(std::move(uses), PictureFileCheck::Data::Remembered);
+    noteDamaged(found);
+    const QString problem = mediaProblem(found);
     if (!problem.isEmpty()) {
         finishRun();
         services_.asker->alert(logic.isDVD() ? kCannotMakeDVD : kCannotExport, problem);
@@ -403,6 +408,7 @@ void ExportCoordinator::checkChangedPictures(
     // Their verdicts are remembered now (unless a file changed once more meanwhile, which
     // is held to all but the decode).
     const fm::MediaFindings found = fm::checkMedia(std::move(changed), PictureFileCheck::Data::Remembered);
+    noteDamaged(found);
     const QString problem = mediaProblem(found);
     if (!problem.isEmpty()) {
         finishRun();
@@ -425,6 +431,48 @@ void ExportCoordinator::checkChangedPictures(
         }
     }
     renewThenStart();
+}
+
+void ExportCoordinator::noteDamaged(const fm::MediaFindings& found)
+{
+    for (size_t i : found.damaged) {
+        damagedKnown_.insert(found.entries[i].paths.front());
+    }
+}
+
+std::vector<fm::MediaEntry> ExportCoordinator::photosFound(
+    const std::vector<PhotoDecodeReport::Found>& found) const
+{
+    std::vector<fm::MediaEntry> named;
+    for (const PhotoDecodeReport::Found& photo : found) {
+        const auto use = std::find_if(runMedia_.cbegin(), runMedia_.cend(),
+            [&](const fm::MediaEntry& entry) { return entry.paths.contains(photo.path); });
+        fm::MediaEntry entry = use != runMedia_.cend()
+            ? *use
+            : fm::MediaEntry {kPhotoOfTheShow, QFileInfo(photo.path).fileName(), {photo.path}};
+        entry.why = photo.verdict.reason;
+        named.push_back(std::move(entry));
+    }
+    return named;
+}
+
+QString ExportCoordinator::refusedPhotos() const
+{
+    const auto photos = conversion_ ? conversion_->photoDecodes() : nullptr;
+    const std::vector<PhotoDecodeReport::Found> refused
+        = photos ? photos->refused() : std::vector<PhotoDecodeReport::Found> {};
+    return refused.empty() ? QString() : kMediaProblem.arg(fm::missingMediaList(photosFound(refused)));
+}
+
+QString ExportCoordinator::damagedPhotos() const
+{
+    const auto photos = conversion_ ? conversion_->photoDecodes() : nullptr;
+    std::vector<PhotoDecodeReport::Found> damaged
+        = photos ? photos->damaged() : std::vector<PhotoDecodeReport::Found> {};
+    // Those named before the first frame (or at the opening) are not named again.
+    std::erase_if(
+        damaged, [&](const PhotoDecodeReport::Found& photo) { return damagedKnown_.contains(photo.path); });
+    return damaged.empty() ? QString() : fm::missingMediaInformative({}, photosFound(damaged));
 }
 
 void ExportCoordinator::renewThenStart()
@@ -496,6 +544,12 @@ void ExportCoordinator::updateConverterProgress()
         return;
     }
     const bool dvd = shareType_ == kExportShareDVD;
+    // A photo that no longer reads as the check before the first frame took it (changed
+    // on disk since) stops the conversion; it is named as that check names it.
+    if (const QString refused = refusedPhotos(); !refused.isEmpty()) {
+        failRun(dvd ? kDVDFailed : kExportFailed, refused);
+        return;
+    }
     if (dvd && dvdJob_ && dvdJob_->isFinished() && dvdJob_->isFailed()) {
         // Its menu, made while the title converts, could not be made.
         const QString reason = dvdJob_->errorString();
@@ -517,6 +571,7 @@ void ExportCoordinator::updateConverterProgress()
         succeeded_ = true;
         const QString movie = exportVideoPath_;
         finishRun();
+        tellDamagedPhotos();
         afterExport(shareType_, movie);
         return;
     }
@@ -549,6 +604,14 @@ void ExportCoordinator::burnDVDProcess()
     qCInfo(fmLog, "finish");
     succeeded_ = true;
     finishRun();
+    tellDamagedPhotos();
+}
+
+void ExportCoordinator::tellDamagedPhotos()
+{
+    if (const QString damaged = damagedPhotos(); !damaged.isEmpty()) {
+        services_.asker->alert(fm::kDamagedPhotosTitle, damaged);
+    }
 }
 
 void ExportCoordinator::afterExport(int shareType, const QString& path)

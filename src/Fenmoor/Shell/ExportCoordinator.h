@@ -22,7 +22,10 @@
 // started has ended, never while it swaps the project's folder; a picture changed on disk
 // since it was checked is checked again on a worker first, as the opening checks it, and
 // one damaged but decoding is named; the photos changed since their small images were
-// made get new ones, so that the preview and the movie agree);
+// made get new ones, so that the preview and the movie agree; a photo changed on disk
+// after that, during the conversion, is judged by the conversion's own reading of it in
+// the same words: one that no longer reads fails the run by name, one damaged but
+// decoding is named when the run ends, unless it was named before its first frame);
 // a conversion that fails or ends without its file, and DVD work that fails, close the
 // progress window and say why; closing the progress window cancels the work (which
 // leaves no file). A Share while the cancelled work of the run before still ends waits,
@@ -44,17 +47,20 @@
 // Ownership: the host, asker, chooser and desktop services are the caller's and outlive
 // the coordinator; the coordinator owns its windows, the conversion and the DVD job.
 
+#include "Fenmoor/Shell/MissingMedia.h"
 #include "Fenmoor/Source/Control/WhereItIs.h"
 #include "Fenmoor/Source/ExportController/DVDExportJob.h"
 #include "Fenmoor/Source/ExportController/ExportAudioPieces.h"
 #include "Fenmoor/Source/ExportController/ExportBurner.h"
 #include "Fenmoor/Source/ExportController/ExportMenuViewController.h"
 #include "Fenmoor/Source/ExportController/MovieConversion.h"
+#include "Fenmoor/Timeline/Common/PhotoDecodeReport.h"
 #include "QuorvinMedia/core/lm_format.h"
 
 #include <QLocale>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <chrono>
@@ -71,8 +77,6 @@ namespace fm {
 class Asker;
 class DesktopServices;
 class FileChooser;
-struct MediaEntry;
-struct MediaFindings;
 } // namespace fm
 
 // What the export asks of the main window.
@@ -141,6 +145,8 @@ public:
         "It is %1 long, and a movie can be made of a show up to %2 long. Shorten it, then export.");
     static inline const QString kCannotExport = QStringLiteral("The movie cannot be exported.");
     static inline const QString kCannotMakeDVD = QStringLiteral("The DVD cannot be made.");
+    // The place of a photo the run's media do not list.
+    static inline const QString kPhotoOfTheShow = QStringLiteral("a photo of the show");
     static inline const QString kMediaProblem = QStringLiteral(
         "These files are missing or cannot be read:\n%1\n\nReplace or remove their clips, then "
         "export again.");
@@ -272,6 +278,17 @@ private:
     bool isStarting(int run) const;
     // The files the movie is made from, as the media check takes them.
     std::vector<fm::MediaEntry> mediaUses() const;
+    // The damaged photos the checks before the first frame found (named by then).
+    void noteDamaged(const fm::MediaFindings& found);
+    // The photos the conversion's reading found, named as the check names them (by the
+    // run's media entries), with its reasons.
+    std::vector<fm::MediaEntry> photosFound(const std::vector<PhotoDecodeReport::Found>& found) const;
+    // The alert's words for the photos the conversion found refused; empty when none is.
+    QString refusedPhotos() const;
+    // For those it found damaged but decoding and not named before; empty when none is.
+    QString damagedPhotos() const;
+    // Names those at the run's end.
+    void tellDamagedPhotos();
     void openExportWindow(int shareType);
     // What the alert says of the entries found unreadable; empty when none is.
     static QString mediaProblem(const fm::MediaFindings& found);
@@ -305,6 +322,9 @@ private:
     int runNumber_ = 0; // counts the runs, so that a late clean-up knows its own
     int convertedRun_ = 0; // the last run whose conversion was started
     Phase phase_ = Phase::Idle;
+    // The run's media as checked before its first frame, and the damaged photos named then.
+    std::vector<fm::MediaEntry> runMedia_;
+    QSet<QString> damagedKnown_;
     QTimer poll_;
     QTimer stopWatch_;
     std::vector<std::function<void()>> stopped_;

@@ -16,6 +16,7 @@ void SharedState::reset()
     g_TimeLineRate = 1.0f;
     g_exportSize.set(QSizeF(1280, 720));
     g_exportRenderSize.set(QSizeF());
+    g_exportPhotoDecodes.set(nullptr);
 }
 
 QSizeF SharedState::renderSize() const

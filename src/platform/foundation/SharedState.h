@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 
+class PhotoDecodeReport;
 class RenderController;
 
 namespace fm {
@@ -20,7 +21,8 @@ public:
     static SharedState& instance();
 
     // Back to the launch values: not playing, not converting, zoom 1.0, 1280 x 720 drawn
-    // at that size, auto-crop on. Paths and the render controller are left alone.
+    // at that size, auto-crop on, no export's photo report. Paths and the render
+    // controller are left alone.
     void reset();
 
     std::atomic<bool> g_isPlaying {false};
@@ -33,6 +35,9 @@ public:
     // 1280 x 720 show); empty for the export size itself. The layout stays that of the
     // export size, drawn smaller.
     Guarded<QSizeF> g_exportRenderSize;
+    // Set by each export as it starts and cleared at its end: where the reading of the
+    // photos its frames are drawn from tells what it found of them.
+    Guarded<std::shared_ptr<PhotoDecodeReport>> g_exportPhotoDecodes;
     // The temporary folder: the system's plus the application id, emptied at launch.
     Guarded<QString> g_TempPath;
     // The open project's folder, or the temporary save folder while a save runs.

@@ -3,6 +3,7 @@
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
 #include "Fenmoor/Source/Convert/TimelineOutputMovie.h"
 #include "Fenmoor/Timeline/Common/JpegPictureDecoder.h"
+#include "Fenmoor/Timeline/Common/PhotoDecodeReport.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/ExceptionReason.h"
 #include "platform/foundation/LargeBlocks.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 const QString TimelineConverter::kAudioTempPrefix = QStringLiteral("CONVERT_AUDIO_TEMP_PATH_PREFIX");
 const QString TimelineConverter::kTempPrefix = QStringLiteral("CONVERT_TEMP_PATH_PREFIX");
@@ -63,6 +65,9 @@ void TimelineConverter::exportToFile(const QString& path)
 
     fm::SharedState& shared = fm::SharedState::instance();
     shared.g_exportRenderSize.set(renderSizeFor(shared.g_exportSize.get(), format()));
+    const auto photos = std::make_shared<PhotoDecodeReport>();
+    photoDecodes_.set(photos);
+    shared.g_exportPhotoDecodes.set(photos);
     TimelineConverterDelegate* delegate = delegate_.load();
     const double duration = delegate ? delegate->videoDuration() : 0.0;
     auto timelineMovie = std::make_shared<TimelineOutputMovie>(
@@ -239,8 +244,15 @@ void TimelineConverter::converterDidFinished(VCVideoConverter* converter)
         isCancel_.store(false);
     }
     // Frames drawn later while converting (another export) are at the export size unless
-    // that export sets its own.
-    fm::SharedState::instance().g_exportRenderSize.set(QSizeF());
+    // that export sets its own; photos read later are not this export's.
+    fm::SharedState& shared = fm::SharedState::instance();
+    shared.g_exportRenderSize.set(QSizeF());
+    const auto photos = photoDecodes_.get();
+    shared.g_exportPhotoDecodes.update([&](std::shared_ptr<PhotoDecodeReport>& now) {
+        if (now == photos) {
+            now = nullptr;
+        }
+    });
     audioJoiner_.store(false);
     videoConverter_.set({});
     pendingConverter_.set({});
@@ -280,7 +292,15 @@ QImage TimelineConverter::getVideoImageAtTime(double seconds)
 DeferredFrame TimelineConverter::getVideoFrameAtTime(double seconds)
 {
     TimelineConverterDelegate* delegate = delegate_.load();
-    return delegate ? delegate->getVideoFrameAtTime(seconds) : deferred::ready(QImage());
+    DeferredFrame frame = delegate ? delegate->getVideoFrameAtTime(seconds) : deferred::ready(QImage());
+    // The blocks up to this frame are set up, their photos read: one that no longer
+    // reads as the check before the first frame took it stops the movie here.
+    if (const auto photos = photoDecodes_.get()) {
+        if (const auto refused = photos->firstRefused()) {
+            throw std::runtime_error(PhotoDecodeReport::failureOf(*refused).toLocal8Bit().toStdString());
+        }
+    }
+    return frame;
 }
 
 TimelineConverter::MusicItems TimelineConverter::getMusicItemArrays()

@@ -36,13 +36,20 @@
 // on the work thread. Ownership: make it with create(); the export's threads keep it alive while they run.
 // The delegate (the main window) is not owned and must outlive the export, or be
 // cleared with setDelegate(nullptr) on the GUI thread.
+// Photos: the reading of every photo the frames are drawn from tells this export's
+// photoDecodes() what it found (PhotoDecodeReport, through fm::SharedState while the
+// export runs). A photo the check before the first frame would refuse now (cut short or
+// damaged on disk since) fails the export at the next frame described, naming its file;
+// those damaged but decoding are drawn as they decode and kept in the report for the
+// export's end to name.
+//
 // Failure: no error stops the GUI, and no exception leaves a thread of the export; a
 // failed export (a piece cannot be written or there is no memory for it, a piece or mix
 // written cannot be read back whole for the mix or its sound runs out while it is mixed,
-// the disk is or would be full, a frame cannot be made, the target exists or cannot be
-// written) ends finished with isFailed() and a reason in errorString() that names the
-// piece, and leaves no target and no temporary file. A show with sound is never written
-// without it, or with part of it silenced.
+// the disk is or would be full, a frame cannot be made, a photo no longer reads, the target
+// exists or cannot be written) ends finished with isFailed() and a reason in errorString()
+// that names the piece or photo, and leaves no target and no temporary file. A show with
+// sound is never written without it, or with part of it silenced.
 
 #include "Fenmoor/Source/Convert/ExportSpace.h"
 #include "Fenmoor/Source/Convert/MusicConverter.h"
@@ -61,6 +68,7 @@
 #include <memory>
 #include <vector>
 
+class PhotoDecodeReport;
 class TimelineOutputMovie;
 
 class TimelineConverter : public TimelineConverterDelegate,
@@ -115,6 +123,8 @@ public:
     QString errorString() const { return errorString_.get(); }
     // The video converter while the video phase runs; null before and after.
     std::shared_ptr<VCVideoConverter> videoConverter() const { return videoConverter_.get(); }
+    // What the reading of the photos found during the last exportToFile (null before).
+    std::shared_ptr<const PhotoDecodeReport> photoDecodes() const { return photoDecodes_.get(); }
 
     void converterDidFinished(VCVideoConverter* converter) override;
     // Removes this export's own folder of pieces (on its end).
@@ -176,6 +186,7 @@ private:
     fm::Guarded<std::function<void(const QString&)>> placeHook_;
     // This export's own folder of pieces: made by the audio phase, removed at the end.
     fm::Guarded<QString> piecesFolder_;
+    fm::Guarded<std::shared_ptr<PhotoDecodeReport>> photoDecodes_;
     std::atomic<TimelineConverterDelegate*> delegate_ {nullptr};
     MusicConverter musicConverter_; // merges
     // The files of sound written for the mix, held against what is read back from them.

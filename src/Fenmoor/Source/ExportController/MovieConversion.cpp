@@ -92,3 +92,8 @@ void TimelineMovieConversion::cancel()
 {
     converter_->cancel();
 }
+
+std::shared_ptr<const PhotoDecodeReport> TimelineMovieConversion::photoDecodes() const
+{
+    return converter_->photoDecodes();
+}

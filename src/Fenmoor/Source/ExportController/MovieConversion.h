@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class PhotoDecodeReport;
 class TimelineConverter;
 
 class MovieConversion {
@@ -38,6 +39,9 @@ public:
     // What it still does, in words for the person ("the sound of “song.m4a” to be read"),
     // while a stop waits for it; empty when nothing (or when it cannot tell).
     virtual QString stillAtWork() const { return {}; }
+    // What the reading of the movie's photos has found so far (TimelineConverter's
+    // photoDecodes); none before exportToFile.
+    virtual std::shared_ptr<const PhotoDecodeReport> photoDecodes() const { return nullptr; }
 };
 
 using MovieConversionFactory = std::function<std::unique_ptr<MovieConversion>()>;
@@ -56,6 +60,7 @@ public:
     double progress() const override;
     void cancel() override;
     QString stillAtWork() const override;
+    std::shared_ptr<const PhotoDecodeReport> photoDecodes() const override;
 
     const std::shared_ptr<TimelineConverter>& converter() const { return converter_; }
 

@@ -1,6 +1,7 @@
 #include "Fenmoor/Timeline/Common/ClipPictureReader.h"
 
 #include "Fenmoor/Timeline/Common/JpegPictureDecoder.h"
+#include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Guarded.h"
 
@@ -42,19 +43,28 @@ std::optional<QSize> decodedSize(const QImageReader& reader, const ClipPictureRe
     return swap ? size->transposed() : *size;
 }
 
-QImage decode(QImageReader& reader, const std::optional<QSize>& size)
+// A picture decoded, and what libjpeg found of its data when it was decoded here.
+struct Decoded {
+    QImage picture;
+    std::optional<JpegPictureDecoder::Data> data;
+};
+
+Decoded decode(QImageReader& reader, const std::optional<QSize>& size)
 {
+    Decoded decoded;
     if (reader.format() == "jpeg") {
         // libjpeg keeps a progressive file's whole picture while it decodes, at any
         // reduction and on Qt's road too: a header claiming more than the limit is refused.
         if (!JpegPictureDecoder::withinMemoryLimit(reader.fileName())) {
-            return {};
+            return decoded;
         }
         // A camera's JPEG the common way (upright, no colour profile) is decoded straight
         // into 32-bit pixels, to the same picture; the rest by Qt.
         if (reader.transformation() == QImageIOHandler::TransformationNone) {
-            if (std::optional<QImage> picture = JpegPictureDecoder::read(reader.fileName(), size)) {
-                return std::move(*picture);
+            if (std::optional<QImage> picture
+                = JpegPictureDecoder::read(reader.fileName(), size, &decoded.data)) {
+                decoded.picture = std::move(*picture);
+                return decoded;
             }
         }
     }
@@ -62,10 +72,10 @@ QImage decode(QImageReader& reader, const std::optional<QSize>& size)
         reader.setScaledSize(*size);
     }
     QImage picture;
-    if (!reader.read(&picture)) {
-        return {};
+    if (reader.read(&picture)) {
+        decoded.picture = ClipPictureReader::inSrgb(std::move(picture));
     }
-    return ClipPictureReader::inSrgb(std::move(picture));
+    return decoded;
 }
 
 // The file as it is now: a photo replaced on disk is not taken for the one read ahead.
@@ -90,8 +100,8 @@ struct PreparedPicture {
     std::optional<QSize> size;
     FileStamp stamp;
     std::atomic<int> state {kQueued};
-    std::promise<QImage> promise;
-    std::shared_future<QImage> picture = promise.get_future().share();
+    std::promise<Decoded> promise;
+    std::shared_future<Decoded> picture = promise.get_future().share();
 
     // True when the job has started (the picture will come); false when it never will.
     bool claim()
@@ -131,7 +141,10 @@ QImage ClipPictureReader::readPicture(const QString& path)
     return readPicture(path, nullptr);
 }
 
-QImage ClipPictureReader::readPicture(const QString& path, const Reduction& reduce)
+namespace {
+
+// The picture read ahead for the file at that size when there is one, else decoded now.
+Decoded readDecoded(const QString& path, const ClipPictureReader::Reduction& reduce)
 {
     if (path.isEmpty()) {
         return {};
@@ -141,13 +154,67 @@ QImage ClipPictureReader::readPicture(const QString& path, const Reduction& redu
     const std::optional<QSize> size = decodedSize(reader, reduce);
     if (const auto prepared = takePrepared(path, size)) {
         if (prepared->claim() && prepared->stamp == stampOf(path)) {
-            QImage picture = prepared->picture.get();
-            if (!picture.isNull()) {
-                return picture;
+            Decoded decoded = prepared->picture.get();
+            if (!decoded.picture.isNull()) {
+                return decoded;
             }
         }
     }
     return decode(reader, size);
+}
+
+} // namespace
+
+QImage ClipPictureReader::readPicture(const QString& path, const Reduction& reduce)
+{
+    return readDecoded(path, reduce).picture;
+}
+
+ClipPictureReader::Judged ClipPictureReader::readJudged(const QString& path, const Reduction& reduce)
+{
+    using Verdict = PictureFileCheck::Verdict;
+    // The file, its header, its size and its end as the check takes them now (or the
+    // verdict remembered for the file as it is): a file refused there is not decoded.
+    Judged judged {{}, PictureFileCheck::check(path, PictureFileCheck::Data::Remembered)};
+    if (!judged.verdict.usable()) {
+        return judged;
+    }
+    Decoded decoded = readDecoded(path, reduce);
+    judged.picture = std::move(decoded.picture);
+    const auto refuse = [&](const QString& reason) {
+        judged.verdict = {Verdict::Refused, reason};
+        judged.picture = {};
+    };
+    if (!decoded.data) {
+        // Decoded by Qt: the check decodes the data (unless its verdict for the file as it
+        // is now is remembered).
+        if (judged.picture.isNull()) {
+            refuse(PictureFileCheck::kUndecodable);
+        } else if (const PictureFileCheck::Result data = PictureFileCheck::check(path);
+                   data.verdict != Verdict::Whole) {
+            judged.verdict = data;
+        }
+        return judged;
+    }
+    switch (*decoded.data) {
+    case JpegPictureDecoder::Data::Failed:
+        refuse(PictureFileCheck::kUndecodable);
+        break;
+    case JpegPictureDecoder::Data::Warned:
+        // A file cut short while it was read decodes with warnings too.
+        if (PictureFileCheck::isCutShort(path)) {
+            refuse(PictureFileCheck::kCutShort);
+        } else if (judged.verdict.verdict == Verdict::Whole) {
+            judged.verdict = {Verdict::Damaged, PictureFileCheck::kDamaged};
+        }
+        break;
+    case JpegPictureDecoder::Data::Clean:
+        break;
+    }
+    if (judged.picture.isNull() && judged.verdict.usable()) {
+        refuse(PictureFileCheck::kUndecodable);
+    }
+    return judged;
 }
 
 void ClipPictureReader::prepare(const QString& path, const Reduction& reduce)
@@ -173,15 +240,15 @@ void ClipPictureReader::prepare(const QString& path, const Reduction& reduce)
         if (!prepared->state.compare_exchange_strong(queued, PreparedPicture::kRunning)) {
             return;
         }
-        QImage picture;
+        Decoded decoded;
         try {
             QImageReader reader(prepared->path);
             reader.setAutoTransform(true);
-            picture = decode(reader, prepared->size);
+            decoded = decode(reader, prepared->size);
         } catch (const std::exception&) {
             // Out of memory: the taker decodes for itself.
         }
-        prepared->promise.set_value(std::move(picture));
+        prepared->promise.set_value(std::move(decoded));
     });
 }
 

@@ -19,8 +19,18 @@
 // it when it is half done, decoding itself when the job has not started yet). One
 // picture is kept ready at a time: a newer one, or forgetPrepared(), lets it go.
 //
+// Judged: a movie's reading of a photo says what it found of the file in the words of
+// PictureFileCheck::check, the check the export makes before its first frame, so that a
+// photo changed on disk since (cut short, damaged, replaced by what is no picture) is not
+// drawn into the movie unsaid. What the check would refuse gives no picture; data that
+// decodes with warnings is drawn as it decodes and called damaged. The data is judged by
+// the decode itself where libjpeg decodes it here, else by the check's own decode (unless
+// its verdict for the file as it is is remembered).
+//
 // Threads: any thread; QImage only (no QPixmap), as the work thread reads pictures.
 // Failure: a missing or unreadable file gives a null image (and an invalid size).
+
+#include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 
 #include <QImage>
 #include <QSize>
@@ -40,6 +50,13 @@ public:
     static QImage readPicture(const QString& path);
     // The picture upright and decoded at the size `reduce` gives for its upright size.
     static QImage readPicture(const QString& path, const Reduction& reduce);
+    // The same, with what the check makes of the file as it was read (see Judged above);
+    // a null picture when it is refused.
+    struct Judged {
+        QImage picture;
+        PictureFileCheck::Result verdict;
+    };
+    static Judged readJudged(const QString& path, const Reduction& reduce);
 
     // Starts reading the picture that readPicture(path, reduce) will ask for soon.
     static void prepare(const QString& path, const Reduction& reduce);

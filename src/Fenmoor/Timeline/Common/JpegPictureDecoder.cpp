@@ -89,7 +89,9 @@ uchar* picturesRows(Sink& sink, int width, int height, qsizetype* stride)
     return sink.picture.bits();
 }
 
-enum class Outcome { Decoded, LeftToQt };
+// Decoded; left to Qt before the data was decoded; decoded with warnings (and left to
+// Qt); stopped by an error.
+enum class Outcome { Decoded, LeftToQt, Warned, Failed };
 
 // Whether the header read says the file is a JPEG whose whole picture's coefficients
 // fit the limit; a file that is no JPEG passes. Apart from C++ objects, as decodeInto.
@@ -119,7 +121,7 @@ Outcome decodeInto(std::FILE* file, const QSize& scaled, std::optional<quint64> 
     errors.attachTo(info);
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
-        return Outcome::LeftToQt;
+        return Outcome::Failed;
     }
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, file);
@@ -162,10 +164,11 @@ Outcome decodeInto(std::FILE* file, const QSize& scaled, std::optional<quint64> 
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
-    // A warning (a damaged or cut file) leaves the picture to Qt, whatever Qt makes of it.
+    // A warning (a damaged or cut file) leaves the picture to Qt, whatever Qt makes of it;
+    // the caller is told.
     const bool warned = errors.base.num_warnings > 0;
     jpeg_destroy_decompress(&info);
-    return warned ? Outcome::LeftToQt : Outcome::Decoded;
+    return warned ? Outcome::Warned : Outcome::Decoded;
 }
 
 } // namespace
@@ -202,8 +205,12 @@ bool JpegPictureDecoder::withinMemoryLimit(const QString& path)
     return within;
 }
 
-std::optional<QImage> JpegPictureDecoder::read(const QString& path, const std::optional<QSize>& size)
+std::optional<QImage> JpegPictureDecoder::read(
+    const QString& path, const std::optional<QSize>& size, std::optional<Data>* found)
 {
+    if (found) {
+        found->reset();
+    }
     const QByteArray name = QFile::encodeName(path);
     std::FILE* file = std::fopen(name.constData(), "rb");
     if (!file) {
@@ -212,6 +219,21 @@ std::optional<QImage> JpegPictureDecoder::read(const QString& path, const std::o
     Sink sink;
     const Outcome outcome = decodeInto(file, size.value_or(QSize()), allocationLimit(), sink);
     std::fclose(file);
+    if (found) {
+        switch (outcome) {
+        case Outcome::Decoded:
+            *found = Data::Clean;
+            break;
+        case Outcome::Warned:
+            *found = Data::Warned;
+            break;
+        case Outcome::Failed:
+            *found = Data::Failed;
+            break;
+        case Outcome::LeftToQt:
+            break;
+        }
+    }
     if (outcome != Outcome::Decoded || sink.picture.isNull()) {
         return std::nullopt;
     }

@@ -25,6 +25,10 @@
 // more (a damaged file, or one made to exhaust memory: 65500x65500 in a few hundred
 // bytes) is refused before either is allocated, on Qt's road as on this one.
 //
+// What libjpeg says of the file's data as it is decoded here is told to the caller: a
+// warning (damaged data that still decodes, which the file is then left to Qt with) or a
+// fatal error, as PictureFileCheck judges a photo's data.
+//
 // A plain function of the file; any thread. Failure: none (the file is left to Qt).
 
 #include <QImage>
@@ -40,9 +44,16 @@ class LayerPool;
 
 class JpegPictureDecoder {
 public:
+    // What the decode here found of the file's data: decoded without a word from libjpeg,
+    // decoded with warnings, or stopped by an error.
+    enum class Data { Clean, Warned, Failed };
+
     // The picture of the file decoded whole, or reduced to `size` (the stored sides) as
-    // QImageReader::setScaledSize reduces it; none when the file is left to Qt.
-    static std::optional<QImage> read(const QString& path, const std::optional<QSize>& size);
+    // QImageReader::setScaledSize reduces it; none when the file is left to Qt. `found`
+    // (when given) tells what libjpeg found of the data, or none when the file was left
+    // to Qt before its data was decoded.
+    static std::optional<QImage> read(
+        const QString& path, const std::optional<QSize>& size, std::optional<Data>* found = nullptr);
 
     // False for a JPEG whose coefficients libjpeg would keep whole beyond the allocation
     // limit; true for any other file (one that is no JPEG is left to Qt).

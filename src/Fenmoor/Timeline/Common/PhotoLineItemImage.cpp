@@ -3,6 +3,7 @@
 #include "Fenmoor/Timeline/Common/ClipPictureReader.h"
 #include "Fenmoor/Timeline/Common/ClipSaveContext.h"
 #include "Fenmoor/Timeline/Common/FileIdentity.h"
+#include "Fenmoor/Timeline/Common/PhotoDecodeReport.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -79,16 +80,32 @@ fm::EffectImage PhotoLineItemImage::smallCIImageAtTime(double) const
     return fm::EffectImage::fromImage(ClipPictureReader::readPicture(strSmallImagePath()));
 }
 
+namespace {
+
+// A picture read for a clip alone, made premultiplied where it lies (an opaque one only
+// gets its alpha bytes set) instead of in a copy.
+fm::EffectImage premultiplied(QImage picture)
+{
+    const bool opaque = !picture.hasAlphaChannel();
+    QImage made = std::move(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return opaque ? fm::EffectImage::fromOpaqueImage(made) : fm::EffectImage::fromImage(made);
+}
+
+} // namespace
+
 fm::EffectImage PhotoLineItemImage::reducedPicture(const QString& path, const QSizeF& size) const
 {
-    QImage picture = ClipPictureReader::readPicture(
+    return premultiplied(ClipPictureReader::readPicture(
+        path, [this, size](const QSize& upright) { return reducedPictureSize(upright, size); }));
+}
+
+fm::EffectImage PhotoLineItemImage::reducedSourcePicture(const QSizeF& size) const
+{
+    const QString path = strSourceImagePath();
+    ClipPictureReader::Judged read = ClipPictureReader::readJudged(
         path, [this, size](const QSize& upright) { return reducedPictureSize(upright, size); });
-    // The picture is this clip's alone: made premultiplied where it lies (an opaque one
-    // only gets its alpha bytes set) instead of in a copy.
-    const bool opaque = !picture.hasAlphaChannel();
-    QImage premultiplied = std::move(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return opaque ? fm::EffectImage::fromOpaqueImage(premultiplied)
-                  : fm::EffectImage::fromImage(premultiplied);
+    PhotoDecodeReport::tellExport(path, read.verdict);
+    return premultiplied(std::move(read.picture));
 }
 
 fm::EffectImage PhotoLineItemImage::smallFilterCIImageWith(int32_t quarterTurns, const QSizeF& size) const
@@ -98,7 +115,7 @@ fm::EffectImage PhotoLineItemImage::smallFilterCIImageWith(int32_t quarterTurns,
 
 fm::EffectImage PhotoLineItemImage::sourceMotionCIImageAtTime(double, const QSizeF& size) const
 {
-    return motionPicture(reducedPicture(strSourceImagePath(), size), *oFilterItem());
+    return motionPicture(reducedSourcePicture(size), *oFilterItem());
 }
 
 void PhotoLineItemImage::prepareSourceMotionPicture(const QSizeF& size) const
@@ -114,7 +131,7 @@ fm::EffectImage PhotoLineItemImage::smallMotionCIImageAtTime(double, const QSize
 
 fm::EffectImage PhotoLineItemImage::sourceSlideshowCIImageAtTime(double, const QSizeF& size) const
 {
-    return slideshowPicture(reducedPicture(strSourceImagePath(), size), size, *oFilterItem());
+    return slideshowPicture(reducedSourcePicture(size), size, *oFilterItem());
 }
 
 fm::EffectImage PhotoLineItemImage::smallSlideshowCIImageAtTime(double, const QSizeF& size) const

@@ -100,6 +100,9 @@ public:
 private:
     // The file decoded at the size the reduction step gives it for `size`.
     fm::EffectImage reducedPicture(const QString& path, const QSizeF& size) const;
+    // The source decoded so for a movie: what its reading found of the file is told to
+    // the export that runs (PhotoDecodeReport).
+    fm::EffectImage reducedSourcePicture(const QSizeF& size) const;
     void updateThumbnail();
 
     fm::Guarded<QString> strSourceImagePath_;
