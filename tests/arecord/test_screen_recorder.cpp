@@ -107,20 +107,6 @@ std::shared_ptr<SlowWriter> useSlowWriter(GerneralScreenRecorder& recorder, std:
     return writer;
 }
 
-// Waits, without an event loop (the recorder's threads need none), until `done` holds;
-// the bound only stops a broken recorder hanging the test.
-template <class F> bool waitUntil(F done, std::chrono::seconds most = 60s)
-{
-    const auto end = std::chrono::steady_clock::now() + most;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 // Sets or clears environment variables for one test and puts them back.
 class EnvironmentOverride {
 public:
@@ -165,9 +151,9 @@ TEST(ScreenRecorder, SlowWriterHoldsCaptureAtTenWaitingFrames)
     // Capture runs ahead of the writer until ten frames wait, then at the writer's pace,
     // not at 100 frames a second: one frame being written and ten waiting at the most.
     const auto ahead = [&] { return recorder.capturedFrames() - int64_t(writer->durations().size()); };
-    ASSERT_TRUE(waitUntil([&] { return ahead() >= 10; }));
+    ASSERT_TRUE(fmtest::pollUntil([&] { return ahead() >= 10; }));
     const size_t written = writer->durations().size();
-    ASSERT_TRUE(waitUntil([&] { return writer->durations().size() >= written + 10; }));
+    ASSERT_TRUE(fmtest::pollUntil([&] { return writer->durations().size() >= written + 10; }));
     EXPECT_LE(ahead(), 11);
     ASSERT_TRUE(recorder.stopScreenRecord());
     EXPECT_EQ(recorder.maxWaitingFrames(), 10u);
@@ -190,8 +176,8 @@ TEST(ScreenRecorder, PauseKeepsCapturedFramesAndStopWritesThem)
     EXPECT_FALSE(facade.isPause());
 
     // Capture runs ahead of the writer: frames wait.
-    ASSERT_TRUE(
-        waitUntil([&] { return recorder.capturedFrames() >= int64_t(writer->durations().size()) + 3; }));
+    ASSERT_TRUE(fmtest::pollUntil(
+        [&] { return recorder.capturedFrames() >= int64_t(writer->durations().size()) + 3; }));
     facade.pause();
     EXPECT_TRUE(facade.isPause());
     const int64_t captured = recorder.capturedFrames();
