@@ -1,8 +1,15 @@
-// Screen capture speed: the whole 1280x720 screen of an X server (run it under
+// Capture speed.
+// Screen: the whole 1280x720 screen of an X server (run it under
 // `xvfb-run -a -s "-screen 0 1280x720x24"`) recorded through ScreenRecorder at 30
 // frames a second into H.264 (libx264 ultrafast) for 10 s of wall time, while a window
 // of the same process animates over the whole screen. Prints the frames written per
 // second of wall time and the most frames that waited for encoding at once.
+// Camera: a 640x480 test camera giving 30 frames a second in real time (lavfi's testsrc)
+// recorded through the camera pipeline (H.264, veryfast) for 5 s of wall time, from a
+// second after the recording's start; prints the frames recorded per second of wall time
+// (camera_640x480_fps: 30 when the recorder keeps up with the camera).
+#include "QuorvinARecord/camera/CaptureDeviceInput.h"
+#include "QuorvinARecord/camera/CaptureSession.h"
 #include "QuorvinARecord/screen/ScreenRecorder.h"
 #include "QuorvinARecord/screen/X11Display.h"
 
@@ -10,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -18,6 +26,7 @@
 namespace {
 
 constexpr int kSeconds = 10;
+constexpr int kCameraSeconds = 5;
 
 // A moving gradient with a bouncing square: every frame differs from the one before.
 class Animation : public QWidget {
@@ -50,6 +59,39 @@ private:
     QTimer timer_;
     int step_ = 0;
 };
+
+// Frames a second the camera pipeline records from a 30 fps 640x480 camera, or -1.
+double cameraFramesPerSecond(const QString& path)
+{
+    const CaptureDevice device {QStringLiteral("Test picture"), QStringLiteral("bench"),
+        CaptureSource {QStringLiteral("lavfi"), QStringLiteral("testsrc=size=640x480:rate=30,realtime"), {}}};
+    QString error;
+    const std::shared_ptr<CaptureDeviceInput> input = CaptureDeviceInput::create(device, error);
+    if (!input) {
+        std::fprintf(stderr, "capture_bench: camera: %s\n", qPrintable(error));
+        return -1.0;
+    }
+    CaptureSession session;
+    session.addInput(input);
+    if (!session.startRecording(path, error)) {
+        std::fprintf(stderr, "capture_bench: camera: %s\n", qPrintable(error));
+        return -1.0;
+    }
+    // Counted from a second in: the test camera's clock starts when it is opened, and it
+    // catches up in a burst when the recording starts later.
+    QThread::msleep(1000);
+    const int64_t first = session.capturedFrames();
+    QElapsedTimer wall;
+    wall.start();
+    while (wall.elapsed() < kCameraSeconds * 1000) {
+        QThread::msleep(20);
+    }
+    const int64_t frames = session.capturedFrames() - first;
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
+    session.stopRecording();
+    session.stopRunning();
+    return double(frames) / seconds;
+}
 
 } // namespace
 
@@ -95,5 +137,10 @@ int main(int argc, char** argv)
     std::printf("frames: %lld\n", static_cast<long long>(frames));
     std::printf("x11grab_720p_fps: %.1f\n", double(frames) / seconds);
     std::printf("capture_queue_max: %zu\n", recorder.screenRecorder()->maxWaitingFrames());
+    const double camera = cameraFramesPerSecond(dir.filePath("camera.mov"));
+    if (camera < 0) {
+        return 1;
+    }
+    std::printf("camera_640x480_fps: %.1f\n", camera);
     return 0;
 }

@@ -11,6 +11,9 @@
 //   frames_blank: frames that came back without a picture (a failed render)
 //   render_p95_ms: 95th percentile of the time to render one frame
 //   render_mean_ms: mean of the same
+//   render_lag_p95_ms: 95th percentile of how long after its tick a frame's render began
+//     (the newest time only is rendered, so this stays near one render's time; frames
+//     queued behind slow ones would make it grow frame by frame)
 
 #include "BenchSupport.h"
 
@@ -126,11 +129,16 @@ int main(int argc, char** argv)
     PlayControl play;
     play.setPhotoLineViewController(track);
     play.setDelegate(&window);
-    std::mutex mutex; // guards renderMs
+    std::mutex mutex; // guards renderMs and lagMs
     std::vector<double> renderMs;
-    play.frameRenderer().setRenderObserver([&](float, std::chrono::nanoseconds took) {
+    std::vector<double> lagMs;
+    play.frameRenderer().setRenderObserver([&](float seconds, std::chrono::nanoseconds took) {
+        const double tookMs = static_cast<double>(took.count()) / 1e6;
+        // Play starts at 0 as the clock starts: a tick's time is its moment on the clock.
+        const double startedMs = static_cast<double>(window.clock.nsecsElapsed()) / 1e6 - tookMs;
         std::lock_guard lock(mutex);
-        renderMs.push_back(static_cast<double>(took.count()) / 1e6);
+        renderMs.push_back(tookMs);
+        lagMs.push_back(startedMs - static_cast<double>(seconds) * 1000.0);
     });
 
     window.clock.start();
@@ -163,5 +171,8 @@ int main(int argc, char** argv)
     std::printf("frames_blank: %d\n", window.blank);
     std::printf("render_p95_ms: %.2f\n", p95);
     std::printf("render_mean_ms: %.2f\n", mean);
+    std::sort(lagMs.begin(), lagMs.end());
+    std::printf("render_lag_p95_ms: %.2f\n",
+        lagMs.empty() ? 0.0 : lagMs[std::min(lagMs.size() - 1, lagMs.size() * 95 / 100)]);
     return 0;
 }

@@ -65,7 +65,7 @@ public:
                 QStringLiteral("--load=module-null-sink sink_name=%1 sink_properties=device.bus=usb")
                     .arg(kTestSink),
                 QStringLiteral("--load=module-null-source source_name=%1").arg(kTestSource)});
-        if (!process_.waitForStarted(5000)) {
+        if (!process_.waitForStarted(60000)) {
             *why = QStringLiteral("pulseaudio did not start: %1").arg(process_.errorString());
             return false;
         }
@@ -75,7 +75,7 @@ public:
         qputenv("PULSE_SERVER", QStringLiteral("unix:%1/pulse/native").arg(runtime).toLocal8Bit());
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < 10000) {
+        while (waited.elapsed() < 60000) {
             if (process_.state() == QProcess::NotRunning) {
                 break;
             }
@@ -94,7 +94,7 @@ public:
     {
         QProcess p;
         p.start(QStringLiteral("pactl"), arguments);
-        return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
 private:

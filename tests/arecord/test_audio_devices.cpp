@@ -5,11 +5,13 @@
 // SDL reads its audio driver once per process, so recording runs in a child run of this
 // executable with the driver in its environment (ctest gives the parent SDL's dummy).
 #include "QuorvinARecord/audio/KextInstallControl.h"
+#include "QuorvinARecord/audio/PactlCommand.h"
 #include "arecord/audio_record_support.h"
 #include "arecord/pulse_server.h"
 #include "support/fixtures.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -72,6 +74,16 @@ void recordInChild(double seconds)
     recorder.setRecordVolume(qEnvironmentVariable("RECORD_GAIN", QStringLiteral("1")).toDouble());
     recorder.setOutputPath(qEnvironmentVariable("RECORD_OUT"));
     ASSERT_TRUE(recorder.start());
+    if (qgetenv("RECORD_DEVICE") == "system") {
+        // What is played reaches the system device once the server runs the player's
+        // stream, which a loaded machine may take a while to do: the timed part starts
+        // when the sound has come.
+        QElapsedTimer waited;
+        waited.start();
+        while (recorder.audioLevel() < 0.3 && waited.elapsed() < 60000) {
+            QThread::msleep(10);
+        }
+    }
     QThread::msleep(static_cast<unsigned long>(seconds * 1000));
     EXPECT_TRUE(recorder.stop());
     EXPECT_TRUE(recorder.audioRecorder()->waitUntilWritten(10000));
@@ -116,18 +128,27 @@ TEST(AudioDiskInput, RecordsThePatternSampleForSampleAtHalfGain)
     const Stereo s = readStereo(out);
     ASSERT_EQ(s.sampleRate, 44100);
     ASSERT_GT(s.frames(), size_t(44100 / 2)) << "at least half a second";
+    // Where the input came late, the recorder kept the file in step with the clock by
+    // adding silence (both channels exactly zero, which the pattern never is); the
+    // pattern goes on after it where it stopped.
+    const auto silent = [&s](size_t i) { return s.left[i] == 0.0 && s.right[i] == 0.0; };
+    size_t i = 0;
+    while (i < s.frames() && silent(i)) {
+        ++i;
+    }
+    ASSERT_LT(i, s.frames());
     // Where in the pattern the recording began, from its first left sample.
-    const double first = s.left[0] * 2.0;
-    const int64_t offset = std::llround((first + 0.9) / 1.8 * kPatternPeriod);
+    const double first = s.left[i] * 2.0;
+    int64_t p = std::llround((first + 0.9) / 1.8 * kPatternPeriod);
     size_t matched = 0;
-    for (size_t i = 0; i < s.frames(); ++i) {
-        const int64_t p = offset + int64_t(i);
-        if (p >= 4 * 44100) {
-            break; // the driver reads silence after the file
+    for (; i < s.frames() && p < 4 * 44100; ++i) { // the driver reads silence after the file
+        if (silent(i)) {
+            continue;
         }
         ASSERT_NEAR(s.left[i], double(0.5f * patternLeft(p)), 1e-7) << "frame " << i;
         ASSERT_NEAR(s.right[i], double(0.5f * patternRight(p)), 1e-7) << "frame " << i;
         ++matched;
+        ++p;
     }
     EXPECT_GT(matched, size_t(44100 / 2));
 }
@@ -138,11 +159,15 @@ class SystemAudioTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The private server answers slowly on a loaded machine: the steps are given
+        // time enough, whatever the machine has to spare.
+        PactlCommand::setDefaultTimeoutMs(120000);
         QString why;
         if (!server_.start(&why)) {
             GTEST_SKIP() << "no private sound server: " << why.toStdString();
         }
     }
+    void TearDown() override { PactlCommand::setDefaultTimeoutMs(PactlCommand::kTimeoutMs); }
 
     PulseServer server_;
 };
@@ -164,7 +189,7 @@ TEST_F(SystemAudioTest, CaptureFollowsTheDefaultOutput)
     {
         QProcess info;
         info.start(QStringLiteral("pactl"), {QStringLiteral("get-default-source")});
-        ASSERT_TRUE(info.waitForFinished(5000));
+        ASSERT_TRUE(info.waitForFinished(120000));
         EXPECT_EQ(QString::fromLocal8Bit(info.readAll()).trimmed(), PulseServer::kTestSource)
             << "the previous default input is back";
     }
@@ -195,8 +220,8 @@ TEST_F(SystemAudioTest, CaptureFollowsTheDefaultOutput)
 
 TEST_F(SystemAudioTest, WhatIsPlayedIsRecordedThroughTheSystemDevice)
 {
-    const QString tone = fmtest::cachedFixture(QStringLiteral("record-tone-440-half.wav"),
-        {"-f", "lavfi", "-i", "aevalsrc='0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t)':s=44100:d=8", "-c:a",
+    const QString tone = fmtest::cachedFixture(QStringLiteral("record-tone-440-half-60s.wav"),
+        {"-f", "lavfi", "-i", "aevalsrc='0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t)':s=44100:d=60", "-c:a",
             "pcm_s16le"});
     ASSERT_FALSE(tone.isEmpty());
     ASSERT_TRUE(KextInstallControl::install()) << KextInstallControl::lastError().toStdString();
@@ -205,7 +230,7 @@ TEST_F(SystemAudioTest, WhatIsPlayedIsRecordedThroughTheSystemDevice)
 
     QProcess player;
     player.start(QStringLiteral("paplay"), {QStringLiteral("--device=%1").arg(PulseServer::kTestSink), tone});
-    ASSERT_TRUE(player.waitForStarted(5000));
+    ASSERT_TRUE(player.waitForStarted(60000));
 
     fmtest::TempDir dir;
     const QString out = dir.file("system.wav");

@@ -17,6 +17,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -33,11 +34,6 @@ bool waitFor(const std::function<bool()>& done, int ms)
         QThread::msleep(5);
     }
     return true;
-}
-
-void spin(int ms)
-{
-    waitFor([] { return false; }, ms);
 }
 
 CaptureDevice testCamera(const QString& id)
@@ -83,7 +79,7 @@ TEST(CameraRecorder, RecordsTheCameraAt640x480ReplacingTheFile)
     VideoCaptureView* view = recorder.captureView();
     ASSERT_TRUE(view);
     EXPECT_EQ(recorder.captureWindow()->size(), QSize(100, 100));
-    EXPECT_TRUE(waitFor([&] { return view->shownFrame() != nullptr; }, 3000))
+    EXPECT_TRUE(waitFor([&] { return view->shownFrame() != nullptr; }, 60000))
         << "the preview shows the camera";
 
     fmtest::TempDir dir;
@@ -93,15 +89,31 @@ TEST(CameraRecorder, RecordsTheCameraAt640x480ReplacingTheFile)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("an older recording");
     }
+    // What the camera gave is counted around each step: a frame counted just before a
+    // step may still reach the recording after it, one counted after it cannot.
+    const CaptureSession& session = recorder.videoRecorder()->session();
+    const auto captured = [&session] { return session.capturedFrames(); };
+    const auto waitForFrames = [&](int64_t from, int64_t frames) {
+        return waitFor([&] { return captured() >= from + frames; }, 60000);
+    };
+    const int64_t beforeStart = captured();
     recorder.setOutputPath(path);
+    const int64_t afterStart = captured();
     EXPECT_EQ(recorder.outputPath(), path);
-    spin(3000);
+    ASSERT_TRUE(waitForFrames(afterStart, 90)); // 3 s of camera
+    const int64_t beforePause = captured();
     recorder.pause();
+    const int64_t afterPause = captured();
     EXPECT_TRUE(recorder.isPause());
-    spin(500); // paused time is left out
+    ASSERT_TRUE(waitForFrames(afterPause, 15)); // paused frames are left out
+    const int64_t beforeResume = captured();
     recorder.start();
+    const int64_t afterResume = captured();
     EXPECT_FALSE(recorder.isPause());
+    ASSERT_TRUE(waitForFrames(afterResume, 15));
+    const int64_t beforeStop = captured();
     recorder.stop();
+    const int64_t afterStop = captured();
     EXPECT_FALSE(recorder.isStart());
     EXPECT_TRUE(waitFor([&] { return !finished.files.isEmpty(); }, 2000));
     ASSERT_EQ(finished.files.size(), 1);
@@ -114,9 +126,18 @@ TEST(CameraRecorder, RecordsTheCameraAt640x480ReplacingTheFile)
     EXPECT_EQ(video->codec, "h264");
     EXPECT_EQ(video->width, 640);
     EXPECT_EQ(video->height, 480);
-    EXPECT_GE(video->packets(), 75);
-    EXPECT_LE(video->packets(), 92);
-    EXPECT_NEAR(video->duration, double(video->packets()) / 30.0, 0.1)
+    // Every frame the camera gave while recording, and none of the pause.
+    EXPECT_GE(video->packets(), (beforePause - afterStart - 1) + (beforeStop - afterResume - 1));
+    EXPECT_LE(video->packets(), (afterPause - beforeStart + 1) + (afterStop - beforeResume + 1));
+    // Each frame lasts until the next one came, 1/30 s for this camera: a frame missing
+    // within the recording would leave a gap, the pause one of half a second.
+    std::vector<int64_t> pts = video->pts;
+    std::sort(pts.begin(), pts.end());
+    const double tick = av_q2d(video->timeBase);
+    for (size_t i = 1; i < pts.size(); ++i) {
+        EXPECT_NEAR(double(pts[i] - pts[i - 1]) * tick, 1.0 / 30.0, 1e-3) << "packet " << i;
+    }
+    EXPECT_NEAR(video->duration, double(video->packets()) / 30.0, 0.5 / 30.0)
         << "30 frames a second, the pause left out";
 }
 
@@ -141,7 +162,8 @@ TEST(CameraRecorder, StopWhilePreviewingAndFailedRecordingsReport)
     QElapsedTimer timer;
     timer.start();
     recorder.stop();
-    EXPECT_LT(timer.elapsed(), 1000) << "only previewing: no file to wait for";
+    // Waiting for a file would take the recorder's whole wait for one (5 s).
+    EXPECT_LT(timer.elapsed(), 4000) << "only previewing: no file to wait for";
     EXPECT_FALSE(recorder.isStart());
 }
 
@@ -223,10 +245,10 @@ TEST(Companion, StartsBesideTheExecutableConnectsWithTheTokenAndRefusesOthers)
     hello.insert(QStringLiteral("outputPath"), QStringLiteral("/tmp/intruder.mov"));
     intruder.write(companion::encode(companion::kCameraRecorder, hello));
     intruder.flush();
-    EXPECT_TRUE(waitFor([&] { return task.refusedConnections() == 1; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return task.refusedConnections() == 1; }, 60000));
     EXPECT_EQ(task.cameraRecorder(), nullptr);
 
-    ASSERT_TRUE(waitFor([&] { return task.getCameraRecorder() != nullptr; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return task.getCameraRecorder() != nullptr; }, 60000));
     CameraRecorder* camera = task.getCameraRecorder();
     EXPECT_FALSE(camera->isStart());
     EXPECT_TRUE(camera->outputPath().isEmpty());
@@ -239,19 +261,19 @@ TEST(Companion, StartsBesideTheExecutableConnectsWithTheTokenAndRefusesOthers)
     env.insert("FENMOOR_CAMERA_TOKEN", VideoRecorderTaskSupport::serverToken());
     second.setProcessEnvironment(env);
     second.start();
-    ASSERT_TRUE(second.waitForStarted(5000));
+    ASSERT_TRUE(second.waitForStarted(60000));
     EXPECT_TRUE(waitFor(
-        [&] { return task.refusedConnections() == 2 && second.state() == QProcess::NotRunning; }, 10000));
+        [&] { return task.refusedConnections() == 2 && second.state() == QProcess::NotRunning; }, 60000));
     EXPECT_EQ(task.getCameraRecorder(), camera) << "the refused peers changed nothing";
     EXPECT_FALSE(camera->isStart());
     EXPECT_NE(camera->outputPath(), "/tmp/intruder.mov");
 
     // Commands reach the companion, its state and its errors come back.
     camera->start();
-    EXPECT_TRUE(waitFor([&] { return camera->isStart(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return camera->isStart(); }, 60000));
     fmtest::TempDir dir;
     camera->setOutputPath(dir.file("nothing-configured.mov"));
-    EXPECT_TRUE(waitFor([&] { return !finished.files.isEmpty(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !finished.files.isEmpty(); }, 60000));
     ASSERT_FALSE(finished.files.isEmpty());
     EXPECT_EQ(finished.files[0].first, dir.file("nothing-configured.mov"));
     EXPECT_EQ(finished.files[0].second, "no camera is configured");

@@ -116,11 +116,15 @@ TEST(ScreenRecorder, SlowWriterHoldsCaptureAtTenWaitingFrames)
     const auto writer = useSlowWriter(recorder, 40ms);
     ASSERT_TRUE(recorder.startScreenRecord("unused.mov", QRectF(0, 0, 65, 49), 0.5f));
     EXPECT_EQ(writer->size(), QSize(32, 24)) << "scaled, and even for the encoder";
-    std::this_thread::sleep_for(1200ms);
+    // Capture runs ahead of the writer until ten frames wait, then at the writer's pace,
+    // not at 100 frames a second: one frame being written and ten waiting at the most.
+    const auto ahead = [&] { return recorder.capturedFrames() - int64_t(writer->durations().size()); };
+    ASSERT_TRUE(fmtest::pollUntil([&] { return ahead() >= 10; }));
+    const size_t written = writer->durations().size();
+    ASSERT_TRUE(fmtest::pollUntil([&] { return writer->durations().size() >= written + 10; }));
+    EXPECT_LE(ahead(), 11);
     ASSERT_TRUE(recorder.stopScreenRecord());
-    // Capture ran at the writer's pace, not at 100 frames a second.
     EXPECT_EQ(recorder.maxWaitingFrames(), 10u);
-    EXPECT_LT(recorder.capturedFrames(), 60);
     EXPECT_EQ(int64_t(writer->durations().size()), recorder.capturedFrames());
     EXPECT_TRUE(writer->stopped());
 }
@@ -139,16 +143,19 @@ TEST(ScreenRecorder, PauseKeepsCapturedFramesAndStopWritesThem)
     EXPECT_TRUE(facade.isStart());
     EXPECT_FALSE(facade.isPause());
 
-    std::this_thread::sleep_for(400ms);
+    // Capture runs ahead of the writer: frames wait.
+    ASSERT_TRUE(fmtest::pollUntil(
+        [&] { return recorder.capturedFrames() >= int64_t(writer->durations().size()) + 3; }));
     facade.pause();
     EXPECT_TRUE(facade.isPause());
-    std::this_thread::sleep_for(300ms); // a frame in flight at the pause lands
     const int64_t captured = recorder.capturedFrames();
     const size_t written = writer->durations().size();
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(recorder.capturedFrames(), captured) << "capture idles while paused";
-    EXPECT_EQ(writer->durations().size(), written) << "the queue is suspended";
-    EXPECT_LT(int64_t(written), captured) << "frames were waiting at the pause";
+    // Only a frame in flight at the pause (captured, or being written) lands.
+    EXPECT_LE(recorder.capturedFrames(), captured + 1) << "capture idles while paused";
+    EXPECT_LE(writer->durations().size(), written + 1) << "the queue is suspended";
+    EXPECT_LT(int64_t(writer->durations().size()), recorder.capturedFrames())
+        << "frames were waiting at the pause";
 
     facade.start(); // paused: resumes
     EXPECT_FALSE(facade.isPause());

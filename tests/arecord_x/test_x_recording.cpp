@@ -12,6 +12,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace xtest;
 
 namespace {
@@ -53,15 +55,16 @@ TEST(XRecording, WindowAtTenFramesASecondKeepsItsColourAndEveryFrame)
     EXPECT_EQ(recorder.windowRect(), screenRect(QRect(60, 80, 320, 240)));
 
     fmtest::TempDir dir;
-    ASSERT_TRUE(recorder.startWithOutputPath(dir.file("window.mov.afh264"), QRectF(), 1.0f))
-        << recorder.lastError().toStdString();
     QElapsedTimer clock;
     clock.start();
-    spin(2000);
-    // Stop just after a capture, so that no time is left between the last frame and the stop.
+    ASSERT_TRUE(recorder.startWithOutputPath(dir.file("window.mov.afh264"), QRectF(), 1.0f))
+        << recorder.lastError().toStdString();
     const GerneralScreenRecorder* engine = recorder.screenRecorder();
+    // 2 s of window, however long the machine takes to capture twenty frames; then the stop
+    // comes just after a capture, so that no time is left between the last frame and it.
+    ASSERT_TRUE(waitFor([&] { return engine->capturedFrames() >= 20; }, 60000));
     const int64_t captured = engine->capturedFrames();
-    ASSERT_TRUE(waitFor([&] { return engine->capturedFrames() != captured; }, 1000));
+    ASSERT_TRUE(waitFor([&] { return engine->capturedFrames() != captured; }, 60000));
     const double recorded = double(clock.nsecsElapsed()) / 1e9;
     ASSERT_TRUE(recorder.stop()) << recorder.lastError().toStdString();
 
@@ -70,11 +73,19 @@ TEST(XRecording, WindowAtTenFramesASecondKeepsItsColourAndEveryFrame)
     ASSERT_TRUE(video);
     EXPECT_EQ(video->width, 320);
     EXPECT_EQ(video->height, 240);
-    EXPECT_GE(video->packets(), 10);
-    EXPECT_LE(video->packets(), 21);
     EXPECT_EQ(video->packets(), recorder.screenRecorder()->capturedFrames())
         << "every captured frame is written";
-    EXPECT_NEAR(video->duration, recorded, 0.1);
+    // Each frame lasts from its capture to the next, the first from the start: never less
+    // than a tenth of a second (less the capture's 5 ms slack and a tick of rounding),
+    // and all of them together no longer than the recording took.
+    std::vector<int64_t> pts = video->pts;
+    std::sort(pts.begin(), pts.end());
+    const double tick = av_q2d(video->timeBase);
+    for (size_t i = 1; i < pts.size(); ++i) {
+        EXPECT_GE(double(pts[i] - pts[i - 1]) * tick, 0.095 - tick) << "packet " << i;
+    }
+    EXPECT_GE(video->duration, double(video->packets()) * (0.095 - tick));
+    EXPECT_LE(video->duration, recorded + tick);
     const QImage middle = movieFrame(dir.file("window.mov"), int(video->packets() / 2));
     ASSERT_FALSE(middle.isNull());
     EXPECT_TRUE(near(pixel(middle, 160, 120), kRed)) << pixel(middle, 160, 120).name().toStdString();

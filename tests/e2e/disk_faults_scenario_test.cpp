@@ -297,7 +297,8 @@ TEST_F(DiskFaults, AMovieExportedToAFullDiskIsKeptWhereTheAlertSaysAcrossTheNext
         const QByteArray block(1 << 20, 'x');
         while (filler.write(block) == block.size() && filler.flush()) { }
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 240000)) << "the export never ended";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, fmtest::kExportWaitMs))
+        << "the export never ended";
     QFile::remove(disk.file(QStringLiteral(".filler")));
 
     EXPECT_FALSE(ended.at(1).at(1).toBool());

@@ -272,7 +272,7 @@ TEST_F(MissingMediaScenario, MissingFilesAreNamedMarkedSkippedAndLinkedAgainWhen
     QSignalSpy ended(&exporting->coordinator(), &ExportCoordinator::exportEnded);
     const double at = photo3Time();
     ASSERT_TRUE(startExport(exports)) << asker.lastMessage().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 240000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, fmtest::kExportWaitMs));
     ASSERT_TRUE(ended.at(0).at(1).toBool());
     const QColor exported = movieCentre(ended.at(0).at(0).toString(), at);
     EXPECT_TRUE(near(exported, kColours[2], 6)) << text(exported);

@@ -123,7 +123,7 @@ protected:
                        }
                        return !coordinator().isExporting();
                    },
-                   120000)
+                   fmtest::kExportWaitMs)
             && coordinator().isExporting();
     }
 };
@@ -225,7 +225,7 @@ TEST_F(QuitDuringExport, AClosePutsTheQuestionThenStopsOrKeepsTheExport)
             continue;
         }
         EXPECT_TRUE(window.isVisible());
-        ASSERT_TRUE(fmtest::spinUntil([&] { return ended.count() == 1; }, 240000));
+        ASSERT_TRUE(fmtest::spinUntil([&] { return ended.count() == 1; }, fmtest::kExportWaitMs));
         EXPECT_TRUE(ended.at(0).at(1).toBool()) << show.asker.lastMessage().toStdString();
         EXPECT_EQ(moviesMade().size(), 1);
         EXPECT_EQ(approved.count(), 0);
@@ -261,7 +261,7 @@ TEST_F(QuitDuringExport, ASessionEndDuringAnExportAsksAndEndsOnlyOnceItHasStoppe
             continue;
         }
         EXPECT_TRUE(coordinator().isExporting());
-        ASSERT_TRUE(fmtest::spinUntil([&] { return ended.count() == 1; }, 240000));
+        ASSERT_TRUE(fmtest::spinUntil([&] { return ended.count() == 1; }, fmtest::kExportWaitMs));
         EXPECT_TRUE(ended.at(0).at(1).toBool()) << show.asker.lastMessage().toStdString();
         EXPECT_EQ(moviesMade().size(), 1);
     }
@@ -399,7 +399,7 @@ TEST_F(QuitDuringExport, AStoppedDVDLeavesNoWorkFolderBehind)
     // Under way: the title is being written and its menus made in the work folder.
     const QString work = QDir(temporaryFolder()).filePath(QStringLiteral("temp/dvd-temp-work"));
     ASSERT_TRUE(fmtest::spinUntil(
-        [&] { return !filesUnder(work).isEmpty() || !coordinator().isExporting(); }, 120000));
+        [&] { return !filesUnder(work).isEmpty() || !coordinator().isExporting(); }, fmtest::kExportWaitMs));
     ASSERT_TRUE(coordinator().isExporting()) << "the DVD was made before the test could close";
 
     QSignalSpy approved(&show.window(), &MainWndController::closeApproved);
@@ -443,8 +443,8 @@ TEST_F(QuitDuringExport, TheReadyMessageTakesTheProgressWindowsPlace)
         } else {
             ASSERT_TRUE(show.startMovieExport(movies, QStringLiteral("Trip")));
         }
-        ASSERT_TRUE(
-            fmtest::spinUntil([&] { return ended.count() == 1 && !show.asker.asked.empty(); }, 240000))
+        ASSERT_TRUE(fmtest::spinUntil(
+            [&] { return ended.count() == 1 && !show.asker.asked.empty(); }, fmtest::kExportWaitMs))
             << "no message";
         EXPECT_TRUE(ended.at(0).at(1).toBool());
         ASSERT_EQ(show.asker.asked.size(), 1u);

@@ -117,16 +117,17 @@ TEST_F(Scenario, MakeSaveQuitAndFindTheProjectAgain)
 
     // Preview: frames arrive. The first frame sets its block and the title up on the work
     // thread, which may take a while on a loaded machine; from then on the frames follow the
-    // clock (a busy machine drops some, which the preview benchmark counts, not this test).
+    // clock (a busy machine drops some, which the preview benchmark counts, not this test):
+    // five more come while the show plays, however long each takes.
     int frames = 0;
     qint64 lastKey = window().playShowView()->imageShow().cacheKey();
     window().playMovie();
     ASSERT_TRUE(window().isPlayingPreview());
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return window().playShowView()->imageShow().cacheKey() != lastKey; }, 15000));
+        QTest::qWaitFor([&] { return window().playShowView()->imageShow().cacheKey() != lastKey; }, 60000));
     QElapsedTimer played;
     played.start();
-    while (played.elapsed() < 5000 && frames < 5 && window().isPlayingPreview()) {
+    while (played.elapsed() < 60000 && frames < 5 && window().isPlayingPreview()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const qint64 key = window().playShowView()->imageShow().cacheKey();
         if (key != lastKey && !window().playShowView()->imageShow().isNull()) {
@@ -247,7 +248,8 @@ TEST_F(Scenario, ExportAMovieAndCancelAnother)
     };
 
     startExport();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 240000)) << "the export never ended";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, fmtest::kExportWaitMs))
+        << "the export never ended";
     ASSERT_TRUE(ended.at(0).at(1).toBool())
         << (asker.asked.empty() ? std::string() : asker.asked.back().informative.toStdString());
     const QString movie = QDir(folder).filePath(QStringLiteral("Holiday.mov"));
@@ -264,8 +266,9 @@ TEST_F(Scenario, ExportAMovieAndCancelAnother)
     startExport();
     MovieConversion* conversion = coordinator.conversion();
     ASSERT_TRUE(conversion);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return conversion->progress() > 0.3 || conversion->isConvertFinished(); }, 240000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return conversion->progress() > 0.3 || conversion->isConvertFinished(); },
+            fmtest::kExportWaitMs));
     ASSERT_FALSE(conversion->isConvertFinished()) << "finished before it could be cancelled";
     QTest::keyClick(&coordinator.progressWindow(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return conversion->isConvertFinished(); }, 60000));

@@ -166,7 +166,8 @@ TEST(TextEditorScenario, PlaceRetypeAndColourATitleThenExportAndReopen)
     w.edtVideoName()->setText(QStringLiteral("Title"));
     QTest::mouseClick(w.btnShare(), Qt::LeftButton);
     ASSERT_TRUE(coordinator.isExporting()) << show.asker.lastMessage().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 240000)) << "the export never ended";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, fmtest::kExportWaitMs))
+        << "the export never ended";
     ASSERT_TRUE(ended.at(0).at(1).toBool());
     const QString movie = ended.at(0).at(0).toString();
 

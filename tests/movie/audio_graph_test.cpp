@@ -26,20 +26,6 @@ std::vector<uint8_t> byteRamp(size_t n, uint8_t from = 0)
     return v;
 }
 
-// Polls `done` until it holds or a generous limit passes; the limit only keeps a broken
-// build from hanging, no test depends on how fast this machine is.
-template <class F> bool waitFor(F done, std::chrono::seconds limit = 20s)
-{
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 TEST(LMFIFODataBuffer, ReadsInQueueOrderAcrossTheRingEnd)
 {
     LMFIFODataBuffer fifo(64);
@@ -268,7 +254,7 @@ TEST(LMOutputAudioGraph, DummyDriverPullsThroughTheFeedThread)
     ASSERT_TRUE(graph->isStart()) << SDL_GetError();
     EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");
     // The dummy device consumes at its own pace; wait for a few blocks to go through.
-    EXPECT_TRUE(waitFor([&] { return feeder.calls.load() > 8; }));
+    EXPECT_TRUE(fmtest::pollUntil([&] { return feeder.calls.load() > 8; }));
     graph->stop();
     EXPECT_FALSE(graph->isStart());
     const int callsAtStop = feeder.calls.load();
@@ -307,7 +293,7 @@ TEST(LMOutputAudioGraph, DiskDriverRecordsTheToneAtTheVolume)
         ASSERT_TRUE(graph->isStart()) << SDL_GetError();
         EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "disk");
         // One second of sound reaches the file, however long the machine takes.
-        EXPECT_TRUE(waitFor([&] { return QFileInfo(file).size() >= 44100 * 8; }));
+        EXPECT_TRUE(fmtest::pollUntil([&] { return QFileInfo(file).size() >= 44100 * 8; }));
         graph->stop();
         graph->setDelegate(nullptr);
     }

@@ -23,19 +23,6 @@ LMFFMovie::Ptr movieOf(const QString& path)
     return movie;
 }
 
-// Polls until `done` holds; the limit only keeps a broken build from hanging.
-template <class F> bool waitFor(F done, std::chrono::seconds limit = 60s)
-{
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 // Ten seconds of play: the clock moves by exactly the audio the device took, and the
 // frame decoded at the current time is the clock's frame.
 TEST(MoviePlayback, ClockFollowsTheAudioPlayedAndFramesFollowTheClock)
@@ -64,7 +51,7 @@ TEST(MoviePlayback, ClockFollowsTheAudioPlayedAndFramesFollowTheClock)
         });
         return movie->currentTime() >= 10 * kSecond;
     };
-    EXPECT_TRUE(waitFor(check));
+    EXPECT_TRUE(fmtest::pollUntil(check));
     movie->pause();
     EXPECT_FALSE(movie->isPlay());
     ASSERT_TRUE(movie->flushOperation());
@@ -99,7 +86,7 @@ TEST(MoviePlayback, DiskDriverRecordsTheMoviesToneAtThePlayVolume)
         ASSERT_TRUE(movie->isPlay()) << SDL_GetError();
         EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "disk");
         // Two seconds of sound reach the file.
-        EXPECT_TRUE(waitFor([&] { return QFileInfo(file).size() >= 2 * 44100 * 8; }));
+        EXPECT_TRUE(fmtest::pollUntil([&] { return QFileInfo(file).size() >= 2 * 44100 * 8; }));
         movie->pause();
     }
     qputenv("SDL_AUDIODRIVER", oldDriver);
@@ -119,11 +106,11 @@ TEST(MoviePlayback, SeekWhilePlayingAndReleaseWhilePlaying)
     movie->setCurrentTime(6 * kSecond);
     EXPECT_LE(movie->currentTime(), 6 * kSecond);
     ASSERT_TRUE(movie->flushOperation());
-    EXPECT_TRUE(waitFor([&] { return movie->currentTime() > 6 * kSecond + kSecond / 5; }));
+    EXPECT_TRUE(fmtest::pollUntil([&] { return movie->currentTime() > 6 * kSecond + kSecond / 5; }));
     EXPECT_LT(movie->currentTime(), 9 * kSecond);
     std::weak_ptr<LMFFMovie> weak = movie;
     movie.reset();
-    EXPECT_TRUE(waitFor([&] { return weak.expired(); }));
+    EXPECT_TRUE(fmtest::pollUntil([&] { return weak.expired(); }));
 }
 
 } // namespace

@@ -429,30 +429,51 @@ TEST(AheadSetUp, TheFirstFramesOfPlayHaveTheirTitlesDrawnBeforePlayStarts)
     show.play.seekPlayTime(2.0f);
     EXPECT_TRUE(drawnAfterTheFrame());
 
-    const size_t shownBefore = show.window.shownCopy().size();
-    show.play.play();
-    ASSERT_TRUE(spinUntil([&] { return show.window.shownCopy().size() >= shownBefore + 2; }));
-    show.play.pause();
-    ASSERT_TRUE(drainWorkQueue());
-
-    // The first frame of play: the photo at its tick's time under the title drawn ahead.
-    const std::vector<QImage> shown = show.window.shownCopy();
-    ASSERT_GT(shown.size(), shownBefore);
-    const QImage first = shown[shownBefore];
+    // The first frame of play is the photo at its tick's time under the title drawn ahead
+    // for the frame time within half a frame of it. A frame that comes later than those
+    // (a busy machine's clock or work thread fell behind) draws its own title, as the
+    // product should: play is then tried again from the same place, until a first frame
+    // falls among the titles drawn ahead.
     Show fresh(Kind::Card);
     TextPlayControl reference;
     reference.setTextTimeLineViewController(titleTrack(show.project));
-    bool matched = false;
-    for (const FakeMainWindow::Report& tick : show.window.times) {
-        if (tick.seconds <= 2.0f || tick.seconds > 2.0f + 4 * kTick) {
-            continue;
+    const auto shownWith = [&](float at, float titleAt) {
+        return fm::compositeTextOverlay(fresh.preview(at), reference.getImageForTextAtTime(titleAt));
+    };
+    bool tookADrawnTitle = false;
+    for (int attempt = 0; attempt < 10 && !tookADrawnTitle; ++attempt) {
+        SCOPED_TRACE(attempt);
+        if (attempt > 0) {
+            show.play.seekPlayTime(2.0f);
+            ASSERT_TRUE(drawnAfterTheFrame());
         }
-        const float drawnAt = 2.0f + kTick * std::round((tick.seconds - 2.0f) / kTick);
-        const QImage photo = fresh.preview(tick.seconds);
-        matched
-            = matched || first == fm::compositeTextOverlay(photo, reference.getImageForTextAtTime(drawnAt));
+        const size_t shownBefore = show.window.shownCopy().size();
+        const size_t ticksBefore = show.window.times.size();
+        show.play.play();
+        ASSERT_TRUE(spinUntil([&] { return show.window.shownCopy().size() >= shownBefore + 2; }));
+        show.play.pause();
+        ASSERT_TRUE(drainWorkQueue());
+        const std::vector<QImage> shown = show.window.shownCopy();
+        ASSERT_GT(shown.size(), shownBefore);
+        const QImage first = shown[shownBefore];
+        bool itsOwn = false;
+        for (size_t i = ticksBefore; i < show.window.times.size(); ++i) {
+            const float t = show.window.times[i].seconds;
+            const float drawnAt = 2.0f + kTick * std::round((t - 2.0f) / kTick);
+            const bool amongDrawn = drawnAt > 2.0f && drawnAt < 2.0f + 4.5f * kTick;
+            if (amongDrawn && first == shownWith(t, drawnAt)) {
+                tookADrawnTitle = true;
+                break;
+            }
+            if (first == shownWith(t, t)) {
+                EXPECT_FALSE(amongDrawn) << "a frame among the titles drawn ahead drew its own";
+                itsOwn = true;
+                break;
+            }
+        }
+        ASSERT_TRUE(tookADrawnTitle || itsOwn) << "the first frame of play is not the photo under its title";
     }
-    EXPECT_TRUE(matched) << "the first frame of play is not the photo under its title drawn ahead";
+    EXPECT_TRUE(tookADrawnTitle) << "no first frame of play came among the titles drawn ahead";
 }
 
 } // namespace

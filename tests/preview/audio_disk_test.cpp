@@ -15,10 +15,13 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 
 namespace {
 
@@ -42,7 +45,12 @@ ClipValues clipOf(const QString& path, float start, float volume)
     return {path, start, start + 2.0f, 0.5f, 3.5f, 3.0f, 0.5f, 2.0f, volume};
 }
 
-// The child: plays the track for 4.45 s of timeline, ticking it like the preview clock.
+// The child: plays the track for 4.45 s of timeline, ticking it like the preview clock,
+// except that its clock is the clip's own sound while a clip plays and a tick's 1/30 s
+// between clips: a machine too busy to play the sound in real time plays less of it in
+// a second, never less of a clip.
+// It tells the parent, for each clip, the positions in the file its sound went from and
+// to (the movie's clock: the seek point and the sound the device has taken since).
 TEST(PreviewAudioDisk, ChildPlaysTwoClips)
 {
     const QByteArray second = qgetenv("PREVIEW_DISK_SECOND");
@@ -59,17 +67,32 @@ TEST(PreviewAudioDisk, ChildPlaysTwoClips)
 
     player.stop();
     player.seekPlayTime(0.0f);
+    // The clip playing, the timeline time and the file position it started from.
+    std::shared_ptr<IMusicItemView> playing = player.currentMusicItem();
+    float playingFrom = 0.0f;
+    float positionFrom = player.audioPlayControl().playTime();
     player.play();
     ASSERT_TRUE(player.audioPlayControl().isPlay());
-    QElapsedTimer clock;
-    clock.start();
+    QElapsedTimer limit;
+    limit.start();
     bool switched = false;
-    for (float t = 0.0f; t < 4.45f; t = static_cast<float>(clock.nsecsElapsed()) / 1e9f) {
+    for (float t = 0.0f; t < 4.45f;) {
+        ASSERT_LT(limit.elapsed(), 60000) << "the sound stopped coming, at " << t << " s";
         if (!switched && t > 2.0f && !player.currentMusicItem()) {
             qputenv("SDL_DISKAUDIOFILE", second);
             switched = true;
         }
         player.flushPlaySource(t);
+        if (player.currentMusicItem() != playing) {
+            if (playing) {
+                // Paused and still held: its clock stands where its sound ended.
+                std::printf("clip %d played from %.4f to %.4f\n", playing == track.items[0] ? 1 : 2,
+                    positionFrom, player.audioPlayControl().playTime());
+            }
+            playing = player.currentMusicItem();
+            playingFrom = t;
+            positionFrom = player.audioPlayControl().playTime();
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QElapsedTimer nap;
         nap.start();
@@ -77,33 +100,40 @@ TEST(PreviewAudioDisk, ChildPlaysTwoClips)
             QCoreApplication::processEvents(
                 QEventLoop::WaitForMoreEvents, 33 - static_cast<int>(nap.elapsed()));
         }
+        t = playing ? playingFrom + (player.audioPlayControl().playTime() - positionFrom) : t + 1.0f / 30.0f;
     }
     EXPECT_TRUE(switched);
     EXPECT_EQ(player.currentMusicItem(), track.items[1]);
+    player.audioPlayControl().pause();
+    std::printf("clip 2 played from %.4f to %.4f\n", positionFrom, player.audioPlayControl().playTime());
+    std::fflush(stdout);
     player.stop();
 }
 
-// The largest |sample| of the left channel in [from, from + seconds) of the sounding part.
-double peakIn(const std::vector<float>& stereo, size_t first, double from, double seconds)
-{
-    const size_t a = first + static_cast<size_t>(from * kRate);
-    const size_t b = std::min(stereo.size() / 2, a + static_cast<size_t>(seconds * kRate));
-    double peak = 0.0;
-    for (size_t i = a; i < b; ++i) {
-        peak = std::max(peak, static_cast<double>(std::fabs(stereo[2 * i])));
-    }
-    return peak;
-}
-
-struct Envelope {
-    double start = 0, plateau = 0, end = 0, beforeEnd = 0, seconds = 0, frequency = 0;
+struct Played {
+    double from = 0, to = 0;
 };
 
-Envelope envelopeOf(const QString& file)
+// The file positions each clip's sound went from and to, as the child told them.
+std::map<int, Played> playedIn(const QString& output)
+{
+    std::map<int, Played> played;
+    static const QRegularExpression line(QStringLiteral("clip (\\d) played from ([0-9.]+) to ([0-9.]+)"));
+    for (auto it = line.globalMatch(output); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        played[m.captured(1).toInt()] = {m.captured(2).toDouble(), m.captured(3).toDouble()};
+    }
+    return played;
+}
+
+// The sound the device took, in the order it took it: the left channel from the first
+// sounding frame to the last, without the silence the device was given where the sound
+// ran dry (runs of four frames or more that are exactly zero, which a tone never holds).
+std::vector<float> soundTaken(const QString& file)
 {
     const std::vector<float> stereo = movietest::readFloatFile(file);
-    Envelope e;
     const size_t frames = stereo.size() / 2;
+    const auto silent = [&](size_t i) { return stereo[2 * i] == 0.0f && stereo[2 * i + 1] == 0.0f; };
     size_t first = frames;
     size_t last = 0;
     for (size_t i = 0; i < frames; ++i) {
@@ -112,16 +142,59 @@ Envelope envelopeOf(const QString& file)
             last = i;
         }
     }
-    if (first >= last) {
+    std::vector<float> left;
+    for (size_t i = first; i <= last && first < frames;) {
+        size_t sounding = i;
+        while (sounding <= last && silent(sounding)) {
+            ++sounding;
+        }
+        if (sounding - i < 4) {
+            for (size_t k = i; k < sounding; ++k) {
+                left.push_back(stereo[2 * k]);
+            }
+        }
+        if (sounding <= last) {
+            left.push_back(stereo[2 * sounding]);
+        }
+        i = sounding + 1;
+    }
+    return left;
+}
+
+// The largest |sample| in [from, from + seconds) of the sound.
+double peakIn(const std::vector<float>& left, double from, double seconds)
+{
+    const auto a = static_cast<size_t>(std::max(0.0, from) * kRate);
+    const size_t b = std::min(left.size(), a + static_cast<size_t>(seconds * kRate));
+    double peak = 0.0;
+    for (size_t i = a; i < b; ++i) {
+        peak = std::max(peak, static_cast<double>(std::fabs(left[i])));
+    }
+    return peak;
+}
+
+struct Envelope {
+    double start = 0, plateau = 0, end = 0, beforeEnd = 0, seconds = 0, frequency = 0;
+};
+
+// The sound, its sample i coming from file position `from` + i / kRate.
+Envelope envelopeOf(const std::vector<float>& left, double from)
+{
+    Envelope e;
+    if (left.empty()) {
         return e;
     }
-    e.seconds = static_cast<double>(last - first) / kRate;
+    e.seconds = static_cast<double>(left.size()) / kRate;
+    std::vector<float> stereo;
+    for (const float v : left) {
+        stereo.insert(stereo.end(), {v, v});
+    }
     e.frequency = movietest::measureTone(stereo, kRate).frequency;
-    e.start = peakIn(stereo, first, 0.0, 0.08);
-    // Well inside the hold (file position 1.0 ... 1.5 s lies 0.4 ... 0.9 s in).
-    e.plateau = peakIn(stereo, first, 0.5, 0.3);
-    e.end = peakIn(stereo, first, e.seconds - 0.1, 0.1);
-    e.beforeEnd = peakIn(stereo, first, e.seconds - 0.7, 0.1);
+    e.start = peakIn(left, 0.0, 0.08);
+    // Well inside the hold (file positions 1.0 ... 1.5 s).
+    e.plateau = peakIn(left, 1.1 - from, 0.3);
+    e.end = peakIn(left, e.seconds - 0.1, 0.1);
+    e.beforeEnd = peakIn(left, e.seconds - 0.7, 0.1);
     return e;
 }
 
@@ -147,28 +220,33 @@ TEST(PreviewAudioDisk, TwoClipsLeaveTheirTonesAndFades)
     const QString output = QString::fromLocal8Bit(child.readAll());
     ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
     ASSERT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    const std::map<int, Played> played = playedIn(output);
+    ASSERT_EQ(played.size(), 2u) << output.toStdString();
 
-    const Envelope first = envelopeOf(dir.file("first.raw"));
-    const Envelope second = envelopeOf(dir.file("second.raw"));
     struct Expect {
         const char* name;
-        Envelope e;
+        QString file;
+        Played played;
         double frequency;
         double level;
     };
-    for (const Expect& x :
-        {Expect {"first clip", first, 440.0, 0.8}, Expect {"second clip", second, 660.0, 0.4}}) {
+    for (const Expect& x : {Expect {"first clip", dir.file("first.raw"), played.at(1), 440.0, 0.8},
+             Expect {"second clip", dir.file("second.raw"), played.at(2), 660.0, 0.4}}) {
         SCOPED_TRACE(x.name);
-        // About 2 s of sound each (a busy machine may feed a little less or more).
-        EXPECT_GT(x.e.seconds, 1.4);
-        EXPECT_LT(x.e.seconds, 2.8);
-        EXPECT_NEAR(x.e.frequency, x.frequency, 3.0);
+        // The clip played to its end on the timeline (2 s, the last tick's share less),
+        // from the seek point 0.1 s into its segment.
+        ASSERT_GT(x.played.to - x.played.from, 1.5);
+        EXPECT_NEAR(x.played.from, 0.6, 0.04);
+        const Envelope e = envelopeOf(soundTaken(x.file), x.played.from);
+        // The file holds the sound the device took from the clip, all of it.
+        EXPECT_NEAR(e.seconds, x.played.to - x.played.from, 0.01);
+        EXPECT_NEAR(e.frequency, x.frequency, 3.0);
         // The hold plays at the clip's volume, the fade-in starts low and the fade-out
         // has brought the level down by the time the clip ends.
-        EXPECT_NEAR(x.e.plateau, x.level, 0.05 * x.level);
-        EXPECT_LT(x.e.start, 0.5 * x.level);
-        EXPECT_LT(x.e.end, 0.8 * x.level);
-        EXPECT_LT(x.e.end, x.e.beforeEnd);
+        EXPECT_NEAR(e.plateau, x.level, 0.05 * x.level);
+        EXPECT_LT(e.start, 0.5 * x.level);
+        EXPECT_LT(e.end, 0.8 * x.level);
+        EXPECT_LT(e.end, e.beforeEnd);
     }
 }
 

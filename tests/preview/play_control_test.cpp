@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -30,7 +30,6 @@ struct ClockFixture {
     ClockFixture()
     {
         clock.start();
-        player->clock = &clock;
         window.clock = &clock;
         play.setPhotoLineViewController(trackOf(blocks));
         play.setMusicLineViewController(&music);
@@ -41,6 +40,7 @@ struct ClockFixture {
     ~ClockFixture()
     {
         play.pause();
+        player->release();
         drainWorkQueue();
     }
     FrameCode lastShown()
@@ -48,36 +48,67 @@ struct ClockFixture {
         const auto shown = window.shownCopy();
         return shown.empty() ? FrameCode {} : decodeFrame(shown.back());
     }
+    // The timeline time of a render (the blocks lie end to end).
+    float timelineSeconds(const FakeBlockPlayer::Render& render) const
+    {
+        float start = 0.0f;
+        for (const auto& block : blocks) {
+            if (block->id == render.block) {
+                return start + render.seconds;
+            }
+            start += block->fSlideDuration_();
+        }
+        return -1.0f;
+    }
 };
+
+// The test's clock and the play control's are both the monotonic clock; this covers the
+// float the time is reported in.
+constexpr double kClockSlack = 0.001;
 
 TEST(PlayControl, TenSecondsOfPlayGiveTimeReportsThatTrackTheClock)
 {
     ClockFixture f;
+    int fired = 0;
+    QObject::connect(&f.play.playTimer(), &QTimer::timeout, &f.play.playTimer(), [&fired] { ++fired; });
     const double startedAt = f.clock.nsecsElapsed() / 1e9;
     f.play.play();
+    const double playingAt = f.clock.nsecsElapsed() / 1e9;
     EXPECT_EQ(f.play.playState(), PlayControl::kStatePlaying);
     ASSERT_TRUE(spinUntil([&] { return !f.window.times.empty() && f.window.times.back().seconds >= 10.0f; }));
     f.play.pause();
+    const double pausedAt = f.clock.nsecsElapsed() / 1e9;
     EXPECT_EQ(f.play.playState(), PlayControl::kStatePaused);
     EXPECT_FALSE(f.play.timerActive());
 
+    // Every tick of the timer reported its time and asked for its frame. The timer asks
+    // for 1/30 s and never fires sooner; how many ticks a machine gives in a second is
+    // the preview benchmark's figure, not this test's.
     const auto& times = f.window.times;
-    const auto inTenSeconds = std::count_if(
-        times.begin(), times.end(), [](const FakeMainWindow::Report& r) { return r.seconds <= 10.0f; });
-    EXPECT_GE(inTenSeconds, 290);
+    EXPECT_EQ(times.size(), static_cast<size_t>(fired));
+    EXPECT_EQ(f.play.frameRenderer().requestCount(), fired);
+    EXPECT_EQ(f.play.playTimer().interval(), 1000 / 30);
+    EXPECT_LE(fired, (pausedAt - startedAt) / (PlayControl::kTickIntervalMs / 1000.0) + 1.0);
+    // Each report is the clock's time since play, read in its own tick: later than the
+    // report before it (so never a time kept from an earlier tick), no later than the
+    // moment it was reported, and the first one a whole tick after the start.
+    ASSERT_FALSE(times.empty());
+    EXPECT_GE(times[0].seconds, 0.030);
     for (size_t i = 0; i < times.size(); ++i) {
-        // Each reported time is the clock's time since play (measured here when reported).
-        EXPECT_NEAR(times[i].seconds, times[i].at - startedAt, 0.1) << "report " << i;
+        EXPECT_LE(times[i].seconds, times[i].at - startedAt + kClockSlack) << "report " << i;
         if (i > 0) {
+            EXPECT_GE(times[i].seconds, times[i - 1].at - playingAt - kClockSlack) << "report " << i;
             EXPECT_GT(times[i].seconds, times[i - 1].seconds) << "report " << i;
         }
     }
     EXPECT_FLOAT_EQ(f.play.playTime(), times.back().seconds);
 
-    // Frames came back for most ticks, in time order, from the blocks under the times.
+    // Frames came back in time order, from the blocks under the times, the last one that
+    // of the last time asked for; no request was rendered twice.
     ASSERT_TRUE(drainWorkQueue());
+    EXPECT_LE(f.play.frameRenderer().renderCount(), f.play.frameRenderer().requestCount());
     const auto shown = f.window.shownCopy();
-    EXPECT_GT(shown.size(), 100u);
+    ASSERT_FALSE(shown.empty());
     float previous = -1.0f;
     int previousBlock = 0;
     for (const QImage& frame : shown) {
@@ -91,38 +122,53 @@ TEST(PlayControl, TenSecondsOfPlayGiveTimeReportsThatTrackTheClock)
         previousBlock = code.block;
     }
     EXPECT_EQ(previousBlock, 3);
+    EXPECT_NEAR(previous, f.play.playTime() - 8.0f, 0.001);
     // Paused, the clock reports nothing more.
     const size_t reports = times.size();
     spinFor(150);
     EXPECT_EQ(f.window.times.size(), reports);
+    EXPECT_EQ(fired, static_cast<int>(reports));
 }
 
+// Each frame is held on the work thread until the GUI thread has ticked three more times:
+// a slow frame, however slow the machine.
 TEST(PlayControl, SlowFramesAreSkippedNeverQueuedAndTheNewestTimeIsRendered)
 {
     ClockFixture f;
-    f.player->delayMs = 100;
-    const double startedAt = f.clock.nsecsElapsed() / 1e9;
+    f.player->hold();
     f.play.play();
-    ASSERT_TRUE(spinUntil([&] { return !f.window.times.empty() && f.window.times.back().seconds >= 3.0f; }));
-    f.play.pause();
-    const int requests = f.play.frameRenderer().requestCount();
-    ASSERT_TRUE(drainWorkQueue());
-    const auto renders = f.player->rendersCopy();
-
-    // The GUI thread kept ticking while frames took 100 ms each.
-    EXPECT_GE(f.window.times.size(), 80u);
-    EXPECT_GE(requests, 80);
-    // About one frame per 100 ms was rendered: the rest were folded into newer ones.
-    EXPECT_LE(renders.size(), 3.0 / 0.1 + 3);
-    EXPECT_GE(renders.size(), 8u);
-    // No backlog: each render starts soon after the tick that asked for its time (a
-    // queue behind slow frames would fall further behind with every frame).
-    for (const auto& r : renders) {
-        EXPECT_LT(r.startedAt - startedAt - r.seconds, 0.5) << "render of " << r.seconds;
+    constexpr size_t kSlowFrames = 5;
+    std::vector<float> newestWhenDone;
+    for (size_t frame = 0; frame <= kSlowFrames; ++frame) {
+        ASSERT_TRUE(spinUntil([&] { return f.player->rendersCopy().size() > frame; })) << "frame " << frame;
+        // The GUI thread keeps ticking while the frame renders; each tick asks for a
+        // newer frame.
+        const size_t ticks = f.window.times.size();
+        ASSERT_TRUE(spinUntil([&] { return f.window.times.size() >= ticks + 3; })) << "frame " << frame;
+        if (frame == kSlowFrames) {
+            f.play.pause();
+        }
+        newestWhenDone.push_back(f.window.times.back().seconds);
+        f.player->letOneGo();
     }
-    // The last frame rendered is the last time asked for.
-    ASSERT_FALSE(renders.empty());
-    EXPECT_FLOAT_EQ(renders.back().seconds, f.play.playTime());
+    f.player->release();
+    ASSERT_TRUE(drainWorkQueue());
+
+    // The requests made while a frame rendered were folded into one render, of the
+    // newest time when it began: nothing queued behind the slow frames, and after the
+    // pause one render of the time the clock stopped at.
+    const auto renders = f.player->rendersCopy();
+    ASSERT_EQ(renders.size(), kSlowFrames + 2);
+    EXPECT_GE(f.play.frameRenderer().requestCount(), static_cast<int>(3 * (kSlowFrames + 1)));
+    for (size_t i = 1; i < renders.size(); ++i) {
+        // (A time within a later block comes back as block start + seconds into it.)
+        EXPECT_GE(f.timelineSeconds(renders[i]), newestWhenDone[i - 1] - 1e-4) << "render " << i;
+    }
+    EXPECT_NEAR(f.timelineSeconds(renders.back()), f.play.playTime(), 1e-4);
+    // The frames shown are the rendered ones, the last one last.
+    const FrameCode last = f.lastShown();
+    EXPECT_EQ(last.block, renders.back().block);
+    EXPECT_NEAR(last.seconds, renders.back().seconds, 0.001);
 }
 
 TEST(PlayControl, SeekReportsRendersTheBlockAndMovesThePlayers)
@@ -290,15 +336,16 @@ TEST(PlayControl, TheOverlayGetsTheFrameUnshared)
 TEST(PlayControl, DestroyedWhileAFrameRendersDeliversNothing)
 {
     auto player = std::make_shared<FakeBlockPlayer>();
-    player->delayMs = 200;
+    player->hold();
     FakeMainWindow window;
     {
         PlayControl play(player);
         play.setPhotoLineViewController(trackOf<FakeBlock>({std::make_shared<FakeBlock>(1, 5.0f)}));
         play.setDelegate(&window);
         play.seekPlayTime(1.0f);
-        spinFor(30);
+        ASSERT_TRUE(spinUntil([&] { return !player->rendersCopy().empty(); }));
     }
+    player->release();
     ASSERT_TRUE(drainWorkQueue());
     EXPECT_EQ(player->rendersCopy().size(), 1u);
     EXPECT_TRUE(window.shownCopy().empty());
@@ -313,7 +360,7 @@ TEST(PlayControl, EndedWhileAStillFrameRendersLaysNothingOverAndDrawsNothingAhea
     for (const bool destroyed : {false, true}) {
         SCOPED_TRACE(destroyed ? "destroyed" : "closed");
         auto player = std::make_shared<FakeBlockPlayer>();
-        player->delayMs = 200;
+        player->hold();
         FakeMainWindow window;
         auto overlaid = std::make_shared<std::atomic<int>>(0);
         auto drawnAhead = std::make_shared<std::atomic<int>>(0);
@@ -332,6 +379,7 @@ TEST(PlayControl, EndedWhileAStillFrameRendersLaysNothingOverAndDrawsNothingAhea
         } else {
             play->close();
         }
+        player->release();
         ASSERT_TRUE(drainWorkQueue()); // the render
         ASSERT_TRUE(drainWorkQueue()); // what it queued behind itself
         EXPECT_EQ(player->rendersCopy().size(), 1u);

@@ -1,7 +1,8 @@
 #pragma once
 // Fakes for the preview clock: photo-track blocks, a block player whose frames tell
-// which block and time they show (and which can be made slow), and a main window that
-// records what it is told.
+// which block and time they show (and which can be held until the test lets them
+// finish: a slow frame, however fast the machine), and a main window that records what
+// it is told.
 
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/Play/BlockFramePlayer.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -86,7 +88,7 @@ public:
         float seconds;
     };
     struct Render {
-        double startedAt; // seconds on the test's clock
+        int block;
         float seconds; // into the block
     };
 
@@ -102,12 +104,11 @@ public:
     {
         int id = -1;
         {
-            std::lock_guard lock(mutex);
-            renders.push_back({clock ? clock->nsecsElapsed() / 1e9 : 0.0, seconds});
+            std::unique_lock lock(mutex);
             id = current ? current->id : -1;
-        }
-        if (const int ms = delayMs.load()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            renders.push_back({id, seconds});
+            const size_t index = renders.size() - 1;
+            gateWake.wait(lock, [&] { return !held || index < letGo; });
         }
         return fm::EffectImage::fromImage(codedFrame(id, seconds));
     }
@@ -121,13 +122,37 @@ public:
         std::lock_guard lock(mutex);
         return renders;
     }
+    // While held, each render waits, once it has been recorded, until the test lets it
+    // finish: one render for each letOneGo().
+    void hold()
+    {
+        std::lock_guard lock(mutex);
+        held = true;
+    }
+    void letOneGo()
+    {
+        {
+            std::lock_guard lock(mutex);
+            ++letGo;
+        }
+        gateWake.notify_all();
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            held = false;
+        }
+        gateWake.notify_all();
+    }
 
-    std::atomic<int> delayMs {0};
-    const QElapsedTimer* clock = nullptr;
-    std::mutex mutex; // guards current, setUps, renders
+    std::mutex mutex; // guards current, setUps, renders, held, letGo
+    std::condition_variable gateWake;
     std::shared_ptr<FakeBlock> current;
     std::vector<SetUp> setUps;
     std::vector<Render> renders;
+    bool held = false;
+    size_t letGo = 0;
 };
 
 class FakeMainWindow : public PlayControlDelegate {

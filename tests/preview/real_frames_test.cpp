@@ -353,11 +353,13 @@ TEST(RealFrames, MotionPreviewEndsOncePointOneSecondBeforeTheEnd)
     EXPECT_GT(frames, 0);
     EXPECT_EQ(editor.nullFrames, 0);
 
-    // Stopped early, it ends without a word.
+    // Stopped early, it ends without a word. The clip lasts long enough that its end is
+    // still far off when the first frame has come, however slowly it came.
+    const auto longer = project.clip(3, 60.0, "Dissolve.qtz", 1.0);
     MotionEditor early;
     PreviewMotionControl second;
     second.setDelegate(&early);
-    second.setPlayData(clip);
+    second.setPlayData(longer);
     second.play();
     ASSERT_TRUE(spinUntil([&] { return early.frames > 0; }));
     second.stop();

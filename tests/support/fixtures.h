@@ -7,9 +7,25 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace fmtest {
+
+// Polls `done`, without an event loop, until it holds; the limit only keeps a broken
+// build from hanging, no test depends on how fast the machine is.
+template <class F> bool pollUntil(F done, std::chrono::milliseconds limit = std::chrono::seconds(60))
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 // Runs `ffmpeg -hide_banner -loglevel error -nostdin -y <args>`; false (with the
 // program's error output in *error) when it fails.

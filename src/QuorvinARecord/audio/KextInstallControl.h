@@ -16,7 +16,7 @@
 //   is started again.
 //
 // Threads: any one thread at a time; each call runs pactl and waits for it (a few ms;
-// at most PactlCommand::kTimeoutMs per step).
+// at most PactlCommand's default wait per step, 5 s).
 // Failure: every step's result is logged; a failing step ends the operation, which
 // answers NO, and lastError() says which step failed and why. Without a sound server
 // every query answers NO or empty.

@@ -3,8 +3,29 @@
 #include <QJsonParseError>
 #include <QProcess>
 
+#include <atomic>
+
+namespace {
+
+std::atomic<int> gDefaultTimeoutMs {PactlCommand::kTimeoutMs};
+
+} // namespace
+
+void PactlCommand::setDefaultTimeoutMs(int ms)
+{
+    gDefaultTimeoutMs.store(ms > 0 ? ms : kTimeoutMs);
+}
+
+int PactlCommand::defaultTimeoutMs()
+{
+    return gDefaultTimeoutMs.load();
+}
+
 PactlResult PactlCommand::run(const QStringList& arguments, int timeoutMs)
 {
+    if (timeoutMs <= 0) {
+        timeoutMs = defaultTimeoutMs();
+    }
     PactlResult result;
     const QString shown = QStringLiteral("pactl %1").arg(arguments.join(QLatin1Char(' ')));
     QProcess process;

@@ -49,6 +49,11 @@
 
 namespace fmtest {
 
+// How long a scenario waits for an export of its show to end: a minute or two on a quiet
+// machine, many times that on one loaded several times over. The bound only ends an
+// export that hangs.
+constexpr int kExportWaitMs = 900000;
+
 // Runs the event loop until done() holds or the time is up; done()'s last answer. The
 // loop sleeps between events (a busy loop would take a core from what it waits for).
 inline bool spinUntil(const std::function<bool()>& done, int timeoutMs)
@@ -370,7 +375,7 @@ public:
     }
 
     // The same, waited for: the movie's path when the export ended well, empty otherwise.
-    QString exportMovie(const QString& folder, const QString& name, int timeoutMs = 240000)
+    QString exportMovie(const QString& folder, const QString& name, int timeoutMs = kExportWaitMs)
     {
         QDir().mkpath(folder);
         auto* exporting = window().findChild<MainWndExport*>();

@@ -137,6 +137,8 @@ public:
     LatestFrameRenderer& frameRenderer() { return *frameRenderer_; }
     const std::shared_ptr<TimelineFrameRoad>& frameRoad() const { return frameRoad_; }
     bool timerActive() const { return playTimer_.isActive(); }
+    // The clock's timer, whose ticks a watcher may count.
+    const QTimer& playTimer() const { return playTimer_; }
 
 private:
     // The three players in the order play() starts them.
