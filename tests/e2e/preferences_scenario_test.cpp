@@ -19,6 +19,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTime>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -256,7 +258,10 @@ TEST_P(TheChoiceInForce, ANewProjectTakesItAndKeepsItThroughImportReopenAndResta
     ASSERT_TRUE(open(made));
     inForce(chosen);
 
-    // Quit and start again: the new project, saved last, opens with its choice.
+    // Quit and start again: the new project, saved last, opens with its choice. A record
+    // keeps its dates to the second, so the save waits for a second later than the first
+    // project's, saved as the new one was opened.
+    QThread::msleep(1010 - QTime::currentTime().msec());
     ASSERT_TRUE(show.save());
     ASSERT_TRUE(show.launch());
     ASSERT_EQ(window().projectStore().oCurrentProjectInfoItem()->strProjectCreationDate(),
