@@ -3,8 +3,10 @@
 // on the GUI thread, frames rendered on the serial work thread, the newest time only.
 // The process is held to two cores.
 //
-// Usage: preview_bench [seconds]   (30 by default)
+// Usage: preview_bench [seconds] [--load N]   (30 s by default; N busy threads spinning on
+//        the bench's two cores for the whole run, none by default)
 // Prints:
+//   load_threads: the busy threads beside it
 //   ticks: clock ticks seen
 //   missed_ticks: ticks that came more than one frame late (a gap above 2/30 s)
 //   frames_rendered: frames the work thread rendered
@@ -32,8 +34,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace {
@@ -109,7 +113,22 @@ int main(int argc, char** argv)
         "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     qputenv("SDL_AUDIODRIVER", "dummy");
     QGuiApplication app(argc, argv);
-    const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 30.0;
+    double seconds = 30.0;
+    int loadThreads = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        char* end = nullptr;
+        if (arg == "--load" && i + 1 < argc) {
+            loadThreads = static_cast<int>(std::strtol(argv[++i], &end, 10));
+        } else {
+            seconds = std::strtod(argv[i], &end);
+        }
+        if (end == nullptr || *end != '\0' || loadThreads < 0 || !(seconds >= 1.0)) {
+            std::fprintf(stderr, "usage: preview_bench [seconds] [--load N]   (seconds 1 or more, N 0 or more)\n");
+            return 2;
+        }
+    }
+    bench::BusyLoad load(loadThreads);
 
     auto catalogue = std::make_shared<RenderController>();
     fm::SharedState& shared = fm::SharedState::instance();
@@ -165,6 +184,7 @@ int main(int argc, char** argv)
     const double mean = sorted.empty()
         ? 0.0
         : std::accumulate(sorted.begin(), sorted.end(), 0.0) / static_cast<double>(sorted.size());
+    std::printf("load_threads: %d\n", load.threads());
     std::printf("ticks: %zu\n", window.tickNs.size());
     std::printf("missed_ticks: %d\n", missed);
     std::printf("frames_rendered: %zu\n", sorted.size());

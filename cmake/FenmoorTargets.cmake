@@ -48,7 +48,7 @@ function(fm_test name)
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;FENMOOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-               TIMEOUT 300)
+               LABELS ${name} TIMEOUT 300)
 endfunction()
 
 function(fm_bench name)
