@@ -124,7 +124,8 @@ int main(int argc, char** argv)
             seconds = std::strtod(argv[i], &end);
         }
         if (end == nullptr || *end != '\0' || loadThreads < 0 || !(seconds >= 1.0)) {
-            std::fprintf(stderr, "usage: preview_bench [seconds] [--load N]   (seconds 1 or more, N 0 or more)\n");
+            std::fprintf(
+                stderr, "usage: preview_bench [seconds] [--load N]   (seconds 1 or more, N 0 or more)\n");
             return 2;
         }
     }

@@ -19,9 +19,9 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTime>
-#include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
 
