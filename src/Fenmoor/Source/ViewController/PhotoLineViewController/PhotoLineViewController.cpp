@@ -17,6 +17,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/HandOff.h"
 #include "platform/foundation/SharedState.h"
+#include "platform/foundation/WorkUnderWay.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -748,7 +749,11 @@ void PhotoLineViewController::startNextImport()
     std::weak_ptr<PhotoLineViewController*> alive = alive_;
     const double height = photoLineBackView_->height();
     for (int i = 0; i < n; ++i) {
-        importPool().start(fm::HandOff([import, i, alive, height] {
+        // Each photo's reading counts as work under way until it has let go of what it
+        // held (the mark is the first capture, so the last destroyed): it decodes with Qt's
+        // image readers, which go with the application object, and the program's end
+        // waits for it. A cancelled import's photos not yet begun return at once.
+        importPool().start(fm::HandOff([mark = fm::WorkUnderWay(), import, i, alive, height] {
             lowerImportWorkerPriority();
             Import::Result result;
             if (import->cancelled.load()) {
