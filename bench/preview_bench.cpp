@@ -178,10 +178,14 @@ int main(int argc, char** argv)
             ++missed;
         }
     }
+    // The 95th percentile of figures already sorted; 0 without any.
+    const auto p95of = [](const std::vector<double>& sorted) {
+        return sorted.empty() ? 0.0 : sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
+    };
     std::lock_guard lock(mutex);
     std::vector<double> sorted = renderMs;
     std::sort(sorted.begin(), sorted.end());
-    const double p95 = sorted.empty() ? 0.0 : sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
+    const double p95 = p95of(sorted);
     const double mean = sorted.empty()
         ? 0.0
         : std::accumulate(sorted.begin(), sorted.end(), 0.0) / static_cast<double>(sorted.size());
@@ -193,7 +197,6 @@ int main(int argc, char** argv)
     std::printf("render_p95_ms: %.2f\n", p95);
     std::printf("render_mean_ms: %.2f\n", mean);
     std::sort(lagMs.begin(), lagMs.end());
-    std::printf("render_lag_p95_ms: %.2f\n",
-        lagMs.empty() ? 0.0 : lagMs[std::min(lagMs.size() - 1, lagMs.size() * 95 / 100)]);
+    std::printf("render_lag_p95_ms: %.2f\n", p95of(lagMs));
     return 0;
 }

@@ -574,7 +574,7 @@ TEST_F(PhotoCheck, APhotoDamagedDuringTheExportIsJudgedAsTheCheckBeforeTheFirstF
         held->store(false);
         ASSERT_TRUE(converting) << show.asker.lastMessage().toStdString();
         ASSERT_TRUE(damaged);
-        ASSERT_TRUE(fmtest::spinUntil([&] { return ended.count() == 1; }, 240000));
+        ASSERT_TRUE(fmtest::spinUntil([&] { return ended.count() == 1; }, fmtest::kExportWaitMs));
         const QStringList made = QDir(exports).entryList({name + QLatin1Char('*')});
         if (c.verdict == Verdict::Refused) {
             EXPECT_FALSE(ended.at(0).at(1).toBool()) << "made with a photo that no longer reads";

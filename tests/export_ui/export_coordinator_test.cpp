@@ -15,6 +15,7 @@
 #include "support/fixtures.h"
 #include "support/widgets/ui_fakes.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
@@ -34,6 +35,22 @@
 using namespace exporttest;
 
 namespace {
+
+// A photo's JPEG bytes whose picture data fills most of the file (detail in every row),
+// so that damage done in its middle lands in the picture data.
+QByteArray detailedJpeg(const QSize& size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 3) % 256, (x ^ y) % 256));
+        }
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    return picture.save(&buffer, "JPG", 90) ? jpeg : QByteArray();
+}
 
 class ExportRun : public ::testing::Test {
 protected:
@@ -625,24 +642,8 @@ TEST_F(ExportRun, MissingMediaIsNamedBeforeAnyFrameIsMade)
 // images of changed photos before the conversion starts.
 TEST_F(ExportRun, APhotoNotJudgedAsItIsIsDecodedOnAWorkerBeforeTheFirstFrame)
 {
-    QImage picture(640, 480, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            picture.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 3) % 256, (x ^ y) % 256));
-        }
-    }
-    const QString original = dir.file(QStringLiteral("original.jpg"));
-    ASSERT_TRUE(picture.save(original, "JPG", 90));
-    QFile read(original);
-    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
-    const QByteArray whole = read.readAll();
-    QByteArray warned = whole;
-    for (qsizetype i = warned.size() / 2; i < warned.size() / 2 + 200; ++i) {
-        warned[i] = char((i * 37) % 255);
-    }
-    QByteArray stopping = whole;
-    stopping[stopping.size() / 2] = char(0xFF);
-    stopping[stopping.size() / 2 + 1] = char(0x4F);
+    const QByteArray whole = detailedJpeg(QSize(640, 480));
+    ASSERT_FALSE(whole.isEmpty());
     const struct {
         const char* name;
         QByteArray bytes;
@@ -650,8 +651,10 @@ TEST_F(ExportRun, APhotoNotJudgedAsItIsIsDecodedOnAWorkerBeforeTheFirstFrame)
         QString reason;
     } cases[] = {
         {"whole", whole, {}, {}},
-        {"decodes with warnings", warned, fm::kDamagedPhotosTitle, PictureFileCheck::kDamaged},
-        {"stops with an error", stopping, ExportCoordinator::kCannotExport, PictureFileCheck::kUndecodable},
+        {"decodes with warnings", fmtest::garbledMiddle(whole), fm::kDamagedPhotosTitle,
+            PictureFileCheck::kDamaged},
+        {"stops with an error", fmtest::fatalMidDecode(whole), ExportCoordinator::kCannotExport,
+            PictureFileCheck::kUndecodable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -714,24 +717,14 @@ TEST_F(ExportRun, APhotoNotJudgedAsItIsIsDecodedOnAWorkerBeforeTheFirstFrame)
 // run ends, unless it was named before the first frame (or at the opening) already.
 TEST_F(ExportRun, APhotoTheConversionFindsChangedIsNamedAsTheCheckBeforeTheFirstFrameNamesIt)
 {
-    QImage picture(320, 240, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            picture.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 3) % 256, (x ^ y) % 256));
-        }
-    }
+    const QByteArray whole = detailedJpeg(QSize(320, 240));
+    const QByteArray garbled = fmtest::garbledMiddle(whole);
     const QString beach = dir.file(QStringLiteral("beach.jpg"));
-    ASSERT_TRUE(picture.save(beach, "JPG", 90));
-    QFile read(beach);
-    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
-    QByteArray garbled = read.readAll();
-    for (qsizetype i = garbled.size() / 2; i < garbled.size() / 2 + 200; ++i) {
-        garbled[i] = char((i * 37) % 255);
-    }
     const QString dune = dir.file(QStringLiteral("dune.jpg"));
-    QFile damaged(dune);
-    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly) && damaged.write(garbled) == garbled.size());
-    damaged.close();
+    for (const auto& [path, bytes] : {std::pair(beach, whole), std::pair(dune, garbled)}) {
+        QFile file(path);
+        ASSERT_TRUE(!bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
     host.media = {{fm::photoTrackPlace(1, false), beach, true, false, false, QStringLiteral("beach.jpg")},
         {fm::photoTrackPlace(2, false), dune, true, false, false, QStringLiteral("dune.jpg")}};
     const QString beachLine

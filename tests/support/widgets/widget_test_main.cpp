@@ -4,16 +4,11 @@
 // xvfb-run); without one they fall back to offscreen and skip (xserverAvailable()). Each
 // process has a temporary root of its own.
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
-#include "platform/foundation/WorkUnderWay.h"
-#include "support/process_temporary_root.h"
+#include "support/run_tests.h"
 #include "support/widgets/widget_test_support.h"
 
 #include <QApplication>
 #include <QStandardPaths>
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <cstdio>
 
 namespace fmtest {
 
@@ -44,16 +39,5 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Fenmoor"));
     QApplication::setOrganizationDomain(QStringLiteral("fenmoor.org"));
     fm::look::install(app);
-    // Static, so that a child that ends with exit() (a death test's) removes it too.
-    static const fmtest::ProcessTemporaryRoot temporaryRoot;
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    // Work a test left under way (a cancelled import's photo still being read) ends before
-    // the application object goes, as at the program's end; work that never ends fails the
-    // run instead of crashing it.
-    if (!fm::waitForWorkUnderWay(std::chrono::seconds(60))) {
-        std::fprintf(stderr, "%d pieces of work are still under way after the tests\n", fm::workUnderWay());
-        fm::leaveWithWorkUnderWay(1);
-    }
-    return status;
+    return fmtest::runTests(&argc, argv);
 }
