@@ -1,11 +1,14 @@
 #pragma once
 // Helpers shared by the benchmark programs.
 
+#include "platform/foundation/ProcessThreads.h"
+
 #include <QProcess>
 #include <QStringList>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +20,21 @@
 #include <vector>
 
 namespace bench {
+
+// Ends the threads that live as long as the process (the work thread, the pools) when
+// main returns, before the application object goes, as the program's end does. Declared
+// right after the application object.
+struct ProcessThreadsEnd {
+    ProcessThreadsEnd() = default;
+    ProcessThreadsEnd(const ProcessThreadsEnd&) = delete;
+    ProcessThreadsEnd& operator=(const ProcessThreadsEnd&) = delete;
+    ~ProcessThreadsEnd()
+    {
+        if (!fm::endProcessThreads(std::chrono::steady_clock::now() + std::chrono::seconds(60))) {
+            std::fprintf(stderr, "a thread of the process is still at work at the end\n");
+        }
+    }
+};
 
 // Keeps the process on the first `count` cores it may use (a two-core machine's share).
 inline void pinToCores(int count)

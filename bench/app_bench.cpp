@@ -150,6 +150,7 @@ int launch(int argc, char** argv)
 {
     fm::returnLargeBlocksWhenFreed();
     QApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     setUpApplication(app);
     fmtest::FakeAsker asker;
     asker.fallback = 1;
@@ -384,6 +385,7 @@ int showPart(int argc, char** argv)
 {
     fm::returnLargeBlocksWhenFreed();
     QApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     setUpApplication(app);
     const QString home = QDir::homePath();
     fmtest::ShowWindow show(home);

@@ -90,6 +90,7 @@ QString makeMovie(const QTemporaryDir& dir)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     QTemporaryDir dir;
     const QString movie = argc > 1 ? QString::fromLocal8Bit(argv[1]) : makeMovie(dir);
     bench::pinToOneCore();

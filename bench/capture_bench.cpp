@@ -8,6 +8,7 @@
 // recorded through the camera pipeline (H.264, veryfast) for 5 s of wall time, from a
 // second after the recording's start; prints the frames recorded per second of wall time
 // (camera_640x480_fps: 30 when the recorder keeps up with the camera).
+#include "BenchSupport.h"
 #include "QuorvinARecord/camera/CaptureDeviceInput.h"
 #include "QuorvinARecord/camera/CaptureSession.h"
 #include "QuorvinARecord/screen/ScreenRecorder.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv)
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     const QSize screen = arecord::X11Display().screenSize();
     Animation animation;
     animation.setGeometry(0, 0, screen.width(), screen.height());

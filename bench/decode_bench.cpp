@@ -45,6 +45,7 @@ bool runFfmpeg(const QStringList& args, qint64* elapsedMs = nullptr)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     QTemporaryDir dir;
     const QString clip = dir.filePath("bench-1080p.mp4");
     if (!dir.isValid()

@@ -363,6 +363,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--assets")) {
         return menuart::writeAssets(args[2]) ? 0 : 1;

@@ -92,6 +92,7 @@ int main(int argc, char** argv)
     fm::returnLargeBlocksWhenFreed();
     preferOffscreen();
     QGuiApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     ShowArguments args("folder for the DVD", discOptions(), kUsage);
     if (!args.parse(app)) {
         return 2;

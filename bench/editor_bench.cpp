@@ -80,6 +80,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     auto catalogue = std::make_shared<RenderController>();
     fm::SharedState& shared = fm::SharedState::instance();
     shared.g_renderController.set(catalogue);

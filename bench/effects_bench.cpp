@@ -66,6 +66,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     bench::pinToOneCore();
 
     const ff::Frame decoded = yuvFrame(makePicture(1920, 1080));

@@ -57,6 +57,7 @@ int main(int argc, char** argv)
     fm::returnLargeBlocksWhenFreed();
     preferOffscreen();
     QGuiApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     ShowArguments args("movie to write", frameOptions(), kUsage);
     if (!args.parse(app)) {
         return 2;

@@ -106,6 +106,7 @@ int main(int argc, char** argv)
     }
     bench::pinToOneCore();
     QApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     FrameTimes times;
     fm::look::install(app);
     if (QFontMetricsF(fm::look::uiFont(9.0)).height() <= 0) {

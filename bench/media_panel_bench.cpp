@@ -86,6 +86,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     const QStringList args = app.arguments();
     QString root = QDir::tempPath();
     for (int i = 1; i + 1 < args.size(); ++i) {

@@ -98,6 +98,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     bench::pinToOneCore();
     QTemporaryDir dir;
     const QString clip = dir.filePath("bench-720p.mp4");

@@ -11,6 +11,7 @@
 // Prints frames, width, height, fps and frame_ms (the mean time of one frame through
 // the road and the conversion, on however many cores the machine gives).
 
+#include "BenchSupport.h"
 #include "measure/PhotoBlockFrames.h"
 #include "measure/Y4mWriter.h"
 
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     qputenv(
         "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     QCommandLineParser parser;
     parser.addOptions({{"photo", "the photo", "FILE"},
         {"motion", "a standard motion: " + PhotoBlockFrames::standardMotionNames().join(", "), "NAME"},

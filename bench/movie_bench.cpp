@@ -9,6 +9,7 @@
 //   preview_frame_1080p_unfiltered_ms: the same, then rendered with neutral settings
 //   preview_frame_1080p_filtered_ms: the same, then rendered with the colour filters
 
+#include "BenchSupport.h"
 #include "QuorvinMedia/movie/LMSegmentMovie.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,7 @@ QString makeClip(const QTemporaryDir& dir)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     QTemporaryDir dir;
     const QString clip = argc > 1 ? QString::fromLocal8Bit(argv[1]) : makeClip(dir);
     auto segment = clip.isEmpty() ? nullptr : LMSegmentMovie::movieWithPath(clip);

@@ -5,6 +5,7 @@
 // frames are measured after that warm-up; the warm-up rise is printed on its own, and
 // so is the growth of the memory the allocator has handed out (a leak shows there; the
 // encoder's first touches of buffers it allocated at open do not).
+#include "BenchSupport.h"
 #include "QuorvinMedia/output/LMFFMovieFileOutput.h"
 #include "platform/foundation/LargeBlocks.h"
 
@@ -154,6 +155,7 @@ int main(int argc, char** argv)
     fm::returnLargeBlocksWhenFreed();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     QTemporaryDir dir;
     Run speed;
     if (!writeMovie(dir.filePath("bench.mov"), 300, speed)) {

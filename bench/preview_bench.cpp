@@ -113,6 +113,7 @@ int main(int argc, char** argv)
         "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     qputenv("SDL_AUDIODRIVER", "dummy");
     QGuiApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     double seconds = 30.0;
     int loadThreads = 0;
     for (int i = 1; i < argc; ++i) {

@@ -23,6 +23,7 @@
 //       child last reported saved nor the complete next one
 // The child mode (--kill-child PROJECTS STAGING) is the saving process of the kill test.
 
+#include "BenchSupport.h"
 #include "Fenmoor/Media/ProjectFolder.h"
 #include "Fenmoor/Media/ProjectStore.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
@@ -311,6 +312,7 @@ QImage previewPicture(int seed)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QStringLiteral("--kill-child")) {
         return killChild(args[2], args[3]);

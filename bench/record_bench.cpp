@@ -7,6 +7,7 @@
 //   reads a generated file as the microphone in real time.
 // - dropped_buffers: blocks the callback had to drop in that run because the writer
 //   fell a whole ring behind.
+#include "BenchSupport.h"
 #include "QuorvinARecord/audio/AudioRecorder.h"
 #include "QuorvinARecord/audio/SDLAudioInputBackend.h"
 
@@ -180,6 +181,7 @@ int main(int argc, char** argv)
     qputenv("SDL_DISKAUDIOFILEIN", input.toLocal8Bit());
     qputenv("SDL_DISKAUDIOFILE", dir.filePath(QStringLiteral("unused.raw")).toLocal8Bit());
     QCoreApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
 
     std::printf("aac_60s_cpu_s: %.3f\n", aacCpuSeconds(dir.path()));
 

@@ -233,6 +233,7 @@ int main(int argc, char** argv)
     qputenv(
         "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     bench::pinToOneCore();
     const double samplerMs = levelSamplerFrameMs();
     if (argc > 1 && std::strcmp(argv[1], "--sampler-only") == 0) {

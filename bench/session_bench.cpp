@@ -22,6 +22,7 @@
 //
 //   session_bench --photos photos --make-photos 60 --music music.m4a --dvds 6 --movies 5
 #include "BenchShow.h"
+#include "BenchSupport.h"
 #include "DvdBenchWindow.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/LargeBlocks.h"
@@ -179,6 +180,7 @@ int main(int argc, char** argv)
     fm::returnLargeBlocksWhenFreed();
     preferOffscreen();
     QGuiApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     ShowArguments args(QString(), sessionOptions(), kUsage);
     if (!args.parse(app)) {
         return 2;

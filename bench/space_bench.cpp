@@ -19,6 +19,7 @@
 // much more than the export takes.
 
 #include "BenchShow.h"
+#include "BenchSupport.h"
 #include "DvdBenchWindow.h"
 #include "platform/foundation/LargeBlocks.h"
 #include "platform/foundation/SharedState.h"
@@ -138,6 +139,7 @@ int main(int argc, char** argv)
     fm::returnLargeBlocksWhenFreed();
     preferOffscreen();
     QGuiApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     ShowArguments args("target folder", spaceOptions(), kUsage);
     if (!args.parse(app)) {
         return 2;

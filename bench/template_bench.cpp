@@ -522,6 +522,7 @@ int main(int argc, char** argv)
     qputenv(
         "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--sheet")) {
         return writeSheet(args[2]);

@@ -149,6 +149,7 @@ int main(int argc, char** argv)
     const bool haveCores = sched_getaffinity(0, sizeof allCores, &allCores) == 0;
     bench::pinToOneCore();
     QApplication app(argc, argv);
+    const bench::ProcessThreadsEnd processThreadsEnd;
     fm::look::install(app);
     QTemporaryDir dir;
     auto& shared = fm::SharedState::instance();

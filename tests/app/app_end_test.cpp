@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <thread>
@@ -223,4 +224,46 @@ TEST(AppEnd, AQuitWithTheWorkThreadHeldUpEndsWithinItsBoundAndLetsANewStartIn)
     EXPECT_TRUE(letIn) << "a new start was refused while the quitting process only finished";
     expectEndsWell(child, &output);
     EXPECT_TRUE(output.contains("the work thread is held up")) << output.right(6000).toStdString();
+}
+
+// A normal quit after a session that drew on every thread of ours (photos imported, a
+// title, the preview, a movie exported, the project saved): the threads that live as long
+// as the process end with the program's end, while Qt's per-thread state (each thread's
+// font cache and font engines) is still there. The process's exit then finds none of
+// them, and Qt does not say that one outlived that state.
+TEST(AppEnd, ANormalQuitEndsEveryThreadThatDrewBeforeQtsPerThreadStateGoes)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString folder = isChild() ? qEnvironmentVariable(kChildFolder) : scratch.path();
+    if (isChild()) {
+        {
+            fmtest::ShowWindow show(folder);
+            ASSERT_TRUE(show.launch());
+            const QString media = QDir(folder).filePath(QStringLiteral("media"));
+            ASSERT_TRUE(show.importPhotos(fmtest::makePhotos(media, 3, QSize(640, 480))));
+            ASSERT_TRUE(show.addText());
+            ASSERT_TRUE(show.showFrameAt(0.5f));
+            ASSERT_TRUE(show.showFrameAt(2.5f));
+            ASSERT_FALSE(
+                show.exportMovie(QDir(folder).filePath(QStringLiteral("out")), QStringLiteral("show"))
+                    .isEmpty());
+            ASSERT_TRUE(show.save());
+            QSignalSpy approved(&show.window(), &MainWndController::closeApproved);
+            show.window().close();
+            ASSERT_EQ(approved.count(), 1) << show.asker.lastMessage().toStdString();
+            sayTheEndBegins();
+            ASSERT_EQ(show.app().terminate(0), 0);
+        }
+        // main() returns here: the process's exit takes Qt's statics and ours down.
+        std::fflush(nullptr);
+        std::exit(0);
+    }
+    QProcess child;
+    startChild(child, folder);
+    ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
+    QByteArray output;
+    expectEndsWell(child, &output);
+    EXPECT_TRUE(output.contains(kEndBegins)) << output.right(6000).toStdString();
+    EXPECT_FALSE(output.contains("QThreadStorage")) << output.right(6000).toStdString();
 }

@@ -6,9 +6,12 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <QDebug>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -126,6 +129,34 @@ void aheadQueue(std::function<void()> fn)
 bool aheadQueueIdle()
 {
     return aheadJobs.load() == 0;
+}
+
+namespace {
+
+// Waits for the pool's jobs within `until`; once it has none, Qt's wait also ends its
+// threads.
+bool endPool(QThreadPool* pool, std::chrono::steady_clock::time_point until)
+{
+    if (!pool) {
+        return true;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (!pool->waitForDone(int(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX)))) {
+        qWarning().noquote() << "A thread pool is still at work at the end:" << pool->activeThreadCount()
+                             << "jobs running";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool endPools(std::chrono::steady_clock::time_point until)
+{
+    // Pools never used are not made for it.
+    const bool shared = !sharedPool.exists() || endPool(sharedPool(), until);
+    const bool ahead = !aheadPool.exists() || endPool(aheadPool(), until);
+    return shared && ahead;
 }
 
 bool isMainThread()

@@ -4,6 +4,7 @@
 // code uses), the ahead queue (the same below normal priority) and serial queues
 // (SerialQueue). Calls take values or strong references; nothing here waits.
 
+#include <chrono>
 #include <functional>
 
 namespace fm::dispatch {
@@ -24,6 +25,10 @@ constexpr int kAheadNice = 5;
 // True when no job of the ahead queue waits or runs. An owner whose jobs must not
 // outlive it serves its events until this holds before it lets go of what they read.
 bool aheadQueueIdle();
+// Ends the threads of the global and ahead pools once they have run every job handed to
+// them, within `until` (the program's end: fm::endProcessThreads); true when none is left.
+// A job handed in later starts a thread again.
+bool endPools(std::chrono::steady_clock::time_point until);
 // Lowers the calling thread below the others by `nice` (its nice value raised by that
 // much, at most to 19); threads it starts afterwards inherit the value.
 void lowerThisThread(int nice);

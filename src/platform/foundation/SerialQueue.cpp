@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/ExceptionReason.h"
+#include "platform/foundation/ProcessThreads.h"
 
 #include <QDebug>
 #include <exception>
@@ -22,24 +23,75 @@ SerialQueue::SerialQueue(QString name, Reentry reentry)
     , state_(std::make_shared<State>())
 {
     state_->name = std::move(name);
+    std::lock_guard lock(state_->mutex);
+    state_->threadRunning = true;
     thread_ = std::thread([state = state_] { run(state); });
-    threadId_ = thread_.get_id();
+    threadId_.store(thread_.get_id());
 }
 
 SerialQueue::~SerialQueue()
 {
+    forgetAtTheProcessEnd(*this);
+    std::thread thread;
     {
         std::lock_guard lock(state_->mutex);
         state_->stopping = true;
+        thread = std::move(thread_);
     }
     state_->wake.notify_all();
+    if (!thread.joinable()) {
+        return;
+    }
     if (isCurrentThread()) {
         // The last owner let go from inside an operation: the thread finishes what is
         // queued and ends by itself.
-        thread_.detach();
+        thread.detach();
     } else {
-        thread_.join();
+        thread.join();
     }
+}
+
+void SerialQueue::pushLocked(Operation op)
+{
+    state_->queue.push_back(std::move(op));
+    if (!state_->threadRunning) {
+        // The thread was ended (endThread): a new one takes the queue on. The one before
+        // has left its loop and only returns.
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        state_->stopping = false;
+        state_->threadRunning = true;
+        thread_ = std::thread([state = state_] { run(state); });
+        threadId_.store(thread_.get_id());
+    }
+    state_->wake.notify_one();
+}
+
+bool SerialQueue::endThread(std::chrono::steady_clock::time_point until)
+{
+    if (isCurrentThread()) {
+        qWarning().noquote() << "SerialQueue" << state_->name << ": its thread cannot end itself";
+        return false;
+    }
+    std::thread left;
+    {
+        std::unique_lock lock(state_->mutex);
+        if (state_->threadRunning) {
+            state_->stopping = true;
+            state_->wake.notify_all();
+            if (!state_->threadLeft.wait_until(lock, until, [this] { return !state_->threadRunning; })) {
+                state_->stopping = false;
+                return false;
+            }
+        }
+        left = std::move(thread_);
+        threadId_.store(std::thread::id());
+    }
+    if (left.joinable()) {
+        left.join();
+    }
+    return true;
 }
 
 void SerialQueue::addOperation(Operation op)
@@ -54,8 +106,7 @@ void SerialQueue::addOperation(Operation op)
     // Notify under the lock: the operation may hold the queue's last owner, and once the
     // lock is released the queue may be gone.
     std::lock_guard lock(state_->mutex);
-    state_->queue.push_back(std::move(op));
-    state_->wake.notify_one();
+    pushLocked(std::move(op));
 }
 
 void SerialQueue::runAndWait(const Operation& op)
@@ -112,7 +163,7 @@ void SerialQueue::runAndWait(const Operation& op)
 
 bool SerialQueue::isCurrentThread() const
 {
-    return std::this_thread::get_id() == threadId_ || lentTurnOf == state_.get();
+    return std::this_thread::get_id() == threadId_.load() || lentTurnOf == state_.get();
 }
 
 bool SerialQueue::waitUntilAllOperationsAreFinished()
@@ -128,8 +179,7 @@ bool SerialQueue::waitUntilAllOperationsAreFinished()
         if (state_->queue.empty() && !state_->running) {
             return true;
         }
-        state_->queue.push_back([&done] { done.set_value(); });
-        state_->wake.notify_one();
+        pushLocked([&done] { done.set_value(); });
     }
     finished.wait();
     return true;
@@ -151,7 +201,10 @@ void SerialQueue::run(const std::shared_ptr<State>& state)
             state->wake.wait(
                 lock, [&] { return !state->running && (state->stopping || !state->queue.empty()); });
             if (state->queue.empty()) {
-                return; // stopping, and everything queued has run
+                // Stopping, and everything queued has run.
+                state->threadRunning = false;
+                state->threadLeft.notify_all();
+                return;
             }
             op = std::move(state->queue.front());
             state->queue.pop_front();

@@ -21,8 +21,15 @@
 // An exception an operation lets out is logged with the queue's name and goes no
 // further: the thread runs the next operation. Work whose failure matters catches its
 // own and says so (the export's frame road hands it on as the frame's failure).
+//
+// endThread ends the queue's thread once it is idle, for a queue that lives as long as
+// the process: its thread draws with Qt's per-thread state (fonts, painters), which must
+// go with the thread before Qt's own state goes at the process's exit. An operation added
+// later starts a thread again.
 
 #include <QString>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -51,6 +58,11 @@ public:
     bool waitUntilAllOperationsAreFinished();
     // Operations already added still run; work that must stop checks a flag of its own.
     void cancelAllOperations() { }
+    // Ends the queue's thread once every operation added before the call has run, waiting
+    // for it until `until`; true when the queue has no thread left. False at once from the
+    // queue's own thread, and when the queue is still at work by `until` (its thread then
+    // goes on as before).
+    bool endThread(std::chrono::steady_clock::time_point until);
 
     // The queue's thread, or a caller of runAndWait while the queue runs its operation.
     bool isCurrentThread() const;
@@ -63,19 +75,25 @@ private:
     // one of its own operations can let the thread finish on its own.
     struct State {
         QString name;
-        std::mutex mutex; // guards queue, stopping and running
+        std::mutex mutex; // guards queue, stopping, running, threadRunning and the queue's thread_
         // The queue's thread sleeps while an operation runs, on its thread or a caller's.
         std::condition_variable wake;
+        // Told when the queue's thread leaves its loop.
+        std::condition_variable threadLeft;
         std::deque<Operation> queue;
         bool stopping = false;
         bool running = false;
+        // A thread runs the queue's loop (from its start until it leaves the loop).
+        bool threadRunning = false;
     };
     static void run(const std::shared_ptr<State>& state);
+    // Queues op and starts the queue's thread where it has none; state_->mutex held.
+    void pushLocked(Operation op);
 
     const Reentry reentry_;
     std::shared_ptr<State> state_;
     std::thread thread_;
-    std::thread::id threadId_;
+    std::atomic<std::thread::id> threadId_;
 };
 
 } // namespace fm

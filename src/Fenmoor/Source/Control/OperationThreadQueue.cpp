@@ -1,5 +1,7 @@
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
 
+#include "platform/foundation/ProcessThreads.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QThread>
@@ -33,12 +35,16 @@ OperationThreadQueue& OperationThreadQueue::share2()
 fm::SerialQueue& OperationThreadQueue::currentFrameImageQueue()
 {
     static fm::SerialQueue queue("currentFrameImageQueue");
-    return queue;
+    static fm::SerialQueue& registered = fm::endWithTheProcess(queue);
+    return registered;
 }
 
 OperationThreadQueue::OperationThreadQueue()
     : queue_("OperationThreadQueue")
-{ }
+{
+    // Its thread renders with Qt's fonts and painters: it ends before Qt's state goes.
+    fm::endWithTheProcess(queue_);
+}
 
 void OperationThreadQueue::addOperation(std::shared_ptr<BlockOperation> operation)
 {

@@ -8,6 +8,7 @@
 #include "Fenmoor/Source/Control/DesktopServices.h"
 #include "Fenmoor/Source/Control/OpenOrTell.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
+#include "platform/foundation/ProcessThreads.h"
 #include "platform/foundation/SharedState.h"
 #include "platform/foundation/WorkUnderWay.h"
 
@@ -84,6 +85,10 @@ bool AppDelegate::applicationWillTerminate()
         if (!ended) {
             qWarning().noquote() << "Fenmoor ends while" << fm::workUnderWay()
                                  << "pieces of an export's work are still under way";
+        } else {
+            // The work thread and the pools drew with Qt's per-thread state: they end
+            // while the application object, and that state, are still there.
+            ended = fm::endProcessThreads(until);
         }
     }
     ended_ = ended;

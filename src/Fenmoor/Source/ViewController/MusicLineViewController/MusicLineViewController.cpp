@@ -3,6 +3,7 @@
 #include "AudioImport.h"
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/ProcessThreads.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/SharedState.h"
 
@@ -14,7 +15,8 @@ namespace {
 fm::SerialQueue& importQueue()
 {
     static fm::SerialQueue queue(QStringLiteral("audio import"));
-    return queue;
+    static fm::SerialQueue& registered = fm::endWithTheProcess(queue);
+    return registered;
 }
 
 QStringList reasonsFor(const QStringList& paths, const QString& reason)
