@@ -12,4 +12,8 @@ cd "$(dirname "$0")/.."
 jobs=${CLANG_BUILD_JOBS:-$(nproc)}
 CC=clang-14 CXX=clang++-14 cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DFENMOOR_BENCH=OFF >/dev/null
-cmake --build build/clang -j "$jobs" ${1:+--target "$@"}
+if (($#)); then
+  cmake --build build/clang -j "$jobs" --target "$@"
+else
+  cmake --build build/clang -j "$jobs"
+fi

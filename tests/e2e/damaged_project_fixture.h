@@ -637,7 +637,9 @@ public:
             // is drawn; the editors show it, and opening and closing them changes none of it.
             const QStringList values = editorValues(window());
             for (const auto& request : show->asker.asked) {
-                for (const auto& [key, now] : broughtBackIn(request.informative)) {
+                for (const auto& brought : broughtBackIn(request.informative)) {
+                    const QString& key = brought.first;
+                    const QString& now = brought.second;
                     const bool editorOwned = std::any_of(values.cbegin(), values.cend(),
                         [&](const QString& v) { return v.startsWith(key + u'='); });
                     if (editorOwned) {

@@ -170,7 +170,9 @@ TEST(LMDrawer, EveryContentKindDrawsTheSamePixels)
     const QImage reference = drawn([&](QPainter& p) { LMDrawer::drawImage(p, source, rect); });
     EXPECT_EQ(alphaAt(reference, 10, 10), 255);
     EXPECT_EQ(alphaAt(reference, 2, 2), 0);
-    for (const auto& [name, content] : kinds) {
+    for (const auto& kind : kinds) {
+        const char* name = kind.first;
+        const LMDrawer::Content& content = kind.second;
         const QImage image = drawn([&](QPainter& p) { drawerOf(content, rect, 0.6)->draw(p); });
         const QImage expected = drawn([&](QPainter& p) { drawerOf(source, rect, 0.6)->draw(p); });
         EXPECT_LE(maxDifference(image, expected), 1) << name;

@@ -15,9 +15,6 @@ namespace {
 
 using Coverage = MaskGeometry::Coverage;
 
-const QColor kOpaque(0, 0, 0, 255);
-const QColor kClear(0, 0, 0, 0);
-
 QPointF fractionToPixels(const QRectF& r, const QPointF& f)
 {
     return {r.left() + f.x() * r.width(), r.bottom() - f.y() * r.height()};

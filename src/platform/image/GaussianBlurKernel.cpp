@@ -30,14 +30,14 @@ using SumBytes = quint8 __attribute__((vector_size(kLanes * 4)));
 
 // The low byte of each 32-bit lane (each holds a value below 256), as a byte shuffle:
 // GCC turns a narrowing conversion into lane-by-lane extraction.
-inline Bytes lowBytes(Sums s)
+inline Bytes lowBytes(const Sums& s)
 {
 #if defined(__clang__)
     // Clang (the fuzzing build) spells the shuffle with its indices as arguments.
     return __builtin_shufflevector(
-        reinterpret_cast<SumBytes&>(s), reinterpret_cast<SumBytes&>(s), 0, 4, 8, 12, 16, 20, 24, 28);
+        reinterpret_cast<const SumBytes&>(s), reinterpret_cast<const SumBytes&>(s), 0, 4, 8, 12, 16, 20, 24, 28);
 #else
-    const SumBytes picked = __builtin_shuffle(reinterpret_cast<SumBytes&>(s),
+    const SumBytes picked = __builtin_shuffle(reinterpret_cast<const SumBytes&>(s),
         SumBytes {0, 4, 8, 12, 16, 20, 24, 28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
             0, 0, 0});
     Bytes out;

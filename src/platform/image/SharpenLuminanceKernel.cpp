@@ -128,7 +128,7 @@ void sharpenRow(const QRgb* src, QRgb* out, int w, const SmoothingRows<int>& row
         PixelLanes changed;
         detail::joinLanes(c, changed);
         // Untouched where sharpenPixel leaves the pixel alone.
-        const PixelLanes kept = (c.a == 0) | (delta == 0) ? p : changed;
+        const PixelLanes kept = ((c.a == 0) | (delta == 0)) ? p : changed;
         detail::storeLanes(out + x, kept);
     }
     for (; x < w; ++x) {

@@ -535,7 +535,7 @@ public:
 
 private:
     // The run's columns, each from its two neighbours in the level's row.
-    void interpolateRun(const quint32* p, const quint32* next, quint32* out) const
+    void interpolateRun(const quint32* p, [[maybe_unused]] const quint32* next, quint32* out) const
     {
         const std::size_t count = run_.size();
         std::size_t i = 0;

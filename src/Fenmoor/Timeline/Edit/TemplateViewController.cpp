@@ -59,7 +59,7 @@ void TemplateViewController::buildRow(Row& row, const QString& title, double* va
     row.field->installEventFilter(this);
     Row* r = &row;
     // A slider move shows its value; the item waits for the end of editing.
-    connect(row.slider, &QSlider::valueChanged, this, [this, r](int steps) {
+    connect(row.slider, &QSlider::valueChanged, this, [r](int steps) {
         *r->value = static_cast<double>(steps) / kSliderSteps;
         r->field->setText(TemplatePanelLogic::fieldText(*r->value));
         r->saved = r->field->text();
