@@ -149,7 +149,7 @@ QString missingMediaList(const std::vector<MediaEntry>& entries)
 {
     QStringList lines;
     for (const MediaEntry& entry : entries) {
-        lines << missingMediaLine(entry);
+        lines << missingMediaLine(entry) + QLatin1Char('.');
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -75,6 +75,7 @@ std::vector<size_t> unreadableEntries(const std::vector<MediaEntry>& entries);
 // One line a clip: "“beach.jpg” (photo 3 of the photo track)", then ": " and the reason
 // when the entry has one.
 QString missingMediaLine(const MediaEntry& entry);
+// The lines, each a sentence of its own ending in a full stop, one under the other.
 QString missingMediaList(const std::vector<MediaEntry>& entries);
 
 // Whether the file found wanting is the project's own copy, kept in `projectFolder`
