@@ -175,6 +175,7 @@ void MainWndController::willOpenProjectWith(const QVariantMap* tracks)
             ports_.voiceover->readAllDateFromDic(*tracks);
         }
         noteTitlesReadWithControlCharacters();
+        noteClipsOfShorterFiles();
     }
     // Without a record no output size's pass comes to end the opening.
     openingPasses_ = record != nullptr;
