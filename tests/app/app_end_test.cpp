@@ -21,6 +21,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -166,7 +167,11 @@ TEST(AppEnd, AFrameStillDrawnWhenTheWaitRunsOutEndsTheProcessWithStatusZero)
     QByteArray output;
     expectEndsWell(child, &output);
     EXPECT_TRUE(output.contains(kEndBegins)) << output.right(6000).toStdString();
-    EXPECT_TRUE(output.contains("pieces of an export's work are still under way"))
+    // Said in words that count it: "1 piece ... is", "2 pieces ... are".
+    static const QRegularExpression said(QStringLiteral(
+        "Fenmoor ends while (1 piece of an export's work is|([2-9]|[1-9][0-9]+) pieces of an export's work "
+        "are) still under way"));
+    EXPECT_TRUE(said.match(QString::fromUtf8(output)).hasMatch())
         << "the end did not say what it left: " << output.right(6000).toStdString();
 }
 

@@ -2,6 +2,7 @@
 // folder and opened again, audio files put there under their own free names, an
 // "AudioName" that would reach outside the folder, and a file that cannot be put there.
 #include "Fenmoor/Timeline/Common/ClipSaveContext.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "clip_tracks/clip_tracks_support.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -11,6 +12,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace cliptest;
@@ -53,22 +55,29 @@ QVariantMap openProject(const QByteArray& data, const QString& folder)
     return dictionary;
 }
 
-// A clip as an archive from elsewhere may hold it: any "AudioName".
+// A clip as an archive from elsewhere may hold it: any "AudioName", any trims.
 class ForgedAudioClip : public fm::Archivable {
 public:
-    explicit ForgedAudioClip(QString name)
+    explicit ForgedAudioClip(QString name, std::optional<double> trimStart = {}, double trimEnd = 3.0)
         : name_(std::move(name))
+        , trimStart_(trimStart)
+        , trimEnd_(trimEnd)
     { }
     QString archiveClassName() const override { return MusicItemView::staticArchiveClassName(); }
     void encodeWithCoder(fm::KeyedArchiver& coder) const override
     {
         coder.encodeString(QStringLiteral("AudioName"), name_);
-        coder.encodeDouble(QStringLiteral("TrimEndTime"), 3.0);
+        if (trimStart_) {
+            coder.encodeDouble(QStringLiteral("TrimStartTime"), *trimStart_);
+        }
+        coder.encodeDouble(QStringLiteral("TrimEndTime"), trimEnd_);
     }
     void initWithCoder(fm::KeyedUnarchiver&) override { }
 
 private:
     QString name_;
+    std::optional<double> trimStart_;
+    double trimEnd_;
 };
 
 class FailingFiles : public MediaFileOperations {
@@ -205,6 +214,55 @@ TEST(ClipArchive, AnAudioNameThatIsNoPlainFileNameLeavesTheClipWithoutAFile)
     track.readAllDateFromDic(openProject(data, folder.path()));
     ASSERT_EQ(track.musicItems().size(), 1u);
     EXPECT_EQ(track.musicItems()[0]->audioPath(), QDir(folder.path()).filePath("b.wav"));
+}
+
+// A clip whose file is shorter on disk than the part of it the clip played (the file cut
+// short between two launches) keeps the part the file still holds, and is no value brought
+// back: it keeps what it found, for the opening to name it. Trims that were never a part
+// of a file (reversed, beyond any show) are values brought back, as before.
+TEST(ClipArchive, AClipWhoseFileIsNowShorterKeepsWhatItFoundAndNotesNoValue)
+{
+    SharedScope shared;
+    fmtest::TempDir folder;
+    writeWav(folder.file("song.wav"), 5.0);
+    const struct {
+        const char* name;
+        double start, end; // as stored
+        float keptStart, keptEnd;
+        fm::bounds::ShorterFile found; // nothing found: the trims were values out of range
+        int notes;
+    } cases[] = {
+        {"cut inside the part", 0.0, 12.0, 0.0f, 5.0f, {5.0, 12.0, 5.0}, 0},
+        {"cut inside a trimmed part", 2.0, 12.0, 2.0f, 5.0f, {5.0, 10.0, 3.0}, 0},
+        {"cut before the part", 8.0, 12.0, 0.0f, 5.0f, {5.0, 4.0, 5.0}, 0},
+        {"as saved", 1.0, 5.0, 1.0f, 5.0f, {}, 0},
+        {"reversed", 3.0, 1.0, 0.0f, 5.0f, {}, 2},
+        {"beyond any show", 0.0, 1e9, 0.0f, 5.0f, {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList errors;
+        const QByteArray data = saveProject(
+            {{kAryMusicViewItemsKey,
+                QVariantList {QVariant::fromValue<fm::ArchivablePtr>(
+                    std::make_shared<ForgedAudioClip>(QStringLiteral("song.wav"), c.start, c.end))}}},
+            folder.path(), &errors);
+        ASSERT_TRUE(errors.isEmpty());
+        fm::bounds::BoundsNotes notes;
+        MusicLineViewController track;
+        track.readAllDateFromDic(openProject(data, folder.path()));
+        ASSERT_EQ(track.musicItems().size(), 1u);
+        const auto clip = track.musicItems()[0];
+        EXPECT_NEAR(clip->trimStart_(), c.keptStart, 0.01);
+        EXPECT_NEAR(clip->trimEnd_(), c.keptEnd, 0.01);
+        const fm::bounds::ShorterFile found = clip->shorterFileOnRead();
+        EXPECT_EQ(found.found(), c.found.found());
+        EXPECT_NEAR(found.file, c.found.file, 0.01);
+        EXPECT_NEAR(found.before, c.found.before, 0.01);
+        EXPECT_NEAR(found.after, c.found.after, 0.01);
+        EXPECT_EQ(notes.notes().size(), c.notes) << notes.notes().join(u'\n').toStdString();
+        EXPECT_TRUE(notes.shorterFiles().isEmpty()) << "the read alone cannot name the clip";
+    }
 }
 
 TEST(ClipArchive, AnAudioFileThatCannotBePutInTheFolderFailsTheSave)

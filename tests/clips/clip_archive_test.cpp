@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -163,6 +164,50 @@ TEST(ClipArchive, ProjectFilesAreNumberedFromOneInEverySave)
     EXPECT_NEAR(liveVideo->videoLength(), 3.0, 0.05);
     // The opened clips observe it too.
     EXPECT_EQ(openedA->strSourceImagePath(), second.file("SourceImage1"));
+}
+
+// A video clip whose movie was cut short on disk between two launches is fitted to the
+// movie as it is, and keeps what it found (the movie's length now, its own before and
+// after) for the opening to name it; a movie as it was saved finds nothing.
+TEST(ClipArchive, AVideoClipWhoseMovieIsNowShorterIsFittedAndKeepsWhatItFound)
+{
+    fmtest::TempDir media;
+    ASSERT_TRUE(QFile::copy(cliptest::whiteMovie(64, 48, 3.0), media.file("boat.mkv")));
+    const auto clip = PhotoLineItem::itemWithVideoPath(media.file("boat.mkv"));
+    ASSERT_NEAR(clip->oMotionItem()->dDuration(), 3.0, 0.05);
+    fmtest::TempDir folder;
+    fm::KeyedArchiver archiver;
+    PhotoLineItem::prepareToSave(archiver, nullptr);
+    clip->setStrProjectPath(folder.path());
+    archiver.encodeObject("clip", clip);
+    const QByteArray data = archiver.finishEncoding();
+    ASSERT_TRUE(archiver.errors().isEmpty()) << archiver.errors().join("\n").toStdString();
+    ASSERT_TRUE(QFileInfo::exists(folder.file("Video1")));
+
+    const struct {
+        const char* name;
+        double movie; // the movie on disk when the project opens, seconds
+        fm::bounds::ShorterFile found;
+    } cases[] = {
+        {"as saved", 3.0, {}},
+        {"cut to 1 s", 1.0, {1.0, 3.0, 1.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::remove(folder.file("Video1")));
+        ASSERT_TRUE(QFile::copy(cliptest::whiteMovie(64, 48, c.movie), folder.file("Video1")));
+        auto reader = fm::KeyedUnarchiver::fromData(data);
+        ASSERT_TRUE(reader);
+        const auto opened = reader->decodeObjectOf<PhotoLineItem>("clip");
+        ASSERT_TRUE(opened);
+        opened->updateProjectPathAfterIniting(folder.path());
+        EXPECT_NEAR(opened->oMotionItem()->dDuration(), c.movie, 0.05);
+        const fm::bounds::ShorterFile found = opened->shorterFileOnRead();
+        EXPECT_EQ(found.found(), c.found.found());
+        EXPECT_NEAR(found.file, c.found.file, 0.05);
+        EXPECT_NEAR(found.before, c.found.before, 0.05);
+        EXPECT_NEAR(found.after, c.found.after, 0.05);
+    }
 }
 
 TEST(ClipArchive, LinkFailureFallsBackToACopy)

@@ -82,6 +82,9 @@ struct ValueFault {
     std::vector<std::pair<const char*, double>> damage;
     std::vector<std::pair<const char*, QString>> expected; // key: the value every item holds
     std::function<void(DamagedProject&)> check = {};
+    // What the alert says in place of the keys' names, when the fault reads as another
+    // change (trims past the end of their file: the file is shorter than the clip).
+    QString said = {};
 };
 
 // The first clip lasts its 5 s: its middle shows the photo (or black, masked away).
@@ -108,7 +111,9 @@ std::vector<ValueFault> valueFaults()
         {"title position 1e9 and -1e9", {{"SI_PositionX", 1e9}, {"SI_PositionY", -1e9}},
             {{"SI_PositionX", "1"}, {"SI_PositionY", "0"}}},
         {"trims 100 - 200 s of a 4 s file", {{"TrimStartTime", 100.0}, {"TrimEndTime", 200.0}},
-            {{"TrimStartTime", "0"}}},
+            {{"TrimStartTime", "0"}}, {},
+            QStringLiteral("\u201cmusic.m4a\u201d (music clip 1): the file is now 4 s long on disk, and the "
+                           "clip plays 4 s of it, no longer 1 min 40 s.")},
         {"trim start after the end", {{"TrimStartTime", 3.0}, {"TrimEndTime", 1.0}},
             {{"TrimStartTime", "0"}}},
         {"fades of 100 s", {{"FadeInTime", 100.0}, {"FadeOutTime", 100.0}},
@@ -143,8 +148,9 @@ TEST_P(DamagedValue, IsNamedAndBroughtBackToWhatThePanelMakes)
     }
     ASSERT_EQ(window().projectStore().currentProjectFolder(), folder);
     const QString alert = changesAlert(show->asker);
+    EXPECT_TRUE(alert.contains(fault.said)) << fault.said.toStdString() << " not in: " << alert.toStdString();
     for (const auto& [key, value] : fault.expected) {
-        EXPECT_TRUE(alert.contains(QString::fromLatin1(key) + u':'))
+        EXPECT_TRUE(!fault.said.isEmpty() || alert.contains(QString::fromLatin1(key) + u':'))
             << key << " not named in: " << alert.toStdString();
         const QStringList held = valuesOf(window(), QString::fromLatin1(key));
         EXPECT_FALSE(held.isEmpty()) << key;
@@ -265,6 +271,51 @@ TEST_F(DamagedProject, APhotoCutShortBetweenTwoLaunchesIsNamedAndNotExported)
         << show->asker.lastMessage().toStdString() << "\n"
         << show->asker.asked.back().informative.toStdString();
     EXPECT_FALSE(QFileInfo::exists(scratch.filePath(QStringLiteral("exports/Grey.mov"))));
+}
+
+// The music file and the video clip's movie cut short on disk between two launches: the
+// one alert names each clip by its file and place, with the file's length now and the
+// clip's new one, and names no value brought back; the music plays the part the file
+// still holds and the show is shorter by what the video clip lost.
+TEST_F(DamagedProject, AMusicFileAndAMovieCutShortBetweenTwoLaunchesAreToldByClipAndFile)
+{
+    ASSERT_TRUE(show->launch());
+    const double before = window().getVideoLength();
+    const QString shorter = QDir(scratch.path()).filePath(QStringLiteral("shorter"));
+    ASSERT_TRUE(QDir().mkpath(shorter));
+    const QString music = fmtest::makeMusic(shorter, 1);
+    const QString clip = fmtest::makeClip(shorter, 1);
+    ASSERT_FALSE(music.isEmpty());
+    ASSERT_FALSE(clip.isEmpty());
+    for (const auto& [cut, stored] :
+        {std::pair {music, file("music.m4a")}, std::pair {clip, file("Video1")}}) {
+        ASSERT_TRUE(QFile::remove(stored));
+        ASSERT_TRUE(QFile::copy(cut, stored));
+    }
+    show->asker.asked.clear();
+    openPreviewAndExport();
+    if (HasFatalFailure()) {
+        return;
+    }
+    ASSERT_EQ(window().projectStore().currentProjectFolder(), folder);
+    const QString alert = changesAlert(show->asker);
+    for (const QString& line :
+        {
+            QStringLiteral("These files are shorter on disk than when the project was saved"),
+            QStringLiteral("\u201cmusic.m4a\u201d (music clip 1): the file is now 1 s long on disk, and the "
+                           "clip plays 1 s of it, no longer 4 s."),
+            QStringLiteral("\u201cclip.mp4\u201d (video clip 5 of the photo track): the file is now 1 s long "
+                           "on disk, and the clip lasts 1 s, no longer 2 s."),
+        }) {
+        EXPECT_TRUE(alert.contains(line)) << line.toStdString() << " not in:\n" << alert.toStdString();
+    }
+    for (const char* unsaid : {"brought back", "TrimEndTime", "TrimStartTime"}) {
+        EXPECT_FALSE(alert.contains(QLatin1String(unsaid))) << unsaid << " in:\n" << alert.toStdString();
+    }
+    const QStringList trimEnds = valuesOf(window(), QStringLiteral("TrimEndTime"));
+    ASSERT_EQ(trimEnds.size(), 1);
+    EXPECT_NEAR(trimEnds[0].toDouble(), 1.0, 0.1);
+    EXPECT_NEAR(before - window().getVideoLength(), 1.0, 0.1);
 }
 
 // A title of 40,000 characters holding a control character: opened with it named and

@@ -2,6 +2,7 @@
 // numbered frames, progress bands, cancels in either phase, failing frames, and the
 // picture and sound kept in step.
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
+#include "Fenmoor/Source/Control/LengthWords.h"
 #include "Fenmoor/Source/Convert/ExportSpace.h"
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
 #include "Fenmoor/Timeline/Common/JpegPictureDecoder.h"
@@ -663,7 +664,7 @@ TEST_F(TimelineExport, AShowTheDiskCannotHoldIsRefusedBeforeTheFirstFrame)
             ASSERT_TRUE(run.converter->isFailed());
             const QString error = run.converter->errorString();
             EXPECT_TRUE(
-                error.contains(QStringLiteral("The show is %1 long").arg(ExportSpace::lengthText(c.length))))
+                error.contains(QStringLiteral("The show is %1 long").arg(fm::lengthInWords(c.length))))
                 << error.toStdString();
             EXPECT_TRUE(error.contains(ExportSpace::sizeText(c.free) + QStringLiteral(" is free")))
                 << error.toStdString();
@@ -680,7 +681,7 @@ TEST_F(TimelineExport, AShowTheDiskCannotHoldIsRefusedBeforeTheFirstFrame)
         }
         EXPECT_FALSE(asked.isEmpty());
     }
-    EXPECT_EQ(ExportSpace::lengthText(fm::bounds::kLongest), QStringLiteral("72 h 49 min"));
+    EXPECT_EQ(fm::lengthInWords(fm::bounds::kLongest), QStringLiteral("72 h 49 min"));
 }
 
 // Frames of noise, new at every frame (seeded by the frame's time): the encoder cannot
@@ -910,10 +911,9 @@ TEST(ExportSpace, TheEstimateFollowsThePiecesTheirMixesTheMovieAndTheDVD)
     EXPECT_TRUE(target.contains(QStringLiteral("on the disk of /movies, and 1.0 GB is free")))
         << target.toStdString();
     EXPECT_TRUE(target.contains(QStringLiteral("choose a folder on another one"))) << target.toStdString();
-
-    EXPECT_EQ(ExportSpace::lengthText(45.4), QStringLiteral("45 s"));
-    EXPECT_EQ(ExportSpace::lengthText(725.0), QStringLiteral("12 min 5 s"));
-    EXPECT_EQ(ExportSpace::lengthText(7200.0), QStringLiteral("2 h"));
+    // The show's length as the project list counts it: 11.52 s is the list's 00:00:11.
+    const QString short11 = ExportSpace::shortage(11.52, hour, "/tmp-disk", "/movies", freeIs(enough - 1, 0));
+    EXPECT_TRUE(short11.startsWith(QStringLiteral("The show is 11 s long."))) << short11.toStdString();
 }
 
 // A shortage names every disk that is short, the temporary folder's and the target's

@@ -74,9 +74,10 @@ TEST(MissingMedia, EachKindIsReadAsItsKind)
         QStringLiteral("\u201cdunes.jpg\u201d (photo 2 of the photo track): the file does not exist"));
     EXPECT_EQ(fm::missingMediaLine(found.entries[3]),
         QStringLiteral("\u201csong.mp3\u201d (music clip 1): the file holds no sound that can be read"));
-    EXPECT_EQ(fm::missingMediaList({entries[1], entries[4]}),
-        QStringLiteral(
-            "\u201cdunes.jpg\u201d (photo 2 of the photo track)\n\u201cvoice.m4a\u201d (voice-over clip 2)"));
+    // Listed, each line is a sentence: the words after the list never run on from its last.
+    EXPECT_EQ(fm::missingMediaList({found.entries[1], entries[4]}),
+        QStringLiteral("\u201cdunes.jpg\u201d (photo 2 of the photo track): the file does not exist.\n"
+                       "\u201cvoice.m4a\u201d (voice-over clip 2)."));
     EXPECT_EQ(fm::missingMediaLine(entries[2]),
         QStringLiteral("\u201cboat.mov\u201d (video clip 3 of the photo track)"));
 }
@@ -107,10 +108,10 @@ TEST(MissingMedia, AnOwnCopyIsAdvisedToBeAddedAgainAndAnOutsideFileToBePutBack)
         QStringList said, unsaid;
     } cases[] = {
         {"a photo's own copy", {ownPhoto},
-            {ownWords, "\u201cblue.png\u201d (photo 3 of the photo track)",
-                "Putting the original files back where they came from does not bring these copies back: "
-                "remove "
-                "these clips and add the photos again."},
+            {ownWords,
+                "\u201cblue.png\u201d (photo 3 of the photo track): the file does not exist.\nPutting the "
+                "original files back where they came from does not bring these copies back: remove these "
+                "clips and add the photos again."},
             {outsideWords, "SourceImage"}},
         {"own copies of a photo and a sound", {ownPhoto, ownSound},
             {ownWords, "music clip 1", "remove these clips and add their files again"}, {outsideWords}},
@@ -119,7 +120,9 @@ TEST(MissingMedia, AnOwnCopyIsAdvisedToBeAddedAgainAndAnOutsideFileToBePutBack)
                 "a slideshow without its background picture shows none"},
             {outsideWords, "add the"}},
         {"a file linked from outside", {outsidePhoto},
-            {outsideWords, "\u201cred.png\u201d (photo 1 of the photo track)"}, {ownWords, "add the"}},
+            {QStringLiteral("\u201cred.png\u201d (photo 1 of the photo track): the file does not exist.\n")
+                + outsideWords},
+            {ownWords, "add the"}},
         {"both", {outsidePhoto, ownPhoto}, {ownWords, outsideWords}, {}},
     };
     for (const auto& c : cases) {

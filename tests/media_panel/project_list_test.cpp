@@ -1,6 +1,7 @@
 // The project list over a fake store: rows and their texts and looks, opening,
 // deleting after the question, renaming in place, New, and reloads that keep rows.
 #include "Fenmoor/Media/ProjectListLogic.h"
+#include "Fenmoor/Source/Control/LengthWords.h"
 #include "fake_project_list.h"
 #include "support/widgets/ui_fakes.h"
 #include "support/widgets/widget_test_support.h"
@@ -63,7 +64,7 @@ TEST(ProjectListTexts, LengthsAndSizes)
     };
     for (const Case& c : {Case {3725, "01:02:05"}, Case {0, "00:00:00"}, Case {59, "00:00:59"},
              Case {360000, "100:00:00"}, Case {-4, "00:00:00"}}) {
-        EXPECT_EQ(ProjectListLogic::lengthText(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
+        EXPECT_EQ(fm::lengthOnClock(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
     }
     EXPECT_EQ(ProjectListLogic::sizeText({1280, 720}), QStringLiteral("1280x720"));
     EXPECT_EQ(ProjectListLogic::sizeText({719.9, 480.5}), QStringLiteral("719x480"));

@@ -126,10 +126,11 @@ inline std::shared_ptr<PhotoItemView> videoCell(const QString& movie)
 }
 
 // A template block of the cells, without transition: `perPhoto` seconds a photo, the first
-// and last photo counting `first` and `last` times that.
+// and last photo counting `first` and `last` times that; its template named as a drop names
+// it, by the template's file.
 inline std::shared_ptr<PhotoTemplateView> templateBlock(
     const std::vector<std::shared_ptr<PhotoItemView>>& cells, double perPhoto = 3.0, double first = 1.0,
-    double last = 1.0, const QString& name = QStringLiteral("Cube"))
+    double last = 1.0, const QString& name = QStringLiteral("Cube.qtz"))
 {
     auto block = std::make_shared<PhotoTemplateView>();
     block->setIsSinglePhotoTemplate_(false);

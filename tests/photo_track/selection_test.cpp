@@ -26,7 +26,7 @@ struct Scene {
         for (int i = 0; i < photos; ++i) {
             cells.push_back(phototest::photoCell(picture));
         }
-        slideshow = phototest::templateBlock(cells, 3.0, 1.0, 1.0, QStringLiteral("Carousel"));
+        slideshow = phototest::templateBlock(cells, 3.0, 1.0, 1.0, QStringLiteral("Carousel.qtz"));
         single = phototest::singleBlock(phototest::photoCell(picture));
         track = harness.addTrack(new fmtest::FakePhotoTrack);
         slideshowWidget = track->addBlock(slideshow);

@@ -251,7 +251,7 @@ TEST(PhotoTrackMerge, SingleBlocksUnderASlideshowTemplateBecomeOneBlock)
     EXPECT_EQ(blocks[0]->aryPhotoItems().size(), 2u);
     EXPECT_FALSE(blocks[0]->isSinglePhotoTemplate_());
     EXPECT_EQ(blocks[1], slideshow);
-    EXPECT_NE(slideshow->slideLineItem()->slideshowName(), "Cube"); // it took the template
+    EXPECT_NE(slideshow->slideLineItem()->slideshowName(), "Cube.qtz"); // it took the template
     EXPECT_EQ(blocks[2], after[0]);
 }
 

@@ -2,6 +2,7 @@
 // delete on a real projects folder, with photo clips whose files are small pictures.
 #include "Fenmoor/Media/ProjectDisk.h"
 #include "Fenmoor/Media/ProjectFolder.h"
+#include "Fenmoor/Shell/MissingMedia.h"
 #include "Fenmoor/Source/ViewController/MusicLineViewController/AudioImport.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoItemImport.h"
 #include "Fenmoor/Source/WndController/BusyWindowController.h"
@@ -525,6 +526,58 @@ TEST_F(StoreTest, ASaveKilledBetweenItsRenamesIsRecoveredAtTheNextLaunch)
         EXPECT_EQ(
             entries(project), QStringList({"ProjectData", "ProjectInfo", "SourceImage1", "SourceImage2"}));
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+    }
+}
+
+// Clips the tracks found held to files now shorter on disk are told in the opening's one
+// alert by their file and place, with the file's length and the clip's new one, apart from
+// the values brought back within range, and never as one of them.
+TEST_F(StoreTest, AnOpeningTellsClipsOfShorterFilesApartFromTheValuesBroughtBack)
+{
+    makeProject(
+        projects, "2024-01-01 00:00:01", rawRecord("2024-01-01 00:00:01", "2024-01-01 00:00:01", "Sea"));
+    const fm::MediaEntry music {fm::musicPlace(1, false), "song.m4a", {}, fm::MediaKind::Sound};
+    const fm::MediaEntry voice {fm::musicPlace(2, true), "voice.m4a", {}, fm::MediaKind::Sound};
+    const fm::MediaEntry video {fm::photoTrackPlace(2, true), "boat.mov", {}, fm::MediaKind::Movie};
+    const QString shorter
+        = "These files are shorter on disk than when the project was saved, and their clips were fitted to "
+          "them:\n"
+          "\u201csong.m4a\u201d (music clip 1): the file is now 5 s long on disk, and the clip plays 5 s of "
+          "it, no longer 12 s.\n"
+          "\u201cboat.mov\u201d (video clip 2 of the photo track): the file is now 1 s long on disk, and the "
+          "clip lasts 1 s, no longer 3 s.\n"
+          "\u201cvoice.m4a\u201d (voice-over clip 2): the file is now 5 s long on disk, and the clip plays 5 "
+          "s "
+          "of it.";
+    const QString unchanged = "The project folder is unchanged until you save.";
+    const struct {
+        const char* name;
+        bool value; // a value brought back besides
+        QString told;
+    } cases[] = {
+        {"shorter files alone", false, shorter + "\n\n" + unchanged},
+        {"and a value brought back", true,
+            shorter
+                + "\n\nThese values were outside what Fenmoor makes and were brought back within range:\n"
+                  "TI_FontSize: 0 \u2192 8\n\n"
+                + unchanged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        asker.asked.clear();
+        window.whileOpening = [&] {
+            fm::bounds::noteShorterFile(fm::shorterFileLine(music, {5.2, 12.5, 5.2}));
+            fm::bounds::noteShorterFile(fm::shorterFileLine(video, {1.0, 3.0, 1.0}));
+            fm::bounds::noteShorterFile(fm::shorterFileLine(voice, {5.3, 5.8, 5.3})); // 5 s both
+            if (c.value) {
+                fm::bounds::noteBroughtBack("TI_FontSize", "0", "8");
+            }
+        };
+        launch();
+        ASSERT_EQ(asker.asked.size(), 1u) << alerts().join("\n").toStdString();
+        EXPECT_EQ(
+            asker.asked[0].message, ProjectStore::openedWithChangesMessage("Sea", "2024-01-01 00:00:01"));
+        EXPECT_EQ(asker.asked[0].informative.toStdString(), c.told.toStdString());
     }
 }
 

@@ -246,6 +246,8 @@ public:
     bool openedWithTracks = false;
     QVariantMap openedTracks;
     std::vector<bool> busyChanges;
+    // What the tracks do as they take an opened project's data (they note what they found).
+    std::function<void()> whileOpening;
 
     bool isProjectEdited() const override { return edited; }
     void didSaveProject(bool ok) override
@@ -263,6 +265,9 @@ public:
         opened = true;
         openedWithTracks = tracks != nullptr;
         openedTracks = tracks ? *tracks : QVariantMap();
+        if (whileOpening) {
+            whileOpening();
+        }
     }
     void willCloseProject() override { ++closed; }
     void willDeleteProject() override { ++deleted; }

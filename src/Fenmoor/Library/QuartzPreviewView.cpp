@@ -2,12 +2,12 @@
 
 #include "Fenmoor/Source/Control/DragPayload.h"
 #include "Fenmoor/Source/View/Look/LookFonts.h"
+#include "Fenmoor/Timeline/Quartz/QuartzItem.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QApplication>
 #include <QDrag>
 #include <QEnterEvent>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -69,10 +69,7 @@ void QuartzPreviewView::initInterfaceWithTitle(const QString& name)
 {
     bWithTitle_ = true;
     strTitle_ = name;
-    abStrTitle_ = QFileInfo(name).completeBaseName();
-    if (abStrTitle_.isEmpty()) {
-        abStrTitle_ = name;
-    }
+    abStrTitle_ = QuartzItem::displayName(name);
     setAccessibleName(abStrTitle_);
     initImageAndNameRect(true);
     if (!abStrTitle_.isEmpty()) {

@@ -3,11 +3,11 @@
 #include "Fenmoor/Library/QuartzPreviewController.h"
 #include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
+#include "Fenmoor/Timeline/Quartz/QuartzItem.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -115,12 +115,6 @@ void SinglePreviewController::setOQuartzPreviewController(QuartzPreviewControlle
     }
 }
 
-QString SinglePreviewController::displayName(const QString& quartzName)
-{
-    const QString base = QFileInfo(quartzName).completeBaseName();
-    return base.isEmpty() ? quartzName : base;
-}
-
 QImage SinglePreviewController::menuItemImageOfQuartzItem(const QuartzItem& item, qreal devicePixelRatio)
 {
     const QSize pixels = (QSizeF(kMenuThumbnailSize) * devicePixelRatio).toSize();
@@ -137,7 +131,7 @@ QImage SinglePreviewController::menuItemImageOfQuartzItem(const QuartzItem& item
 
 QString SinglePreviewController::menuItemTitleOfQuartzItem(const QuartzItem& item)
 {
-    return QStringLiteral("  %1").arg(displayName(item.strQuartzName()));
+    return QStringLiteral("  %1").arg(QuartzItem::displayName(item.strQuartzName()));
 }
 
 void SinglePreviewController::setupWithQuartzType(int32_t type)
@@ -151,7 +145,7 @@ void SinglePreviewController::setupWithQuartzType(int32_t type)
     const qreal dpr = devicePixelRatioF();
     for (int i = 0; i < mtAryQuartzItems_.size(); ++i) {
         const QuartzItem& item = *mtAryQuartzItems_[i];
-        ppBtnQuartzItems_->addItem(displayName(item.strQuartzName()));
+        ppBtnQuartzItems_->addItem(QuartzItem::displayName(item.strQuartzName()));
         ppBtnQuartzItems_->setItemData(i, menuItemImageOfQuartzItem(item, dpr), kMenuThumbnailRole);
         ppBtnQuartzItems_->setItemData(i, menuItemTitleOfQuartzItem(item), kMenuTitleRole);
     }
@@ -223,7 +217,7 @@ void SinglePreviewController::updateInterfaceWithQuartItem(const std::shared_ptr
     tile->setBCanPreview(oQuartzPreviewController_ != nullptr);
     tile->setODelegate(oQuartzPreviewController_);
     tile->initInterfaceWithoutTitle();
-    tile->setAccessibleName(displayName(item->strQuartzName()));
+    tile->setAccessibleName(QuartzItem::displayName(item->strQuartzName()));
     tile->update();
     const QSignalBlocker block(ppBtnQuartzItems_);
     ppBtnQuartzItems_->setCurrentIndex(static_cast<int>(mtAryQuartzItems_.indexOf(item)));

@@ -64,8 +64,6 @@ public:
     static QImage menuItemImageOfQuartzItem(const QuartzItem& item, qreal devicePixelRatio);
     // The menu title: "  " and the name without its extension.
     static QString menuItemTitleOfQuartzItem(const QuartzItem& item);
-    // The name without its extension.
-    static QString displayName(const QString& quartzName);
 
     QSize sizeHint() const override { return {240, 110}; }
 

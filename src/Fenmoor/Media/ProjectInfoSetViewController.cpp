@@ -3,6 +3,7 @@
 #include "Fenmoor/Media/ProjectInfoItem.h"
 #include "Fenmoor/Media/ProjectListLogic.h"
 #include "Fenmoor/Source/Control/Asker.h"
+#include "Fenmoor/Source/Control/LengthWords.h"
 #include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "Fenmoor/Source/View/Look/LookImages.h"
 #include "Fenmoor/Source/View/Look/LookPaint.h"
@@ -212,7 +213,8 @@ void ProjectInfoViewController::updateInterfaceWith(const std::shared_ptr<Projec
     }
     // A damaged project shows its folder's name and why it cannot be opened.
     edtInfoName_->setReadOnly(record->isDamaged());
-    tldInfoLength_->setText(record->isDamaged() ? tr("Damaged") : lengthText(record->iProjectLength()));
+    tldInfoLength_->setText(
+        record->isDamaged() ? tr("Damaged") : fm::lengthOnClock(record->iProjectLength()));
     tldInfoSize_->setText(sizeText(record->szProjectResolution()));
     tldInfoSize_->setToolTip(QString());
     showDamage();

@@ -8,15 +8,6 @@
 
 namespace ProjectListLogic {
 
-QString lengthText(int64_t seconds)
-{
-    const int64_t s = std::max<int64_t>(seconds, 0);
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600, 2, 10, QLatin1Char('0'))
-        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
-}
-
 QString sizeText(const QSizeF& size)
 {
     return QStringLiteral("%1x%2")

@@ -26,9 +26,6 @@ constexpr double kBackRadius = 6.0;
 constexpr double kBackInset = 6.0;
 constexpr double kPreviewRadius = 4.0;
 
-// "hh:mm:ss" of a length in whole seconds ("%02ld:%02ld:%02ld"); a negative length
-// reads 0.
-QString lengthText(int64_t seconds);
 // "<width>x<height>", each truncated to an integer ("%ldx%ld").
 QString sizeText(const QSizeF& size);
 

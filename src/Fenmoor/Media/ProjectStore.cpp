@@ -41,34 +41,52 @@ QString unchangedNote(const ProjectDisk::Outcome& outcome)
         : QString();
 }
 
-} // namespace
-
-QString ProjectStore::broughtBackDetails(const QStringList& values)
+// A few of the changes, one a line, each with how many clips had it, and how many more.
+QString listed(const QStringList& changes)
 {
     constexpr int kShown = 8;
-    QString details = QStringLiteral(
-        "These values were outside what Fenmoor makes and were brought back within range; the project "
-        "folder is unchanged until you save:\n");
-    // One line a change, with how many clips had it.
     QStringList lines;
     QList<int> counts;
-    for (const QString& value : values) {
-        const qsizetype at = lines.indexOf(value);
+    for (const QString& change : changes) {
+        const qsizetype at = lines.indexOf(change);
         if (at < 0) {
-            lines << value;
+            lines << change;
             counts << 1;
         } else {
             ++counts[at];
         }
     }
+    QString list;
     for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), kShown); ++i) {
-        details += (i ? QStringLiteral("\n") : QString()) + lines[i]
+        list += (i ? QStringLiteral("\n") : QString()) + lines[i]
             + (counts[i] > 1 ? QStringLiteral(" (%1 times)").arg(counts[i]) : QString());
     }
     if (lines.size() > kShown) {
-        details += QStringLiteral("\n\u2026 and %1 more").arg(lines.size() - kShown);
+        list += QStringLiteral("\n\u2026 and %1 more").arg(lines.size() - kShown);
     }
-    return details;
+    return list;
+}
+
+} // namespace
+
+QString ProjectStore::changesDetails(const QStringList& shorterFiles, const QStringList& values)
+{
+    QStringList paragraphs;
+    if (!shorterFiles.isEmpty()) {
+        paragraphs
+            << QStringLiteral(
+                   "These files are shorter on disk than when the project was saved, and their clips were "
+                   "fitted to them:\n")
+                + listed(shorterFiles);
+    }
+    if (!values.isEmpty()) {
+        paragraphs
+            << QStringLiteral(
+                   "These values were outside what Fenmoor makes and were brought back within range:\n")
+                + listed(values);
+    }
+    paragraphs << QStringLiteral("The project folder is unchanged until you save.");
+    return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 QString ProjectStore::openedWithChangesMessage(const QString& projectName, const QString& folderName)
@@ -399,15 +417,18 @@ void ProjectStore::openEntry(const QString& name, Done done)
             currentName_ = name;
             fm::SharedState::instance().g_ProjectPath.set(currentProjectFolder());
             QStringList broughtBack = entry.broughtBack + opening.broughtBack;
+            QStringList shorterFiles;
             const QString projectName = entry.record->strProjectName();
             if (oDelegate_) {
-                // What the tracks note as they take their data (a title named by its place).
+                // What the tracks note as they take their data (a title, a clip held to a
+                // file now shorter, named by its place).
                 const fm::bounds::BoundsNotes placed;
                 oDelegate_->willOpenProjectWith(opening.exists ? &opening.tracks : nullptr);
                 broughtBack += placed.notes();
+                shorterFiles = placed.shorterFiles();
             }
-            if (!broughtBack.isEmpty()) {
-                alert(openedWithChangesMessage(projectName, name), broughtBackDetails(broughtBack));
+            if (!broughtBack.isEmpty() || !shorterFiles.isEmpty()) {
+                alert(openedWithChangesMessage(projectName, name), changesDetails(shorterFiles, broughtBack));
             }
             emit appliedProjectChanged(index);
             done(true);

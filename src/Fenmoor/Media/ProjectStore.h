@@ -58,10 +58,11 @@ public:
     explicit ProjectStore(std::shared_ptr<ProjectFileSystem> files = nullptr, QObject* parent = nullptr);
     ~ProjectStore() override;
 
-    // The alert of an opening that brought values back within bounds: its message, and
-    // its details (a few of the values, one a line, and how many more).
+    // The alert of an opening with changes: its message, and its details: the clips held
+    // to their files now shorter on disk, then the values brought back within bounds (a
+    // few of each, one a line, and how many more).
     static QString openedWithChangesMessage(const QString& projectName, const QString& folderName);
-    static QString broughtBackDetails(const QStringList& values);
+    static QString changesDetails(const QStringList& shorterFiles, const QStringList& values);
 
     // --- wiring (before the first operation) ---
     void setDelegate(ProjectStoreDelegate* delegate) { oDelegate_ = delegate; }

@@ -4,6 +4,7 @@
 
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Control/DesktopServices.h"
+#include "Fenmoor/Source/Control/LengthWords.h"
 #include "Fenmoor/Source/Control/OpenOrTell.h"
 #include "Fenmoor/Source/Convert/ExportSpace.h"
 #include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
@@ -200,8 +201,7 @@ bool ExportCoordinator::canExportvideo()
     }
     if (length > fm::bounds::kLongest) {
         services_.asker->alert(kShowTooLong,
-            kShowTooLongDetails.arg(
-                ExportSpace::lengthText(length), ExportSpace::lengthText(fm::bounds::kLongest)));
+            kShowTooLongDetails.arg(fm::lengthInWords(length), fm::lengthInWords(fm::bounds::kLongest)));
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 // unreadable() opens files and is meant for a worker; the texts on any thread.
 
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 
 #include <QString>
 #include <QStringList>
@@ -75,6 +76,7 @@ std::vector<size_t> unreadableEntries(const std::vector<MediaEntry>& entries);
 // One line a clip: "“beach.jpg” (photo 3 of the photo track)", then ": " and the reason
 // when the entry has one.
 QString missingMediaLine(const MediaEntry& entry);
+// The lines, each a sentence of its own ending in a full stop, one under the other.
 QString missingMediaList(const std::vector<MediaEntry>& entries);
 
 // Whether the file found wanting is the project's own copy, kept in `projectFolder`
@@ -91,5 +93,11 @@ QString missingMediaInformative(const std::vector<MediaEntry>& missing,
     const std::vector<MediaEntry>& damaged = {}, const QString& projectFolder = {});
 // The mark's tooltip on a track.
 QString missingMediaToolTip(const MediaEntry& entry);
+
+// The line of a clip held, as it was read, to its file now shorter on disk, named as the
+// lines above name a clip, with the file's length now and the clip's new length (a sound
+// clip's: the part of the file it plays): "“song.m4a” (music clip 1): the file is now 5 s
+// long on disk, and the clip plays 5 s of it, no longer 12 s."
+QString shorterFileLine(const MediaEntry& entry, const fm::bounds::ShorterFile& found);
 
 } // namespace fm

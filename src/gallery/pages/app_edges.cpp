@@ -3,7 +3,7 @@
 // could not open, as the application's asker draws them, the
 // question a close puts while an export runs, the busy window over the main window while a project is
 // saved or opened, a DVD without room on the disk, and a project opened with a title's
-// control characters dropped.
+// control characters dropped, or with clips fitted to their files cut short on disk.
 #include "gallery/AlertShot.h"
 #include "gallery/Gallery.h"
 #include "support/widgets/ui_fakes.h"
@@ -136,8 +136,26 @@ void openedWithChanges(fm::gallery::Shots& shots)
     fm::gallery::shotAlert(shots, QStringLiteral("message-opened-with-changes"),
         fm::AskRequest {ProjectStore::openedWithChangesMessage(
                             QStringLiteral("Summer by the Sea"), QStringLiteral("2024-08-14 18:22:05")),
-            ProjectStore::broughtBackDetails(notes.notes()), {QStringLiteral("OK")}},
+            ProjectStore::changesDetails(notes.shorterFiles(), notes.notes()), {QStringLiteral("OK")}},
         QSize(700, 170));
+}
+
+// A project whose music file and a video clip's movie were cut short on disk between two
+// launches: each clip named by its file and place, with the file's length and its own now.
+void openedWithShorterFiles(fm::gallery::Shots& shots)
+{
+    fm::bounds::BoundsNotes notes;
+    fm::bounds::noteShorterFile(fm::shorterFileLine(
+        {fm::musicPlace(1, false), QStringLiteral("Harbour Waltz.m4a"), {}, fm::MediaKind::Sound},
+        {5.2, 12.5, 5.2}));
+    fm::bounds::noteShorterFile(fm::shorterFileLine(
+        {fm::photoTrackPlace(4, true), QStringLiteral("Boats at dusk.mov"), {}, fm::MediaKind::Movie},
+        {3.4, 8.1, 3.4}));
+    fm::gallery::shotAlert(shots, QStringLiteral("message-opened-with-shorter-files"),
+        fm::AskRequest {ProjectStore::openedWithChangesMessage(
+                            QStringLiteral("Summer by the Sea"), QStringLiteral("2024-08-14 18:22:05")),
+            ProjectStore::changesDetails(notes.shorterFiles(), notes.notes()), {QStringLiteral("OK")}},
+        QSize(700, 230));
 }
 
 void appEdges(fm::gallery::Shots& shots)
@@ -149,6 +167,7 @@ void appEdges(fm::gallery::Shots& shots)
     busyOverTheWindow(shots);
     dvdWithoutRoom(shots);
     openedWithChanges(shots);
+    openedWithShorterFiles(shots);
 }
 
 } // namespace

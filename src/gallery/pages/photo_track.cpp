@@ -76,7 +76,7 @@ std::shared_ptr<PhotoItemView> video(int scene)
 }
 
 std::shared_ptr<PhotoTemplateView> slideshow(
-    const Cells& cells, const QString& name = QStringLiteral("Carousel"))
+    const Cells& cells, const QString& name = QStringLiteral("Carousel.qtz"))
 {
     auto block = std::make_shared<PhotoTemplateView>();
     block->setIsSinglePhotoTemplate_(false);
@@ -177,14 +177,14 @@ void blocks(fm::gallery::Shots& shots)
         track.add(single(photo(0), false));
         track.add(single(video(1), true));
         track.add(slideshow({photo(2), photo(3), video(0), photo(1)}));
-        track.add(slideshow({photo(3)}, QStringLiteral("Classic")));
+        track.add(slideshow({photo(3)}, QStringLiteral("Classic.qtz")));
         shots.shot(QStringLiteral("photo-track-blocks"), track.widget());
     }
     {
         TrackPiece track(900);
         auto chosenSingle = single(photo(0), true);
         auto chosenBlock = slideshow({photo(1), photo(2), photo(3)});
-        auto cellsChosen = slideshow({photo(2), photo(3), photo(0), photo(1)}, QStringLiteral("Cinema"));
+        auto cellsChosen = slideshow({photo(2), photo(3), photo(0), photo(1)}, QStringLiteral("Cinema.qtz"));
         track.add(chosenSingle);
         track.add(chosenBlock);
         track.add(cellsChosen);
@@ -223,7 +223,7 @@ void blocks(fm::gallery::Shots& shots)
 
 void dragImages(fm::gallery::Shots& shots)
 {
-    auto block = slideshow({photo(0), photo(1), photo(2), photo(3)}, QStringLiteral("Cinema"));
+    auto block = slideshow({photo(0), photo(1), photo(2), photo(3)}, QStringLiteral("Cinema.qtz"));
     block->photoItemCommandChoose(block->aryPhotoItems()[1].get());
     block->photoItemCommandChoose(block->aryPhotoItems()[2].get());
     const double scale = shots.scale();

@@ -1,5 +1,6 @@
 #include "Fenmoor/Source/Convert/ExportSpace.h"
 
+#include "Fenmoor/Source/Control/LengthWords.h"
 #include "Fenmoor/Source/Convert/KeptExports.h"
 #include "Fenmoor/Source/Convert/MusicConverter.h"
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
@@ -201,7 +202,7 @@ QString ExportSpace::shortage(double showSeconds, const Need& need, const QStrin
                            : room + QStringLiteral(", or export a shorter show.");
     }
     return QStringLiteral("The show is %1 long. %2 %3")
-        .arg(lengthText(showSeconds), said.join(QLatin1Char(' ')), remedy);
+        .arg(fm::lengthInWords(showSeconds), said.join(QLatin1Char(' ')), remedy);
 }
 
 bool ExportSpace::onDifferentDisks(const QString& a, const QString& b)
@@ -209,21 +210,6 @@ bool ExportSpace::onDifferentDisks(const QString& a, const QString& b)
     const long long da = fm::deviceOfPath(a);
     const long long db = fm::deviceOfPath(b);
     return da >= 0 && db >= 0 && da != db;
-}
-
-QString ExportSpace::lengthText(double seconds)
-{
-    const auto whole = static_cast<long long>(std::llround(std::max(0.0, seconds)));
-    const long long h = whole / 3600;
-    const long long m = (whole % 3600) / 60;
-    const long long s = whole % 60;
-    if (h > 0) {
-        return m > 0 ? QStringLiteral("%1 h %2 min").arg(h).arg(m) : QStringLiteral("%1 h").arg(h);
-    }
-    if (m > 0) {
-        return s > 0 ? QStringLiteral("%1 min %2 s").arg(m).arg(s) : QStringLiteral("%1 min").arg(m);
-    }
-    return QStringLiteral("%1 s").arg(s);
 }
 
 QString ExportSpace::sizeText(qint64 bytes)

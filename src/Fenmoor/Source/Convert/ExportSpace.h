@@ -85,8 +85,6 @@ public:
     // Whether two folders (or their nearest existing parents) lie on different disks.
     static bool onDifferentDisks(const QString& a, const QString& b);
 
-    // A length in words: "72 h 49 min", "12 min 5 s", "45 s".
-    static QString lengthText(double seconds);
     // A size in words: "12.3 GB".
     static QString sizeText(qint64 bytes);
 };

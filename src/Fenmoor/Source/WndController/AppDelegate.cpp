@@ -83,8 +83,11 @@ bool AppDelegate::applicationWillTerminate()
             = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         ended = fm::waitForWorkUnderWay(std::max(left, std::chrono::milliseconds(0)));
         if (!ended) {
-            qWarning().noquote() << "Fenmoor ends while" << fm::workUnderWay()
-                                 << "pieces of an export's work are still under way";
+            const int pieces = fm::workUnderWay();
+            qWarning().noquote() << (pieces == 1
+                    ? QStringLiteral("Fenmoor ends while 1 piece of an export's work is still under way")
+                    : QStringLiteral("Fenmoor ends while %1 pieces of an export's work are still under way")
+                          .arg(pieces));
         } else {
             // The work thread and the pools drew with Qt's per-thread state: they end
             // while the application object, and that state, are still there.

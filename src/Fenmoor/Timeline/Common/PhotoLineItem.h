@@ -42,6 +42,7 @@
 #include "Fenmoor/Motion/ImageCropItem.h"
 #include "Fenmoor/Motion/MotionItem.h"
 #include "Fenmoor/Motion/MotionStatusItem.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "Fenmoor/Timeline/Edit/FilterItem.h"
 #include "Fenmoor/Timeline/Edit/MaskItem.h"
 #include "Fenmoor/Timeline/Edit/PhotoBackItem.h"
@@ -161,6 +162,9 @@ public:
     // A photo or video clip whose data could not be read from its archive: it has no
     // file of its own, and is named as missing until the person removes it.
     virtual bool isUnreadClip() const { return false; }
+    // A video clip fitted, as it was read, to its movie, found shorter on disk than when
+    // the project was saved; nothing found otherwise. The opening names it.
+    virtual fm::bounds::ShorterFile shorterFileOnRead() const { return {}; }
     // The files of clip data that could not be read, kept in the project folder with such
     // a clip (full paths) so no save deletes them. A save puts them into its folder under
     // "Unread-<name>" (names the save's numbering never gives), and "BPI_KeptFiles"

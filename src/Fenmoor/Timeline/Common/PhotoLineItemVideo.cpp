@@ -154,7 +154,14 @@ void PhotoLineItemVideo::updateProjectPathAfterIniting(const QString& folder)
         qWarning(
             "Video clip \"%s\": its timing (%.2f s) is longer than its movie (%.2f s) and is fitted to it",
             qPrintable(strVideoName()), motion->dDuration(), length);
+        const double before = motion->dDuration();
+        // The maximum is the movie's length when the clip was made of it: above the
+        // movie's length now, the file is shorter on disk than it was.
+        const bool shorterFile = motion->dMaxDuration() > length + kSlack;
         fixDuration();
+        if (shorterFile) {
+            shorterFileOnRead_.set({length, before, motion->dDuration()});
+        }
     }
 }
 

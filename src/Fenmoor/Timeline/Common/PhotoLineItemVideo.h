@@ -13,7 +13,9 @@
 // Archive: the base keys, then "VPI_VideoName" and "VPI_FilterItem". Archiving for a
 // save links or copies the movie to "Video<n>" in strProjectPath (n from the save's
 // video counter). After reading there is no grabber until updateProjectPathAfterIniting
-// (or "SavingProjectNotification") opens one on folder/name.
+// (or "SavingProjectNotification") opens one on folder/name; a clip whose movie is now
+// shorter on disk than its maximum (the movie's length when the clip was made) is fitted
+// to it and keeps what it found (shorterFileOnRead) for the opening to name.
 //
 // Threads: as PhotoLineItem; the grabber is replaced whole on a rebase while a render
 // may still hold the old one. A frame request blocks until the movie has decoded it.
@@ -50,6 +52,7 @@ public:
         return strVideoPath().isEmpty() ? QStringList() : QStringList {strVideoPath()};
     }
     bool isUnreadClip() const override { return strVideoPath().isEmpty(); }
+    fm::bounds::ShorterFile shorterFileOnRead() const override { return shorterFileOnRead_.get(); }
 
     void encodeWithCoder(fm::KeyedArchiver& coder) const override;
     void initWithCoder(fm::KeyedUnarchiver& coder) override;
@@ -71,5 +74,8 @@ private:
     mutable fm::Guarded<QString> strVideoName_;
     fm::Guarded<std::shared_ptr<VideoDecoding>> oVideoDecoder_;
     fm::Guarded<std::shared_ptr<FilterItem>> oFilterItem_;
+    // Set as the clip is fitted to its movie (on the reading thread), read by the
+    // opening's note.
+    fm::Guarded<fm::bounds::ShorterFile> shorterFileOnRead_;
 };
 FM_REGISTER_ARCHIVABLE(PhotoLineItemVideo)

@@ -15,6 +15,7 @@
 // fm::SharedState's g_ProjectPath, and after unarchiving they call
 // updateProjectPathAfterIniting with it (then the block's syncBorderAndBack).
 
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "platform/foundation/Archivable.h"
 #include "platform/foundation/Guarded.h"
 
@@ -136,6 +137,9 @@ public:
     // sound: the track marks the clip.
     virtual bool isMediaMissing() const { return false; }
     virtual void setMediaMissing(bool) { }
+    // A clip whose trims were held, as it was read, inside its file, found shorter on disk
+    // than the part of it the clip played; nothing found otherwise. The opening names it.
+    virtual fm::bounds::ShorterFile shorterFileOnRead() const { return {}; }
 };
 
 // The clips of a music-type track (MusicLineViewController and its kin).

@@ -89,6 +89,14 @@ void noteBroughtBack(const QString& what, const QString& was, const QString& now
     broughtBack(what, was, now);
 }
 
+void noteShorterFile(const QString& line)
+{
+    qWarning().noquote() << QStringLiteral("Project clip held to a file now shorter on disk: %1").arg(line);
+    if (current) {
+        current->shorterFiles_.append(line);
+    }
+}
+
 int quarterTurns(int turns, const QString& what)
 {
     const int v = ((turns % 4) + 4) % 4;

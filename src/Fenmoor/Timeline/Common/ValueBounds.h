@@ -120,6 +120,22 @@ int32_t choice(int32_t value, int32_t count, const QString& what);
 // Logs and notes a value brought back that is not one number (a text, a pair of trims).
 void noteBroughtBack(const QString& what, const QString& was, const QString& now);
 
+// A clip held, as it was read, to its file, which is shorter on disk than the clip the
+// project holds (a file cut short or replaced between two launches): the file's length
+// now, and the clip's length before and after (a sound clip's: the part of its file it
+// plays), seconds. This is no value out of range but a change of the file: the clip
+// keeps what it found, and the opening names it with its place once the tracks have it.
+struct ShorterFile {
+    double file = 0.0;
+    double before = 0.0;
+    double after = 0.0;
+    bool found() const { return before > 0.0; }
+};
+
+// Logs and notes the line of a clip held to a shorter file, apart from the values brought
+// back ("“song.m4a” (music clip 1): ...").
+void noteShorterFile(const QString& line);
+
 // Collects, while it lives, what was brought back on this thread (nested: the innermost
 // collects). Used around the reading of one project.
 class BoundsNotes {
@@ -132,9 +148,14 @@ public:
     // One line a value: "KEY: VALUE → NEW".
     const QStringList& notes() const { return notes_; }
     static void note(const QString& line);
+    // One line a clip held to a file now shorter on disk (noteShorterFile).
+    const QStringList& shorterFiles() const { return shorterFiles_; }
 
 private:
+    friend void noteShorterFile(const QString& line);
+
     QStringList notes_;
+    QStringList shorterFiles_;
     BoundsNotes* outer_;
 };
 

@@ -1,5 +1,7 @@
 #include "Fenmoor/Timeline/Quartz/QuartzItem.h"
 
+#include <QFileInfo>
+
 QuartzItem::QuartzItem(int32_t type, std::shared_ptr<const fm::Composition> composition,
     std::shared_ptr<const fm::Composition> compositionIndexs, QString name, QImage thumbnail,
     double bestDuration, QVariantMap information)
@@ -11,3 +13,9 @@ QuartzItem::QuartzItem(int32_t type, std::shared_ptr<const fm::Composition> comp
     , dBestDuration_(bestDuration)
     , dicInformation_(std::move(information))
 { }
+
+QString QuartzItem::displayName(const QString& quartzName)
+{
+    const QString base = QFileInfo(quartzName).completeBaseName();
+    return base.isEmpty() ? quartzName : base;
+}

@@ -33,6 +33,11 @@ public:
     double dBestDuration() const { return dBestDuration_; }
     const QVariantMap& dicInformation() const { return dicInformation_; }
 
+    // A template's name as the person reads it, wherever it is shown (the strip, the
+    // panels' menus, a slideshow block's caption): its file's name without the extension
+    // ("Snapshots.qtz" reads "Snapshots"); a name without one as it is.
+    static QString displayName(const QString& quartzName);
+
 private:
     int32_t enumQuartzType_;
     std::shared_ptr<const fm::Composition> oComposition_;

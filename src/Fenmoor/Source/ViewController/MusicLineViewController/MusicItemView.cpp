@@ -201,18 +201,30 @@ void MusicItemView::keepTrimsInside(float length, const QVariant& storedStart, c
         newStart = 0.0f;
         newEnd = length;
     }
-    const auto noteChange = [](const QString& key, const QVariant& stored, float now) {
-        const bool number = stored.typeId() == QMetaType::Double;
-        if (!stored.isValid()) {
-            return; // this program writes both; a foreign file's missing trim is no change
-        }
-        if (!number || static_cast<float>(stored.toDouble()) != now) {
-            fm::bounds::noteBroughtBack(
-                key, number ? QString::number(stored.toDouble(), 'g', 12) : stored.toString(), shown(now));
-        }
+    const auto within = [](const QVariant& stored) {
+        const double v = stored.toDouble();
+        return stored.typeId() == QMetaType::Double && v >= fm::bounds::kSpan.lo && v <= fm::bounds::kSpan.hi;
     };
-    noteChange(kTrimStartTime, storedStart, newStart);
-    noteChange(kTrimEndTime, storedEnd, newEnd);
+    const bool storedPart
+        = within(storedStart) && within(storedEnd) && storedStart.toDouble() < storedEnd.toDouble();
+    if (storedPart && end > length + kTrimSlack) {
+        // The part the clip played is no longer all in the file: the file is shorter on
+        // disk than when the clip was made of it, which no value of the project's says.
+        shorterFileOnRead_.set({length, end - start, newEnd - newStart});
+    } else {
+        const auto noteChange = [](const QString& key, const QVariant& stored, float now) {
+            const bool number = stored.typeId() == QMetaType::Double;
+            if (!stored.isValid()) {
+                return; // this program writes both; a foreign file's missing trim is no change
+            }
+            if (!number || static_cast<float>(stored.toDouble()) != now) {
+                fm::bounds::noteBroughtBack(key,
+                    number ? QString::number(stored.toDouble(), 'g', 12) : stored.toString(), shown(now));
+            }
+        };
+        noteChange(kTrimStartTime, storedStart, newStart);
+        noteChange(kTrimEndTime, storedEnd, newEnd);
+    }
     setTrimStart_(newStart);
     setTrimEnd_(newEnd);
 }

@@ -23,7 +23,9 @@
 // as their defaults; the values the audio editor owns are held to what it makes
 // (fm::bounds: fades 0 ... 10 s, volume 0 ... 2) and the trims to the file, whose
 // length is probed: inside it, the start before the end (an empty or reversed part
-// reads as the whole file). A clip read back is not chosen.
+// reads as the whole file). A part that reaches past the end of a file now shorter on
+// disk is kept as found (shorterFileOnRead), for the opening to name the clip by its
+// place. A clip read back is not chosen.
 //
 // Threads: made and changed on the GUI thread; the file, trim, fades, volume and times
 // are atomics or Guarded, so the preview and the export may read them on any thread.
@@ -80,6 +82,7 @@ public:
     QString audioPath() const override { return audioPath_.get(); }
     bool isMediaMissing() const override { return mediaMissing_.load(); }
     void setMediaMissing(bool missing) override;
+    fm::bounds::ShorterFile shorterFileOnRead() const override { return shorterFileOnRead_.get(); }
     void setAudioPath(const QString& path);
     float trimStart_() const override { return trimStart_v.load(); }
     void setTrimStart_(float v) { trimStart_v.store(v); }
@@ -120,11 +123,15 @@ public:
 private:
     // The clip's file's length, probed; 0 when it is missing or has no sound.
     float fileLength() const;
-    // Brings trims read from an archive inside a file of that length (see above), noting
-    // each that differs from what was stored.
+    // Brings trims read from an archive inside a file of that length (see above). A part
+    // of the file as stored (its start before its end, both numbers the timeline holds)
+    // that reaches past the file's end is kept as the file found shorter on disk; a trim
+    // otherwise changed is noted as a value brought back.
     void keepTrimsInside(float length, const QVariant& storedStart, const QVariant& storedEnd);
 
     fm::Guarded<QString> audioPath_;
+    // Set as the clip is read (on the reading thread), read by the opening's note.
+    fm::Guarded<fm::bounds::ShorterFile> shorterFileOnRead_;
     std::atomic<bool> mediaMissing_ {false};
     fm::ModelValue<float> trimStart_v {0.0f};
     fm::ModelValue<float> trimEnd_v {0.0f};

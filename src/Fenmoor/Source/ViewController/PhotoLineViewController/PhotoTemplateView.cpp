@@ -3,6 +3,7 @@
 #include "PhotoViewHost.h"
 
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
+#include "Fenmoor/Timeline/Quartz/QuartzItem.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -182,7 +183,7 @@ float PhotoTemplateView::cellSpan(size_t i) const
 QString PhotoTemplateView::caption() const
 {
     return QStringLiteral("%1 / %2 Photos")
-        .arg(slideLineItem_.get()->slideshowName())
+        .arg(QuartzItem::displayName(slideLineItem_.get()->slideshowName()))
         .arg(aryPhotoItems_.size());
 }
 

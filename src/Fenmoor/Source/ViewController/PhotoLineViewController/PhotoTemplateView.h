@@ -117,6 +117,7 @@ public:
     QImage transThumbnailImage() const override;
     // The span of cell i of the row, seconds (template blocks).
     float cellSpan(size_t i) const;
+    // A template block's caption: "Cube / 18 Photos", the template named as the strip names it.
     QString caption() const;
 
     // --- geometry (GUI thread) ---

@@ -526,6 +526,9 @@ private:
     // The titles whose stored text held control characters, noted by what the person sees
     // (their text and place) as the tracks have read them.
     void noteTitlesReadWithControlCharacters() const;
+    // The clips held, as they were read, to their files now shorter on disk (a video
+    // clip, a music or voice-over clip), noted by their file and place.
+    void noteClipsOfShorterFiles() const;
     // The photo clips drawn again, and the frame shown, after their pictures changed.
     void redrawPhotoClips();
     // The project folder's files no clip that was read uses go with the first clip that

@@ -137,6 +137,18 @@ void MainWndController::noteTitlesReadWithControlCharacters() const
     }
 }
 
+void MainWndController::noteClipsOfShorterFiles() const
+{
+    for (const MediaClip& clip : projectMedia()) {
+        const fm::bounds::ShorterFile found = clip.photo ? clip.photo->shorterFileOnRead()
+            : clip.sound                                 ? clip.sound->shorterFileOnRead()
+                                                         : fm::bounds::ShorterFile {};
+        if (found.found()) {
+            fm::bounds::noteShorterFile(fm::shorterFileLine(clip.entry, found));
+        }
+    }
+}
+
 void MainWndController::keepFilesOfUnreadClips(const std::vector<MediaClip>& clips)
 {
     std::shared_ptr<PhotoLineItem> keeper;

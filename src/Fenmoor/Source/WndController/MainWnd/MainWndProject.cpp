@@ -10,6 +10,7 @@
 #include "Fenmoor/Media/ProjectStore.h"
 #include "Fenmoor/Shell/EditCoordinator.h"
 #include "Fenmoor/Source/Control/Asker.h"
+#include "Fenmoor/Source/Control/LengthWords.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Source/View/BackgroundView/BackgroundViews.h"
 #include "Fenmoor/Source/WndController/RecordAudioWndController.h"
@@ -82,7 +83,7 @@ void MainWndController::willSaveProject(ProjectInfoItem& record)
         setWindowModified(true);
     }
     auto& shared = fm::SharedState::instance();
-    record.setIProjectLength(static_cast<int64_t>(getVideoLength()));
+    record.setIProjectLength(fm::lengthInWholeSeconds(getVideoLength()));
     record.setSzProjectResolution(shared.g_exportSize.get());
     record.setImgPreviewImage(ports_.photo ? ports_.photo->projectImage() : QImage());
     record.setBKeepStandardRatio(shared.g_AutoCrop.load());
@@ -135,7 +136,7 @@ void MainWndController::didCreateProject()
         return;
     }
     auto& shared = fm::SharedState::instance();
-    record->setIProjectLength(static_cast<int64_t>(getVideoLength()));
+    record->setIProjectLength(fm::lengthInWholeSeconds(getVideoLength()));
     record->setSzProjectResolution(shared.g_exportSize.get());
     record->setImgPreviewImage(ports_.photo ? ports_.photo->projectImage() : QImage());
     record->setBKeepStandardRatio(shared.g_AutoCrop.load());
@@ -174,6 +175,7 @@ void MainWndController::willOpenProjectWith(const QVariantMap* tracks)
             ports_.voiceover->readAllDateFromDic(*tracks);
         }
         noteTitlesReadWithControlCharacters();
+        noteClipsOfShorterFiles();
     }
     // Without a record no output size's pass comes to end the opening.
     openingPasses_ = record != nullptr;
