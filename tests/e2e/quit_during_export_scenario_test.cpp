@@ -14,16 +14,17 @@
 #include "Fenmoor/Source/ExportController/MovieConversion.h"
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
 #include "platform/foundation/WorkUnderWay.h"
+#include "support/file_reads.h"
 #include "support/log_catcher.h"
 
 #include <QDirIterator>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <memory>
 #include <thread>
 
@@ -295,23 +296,28 @@ TEST_F(QuitDuringExport, ASessionEndWithNobodyToAskStopsTheExportAndSavesTheProj
 
 namespace {
 
-// The show with music, whose export holds the read of the music's piece (as a disk that
-// stopped answering holds it) until the test lets it go.
+// The show with music, whose export holds the read of each piece of the music (as a
+// disk that stopped answering holds it) while the test holds it.
 class QuitDuringAHeldRead : public QuitDuringExport {
 protected:
     static constexpr std::chrono::milliseconds kStopWait {1500};
-    std::shared_ptr<std::atomic<bool>> holding = std::make_shared<std::atomic<bool>>(false);
-    std::promise<void> release;
-    bool released = false;
+    struct Hold {
+        std::atomic<bool> held {true};
+        std::atomic<int> holding {0}; // the pieces held now
+    };
+    std::shared_ptr<Hold> hold = std::make_shared<Hold>();
 
     void SetUp() override
     {
         show.exportServices.stopWait = kStopWait;
-        show.exportServices.conversions = [holding = holding, read = release.get_future().share()] {
+        show.exportServices.conversions = [hold = hold] {
             auto conversion = std::make_unique<TimelineMovieConversion>();
-            conversion->converter()->setPieceHook([holding, read](size_t) {
-                holding->store(true);
-                read.wait();
+            conversion->converter()->setPieceHook([hold](size_t) {
+                hold->holding.fetch_add(1);
+                while (hold->held.load()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                hold->holding.fetch_sub(1);
             });
             return conversion;
         };
@@ -326,14 +332,31 @@ protected:
         letTheReadGo();
         QuitDuringExport::TearDown();
     }
-    void letTheReadGo()
+    void letTheReadGo() { hold->held.store(false); }
+    bool readHeld() const { return hold->holding.load() > 0; }
+    // The music's file as the export reads it (the project's copy).
+    QString musicFile()
     {
-        if (!released) {
-            released = true;
-            release.set_value();
-        }
+        const auto clips = show.window().tracks().music->musicLine()->aryMusicItems();
+        return clips.empty() ? QString() : clips.front()->audioPath();
     }
 };
+
+// What ffprobe says of a stream of a movie ("v" or "a"): its length in seconds, or -1
+// when the movie has no such stream.
+double streamLength(const QString& movie, const char* stream)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+        {"-v", "error", "-select_streams", stream, "-show_entries", "stream=duration", "-of",
+            "default=nw=1:nk=1", movie});
+    if (!probe.waitForFinished(60000)) {
+        return -1;
+    }
+    bool number = false;
+    const double length = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble(&number);
+    return number ? length : -1;
+}
 
 } // namespace
 
@@ -345,7 +368,7 @@ TEST_F(QuitDuringAHeldRead, StopExportIsAnsweredWithinItsBoundSayingWhatItWaitsF
 {
     const int before = fm::workUnderWay();
     ASSERT_TRUE(show.startMovieExport(movies, QStringLiteral("Held")));
-    ASSERT_TRUE(fmtest::spinUntil([&] { return holding->load(); }, 120000));
+    ASSERT_TRUE(fmtest::spinUntil([&] { return readHeld(); }, 120000));
     EXPECT_GT(fm::workUnderWay(), before) << "the export's sound is not counted as work under way";
 
     fmtest::LogCatcher log;
@@ -374,6 +397,54 @@ TEST_F(QuitDuringAHeldRead, StopExportIsAnsweredWithinItsBoundSayingWhatItWaitsF
     EXPECT_TRUE(fmtest::spinUntil([&] { return !coordinator().isWorking(); }, 60000));
     EXPECT_TRUE(fmtest::spinUntil([&] { return fm::workUnderWay() == before; }, 60000));
     EXPECT_TRUE(moviesMade().isEmpty());
+}
+
+// Cancel while the music's reads do not return: once they return, the export opens and
+// reads the music no more (before, each piece held went on to read its whole stretch of
+// it), and its work ends; a Share pressed meanwhile waits for that end, then makes the
+// whole movie, its picture and sound as long as the show.
+TEST_F(QuitDuringAHeldRead, ACancelReadsTheMusicNoMoreAndAShareMeanwhileMakesAWholeMovie)
+{
+    const QString music = musicFile();
+    ASSERT_TRUE(QFileInfo::exists(music)) << music.toStdString();
+    const int before = fm::workUnderWay();
+    ProgressWndController& progress = coordinator().progressWindow();
+    for (const bool shareMeanwhile : {false, true}) {
+        SCOPED_TRACE(shareMeanwhile ? "a Share meanwhile" : "a cancel alone");
+        hold->held.store(true);
+        ASSERT_TRUE(show.startMovieExport(movies, QStringLiteral("Held")));
+        ASSERT_TRUE(fmtest::spinUntil([&] { return readHeld(); }, 120000));
+        // The new export reads the music anew: only a cancel alone is watched.
+        fmtest::FileReads reads;
+        if (!shareMeanwhile) {
+            ASSERT_TRUE(reads.watch(music));
+        }
+        QTest::mouseClick(progress.cancelButton(), Qt::LeftButton);
+        EXPECT_FALSE(progress.isVisible());
+        EXPECT_TRUE(coordinator().isWorking()) << "the held read ended before the cancel";
+        QSignalSpy ended(&coordinator(), &ExportCoordinator::exportEnded);
+        if (shareMeanwhile) {
+            ASSERT_TRUE(show.startMovieExport(movies, QStringLiteral("Again")));
+        }
+        letTheReadGo();
+        if (!shareMeanwhile) {
+            EXPECT_TRUE(fmtest::spinUntil([&] { return !coordinator().isWorking(); }, 60000))
+                << "the cancelled export's work did not end";
+            EXPECT_TRUE(fmtest::spinUntil([&] { return fm::workUnderWay() == before; }, 60000));
+            const QStringList read = reads.since();
+            EXPECT_TRUE(read.isEmpty()) << "after the cancel: " << read.join(", ").toStdString();
+            EXPECT_TRUE(moviesMade().isEmpty());
+            EXPECT_TRUE(ended.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(fmtest::spinUntil([&] { return ended.count() == 1; }, fmtest::kExportWaitMs));
+        ASSERT_TRUE(ended.at(0).at(1).toBool()) << show.asker.lastMessage().toStdString();
+        const QString movie = ended.at(0).at(0).toString();
+        EXPECT_EQ(moviesMade(), QStringList {QFileInfo(movie).fileName()});
+        const double length = show.window().getVideoLength();
+        EXPECT_NEAR(streamLength(movie, "v"), length, 0.1);
+        EXPECT_NEAR(streamLength(movie, "a"), length, 0.1) << "the movie's sound is not whole";
+    }
 }
 
 // A DVD being made when the window closes: Stop Export removes its title, the menus made

@@ -18,10 +18,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -30,6 +32,12 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace exporttest {
 
@@ -218,6 +226,88 @@ private:
     fm::Guarded<double> mostSoundLead_ {-1e9};
     fm::Guarded<std::vector<fftime>> requests_;
     fm::SerialQueue queue_ {QStringLiteral("scripted source")};
+};
+
+// A 1 kHz tone at 0.5 on both channels, 6 s, as float samples.
+inline QString floatToneFile()
+{
+    return fmtest::cachedFixture("export-tone-1k.wav",
+        {"-f", "lavfi", "-i", "aevalsrc='0.5*sin(2*PI*1000*t)|0.5*sin(2*PI*1000*t)':s=44100:d=6", "-c:a",
+            "pcm_f32le"});
+}
+
+// A named pipe standing for a file on a disk that stops answering: a read waits in the
+// kernel, which no cancel can end, until the test gives more of the file's bytes. The
+// test holds it open for reading and writing, so it has a writer from the start (and
+// opening it never waits); its end lets a reader still waiting go.
+class StalledPipe {
+public:
+    StalledPipe(const QString& path, QByteArray bytes)
+        : bytes_(std::move(bytes))
+    {
+        if (::mkfifo(QFile::encodeName(path).constData(), 0600) == 0) {
+            fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR);
+        }
+    }
+    ~StalledPipe() { close(); }
+    StalledPipe(const StalledPipe&) = delete;
+    StalledPipe& operator=(const StalledPipe&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // Gives the bytes up to `to` (from where the last gift ended) on a thread of its own,
+    // as a reader takes them, in pieces the pipe has room for.
+    void give(qsizetype to)
+    {
+        join();
+        const qsizetype from = given_;
+        given_ = std::min(to, bytes_.size());
+        giving_.store(true);
+        giver_ = std::thread([this, from, to = given_] {
+            for (qsizetype at = from; at < to && !stop_.load();) {
+                pollfd room {fd_, POLLOUT, 0};
+                if (::poll(&room, 1, 20) <= 0) {
+                    continue;
+                }
+                const ssize_t wrote
+                    = ::write(fd_, bytes_.constData() + at, size_t(std::min<qsizetype>(to - at, 512)));
+                if (wrote <= 0) {
+                    break;
+                }
+                at += wrote;
+            }
+            giving_.store(false);
+        });
+    }
+    // Whether a reader has taken everything given so far.
+    bool taken() const
+    {
+        int waiting = -1;
+        return !giving_.load() && ::ioctl(fd_, FIONREAD, &waiting) == 0 && waiting == 0;
+    }
+    void close()
+    {
+        stop_.store(true);
+        join();
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+
+private:
+    void join()
+    {
+        if (giver_.joinable()) {
+            giver_.join();
+        }
+    }
+
+    const QByteArray bytes_;
+    int fd_ = -1;
+    qsizetype given_ = 0;
+    std::atomic<bool> giving_ {false};
+    std::atomic<bool> stop_ {false};
+    std::thread giver_;
 };
 
 // Every test gets its own temporary root, so parallel tests never see each other's

@@ -11,26 +11,13 @@
 #include <chrono>
 #include <thread>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace exporttest;
 
 namespace {
 
-// A 1 kHz tone at 0.5 on both channels, 6 s.
-QString toneFile()
-{
-    return fmtest::cachedFixture("export-tone-1k.wav",
-        {"-f", "lavfi", "-i", "aevalsrc='0.5*sin(2*PI*1000*t)|0.5*sin(2*PI*1000*t)':s=44100:d=6", "-c:a",
-            "pcm_f32le"});
-}
-
 LMFFMovie::Ptr toneMovie()
 {
-    const auto segment = LMSegmentMovie::movieWithPath(toneFile());
+    const auto segment = LMSegmentMovie::movieWithPath(floatToneFile());
     return segment ? segment->ff_movie() : nullptr;
 }
 
@@ -97,7 +84,7 @@ TEST_F(MusicConversion, AFloatWavKeepsEverySampleAsRead)
     ASSERT_TRUE(probe.first(AVMEDIA_TYPE_AUDIO));
     EXPECT_EQ(probe.first(AVMEDIA_TYPE_AUDIO)->codec, "pcm_f32le");
     const outtest::DecodedAudio written = outtest::decodeAudio(path);
-    const outtest::DecodedAudio source = outtest::decodeAudio(toneFile());
+    const outtest::DecodedAudio source = outtest::decodeAudio(floatToneFile());
     ASSERT_EQ(written.samples, 87 * 1024) << "whole chunks, nothing padded or dropped";
     ASSERT_GE(source.left.size(), written.left.size());
     float most = 0.0f;
@@ -160,7 +147,7 @@ TEST_F(MusicConversion, ACancelEndsTheReadHeldUpOnceItReturnsWithoutReadingOn)
     // answering: the read waits in the kernel, which no cancel can end. Once it returns
     // with a little more (less than a packet), a cancelled conversion reads no further:
     // before, it went on waiting for the rest of the packet.
-    QFile file(toneFile());
+    QFile file(floatToneFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray tone = file.readAll();
     ASSERT_GT(tone.indexOf("data"), 0);
@@ -168,29 +155,9 @@ TEST_F(MusicConversion, ACancelEndsTheReadHeldUpOnceItReturnsWithoutReadingOn)
     const qsizetype firstPart = tone.indexOf("data") + 8 + 44100 * 8 * 2;
     ASSERT_GT(tone.size(), firstPart + 64);
     const QString fifo = out.file("stalled.wav");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    // Opened for reading and writing, the pipe has a writer from the start (and opening
-    // it never waits): the test's.
-    const int pipe = ::open(QFile::encodeName(fifo).constData(), O_RDWR);
-    ASSERT_GE(pipe, 0);
-    // Writes [from, to) as the reader takes it, in pieces the pipe always has room for
-    // when it says so; gives up when `stop` is set.
-    std::atomic<bool> stop {false};
-    const auto write = [&](qsizetype from, qsizetype to) {
-        while (from < to && !stop.load()) {
-            pollfd room {pipe, POLLOUT, 0};
-            if (::poll(&room, 1, 20) <= 0) {
-                continue;
-            }
-            const ssize_t wrote
-                = ::write(pipe, tone.constData() + from, size_t(std::min<qsizetype>(to - from, 512)));
-            if (wrote <= 0) {
-                return;
-            }
-            from += wrote;
-        }
-    };
-    std::thread writer([&] { write(0, firstPart); });
+    StalledPipe pipe(fifo, tone);
+    ASSERT_TRUE(pipe.isOpen());
+    pipe.give(firstPart);
     const auto movie = LMSegmentMovie::movieWithPath(fifo);
     const LMFFMovie::Ptr ff = movie ? movie->ff_movie() : nullptr;
     MusicConverter converter;
@@ -216,15 +183,13 @@ TEST_F(MusicConversion, ACancelEndsTheReadHeldUpOnceItReturnsWithoutReadingOn)
     EXPECT_FALSE(ended.load());
     converter.cancel();
     EXPECT_FALSE(ended.load()) << "the read held in the kernel cannot have ended";
-    write(firstPart, firstPart + 64);
+    pipe.give(firstPart + 64);
     for (int i = 0; i < 3000 && !ended.load(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(ended.load()) << "the cancelled conversion went on reading the stalled source";
     // The pipe's end lets a reader still waiting go.
-    stop.store(true);
-    writer.join();
-    ::close(pipe);
+    pipe.close();
     reader.join();
     EXPECT_TRUE(converter.isCanceled());
     EXPECT_FALSE(QFileInfo::exists(out.file("stalled.m4a")));

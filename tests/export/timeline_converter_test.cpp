@@ -9,7 +9,9 @@
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "export/export_support.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/ParallelBands.h"
 #include "platform/image/LayerPool.h"
+#include "support/file_reads.h"
 #include "support/small_disk.h"
 
 #include <QDirIterator>
@@ -314,6 +316,78 @@ TEST_F(TimelineExport, CancelInTheVideoPhaseLeavesNoFile)
     EXPECT_TRUE(run.converter->isCanceled());
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();
+}
+
+// The show's sound on a disk that stops answering: its music comes through a named pipe
+// that stops giving data, so that a read of it waits in the kernel, where no cancel can end
+// it, and the other pieces (of a file of their own) are held just before they open it.
+// After a cancel no piece opens or reads its file, and the held read's piece ends once
+// that read returns with a little more (less than it asked for): before, an open held
+// this way read on, and the pieces held went on to read their whole file.
+TEST_F(TimelineExport, AfterACancelNoPieceOfTheSoundIsReadAgain)
+{
+    QFile file(floatToneFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray tone = file.readAll();
+    ASSERT_GT(tone.indexOf("data"), 0);
+    const qsizetype header = tone.indexOf("data") + 8;
+    // The other pieces' file is this test's own: the tests that run beside it read the
+    // fixtures' folder.
+    const QString other = out.file("other.wav");
+    ASSERT_TRUE(QFile::copy(clickFile(), other));
+    // The pieces encoded at once: the music's, and as many of the others as have threads.
+    const size_t threads = std::min<size_t>(
+        3, std::clamp<size_t>(size_t(fm::usableCores()), 1, TimelineConverter::kMostPieceThreads));
+
+    const struct {
+        const char* where;
+        qsizetype given; // of the music's bytes, before its read is held
+    } cases[] = {{"held in a read of its open", header},
+        {"held in a read of its conversion", header + qsizetype(kRate) * 8 * 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const auto n = &c - cases;
+        const QString music = out.file(QStringLiteral("stalled-%1.wav").arg(n));
+        StalledPipe pipe(music, tone);
+        ASSERT_TRUE(pipe.isOpen());
+        ScriptedTimeline timeline;
+        timeline.pieces
+            = {piece(music, 0.0, 4.0, 0.0), piece(other, 0.0, 2.0, 1.0), piece(other, 0.0, 2.0, 2.0)};
+        const QString path = out.file(QStringLiteral("held-%1.mov").arg(n));
+        Export run(timeline);
+        auto gate = std::make_shared<Gate>();
+        const OpenAtTheEnd opened {gate};
+        auto atGate = std::make_shared<std::atomic<size_t>>(0);
+        run.converter->setPieceHook([gate, atGate](size_t index) {
+            if (index > 0) {
+                atGate->fetch_add(1);
+                gate->wait();
+            }
+        });
+        pipe.give(c.given);
+        run.converter->exportToFile(path);
+        ASSERT_TRUE(waitUntil([&] { return pipe.taken() && atGate->load() == threads - 1; }, 60s))
+            << "the pieces were not all held (" << atGate->load() << " of " << threads - 1 << " at the gate)";
+
+        fmtest::FileReads reads;
+        ASSERT_TRUE(reads.watch(other));
+        // The held read returns with what it is given: a read, but no open.
+        ASSERT_TRUE(reads.watch(music, IN_OPEN));
+        run.converter->cancel();
+        gate->open.store(true);
+        pipe.give(c.given + 64);
+        EXPECT_TRUE(waitUntil([&] { return run.converter->isConvertFinished(); }, 30s))
+            << "the cancelled export read on from the stalled music";
+        const QStringList read = reads.since();
+        EXPECT_TRUE(read.isEmpty()) << "after the cancel: " << read.join(", ").toStdString();
+        // The pipe's end lets a reader still waiting go.
+        pipe.close();
+        ASSERT_TRUE(run.finish());
+        EXPECT_TRUE(run.converter->isCanceled());
+        EXPECT_EQ(timeline.frames.load(), 0);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();
+    }
 }
 
 TEST_F(TimelineExport, FrameThatThrowsFailsTheExportWithItsMessage)

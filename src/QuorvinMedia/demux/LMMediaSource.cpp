@@ -56,7 +56,7 @@ std::shared_ptr<LMMediaSource> LMMediaSource::copy() const
 
 void LMMediaSource::clearInterrupt()
 {
-    interrupted_.store(false);
+    interrupted_->store(false);
     // An interrupted read leaves its error on the I/O context, which would end every
     // later read at once.
     AVIOContext* pb = formatContext_ ? formatContext_->pb : nullptr;
@@ -75,6 +75,11 @@ bool LMMediaSource::open()
 {
     if (isOpen()) {
         return true;
+    }
+    // Given up before it began (a cancelled export's piece): the file is not opened.
+    if (isInterrupted()) {
+        lastError_ = QString("open %1: interrupted").arg(fullpath);
+        return false;
     }
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) {
@@ -200,6 +205,9 @@ std::vector<std::shared_ptr<LMFFMedia>> LMMediaSource::createMediasWithStreams(
     }
     if (!videos.empty() && !audios.empty()) {
         std::shared_ptr<LMFFMedia> audio = media->copy();
+        if (const std::shared_ptr<LMMediaSource> other = audio->source()) {
+            other->interrupted_ = interrupted_;
+        }
         audio->setSelectStreams(audios);
         audio->open();
         media->setSelectStreams(videos);

@@ -5,7 +5,8 @@
 // Subclasses supply DVD titles, custom input I/O and subtitle files through the hooks.
 //
 // Threads: one reader at a time (the demuxer context is not shared); interrupt() may be
-// called from any thread and makes a blocking open or read return promptly.
+// called from any thread and makes a blocking open or read return promptly; an
+// interrupted source opens no more.
 // Ownership: make sources with mediaWithPath (or std::make_shared): medias keep a shared
 // reference to their source. The source owns its AVFormatContext, closed on release.
 // Failure: open() returns false, leaves the source closed and keeps the reason in
@@ -35,7 +36,8 @@ public:
     LMMediaSource& operator=(const LMMediaSource&) = delete;
 
     // Opens the file once; a second call does nothing. False when it cannot be read as
-    // media (missing, unreadable, not a known container, no streams, interrupted).
+    // media (missing, unreadable, not a known container, no streams, interrupted): an
+    // interrupted source does not even try.
     bool open();
     bool isOpen() const { return formatContext_ != nullptr; }
     AVFormatContext* formatContext() const { return formatContext_.get(); }
@@ -47,7 +49,8 @@ public:
 
     // The file as one media per kind: [video, audio] when it has both, one media when it
     // has one kind, nothing when it has neither (or cannot be opened). Each media reads
-    // the file through its own source. Sources whose bytes hold several pieces (a DVD
+    // the file through its own source, and an interrupt of this source reaches the
+    // other's too (its open included). Sources whose bytes hold several pieces (a DVD
     // title's runs) lay their medias out one after another instead.
     virtual std::vector<std::shared_ptr<LMFFMedia>> createMedias();
     std::vector<std::shared_ptr<LMFFMedia>> createMediasWithStreams(
@@ -92,9 +95,9 @@ public:
 
     // Makes blocking FFmpeg calls on this source give up. clearInterrupt() (on the
     // reading thread) re-arms the source; a seek then resumes reading.
-    void interrupt() { interrupted_.store(true); }
+    void interrupt() { interrupted_->store(true); }
     void clearInterrupt();
-    bool isInterrupted() const { return interrupted_.load(); }
+    bool isInterrupted() const { return interrupted_->load(); }
 
 protected:
     // Closes the demuxer context. A subclass that owns the context's custom I/O calls it
@@ -109,5 +112,8 @@ private:
     ff::FormatInput formatContext_;
     QString fullpath;
     QString lastError_;
-    std::atomic<bool> interrupted_ {false};
+    // Shared with the source that reads the other streams of the same file
+    // (createMediasWithStreams), so that one interrupt reaches both; set before either is
+    // read.
+    std::shared_ptr<std::atomic<bool>> interrupted_ = std::make_shared<std::atomic<bool>>(false);
 };

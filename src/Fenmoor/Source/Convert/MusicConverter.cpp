@@ -25,6 +25,14 @@ LMFFMovieFileOutputFormat MusicConverter::defaultFormat()
     return format;
 }
 
+bool MusicConverter::isStopped(const CancelCheck& check)
+{
+    if (!cancel_.load() && check && check()) {
+        cancel_.store(true);
+    }
+    return cancel_.load();
+}
+
 void MusicConverter::cancel()
 {
     cancel_.store(true);
@@ -44,6 +52,7 @@ bool MusicConverter::startConverterMusic(const LMFFMovie::Ptr& movie, float left
     cancel_.store(false);
     lastError_.set({});
 
+    const CancelCheck cancelled = cancelCheck_.get();
     const LMFFMovieFileOutputFormat format = movieFormat();
     // A file that was there before and that the output never opened is not ours to remove.
     const bool existed = QFileInfo::exists(exportPath);
@@ -79,15 +88,18 @@ bool MusicConverter::startConverterMusic(const LMFFMovie::Ptr& movie, float left
         ~Unlisted() { reading.set(nullptr); }
     } unlisted {reading_};
     VCFFMovieDecoding decoding(movie);
-    decoding.configOutputFormat(output.audioInputFormat());
-    decoding.setCurrentTime(fftime(leftTrimTime * 1000000.0f));
-    decoding.flushOperation();
+    // Asked once listed: a cancel that came before is seen here, and nothing is read.
+    if (!isStopped(cancelled)) {
+        decoding.configOutputFormat(output.audioInputFormat());
+        decoding.setCurrentTime(fftime(leftTrimTime * 1000000.0f));
+        decoding.flushOperation();
+    }
 
     const SourceCheck check = movie ? sourceCheck_.get() : SourceCheck();
     QString shortfall;
     int64_t read = 0;
     bool ok = true;
-    while (!cancel_.load() && read < total) {
+    while (!isStopped(cancelled) && read < total) {
         vc::readMovie(&decoding, buffer, vc::kAudioChunkFrames, read, total, fadeInS, fadeOutS);
         if (check && !(shortfall = check(*movie)).isEmpty()) {
             ok = false;
@@ -102,8 +114,11 @@ bool MusicConverter::startConverterMusic(const LMFFMovie::Ptr& movie, float left
         progress_.store(double(read) / double(std::max<int64_t>(1, total)));
     }
 
-    decoding.setCurrentTime(0);
-    decoding.flushOperation();
+    // A cancelled conversion reads no more, a seek back included.
+    if (!cancel_.load()) {
+        decoding.setCurrentTime(0);
+        decoding.flushOperation();
+    }
     ok = output.stopOutput() && ok;
     if (cancel_.load()) {
         QFile::remove(output.path());

@@ -16,7 +16,9 @@
 // lastError(). A cancel also interrupts the movie's reads (its
 // sources' interrupt flag, which FFmpeg looks at before each read): a read the kernel
 // holds (a disk that does not answer) still ends only when it returns, and then no
-// further read is made.
+// further read is made (nor the movie sought back to its start). The cancel of the work
+// the converter serves (setCancelCheck) is asked too, before the first read and after
+// every chunk: a conversion begun after that work was cancelled reads nothing.
 
 #include "QuorvinMedia/core/lm_format.h"
 #include "QuorvinMedia/movie/LMFFMovie.h"
@@ -48,6 +50,13 @@ public:
     using SourceCheck = std::function<QString(const LMFFMovie& movie)>;
     void setSourceCheck(SourceCheck check) { sourceCheck_.set(std::move(check)); }
 
+    // Whether the work this converter serves has been cancelled (an export's pieces, one
+    // conversion after another): true ends the conversion as cancel() does, also when
+    // the work was cancelled before the conversion began, which a cancel() of the
+    // converter alone does not outlast. Set between conversions.
+    using CancelCheck = std::function<bool()>;
+    void setCancelCheck(CancelCheck check) { cancelCheck_.set(std::move(check)); }
+
     double progress() const { return progress_.load(); }
     // Sample frames written into the file by the last conversion (whole chunks; 0 when
     // it failed).
@@ -57,8 +66,13 @@ public:
     QString lastError() const { return lastError_.get(); }
 
 private:
+    // Whether the running conversion is cancelled, by cancel() or by the check; a
+    // cancel the check tells of is kept as one (isCanceled).
+    bool isStopped(const CancelCheck& check);
+
     fm::Guarded<LMFFMovieFileOutputFormat> movieFormat_;
     fm::Guarded<SourceCheck> sourceCheck_;
+    fm::Guarded<CancelCheck> cancelCheck_;
     std::atomic<double> progress_ {0.0};
     std::atomic<int64_t> framesWritten_ {0};
     std::atomic<bool> cancel_ {false};

@@ -173,6 +173,11 @@ void TimelineConverter::cancel()
             converter->cancel();
         }
     });
+    piecesOpening_.update([](std::vector<std::shared_ptr<LMMediaSource>>& list) {
+        for (const std::shared_ptr<LMMediaSource>& source : list) {
+            source->interrupt();
+        }
+    });
     if (const auto converter = videoConverter_.get()) {
         converter->cancel();
     }

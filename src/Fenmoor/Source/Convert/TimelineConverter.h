@@ -31,7 +31,9 @@
 // queries and cancel also from any other); the end (converterDidFinished) comes on the
 // GUI thread. The audio phase's thread counts as work under way (fm::startWorkThread)
 // until it has let the export go: a read of a piece's source that does not return holds
-// it, and neither a stop nor the program's end waits for it without a bound. videoDuration and
+// it, and neither a stop nor the program's end waits for it without a bound. A cancel
+// gives up the opens and reads of the pieces under way once their held reads return, and
+// from then on no piece's file is opened or read, and no mix made. videoDuration and
 // getMusicItemArrays are asked of the delegate on the GUI thread when the export starts, getVideoImageAtTime
 // on the work thread. Ownership: make it with create(); the export's threads keep it alive while they run.
 // The delegate (the main window) is not owned and must outlive the export, or be
@@ -191,8 +193,10 @@ private:
     MusicConverter musicConverter_; // merges
     // The files of sound written for the mix, held against what is read back from them.
     const std::shared_ptr<WrittenPieces> writtenPieces_ = std::make_shared<WrittenPieces>();
-    // The converters of the pieces being encoded, so that a cancel reaches them.
+    // The converters of the pieces being encoded, and the files they open and read, so
+    // that a cancel reaches them.
     fm::Guarded<std::vector<MusicConverter*>> pieceConverters_;
+    fm::Guarded<std::vector<std::shared_ptr<LMMediaSource>>> piecesOpening_;
     // The file names of the pieces being read and encoded now (one entry per piece).
     fm::Guarded<QStringList> piecesReading_;
     // The video converter of the running video phase (or the one prepared for it while

@@ -46,6 +46,8 @@ LMFFMovie::Ptr TimelineConverter::extractAudio(const MusicItems& pieces)
     }
     const std::vector<EncodedPiece> encoded = encodePieces(kept);
     // A mix reads pieces written here: one whose sound runs out as it is read fails it.
+    // A mix begun as the export is cancelled reads none of them.
+    musicConverter_.setCancelCheck([this] { return isCanceled(); });
     musicConverter_.setSourceCheck(
         [pieces = writtenPieces_](const LMFFMovie& mix) { return pieces->ranOut(mix); });
 
@@ -131,6 +133,7 @@ std::vector<TimelineConverter::EncodedPiece> TimelineConverter::encodePieces(
     std::atomic<size_t> next {0};
     const auto work = [&] {
         MusicConverter converter;
+        converter.setCancelCheck([this] { return isCanceled(); });
         // Listed while it works, so that a cancel reaches it; off the list however the
         // work ends, before the converter goes.
         struct Listed {
@@ -202,7 +205,25 @@ void TimelineConverter::encodePiece(
     if (const auto hook = pieceHook_.get()) {
         hook(index);
     }
-    const auto movie = LMSegmentMovie::movieWithPath<VCMovie>(piece.path);
+    // Each piece opens its file anew, which reads it (a disk that does not answer holds
+    // those reads): listed while it opens, so that a cancel gives the open up once its
+    // read returns, and a cancel that came before the listing opens nothing.
+    const std::shared_ptr<LMMediaSource> source = LMMediaSource::mediaWithPath(piece.path);
+    struct Opening {
+        TimelineConverter& self;
+        const std::shared_ptr<LMMediaSource>& source;
+        ~Opening()
+        {
+            self.piecesOpening_.update([this](std::vector<std::shared_ptr<LMMediaSource>>& list) {
+                list.erase(std::remove(list.begin(), list.end(), source), list.end());
+            });
+        }
+    } opening {*this, source};
+    piecesOpening_.update([&](std::vector<std::shared_ptr<LMMediaSource>>& list) { list.push_back(source); });
+    if (isCanceled()) {
+        return;
+    }
+    const auto movie = LMSegmentMovie::movieWithSource<VCMovie>(source);
     const LMFFMovie::Ptr ff = movie ? movie->ffmovie() : nullptr;
     if (ff) {
         ff->setVolume(piece.volume);
