@@ -18,6 +18,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace fmtest {
@@ -98,6 +99,36 @@ protected:
         }
         return false;
     }
+};
+
+// The same with an owner shown at `place` and framed: where a person left the main window.
+class OwnedScreen : public ManagedScreen {
+protected:
+    explicit OwnedScreen(const QRect& place)
+        : place_(place)
+    { }
+
+    std::unique_ptr<QWidget> owner;
+
+    void SetUp() override
+    {
+        ManagedScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        owner = std::make_unique<QWidget>();
+        owner->setWindowTitle(QStringLiteral("Owner"));
+        ASSERT_TRUE(showManaged(*owner, place_)) << "the window manager did not take the window";
+    }
+
+    void TearDown() override
+    {
+        owner.reset();
+        ManagedScreen::TearDown();
+    }
+
+private:
+    const QRect place_;
 };
 
 } // namespace fmtest

@@ -16,28 +16,11 @@ namespace {
 
 using fmtest::text;
 
-class ProgressWindowPlace : public fmtest::ManagedScreen {
+class ProgressWindowPlace : public fmtest::OwnedScreen {
 protected:
-    std::unique_ptr<QWidget> owner;
-
-    void SetUp() override
-    {
-        ManagedScreen::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        // The owner, where a person left the main window.
-        owner = std::make_unique<QWidget>();
-        owner->setWindowTitle(QStringLiteral("Owner"));
-        ASSERT_TRUE(showManaged(*owner, QRect(300, 200, 800, 600)))
-            << "the window manager did not take the window";
-    }
-
-    void TearDown() override
-    {
-        owner.reset();
-        ManagedScreen::TearDown();
-    }
+    ProgressWindowPlace()
+        : OwnedScreen({300, 200, 800, 600})
+    { }
 };
 
 } // namespace

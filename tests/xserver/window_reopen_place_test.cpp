@@ -26,28 +26,11 @@ namespace {
 
 using fmtest::text;
 
-class WindowReopenPlace : public fmtest::ManagedScreen {
+class WindowReopenPlace : public fmtest::OwnedScreen {
 protected:
-    std::unique_ptr<QWidget> owner;
-
-    void SetUp() override
-    {
-        ManagedScreen::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        // The owner, where a person left the main window.
-        owner = std::make_unique<QWidget>();
-        owner->setWindowTitle(QStringLiteral("Owner"));
-        ASSERT_TRUE(showManaged(*owner, QRect(150, 100, 900, 620)))
-            << "the window manager did not take the window";
-    }
-
-    void TearDown() override
-    {
-        owner.reset();
-        ManagedScreen::TearDown();
-    }
+    WindowReopenPlace()
+        : OwnedScreen({150, 100, 900, 620})
+    { }
 };
 
 } // namespace
