@@ -3,74 +3,24 @@
 // export its check refused as Share was pressed, an import of nothing, a busy sheet for a
 // moment). Such a window used to be placed by the manager late, while hidden, and its
 // next showing opened at the screen's top-left corner.
+#include "xserver/managed_screen.h"
+
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
 #include "Fenmoor/Source/WndController/BusyWindowSheet.h"
 #include "Fenmoor/Source/WndController/MainWnd/ImportProgressWndController.h"
-#include "support/widgets/widget_test_support.h"
-
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTest>
-#include <QWidget>
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
 namespace {
 
-std::string text(const QRect& r)
-{
-    return QStringLiteral("(%1, %2 %3x%4)")
-        .arg(r.x())
-        .arg(r.y())
-        .arg(r.width())
-        .arg(r.height())
-        .toStdString();
-}
+using fmtest::text;
 
-class ProgressWindowPlace : public ::testing::Test {
+class ProgressWindowPlace : public fmtest::OwnedScreen {
 protected:
-    QProcess manager;
-    std::unique_ptr<QWidget> owner;
-
-    void SetUp() override
-    {
-        if (!fmtest::xserverAvailable()) {
-            GTEST_SKIP() << "needs an X server";
-        }
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (openbox.isEmpty()) {
-            GTEST_SKIP() << "needs the openbox window manager (scripts/install-deps.sh installs it)";
-        }
-        manager.start(openbox, {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(manager.waitForStarted(10000));
-        // The owner, where a person left the main window. The manager takes the windows
-        // mapped once it runs (they get its frame): until then the owner is shown again.
-        owner = std::make_unique<QWidget>();
-        owner->setWindowTitle(QStringLiteral("Owner"));
-        bool managed = false;
-        for (int attempt = 0; attempt < 20 && !managed; ++attempt) {
-            owner->hide();
-            owner->setGeometry(300, 200, 800, 600);
-            owner->show();
-            managed = QTest::qWaitFor([this] { return owner->frameGeometry() != owner->geometry(); }, 1000);
-        }
-        ASSERT_TRUE(managed) << "the window manager did not take the window";
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.get()));
-    }
-
-    void TearDown() override
-    {
-        owner.reset();
-        if (manager.state() != QProcess::NotRunning) {
-            manager.terminate();
-            if (!manager.waitForFinished(10000)) {
-                manager.kill();
-                manager.waitForFinished(10000);
-            }
-        }
-    }
+    ProgressWindowPlace()
+        : OwnedScreen({300, 200, 800, 600})
+    { }
 };
 
 } // namespace

@@ -213,6 +213,8 @@ public:
     std::chrono::milliseconds lastWorkWait = AppDelegate::kLastWorkWait;
     // The export's conversion and bounds, for the launches from now on (the real ones).
     ExportCoordinator::Services exportServices;
+    // The asker of the launches from now on (none: the fake above, `asker`).
+    fm::Asker* launchAsker = nullptr;
 
     explicit ShowWindow(QString folder)
         : folder_(std::move(folder))
@@ -233,7 +235,7 @@ public:
     {
         app_.reset();
         AppDelegate::Options options;
-        options.asker = &asker;
+        options.asker = launchAsker ? launchAsker : &asker;
         options.chooser = &chooser;
         options.desktop = &desktop;
         options.colors = &colors;

@@ -1,7 +1,8 @@
 #pragma once
 // Asker: every alert and question a window puts to the person goes through this small
-// interface, so that tests answer in its place (tests/support/widgets/ui_fakes.h) and no
-// test ever drives a real message box. The real form is fm::QtAsker (Source/View).
+// interface, so that tests answer in its place (tests/support/widgets/ui_fakes.h); only
+// the tests of where the real boxes open drive them. The real form is fm::QtAsker
+// (Source/View).
 //
 // ask() shows the message with its buttons in the given order (the first is the default
 // and the rightmost, as alerts put it) and returns the index of the button chosen, or -1

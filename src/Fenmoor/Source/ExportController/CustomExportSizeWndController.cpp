@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/ExportController/CustomExportSizeRules.h"
+#include "Fenmoor/Source/View/ShownOverOwner.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -19,6 +20,8 @@ CustomExportSizeWndController::CustomExportSizeWndController(fm::Asker& asker, Q
     setWindowTitle(kWindowTitle);
     setWindowModality(Qt::WindowModal);
     setFixedSize(300, 150);
+    // Over its owner at every opening, at the same place.
+    fm::keepOverOwner(this);
 
     width_ = new QLineEdit(this);
     width_->setAccessibleName(QStringLiteral("Width"));

@@ -10,6 +10,7 @@
 #include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "Fenmoor/Source/View/Look/LookImages.h"
 #include "Fenmoor/Source/View/Look/LookPaint.h"
+#include "Fenmoor/Source/View/ShownOverOwner.h"
 #include "QuorvinDVDMake/DVDMenu.h"
 #include "platform/foundation/Log.h"
 
@@ -134,6 +135,8 @@ ExportWndController::ExportWndController(Services services, QWidget* parent)
     }
     setModal(true);
     setFixedWidth(kWidth);
+    // Over the main window at every opening, at the same place.
+    fm::keepOverOwner(this);
     logic_.videoName = QStringLiteral("Movie");
     logic_.dvdName = QStringLiteral("DVD");
 

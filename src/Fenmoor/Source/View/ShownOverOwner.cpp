@@ -27,7 +27,10 @@ public:
             if (owner && owner->isVisible()) {
                 const QScreen* screen = owner->screen();
                 const QRect area = screen ? screen->availableGeometry() : QRect();
-                window->move(placeOver(owner->geometry(), window->size(), area, place_));
+                // The window's own area is placed: move() would place its frame, which
+                // the window manager adds only once the window was shown.
+                window->setGeometry(
+                    QRect(placeOver(owner->geometry(), window->size(), area, place_), window->size()));
             }
         }
         return false;

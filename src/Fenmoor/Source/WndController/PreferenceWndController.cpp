@@ -5,6 +5,7 @@
 #include "Fenmoor/Source/View/BackgroundView/BackgroundViews.h"
 #include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
+#include "Fenmoor/Source/View/ShownOverOwner.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/SharedState.h"
 
@@ -25,6 +26,8 @@ PreferenceWndController::PreferenceWndController(fm::DesktopServices& desktop, Q
     setObjectName(QStringLiteral("PreferencesWnd"));
     setWindowTitle(kWindowTitle);
     setWindowModality(Qt::ApplicationModal);
+    // Over its owner (the main window) at every opening, at the same place.
+    fm::keepOverOwner(this);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor::fromRgbF(0.15f, 0.15f, 0.15f));

@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
+#include "Fenmoor/Source/View/ShownOverOwner.h"
 #include "Fenmoor/Source/WndController/LevelMeterView.h"
 #include "Fenmoor/Source/WndController/RecordAudioWndLogic.h"
 #include "platform/foundation/SharedState.h"
@@ -43,6 +44,8 @@ RecordAudioWndController::RecordAudioWndController(
     setObjectName(QStringLiteral("RecordAudioWnd"));
     setWindowTitle(kWindowTitle);
     setModal(true);
+    // Over its owner at every opening, at the same place.
+    fm::keepOverOwner(this);
     audioRecorder_->setDelegate(this);
 
     popAudioDevices_ = new QComboBox(this);

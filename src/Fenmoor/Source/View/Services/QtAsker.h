@@ -2,6 +2,16 @@
 // QtAsker: the asker of the running application, over QMessageBox. Alerts are modal to
 // their parent window (a sheet-like window-modal box when a parent is given).
 //
+// An alert opens over its window: the parent given, else the active window, else the
+// application's main window (a window without a frame, the busy sheet, stands for the
+// window it covers), as every window opens over its owner (ShownOverOwner). That window
+// is on the screen first: an alert asked while it is shown but not yet on the screen (at
+// the start, before the window manager has put the main window up) waits for it, the
+// event loop turning, for a while at most (a window the manager never puts up gets its
+// alert all the same). Alerts come one at a time, in the order they were asked: one asked
+// while another is up (asked from within the other's wait for its answer) waits until
+// that one is answered, so that none opens hidden under another.
+//
 // Threads: GUI thread only.
 
 #include "Fenmoor/Source/Control/Asker.h"
@@ -29,6 +39,10 @@ public:
         const AskRequest& request, QWidget* parent, QList<QAbstractButton*>* buttons = nullptr);
 
 private:
+    // The window an alert of this asker opens over now.
+    QWidget* alertWindow() const;
+    int show(const AskRequest& request) const;
+
     QPointer<QWidget> parent_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/View/Look/LookFonts.h"
+#include "Fenmoor/Source/View/ShownOverOwner.h"
 #include "Fenmoor/Source/ViewController/AudioEditViewController/AudioEditLogic.h"
 
 #include <QHBoxLayout>
@@ -17,6 +18,8 @@ AudioLengthWindow::AudioLengthWindow(std::function<bool(const QString&)> take, Q
     setWindowTitle(kWindowTitle);
     setModal(true);
     setFixedSize(300, 130);
+    // Over its owner at every opening, at the same place.
+    fm::keepOverOwner(this);
 
     auto* title = new QLabel(tr("Repeat the trimmed part"), this);
     title->setFont(fm::look::uiFont(13, true));

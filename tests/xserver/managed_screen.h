@@ -1,0 +1,134 @@
+#pragma once
+// The tests of where windows open: openbox on the virtual X server, so that windows get a
+// frame and a title bar as on a desktop, and the place a window is given is the window
+// manager's to honour. Skips without an X server or without openbox.
+//
+// Threads: GUI thread only; the waits turn the event loop.
+
+#include "support/widgets/widget_test_support.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRect>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace fmtest {
+
+inline std::string text(const QRect& r)
+{
+    return QStringLiteral("(%1, %2 %3x%4)")
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height())
+        .toStdString();
+}
+
+// Whether the window manager has put its frame around the window, as the X server says:
+// the manager has taken it into a frame window of its own. (Qt's frameGeometry() is not
+// asked: Qt reads the frame once after a change and may read it before the manager has
+// put a frame around a window shown again, and keep that.)
+inline bool framed(const QWidget& window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window.windowHandle()) {
+        return false;
+    }
+    xcb_connection_t* connection = x11->connection();
+    xcb_query_tree_reply_t* tree
+        = xcb_query_tree_reply(connection, xcb_query_tree(connection, xcb_window_t(window.winId())), nullptr);
+    const bool inFrame = tree && tree->parent != tree->root;
+    std::free(tree);
+    return inFrame;
+}
+
+// Shown and on the screen: mapped by the manager, which has placed it by then.
+inline bool onScreen(const QWidget& window)
+{
+    return window.isVisible() && window.windowHandle() && window.windowHandle()->isExposed();
+}
+
+class ManagedScreen : public ::testing::Test {
+protected:
+    QProcess manager;
+
+    void SetUp() override
+    {
+        if (!xserverAvailable()) {
+            GTEST_SKIP() << "needs an X server";
+        }
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (openbox.isEmpty()) {
+            GTEST_SKIP() << "needs the openbox window manager (scripts/install-deps.sh installs it)";
+        }
+        manager.start(openbox, {QStringLiteral("--sm-disable")});
+        ASSERT_TRUE(manager.waitForStarted(10000));
+    }
+
+    void TearDown() override
+    {
+        if (manager.state() != QProcess::NotRunning) {
+            manager.terminate();
+            if (!manager.waitForFinished(10000)) {
+                manager.kill();
+                manager.waitForFinished(10000);
+            }
+        }
+    }
+
+    // Shows `window` at `place` until the manager has taken it (it takes the windows mapped
+    // once it runs; until then the window is shown again); whether it did.
+    static bool showManaged(QWidget& window, const QRect& place)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            window.hide();
+            window.setGeometry(place);
+            window.show();
+            if (QTest::qWaitFor([&] { return framed(window); }, 1000)) {
+                return QTest::qWaitForWindowExposed(&window);
+            }
+        }
+        return false;
+    }
+};
+
+// The same with an owner shown at `place` and framed: where a person left the main window.
+class OwnedScreen : public ManagedScreen {
+protected:
+    explicit OwnedScreen(const QRect& place)
+        : place_(place)
+    { }
+
+    std::unique_ptr<QWidget> owner;
+
+    void SetUp() override
+    {
+        ManagedScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        owner = std::make_unique<QWidget>();
+        owner->setWindowTitle(QStringLiteral("Owner"));
+        ASSERT_TRUE(showManaged(*owner, place_)) << "the window manager did not take the window";
+    }
+
+    void TearDown() override
+    {
+        owner.reset();
+        ManagedScreen::TearDown();
+    }
+
+private:
+    const QRect place_;
+};
+
+} // namespace fmtest
