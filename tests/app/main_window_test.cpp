@@ -9,6 +9,7 @@
 #include "Fenmoor/Editors/ItemEditViewController.h"
 #include "Fenmoor/Media/ProjectInfoItem.h"
 #include "Fenmoor/Media/ProjectStore.h"
+#include "Fenmoor/Media/UniversalMediaViewController.h"
 #include "Fenmoor/Shell/EditCoordinator.h"
 #include "Fenmoor/Source/ExportController/CustomExportSizeWndController.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
@@ -21,6 +22,7 @@
 #include "platform/foundation/SharedState.h"
 
 #include <QComboBox>
+#include <QFocusFrame>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -306,34 +308,62 @@ TEST_F(MainWindowTest, TheWheelOverTheTimelineMovesAlongTimeAndCtrlZoomsAboutThe
 
 TEST_F(MainWindowTest, TabShowsWhereTheFocusIsOnEveryControlItReaches)
 {
+    // The window as the application makes it: the media panel in its place. Without it the
+    // walk met only the strip and the timeline, and none of the panel's stops was looked at.
+    auto* panel = new UniversalMediaViewController(&window->projectStore(), &asker);
+    window->setMediaPanel(panel);
     // The busy window of the opening, hidden again, stays the active one off screen.
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     const QColor focus = fm::look::focusColour();
-    std::vector<QWidget*> reached;
-    for (int step = 0; step < 40; ++step) {
-        QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
-        QTest::keyClick(from, Qt::Key_Tab);
-        QWidget* now = QApplication::focusWidget();
-        ASSERT_NE(now, nullptr);
-        if (std::find(reached.begin(), reached.end(), now) != reached.end()) {
-            break; // round once
-        }
-        reached.push_back(now);
+    // Every stop is a control the person sees, with the ring drawn round it.
+    const auto expectShown = [&](QWidget* now) {
         const std::string name
             = (now->accessibleName().isEmpty() ? QString::fromLatin1(now->metaObject()->className())
                                                : now->accessibleName())
                   .toStdString();
-        // The ring round it, drawn in the window: at least the sides the window does not cut off.
+        EXPECT_TRUE(now->isVisible()) << name;
+        EXPECT_TRUE(fm::look::FocusRing::showsFocusOf(now)) << name;
+        const auto* ring = qobject_cast<QFocusFrame*>(fm::look::FocusRing::shownFrame());
+        EXPECT_TRUE(ring && ring->widget() == now) << name;
+        // What of it shows: its frame cut by every view it lies in. Never out of sight (the
+        // template library slid out of the window takes none), nor under a page not shown.
         const QRect control(now->mapTo(window.get(), QPoint(0, 0)), now->size());
+        QRect seen = control & window->rect();
+        for (QWidget* view = now->parentWidget(); view && view != window.get(); view = view->parentWidget()) {
+            seen &= QRect(view->mapTo(window.get(), QPoint(0, 0)), view->size());
+        }
+        EXPECT_TRUE(seen.contains(control.center())) << name;
+        // The ring round it, drawn in the window: at least the sides the window does not cut off.
         const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         const QRect inside = window->rect().adjusted(3, 3, -3, -3);
         const int sides = (control.top() > inside.top()) + (control.bottom() < inside.bottom())
             + (control.left() > inside.left()) + (control.right() < inside.right());
-        // Never out of sight (the template library slid out of the window takes none).
-        EXPECT_TRUE(window->rect().contains(control.center())) << name;
-        EXPECT_GE(fmtest::focusRingSides(shot, control, focus), std::min(sides, 2)) << name;
-        EXPECT_TRUE(fm::look::FocusRing::showsFocusOf(now)) << name;
+        EXPECT_GE(fmtest::focusRingSides(shot, control, focus), std::max(1, std::min(sides, 2))) << name;
+    };
+    std::vector<QWidget*> reached;
+    for (int page : {UniversalMediaViewController::MediaBrowser, UniversalMediaViewController::RecordAudio,
+             UniversalMediaViewController::RecordVideo, UniversalMediaViewController::Projects}) {
+        SCOPED_TRACE(page);
+        panel->switchToMediaBrowserType(page);
+        reached.clear();
+        for (int step = 0; step < 40; ++step) {
+            QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+            QTest::keyClick(from, Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            ASSERT_NE(now, nullptr);
+            if (std::find(reached.begin(), reached.end(), now) != reached.end()) {
+                break; // round once
+            }
+            reached.push_back(now);
+            expectShown(now);
+        }
+        // The page shown is walked, and nothing of the pages behind it.
+        for (int other = 0; other < 4; ++other) {
+            const bool walked = std::any_of(reached.begin(), reached.end(),
+                [&](QWidget* w) { return panel->page(other)->isAncestorOf(w); });
+            EXPECT_EQ(walked, other == page) << other;
+        }
     }
     // The strip's buttons and its pop-up are among them, in the strip's order.
     EXPECT_NE(std::find(reached.begin(), reached.end(), window->btnEdit()), reached.end());
@@ -348,6 +378,53 @@ TEST_F(MainWindowTest, TabShowsWhereTheFocusIsOnEveryControlItReaches)
         }
     }
     EXPECT_TRUE(std::is_sorted(strip.begin(), strip.end()));
+}
+
+// Space on Play, reached by Tab, plays; Space again pauses: the focus and its ring stay on
+// the button, whose picture and tip follow, also when the show ends by itself. Only a field
+// being typed in gives its focus up to Play, so that its value is taken.
+TEST_F(MainWindowTest, SpaceOnPlayPlaysAndPausesWithTheFocusKeptOnIt)
+{
+    spies.photo->seconds = 10;
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QPushButton* play = window->btnPlay();
+    // Keys go where the focus is, as the keyboard's do.
+    const auto press = [this](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), key);
+    };
+    for (int i = 0; i < 20 && QApplication::focusWidget() != play; ++i) {
+        press(Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), play);
+    const auto ringedPlay = [play] {
+        const auto* ring = qobject_cast<QFocusFrame*>(fm::look::FocusRing::shownFrame());
+        return ring && ring->widget() == play && ring->isVisible();
+    };
+    ASSERT_TRUE(ringedPlay());
+    for (const bool playing : {true, false, true}) {
+        SCOPED_TRACE(playing);
+        press(Qt::Key_Space);
+        EXPECT_EQ(window->isPlayingPreview(), playing);
+        EXPECT_EQ(QApplication::focusWidget(), play);
+        EXPECT_TRUE(ringedPlay());
+        EXPECT_EQ(play->toolTip(), playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+    }
+    window->flushPlayTime(9.95f); // the show's end
+    EXPECT_FALSE(window->isPlayingPreview());
+    EXPECT_EQ(QApplication::focusWidget(), play);
+    EXPECT_TRUE(ringedPlay());
+    EXPECT_EQ(play->toolTip(), QStringLiteral("Play"));
+
+    QLineEdit field(window->centralWidget());
+    field.show();
+    field.setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(field.hasFocus());
+    QTest::keyClicks(&field, QStringLiteral("12"));
+    QTest::mouseClick(play, Qt::LeftButton); // takes no focus itself
+    EXPECT_TRUE(window->isPlayingPreview());
+    EXPECT_FALSE(field.hasFocus());
+    window->stopPlay();
 }
 
 TEST_F(MainWindowTest, RunsOfSelectionsAndChangesActOnce)

@@ -22,7 +22,7 @@ class EditWindow {
 public:
     virtual ~EditWindow() = default;
 
-    // Ends any text entry (the time display takes the focus).
+    // Ends any text entry (a field being typed in gives the time display the focus).
     virtual void endTextEntry() = 0;
     // Pauses the preview when it plays.
     virtual void pausePreview() = 0;

@@ -172,7 +172,13 @@ void MainWndController::updateTextMotionName(const QString& name)
 
 void MainWndController::endTextEntry()
 {
-    timeShowView_->setFocus(Qt::OtherFocusReason);
+    // Only a field being typed in gives its focus up (its editing ends, its value is
+    // taken). A control the keyboard is on keeps it: Space on Play pauses what Space
+    // started, and its ring stays where the person sees it.
+    const QWidget* focused = focusWidget();
+    if (focused && focused->testAttribute(Qt::WA_InputMethodEnabled)) {
+        timeShowView_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 // --- EditWindow: the tracks' chosen items and the window's parts ---
