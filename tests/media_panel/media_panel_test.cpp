@@ -12,10 +12,12 @@
 #include "support/fixtures.h"
 #include "support/widgets/ui_fakes.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -171,7 +173,8 @@ TEST_F(MediaBrowserHome, ListsTheExistingRootsAndOnlyTheirMediaFiles)
     MediaBrowserViewController browser;
     browser.initialyExpandMainItem(0, 1, 0.4);
     auto* model = browser.model();
-    ASSERT_EQ(model->rowCount(), 1);
+    // The folders are read off the GUI thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 1 && !browser.isBusy(); }, 30000));
     EXPECT_EQ(model->pathAt(0), home.file(QStringLiteral("Pictures/Trips/beach.png")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->pendingThumbnails() == 0; }, 10000));
     const QImage thumb = model->thumbnailAt(0);
@@ -183,6 +186,7 @@ TEST_F(MediaBrowserHome, ListsTheExistingRootsAndOnlyTheirMediaFiles)
     EXPECT_EQ(data->urls(), QList<QUrl> {QUrl::fromLocalFile(model->pathAt(0))});
 
     browser.folderTree()->setCurrentItem(browser.folderTree()->topLevelItem(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.isBusy(); }, 30000));
     EXPECT_EQ(model->rowCount(), 1);
     EXPECT_EQ(model->pathAt(0), home.file(QStringLiteral("Music/song.mp3")));
 }
@@ -208,11 +212,22 @@ protected:
         browser = std::make_unique<MediaBrowserViewController>();
         browser->resize(470, 600);
         browser->show();
-        browser->initialyExpandMainItem(0, 1, 0.4);
         files = browser->filesView();
-        // Laid out before the thumbnails arrive, as with a folder of large photos.
-        files->doItemsLayout();
-        ASSERT_GT(browser->model()->pendingThumbnails(), 0);
+        // Laid out as the listing comes in, before the thumbnails arrive, as with a
+        // folder of large photos.
+        int laidOutWaiting = -1;
+        const auto laidOut
+            = QObject::connect(browser->model(), &RecordBrowserModel::listingApplied, files, [&] {
+                  if (laidOutWaiting < 0 && browser->model()->rowCount() > 0) {
+                      files->doItemsLayout();
+                      laidOutWaiting = browser->model()->pendingThumbnails();
+                  }
+              });
+        browser->initialyExpandMainItem(0, 1, 0.4);
+        const bool listed = QTest::qWaitFor([&] { return laidOutWaiting >= 0; }, 30000);
+        QObject::disconnect(laidOut);
+        ASSERT_TRUE(listed);
+        ASSERT_GT(laidOutWaiting, 0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return browser->model()->pendingThumbnails() == 0; }, 10000));
         QCoreApplication::processEvents();
     }
@@ -248,6 +263,282 @@ TEST_F(MediaBrowserTiles, TheWholeTileIsItsHitAreaAndShowsItsName)
         }
         EXPECT_GT(light, 10) << "no name under the picture";
     }
+}
+
+// The browser while it runs, in a scratch home whose media folders are made and filled
+// by the test: what arrives, goes or is made after the browser is shown.
+class MediaBrowserFollows : public ::testing::Test {
+protected:
+    fmtest::TempDir home;
+    fmtest::EnvironmentOverride environment;
+    static constexpr int kBound = 30000;
+
+    void SetUp() override
+    {
+        environment.set("HOME", QFile::encodeName(home.path()));
+        environment.set("XDG_CONFIG_HOME", QFile::encodeName(home.file(QStringLiteral(".config"))));
+    }
+    QString at(const char* name) const { return home.file(QString::fromLatin1(name)); }
+
+    static QStringList names(const RecordBrowserModel& model)
+    {
+        QStringList out;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            out << QFileInfo(model.pathAt(row)).fileName();
+        }
+        return out;
+    }
+    static QStringList titles(const QTreeWidget& tree, const QTreeWidgetItem* parent = nullptr)
+    {
+        QStringList out;
+        const int count = parent ? parent->childCount() : tree.topLevelItemCount();
+        for (int i = 0; i < count; ++i) {
+            out << (parent ? parent->child(i) : tree.topLevelItem(i))->text(0);
+        }
+        return out;
+    }
+    static QTreeWidgetItem* root(const QTreeWidget& tree, const QString& title)
+    {
+        const auto found = tree.findItems(title, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    // Lists `names` with a thumbnail for each file that gives one (none on its way).
+    static bool lists(const RecordBrowserModel& model, const QStringList& wanted, int withPictures)
+    {
+        if (names(model) != wanted || model.pendingThumbnails() > 0) {
+            return false;
+        }
+        int pictures = 0;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            pictures += model.thumbnailAt(row).isNull() ? 0 : 1;
+        }
+        return pictures == withPictures;
+    }
+    // A photo made elsewhere and copied in, as a file manager copies.
+    void copyPhotoIn(const QString& target, const QColor& colour, const QSize& size = {640, 480})
+    {
+        const QString made = home.file(QStringLiteral("made.") + QFileInfo(target).suffix());
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(made));
+        ASSERT_TRUE(QFile::copy(made, target)) << target.toStdString();
+        QFile::remove(made);
+    }
+    static QColor centre(const QImage& image)
+    {
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    }
+};
+
+TEST_F(MediaBrowserFollows, FilesCopiedInWhileItIsShownAppearAndRemovedOnesGo)
+{
+    for (const char* folder : {"Pictures", "Videos", "Music"}) {
+        ASSERT_TRUE(QDir().mkpath(at(folder)));
+    }
+    const QString movie = fmtest::cachedFixture(QStringLiteral("media-browser-movie.mp4"),
+        {"-f", "lavfi", "-i", "color=c=blue:s=160x90:d=1:r=10", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    const QString song = fmtest::cachedFixture(QStringLiteral("media-browser-song.wav"),
+        {"-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-ac", "1"});
+    ASSERT_FALSE(movie.isEmpty());
+    ASSERT_FALSE(song.isEmpty());
+
+    UniversalMediaViewController panel(nullptr, nullptr);
+    panel.initialyExpandMainItem(0, 0, 0.4);
+    panel.resize(480, 700);
+    panel.show();
+    panel.switchToMediaBrowserType(UniversalMediaViewController::MediaBrowser);
+    MediaBrowserViewController* browser = panel.mediaBrowser();
+    RecordBrowserModel* model = browser->model();
+    QTreeWidget* tree = browser->folderTree();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return titles(*tree) == QStringList {"Pictures", "Movies", "Music"}
+            && tree->currentItem() == tree->topLevelItem(0) && !browser->isBusy();
+        },
+        kBound));
+    EXPECT_EQ(model->rowCount(), 0);
+
+    // Photos, a movie and music copied in while the browser shows the empty Pictures.
+    copyPhotoIn(at("Pictures/a red.jpg"), Qt::red);
+    copyPhotoIn(at("Pictures/b green.png"), Qt::green);
+    copyPhotoIn(at("Pictures/c blue.jpg"), Qt::blue);
+    ASSERT_TRUE(QFile::copy(movie, at("Videos/Trip.mp4")));
+    ASSERT_TRUE(QFile::copy(song, at("Music/Song.wav")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return lists(*model, {"a red.jpg", "b green.png", "c blue.jpg"}, 3);
+        },
+        kBound))
+        << names(*model).join(", ").toStdString() << ", " << model->pendingThumbnails() << " on their way";
+    EXPECT_GT(centre(model->thumbnailAt(0)).red(), 200);
+    EXPECT_GT(centre(model->thumbnailAt(1)).green(), 200);
+
+    tree->setCurrentItem(root(*tree, QStringLiteral("Movies")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lists(*model, {"Trip.mp4"}, 1); }, kBound))
+        << names(*model).join(", ").toStdString();
+    EXPECT_GT(centre(model->thumbnailAt(0)).blue(), 200) << "the movie's first frame";
+    tree->setCurrentItem(root(*tree, QStringLiteral("Music")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lists(*model, {"Song.wav"}, 0); }, kBound))
+        << names(*model).join(", ").toStdString();
+    EXPECT_FALSE(model->index(0).data(Qt::DecorationRole).isNull()) << "a sound shows its icon";
+
+    // Back on the photos, one chosen: a photo removed and another added change only their
+    // own rows; the chosen one stays chosen and the others keep the pictures made.
+    tree->setCurrentItem(root(*tree, QStringLiteral("Pictures")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return lists(*model, {"a red.jpg", "b green.png", "c blue.jpg"}, 3);
+        },
+        kBound));
+    RecordImageBrowserView* files = browser->filesView();
+    files->selectionModel()->select(model->index(1), QItemSelectionModel::ClearAndSelect);
+    const qint64 bluePicture = model->thumbnailAt(2).cacheKey();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    ASSERT_TRUE(QFile::remove(at("Pictures/a red.jpg")));
+    copyPhotoIn(at("Pictures/d yellow.jpg"), Qt::yellow);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return lists(*model, {"b green.png", "c blue.jpg", "d yellow.jpg"}, 3);
+        },
+        kBound))
+        << names(*model).join(", ").toStdString();
+    EXPECT_EQ(files->selectedPaths().join(", ").toStdString(), at("Pictures/b green.png").toStdString());
+    EXPECT_EQ(model->thumbnailAt(1).cacheKey(), bluePicture) << "an unchanged photo's picture was made again";
+    EXPECT_EQ(resets.count(), 0) << "the whole list was put up again";
+
+    // Another tab and back: the same files.
+    panel.switchToMediaBrowserType(UniversalMediaViewController::Projects);
+    ASSERT_TRUE(QFile::remove(at("Pictures/d yellow.jpg")));
+    panel.switchToMediaBrowserType(UniversalMediaViewController::MediaBrowser);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return lists(*model, {"b green.png", "c blue.jpg"}, 2);
+        },
+        kBound))
+        << names(*model).join(", ").toStdString();
+}
+
+TEST_F(MediaBrowserFollows, FoldersMadeAfterTheStartJoinTheTreeAndRemovedOnesLeaveIt)
+{
+    // Only Music at the start: the opening chooses it.
+    ASSERT_TRUE(QDir().mkpath(at("Music")));
+    ASSERT_TRUE(QFile::copy(fmtest::cachedFixture(QStringLiteral("media-browser-song.wav"),
+                                {"-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-ac", "1"}),
+        at("Music/Song.wav")));
+    MediaBrowserViewController browser;
+    browser.resize(470, 600);
+    browser.show();
+    browser.initialyExpandMainItem(0, 0, 0.4);
+    QTreeWidget* tree = browser.folderTree();
+    RecordBrowserModel* model = browser.model();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return titles(*tree) == QStringList {"Music"} && names(*model).size() == 1; }, kBound));
+    EXPECT_EQ(tree->currentItem(), root(*tree, QStringLiteral("Music")));
+
+    // Pictures made now, with a photo: it takes its place first, and the choice stays.
+    ASSERT_TRUE(QDir().mkpath(at("Pictures")));
+    copyPhotoIn(at("Pictures/beach.jpg"), Qt::cyan);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return titles(*tree) == QStringList {"Pictures", "Music"};
+        },
+        kBound))
+        << titles(*tree).join(", ").toStdString();
+    EXPECT_EQ(tree->currentItem(), root(*tree, QStringLiteral("Music")));
+    EXPECT_EQ(names(*model), QStringList {"Song.wav"});
+    QTreeWidgetItem* pictures = root(*tree, QStringLiteral("Pictures"));
+    tree->setCurrentItem(pictures);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lists(*model, {"beach.jpg"}, 1); }, kBound))
+        << names(*model).join(", ").toStdString();
+
+    // Opened, its subfolders follow too: one made, then one removed.
+    pictures->setExpanded(true);
+    ASSERT_TRUE(QDir().mkpath(at("Pictures/Trips")));
+    ASSERT_TRUE(QDir().mkpath(at("Pictures/Album")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return titles(*tree, pictures) == QStringList {"Album", "Trips"};
+        },
+        kBound))
+        << titles(*tree, pictures).join(", ").toStdString();
+    ASSERT_TRUE(QDir(at("Pictures/Album")).removeRecursively());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titles(*tree, pictures) == QStringList {"Trips"}; }, kBound))
+        << titles(*tree, pictures).join(", ").toStdString();
+    QTreeWidgetItem* trips = pictures->child(0);
+    trips->setExpanded(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.isBusy(); }, kBound));
+    ASSERT_TRUE(QDir().mkpath(at("Pictures/Trips/Day 1")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titles(*tree, trips) == QStringList {"Day 1"}; }, kBound))
+        << titles(*tree, trips).join(", ").toStdString();
+
+    // Pictures removed while shown: its root goes, and so do its files.
+    ASSERT_TRUE(QDir(at("Pictures")).removeRecursively());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titles(*tree) == QStringList {"Music"}; }, kBound))
+        << titles(*tree).join(", ").toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return names(*model) == QStringList {"Song.wav"}; }, kBound))
+        << names(*model).join(", ").toStdString();
+}
+
+TEST_F(MediaBrowserFollows, WithNoRootAtTheStartTheFirstOneMadeIsOpened)
+{
+    MediaBrowserViewController browser;
+    browser.show();
+    browser.initialyExpandMainItem(0, 0, 0.4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.isBusy(); }, kBound));
+    EXPECT_EQ(browser.folderTree()->topLevelItemCount(), 0);
+
+    ASSERT_TRUE(QDir().mkpath(at("Pictures")));
+    copyPhotoIn(at("Pictures/first.png"), Qt::magenta);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lists(*browser.model(), {"first.png"}, 1); }, kBound))
+        << names(*browser.model()).join(", ").toStdString();
+    EXPECT_EQ(browser.folderTree()->currentItem(), browser.folderTree()->topLevelItem(0));
+}
+
+// A copy still going on when the folder is listed: the folder's watch hears no writes
+// into the file, yet the photo gets its whole picture once the copy has ended.
+TEST_F(MediaBrowserFollows, APhotoListedHalfCopiedGetsItsWholePicture)
+{
+    ASSERT_TRUE(QDir().mkpath(at("Pictures")));
+    MediaBrowserViewController browser;
+    browser.show();
+    browser.initialyExpandMainItem(0, 0, 0.4);
+    RecordBrowserModel* model = browser.model();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return browser.folderTree()->currentItem() && !browser.isBusy(); }, kBound));
+
+    // Green above, red below: half the file gives no red.
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    for (int y = 300; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            picture.setPixelColor(x, y, Qt::red);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "JPEG", 90));
+    const auto bottom
+        = [](const QImage& image) { return image.pixelColor(image.width() / 2, image.height() - 2); };
+
+    QFile copy(at("Pictures/photo.jpg"));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    ASSERT_EQ(copy.write(bytes.left(bytes.size() / 3)), bytes.size() / 3);
+    ASSERT_TRUE(copy.flush());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return names(*model) == QStringList {"photo.jpg"} && model->pendingThumbnails() == 0; },
+        kBound));
+    const QImage partial = model->thumbnailAt(0);
+    EXPECT_TRUE(partial.isNull() || bottom(partial).red() < 200);
+
+    ASSERT_EQ(copy.write(bytes.mid(bytes.size() / 3)), bytes.size() - bytes.size() / 3);
+    copy.close();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage shown = model->thumbnailAt(0);
+            return !shown.isNull() && bottom(shown).red() > 200 && bottom(shown).green() < 80;
+        },
+        kBound))
+        << "the photo kept the picture of its first third";
 }
 
 } // namespace

@@ -1,15 +1,18 @@
 #include "Fenmoor/Media/MediaBrowserViewController.h"
 
+#include "Fenmoor/Media/FolderWatch.h"
 #include "Fenmoor/Media/RecordBrowserModel.h"
 #include "Fenmoor/Media/RecordImageBrowserView.h"
 #include "Fenmoor/Source/Control/FileManagerExtention.h"
 #include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "Fenmoor/Source/View/Look/LookImages.h"
 #include "Fenmoor/Source/View/Look/LookPaint.h"
+#include "platform/foundation/Dispatch.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPointer>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTreeWidget>
@@ -23,24 +26,77 @@ namespace {
 constexpr int kPathRole = Qt::UserRole + 1;
 constexpr int kFilledRole = Qt::UserRole + 2;
 
-} // namespace
-
-std::vector<MediaBrowserViewController::Root> MediaBrowserViewController::roots()
+// Where each root is, whether it exists or not; an empty path when its place falls back
+// to the home folder itself.
+std::vector<MediaBrowserViewController::Root> places()
 {
-    std::vector<Root> found;
+    std::vector<MediaBrowserViewController::Root> found;
     const std::pair<const char*, QStandardPaths::StandardLocation> places[] = {
         {"Pictures", QStandardPaths::PicturesLocation},
         {"Movies", QStandardPaths::MoviesLocation},
         {"Music", QStandardPaths::MusicLocation},
     };
-    const QString home = QDir::homePath();
+    const QString home = QDir::cleanPath(QDir::homePath());
     for (const auto& [title, location] : places) {
-        const QString path = QStandardPaths::writableLocation(location);
-        // Without its own folder a location falls back to the home folder itself.
-        if (path.isEmpty() || QDir(path) == QDir(home) || !QFileInfo(path).isDir()) {
+        const QString path = QDir::cleanPath(QStandardPaths::writableLocation(location));
+        found.push_back({QString::fromLatin1(title), path.isEmpty() || path == home ? QString() : path});
+    }
+    return found;
+}
+
+// The nearest folder at or above `path` that exists.
+QString nearestFolder(const QString& path)
+{
+    QString folder = path;
+    while (!QFileInfo(folder).isDir()) {
+        const QString up = QFileInfo(folder).path();
+        if (up == folder) {
+            return {};
+        }
+        folder = up;
+    }
+    return folder;
+}
+
+} // namespace
+
+std::vector<MediaBrowserViewController::Root> MediaBrowserViewController::roots()
+{
+    std::vector<Root> found;
+    const QString home = QDir::homePath();
+    for (const Root& place : places()) {
+        // Without its own folder a place falls back to the home folder itself.
+        if (place.path.isEmpty() || !QFileInfo(place.path).isDir() || QDir(place.path) == QDir(home)) {
             continue;
         }
-        found.push_back({QString::fromLatin1(title), QDir::cleanPath(path)});
+        found.push_back(place);
+    }
+    return found;
+}
+
+MediaBrowserViewController::TreeScan MediaBrowserViewController::scanTree(const QStringList& openedFolders)
+{
+    TreeScan found;
+    found.roots = roots();
+    // A root made later is made in the folder its place is in (the home folder, mostly).
+    for (const Root& place : places()) {
+        const QString parent = place.path.isEmpty() ? QString() : nearestFolder(QFileInfo(place.path).path());
+        if (!parent.isEmpty() && !found.watched.contains(parent)) {
+            found.watched << parent;
+        }
+    }
+    for (const Root& root : found.roots) {
+        if (!found.watched.contains(root.path)) {
+            found.watched << root.path;
+        }
+    }
+    for (const QString& folder : openedFolders) {
+        if (QFileInfo(folder).isDir()) {
+            found.subfolders[folder] = subfolders(folder);
+            if (!found.watched.contains(folder)) {
+                found.watched << folder;
+            }
+        }
     }
     return found;
 }
@@ -64,6 +120,8 @@ MediaBrowserViewController::MediaBrowserViewController(QWidget* parent)
     , tree_(new QTreeWidget)
     , model_(new RecordBrowserModel(RecordBrowserModel::Kind::Media, this))
     , files_(new RecordImageBrowserView)
+    , treeWatch_(new FolderWatch(this))
+    , filesWatch_(new FolderWatch(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -90,49 +148,151 @@ MediaBrowserViewController::MediaBrowserViewController(QWidget* parent)
         w->setPalette(pal);
     }
 
-    for (const Root& root : roots()) {
-        auto* item = new QTreeWidgetItem(tree_, QStringList {root.title});
-        item->setData(0, kPathRole, root.path);
-        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-    }
-    connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { fillChildren(item); });
+    connect(tree_, &QTreeWidget::itemExpanded, this, &MediaBrowserViewController::openFolder);
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        if (item) {
-            showFolder(item->data(0, kPathRole).toString());
-        }
+        showFolder(item ? item->data(0, kPathRole).toString() : QString());
     });
+    connect(treeWatch_, &FolderWatch::changed, this, &MediaBrowserViewController::scan);
+    connect(filesWatch_, &FolderWatch::changed, model_, &RecordBrowserModel::relist);
     zoomValueChange(0.4);
     setAccessibleName(QStringLiteral("Media"));
+    scan();
 }
 
-void MediaBrowserViewController::fillChildren(QTreeWidgetItem* item)
+void MediaBrowserViewController::openFolder(QTreeWidgetItem* item)
 {
-    if (item->data(0, kFilledRole).toBool()) {
+    const QString path = item->data(0, kPathRole).toString();
+    if (!opened_.contains(path)) {
+        opened_.insert(path);
+        scan();
+    }
+}
+
+void MediaBrowserViewController::scan()
+{
+    if (scanning_) {
+        scanAgain_ = true;
         return;
     }
-    item->setData(0, kFilledRole, true);
-    const QStringList folders = subfolders(item->data(0, kPathRole).toString());
-    for (const QString& path : folders) {
-        auto* child = new QTreeWidgetItem(item, QStringList {QFileInfo(path).fileName()});
-        child->setData(0, kPathRole, path);
-        child->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    scanning_ = true;
+    QPointer<MediaBrowserViewController> self(this);
+    fm::dispatch::globalQueue([self, opened = QStringList(opened_.begin(), opened_.end())] {
+        TreeScan found = scanTree(opened);
+        fm::dispatch::mainQueue([self, found = std::move(found)] {
+            if (self) {
+                self->scanned(found);
+            }
+        });
+    });
+}
+
+void MediaBrowserViewController::scanned(const TreeScan& found)
+{
+    scanning_ = false;
+    mergeChildren(nullptr, found.roots);
+    // Each opened folder that is still in the tree shows its subfolders; the others are
+    // forgotten.
+    QSet<QString> stillOpened;
+    std::vector<QTreeWidgetItem*> walk;
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+        walk.push_back(tree_->topLevelItem(i));
     }
-    if (folders.isEmpty()) {
-        item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+    while (!walk.empty()) {
+        QTreeWidgetItem* item = walk.back();
+        walk.pop_back();
+        const QString path = item->data(0, kPathRole).toString();
+        if (!opened_.contains(path)) {
+            continue;
+        }
+        stillOpened.insert(path);
+        const auto listed = found.subfolders.find(path);
+        if (listed != found.subfolders.end()) {
+            std::vector<Root> wanted;
+            for (const QString& folder : listed->second) {
+                wanted.push_back({QFileInfo(folder).fileName(), folder});
+            }
+            mergeChildren(item, wanted);
+            item->setData(0, kFilledRole, true);
+            item->setChildIndicatorPolicy(
+                wanted.empty() ? QTreeWidgetItem::DontShowIndicator : QTreeWidgetItem::ShowIndicator);
+        }
+        for (int i = 0; i < item->childCount(); ++i) {
+            walk.push_back(item->child(i));
+        }
     }
+    opened_ = stillOpened;
+    // A folder watched from now on may have changed between the scan and its watch: one
+    // more scan sees it.
+    const bool again = treeWatch_->setFolders(found.watched) || scanAgain_;
+    scanAgain_ = false;
+    // The chosen folder, back after it was gone, is followed again and listed anew.
+    const QString shown = model_->strRecordDirectoryPath();
+    if (!shown.isEmpty() && !filesWatch_->watches(shown) && filesWatch_->setFolders({shown})) {
+        model_->relist();
+    }
+    applyOpening();
+    if (again) {
+        scan();
+    }
+}
+
+void MediaBrowserViewController::mergeChildren(QTreeWidgetItem* parent, const std::vector<Root>& wanted)
+{
+    const auto count = [&] { return parent ? parent->childCount() : tree_->topLevelItemCount(); };
+    const auto at = [&](int i) { return parent ? parent->child(i) : tree_->topLevelItem(i); };
+    QSet<QString> paths;
+    for (const Root& folder : wanted) {
+        paths.insert(folder.path);
+    }
+    for (int i = count() - 1; i >= 0; --i) {
+        if (!paths.contains(at(i)->data(0, kPathRole).toString())) {
+            delete at(i);
+        }
+    }
+    // The items left keep their order, which is the scan's: put each new folder in
+    // before the first item that comes after it.
+    int row = 0;
+    for (const Root& folder : wanted) {
+        if (row < count() && at(row)->data(0, kPathRole).toString() == folder.path) {
+            ++row;
+            continue;
+        }
+        auto* item = new QTreeWidgetItem(QStringList {folder.title});
+        item->setData(0, kPathRole, folder.path);
+        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        if (parent) {
+            parent->insertChild(row, item);
+        } else {
+            tree_->insertTopLevelItem(row, item);
+        }
+        ++row;
+    }
+}
+
+void MediaBrowserViewController::applyOpening()
+{
+    if (!opening_) {
+        return;
+    }
+    QTreeWidgetItem* root = tree_->topLevelItem(opening_->mainItem);
+    if (!root) {
+        return;
+    }
+    root->setExpanded(true);
+    openFolder(root);
+    if (opening_->subItem > 0 && !root->data(0, kFilledRole).toBool()) {
+        return; // its subfolders are on their way
+    }
+    QTreeWidgetItem* child = opening_->subItem > 0 ? root->child(opening_->subItem - 1) : nullptr;
+    opening_.reset();
+    tree_->setCurrentItem(child ? child : root);
 }
 
 void MediaBrowserViewController::initialyExpandMainItem(int mainItem, int subItem, double zoomRatio)
 {
     zoomValueChange(zoomRatio);
-    QTreeWidgetItem* root = tree_->topLevelItem(mainItem);
-    if (!root) {
-        return;
-    }
-    root->setExpanded(true);
-    fillChildren(root);
-    QTreeWidgetItem* chosen = subItem > 0 && root->child(subItem - 1) ? root->child(subItem - 1) : root;
-    tree_->setCurrentItem(chosen);
+    opening_ = Opening {mainItem, subItem};
+    applyOpening();
 }
 
 void MediaBrowserViewController::zoomValueChange(double value)
@@ -145,5 +305,24 @@ void MediaBrowserViewController::zoomValueChange(double value)
 
 void MediaBrowserViewController::showFolder(const QString& path)
 {
+    // Followed from before its listing: nothing added meanwhile is missed.
+    filesWatch_->setFolders(path.isEmpty() ? QStringList() : QStringList {path});
     model_->updateRecordDirectoryPath(path);
+}
+
+void MediaBrowserViewController::lookAgain()
+{
+    scan();
+    model_->relist();
+}
+
+bool MediaBrowserViewController::isBusy() const
+{
+    return scanning_ || model_->isListing();
+}
+
+void MediaBrowserViewController::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    lookAgain();
 }

@@ -1,18 +1,32 @@
 #pragma once
 // MediaBrowserViewController: the media browser page of the media panel: the person's
 // pictures, movies and music folders (QStandardPaths; each shown when it exists) as a
-// folder tree filled lazily as it opens, and the chosen folder's images, videos and
-// sounds as icons to drag onto the tracks (the same drag and thumbnails as the
-// recordings pages). Hidden entries and the application's own data folders are left
-// out; nothing is deleted or renamed here.
+// folder tree filled as it opens, and the chosen folder's images, videos and sounds as
+// icons to drag onto the tracks (the same drag and thumbnails as the recordings pages).
+// Hidden entries and the application's own data folders are left out; nothing is deleted
+// or renamed here.
 //
-// Threads: GUI thread only.
+// The page follows its folders while it runs, as a file browser does: a root folder made
+// or removed (the home folder and the other places the roots live in are watched), a
+// subfolder of an opened folder made or removed, and the files of the chosen folder
+// added, removed or changed (RecordBrowserModel keeps the items that did not change).
+// Showing the page looks at them all again. The tree's folders are read on a pool thread
+// (a scan at a time, the places it found to watch coming back with it), never on the GUI
+// thread: the person's folders may be large or on a slow disk. Opening a root
+// (initialyExpandMainItem) waits for the root to be there, one made later included.
+//
+// Threads: GUI thread, except the scans of the tree, which hold only paths and post what
+// they found back.
 
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
+#include <map>
+#include <optional>
 #include <vector>
 
+class FolderWatch;
 class QTreeWidget;
 class QTreeWidgetItem;
 class RecordBrowserModel;
@@ -30,23 +44,56 @@ public:
     // The visible subfolders of `folder`, by name, without the application's data folder.
     static QStringList subfolders(const QString& folder);
 
+    // What the tree shows, as a scan finds it on disk (any thread): the roots, the
+    // subfolders of each opened folder that is there, and the folders whose changes
+    // change the tree (where the roots live, the roots, the opened folders).
+    struct TreeScan {
+        std::vector<Root> roots;
+        std::map<QString, QStringList> subfolders;
+        QStringList watched;
+    };
+    static TreeScan scanTree(const QStringList& openedFolders);
+
     explicit MediaBrowserViewController(QWidget* parent = nullptr);
 
     // Opens root `mainItem` (and its subfolder `subItem` when there is one, else the root
-    // itself), lists it and sets the icon zoom (0..1).
+    // itself), lists it and sets the icon zoom (0..1). A root that is not there yet is
+    // opened once it is.
     void initialyExpandMainItem(int mainItem, int subItem, double zoomRatio);
     void zoomValueChange(double value);
-    // Lists a folder in the icon view.
+    // Lists a folder in the icon view, and follows it.
     void showFolder(const QString& path);
+    // Looks at the tree and the chosen folder again.
+    void lookAgain();
+    // A scan of the tree or a listing is on its way.
+    bool isBusy() const;
 
     QTreeWidget* folderTree() const { return tree_; }
     RecordBrowserModel* model() const { return model_; }
     RecordImageBrowserView* filesView() const { return files_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
-    void fillChildren(QTreeWidgetItem* item);
+    struct Opening {
+        int mainItem = 0;
+        int subItem = 0;
+    };
+    void openFolder(QTreeWidgetItem* item);
+    void scan();
+    void scanned(const TreeScan& found);
+    void mergeChildren(QTreeWidgetItem* parent, const std::vector<Root>& wanted);
+    void applyOpening();
 
     QTreeWidget* tree_;
     RecordBrowserModel* model_;
     RecordImageBrowserView* files_;
+    FolderWatch* treeWatch_;
+    FolderWatch* filesWatch_;
+    // The folders whose subfolders the tree shows or has asked for.
+    QSet<QString> opened_;
+    bool scanning_ = false;
+    bool scanAgain_ = false;
+    std::optional<Opening> opening_;
 };

@@ -5,17 +5,23 @@
 #include "Fenmoor/Source/Convert/VideoDecoding.h"
 #include "platform/foundation/Dispatch.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 
 RecordBrowserModel::RecordBrowserModel(Kind kind, QObject* parent)
     : QAbstractListModel(parent)
     , kind_(kind)
-{ }
+{
+    relook_.setSingleShot(true);
+    relook_.setInterval(kRelookMs);
+    connect(&relook_, &QTimer::timeout, this, &RecordBrowserModel::relist);
+}
 
 QImage RecordBrowserModel::makeThumbnail(const QString& path, bool video)
 {
@@ -44,71 +50,204 @@ QImage RecordBrowserModel::makeThumbnail(const QString& path, bool video)
     return picture;
 }
 
+RecordBrowserModel::Listing RecordBrowserModel::listFolder(const QString& path, Kind kind)
+{
+    Listing found;
+    const auto filter = kind == Kind::Media ? RecordFiles::Filter::MediaFile : RecordFiles::Filter::AnyFile;
+    if (!RecordFiles::listFiles(path, filter, &found.files, &found.error) && found.error.isEmpty()) {
+        found.error = QStringLiteral("The folder could not be read");
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    constexpr qint64 kYoung = qint64 {kYoungSeconds} * 1000000000;
+    // A write stamped a little ahead of this clock counts as young too.
+    found.young = std::any_of(found.files.begin(), found.files.end(), [now](const RecordFiles::Entry& file) {
+        const qint64 age = now - file.modified;
+        return age > -1000000000 && age < kYoung;
+    });
+    return found;
+}
+
 void RecordBrowserModel::updateRecordDirectoryPath(const QString& path)
 {
-    beginResetModel();
-    strRecordDirectoryPath_ = path;
-    mtAryRecordBrowserItems_.clear();
-    const int generation = generation_->fetch_add(1) + 1;
-    pending_ = 0;
-    QStringList paths;
-    QString error;
-    const auto filter = kind_ == Kind::Media ? RecordFiles::Filter::MediaFile : RecordFiles::Filter::AnyFile;
-    if (!RecordFiles::listFiles(path, filter, &paths, &error)) {
-        qWarning().noquote() << QStringLiteral("\nError In: %1\nRecord Enumerate SubDirectories\n%2")
-                                    .arg(QStringLiteral("RecordBrowserModel::updateRecordDirectoryPath"),
-                                        error);
+    if (path != strRecordDirectoryPath_) {
+        beginResetModel();
+        strRecordDirectoryPath_ = path;
+        mtAryRecordBrowserItems_.clear();
+        rowOfPath_.clear();
+        generation_->fetch_add(1);
+        pending_ = 0;
+        listAgain_ = false;
+        relook_.stop();
+        endResetModel();
     }
-    mtAryRecordBrowserItems_.reserve(static_cast<size_t>(paths.size()));
-    for (const QString& file : paths) {
-        Item item;
-        item.path = file;
-        item.title = QFileInfo(file).completeBaseName();
-        if (kind_ == Kind::Video) {
-            item.isVideo = true;
-            item.wantsThumbnail = true;
-        } else if (kind_ == Kind::Media) {
-            const QString media = RecordFiles::mediaKindOf(file);
-            item.isVideo = media == QLatin1String("video");
-            item.wantsThumbnail = media != QLatin1String("audio");
-        }
-        mtAryRecordBrowserItems_.push_back(std::move(item));
-    }
-    endResetModel();
+    relist();
+}
 
+void RecordBrowserModel::relist()
+{
+    const int generation = generation_->load();
+    if (kind_ != Kind::Media) {
+        listed(generation, listFolder(strRecordDirectoryPath_, kind_));
+        return;
+    }
+    relook_.stop();
+    if (listingGeneration_ == generation) {
+        listAgain_ = true;
+        return;
+    }
+    // A job of another folder still on its way (a slow disk) holds up none of this one.
+    listingGeneration_ = generation;
     QPointer<RecordBrowserModel> self(this);
-    for (size_t row = 0; row < mtAryRecordBrowserItems_.size(); ++row) {
-        const Item& item = mtAryRecordBrowserItems_[row];
-        if (!item.wantsThumbnail) {
-            continue;
-        }
-        ++pending_;
-        fm::dispatch::globalQueue([self, live = generation_, generation, row = static_cast<int>(row),
-                                      file = item.path, video = item.isVideo] {
-            // A listing that has been replaced needs no picture.
-            QImage picture = live->load() == generation ? makeThumbnail(file, video) : QImage();
-            fm::dispatch::mainQueue([self, generation, row, file, picture = std::move(picture)] {
+    fm::dispatch::globalQueue(
+        [self, live = generation_, generation, path = strRecordDirectoryPath_, kind = kind_] {
+            // Another folder chosen meanwhile needs no listing of this one.
+            Listing found = live->load() == generation ? listFolder(path, kind) : Listing();
+            fm::dispatch::mainQueue([self, generation, found = std::move(found)] {
                 if (self) {
-                    self->thumbnailDone(generation, row, file, picture);
+                    self->listed(generation, found);
                 }
             });
         });
+}
+
+void RecordBrowserModel::listed(int generation, const Listing& found)
+{
+    if (generation == listingGeneration_) {
+        listingGeneration_ = -1;
     }
+    if (generation != generation_->load()) {
+        return;
+    }
+    if (!found.error.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("\nError In: %1\nRecord Enumerate SubDirectories\n%2")
+                                    .arg(QStringLiteral("RecordBrowserModel::updateRecordDirectoryPath"),
+                                        found.error);
+    }
+    merge(found.files);
+    askThumbnails();
+    emit listingApplied();
     if (pending_ == 0) {
         emit thumbnailsFinished();
     }
-}
-
-void RecordBrowserModel::thumbnailDone(int generation, int row, const QString& path, const QImage& image)
-{
-    if (generation != generation_->load() || row < 0 || row >= rowCount()
-        || mtAryRecordBrowserItems_[static_cast<size_t>(row)].path != path) {
+    if (kind_ != Kind::Media) {
         return;
     }
-    mtAryRecordBrowserItems_[static_cast<size_t>(row)].thumbnail = image;
-    const QModelIndex at = index(row);
-    emit dataChanged(at, at, {Qt::DecorationRole});
-    emit thumbnailArrived(row);
+    if (listAgain_) {
+        listAgain_ = false;
+        relist();
+    } else if (found.young) {
+        relook_.start();
+    }
+}
+
+RecordBrowserModel::Item RecordBrowserModel::makeItem(const RecordFiles::Entry& file) const
+{
+    Item item;
+    item.file = file;
+    item.title = QFileInfo(file.path).completeBaseName();
+    if (kind_ == Kind::Video) {
+        item.isVideo = true;
+        item.wantsThumbnail = true;
+    } else if (kind_ == Kind::Media) {
+        item.isVideo = file.mediaKind == QLatin1String("video");
+        item.wantsThumbnail = file.mediaKind != QLatin1String("audio");
+    }
+    return item;
+}
+
+void RecordBrowserModel::merge(const std::vector<RecordFiles::Entry>& files)
+{
+    auto& items = mtAryRecordBrowserItems_;
+    QSet<QString> listed;
+    listed.reserve(static_cast<qsizetype>(files.size()));
+    for (const RecordFiles::Entry& file : files) {
+        listed.insert(file.path);
+    }
+    // Rows of files gone, a run at a time from the end.
+    for (int last = static_cast<int>(items.size()) - 1; last >= 0; --last) {
+        if (listed.contains(items[static_cast<size_t>(last)].file.path)) {
+            continue;
+        }
+        int first = last;
+        while (first > 0 && !listed.contains(items[static_cast<size_t>(first - 1)].file.path)) {
+            --first;
+        }
+        beginRemoveRows({}, first, last);
+        items.erase(items.begin() + first, items.begin() + last + 1);
+        endRemoveRows();
+        last = first;
+    }
+    // The items left are in the listing's order: walk both, keeping each item and
+    // putting a run of new files in before it.
+    size_t row = 0;
+    for (size_t next = 0; next < files.size();) {
+        if (row < items.size() && items[row].file.path == files[next].path) {
+            items[row].file = files[next];
+            ++row;
+            ++next;
+            continue;
+        }
+        size_t end = next;
+        while (end < files.size() && (row >= items.size() || items[row].file.path != files[end].path)) {
+            ++end;
+        }
+        beginInsertRows({}, static_cast<int>(row), static_cast<int>(row + (end - next)) - 1);
+        std::vector<Item> fresh;
+        fresh.reserve(end - next);
+        for (size_t i = next; i < end; ++i) {
+            fresh.push_back(makeItem(files[i]));
+        }
+        items.insert(items.begin() + static_cast<std::ptrdiff_t>(row), std::make_move_iterator(fresh.begin()),
+            std::make_move_iterator(fresh.end()));
+        endInsertRows();
+        row += end - next;
+        next = end;
+    }
+    rowOfPath_.clear();
+    rowOfPath_.reserve(static_cast<qsizetype>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i) {
+        rowOfPath_.insert(items[i].file.path, static_cast<int>(i));
+    }
+}
+
+void RecordBrowserModel::askThumbnails()
+{
+    QPointer<RecordBrowserModel> self(this);
+    const int generation = generation_->load();
+    for (Item& item : mtAryRecordBrowserItems_) {
+        if (!item.wantsThumbnail
+            || (item.askedSize == item.file.size && item.askedModified == item.file.modified)) {
+            continue;
+        }
+        item.askedSize = item.file.size;
+        item.askedModified = item.file.modified;
+        ++pending_;
+        fm::dispatch::globalQueue(
+            [self, live = generation_, generation, file = item.file, video = item.isVideo] {
+                // Another folder's listing needs no picture.
+                QImage picture = live->load() == generation ? makeThumbnail(file.path, video) : QImage();
+                fm::dispatch::mainQueue([self, generation, file, picture = std::move(picture)] {
+                    if (self) {
+                        self->thumbnailDone(generation, file, picture);
+                    }
+                });
+            });
+    }
+}
+
+void RecordBrowserModel::thumbnailDone(int generation, const RecordFiles::Entry& file, const QImage& image)
+{
+    if (generation != generation_->load()) {
+        return;
+    }
+    const int row = rowOfPath_.value(file.path, -1);
+    // A file gone, or changed again since: its newer picture is on its way.
+    if (row >= 0 && mtAryRecordBrowserItems_[static_cast<size_t>(row)].file.sameStamp(file)) {
+        mtAryRecordBrowserItems_[static_cast<size_t>(row)].thumbnail = image;
+        const QModelIndex at = index(row);
+        emit dataChanged(at, at, {Qt::DecorationRole});
+        emit thumbnailArrived(row);
+    }
     if (--pending_ == 0) {
         emit thumbnailsFinished();
     }
@@ -116,7 +255,8 @@ void RecordBrowserModel::thumbnailDone(int generation, int row, const QString& p
 
 QString RecordBrowserModel::pathAt(int row) const
 {
-    return row >= 0 && row < rowCount() ? mtAryRecordBrowserItems_[static_cast<size_t>(row)].path : QString();
+    return row >= 0 && row < rowCount() ? mtAryRecordBrowserItems_[static_cast<size_t>(row)].file.path
+                                        : QString();
 }
 
 QImage RecordBrowserModel::thumbnailAt(int row) const
@@ -141,7 +281,7 @@ QVariant RecordBrowserModel::data(const QModelIndex& index, int role) const
         return item.title;
     case Qt::ToolTipRole:
     case kPathRole:
-        return item.path;
+        return item.file.path;
     case Qt::DecorationRole:
         if (!item.thumbnail.isNull()) {
             return item.thumbnail;

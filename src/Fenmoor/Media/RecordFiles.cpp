@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -80,9 +81,9 @@ QString mediaKindOf(const QString& path)
     return {};
 }
 
-bool listFiles(const QString& folder, Filter filter, QStringList* paths, QString* error)
+bool listFiles(const QString& folder, Filter filter, std::vector<Entry>* entries, QString* error)
 {
-    paths->clear();
+    entries->clear();
     std::error_code ec;
     const fs::path dir(QFile::encodeName(folder).toStdString());
     if (folder.isEmpty() || !fs::is_directory(dir, ec)) {
@@ -101,26 +102,30 @@ bool listFiles(const QString& folder, Filter filter, QStringList* paths, QString
         if (name.startsWith(QLatin1Char('.'))) {
             continue;
         }
-        std::error_code typeError;
-        // Follows links: a broken one is no regular file.
-        if (!entry.is_regular_file(typeError)) {
-            continue;
-        }
         const QString path = QFile::decodeName(entry.path().string().c_str());
-        if (::access(QFile::encodeName(path).constData(), R_OK) != 0) {
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st { };
+        // Follows links: a broken one is no regular file.
+        if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)
+            || ::access(native.constData(), R_OK) != 0) {
             continue;
         }
-        if (filter == Filter::MediaFile && mediaKindOf(path).isEmpty()) {
-            continue;
+        QString kind;
+        if (filter == Filter::MediaFile) {
+            kind = mediaKindOf(path);
+            if (kind.isEmpty()) {
+                continue;
+            }
         }
-        paths->push_back(path);
+        entries->push_back({path, static_cast<qint64>(st.st_size),
+            static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, kind});
     }
     if (ec && error) {
         *error = QString::fromStdString(ec.message());
     }
-    std::sort(paths->begin(), paths->end(), [](const QString& a, const QString& b) {
-        const int c = QFileInfo(a).fileName().compare(QFileInfo(b).fileName(), Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
+    std::sort(entries->begin(), entries->end(), [](const Entry& a, const Entry& b) {
+        const int c = QFileInfo(a.path).fileName().compare(QFileInfo(b.path).fileName(), Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.path < b.path;
     });
     return !ec;
 }

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace RecordFiles {
 
 enum class Filter {
@@ -21,10 +23,21 @@ enum class Filter {
     MediaFile, // the media browser lists images, videos and sounds (type by name)
 };
 
-// The listed files of `folder`, by name (case-insensitive), as full paths. A missing
-// folder lists nothing and is no error; a folder that cannot be read lists nothing and
-// returns false with *error.
-bool listFiles(const QString& folder, Filter filter, QStringList* paths, QString* error = nullptr);
+// A listed file: its full path, what tells that it changed (its size and the time of its
+// last write, in nanoseconds since 1970) and, in a listing of media files, its kind (as
+// mediaKindOf gives it).
+struct Entry {
+    QString path;
+    qint64 size = 0;
+    qint64 modified = 0;
+    QString mediaKind;
+    bool sameStamp(const Entry& other) const { return size == other.size && modified == other.modified; }
+};
+
+// The listed files of `folder`, by name (case-insensitive; equal names by path). A
+// missing folder lists nothing and is no error; a folder that cannot be read lists
+// nothing and returns false with *error.
+bool listFiles(const QString& folder, Filter filter, std::vector<Entry>* entries, QString* error = nullptr);
 
 // The kind of a file by its name: "image", "video", "audio" or empty.
 QString mediaKindOf(const QString& path);

@@ -86,11 +86,13 @@ void fillRecords(Records& source)
     }
 }
 
-void waitForThumbnails(RecordBrowserModel* model)
+// Until the thumbnails have come in; for the media browser, once its folders have been
+// read (off the GUI thread) and listed.
+void waitForThumbnails(RecordBrowserModel* model, const MediaBrowserViewController* browser = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
-    while (model->pendingThumbnails() > 0 && timer.elapsed() < 15000) {
+    while (((browser && browser->isBusy()) || model->pendingThumbnails() > 0) && timer.elapsed() < 15000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
@@ -154,7 +156,7 @@ void mediaPanel(fm::gallery::Shots& shots)
         waitForThumbnails(panel.vCtrlRecordVideoBrowserController()->model());
         shots.shot(QStringLiteral("media-panel-videos"), &panel);
         panel.switchToMediaBrowserType(UniversalMediaViewController::MediaBrowser);
-        waitForThumbnails(panel.mediaBrowser()->model());
+        waitForThumbnails(panel.mediaBrowser()->model(), panel.mediaBrowser());
         shots.shot(QStringLiteral("media-panel-media"), &panel);
     }
     qputenv("HOME", oldHome);
