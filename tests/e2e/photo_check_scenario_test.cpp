@@ -546,6 +546,10 @@ TEST_F(PhotoCheck, APhotoDamagedDuringTheExportIsJudgedAsTheCheckBeforeTheFirstF
         if (c.dvd && !withDVD) {
             continue;
         }
+        // The work of the case before has ended: a failed export's conversion still ends
+        // after its alert, a Share meanwhile waits for it, and the conversion looked for
+        // below would be that one, not this export's past its check.
+        ASSERT_TRUE(fmtest::spinUntil([&] { return !coordinator.isWorking(); }, fmtest::kExportWaitMs));
         ASSERT_TRUE(writeOver(source, original));
         const QString name = QStringLiteral("During%1").arg(++run);
         // No block is set up, and so no photo read, until the work thread is let go.
@@ -568,8 +572,12 @@ TEST_F(PhotoCheck, APhotoDamagedDuringTheExportIsJudgedAsTheCheckBeforeTheFirstF
         } else {
             EXPECT_TRUE(show.startMovieExport(exports, name));
         }
-        // Past the check before the first frame: the conversion runs.
-        const bool converting = fmtest::spinUntil([&] { return coordinator.conversion() != nullptr; }, 60000);
+        // Past the check before the first frame: the conversion runs (or the export was
+        // refused before it).
+        const bool converting
+            = fmtest::spinUntil([&] { return coordinator.conversion() || !coordinator.isExporting(); },
+                  fmtest::kExportWaitMs)
+            && coordinator.conversion();
         const bool damaged = writeOver(source, c.make(original));
         held->store(false);
         ASSERT_TRUE(converting) << show.asker.lastMessage().toStdString();
