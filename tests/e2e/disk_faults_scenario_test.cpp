@@ -277,7 +277,10 @@ TEST_F(DiskFaults, AMovieExportedToAFullDiskIsKeptWhereTheAlertSaysAcrossTheNext
     EXPECT_FALSE(ended.at(0).at(1).toBool());
     ASSERT_FALSE(show.asker.asked.empty());
     const QString refused = show.asker.asked.back().informative;
-    EXPECT_TRUE(refused.contains("The show is 12 s long")) << refused.toStdString();
+    // Its whole seconds, as the project list counts them (11.52 s is 00:00:11 there).
+    ASSERT_GT(length, 11.0);
+    EXPECT_TRUE(refused.contains(QStringLiteral("The show is %1 s long").arg(static_cast<int>(length))))
+        << length << " " << refused.toStdString();
     EXPECT_TRUE(refused.contains("64.0 kB is free")) << refused.toStdString();
     EXPECT_TRUE(QDir(tiny.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 

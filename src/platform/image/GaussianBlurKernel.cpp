@@ -34,8 +34,8 @@ inline Bytes lowBytes(const Sums& s)
 {
 #if defined(__clang__)
     // Clang (the fuzzing build) spells the shuffle with its indices as arguments.
-    return __builtin_shufflevector(
-        reinterpret_cast<const SumBytes&>(s), reinterpret_cast<const SumBytes&>(s), 0, 4, 8, 12, 16, 20, 24, 28);
+    return __builtin_shufflevector(reinterpret_cast<const SumBytes&>(s), reinterpret_cast<const SumBytes&>(s),
+        0, 4, 8, 12, 16, 20, 24, 28);
 #else
     const SumBytes picked = __builtin_shuffle(reinterpret_cast<const SumBytes&>(s),
         SumBytes {0, 4, 8, 12, 16, 20, 24, 28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
