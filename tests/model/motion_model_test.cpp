@@ -148,7 +148,9 @@ TEST(MotionItem, ArchiveReadingDropsOnlyTheTemplateExtensionAndMissingKeysReadZe
 {
     const std::pair<QString, QString> names[] = {
         {"Custom.qtz", "Custom"}, {"Zoom.QTZ", "Zoom"}, {"Pan 1.5x", "Pan 1.5x"}, {"Ken Burns", "Ken Burns"}};
-    for (const auto& [stored, expected] : names) {
+    for (const auto& name : names) {
+        const QString& stored = name.first;
+        const QString& expected = name.second;
         auto m = readFromKeys<MotionItem>(
             [&](fm::KeyedArchiver& a) { a.encodeString("MI_MotionName", stored); });
         EXPECT_EQ(m->strMotionName(), expected);

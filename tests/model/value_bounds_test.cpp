@@ -342,7 +342,9 @@ TEST(ValueBounds, ATitleKeepsItsWholeTextWithoutControlCharacters)
         {longTitle, longTitle},
         {damaged, QStringLiteral("Sunrise at sea\n\tok")},
     };
-    for (const auto& [stored, expected] : cases) {
+    for (const auto& c : cases) {
+        const QString& stored = c.first;
+        const QString& expected = c.second;
         fm::bounds::BoundsNotes notes;
         const auto text = readFromKeys<TextItem>(
             [&](fm::KeyedArchiver& a) { a.encodeString(QStringLiteral("TI_Content"), stored); });
