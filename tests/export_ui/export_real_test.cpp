@@ -220,11 +220,11 @@ TEST_F(RealExport, RunInATemporaryRootOfTheirProcess)
 // nothing is written.
 TEST_F(RealExport, AShowAtTheTimelinesLongestIsRefusedBeforeItsFirstFrame)
 {
-    const qint64 free = 50LL << 30;
+    static constexpr qint64 kFree = 50LL << 30;
     ExportCoordinator::Services s = services();
-    s.conversions = [free] {
+    s.conversions = [] {
         auto conversion = std::make_unique<TimelineMovieConversion>();
-        conversion->converter()->setFreeSpaceProbe([free](const QString&) { return free; });
+        conversion->converter()->setFreeSpaceProbe([](const QString&) { return kFree; });
         return conversion;
     };
     coordinator = std::make_unique<ExportCoordinator>(std::move(s));
@@ -237,7 +237,7 @@ TEST_F(RealExport, AShowAtTheTimelinesLongestIsRefusedBeforeItsFirstFrame)
     EXPECT_EQ(asker.lastMessage(), ExportCoordinator::kExportFailed);
     const QString said = asker.asked.back().informative;
     EXPECT_TRUE(said.contains(QStringLiteral("The show is 72 h 49 min long"))) << said.toStdString();
-    EXPECT_TRUE(said.contains(ExportSpace::sizeText(free) + QStringLiteral(" is free")))
+    EXPECT_TRUE(said.contains(ExportSpace::sizeText(kFree) + QStringLiteral(" is free")))
         << said.toStdString();
     EXPECT_EQ(host.frames.load(), 0);
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.mov")}, QDir::Files).isEmpty());
