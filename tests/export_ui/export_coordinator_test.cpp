@@ -98,13 +98,28 @@ protected:
         return std::make_unique<ExportCoordinator>(std::move(s));
     }
 
-    // Opens the window for the target and presses Share.
-    void share(int target)
+    // The run's check of the files is on a worker: its answer is taken here (at once when
+    // none is out).
+    void settle()
+    {
+        if (coordinator) {
+            EXPECT_TRUE(QTest::qWaitFor([this] { return !coordinator->isCheckingMedia(); }, 60000));
+        }
+    }
+
+    // Opens the window for the target and presses Share; press() leaves the check of the
+    // files on its worker.
+    void press(int target)
     {
         coordinator->ExportMovie(); // any tile opens the window; the target is set below
         coordinator->exportWindow().shareVideoFormat(target, host.length, QSizeF(960, 540));
         coordinator->exportWindow().logic().videoName = QStringLiteral("Trip");
         coordinator->exportWindow().share();
+    }
+    void share(int target)
+    {
+        press(target);
+        settle();
     }
     // Opens the window for a DVD written as an image and presses Share.
     void shareDVD()
@@ -114,6 +129,7 @@ protected:
         w.burnTypeChanged(fm::exporting::kISOImage);
         w.logic().dvdName = QStringLiteral("Trip");
         w.share();
+        settle();
     }
     void share(int target, bool dvd)
     {
@@ -190,6 +206,7 @@ TEST_F(ExportRun, ShareDuringTheSaveLooksAtTheFilesTheSaveLeft)
     coordinator->exportToMovie();
     coordinator->exportWindow().edtVideoName()->setText(QStringLiteral("Trip"));
     coordinator->exportWindow().share();
+    settle();
     EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Converting);
     EXPECT_TRUE(coordinator->isExporting()) << "a second export may not start meanwhile";
     EXPECT_EQ(conversion->started, 0);
@@ -204,6 +221,7 @@ TEST_F(ExportRun, ShareDuringTheSaveLooksAtTheFilesTheSaveLeft)
     file.close();
     host.saving = false;
     std::exchange(host.settling, nullptr)();
+    settle();
     EXPECT_TRUE(asker.asked.empty()) << asker.lastMessage().toStdString();
     EXPECT_EQ(conversion->started, 1);
     EXPECT_TRUE(coordinator->progressWindow().isVisible());
@@ -216,9 +234,11 @@ TEST_F(ExportRun, ShareDuringTheSaveLooksAtTheFilesTheSaveLeft)
     coordinator->exportToMovie();
     coordinator->exportWindow().edtVideoName()->setText(QStringLiteral("Trip again"));
     coordinator->exportWindow().share();
+    settle();
     ASSERT_TRUE(host.settling);
     coordinator.reset();
     std::exchange(host.settling, nullptr)();
+    settle();
     EXPECT_EQ(conversion->started, 1);
 }
 
@@ -232,6 +252,7 @@ TEST_F(ExportRun, TheProgressWindowIsUpFromShareAndItsCancelDuringTheSaveStartsN
     coordinator->exportToMovie();
     coordinator->exportWindow().edtVideoName()->setText(QStringLiteral("Trip"));
     coordinator->exportWindow().share();
+    settle();
     ProgressWndController& progress = coordinator->progressWindow();
     ASSERT_TRUE(host.settling);
     EXPECT_TRUE(progress.isVisible());
@@ -247,6 +268,7 @@ TEST_F(ExportRun, TheProgressWindowIsUpFromShareAndItsCancelDuringTheSaveStartsN
 
     host.saving = false;
     std::exchange(host.settling, nullptr)();
+    settle();
     EXPECT_EQ(conversion->started, 0);
     EXPECT_FALSE(host.calls.contains(QStringLiteral("video sound")));
     EXPECT_FALSE(fm::SharedState::instance().g_isConverting.load());
@@ -278,6 +300,7 @@ TEST_F(ExportRun, AStopIsToldOnlyOnceTheWorkHasEndedAndItsFilesAreGone)
             w.burnTypeChanged(fm::exporting::kISOImage);
             w.logic().dvdName = QStringLiteral("Trip");
             w.share();
+            settle();
             dvd->working = true; // its menus are being made
             if (c.at == At::DVDWork) {
                 conversion->finish();
@@ -299,6 +322,7 @@ TEST_F(ExportRun, AStopIsToldOnlyOnceTheWorkHasEndedAndItsFilesAreGone)
             if (c.at == At::SaveWait) {
                 host.saving = false;
                 std::exchange(host.settling, nullptr)();
+                settle();
                 EXPECT_EQ(conversion->started, 0);
             }
             continue;
@@ -353,6 +377,7 @@ TEST_F(ExportRun, AShareWhileTheCancelledWorkStillEndsBeginsOnlyAfterItsEnd)
             w.burnTypeChanged(fm::exporting::kISOImage);
             w.logic().dvdName = QStringLiteral("Trip");
             w.share();
+            settle();
             ASSERT_EQ(runs->size(), 1u);
             runs->back()->finish();
             coordinator->updateConverterProgress();
@@ -416,6 +441,7 @@ TEST_F(ExportRun, TheFormatCarriesTheSizeCodecBitRateAndExactFrameRate)
         = static_cast<int>(fm::exporting::ExportWndLogic::bitRateTitles().indexOf(QStringLiteral("6000")));
     w.edtVideoName()->setText(QStringLiteral("Trip"));
     w.share();
+    settle();
 
     ASSERT_EQ(conversion->started, 1);
     const LMFFMovieFileOutputFormat f = conversion->format;
@@ -668,7 +694,7 @@ TEST_F(ExportRun, APhotoNotJudgedAsItIsIsDecodedOnAWorkerBeforeTheFirstFrame)
         host.calls.clear();
         asker.asked.clear();
         conversion = std::make_shared<ConversionState>();
-        share(2);
+        press(2);
         EXPECT_TRUE(coordinator->isExporting());
         EXPECT_EQ(conversion->started, 0) << "the photo is checked on the GUI thread";
         EXPECT_TRUE(asker.asked.empty());
@@ -801,6 +827,7 @@ TEST_F(ExportRun, ADVDIsConvertedThenMadeWithTheBarInTwoHalves)
     w.logic().dvdName = QStringLiteral("Trip");
     dvd->menuLength = 24.0;
     w.share();
+    settle();
     ASSERT_TRUE(dvd->menuBuilt);
     EXPECT_EQ(dvd->menu, w.logic().chooseDVDMenu_());
     // The room the title's conversion asks for counts the build after it: the menus, the
@@ -854,6 +881,7 @@ TEST_F(ExportRun, ADiscBurnStartsCleanAndAFailedOneIsSaid)
     w.logic().dvdName = QStringLiteral("Trip");
     w.btnAddMenu()->click(); // without a menu
     w.share();
+    settle();
     EXPECT_TRUE(dvd->menuBuilt);
     EXPECT_FALSE(dvd->menu);
     conversion->finish();
@@ -895,6 +923,7 @@ TEST_F(ExportRun, TheDVDTitleMovieIsRemovedHoweverTheRunEnds)
         w.burnTypeChanged(fm::exporting::kISOImage);
         w.logic().dvdName = QStringLiteral("Trip");
         w.share();
+        settle();
         ASSERT_EQ(conversion->path, title);
         if (c.end == End::CancelledWhileConverting) {
             QTest::keyClick(&coordinator->progressWindow(), Qt::Key_Escape);
@@ -938,6 +967,7 @@ TEST_F(ExportRun, WithoutADVDMakerTheDVDTargetSaysSo)
     ExportWndController& w = coordinator->exportWindow();
     w.burnTypeChanged(fm::exporting::kDVDFolder);
     w.share();
+    settle();
     EXPECT_EQ(conversion->started, 0);
     ASSERT_EQ(asker.asked.size(), 1u);
     EXPECT_EQ(asker.asked.back().informative, ExportCoordinator::kNoDVD);
@@ -960,6 +990,7 @@ TEST_F(ExportRun, ADVDTitlesFramesFeedItsMenuAndAMenuThatFailsEndsTheRun)
     w.burnTypeChanged(fm::exporting::kISOImage);
     w.logic().dvdName = QStringLiteral("Trip");
     w.share();
+    settle();
     EXPECT_DOUBLE_EQ(dvd->menuSeconds, host.length);
     const QImage frame = conversion->source->getVideoFrameAtTime(1.5)();
     ASSERT_EQ(dvd->tapped.size(), 1u);
@@ -1007,6 +1038,7 @@ TEST_F(ExportRun, ADVDTitlesFramesAreFittedWholeIntoTheDisc)
             w.aspectButton(c.aspect)->click();
             w.logic().dvdName = QStringLiteral("Trip");
             w.share();
+            settle();
             ASSERT_EQ(dvd->aspect, c.aspect);
         } else {
             share(c.target);

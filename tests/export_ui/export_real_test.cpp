@@ -78,6 +78,8 @@ protected:
         coordinator->exportToMovie();
         coordinator->exportWindow().logic().videoName = QStringLiteral("Trip");
         coordinator->exportWindow().share();
+        // The files are checked on a worker before the first frame.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator->isCheckingMedia(); }, 60000));
         ASSERT_EQ(coordinator->phase(), ExportCoordinator::Phase::Converting)
             << asker.lastMessage().toStdString();
     }

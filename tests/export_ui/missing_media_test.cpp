@@ -1,12 +1,18 @@
 // Which media files count as missing (the opening's check and the export's share it), and
 // how they are named.
 #include "Fenmoor/Shell/MissingMedia.h"
+#include "Fenmoor/Timeline/Common/PictureFileCheck.h"
+#include "support/cut_media.h"
+#include "support/file_reads.h"
 #include "support/fixtures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -85,6 +91,78 @@ TEST(MissingMedia, EachKindIsReadAsItsKind)
 // The opening's alert tells a missing own copy of the project (what a save put in its
 // folder, which no file put back brings back) from a file linked from outside (which can
 // be put back), each with what mends it.
+// A sound or movie file cut right after its header (its index first, as +faststart
+// writes it) still tells its whole length, but none of its data reads: it is told as an
+// empty file is, in the same words. One cut inside its data, whose index places samples
+// past its end, is told the same way.
+TEST(MissingMedia, AFileCutAfterItsHeaderIsToldAsAnEmptyOneIs)
+{
+    fmtest::TempDir dir;
+    const QString sound = fmtest::cachedFixture(QStringLiteral("missing_media_tone_12s_faststart.m4a"),
+        {"-f", "lavfi", "-i", "sine=frequency=440:duration=12", "-c:a", "aac", "-movflags", "+faststart"});
+    const QString movie = fmtest::cachedFixture(QStringLiteral("missing_media_clip_4s_faststart.mp4"),
+        {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=4", "-c:v", "libx264", "-pix_fmt",
+            "yuv420p", "-movflags", "+faststart"});
+    ASSERT_FALSE(sound.isEmpty());
+    ASSERT_FALSE(movie.isEmpty());
+    const qint64 soundSize = QFileInfo(sound).size();
+    const qint64 movieSize = QFileInfo(movie).size();
+
+    using K = fm::MediaKind;
+    const QString noSound = QStringLiteral("the file holds no sound that can be read");
+    const QString noVideo = QStringLiteral("the file holds no video that can be read");
+    const struct {
+        const char* name;
+        K kind;
+        QString source;
+        qint64 cut; // -1: right after the header; the whole file when its size
+        QString why; // empty: readable
+    } cases[] = {
+        {"sound whole", K::Sound, sound, soundSize, {}},
+        {"sound cut after its header", K::Sound, sound, -1, noSound},
+        {"sound cut inside its data", K::Sound, sound, soundSize / 2, noSound},
+        {"sound empty", K::Sound, sound, 0, noSound},
+        {"movie whole", K::Movie, movie, movieSize, {}},
+        {"movie cut after its header", K::Movie, movie, -1, noVideo},
+        {"movie cut inside its data", K::Movie, movie, movieSize / 2, noVideo},
+        {"movie empty", K::Movie, movie, 0, noVideo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString cut = dir.file(QString::fromLatin1(c.name).replace(u' ', u'_'));
+        const qint64 written = fmtest::writeCut(c.source, cut, c.cut);
+        ASSERT_GE(written, 0);
+        if (c.cut < 0) {
+            // A header of a few kilobytes, which the container reads as the whole length.
+            EXPECT_LT(written, 8 * 1024);
+        }
+        const fm::MediaVerdict verdict = fm::mediaVerdict(c.kind, cut);
+        EXPECT_EQ(verdict.readable, c.why.isEmpty());
+        EXPECT_EQ(verdict.why, c.why);
+    }
+}
+
+// A named pipe, socket or device in a clip's place is told as a file that cannot be read,
+// at once, and is never opened: a read of it may never return.
+TEST(MissingMedia, APipeInAFilesPlaceIsToldUnreadableUnopened)
+{
+    fmtest::TempDir dir;
+    const QString pipe = dir.file(QStringLiteral("song.m4a"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    fmtest::FileReads reads;
+    ASSERT_TRUE(reads.watch(pipe));
+    for (const fm::MediaKind kind :
+        {fm::MediaKind::Picture, fm::MediaKind::Movie, fm::MediaKind::Sound, fm::MediaKind::Plain}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const fm::MediaVerdict verdict = fm::mediaVerdict(kind, pipe);
+        EXPECT_FALSE(verdict.readable);
+        EXPECT_EQ(verdict.why, PictureFileCheck::kUnreadable);
+    }
+    EXPECT_EQ(PictureFileCheck::check(pipe).reason, PictureFileCheck::kUnreadable);
+    const QStringList seen = reads.since();
+    EXPECT_TRUE(seen.isEmpty()) << seen.join(", ").toStdString();
+}
+
 TEST(MissingMedia, AnOwnCopyIsAdvisedToBeAddedAgainAndAnOutsideFileToBePutBack)
 {
     fmtest::TempDir dir;

@@ -355,45 +355,37 @@ void ExportCoordinator::convert()
     const double length = host.getVideoLength();
     source_->setLength(length);
 
-    // The opening's check, with its reasons. On the GUI thread no photo is decoded: the
-    // verdicts of the import's and the opening's decodes stand for unchanged files, and a
-    // picture changed since (in place too) is decoded on a worker before the first frame.
+    // The opening's check, with its reasons, on a worker: no file is read on the GUI
+    // thread, where a read that does not return would hold the window. The progress
+    // window says that the run checks, and its Cancel ends the run meanwhile (a check
+    // still reading then finds the run gone). A picture changed since its verdict (in
+    // place too) is decoded; the others stand on the verdicts of the import's and the
+    // opening's decodes.
     std::vector<fm::MediaEntry> uses = mediaUses();
-    std::vector<fm::MediaEntry> changed;
-    for (const fm::MediaEntry& use : uses) {
-        if (use.kind == fm::MediaKind::Picture && !PictureFileCheck::isJudged(use.paths.front())) {
-            changed.push_back(use);
-        }
-    }
     runMedia_ = uses;
     damagedKnown_.clear();
-    const fm::MediaFindings found = fm::checkMedia(std::move(uses), PictureFileCheck::Data::Remembered);
-    noteDamaged(found);
-    const QString problem = mediaProblem(found);
-    if (!problem.isEmpty()) {
-        finishRun();
-        services_.asker->alert(logic.isDVD() ? kCannotMakeDVD : kCannotExport, problem);
-        return;
-    }
-    if (changed.empty()) {
-        renewThenStart();
-        return;
-    }
+    progressWindow().setChecking(true);
+    checking_ = true;
     QPointer<ExportCoordinator> self(this);
-    fm::dispatch::globalQueue([self, run = runNumber_, changed = std::move(changed)]() mutable {
+    fm::dispatch::globalQueue([self, run = runNumber_, uses = std::move(uses)]() mutable {
         // Those whose bytes are new: a link a save made moves only the change time.
-        std::vector<bool> judged(changed.size(), false);
-        for (size_t i = 0; i < changed.size(); ++i) {
-            bool read = false;
-            PictureFileCheck::check(changed[i].paths.front(), PictureFileCheck::Data::Decoded, &read);
-            judged[i] = read;
+        std::vector<bool> judged(uses.size(), false);
+        for (size_t i = 0; i < uses.size(); ++i) {
+            const QString& path = uses[i].paths.front();
+            if (uses[i].kind == fm::MediaKind::Picture && !PictureFileCheck::isJudged(path)) {
+                bool read = false;
+                PictureFileCheck::check(path, PictureFileCheck::Data::Decoded, &read);
+                judged[i] = read;
+            }
         }
-        fm::dispatch::mainQueue(
-            [self, run, changed = std::move(changed), judged = std::move(judged)]() mutable {
-                if (self && self->isStarting(run)) {
-                    self->checkChangedPictures(std::move(changed), judged);
-                }
-            });
+        // Their verdicts are remembered now (unless a file changed once more meanwhile,
+        // which is held to all but the decode).
+        fm::MediaFindings found = fm::checkMedia(std::move(uses), PictureFileCheck::Data::Remembered);
+        fm::dispatch::mainQueue([self, run, found = std::move(found), judged = std::move(judged)] {
+            if (self && self->isStarting(run)) {
+                self->mediaChecked(found, judged);
+            }
+        });
     });
 }
 
@@ -402,12 +394,19 @@ bool ExportCoordinator::isStarting(int run) const
     return runNumber_ == run && phase_ == Phase::Converting && !conversion_;
 }
 
-void ExportCoordinator::checkChangedPictures(
-    std::vector<fm::MediaEntry> changed, const std::vector<bool>& judged)
+void ExportCoordinator::mediaChecked(const fm::MediaFindings& found, const std::vector<bool>& judged)
 {
-    // Their verdicts are remembered now (unless a file changed once more meanwhile, which
-    // is held to all but the decode).
-    const fm::MediaFindings found = fm::checkMedia(std::move(changed), PictureFileCheck::Data::Remembered);
+    checking_ = false;
+    if (progress_) {
+        progress_->setChecking(false);
+    }
+    std::vector<fm::MediaEntry> readable;
+    for (size_t i = 0; i < found.entries.size(); ++i) {
+        if (std::find(found.unreadable.cbegin(), found.unreadable.cend(), i) == found.unreadable.cend()) {
+            readable.push_back(found.entries[i]);
+        }
+    }
+    services_.host->mediaFoundReadable(readable);
     noteDamaged(found);
     const QString problem = mediaProblem(found);
     if (!problem.isEmpty()) {
@@ -677,6 +676,7 @@ void ExportCoordinator::exportDidEnd()
         return;
     }
     poll_.stop();
+    checking_ = false;
     // The person closed the window, or the run ended: cancel whatever still runs (a
     // cancelled conversion leaves no file).
     if (conversion_) {

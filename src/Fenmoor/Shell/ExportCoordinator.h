@@ -18,10 +18,11 @@
 //
 // Nothing is lost or claimed falsely: an empty timeline, and one longer than the timeline
 // holds, is refused with an alert; media the frames need that are missing or unreadable
-// are named before anything is rendered (looked at once the save that Export ▸ Movie…
+// are named before anything is rendered (checked on a worker, the progress window saying
+// so and its Cancel ending the run meanwhile; looked at once the save that Export ▸ Movie…
 // started has ended, never while it swaps the project's folder; a picture changed on disk
-// since it was checked is checked again on a worker first, as the opening checks it, and
-// one damaged but decoding is named; the photos changed since their small images were
+// since it was checked is decoded again, as the opening checks it, and one damaged but
+// decoding is named; the photos changed since their small images were
 // made get new ones, so that the preview and the movie agree; a photo changed on disk
 // after that, during the conversion, is judged by the conversion's own reading of it in
 // the same words: one that no longer reads fails the run by name, one damaged but
@@ -107,8 +108,12 @@ public:
     // The clips of the music track, the video clips' sound and the voice-over track, in
     // that order.
     virtual std::vector<fm::exporting::ExportAudioClip> exportAudioClips() = 0;
-    // The files the movie is made from (photos, videos, backgrounds, music, voice-over).
+    // The files the movie is made from (photos, videos, backgrounds, music, voice-over),
+    // as the tracks name them: nothing is read.
     virtual std::vector<MediaUse> exportMedia() { return {}; }
+    // The check before the first frame found these readable (on a worker): a clip marked
+    // missing whose file is back is drawn again.
+    virtual void mediaFoundReadable(const std::vector<fm::MediaEntry>& /*readable*/) { }
     // The clip at that time and its file, in words, for a frame that could not be made;
     // empty when unknown. Called on the serial work thread.
     virtual QString clipAtTime(double /*seconds*/) { return {}; }
@@ -238,6 +243,8 @@ public:
     bool isWorking() const { return isExporting() || isEnding(); }
 
     Phase phase() const { return phase_; }
+    // The run's media check is out on a worker (the progress window says it checks).
+    bool isCheckingMedia() const { return checking_; }
     // From Share (its wait for the save included) to the run's end.
     bool isExporting() const { return phase_ == Phase::Converting || phase_ == Phase::DVDWork; }
     QString exportVideoPath() const { return exportVideoPath_; }
@@ -266,12 +273,13 @@ private:
     // The run, once the project's files are settled and the work of the run before has
     // ended.
     void convertOnceEnded(int run);
-    // The run, once the project's files are settled: the media checked (the pictures
-    // changed since they were judged are decoded on a worker first), the small images
-    // renewed, then the conversion started.
+    // The run, once the project's files are settled: the media checked on a worker (the
+    // pictures changed since they were judged decoded there), the small images renewed,
+    // then the conversion started.
     void convert();
-    // `judged`: for each, whether the worker read its data anew (new bytes).
-    void checkChangedPictures(std::vector<fm::MediaEntry> changed, const std::vector<bool>& judged);
+    // The media as the worker found them; `judged`: for each, whether the worker read a
+    // picture's data anew (new bytes).
+    void mediaChecked(const fm::MediaFindings& found, const std::vector<bool>& judged);
     void renewThenStart();
     void startConversion();
     // The run `run` still waits for its conversion to start.
@@ -322,6 +330,7 @@ private:
     int runNumber_ = 0; // counts the runs, so that a late clean-up knows its own
     int convertedRun_ = 0; // the last run whose conversion was started
     Phase phase_ = Phase::Idle;
+    bool checking_ = false;
     // The run's media as checked before its first frame, and the damaged photos named then.
     std::vector<fm::MediaEntry> runMedia_;
     QSet<QString> damagedKnown_;

@@ -2,7 +2,9 @@
 
 #include "Fenmoor/Source/Control/LengthWords.h"
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
+#include "Fenmoor/Timeline/Common/RegularFile.h"
 #include "QuorvinMedia/core/ff_ptr.h"
+#include "platform/foundation/Guarded.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,10 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fm {
 
@@ -17,10 +23,95 @@ namespace {
 
 const QString kBackgroundPlace = QStringLiteral("the background of block ");
 
-// Whether the file opens as a container holding a stream of the type.
-bool hasStream(const QString& path, AVMediaType type)
+// How many packets of other streams are read past at most for one of the stream's.
+constexpr int kMostPacketsPast = 1000;
+
+fm::Guarded<std::function<void(const QString&)>>& readHook()
 {
-    AVFormatContext* raw = nullptr;
+    // Never destroyed: a check on a worker may run during exit.
+    static auto* hook = new fm::Guarded<std::function<void(const QString&)>>;
+    return *hook;
+}
+
+// FFmpeg's reads of an opened regular file, through its descriptor (never by its path,
+// which a pipe may have taken meanwhile).
+int readFile(void* opaque, uint8_t* buffer, int size)
+{
+    const int fd = *static_cast<const int*>(opaque);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, size_t(size));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        return n > 0 ? int(n) : n == 0 ? AVERROR_EOF : AVERROR(errno);
+    }
+}
+
+int64_t seekFile(void* opaque, int64_t offset, int whence)
+{
+    const int fd = *static_cast<const int*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat info { };
+        return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
+    }
+    const off_t at = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+// Whether the data the container indexes for the stream lies within the file: a file cut
+// after its header (an MP4 whose index comes first) still tells its whole length, and
+// its samples lie past its end.
+bool indexWithinFile(const AVStream* stream, qint64 fileSize)
+{
+    const int count = avformat_index_get_entries_count(stream);
+    for (int i = 0; i < count; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(const_cast<AVStream*>(stream), i);
+        if (entry && entry->pos + entry->size > fileSize) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether a packet of the stream reads from the file.
+bool readsAPacket(AVFormatContext* input, int stream)
+{
+    const ff::Packet packet(av_packet_alloc());
+    if (!packet) {
+        return false;
+    }
+    for (int i = 0; i < kMostPacketsPast; ++i) {
+        if (av_read_frame(input, packet.get()) < 0) {
+            return false;
+        }
+        const bool ours = packet->stream_index == stream && packet->size > 0;
+        av_packet_unref(packet.get());
+        if (ours) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the file holds a stream of the type whose data can be read: the container
+// opens with such a stream, the data its index places lies within the file, and the
+// stream's first packet reads.
+bool readableStream(const QString& path, AVMediaType type)
+{
+    RegularFile file(path);
+    if (!file.isOpen()) {
+        return false;
+    }
+    int fd = file.descriptor();
+    const ff::CustomIO io = ff::makeCustomIO(1 << 16, &fd, readFile, seekFile);
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!io || !raw) {
+        avformat_free_context(raw);
+        return false;
+    }
+    raw->pb = io.get();
+    // The path names the file for the format's guess by its extension; the bytes come
+    // from the descriptor. A failed open frees the context.
     if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
         return false;
     }
@@ -28,10 +119,17 @@ bool hasStream(const QString& path, AVMediaType type)
     if (avformat_find_stream_info(input.get(), nullptr) < 0) {
         return false;
     }
-    return av_find_best_stream(input.get(), type, -1, -1, nullptr, 0) >= 0;
+    const int stream = av_find_best_stream(input.get(), type, -1, -1, nullptr, 0);
+    return stream >= 0 && indexWithinFile(input->streams[stream], file.size())
+        && readsAPacket(input.get(), stream);
 }
 
 } // namespace
+
+void setMediaReadHook(std::function<void(const QString&)> hook)
+{
+    readHook().set(std::move(hook));
+}
 
 QString photoTrackPlace(int position, bool video)
 {
@@ -69,6 +167,9 @@ QString backgroundName(const QString& path)
 
 MediaVerdict mediaVerdict(MediaKind kind, const QString& path, PictureFileCheck::Data data)
 {
+    if (const auto hook = readHook().get(); hook && !path.isEmpty()) {
+        hook(path);
+    }
     if (kind == MediaKind::Picture) {
         // The photo's one check, as at its import: a photo cut short, too large or not
         // decoding would break the export or go into the movie half grey.
@@ -79,16 +180,17 @@ MediaVerdict mediaVerdict(MediaKind kind, const QString& path, PictureFileCheck:
     if (path.isEmpty() || !info.exists()) {
         return {false, false, PictureFileCheck::kMissing};
     }
-    if (!info.isFile() || !info.isReadable()) {
+    // A pipe, socket or device is never opened: a read of it may never return.
+    if (!RegularFile::isRegular(path) || !info.isReadable()) {
         return {false, false, PictureFileCheck::kUnreadable};
     }
     switch (kind) {
     case MediaKind::Movie:
-        return hasStream(path, AVMEDIA_TYPE_VIDEO)
+        return readableStream(path, AVMEDIA_TYPE_VIDEO)
             ? MediaVerdict {true, false, {}}
             : MediaVerdict {false, false, QStringLiteral("the file holds no video that can be read")};
     case MediaKind::Sound:
-        return hasStream(path, AVMEDIA_TYPE_AUDIO)
+        return readableStream(path, AVMEDIA_TYPE_AUDIO)
             ? MediaVerdict {true, false, {}}
             : MediaVerdict {false, false, QStringLiteral("the file holds no sound that can be read")};
     case MediaKind::Picture:

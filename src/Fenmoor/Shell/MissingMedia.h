@@ -7,8 +7,14 @@
 // The opening of a project and the export ask the same question of the same list, so
 // the person reads the same names in both alerts.
 //
-// Threads: the entries are gathered on the GUI thread (they come from the tracks);
-// unreadable() opens files and is meant for a worker; the texts on any thread.
+// A file is judged by what can be read of it, not by its header alone: a movie or sound
+// file cut right after its header still tells its whole length, and is as unreadable as
+// an empty one. Only regular files are opened: a named pipe, socket or device is told as
+// a file that cannot be read, unopened.
+//
+// Threads: the entries are gathered on the GUI thread (they come from the tracks); the
+// checks (mediaVerdict, checkMedia and the rest) read files and run on workers only; the
+// texts on any thread.
 
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
@@ -16,15 +22,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace fm {
 
 enum class MediaKind {
     Picture, // passes PictureFileCheck::check (a damaged one that decodes is kept)
-    Movie, // has a video stream
-    Sound, // has an audio stream
-    Plain, // is a readable file
+    Movie, // has a video stream whose data reads
+    Sound, // has an audio stream whose data reads
+    Plain, // is a readable regular file
 };
 
 struct MediaEntry {
@@ -60,6 +67,10 @@ MediaVerdict mediaVerdict(
     MediaKind kind, const QString& path, PictureFileCheck::Data data = PictureFileCheck::Data::Decoded);
 // Whether the file is there and reads as its kind.
 bool mediaReadable(MediaKind kind, const QString& path);
+// Called with each file's path on the checking thread before the check looks at it;
+// none when empty. Tests hold a check's reads there, as a disk that stops answering
+// holds them.
+void setMediaReadHook(std::function<void(const QString&)> hook);
 
 // The entries as checked, each with the reason of its first file found wanting, and the
 // indexes of those one of whose files is missing or unreadable, and of those readable

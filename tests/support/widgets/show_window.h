@@ -370,6 +370,10 @@ public:
         w.changePath();
         w.edtVideoName()->setText(name);
         QTest::mouseClick(w.btnShare(), Qt::LeftButton);
+        // The files are checked on a worker before the first frame.
+        if (!spinUntil([&] { return !coordinator.isCheckingMedia(); }, kExportWaitMs)) {
+            return said("the check of the files never ended");
+        }
         if (!coordinator.isExporting()) {
             return said("the export did not start: " + asker.lastMessage());
         }

@@ -65,6 +65,9 @@ ProgressWndController::ProgressWndController(QWidget* parent)
 
 void ProgressWndController::startExport()
 {
+    if (checking_) {
+        setChecking(false);
+    }
     if (stopping_) {
         stopping_ = false;
         lblMaking_->setText(making_);
@@ -82,8 +85,16 @@ void ProgressWndController::startExport()
 void ProgressWndController::setMakesDVD(bool dvd)
 {
     making_ = dvd ? kMakingDVD : kMakingMovie;
-    if (!stopping_) {
+    if (!stopping_ && !checking_) {
         lblMaking_->setText(making_);
+    }
+}
+
+void ProgressWndController::setChecking(bool checking)
+{
+    checking_ = checking;
+    if (!stopping_) {
+        lblMaking_->setText(checking ? kChecking : making_);
     }
 }
 

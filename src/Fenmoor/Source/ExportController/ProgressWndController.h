@@ -22,6 +22,8 @@ public:
     // What the window says it makes.
     static inline const QString kMakingMovie = QStringLiteral("Exporting your movie\u2026");
     static inline const QString kMakingDVD = QStringLiteral("Making your DVD\u2026");
+    // Said while the run checks its files before its first frame.
+    static inline const QString kChecking = QStringLiteral("Checking the photos and clips\u2026");
 
     explicit ProgressWndController(QWidget* parent = nullptr);
 
@@ -30,6 +32,10 @@ public:
     // Whether the run makes a DVD (else a movie): the words over the bar.
     void setMakesDVD(bool dvd);
     QString makingText() const;
+    // While the run checks its files: the words over the bar say so (Cancel ends the run
+    // as ever); then they say what it makes again. startExport ends it.
+    void setChecking(bool checking);
+    bool isChecking() const { return checking_; }
     // p in 0..1.
     void showConverteredProgress(double p);
     // Stops the clock and ends the window; `ended` follows once per run.
@@ -70,5 +76,6 @@ private:
     double bar_ = 0.0;
     bool running_ = false;
     bool stopping_ = false;
+    bool checking_ = false;
     QString making_ = kMakingMovie;
 };

@@ -1,9 +1,11 @@
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "Fenmoor/Timeline/Common/FileIdentity.h"
 #include "Fenmoor/Timeline/Common/JpegErrorJump.h"
+#include "Fenmoor/Timeline/Common/RegularFile.h"
 
 #include "platform/foundation/Guarded.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -17,6 +19,7 @@
 #include <tuple>
 
 extern "C" {
+#include <jerror.h>
 #include <jpeglib.h>
 }
 
@@ -105,14 +108,88 @@ bool pngReachesEnd(const unsigned char* d, qint64 size)
     return false;
 }
 
+// Whether the bytes, a JPEG or PNG, end before the end their format puts to them.
+bool cutShort(const unsigned char* d, qint64 size)
+{
+    const bool jpeg = size >= 2 && d[0] == kMarker && d[1] == kStartOfImage;
+    const bool png
+        = size >= qint64(sizeof kPngSignature) && std::memcmp(d, kPngSignature, sizeof kPngSignature) == 0;
+    if (!jpeg && !png) {
+        return false;
+    }
+    const qint64 head = png ? qint64(sizeof kPngSignature) : 2;
+    const qint64 tail = png ? qint64(sizeof kPngEnd) : 2;
+    if (size >= head + tail) {
+        const unsigned char* l = d + size - tail;
+        if (png ? std::memcmp(l, kPngEnd, sizeof kPngEnd) == 0 : l[0] == kMarker && l[1] == kEndOfImage) {
+            return false;
+        }
+    }
+    return png ? !pngReachesEnd(d, size) : !jpegReachesEnd(d, size);
+}
+
+// The largest file read whole for its check (no photo comes near it).
+constexpr qint64 kMostBytes = qint64(1) << 30;
+
 // --- the data: a JPEG decoded at 1/8 scale ---
 
 enum class Decode { Clean, Warned, Failed };
 
+// The bytes handed to libjpeg a piece at a time, as its file reader hands a file: from
+// one buffer holding the whole picture, libjpeg-turbo takes a fast path that passes over
+// damaged data without the warnings that tell a damaged photo.
+struct PieceSource {
+    static constexpr size_t kPiece = 4096;
+    jpeg_source_mgr base {};
+    const JOCTET* data = nullptr;
+    size_t size = 0;
+    size_t at = 0;
+
+    PieceSource(const QByteArray& bytes)
+        : data(reinterpret_cast<const JOCTET*>(bytes.constData()))
+        , size(size_t(bytes.size()))
+    {
+        base.init_source = [](j_decompress_ptr) {};
+        base.fill_input_buffer = fill;
+        base.skip_input_data = skip;
+        base.resync_to_restart = jpeg_resync_to_restart;
+        base.term_source = [](j_decompress_ptr) {};
+    }
+    static boolean fill(j_decompress_ptr info)
+    {
+        static const JOCTET kEnd[2] = {kMarker, kEndOfImage};
+        auto* self = reinterpret_cast<PieceSource*>(info->src);
+        if (self->at >= self->size) {
+            // Past the file's end, as libjpeg's file reader: an end of image is made up.
+            WARNMS(info, JWRN_JPEG_EOF);
+            self->base.next_input_byte = kEnd;
+            self->base.bytes_in_buffer = 2;
+            return TRUE;
+        }
+        const size_t piece = std::min(kPiece, self->size - self->at);
+        self->base.next_input_byte = self->data + self->at;
+        self->base.bytes_in_buffer = piece;
+        self->at += piece;
+        return TRUE;
+    }
+    static void skip(j_decompress_ptr info, long count)
+    {
+        auto* self = reinterpret_cast<PieceSource*>(info->src);
+        while (count > long(self->base.bytes_in_buffer)) {
+            count -= long(self->base.bytes_in_buffer);
+            fill(info);
+        }
+        if (count > 0) {
+            self->base.next_input_byte += count;
+            self->base.bytes_in_buffer -= size_t(count);
+        }
+    }
+};
+
 // The libjpeg part, apart from every C++ object with a destructor: an error jumps back
 // here (longjmp), past nothing that would need one. The rows go to a buffer of libjpeg's
 // own pool, freed with the decompressor.
-Decode probeJpeg(std::FILE* file)
+Decode probeJpeg(PieceSource& source)
 {
     jpeg_decompress_struct info;
     JpegErrorJump errors;
@@ -122,7 +199,7 @@ Decode probeJpeg(std::FILE* file)
         return Decode::Failed;
     }
     jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
+    info.src = &source.base;
     jpeg_read_header(&info, TRUE);
     info.scale_num = 1;
     info.scale_denom = 8;
@@ -141,25 +218,20 @@ Decode probeJpeg(std::FILE* file)
     return warned ? Decode::Warned : Decode::Clean;
 }
 
-Decode decodeJpeg(const QString& path)
+Decode decodeJpeg(const QByteArray& bytes)
 {
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!file) {
-        return Decode::Failed;
-    }
-    const Decode decoded = probeJpeg(file);
-    std::fclose(file);
-    return decoded;
+    PieceSource source(bytes);
+    return probeJpeg(source);
 }
 
 // Any other picture: decoded by the reader that draws it, reduced where its handler
 // scales while it decodes, else whole (the size check keeps that within the readers'
 // allocation limit). Qt's readers give no picture for data they cannot decode (a PNG's
 // damaged compressed data, a CRC that does not match); their warnings reach nobody.
-Decode decodeOther(const QString& path, const QSize& stored)
+Decode decodeOther(QByteArray bytes, const QSize& stored)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
     if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
         reader.setScaledSize(QSize(std::max(1, stored.width() / 8), std::max(1, stored.height() / 8)));
     }
@@ -214,12 +286,20 @@ void rememberAt(const FileIdentity& file, quint64 digest, const PictureFileCheck
     });
 }
 
+// The file's bytes are read once, on the caller's thread, and everything else is judged
+// from memory: Qt's picture readers find a format under one lock of the whole process,
+// which a read that does not return would hold for every picture read of the program.
 PictureFileCheck::Result checkFile(const QString& path, PictureFileCheck::Data data)
 {
     using R = PictureFileCheck::Result;
     using V = PictureFileCheck::Verdict;
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
+    fm::RegularFile file(path);
+    std::optional<QByteArray> bytes = file.readAll(kMostBytes);
+    if (!bytes) {
+        return R {V::Refused, PictureFileCheck::kUnreadable};
+    }
+    QBuffer buffer(&*bytes);
+    QImageReader reader(&buffer);
     const QSize stored = reader.canRead() ? reader.size() : QSize();
     if (!stored.isValid() || stored.isEmpty()) {
         return R {V::Refused, PictureFileCheck::kNotAPicture};
@@ -228,13 +308,13 @@ PictureFileCheck::Result checkFile(const QString& path, PictureFileCheck::Data d
     if (!PictureFileCheck::fitsReaders(stored, jpeg)) {
         return R {V::Refused, PictureFileCheck::kTooLarge.arg(stored.width()).arg(stored.height())};
     }
-    if (PictureFileCheck::isCutShort(path)) {
+    if (cutShort(reinterpret_cast<const unsigned char*>(bytes->constData()), bytes->size())) {
         return R {V::Refused, PictureFileCheck::kCutShort};
     }
     if (data == PictureFileCheck::Data::Remembered) {
         return R {V::Whole, {}};
     }
-    switch (jpeg ? decodeJpeg(path) : decodeOther(path, stored)) {
+    switch (jpeg ? decodeJpeg(*bytes) : decodeOther(*bytes, stored)) {
     case Decode::Failed:
         return R {V::Refused, PictureFileCheck::kUndecodable};
     case Decode::Warned:

@@ -23,9 +23,13 @@
 // with its size and modification time kept too (its change time moved). A file whose
 // change time alone moved (a save links every photo into the new project folder) keeps
 // its verdict when its bytes read the same (a digest, read on a worker's check only).
-// The export's check runs on the GUI thread and decodes nothing (Data::Remembered): it
-// first has every picture that is not isJudged() checked on a worker, and then stands on
-// the verdicts.
+// The export's check (on a worker) decodes only the pictures that are not isJudged(), and
+// then stands on the verdicts (Data::Remembered).
+//
+// check() opens only a regular file (a named pipe, socket or device is refused unread),
+// reads it once into memory and judges it from there: Qt's picture readers find a
+// format under one lock of the whole process, and a read that does not return must not
+// hold it.
 //
 // The parts, for callers that need only one:
 //

@@ -271,9 +271,12 @@ public:
     // made (found by a stat) get new small images on a worker, put in place here; then
     // `then`, at once when none changed.
     void renewSmallImages(std::function<void()> then);
-    // The marked clips whose files are back lose their marks (a save links them again;
-    // the export asks before it renders). Reads only the marked clips' files.
+    // The marked clips whose files are back lose their marks (a save links them again).
+    // Reads only the marked clips' files, on a worker.
     void refreshMissingMarks();
+    // The clips of these entries (as projectMedia names them), found readable, lose their
+    // marks (the export's check found them so before it renders).
+    void markReadable(const std::vector<fm::MediaEntry>& readable);
     // What the last check found.
     const std::vector<fm::MediaEntry>& missingMedia() const { return missingMedia_; }
     const std::vector<fm::MediaEntry>& damagedMedia() const { return damagedMedia_; }

@@ -116,10 +116,14 @@ std::vector<fm::exporting::ExportAudioClip> MainWndExport::exportAudioClips()
     return fm::exporting::ExportAudioPieces::clipsOf({line(t.music), line(t.videoSound), line(t.voiceover)});
 }
 
-std::vector<ExportHost::MediaUse> MainWndExport::exportMedia()
+void MainWndExport::mediaFoundReadable(const std::vector<fm::MediaEntry>& readable)
 {
     // A clip whose file is back is drawn again in the movie.
-    window_.refreshMissingMarks();
+    window_.markReadable(readable);
+}
+
+std::vector<ExportHost::MediaUse> MainWndExport::exportMedia()
+{
     std::vector<MediaUse> uses;
     for (const MainWndController::MediaClip& clip : window_.projectMedia()) {
         const fm::MediaEntry& entry = clip.entry;

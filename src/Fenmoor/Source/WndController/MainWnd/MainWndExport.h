@@ -55,6 +55,7 @@ public:
     std::vector<fm::exporting::ExportAudioClip> exportAudioClips() override;
     // Every clip's files, named as the opening's check names them.
     std::vector<MediaUse> exportMedia() override;
+    void mediaFoundReadable(const std::vector<fm::MediaEntry>& readable) override;
     QString clipAtTime(double seconds) override;
     void saveProject() override;
     void whenProjectFilesSettled(std::function<void()> then) override;

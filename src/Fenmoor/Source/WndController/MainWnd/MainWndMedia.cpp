@@ -407,33 +407,68 @@ void MainWndController::refreshMissingMarks()
     if (missingMedia_.empty()) {
         return;
     }
-    std::vector<fm::MediaEntry> still;
-    bool changed = false;
     const auto wasMissing = [this](const fm::MediaEntry& entry) {
         return std::any_of(missingMedia_.cbegin(), missingMedia_.cend(),
             [&](const fm::MediaEntry& m) { return m.place == entry.place && m.paths == entry.paths; });
     };
+    std::vector<fm::MediaEntry> marked;
     for (const MediaClip& clip : projectMedia()) {
         // A background has no mark of its own: it is still named until it reads.
-        const bool marked = (clip.photo && clip.photo->isMediaMissing())
-            || (clip.sound && clip.sound->isMediaMissing())
-            || (!clip.photo && !clip.sound && wasMissing(clip.entry));
-        if (!marked) {
-            continue;
-        }
-        if (fm::unreadableEntries({clip.entry}).empty()) {
-            if (clip.photo) {
-                clip.photo->setMediaMissing(false);
-            }
-            if (clip.sound) {
-                clip.sound->setMediaMissing(false);
-            }
-            changed = true;
-        } else {
-            still.push_back(clip.entry);
+        if ((clip.photo && clip.photo->isMediaMissing()) || (clip.sound && clip.sound->isMediaMissing())
+            || (!clip.photo && !clip.sound && wasMissing(clip.entry))) {
+            marked.push_back(clip.entry);
         }
     }
-    missingMedia_ = std::move(still);
+    if (marked.empty()) {
+        return;
+    }
+    // Read on a worker; the marks change here, unless another project opened meanwhile.
+    fm::dispatch::globalQueue([self = QPointer<MainWndController>(this), generation = mediaCheckGeneration_,
+                                  marked = std::move(marked)] {
+        std::vector<fm::MediaEntry> readable;
+        for (const fm::MediaEntry& entry : marked) {
+            if (fm::unreadableEntries({entry}).empty()) {
+                readable.push_back(entry);
+            }
+        }
+        fm::dispatch::mainQueue([self, generation, readable = std::move(readable)] {
+            if (self && generation == self->mediaCheckGeneration_) {
+                self->markReadable(readable);
+            }
+        });
+    });
+}
+
+void MainWndController::markReadable(const std::vector<fm::MediaEntry>& readable)
+{
+    if (missingMedia_.empty() || readable.empty()) {
+        return;
+    }
+    // Every file of the clip found readable for its place (the export names each file
+    // of a clip apart).
+    const auto isReadable = [&](const fm::MediaEntry& entry) {
+        return !entry.paths.isEmpty()
+            && std::all_of(entry.paths.cbegin(), entry.paths.cend(), [&](const QString& path) {
+                   return std::any_of(readable.cbegin(), readable.cend(), [&](const fm::MediaEntry& r) {
+                       return r.place == entry.place && r.paths.contains(path);
+                   });
+               });
+    };
+    bool changed = false;
+    for (const MediaClip& clip : projectMedia()) {
+        if (!isReadable(clip.entry)) {
+            continue;
+        }
+        if (clip.photo && clip.photo->isMediaMissing()) {
+            clip.photo->setMediaMissing(false);
+            changed = true;
+        }
+        if (clip.sound && clip.sound->isMediaMissing()) {
+            clip.sound->setMediaMissing(false);
+            changed = true;
+        }
+    }
+    std::erase_if(missingMedia_, isReadable);
     if (changed) {
         if (ports_.photo && ports_.photo->view()) {
             const auto cells = ports_.photo->view()->findChildren<QWidget*>();

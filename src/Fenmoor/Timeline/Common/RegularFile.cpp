@@ -1,0 +1,65 @@
+#include "Fenmoor/Timeline/Common/RegularFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fm {
+
+bool RegularFile::isRegular(const QString& path)
+{
+    struct stat info { };
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0
+        && S_ISREG(info.st_mode);
+}
+
+RegularFile::RegularFile(const QString& path)
+{
+    if (!isRegular(path)) {
+        return;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+    size_ = info.st_size;
+}
+
+RegularFile::~RegularFile()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+std::optional<QByteArray> RegularFile::readAll(qint64 most)
+{
+    if (fd_ < 0 || size_ > most || ::lseek(fd_, 0, SEEK_SET) != 0) {
+        return std::nullopt;
+    }
+    QByteArray bytes(size_, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < size_) {
+        const ssize_t n = ::read(fd_, bytes.data() + done, size_t(size_ - done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return std::nullopt; // cut short while it was read, or a read error
+        }
+        done += n;
+    }
+    return bytes;
+}
+
+} // namespace fm
