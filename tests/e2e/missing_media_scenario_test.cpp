@@ -126,7 +126,8 @@ protected:
         return fmtest::spinUntil([this] { return show.storeIdle() && !window().isCheckingMedia(); }, 30000);
     }
 
-    // Export, Movie..., Share into `folder` as "Show": whether a conversion started.
+    // Export, Movie..., Share into `folder` as "Show": whether the export went past its
+    // check of the files.
     bool startExport(const QString& folder)
     {
         auto* exporting = window().findChild<MainWndExport*>();
@@ -141,7 +142,9 @@ protected:
         w.changePath();
         w.edtVideoName()->setText(QStringLiteral("Show"));
         QTest::mouseClick(w.btnShare(), Qt::LeftButton);
-        return coordinator.isExporting();
+        // The files are checked on a worker before the first frame.
+        return fmtest::spinUntil([&] { return !coordinator.isCheckingMedia(); }, 60000)
+            && coordinator.isExporting();
     }
 };
 

@@ -187,7 +187,7 @@ TEST_F(ShareCheck, MusicCutAfterItsHeaderIsRefusedAsAnEmptyFileIs)
         ASSERT_GE(fmtest::writeCut(music, stored, cut), 0);
         useMusic(stored);
         share();
-        ASSERT_TRUE(spinUntil([&] { return !coordinator->isExporting(); }, 60000));
+        ASSERT_TRUE(spinUntil([&] { return !coordinator->isExporting() || conversion->started > 0; }, 60000));
         EXPECT_EQ(conversion->started, 0);
         ASSERT_EQ(asker.asked.size(), 1u);
         EXPECT_EQ(asker.lastMessage(), ExportCoordinator::kCannotExport);
