@@ -100,6 +100,11 @@ void exportWindows(fm::gallery::Shots& shots)
     progress.showConverteredProgress(0.5);
     progress.timer().stop();
     shots.shot(QStringLiteral("export-progress-half"), &progress);
+    // Share's check of the files before the first frame.
+    progress.setChecking(true);
+    progress.showConverteredProgress(0.0);
+    shots.shot(QStringLiteral("export-progress-checking"), &progress);
+    progress.setChecking(false);
     progress.setMakesDVD(true);
     progress.showConverteredProgress(0.75);
     shots.shot(QStringLiteral("export-progress-dvd"), &progress);

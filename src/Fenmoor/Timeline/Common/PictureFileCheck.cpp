@@ -145,7 +145,7 @@ struct PieceSource {
     size_t size = 0;
     size_t at = 0;
 
-    PieceSource(const QByteArray& bytes)
+    explicit PieceSource(const QByteArray& bytes)
         : data(reinterpret_cast<const JOCTET*>(bytes.constData()))
         , size(size_t(bytes.size()))
     {
