@@ -7,12 +7,9 @@
 #include "platform/foundation/Log.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <limits>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -20,12 +17,6 @@ constexpr int64_t kWvProbeSeekSeconds = 36000;
 constexpr int kWvProbePackets = 10;
 // How far before the time asked about the audio's reach is read from.
 constexpr fftime kAudioReachLead = 1000000;
-
-bool isRegularFile(const QString& path)
-{
-    struct stat info { };
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 QString fourCC(uint32_t tag)
 {
@@ -88,14 +79,6 @@ bool LMMediaSource::open()
     // Given up before it began (a cancelled export's piece): the file is not opened.
     if (isInterrupted()) {
         lastError_ = QString("open %1: interrupted").arg(fullpath);
-        return false;
-    }
-    // A named pipe, socket or device in a media file's place is not opened: its open and
-    // its reads may never return, and no interrupt ends them.
-    if (!requiresCustomIO() && fullpath.startsWith(QLatin1Char('/')) && QFileInfo::exists(fullpath)
-        && !isRegularFile(fullpath)) {
-        lastError_ = QString("open %1: not a regular file").arg(fullpath);
-        qWarning().noquote() << lastError_;
         return false;
     }
     AVFormatContext* raw = avformat_alloc_context();

@@ -1,6 +1,7 @@
 #include "Fenmoor/Source/Convert/VideoDecoding.h"
 
 #include "Fenmoor/Source/Convert/VCMovie.h"
+#include "Fenmoor/Timeline/Common/RegularFile.h"
 #include "QuorvinMedia/core/lm_time.h"
 
 #include <algorithm>
@@ -24,6 +25,11 @@ fftime grabTime(double seconds)
 
 LMFFMovie::Ptr VideoDecoding::movieWithPath(const QString& path)
 {
+    // A named pipe, socket or device in a clip's place is not opened: its open and its
+    // reads may never return.
+    if (!fm::RegularFile::isRegular(path)) {
+        return nullptr;
+    }
     const auto movie = LMSegmentMovie::movieWithPath<VCMovie>(path);
     return movie ? movie->ffmovie() : nullptr;
 }

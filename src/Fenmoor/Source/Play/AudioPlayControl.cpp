@@ -1,6 +1,7 @@
 #include "Fenmoor/Source/Play/AudioPlayControl.h"
 
 #include "Fenmoor/Source/Play/EngineAudioPlayMovie.h"
+#include "Fenmoor/Timeline/Common/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,11 @@ AudioPlayControl::~AudioPlayControl()
 
 AudioPlayMovie::Ptr AudioPlayControl::movieWithPath(const QString& path)
 {
+    // A named pipe, socket or device in a clip's place is not opened: its open and its
+    // reads may never return.
+    if (!fm::RegularFile::isRegular(path)) {
+        return nullptr;
+    }
     return EngineAudioPlayMovie::open(path);
 }
 
