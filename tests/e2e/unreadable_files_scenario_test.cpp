@@ -7,8 +7,19 @@
 #include "e2e/damaged_project_fixture.h"
 
 #include "Fenmoor/Shell/ExportCoordinator.h"
+#include "Fenmoor/Shell/MissingMedia.h"
+#include "Fenmoor/Source/ExportController/ExportWndController.h"
+#include "Fenmoor/Source/ExportController/ProgressWndController.h"
+#include "platform/foundation/Dispatch.h"
 #include "support/cut_media.h"
 #include "support/file_reads.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -162,4 +173,80 @@ TEST_F(DamagedProject, PipesInPlaceOfTheMusicAndAMovieAreNamedAsUnreadableAndNev
     EXPECT_EQ(readers.readers(), 0) << "a pipe was opened to be read";
     const QStringList seen = reads.since();
     EXPECT_TRUE(seen.isEmpty()) << seen.join(", ").toStdString();
+}
+
+// Share while a read of its check of the files does not return (a disk that stopped
+// answering): the window turns, the progress window says that the files are being
+// checked, and its Cancel ends the export; once the read returns, nothing is made and
+// nothing more is said.
+TEST_F(DamagedProject, ShareChecksTheFilesOffTheWindowAndItsCancelEndsAHeldCheck)
+{
+    struct Hold {
+        std::atomic<bool> held {true};
+        std::atomic<bool> holding {false};
+        std::atomic<bool> onTheGuiThread {false};
+    };
+    const auto hold = std::make_shared<Hold>();
+    ASSERT_TRUE(show->launch());
+    ASSERT_TRUE(fmtest::spinUntil([&] { return !window().isCheckingMedia(); }, 60000));
+    QThread* gui = QThread::currentThread();
+    fm::setMediaReadHook([hold, gui](const QString&) {
+        if (QThread::currentThread() == gui) {
+            hold->onTheGuiThread.store(true);
+        }
+        // Bounded, so that a check held on the window's thread fails the test.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (hold->held.load() && std::chrono::steady_clock::now() < until) {
+            hold->holding.store(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        hold->holding.store(false);
+    });
+    struct Unhook {
+        std::shared_ptr<Hold> hold;
+        ~Unhook()
+        {
+            hold->held.store(false);
+            fm::setMediaReadHook({});
+        }
+    } const unhook {hold};
+
+    auto* exporting = window().findChild<MainWndExport*>();
+    ASSERT_TRUE(exporting);
+    ExportCoordinator& coordinator = exporting->coordinator();
+    QSignalSpy ended(&coordinator, &ExportCoordinator::exportEnded);
+    const QString exports = scratch.filePath(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(exports));
+    show->asker.asked.clear();
+    QTest::mouseClick(window().btnExport(), Qt::LeftButton);
+    QTest::mouseClick(coordinator.exportMenu().tileWithTitle(QStringLiteral("Movie...")), Qt::LeftButton);
+    ExportWndController& w = coordinator.exportWindow();
+    show->chooser.directoryAnswers = {exports};
+    w.changePath();
+    w.edtVideoName()->setText(QStringLiteral("Held"));
+    QTest::mouseClick(w.btnShare(), Qt::LeftButton);
+    EXPECT_FALSE(hold->onTheGuiThread.load()) << "a file was read on the window's thread";
+    ASSERT_TRUE(fmtest::spinUntil([&] { return hold->holding.load(); }, 60000));
+
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(5);
+    EXPECT_TRUE(fmtest::spinUntil([&] { return ticks >= 5; }, 60000));
+    ProgressWndController& progress = coordinator.progressWindow();
+    EXPECT_TRUE(hold->holding.load()) << "the read was let go before the window turned";
+    EXPECT_TRUE(progress.isVisible());
+    EXPECT_EQ(progress.makingText(), ProgressWndController::kChecking);
+    QTest::mouseClick(progress.cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_FALSE(coordinator.isExporting());
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_FALSE(ended.at(0).at(1).toBool());
+
+    hold->held.store(false);
+    ASSERT_TRUE(fmtest::spinUntil([] { return fm::dispatch::globalQueueIdle(); }, 60000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(coordinator.conversion()) << "the cancelled export started its conversion";
+    EXPECT_TRUE(show->asker.asked.empty()) << show->asker.lastMessage().toStdString();
+    EXPECT_TRUE(QDir(exports).entryList(QDir::Files).isEmpty());
 }
