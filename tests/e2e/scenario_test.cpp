@@ -244,6 +244,8 @@ TEST_F(Scenario, ExportAMovieAndCancelAnother)
         w.changePath();
         w.edtVideoName()->setText(QStringLiteral("Holiday"));
         QTest::mouseClick(w.btnShare(), Qt::LeftButton);
+        // The files are checked on a worker before the first frame.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator.isCheckingMedia(); }, 60000));
         ASSERT_TRUE(coordinator.isExporting()) << asker.lastMessage().toStdString();
     };
 
