@@ -21,6 +21,7 @@
 #include "Fenmoor/Media/RecordBrowserModel.h"
 #include "Fenmoor/Media/RecordMediaViewController.h"
 #include "Fenmoor/Media/UniversalMediaViewController.h"
+#include "platform/foundation/NumericLocale.h"
 #include "support/open_descriptors.h"
 
 #include <QApplication>
@@ -86,6 +87,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     const QStringList args = app.arguments();
     QString root = QDir::tempPath();
