@@ -316,6 +316,11 @@ TEST(MediaBrowserWatch, APhotoWhoseNameIsNotInUtf8IsListedOpensByItsBytesAndSays
     const QByteArray bytes = plain.readAll();
     // "café.jpg" written under Latin-1: the byte 0xE9 alone is no UTF-8.
     const QByteArray odd = QFile::encodeName(folder.path()) + "/caf\xe9.jpg";
+    // Removed by its bytes: the folder's own removal cannot name it.
+    struct Unlink {
+        const QByteArray& path;
+        ~Unlink() { ::unlink(path.constData()); }
+    } removed {odd};
     {
         const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
@@ -351,8 +356,6 @@ TEST(MediaBrowserWatch, APhotoWhoseNameIsNotInUtf8IsListedOpensByItsBytesAndSays
     std::unique_ptr<QMimeData> data(model.mimeData({model.index(0), odds}));
     ASSERT_TRUE(data);
     EXPECT_EQ(data->urls(), QList<QUrl> {QUrl::fromLocalFile(model.pathAt(0))});
-    // Qt cannot remove what it cannot name.
-    EXPECT_EQ(::unlink(odd.constData()), 0);
 }
 
 } // namespace
