@@ -280,6 +280,12 @@ QVariant RecordBrowserModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return item.title;
     case Qt::ToolTipRole:
+        if (!item.file.nameKept) {
+            return QStringLiteral("“%1”: this name is not written in UTF-8, so Fenmoor cannot open the file. "
+                                  "Rename it to use it.")
+                .arg(QFileInfo(item.file.path).fileName());
+        }
+        return item.file.path;
     case kPathRole:
         return item.file.path;
     case Qt::DecorationRole:
@@ -294,8 +300,12 @@ QVariant RecordBrowserModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags RecordBrowserModel::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled
-                           : Qt::NoItemFlags;
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return Qt::NoItemFlags;
+    }
+    // A file whose name its path cannot give would arrive as a missing file.
+    const bool usable = mtAryRecordBrowserItems_[static_cast<size_t>(index.row())].file.nameKept;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (usable ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
 }
 
 QStringList RecordBrowserModel::mimeTypes() const
@@ -307,7 +317,7 @@ QMimeData* RecordBrowserModel::mimeData(const QModelIndexList& indexes) const
 {
     std::vector<int> rows;
     for (const QModelIndex& i : indexes) {
-        if (i.isValid() && i.model() == this) {
+        if (i.isValid() && i.model() == this && i.row() < rowCount()) {
             rows.push_back(i.row());
         }
     }
@@ -315,7 +325,9 @@ QMimeData* RecordBrowserModel::mimeData(const QModelIndexList& indexes) const
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QStringList paths;
     for (int row : rows) {
-        paths << pathAt(row);
+        if (mtAryRecordBrowserItems_[static_cast<size_t>(row)].file.nameKept) {
+            paths << pathAt(row);
+        }
     }
     return paths.isEmpty() ? nullptr : fm::media::RecordDragRule::mimeDataForFiles(paths);
 }
