@@ -25,7 +25,9 @@
 // length is probed: inside it, the start before the end (an empty or reversed part
 // reads as the whole file). A part that reaches past the end of a file now shorter on
 // disk is kept as found (shorterFileOnRead), for the opening to name the clip by its
-// place. A clip read back is not chosen.
+// place, and the clip keeps the same passes of what the file still holds: a clip as long
+// as its 40 s part, whose file is 10 s now, lasts 10 s on the track. A clip read back is
+// not chosen.
 //
 // Threads: made and changed on the GUI thread; the file, trim, fades, volume and times
 // are atomics or Guarded, so the preview and the export may read them on any thread.
@@ -83,6 +85,9 @@ public:
     bool isMediaMissing() const override { return mediaMissing_.load(); }
     void setMediaMissing(bool missing) override;
     fm::bounds::ShorterFile shorterFileOnRead() const override { return shorterFileOnRead_.get(); }
+    // The span of a clip `span` long whose part of the file was `before` long and is
+    // `after` now: the same passes of the part, each cut to what is left of it.
+    static float spanForShorterPart(float span, float before, float after);
     void setAudioPath(const QString& path);
     float trimStart_() const override { return trimStart_v.load(); }
     void setTrimStart_(float v) { trimStart_v.store(v); }
@@ -128,6 +133,9 @@ private:
     // that reaches past the file's end is kept as the file found shorter on disk; a trim
     // otherwise changed is noted as a value brought back.
     void keepTrimsInside(float length, const QVariant& storedStart, const QVariant& storedEnd);
+    // A clip whose part was cut by a shorter file plays as many passes of what is left
+    // of it: its span and its bar shrink with the part (noted in shorterFileOnRead).
+    void fitSpanToShorterPart();
 
     fm::Guarded<QString> audioPath_;
     // Set as the clip is read (on the reading thread), read by the opening's note.

@@ -6,6 +6,7 @@
 #include "MainWndController.h"
 
 #include "Fenmoor/Media/ProjectStore.h"
+#include "Fenmoor/Shell/ShorterFileWords.h"
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoItemImport.h"
