@@ -256,6 +256,8 @@ TEST(ClipArchive, AClipWhoseFileIsNowShorterKeepsWhatItFoundAndNotesNoValue)
             {5.0, 8.0, 5.0, 0.0, 8.0, false, 20.0, 14.0}, 0},
         {"a span shorter than its part", 0.0, 60.0, 20.0, 0.0f, 5.0f, 5.0f,
             {5.0, 60.0, 5.0, 0.0, 60.0, false, 20.0, 5.0}, 0},
+        {"a span drawn a little past its part", 0.0, 12.0, 12.2, 0.0f, 5.0f, 5.0f,
+            {5.0, 12.0, 5.0, 0.0, 12.0, false, 12.2, 5.0}, 0},
         {"a span the part still fills", 0.0, 60.0, 3.0, 0.0f, 5.0f, 3.0f,
             {5.0, 60.0, 5.0, 0.0, 60.0, false, 3.0, 3.0}, 0},
         {"as saved", 1.0, 5.0, 4.0, 1.0f, 5.0f, 4.0f, {}, 0},
@@ -291,7 +293,10 @@ TEST(ClipArchive, AClipWhoseFileIsNowShorterKeepsWhatItFoundAndNotesNoValue)
         EXPECT_EQ(found.wholeFile, c.found.wholeFile);
         EXPECT_NEAR(found.spanBefore, c.found.spanBefore, 0.01);
         EXPECT_NEAR(found.spanAfter, c.found.spanAfter, 0.01);
-        EXPECT_EQ(notes.notes().size(), c.notes) << notes.notes().join(u'\n').toStdString();
+        // The values brought back wait on the clip for the opening to name it with them.
+        EXPECT_EQ(clip->valuesBroughtBackOnRead().size(), c.notes)
+            << clip->valuesBroughtBackOnRead().join(u'\n').toStdString();
+        EXPECT_TRUE(notes.notes().isEmpty()) << "the read alone cannot name the clip";
         EXPECT_TRUE(notes.shorterFiles().isEmpty()) << "the read alone cannot name the clip";
     }
 }

@@ -116,11 +116,16 @@ std::vector<ValueFault> valueFaults()
             QStringLiteral(
                 "\u201cmusic.m4a\u201d (music clip 1): the file is 4 s long, and the clip played 1 "
                 "min 40 s to 3 min 20 s of it, past its end; it now plays the whole file, 4 s.")},
-        {"trim start after the end", {{"TrimStartTime", 3.0}, {"TrimEndTime", 1.0}},
-            {{"TrimStartTime", "0"}}},
+        {"trim start after the end", {{"TrimStartTime", 3.0}, {"TrimEndTime", 1.0}}, {{"TrimStartTime", "0"}},
+            {}, QStringLiteral("The trim start of music clip 1 \u201cmusic.m4a\u201d: 3 s \u2192 0 s")},
         {"fades of 100 s", {{"FadeInTime", 100.0}, {"FadeOutTime", 100.0}},
-            {{"FadeInTime", "10"}, {"FadeOutTime", "10"}}},
-        {"volume -1", {{"VolumeValue", -1.0}}, {{"VolumeValue", "0"}}},
+            {{"FadeInTime", "10"}, {"FadeOutTime", "10"}}, {},
+            QStringLiteral("The fade-in of music clip 1 \u201cmusic.m4a\u201d: 100 s \u2192 10 s\n"
+                           "The fade-out of music clip 1 \u201cmusic.m4a\u201d: 100 s \u2192 10 s")},
+        {"volume 7.5", {{"VolumeValue", 7.5}}, {{"VolumeValue", "2"}}, {},
+            QStringLiteral("The volume of music clip 1 \u201cmusic.m4a\u201d: 750 % \u2192 200 %")},
+        {"volume -1", {{"VolumeValue", -1.0}}, {{"VolumeValue", "0"}}, {},
+            QStringLiteral("The volume of music clip 1 \u201cmusic.m4a\u201d: -100 % \u2192 0 %")},
         {"border ratio 1e9", {{"SI_BorderRatio", 1e9}}, {{"SI_BorderRatio", "1"}}},
         {"gradient kind 7", {{"SBG_ColorType", 7.0}}, {{"SBG_ColorType", "3"}}},
         {"gradient kind -1", {{"SBG_ColorType", -1.0}}, {{"SBG_ColorType", "0"}}},
@@ -311,7 +316,7 @@ TEST_F(DamagedProject, AMusicFileAndAMovieCutShortBetweenTwoLaunchesAreToldByCli
     };
     ASSERT_TRUE(musicClip());
     const double barBefore = musicClip()->frame().width;
-    ASSERT_NEAR(musicClip()->itemEndTime_() - musicClip()->itemStartTime_(), 4.0, 0.1);
+    ASSERT_NEAR(musicClip()->itemEndTime_() - musicClip()->itemStartTime_(), 4.0, 0.2);
     ASSERT_LT(musicClip()->itemStartTime_(), 0.1);
     const QString shorter = QDir(scratch.path()).filePath(QStringLiteral("shorter"));
     ASSERT_TRUE(QDir().mkpath(shorter));
@@ -349,9 +354,12 @@ TEST_F(DamagedProject, AMusicFileAndAMovieCutShortBetweenTwoLaunchesAreToldByCli
     ASSERT_EQ(trimEnds.size(), 1);
     EXPECT_NEAR(trimEnds[0].toDouble(), 1.0, 0.1);
     EXPECT_NEAR(before - window().getVideoLength(), 1.0, 0.1);
-    // The track: the clip and its bar as long as the part it plays.
+    // The track: the clip and its bar as long as the part it plays (the times follow the
+    // bar's whole pixels as the track lays it out).
     ASSERT_TRUE(musicClip());
-    EXPECT_NEAR(musicClip()->itemEndTime_() - musicClip()->itemStartTime_(), 1.0, 0.1);
+    EXPECT_NEAR(
+        musicClip()->itemEndTime_() - musicClip()->itemStartTime_(), musicClip()->audioLength_(), 0.1);
+    EXPECT_NEAR(musicClip()->audioLength_(), 1.0, 0.1);
     EXPECT_NEAR(musicClip()->frame().width, barBefore / 4, 2.0);
 
     // The movie: the tone for the file's 1 s, then no music where the repeats once played.

@@ -2,8 +2,8 @@
 // delete on a real projects folder, with photo clips whose files are small pictures.
 #include "Fenmoor/Media/ProjectDisk.h"
 #include "Fenmoor/Media/ProjectFolder.h"
+#include "Fenmoor/Shell/ClipOpeningWords.h"
 #include "Fenmoor/Shell/MissingMedia.h"
-#include "Fenmoor/Shell/ShorterFileWords.h"
 #include "Fenmoor/Source/ViewController/MusicLineViewController/AudioImport.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoItemImport.h"
 #include "Fenmoor/Source/WndController/BusyWindowController.h"
@@ -534,7 +534,7 @@ TEST_F(StoreTest, ASaveKilledBetweenItsRenamesIsRecoveredAtTheNextLaunch)
 // file's length now and what the clip played or lasted before and now, on the track too;
 // never that a sound file was longer once (a project keeps no sound file's length), and a
 // part that lay wholly past the end is said to be the whole file now.
-TEST(ShorterFileWords, EachClipSaysWhatItPlayedAndPlaysNow)
+TEST(ClipOpeningWords, EachClipSaysWhatItPlayedAndPlaysNow)
 {
     const fm::MediaEntry music {fm::musicPlace(1, false), "song.m4a", {}, fm::MediaKind::Sound};
     const fm::MediaEntry voice {fm::musicPlace(2, true), "voice.m4a", {}, fm::MediaKind::Sound};
@@ -593,6 +593,36 @@ TEST(ShorterFileWords, EachClipSaysWhatItPlayedAndPlaysNow)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(
             fm::shorterFileLine(c.entry, c.found).toStdString(), QString::fromUtf8(c.line).toStdString());
+    }
+}
+
+// A sound clip's value brought back is named with the clip, in the audio editor's units,
+// never by its key alone; a line of another form is kept as it is.
+TEST(ClipOpeningWords, ASoundClipsValueIsNamedWithTheClip)
+{
+    const fm::MediaEntry music {fm::musicPlace(1, false), "Sommer_Musik.mp3", {}, fm::MediaKind::Sound};
+    const fm::MediaEntry voice {fm::musicPlace(2, true), "voice.m4a", {}, fm::MediaKind::Sound};
+    const struct {
+        fm::MediaEntry entry;
+        const char* noted;
+        const char* line;
+    } cases[] = {
+        {music, "VolumeValue: 7.5 \u2192 2",
+            "The volume of music clip 1 \u201cSommer_Musik.mp3\u201d: 750 % \u2192 200 %"},
+        {voice, "VolumeValue: nan \u2192 1",
+            "The volume of voice-over clip 2 \u201cvoice.m4a\u201d: nan \u2192 100 %"},
+        {music, "FadeOutTime: 100 \u2192 10",
+            "The fade-out of music clip 1 \u201cSommer_Musik.mp3\u201d: 100 s \u2192 10 s"},
+        {music, "TrimStartTime: 3 \u2192 0",
+            "The trim start of music clip 1 \u201cSommer_Musik.mp3\u201d: 3 s \u2192 0 s"},
+        {music, "ItemEndTime: a value of type QString \u2192 0",
+            "The end on the track of music clip 1 \u201cSommer_Musik.mp3\u201d: a value of type QString "
+            "\u2192 0 s"},
+        {music, "Frame: 1e12 \u2192 0", "Frame: 1e12 \u2192 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.noted);
+        EXPECT_EQ(fm::soundValueLine(c.entry, QString::fromUtf8(c.noted)).toStdString(), c.line);
     }
 }
 

@@ -9,9 +9,9 @@
 #include "support/widgets/ui_fakes.h"
 
 #include "Fenmoor/Media/ProjectStore.h"
+#include "Fenmoor/Shell/ClipOpeningWords.h"
 #include "Fenmoor/Shell/ExportCoordinator.h"
 #include "Fenmoor/Shell/MissingMedia.h"
-#include "Fenmoor/Shell/ShorterFileWords.h"
 #include "Fenmoor/Source/Control/OpenOrTell.h"
 #include "Fenmoor/Source/Control/WhereItIs.h"
 #include "Fenmoor/Source/Convert/ExportSpace.h"

@@ -244,9 +244,15 @@ float MusicItemView::spanForShorterPart(float span, float before, float after)
     }
     // Each whole pass of the part plays what is left of it; the last, cut pass plays up
     // to where it was cut, at most the part now. A single pass (the clip as long as its
-    // part) becomes as long as the part the file still holds.
-    const float passes = std::floor((span + kTrimSlack) / before);
-    const float cut = std::max(0.0f, span - passes * before);
+    // part) becomes as long as the part the file still holds. A span drawn a few pixels
+    // past its part (the track keeps whole pixels) is that many passes, not a sliver of
+    // another.
+    constexpr float kPixelSlack = 0.25f;
+    const float passes = std::floor((span + kPixelSlack) / before);
+    float cut = std::max(0.0f, span - passes * before);
+    if (cut < kPixelSlack) {
+        cut = 0.0f;
+    }
     return std::min(span, passes * after + std::min(cut, after));
 }
 
@@ -278,6 +284,15 @@ void MusicItemView::fitSpanToShorterPart()
 }
 
 void MusicItemView::initWithCoder(fm::KeyedUnarchiver& coder)
+{
+    // The clip's values brought back are its own: the read alone cannot name the clip, so
+    // they wait on it for the opening (a "VolumeValue: 7.5 → 2" says nothing of which).
+    fm::bounds::BoundsNotes own;
+    readValues(coder);
+    valuesOnRead_.set(own.notes());
+}
+
+void MusicItemView::readValues(fm::KeyedUnarchiver& coder)
 {
     decodeFrame(coder);
     // Only a plain name stays inside the project folder; anything else ("../x", "/etc/x")

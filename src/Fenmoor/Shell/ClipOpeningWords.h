@@ -1,7 +1,9 @@
 #pragma once
-// ShorterFileWords: the line the opening's alert gives a clip that reached past the end of
-// its file and was fitted to it as it was read (fm::bounds::ShorterFile), named as the
-// missing media are named (by the file the person brought in and the clip's place). It
+// ClipOpeningWords: what the opening's alert says of a clip changed as it was read, named
+// as the missing media are named (by the file the person brought in and the clip's place).
+//
+// A clip that reached past the end of its file and was fitted to it
+// (fm::bounds::ShorterFile) gets a line of its own. It
 // says what is known: the file's length now, and what the clip played or lasted before
 // and now. A project keeps no length of a sound file, so a sound clip's line never says
 // the file was longer once: only that the clip reached past its end.
@@ -14,6 +16,11 @@
 //   “boat.mov” (video clip 2 of the photo track): the file is 1 s long, and the clip
 //   lasted 3 s; it now lasts 1 s.
 //
+// A sound clip's value brought back within range ("VolumeValue: 7.5 → 2" as it was noted)
+// is named with the clip, in the units the audio editor shows:
+//
+//   The volume of music clip 1 “Sommer_Musik.mp3”: 750 % → 200 %
+//
 // Threads: any.
 
 #include "Fenmoor/Shell/MissingMedia.h"
@@ -24,5 +31,8 @@
 namespace fm {
 
 QString shorterFileLine(const MediaEntry& entry, const fm::bounds::ShorterFile& found);
+// The line of a value noted as "KEY: was → now" while the sound clip was read; a line of
+// another form is given as it is.
+QString soundValueLine(const MediaEntry& entry, const QString& noted);
 
 } // namespace fm
