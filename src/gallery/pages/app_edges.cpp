@@ -116,8 +116,9 @@ void dvdWithoutRoom(fm::gallery::Shots& shots)
         fm::AskRequest {ExportCoordinator::kDVDFailed, why, {QStringLiteral("OK")}}, QSize(520, 200));
 }
 
-// A project whose title held a control character: the title is named by its text and its
-// place on the text track, as the text track noted it at the opening.
+// A project whose title held a control character and whose music clip's volume was out of
+// range: the title is named by its text and its place on the text track, the clip by its
+// place and file, as the opening notes them.
 void openedWithChanges(fm::gallery::Shots& shots)
 {
     fm::bounds::BoundsNotes notes;
@@ -134,11 +135,15 @@ void openedWithChanges(fm::gallery::Shots& shots)
     }
     title->initWithCoder(*unarchiver);
     title->noteDroppedOnRead(fm::titlePlace(2));
+    // And a music clip's volume out of range, named with the clip.
+    fm::bounds::BoundsNotes::note(fm::soundValueLine(
+        {fm::musicPlace(1, false), QStringLiteral("Sommer_Musik.mp3"), {}, fm::MediaKind::Sound},
+        QStringLiteral("VolumeValue: 7.5 \u2192 2")));
     fm::gallery::shotAlert(shots, QStringLiteral("message-opened-with-changes"),
         fm::AskRequest {ProjectStore::openedWithChangesMessage(
                             QStringLiteral("Summer by the Sea"), QStringLiteral("2024-08-14 18:22:05")),
             ProjectStore::changesDetails(notes.shorterFiles(), notes.notes()), {QStringLiteral("OK")}},
-        QSize(700, 170));
+        QSize(700, 200));
 }
 
 // A project whose music file and a video clip's movie were cut short on disk between two
