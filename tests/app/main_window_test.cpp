@@ -8,6 +8,7 @@
 
 #include "Fenmoor/Editors/ItemEditViewController.h"
 #include "Fenmoor/Media/ProjectInfoItem.h"
+#include "Fenmoor/Media/ProjectInfoSetViewController.h"
 #include "Fenmoor/Media/ProjectStore.h"
 #include "Fenmoor/Media/UniversalMediaViewController.h"
 #include "Fenmoor/Shell/EditCoordinator.h"
@@ -31,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -347,7 +349,7 @@ TEST_F(MainWindowTest, TabShowsWhereTheFocusIsOnEveryControlItReaches)
         SCOPED_TRACE(page);
         panel->switchToMediaBrowserType(page);
         reached.clear();
-        for (int step = 0; step < 40; ++step) {
+        for (int step = 0; step < 80; ++step) {
             QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
             QTest::keyClick(from, Qt::Key_Tab);
             QWidget* now = QApplication::focusWidget();
@@ -363,6 +365,22 @@ TEST_F(MainWindowTest, TabShowsWhereTheFocusIsOnEveryControlItReaches)
             const bool walked = std::any_of(reached.begin(), reached.end(),
                 [&](QWidget* w) { return panel->page(other)->isAncestorOf(w); });
             EXPECT_EQ(walked, other == page) << other;
+        }
+        const auto wasReached
+            = [&](QWidget* w) { return std::find(reached.begin(), reached.end(), w) != reached.end(); };
+        // The four page tabs, whatever the page: the keyboard alone can change it.
+        for (int tab = 0; tab < 4; ++tab) {
+            EXPECT_TRUE(wasReached(panel->tabButton(tab))) << "tab " << tab;
+        }
+        if (page == UniversalMediaViewController::Projects) {
+            ProjectInfoSetViewController* list = panel->vCtrlProjectInfoBrowserController();
+            ASSERT_FALSE(list->rows().empty());
+            EXPECT_TRUE(wasReached(list->btnNewProject()));
+            EXPECT_TRUE(std::any_of(reached.begin(), reached.end(), [](QWidget* w) {
+                const auto* button = qobject_cast<QPushButton*>(w);
+                return button && button->text() == QStringLiteral("Open");
+            }));
+            EXPECT_TRUE(wasReached(list->rows()[0]->vDeleteBackView()));
         }
     }
     // The strip's buttons and its pop-up are among them, in the strip's order.

@@ -527,7 +527,8 @@ private:
     // (their text and place) as the tracks have read them.
     void noteTitlesReadWithControlCharacters() const;
     // The clips held, as they were read, to their files now shorter on disk (a video
-    // clip, a music or voice-over clip), noted by their file and place.
+    // clip, a music or voice-over clip), and the sound clips' values brought back, noted
+    // by their file and place.
     void noteClipsOfShorterFiles() const;
     // The photo clips drawn again, and the frame shown, after their pictures changed.
     void redrawPhotoClips();
