@@ -1,0 +1,274 @@
+// The media browser over a Pictures folder of many photos: thumbnails only for what is
+// shown, none while its page is hidden, made on threads of its own that a file which
+// never answers cannot hold, from files that are regular and pictures of a sane size.
+#include "Fenmoor/Media/MediaBrowserViewController.h"
+#include "Fenmoor/Media/RecordBrowserModel.h"
+#include "Fenmoor/Media/RecordImageBrowserView.h"
+#include "Fenmoor/Media/ThumbnailFile.h"
+#include "Fenmoor/Media/ThumbnailWorkers.h"
+#include "Fenmoor/Media/UniversalMediaViewController.h"
+#include "platform/foundation/Dispatch.h"
+#include "support/fixtures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace {
+
+constexpr int kBound = 30000;
+
+// A scratch home whose Pictures holds `count` photos (links of one, written an hour ago).
+class ManyPhotos : public ::testing::Test {
+protected:
+    fmtest::TempDir home;
+    fmtest::EnvironmentOverride environment;
+    static constexpr int kPhotos = 600;
+
+    void SetUp() override
+    {
+        environment.set("HOME", QFile::encodeName(home.path()));
+        environment.set("XDG_CONFIG_HOME", QFile::encodeName(home.file(QStringLiteral(".config"))));
+        ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("Pictures"))));
+        const QString photo = home.file(QStringLiteral("photo.jpg"));
+        QImage picture(320, 240, QImage::Format_RGB32);
+        picture.fill(QColor(200, 40, 40));
+        ASSERT_TRUE(picture.save(photo, "JPEG"));
+        const time_t hourAgo = std::time(nullptr) - 3600;
+        const utimbuf stamp {hourAgo, hourAgo};
+        ASSERT_EQ(::utime(QFile::encodeName(photo).constData(), &stamp), 0);
+        for (int i = 0; i < kPhotos; ++i) {
+            const QString link
+                = home.file(QStringLiteral("Pictures/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+            ASSERT_EQ(::link(QFile::encodeName(photo).constData(), QFile::encodeName(link).constData()), 0);
+        }
+    }
+
+    static int pictures(const RecordBrowserModel& model)
+    {
+        int count = 0;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            count += model.thumbnailAt(row).isNull() ? 0 : 1;
+        }
+        return count;
+    }
+    // The shown rows have their pictures and nothing is on its way.
+    static bool shownDone(MediaBrowserViewController& browser)
+    {
+        const auto [first, last] = browser.filesView()->shownRows();
+        if (first > last || browser.model()->pendingThumbnails() > 0 || browser.isBusy()) {
+            return false;
+        }
+        for (int row = first; row <= last; ++row) {
+            if (browser.model()->thumbnailAt(row).isNull()) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+TEST_F(ManyPhotos, OnlyTheShownRowsAndAScreenfulAheadGetPicturesInABoundedCache)
+{
+    MediaBrowserViewController browser;
+    browser.resize(400, 500);
+    browser.show();
+    browser.initialyExpandMainItem(0, 0, 0.4);
+    RecordBrowserModel* model = browser.model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == kPhotos && shownDone(browser); }, kBound));
+    const auto [first, last] = browser.filesView()->shownRows();
+    EXPECT_EQ(first, 0);
+    const auto [wantedFirst, wantedLast] = model->wantedRows();
+    EXPECT_GT(wantedLast, last) << "nothing ahead of the shown rows";
+    QTest::qWait(300);
+    EXPECT_LE(pictures(*model), wantedLast - wantedFirst + 1);
+    EXPECT_LT(pictures(*model), kPhotos / 2);
+    EXPECT_TRUE(model->thumbnailAt(kPhotos - 1).isNull()) << "a row far below was made";
+
+    // Scrolled down page by page with room for few pictures: the shown ones come, the
+    // cache stays within its bytes.
+    const qint64 one = model->thumbnailAt(0).sizeInBytes();
+    model->setCacheBytes(one * 80);
+    QScrollBar* bar = browser.filesView()->verticalScrollBar();
+    for (const double at : {0.3, 0.6, 1.0}) {
+        bar->setValue(static_cast<int>(bar->maximum() * at));
+        browser.filesView()->viewport()->repaint();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownDone(browser); }, kBound)) << at;
+        EXPECT_LE(model->cachedThumbnails(), 81) << at;
+    }
+    EXPECT_FALSE(model->thumbnailAt(kPhotos - 1).isNull());
+    EXPECT_TRUE(model->thumbnailAt(0).isNull()) << "the first rows' pictures outlived the cache's bound";
+}
+
+TEST_F(ManyPhotos, NothingIsListedOrMadeBeforeThePageIsShownAndHidingItStopsTheWork)
+{
+    UniversalMediaViewController panel(nullptr, nullptr);
+    panel.resize(420, 700);
+    panel.initialyExpandMainItem(0, 0, 0.4);
+    panel.show();
+    RecordBrowserModel* model = panel.mediaBrowser()->model();
+    QTest::qWait(1500);
+    EXPECT_EQ(model->rowCount(), 0) << "the folder was listed for a page nobody sees";
+    EXPECT_EQ(model->cachedThumbnails(), 0);
+
+    panel.switchToMediaBrowserType(UniversalMediaViewController::MediaBrowser);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return model->rowCount() == kPhotos && shownDone(*panel.mediaBrowser()); }, kBound));
+
+    // Scrolled to rows without pictures and hidden at once: what was asked is dropped, at
+    // most the jobs already running still bring theirs.
+    QSignalSpy arrived(model, &RecordBrowserModel::thumbnailArrived);
+    QScrollBar* bar = panel.mediaBrowser()->filesView()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    panel.mediaBrowser()->filesView()->viewport()->repaint();
+    const int asked = model->pendingThumbnails();
+    ASSERT_GT(asked, 2 * ThumbnailWorkers::kMostThreads);
+    panel.switchToMediaBrowserType(UniversalMediaViewController::Projects);
+    EXPECT_EQ(model->pendingThumbnails(), 0);
+    QTest::qWait(500);
+    const int afterHide = arrived.count();
+    EXPECT_LT(afterHide, asked / 2) << "the rows asked for were made for a hidden page";
+    QTest::qWait(1000);
+    EXPECT_EQ(arrived.count(), afterHide) << "work went on for the hidden page";
+}
+
+// The 8-byte-chunk CRC of PNG, for a header the test writes itself.
+quint32 pngCrc(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<quint8>(c);
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+TEST(ThumbnailFile, APictureThatClaimsToBeHugeIsRefusedAtOnceAndASaneOneIsMadeSmall)
+{
+    fmtest::TempDir dir;
+    // A real small PNG whose header is changed to say 30000x30000.
+    QImage small(64, 64, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && small.save(&buffer, "PNG"));
+    const qsizetype ihdr = png.indexOf("IHDR");
+    ASSERT_GT(ihdr, 0);
+    for (const qsizetype at : {ihdr + 4, ihdr + 8}) {
+        const quint32 side = 30000;
+        png[at] = char(side >> 24);
+        png[at + 1] = char(side >> 16);
+        png[at + 2] = char(side >> 8);
+        png[at + 3] = char(side);
+    }
+    const quint32 crc = pngCrc(png.mid(ihdr, 4 + 13));
+    for (int i = 0; i < 4; ++i) {
+        png[ihdr + 17 + i] = char(crc >> (24 - 8 * i));
+    }
+    const QString huge = dir.file(QStringLiteral("huge.png"));
+    QFile out(huge);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(png) == png.size());
+    out.close();
+
+    QElapsedTimer timer;
+    timer.start();
+    const ThumbnailFile::Made made = ThumbnailFile::make(huge, false, RecordBrowserModel::kThumbnailSize);
+    EXPECT_TRUE(made.picture.isNull());
+    EXPECT_LT(timer.elapsed(), 5000) << "decoded whole, or near enough";
+
+    QImage photo(4000, 3000, QImage::Format_RGB32);
+    photo.fill(Qt::green);
+    const QString big = dir.file(QStringLiteral("big.jpg"));
+    ASSERT_TRUE(photo.save(big, "JPEG"));
+    const ThumbnailFile::Made thumb = ThumbnailFile::make(big, false, RecordBrowserModel::kThumbnailSize);
+    EXPECT_EQ(thumb.picture.size(), QSize(160, 120));
+    EXPECT_TRUE(thumb.whole);
+    EXPECT_TRUE(thumb.regular);
+}
+
+// A FIFO with nobody writing: opened for reading as a file, it would wait for ever.
+TEST(ThumbnailFile, AFifoIsNeverReadAsAPictureOrAVideo)
+{
+    fmtest::TempDir dir;
+    const QString fifo = dir.file(QStringLiteral("photo.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    for (const bool video : {false, true}) {
+        auto made = std::async(std::launch::async,
+            [&] { return ThumbnailFile::make(fifo, video, RecordBrowserModel::kThumbnailSize); });
+        const bool returned = made.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!returned) {
+            // Let the held reader go, so the test ends and says so.
+            const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                ::close(writer);
+            }
+        }
+        ASSERT_TRUE(returned) << "the FIFO held the thumbnail's thread (video " << video << ")";
+        const ThumbnailFile::Made result = made.get();
+        EXPECT_FALSE(result.regular);
+        EXPECT_TRUE(result.picture.isNull());
+    }
+}
+
+// Jobs that do not return (a read the kernel holds) cost only themselves: the other jobs
+// run, the program's pool is not touched, and nobody waits for them at the end.
+TEST(ThumbnailWorkersTest, HeldJobsCostOnlyThemselvesAndTheEndDoesNotWaitForThem)
+{
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    {
+        ThumbnailWorkers workers;
+        for (int i = 0; i < ThumbnailWorkers::kThreads; ++i) {
+            workers.add([release] {
+                while (!release->load()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            });
+        }
+        for (int i = 0; i < 20; ++i) {
+            workers.add([ran] { ran->fetch_add(1); });
+        }
+        // The program's pool runs at once meanwhile.
+        std::promise<void> probe;
+        fm::dispatch::globalQueue([&probe] { probe.set_value(); });
+        EXPECT_EQ(probe.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        // Once the held ones count as held, their places are taken.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (ran->load() < 20 && std::chrono::steady_clock::now() < until) {
+            workers.nudge();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(ran->load(), 20);
+        EXPECT_EQ(workers.running(), ThumbnailWorkers::kThreads);
+        // Gone now, with its held jobs still running.
+    }
+    EXPECT_GE(ThumbnailWorkers::threadsAlive(), ThumbnailWorkers::kThreads)
+        << "the held threads were waited for";
+    release->store(true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ThumbnailWorkers::threadsAlive() > 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(ThumbnailWorkers::threadsAlive(), 0) << "threads were left once their jobs returned";
+}
+
+} // namespace
