@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -162,37 +163,51 @@ quint32 pngCrc(const QByteArray& bytes)
     return crc ^ 0xFFFFFFFFu;
 }
 
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray chunk;
+    const auto put32 = [&chunk](quint32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            chunk.append(char(v >> shift));
+        }
+    };
+    put32(static_cast<quint32>(data.size()));
+    const QByteArray body = QByteArray(type) + data;
+    chunk.append(body);
+    put32(pngCrc(body));
+    return chunk;
+}
+
 TEST(ThumbnailFile, APictureThatClaimsToBeHugeIsRefusedAtOnceAndASaneOneIsMadeSmall)
 {
     fmtest::TempDir dir;
-    // A real small PNG whose header is changed to say 30000x30000.
-    QImage small(64, 64, QImage::Format_RGB32);
-    small.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && small.save(&buffer, "PNG"));
-    const qsizetype ihdr = png.indexOf("IHDR");
-    ASSERT_GT(ihdr, 0);
-    for (const qsizetype at : {ihdr + 4, ihdr + 8}) {
-        const quint32 side = 30000;
-        png[at] = char(side >> 24);
-        png[at + 1] = char(side >> 16);
-        png[at + 2] = char(side >> 8);
-        png[at + 3] = char(side);
+    // A real 11000x11000 PNG of one colour from a palette: a small file, and 121 MB once
+    // decoded, which Qt's own limit lets through: seconds of decoding for a thumbnail.
+    constexpr int kSide = 11000;
+    QByteArray header;
+    for (const quint32 v : {quint32 {kSide}, quint32 {kSide}}) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            header.append(char(v >> shift));
+        }
     }
-    const quint32 crc = pngCrc(png.mid(ihdr, 4 + 13));
-    for (int i = 0; i < 4; ++i) {
-        png[ihdr + 17 + i] = char(crc >> (24 - 8 * i));
-    }
+    header.append(char(8)).append(char(3)).append(char(0)).append(char(0)).append(char(0));
+    const QByteArray rows(qsizetype {kSide} * (1 + kSide), '\0');
+    const QByteArray packed = qCompress(rows, 9).mid(4); // without Qt's length in front
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
+        + pngChunk("PLTE", QByteArray("\x20\x40\xC0", 3)) + pngChunk("IDAT", packed) + pngChunk("IEND", {});
     const QString huge = dir.file(QStringLiteral("huge.png"));
     QFile out(huge);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(png) == png.size());
     out.close();
 
+    // Whatever limit Qt's readers are given elsewhere in the program (none here).
+    const int qtLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(0);
     QElapsedTimer timer;
     timer.start();
     const ThumbnailFile::Made made = ThumbnailFile::make(huge, false, RecordBrowserModel::kThumbnailSize);
-    EXPECT_TRUE(made.picture.isNull());
+    QImageReader::setAllocationLimit(qtLimit);
+    EXPECT_TRUE(made.picture.isNull()) << "decoded whole";
     EXPECT_LT(timer.elapsed(), 5000) << "decoded whole, or near enough";
 
     QImage photo(4000, 3000, QImage::Format_RGB32);
