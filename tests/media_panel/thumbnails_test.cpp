@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +285,115 @@ TEST(ThumbnailWorkersTest, HeldJobsCostOnlyThemselvesAndTheEndDoesNotWaitForThem
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(ThumbnailWorkers::threadsAlive(), 0) << "threads were left once their jobs returned";
+}
+
+} // namespace
+
+namespace {
+
+// A scratch home with an empty Pictures, for files written while the browser runs.
+class BrowserWrites : public ::testing::Test {
+protected:
+    fmtest::TempDir home;
+    fmtest::EnvironmentOverride environment;
+
+    void SetUp() override
+    {
+        environment.set("HOME", QFile::encodeName(home.path()));
+        environment.set("XDG_CONFIG_HOME", QFile::encodeName(home.file(QStringLiteral(".config"))));
+        ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("Pictures"))));
+    }
+    // A JPEG green above and red below: the first part of the file gives no red.
+    static QByteArray greenOverRed()
+    {
+        QImage picture(800, 600, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        for (int y = 300; y < 600; ++y) {
+            for (int x = 0; x < 800; ++x) {
+                picture.setPixelColor(x, y, Qt::red);
+            }
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG", 90);
+        return bytes;
+    }
+    static QColor bottom(const QImage& image)
+    {
+        return image.pixelColor(image.width() / 2, image.height() - 2);
+    }
+};
+
+// A copy that pauses longer than a file counts as young: the picture made of its first
+// part is made again once the rest has come.
+TEST_F(BrowserWrites, APhotoWhoseCopyPausedLongGetsItsWholePictureWhenTheCopyGoesOn)
+{
+    MediaBrowserViewController browser;
+    browser.show();
+    browser.initialyExpandMainItem(0, 0, 0.4);
+    RecordBrowserModel* model = browser.model();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return browser.folderTree()->currentItem() && !browser.isBusy(); }, kBound));
+
+    const QByteArray bytes = greenOverRed();
+    QFile copy(home.file(QStringLiteral("Pictures/photo.jpg")));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    ASSERT_EQ(copy.write(bytes.left(bytes.size() / 3)), bytes.size() / 3);
+    ASSERT_TRUE(copy.flush());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->thumbnailAt(0).isNull(); }, kBound));
+    EXPECT_LT(bottom(model->thumbnailAt(0)).red(), 200);
+
+    // Past the time a file counts as young, the copy goes on.
+    QTest::qWait((RecordBrowserModel::kYoungSeconds + 2) * 1000);
+    ASSERT_EQ(copy.write(bytes.mid(bytes.size() / 3)), bytes.size() - bytes.size() / 3);
+    copy.close();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage shown = model->thumbnailAt(0);
+            return !shown.isNull() && bottom(shown).red() > 200 && bottom(shown).green() < 80;
+        },
+        kBound))
+        << "the photo kept the picture of its first third";
+}
+
+// Hidden, the page neither lists nor thumbnails a folder where a file is being written;
+// shown again, it lists what came meanwhile.
+TEST_F(BrowserWrites, AFileBeingWrittenCostsNoWorkWhileThePageIsHidden)
+{
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(home.file(QStringLiteral("Pictures/first.jpg"))));
+    UniversalMediaViewController panel(nullptr, nullptr);
+    panel.resize(420, 700);
+    panel.initialyExpandMainItem(0, 0, 0.4);
+    panel.show();
+    panel.switchToMediaBrowserType(UniversalMediaViewController::MediaBrowser);
+    RecordBrowserModel* model = panel.mediaBrowser()->model();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return model->rowCount() == 1 && !model->thumbnailAt(0).isNull() && !model->isListing(); },
+        kBound));
+
+    panel.switchToMediaBrowserType(UniversalMediaViewController::Projects);
+    QSignalSpy listings(model, &RecordBrowserModel::listingApplied);
+    QSignalSpy pictures(model, &RecordBrowserModel::thumbnailArrived);
+    const QByteArray bytes = greenOverRed();
+    QFile copy(home.file(QStringLiteral("Pictures/second.jpg")));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    for (qsizetype part = 0; part < 12; ++part) {
+        const qsizetype from = part * bytes.size() / 12;
+        copy.write(bytes.mid(from, (part + 1) * bytes.size() / 12 - from));
+        copy.flush();
+        QTest::qWait(250);
+    }
+    copy.close();
+    EXPECT_EQ(listings.count(), 0) << "the hidden page listed its folder";
+    EXPECT_EQ(pictures.count(), 0);
+    EXPECT_EQ(model->rowCount(), 1);
+
+    panel.switchToMediaBrowserType(UniversalMediaViewController::MediaBrowser);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return model->rowCount() == 2 && !model->thumbnailAt(1).isNull(); }, kBound));
 }
 
 } // namespace
