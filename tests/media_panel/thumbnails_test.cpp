@@ -50,9 +50,17 @@ protected:
         environment.set("XDG_CONFIG_HOME", QFile::encodeName(home.file(QStringLiteral(".config"))));
         ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("Pictures"))));
         const QString photo = home.file(QStringLiteral("photo.jpg"));
-        QImage picture(320, 240, QImage::Format_RGB32);
-        picture.fill(QColor(200, 40, 40));
-        ASSERT_TRUE(picture.save(photo, "JPEG"));
+        // A camera-like photo: decoding it takes a while even scaled down.
+        QImage picture(2400, 1800, QImage::Format_RGB32);
+        quint32 noise = 12345;
+        for (int y = 0; y < picture.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x) {
+                noise = noise * 1664525u + 1013904223u;
+                line[x] = qRgb(200, int(noise >> 24) / 4, int(noise >> 16) & 63);
+            }
+        }
+        ASSERT_TRUE(picture.save(photo, "JPEG", 95));
         const time_t hourAgo = std::time(nullptr) - 3600;
         const utimbuf stamp {hourAgo, hourAgo};
         ASSERT_EQ(::utime(QFile::encodeName(photo).constData(), &stamp), 0);
