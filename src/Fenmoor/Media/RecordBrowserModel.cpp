@@ -109,6 +109,7 @@ RecordBrowserModel::Listing RecordBrowserModel::listFolder(
         paths->push_back(file.path);
     }
     found.paths = paths;
+    found.before = before;
     // What changed since the listing before, worked out here rather than on the GUI
     // thread: a folder may hold tens of thousands of files.
     if (before) {
@@ -172,7 +173,7 @@ void RecordBrowserModel::relist()
                 }
             });
         },
-        true);
+        ThumbnailWorkers::Place::First);
 }
 
 void RecordBrowserModel::listed(int generation, Listing found)
@@ -208,7 +209,8 @@ void RecordBrowserModel::merge(Listing& found)
 {
     auto& items = mtAryRecordBrowserItems_;
     std::vector<Item>& files = found.items;
-    const bool matches = paths_ && paths_->size() == items.size();
+    // Worked out against what the items are now (another listing may have come between).
+    const bool matches = found.before && found.before == paths_ && paths_->size() == items.size();
     paths_ = found.paths;
     // The same files in the same order (a relisting where nothing came or went): only
     // their stamps may have changed.
@@ -307,7 +309,7 @@ void RecordBrowserModel::setShownRows(int first, int last)
         return;
     }
     // The rows scrolled away need none of what was asked for them.
-    dropAsked();
+    dropAsked(false);
     askThumbnails();
     if (asked_.isEmpty()) {
         emit thumbnailsFinished();
@@ -328,19 +330,24 @@ std::pair<int, int> RecordBrowserModel::wantedRows() const
     return {std::clamp(shownFirst_ - ahead / 2, 0, count - 1), std::clamp(shownLast_ + ahead, 0, count - 1)};
 }
 
-void RecordBrowserModel::dropAsked()
+void RecordBrowserModel::dropAsked(bool all)
 {
     round_->fetch_add(1);
     asked_.clear();
     nudge_.stop();
     if (workers_) {
-        workers_->clear();
+        workers_->clear(all);
     }
-    // A listing asked for and dropped with the queue is asked for again when needed.
+    if (!all) {
+        return;
+    }
+    // A listing or a look dropped with the queue is asked for again when needed (a
+    // listing's or a look's that had started comes back as ever).
     if (listingGeneration_ >= 0) {
         listingGeneration_ = -1;
         stale_ = true;
     }
+    relooking_ = false;
 }
 
 void RecordBrowserModel::askThumbnails()
@@ -512,7 +519,7 @@ void RecordBrowserModel::relook()
                 }
             });
         },
-        true);
+        ThumbnailWorkers::Place::First);
 }
 
 void RecordBrowserModel::relooked(int generation, const std::vector<RecordFiles::Entry>& found)

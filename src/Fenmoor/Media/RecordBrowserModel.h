@@ -146,8 +146,9 @@ private:
     struct Listing {
         std::vector<Item> items;
         std::shared_ptr<const std::vector<QString>> paths; // the items' paths
-        // Against the listing before (the paths it was handed): the same paths in the
-        // same order, or else which of its rows are gone.
+        // Against the listing before (`before`, the paths it was handed): the same paths
+        // in the same order, or else which of its rows are gone.
+        std::shared_ptr<const std::vector<QString>> before;
         bool same = false;
         std::vector<bool> gone;
         QString error; // not empty: the folder could not be read
@@ -160,7 +161,9 @@ private:
     void merge(Listing& found);
     void askThumbnails();
     void ask(int row);
-    void dropAsked();
+    // Drops the thumbnails asked for and not started; `all`: the listing and look on
+    // their way too.
+    void dropAsked(bool all = true);
     // The row of `path`, looked for at `hint` first; -1 when it is not listed.
     int rowOf(const QString& path, int hint) const;
     void thumbnailDone(

@@ -30,7 +30,11 @@ struct ThumbnailWorkers::Shared {
     const int most;
     std::mutex mutex; // guards jobs, since, threads, idle, closed
     std::condition_variable wake;
-    std::deque<Job> jobs;
+    struct Waiting {
+        Job job;
+        bool kept = false; // by clear(false)
+    };
+    std::deque<Waiting> jobs;
     // When each running job started.
     std::list<Clock::time_point> since;
     int threads = 0;
@@ -64,7 +68,7 @@ struct ThumbnailWorkers::Shared {
                 }
                 continue;
             }
-            Job job = std::move(self->jobs.front());
+            Job job = std::move(self->jobs.front().job);
             self->jobs.pop_front();
             const auto running = self->since.insert(self->since.end(), Clock::now());
             lock.unlock();
@@ -88,7 +92,7 @@ ThumbnailWorkers::ThumbnailWorkers(int threads)
 
 ThumbnailWorkers::~ThumbnailWorkers()
 {
-    std::deque<Job> dropped;
+    std::deque<Shared::Waiting> dropped;
     {
         std::lock_guard lock(shared_->mutex);
         shared_->closed = true;
@@ -97,22 +101,29 @@ ThumbnailWorkers::~ThumbnailWorkers()
     shared_->wake.notify_all();
 }
 
-void ThumbnailWorkers::add(Job job, bool first)
+void ThumbnailWorkers::add(Job job, Place place)
 {
     std::lock_guard lock(shared_->mutex);
-    if (first) {
-        shared_->jobs.push_front(std::move(job));
+    if (place == Place::First) {
+        shared_->jobs.push_front({std::move(job), true});
     } else {
-        shared_->jobs.push_back(std::move(job));
+        shared_->jobs.push_back({std::move(job), false});
     }
     startThreadIfWanted();
 }
 
-void ThumbnailWorkers::clear()
+void ThumbnailWorkers::clear(bool all)
 {
-    std::deque<Job> dropped;
+    std::deque<Shared::Waiting> dropped;
     std::lock_guard lock(shared_->mutex);
     dropped.swap(shared_->jobs);
+    if (!all) {
+        for (Shared::Waiting& waiting : dropped) {
+            if (waiting.kept) {
+                shared_->jobs.push_back(std::move(waiting));
+            }
+        }
+    }
 }
 
 bool ThumbnailWorkers::nudge()

@@ -16,7 +16,7 @@
 //
 //     ThumbnailWorkers workers;
 //     workers.add([path] { ... }); // runs on a worker
-//     workers.clear();            // the jobs not started are dropped
+//     workers.clear();             // the jobs not started are dropped
 //
 // Threads: add, clear, nudge and the counts from one owning thread (the GUI thread); the
 // jobs on the workers. The queue is shared with the workers under one mutex.
@@ -40,11 +40,15 @@ public:
     ThumbnailWorkers(const ThumbnailWorkers&) = delete;
     ThumbnailWorkers& operator=(const ThumbnailWorkers&) = delete;
 
-    // Runs `job` on a worker once the jobs before it have started; `first` puts it before
-    // every waiting job.
-    void add(Job job, bool first = false);
-    // Drops the jobs not started yet (and what they hold).
-    void clear();
+    enum class Place {
+        Last, // after the waiting jobs
+        First, // before them, and kept by clear(false)
+    };
+    // Runs `job` on a worker once the jobs before it have started.
+    void add(Job job, Place place = Place::Last);
+    // Drops the jobs not started yet (and what they hold): all of them, or only those
+    // added last.
+    void clear(bool all = true);
     // Starts a thread in place of those held in a job for more than kHeldMs, when jobs
     // wait; true when jobs still wait (the owner nudges again later).
     bool nudge();
