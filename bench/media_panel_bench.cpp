@@ -40,6 +40,7 @@
 #include "Fenmoor/Media/ThumbnailWorkers.h"
 #include "Fenmoor/Media/UniversalMediaViewController.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NumericLocale.h"
 #include "support/open_descriptors.h"
 
 #include <QApplication>
@@ -299,6 +300,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     const QStringList args = app.arguments();
     QString root = QDir::tempPath();

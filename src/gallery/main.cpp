@@ -3,6 +3,7 @@
 // can look at them; --sheet also writes all of them on one contact sheet. Runs off
 // screen; --scale 2 draws everything at twice the pixels.
 #include "Gallery.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     }
     qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
     QApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     QApplication::setApplicationName(QStringLiteral("Fenmoor"));
     QApplication::setOrganizationDomain(QStringLiteral("fenmoor.org"));
     fm::look::install(app);

@@ -17,8 +17,12 @@
 // thread: the person's folders may be large or on a slow disk. Opening a root
 // (initialyExpandMainItem) waits for the root to be there, one made later included.
 //
+// A folder renamed away with another made under its name is followed as the new one
+// (FolderWatch follows paths, not the folders once found there). The watches look at the
+// folders on threads of their own.
+//
 // Threads: GUI thread, except the scans of the tree, which hold only paths and post what
-// they found back.
+// they found back, and the watches' threads.
 
 #include <QSet>
 #include <QString>

@@ -400,7 +400,7 @@ void RecordBrowserModel::ask(int row)
         if (!wanted()) {
             return;
         }
-        ThumbnailFile::Made made = ThumbnailFile::make(file.path, video, kThumbnailSize, wanted);
+        ThumbnailFile::Made made = ThumbnailFile::make(file.path, video, kThumbnailSize, wanted, file.native);
         if (made.dropped) {
             return;
         }
@@ -507,8 +507,8 @@ void RecordBrowserModel::relook()
                 // Stamped as the listing stamps; a file gone (or no longer regular) is told
                 // by a size of -1.
                 struct stat st { };
-                const bool there
-                    = ::stat(QFile::encodeName(file.path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+                const QByteArray name = file.native.isEmpty() ? QFile::encodeName(file.path) : file.native;
+                const bool there = ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
                 file.size = there ? static_cast<qint64>(st.st_size) : -1;
                 file.modified
                     = there ? static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
@@ -583,6 +583,12 @@ QVariant RecordBrowserModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return item.title;
     case Qt::ToolTipRole:
+        if (!item.file.nameKept) {
+            return QStringLiteral("“%1”: this name is not written in UTF-8, so Fenmoor cannot open the file. "
+                                  "Rename it to use it.")
+                .arg(QFileInfo(item.file.path).fileName());
+        }
+        return item.file.path;
     case kPathRole:
         return item.file.path;
     case Qt::DecorationRole: {
@@ -599,8 +605,12 @@ QVariant RecordBrowserModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags RecordBrowserModel::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled
-                           : Qt::NoItemFlags;
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return Qt::NoItemFlags;
+    }
+    // A file whose name its path cannot give would arrive as a missing file.
+    const bool usable = mtAryRecordBrowserItems_[static_cast<size_t>(index.row())].file.nameKept;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (usable ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
 }
 
 QStringList RecordBrowserModel::mimeTypes() const
@@ -612,7 +622,7 @@ QMimeData* RecordBrowserModel::mimeData(const QModelIndexList& indexes) const
 {
     std::vector<int> rows;
     for (const QModelIndex& i : indexes) {
-        if (i.isValid() && i.model() == this) {
+        if (i.isValid() && i.model() == this && i.row() < rowCount()) {
             rows.push_back(i.row());
         }
     }
@@ -620,7 +630,9 @@ QMimeData* RecordBrowserModel::mimeData(const QModelIndexList& indexes) const
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QStringList paths;
     for (int row : rows) {
-        paths << pathAt(row);
+        if (mtAryRecordBrowserItems_[static_cast<size_t>(row)].file.nameKept) {
+            paths << pathAt(row);
+        }
     }
     return paths.isEmpty() ? nullptr : fm::media::RecordDragRule::mimeDataForFiles(paths);
 }

@@ -22,9 +22,8 @@ namespace {
 // refused before anything is read from it.
 class RegularFile {
 public:
-    explicit RegularFile(const QString& path)
+    explicit RegularFile(const QByteArray& name)
     {
-        const QByteArray name = QFile::encodeName(path);
         constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
         // A read that leaves the file's time of last access alone: the folder's watch
         // hears that time change as a change of the folder. Only the file's owner may.
@@ -129,10 +128,11 @@ QImage decode(const QByteArray& bytes, QSize box, bool* whole)
     return fitted(reader.read(), box);
 }
 
-Made make(const QString& path, bool video, QSize box, const std::function<bool()>& wanted)
+Made make(
+    const QString& path, bool video, QSize box, const std::function<bool()>& wanted, const QByteArray& native)
 {
     Made made;
-    const RegularFile file(path);
+    const RegularFile file(native.isEmpty() ? QFile::encodeName(path) : native);
     if (!file.isOpen()) {
         return made;
     }

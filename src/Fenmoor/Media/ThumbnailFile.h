@@ -37,9 +37,11 @@ struct Made {
     bool dropped = false; // no longer wanted once read: nothing was decoded
 };
 
-// The thumbnail of the file at `path`, fitted into `box`. `wanted` is asked once the
-// bytes have been read: false drops the work there, before any decoding.
-Made make(const QString& path, bool video, QSize box, const std::function<bool()>& wanted = {});
+// The thumbnail of the file at `path` (opened by `native`, its bytes on disk, when given:
+// a name not in UTF-8), fitted into `box`. `wanted` is asked once the bytes have been
+// read: false drops the work there, before any decoding.
+Made make(const QString& path, bool video, QSize box, const std::function<bool()>& wanted = {},
+    const QByteArray& native = {});
 
 // An image's picture decoded from its bytes, fitted into `box` (null when the bytes give
 // none or declare too many pixels); *whole says whether the bytes hold the whole picture.
