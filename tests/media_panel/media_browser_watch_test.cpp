@@ -346,8 +346,12 @@ TEST(MediaBrowserWatch, APhotoWhoseNameIsNotInUtf8IsListedOpensByItsBytesAndSays
 
     // The browser shows it, says why it cannot be used, and drags only the other one.
     RecordBrowserModel model(RecordBrowserModel::Kind::Media);
+    model.setActive(true); // as its page is shown
     model.updateRecordDirectoryPath(folder.path());
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.rowCount() == 2 && !model.isListing(); }, kBound));
+    // Its picture is made from the bytes its name has on disk.
+    model.setShownRows(0, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model.thumbnailAt(1).isNull(); }, kBound));
     const QModelIndex odds = model.index(1);
     EXPECT_TRUE(odds.data(Qt::ToolTipRole).toString().contains(QStringLiteral("not written in UTF-8")))
         << odds.data(Qt::ToolTipRole).toString().toStdString();

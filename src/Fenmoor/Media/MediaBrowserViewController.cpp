@@ -9,6 +9,7 @@
 #include "Fenmoor/Source/View/Look/LookPaint.h"
 #include "platform/foundation/Dispatch.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -154,6 +155,7 @@ MediaBrowserViewController::MediaBrowserViewController(QWidget* parent)
     });
     connect(treeWatch_, &FolderWatch::changed, this, &MediaBrowserViewController::scan);
     connect(filesWatch_, &FolderWatch::changed, model_, &RecordBrowserModel::relist);
+    connect(files_, &RecordImageBrowserView::shownRowsChanged, model_, &RecordBrowserModel::setShownRows);
     zoomValueChange(0.4);
     setAccessibleName(QStringLiteral("Media"));
     scan();
@@ -327,5 +329,13 @@ bool MediaBrowserViewController::isBusy() const
 void MediaBrowserViewController::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    model_->setActive(true);
     lookAgain();
+}
+
+void MediaBrowserViewController::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Hidden (another page, the window gone or minimised): no work for what nobody sees.
+    model_->setActive(false);
 }
