@@ -45,10 +45,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -397,6 +399,7 @@ void MainWndController::buildLayout()
     fm::look::setVariant(popExportSize_, fm::look::SheerVariant::PopUp2);
     popExportSize_->addItems(sizeMenu_.titles());
     popExportSize_->setCurrentIndex(sizeMenu_.selectedIndex());
+    fitOutputSizeMenu();
     connect(popExportSize_, &QComboBox::activated, this, [this](int index) { chooseExportSize(index); });
 
     zoomSlidView_ = new ZoomBackView(strip);
@@ -590,6 +593,24 @@ void MainWndController::fitToScreen()
     place.moveTop(
         std::clamp(place.top(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
     setGeometry(place);
+}
+
+void MainWndController::fitOutputSizeMenu()
+{
+    // The font it is drawn in is the look's, given as the style polishes it.
+    popExportSize_->ensurePolished();
+    const QFontMetricsF metrics(popExportSize_->font());
+    qreal widest = 0;
+    for (int i = 0; i < popExportSize_->count(); ++i) {
+        widest = std::max(widest, metrics.horizontalAdvance(popExportSize_->itemText(i)));
+    }
+    QStyleOptionComboBox option;
+    option.initFrom(popExportSize_);
+    const QSize contents(static_cast<int>(std::ceil(widest)), static_cast<int>(std::ceil(metrics.height())));
+    popExportSize_->setMinimumWidth(
+        popExportSize_->style()
+            ->sizeFromContents(QStyle::CT_ComboBox, &option, contents, popExportSize_)
+            .width());
 }
 
 void MainWndController::windowDidLoad()

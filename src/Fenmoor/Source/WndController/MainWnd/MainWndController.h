@@ -428,6 +428,10 @@ private:
     // other reports only refresh the clip times and the preview.
     void reportChange(bool edit);
     void initExportSizeForPlay();
+    // The output-size pop-up as wide as its longest title in the font it is drawn in, so
+    // that every title reads whole (the custom entry, shown while the custom size sheet is
+    // up, among them).
+    void fitOutputSizeMenu();
     void voiceoverRecordSet();
     // Asks Save / Don't Save / Cancel for an edited project; runs the chosen path.
     enum class CloseChoice { Close, Stay, SaveThenClose };
