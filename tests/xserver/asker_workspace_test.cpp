@@ -68,7 +68,9 @@ TEST_F(AskerWorkspace, AnAlertOverAWindowOnAnotherWorkspaceOpensAtOnce)
     ASSERT_TRUE(drive({QStringLiteral("set_num_desktops"), QStringLiteral("2")}));
     ASSERT_TRUE(drive(
         {QStringLiteral("set_desktop_for_window"), QString::number(window.winId()), QStringLiteral("1")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.windowHandle()->isExposed(); }, 10000))
+    // Off the screen, and marked iconic by openbox (after it took the window away).
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !window.windowHandle()->isExposed() && window.isMinimized(); }, 10000))
         << "the window stayed on the screen";
     ASSERT_TRUE(window.isVisible());
     setNormalState(window);
