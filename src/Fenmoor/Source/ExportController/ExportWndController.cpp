@@ -410,10 +410,11 @@ void ExportWndController::shareVideoFormat(int shareType, double videoLength, co
 
 void ExportWndController::applyHeight()
 {
-    // No taller than its screen has room for (the settings then scroll). A movie window
-    // keeps its vertical centre; the DVD window keeps its top edge; both stay inside the
-    // room.
-    const QRect room = fm::roomFor(this);
+    // No taller than its owner's screen has room for (the settings then scroll). A movie
+    // window keeps its vertical centre; the DVD window keeps its top edge; both stay inside
+    // the room. A window with no owner on the screen (a picture of it) keeps its height.
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect room = owner && owner->isVisible() ? fm::roomFor(this) : QRect();
     const int height
         = room.isEmpty() ? logic_.windowHeight() : std::min(logic_.windowHeight(), room.height());
     const QRect before = geometry();
