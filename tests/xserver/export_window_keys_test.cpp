@@ -71,30 +71,36 @@ TEST_F(ExportWindowKeys, EscapeClosesTheMovieYouTubeAndDVDWindows)
     }
     ASSERT_NE(menu, nullptr);
 
-    for (const char* target : {"Movie...", "YouTube...", "DVD..."}) {
-        SCOPED_TRACE(target);
-        window.setWindowModified(true);
-        clickAt(window.menuBar()->mapToGlobal(title.center()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000))
-            << "the Export menu did not open";
-        QAction* item = nullptr;
-        for (QAction* action : menu->actions()) {
-            item = action->text() == QString::fromLatin1(target) ? action : item;
+    // Whether the busy window comes up depends on how long the save takes: three rounds.
+    for (int round = 0; round < 3; ++round) {
+        for (const char* target : {"Movie...", "YouTube...", "DVD..."}) {
+            SCOPED_TRACE(
+                QStringLiteral("%1, round %2").arg(QString::fromLatin1(target)).arg(round + 1).toStdString());
+            window.setWindowModified(true);
+            clickAt(window.menuBar()->mapToGlobal(title.center()));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000))
+                << "the Export menu did not open";
+            QAction* item = nullptr;
+            for (QAction* action : menu->actions()) {
+                item = action->text() == QString::fromLatin1(target) ? action : item;
+            }
+            ASSERT_NE(item, nullptr);
+            ASSERT_TRUE(item->isEnabled());
+            clickAt(menu->mapToGlobal(menu->actionGeometry(item).center()));
+            ExportWndController& exporting = coordinator.exportWindow();
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return fmtest::onScreen(exporting) && show.storeIdle(); }, 30000))
+                << "the export window did not open";
+            // The save's busy window has come and gone; the window takes the keys.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &exporting; }, 5000))
+                << "the keys go to "
+                << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className()
+                                                 : "none");
+            drive({QStringLiteral("key"), QStringLiteral("Escape")});
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !exporting.isVisible(); }, 5000))
+                << "Escape left it open";
+            EXPECT_FALSE(coordinator.isExporting());
+            exporting.hide();
         }
-        ASSERT_NE(item, nullptr);
-        ASSERT_TRUE(item->isEnabled());
-        clickAt(menu->mapToGlobal(menu->actionGeometry(item).center()));
-        ExportWndController& exporting = coordinator.exportWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fmtest::onScreen(exporting) && show.storeIdle(); }, 30000))
-            << "the export window did not open";
-        // The save's busy window has come and gone; the window takes the keys.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &exporting; }, 5000))
-            << "the keys go to "
-            << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className()
-                                             : "none");
-        drive({QStringLiteral("key"), QStringLiteral("Escape")});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !exporting.isVisible(); }, 5000)) << "Escape left it open";
-        EXPECT_FALSE(coordinator.isExporting());
-        exporting.hide();
     }
 }
