@@ -11,14 +11,18 @@
 
 #include "support/widgets/show_window.h"
 
+#include "Fenmoor/Media/ProjectInfoItem.h"
+#include "Fenmoor/Media/UniversalMediaViewController.h"
 #include "Fenmoor/Source/ExportController/ExportTargets.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <xcb/xcb.h>
 
@@ -58,6 +62,10 @@ public:
             connection_, XCB_PROP_MODE_REPLACE, window_, atom("_NET_WM_STRUT"), cardinal, 32, 4, strut);
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atom("_NET_WM_STRUT_PARTIAL"),
             cardinal, 32, 12, strut);
+        // Its place and size are its own (USPosition, USSize): the manager places it nowhere else.
+        const uint32_t hints[18] = {1 | 2, 0, uint32_t(top), uint32_t(width), uint32_t(height)};
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS,
+            XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
         xcb_map_window(connection_, window_);
         xcb_flush(connection_);
     }
@@ -165,7 +173,7 @@ protected:
 QPushButton* buttonNamed(QWidget& window, const QString& name)
 {
     for (QPushButton* button : window.findChildren<QPushButton*>()) {
-        if (button->accessibleName() == name && button->isVisible()) {
+        if ((button->accessibleName() == name || button->text() == name) && button->isVisible()) {
             return button;
         }
     }
@@ -197,6 +205,29 @@ TEST_F(ScreenFit, TheMainWindowFitsAndItsFirstControlsAct)
     clickOnScreen(buttonNamed(window, QStringLiteral("Add Photos")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return show.chooser.requests.size() > asked; }, 5000))
         << "Add Photos did nothing";
+
+    // The media panel's tabs change its page, and New Project (scrolled to where the panel
+    // is taller than its room, as a person scrolls) makes a project.
+    auto* panel = qobject_cast<UniversalMediaViewController*>(window.mediaPanel());
+    ASSERT_NE(panel, nullptr);
+    clickOnScreen(panel->tabButton(UniversalMediaViewController::MediaBrowser));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return panel->enumMediaBrowserType() == UniversalMediaViewController::MediaBrowser; }, 5000))
+        << "the Media tab did nothing";
+    clickOnScreen(panel->tabButton(UniversalMediaViewController::Projects));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return panel->enumMediaBrowserType() == UniversalMediaViewController::Projects; }, 5000));
+    QPushButton* newProject = buttonNamed(window, QStringLiteral("New Project"));
+    ASSERT_NE(newProject, nullptr);
+    if (auto* scroll = window.vMediaBrowserBackView()->findChild<QScrollArea*>()) {
+        scroll->ensureWidgetVisible(newProject);
+    }
+    const ProjectInfoItem* opened = window.projectStore().oCurrentProjectInfoItem().get();
+    clickOnScreen(newProject);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return show.storeIdle() && window.projectStore().oCurrentProjectInfoItem().get() != opened; },
+        10000))
+        << "New Project did nothing";
 
     // The File menu opens, and its Add Photos item asks for the files.
     QAction* file = menuNamed(window.menuBar(), QObject::tr("&File"));
