@@ -31,6 +31,7 @@
 //   --load N: N busy threads at normal priority spin on the preview's two cores while it
 //       plays (printed as load_threads).
 #include "BenchSupport.h"
+#include "platform/foundation/NumericLocale.h"
 #include "support/widgets/show_window.h"
 
 #include "Fenmoor/Media/ProjectInfoItem.h"
@@ -150,6 +151,7 @@ int launch(int argc, char** argv)
 {
     fm::returnLargeBlocksWhenFreed();
     QApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     setUpApplication(app);
     fmtest::FakeAsker asker;
@@ -385,6 +387,7 @@ int showPart(int argc, char** argv)
 {
     fm::returnLargeBlocksWhenFreed();
     QApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     setUpApplication(app);
     const QString home = QDir::homePath();

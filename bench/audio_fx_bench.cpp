@@ -13,6 +13,7 @@
 #include "QuorvinMedia/movie/LMMovieEffectAudioUnits.h"
 #include "QuorvinMedia/movie/LMStereoAudioEffect.h"
 #include "QuorvinMedia/tasks/LMSamplePointTask.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -90,6 +91,7 @@ QString makeMovie(const QTemporaryDir& dir)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     QTemporaryDir dir;
     const QString movie = argc > 1 ? QString::fromLocal8Bit(argv[1]) : makeMovie(dir);

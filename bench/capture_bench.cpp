@@ -13,6 +13,7 @@
 #include "QuorvinARecord/camera/CaptureSession.h"
 #include "QuorvinARecord/screen/ScreenRecorder.h"
 #include "QuorvinARecord/screen/X11Display.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -105,6 +106,7 @@ int main(int argc, char** argv)
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     const QSize screen = arecord::X11Display().screenSize();
     Animation animation;

@@ -10,6 +10,7 @@
 #include "BenchSupport.h"
 #include "QuorvinMedia/demux/LMFFMedia.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -45,6 +46,7 @@ bool runFfmpeg(const QStringList& args, qint64* elapsedMs = nullptr)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     QTemporaryDir dir;
     const QString clip = dir.filePath("bench-1080p.mp4");

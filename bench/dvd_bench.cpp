@@ -16,6 +16,7 @@
 
 #include "BenchSupport.h"
 #include "DvdMenuArt.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include "QuorvinDVDMake/DVDFSMake.h"
 #include "QuorvinDVDMake/DVDImageMake.h"
@@ -363,6 +364,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--assets")) {

@@ -24,6 +24,7 @@
 #include "BenchSupport.h"
 #include "DvdBenchWindow.h"
 #include "platform/foundation/LargeBlocks.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include "Fenmoor/Source/Convert/dvd/BurnDVDWorkflow.h"
 #include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv)
     fm::returnLargeBlocksWhenFreed();
     preferOffscreen();
     QGuiApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     ShowArguments args("folder for the DVD", discOptions(), kUsage);
     if (!args.parse(app)) {

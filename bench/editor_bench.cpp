@@ -11,6 +11,7 @@
 //     written and the editor repainted), editor 1280 x 720, 1,000 moves
 
 #include "BenchSupport.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include "Fenmoor/Motion/MotionCropViewController.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     auto catalogue = std::make_shared<RenderController>();
     fm::SharedState& shared = fm::SharedState::instance();

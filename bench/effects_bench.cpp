@@ -7,6 +7,7 @@
 
 #include "BenchSupport.h"
 #include "QuorvinMedia/effects/LMMovieImage.h"
+#include "platform/foundation/NumericLocale.h"
 #include "platform/image/EffectImage.h"
 
 #include <QElapsedTimer>
@@ -66,6 +67,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     bench::pinToOneCore();
 

@@ -30,6 +30,7 @@
 #include "BenchShow.h"
 #include "BenchSupport.h"
 #include "platform/foundation/LargeBlocks.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
     fm::returnLargeBlocksWhenFreed();
     preferOffscreen();
     QGuiApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     ShowArguments args("movie to write", frameOptions(), kUsage);
     if (!args.parse(app)) {

@@ -16,6 +16,7 @@
 #include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -106,6 +107,7 @@ int main(int argc, char** argv)
     }
     bench::pinToOneCore();
     QApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     FrameTimes times;
     fm::look::install(app);

@@ -13,14 +13,34 @@
 //       process keeps for other things (pool threads, the display) are not counted.
 //   list_500_projects_ms: the store lists 500 projects with previews, and the list builds,
 //       lays out and paints its rows
+//
+// Usage: media_panel_bench --photos N [--dir FOLDER]
+// makes N small JPEGs (hard links of one, written an hour ago) in a scratch home's
+// Pictures, starts the media panel on the projects page, waits 2 s, shows the media
+// browser on them, scrolls to the middle and to the end, and prints:
+//   hidden_thumbnails: thumbnails made while the browser's page was not shown
+//   peak_rss_mb: the process's peak resident memory
+//   pool_wait_ms_max: the longest wait of a probe job queued on the shared pool every
+//       20 ms, from the browser's start until its thumbnails are done
+//   gui_stall_ms_max: the longest the GUI thread did not turn meanwhile (a 5 ms timer's
+//       longest gap, less its interval)
+//   idle_cpu_percent: the process's processor time over the 10 s after the thumbnails of
+//       the shown rows are done, in % of one core
+//   end_ms: from the panel's close, with thumbnails on their way, until no thread of the
+//       browser is left and the shared pool is idle
 
 #include "BenchSupport.h"
+#include "Fenmoor/Media/MediaBrowserViewController.h"
 #include "Fenmoor/Media/ProjectInfoItem.h"
 #include "Fenmoor/Media/ProjectInfoSetViewController.h"
 #include "Fenmoor/Media/ProjectStore.h"
 #include "Fenmoor/Media/RecordBrowserModel.h"
+#include "Fenmoor/Media/RecordImageBrowserView.h"
 #include "Fenmoor/Media/RecordMediaViewController.h"
+#include "Fenmoor/Media/ThumbnailWorkers.h"
 #include "Fenmoor/Media/UniversalMediaViewController.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NumericLocale.h"
 #include "support/open_descriptors.h"
 
 #include <QApplication>
@@ -31,10 +51,19 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
+#include <atomic>
 #include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
 
 using fmtest::descriptorsOpenIn;
 
@@ -78,6 +107,191 @@ bool makeProjects(const QString& projects, int count)
     return true;
 }
 
+double peakRssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return -1;
+}
+
+double processorSeconds()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Serves the event loop (as the program does, without spinning) until done() holds.
+template <class Done> bool serveUntil(Done done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// The shown rows of the browser have their thumbnails, and none is on its way.
+bool shownRowsDone(MediaBrowserViewController* browser)
+{
+    RecordBrowserModel* model = browser->model();
+    const auto [first, last] = browser->filesView()->shownRows();
+    if (first > last || model->pendingThumbnails() > 0 || browser->isBusy()) {
+        return false;
+    }
+    for (int row = first; row <= last; ++row) {
+        if (model->thumbnailAt(row).isNull()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int photosBench(const QString& root, int count)
+{
+    QTemporaryDir temp(root + QStringLiteral("/media_panel_bench-XXXXXX"));
+    const QString home = temp.filePath(QStringLiteral("home"));
+    const QString pictures = home + QStringLiteral("/Pictures");
+    if (!temp.isValid() || !QDir().mkpath(pictures)) {
+        std::fprintf(stderr, "cannot make a working folder\n");
+        return 1;
+    }
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+    // One small camera-like photo, linked N times, written an hour ago.
+    const QString photo = temp.filePath(QStringLiteral("photo.jpg"));
+    QImage picture(640, 480, QImage::Format_RGB32);
+    QPainter p(&picture);
+    p.fillRect(picture.rect(), QColor(70, 120, 180));
+    p.setBrush(QColor(240, 200, 90));
+    p.drawEllipse(QPointF(420, 160), 90, 90);
+    p.end();
+    if (!picture.save(photo, "JPEG", 85)) {
+        std::fprintf(stderr, "cannot write the photo\n");
+        return 1;
+    }
+    // A file takes only so many links: a copy of the photo for each 20,000.
+    constexpr int kLinksPerCopy = 20000;
+    const time_t hourAgo = std::time(nullptr) - 3600;
+    const utimbuf stamp {hourAgo, hourAgo};
+    QByteArray source;
+    for (int i = 0; i < count; ++i) {
+        if (i % kLinksPerCopy == 0) {
+            const QString copy = QStringLiteral("%1.%2.jpg").arg(photo).arg(i / kLinksPerCopy);
+            source = QFile::encodeName(copy);
+            if (!QFile::copy(photo, copy) || ::utime(source.constData(), &stamp) != 0) {
+                std::fprintf(stderr, "cannot copy the photo\n");
+                return 1;
+            }
+        }
+        const QByteArray link = QFile::encodeName(
+            QStringLiteral("%1/IMG_%2.jpg").arg(pictures).arg(i, 6, 10, QLatin1Char('0')));
+        if (::link(source.constData(), link.constData()) != 0) {
+            std::fprintf(stderr, "cannot link photo %d\n", i);
+            return 1;
+        }
+    }
+
+    auto panel = std::make_unique<UniversalMediaViewController>(nullptr, nullptr);
+    panel->resize(420, 700);
+    panel->initialyExpandMainItem(0, 0, 0.4);
+    panel->show();
+    MediaBrowserViewController* browser = panel->mediaBrowser();
+    // The projects page only, for a while.
+    serveUntil([] { return false; }, 2000);
+    std::printf("hidden_thumbnails: %d\n", browser->model()->cachedThumbnails());
+
+    // Probes of the shared pool and of the GUI thread while the browser works.
+    std::atomic<qint64> poolWaitMax {0};
+    QElapsedTimer clock;
+    clock.start();
+    QTimer probe;
+    probe.setInterval(20);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 queued = clock.nsecsElapsed();
+        fm::dispatch::globalQueue([&poolWaitMax, &clock, queued] {
+            const qint64 waited = clock.nsecsElapsed() - queued;
+            qint64 seen = poolWaitMax.load();
+            while (waited > seen && !poolWaitMax.compare_exchange_weak(seen, waited)) { }
+        });
+    });
+    qint64 stallMax = 0;
+    qint64 lastTick = clock.nsecsElapsed();
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        stallMax = std::max(stallMax, now - lastTick - 5000000);
+        lastTick = now;
+    });
+    probe.start();
+    tick.start();
+    lastTick = clock.nsecsElapsed();
+
+    panel->switchToMediaBrowserType(UniversalMediaViewController::MediaBrowser);
+    RecordBrowserModel* model = browser->model();
+    const auto listedAndShown = [&] { return model->rowCount() == count && shownRowsDone(browser); };
+    if (!serveUntil(listedAndShown, 600000)) {
+        std::fprintf(stderr, "the browser did not list and show the photos (%d rows)\n", model->rowCount());
+        return 1;
+    }
+    QScrollBar* bar = browser->filesView()->verticalScrollBar();
+    for (const double at : {0.5, 1.0}) {
+        bar->setValue(static_cast<int>(bar->maximum() * at));
+        serveUntil([] { return false; }, 100);
+        if (!serveUntil([&] { return shownRowsDone(browser); }, 600000)) {
+            std::fprintf(stderr, "the thumbnails after scrolling did not come\n");
+            return 1;
+        }
+    }
+    probe.stop();
+    tick.stop();
+    fm::dispatch::globalQueue([] {});
+    serveUntil([] { return fm::dispatch::globalQueueIdle(); }, 60000);
+
+    const double idleFrom = processorSeconds();
+    {
+        QEventLoop idle;
+        QTimer::singleShot(10000, &idle, &QEventLoop::quit);
+        idle.exec();
+    }
+    const double idleCpu = (processorSeconds() - idleFrom) / 10.0 * 100.0;
+
+    std::printf("peak_rss_mb: %.1f\n", peakRssMb());
+    std::printf("pool_wait_ms_max: %.1f\n", double(poolWaitMax.load()) / 1e6);
+    std::printf("gui_stall_ms_max: %.1f\n", double(std::max<qint64>(stallMax, 0)) / 1e6);
+    std::printf("idle_cpu_percent: %.2f\n", idleCpu);
+
+    // Back to the top, where nothing is made any more, and closed at once.
+    bar->setValue(bar->maximum() / 4);
+    browser->filesView()->viewport()->repaint();
+    const int pending = model->pendingThumbnails();
+    QElapsedTimer end;
+    end.start();
+    panel.reset();
+    if (!serveUntil(
+            [] { return ThumbnailWorkers::threadsAlive() == 0 && fm::dispatch::globalQueueIdle(); }, 60000)) {
+        std::fprintf(stderr, "the browser's threads did not end\n");
+        return 1;
+    }
+    std::printf("end_ms: %.1f\n", end.nsecsElapsed() / 1e6);
+    std::printf("end_pending_thumbnails: %d\n", pending);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -86,13 +300,20 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     const QStringList args = app.arguments();
     QString root = QDir::tempPath();
+    int photos = 0;
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QStringLiteral("--dir")) {
             root = args[i + 1];
+        } else if (args[i] == QStringLiteral("--photos")) {
+            photos = args[i + 1].toInt();
         }
+    }
+    if (photos > 0) {
+        return photosBench(root, photos);
     }
     QTemporaryDir temp(root + QStringLiteral("/media_panel_bench-XXXXXX"));
     if (!temp.isValid()) {

@@ -14,6 +14,7 @@
 #include "BenchSupport.h"
 #include "measure/PhotoBlockFrames.h"
 #include "measure/Y4mWriter.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
     qputenv(
         "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     QCommandLineParser parser;
     parser.addOptions({{"photo", "the photo", "FILE"},

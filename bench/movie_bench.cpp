@@ -11,6 +11,7 @@
 
 #include "BenchSupport.h"
 #include "QuorvinMedia/movie/LMSegmentMovie.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -43,6 +44,7 @@ QString makeClip(const QTemporaryDir& dir)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     QTemporaryDir dir;
     const QString clip = argc > 1 ? QString::fromLocal8Bit(argv[1]) : makeClip(dir);

@@ -8,6 +8,7 @@
 #include "BenchSupport.h"
 #include "QuorvinMedia/output/LMFFMovieFileOutput.h"
 #include "platform/foundation/LargeBlocks.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include <QDir>
 #include <QFile>
@@ -155,6 +156,7 @@ int main(int argc, char** argv)
     fm::returnLargeBlocksWhenFreed();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     QTemporaryDir dir;
     Run speed;

@@ -18,6 +18,7 @@
 //     queued behind slow ones would make it grow frame by frame)
 
 #include "BenchSupport.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv)
         "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     qputenv("SDL_AUDIODRIVER", "dummy");
     QGuiApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     double seconds = 30.0;
     int loadThreads = 0;

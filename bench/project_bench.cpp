@@ -28,6 +28,7 @@
 #include "Fenmoor/Media/ProjectStore.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "platform/foundation/FileClone.h"
+#include "platform/foundation/NumericLocale.h"
 #include "platform/foundation/SharedState.h"
 
 #include <QCoreApplication>
@@ -312,6 +313,7 @@ QImage previewPicture(int seed)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QStringLiteral("--kill-child")) {

@@ -10,6 +10,7 @@
 #include "BenchSupport.h"
 #include "QuorvinARecord/audio/AudioRecorder.h"
 #include "QuorvinARecord/audio/SDLAudioInputBackend.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -181,6 +182,7 @@ int main(int argc, char** argv)
     qputenv("SDL_DISKAUDIOFILEIN", input.toLocal8Bit());
     qputenv("SDL_DISKAUDIOFILE", dir.filePath(QStringLiteral("unused.raw")).toLocal8Bit());
     QCoreApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
 
     std::printf("aac_60s_cpu_s: %.3f\n", aacCpuSeconds(dir.path()));

@@ -33,6 +33,7 @@
 #include "measure/DetailedPhoto.h"
 #include "measure/FrameMotion.h"
 #include "measure/PhotoBlockFrames.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -233,6 +234,7 @@ int main(int argc, char** argv)
     qputenv(
         "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     bench::pinToOneCore();
     const double samplerMs = levelSamplerFrameMs();

@@ -26,6 +26,7 @@
 #include "DvdBenchWindow.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/LargeBlocks.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
 #include "Fenmoor/Source/Convert/dvd/DVDLibraryExtention.h"
@@ -180,6 +181,7 @@ int main(int argc, char** argv)
     fm::returnLargeBlocksWhenFreed();
     preferOffscreen();
     QGuiApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     ShowArguments args(QString(), sessionOptions(), kUsage);
     if (!args.parse(app)) {

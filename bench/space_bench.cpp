@@ -22,6 +22,7 @@
 #include "BenchSupport.h"
 #include "DvdBenchWindow.h"
 #include "platform/foundation/LargeBlocks.h"
+#include "platform/foundation/NumericLocale.h"
 #include "platform/foundation/SharedState.h"
 
 #include "Fenmoor/Source/Convert/ExportSpace.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv)
     fm::returnLargeBlocksWhenFreed();
     preferOffscreen();
     QGuiApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     ShowArguments args("target folder", spaceOptions(), kUsage);
     if (!args.parse(app)) {

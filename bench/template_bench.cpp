@@ -24,6 +24,7 @@
 #include "PaintSupport.h"
 #include "platform/composition/CompositionRenderer.h"
 #include "platform/composition/SlotTimeline.h"
+#include "platform/foundation/NumericLocale.h"
 #include "platform/foundation/ResourcePaths.h"
 
 #include <QDir>
@@ -522,6 +523,7 @@ int main(int argc, char** argv)
     qputenv(
         "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--sheet")) {

@@ -41,6 +41,7 @@
 #include "Fenmoor/Source/ViewController/TimelineCommon/TimelineTrackDelegate.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
+#include "platform/foundation/NumericLocale.h"
 #include "platform/foundation/SharedState.h"
 
 #include <QApplication>
@@ -149,6 +150,7 @@ int main(int argc, char** argv)
     const bool haveCores = sched_getaffinity(0, sizeof allCores, &allCores) == 0;
     bench::pinToOneCore();
     QApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const bench::ProcessThreadsEnd processThreadsEnd;
     fm::look::install(app);
     QTemporaryDir dir;

@@ -10,6 +10,9 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang-format
   # tests (lsdvd reads the images the DVD tests make)
   libgtest-dev libgmock-dev lsdvd
+  # the C library's locale sources, from which the tests compile a decimal-comma locale
+  # (localedef -i de_DE -f UTF-8)
+  locales
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
   # FFmpeg 5.1 libraries and tools (fixtures are generated with them)

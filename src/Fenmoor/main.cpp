@@ -9,6 +9,7 @@
 #include "Fenmoor/Source/View/Services/QtFileChooser.h"
 #include "Fenmoor/Source/WndController/AppDelegate.h"
 #include "platform/foundation/LargeBlocks.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
 {
     fm::returnLargeBlocksWhenFreed();
     QApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     QApplication::setApplicationName(QStringLiteral("Fenmoor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Fenmoor"));
     QApplication::setOrganizationDomain(QStringLiteral("fenmoor.org"));

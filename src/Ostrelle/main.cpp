@@ -2,6 +2,7 @@
 // action "cameraRecorderClient:" and the library's path, it records the camera for the
 // application over a private connection and shows only a small preview window.
 #include "QuorvinARecord/camera/VideoRecorderTaskSupport.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
 {
     IsAppClientTask client;
     QApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     app.setQuitOnLastWindowClosed(false);
     if (argc < 3 || std::strcmp(argv[1], VideoRecorderTaskSupport::kClientAction) != 0) {
         std::fprintf(

@@ -3,11 +3,14 @@
 // can look at them; --sheet also writes all of them on one contact sheet. Runs off
 // screen; --scale 2 draws everything at twice the pixels.
 #include "Gallery.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,11 +43,28 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: fenmoor-gallery OUTDIR [--scale 1..4] [--only FAMILY] [--sheet FILE]\n");
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Off screen on a screen that holds every window at its own size at any scale (windows
+    // are fitted into their screen's room): 2000 x 1400 points.
+    QTemporaryDir screens;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        QFile config(screens.filePath(QStringLiteral("screens.json")));
+        if (config.open(QIODevice::WriteOnly)) {
+            config.write(QStringLiteral(R"({"screens": [{"name": "gallery", "x": 0, "y": 0, "width": %1,
+                "height": %2, "logicalDpi": 96, "dpr": 1}]})")
+                             .arg(qRound(2000 * scale))
+                             .arg(qRound(1400 * scale))
+                             .toUtf8());
+            config.close();
+            qputenv("QT_QPA_PLATFORM",
+                QByteArray("offscreen:configfile=") + QFile::encodeName(config.fileName()));
+        } else {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
     }
     qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
     QApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     QApplication::setApplicationName(QStringLiteral("Fenmoor"));
     QApplication::setOrganizationDomain(QStringLiteral("fenmoor.org"));
     fm::look::install(app);

@@ -9,6 +9,7 @@
 // The ends that leave the process run in a child process, this test binary again with
 // the test's own name, whose end is main()'s: the delegate's terminate, then, when it
 // returns, the test's end, the application object and exit().
+#include "support/log_catcher.h"
 #include "support/widgets/show_window.h"
 
 #include "Fenmoor/Shell/AppFolders.h"
@@ -31,6 +32,7 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -124,6 +126,27 @@ TEST(AppEnd, TheDelegateGoesOnceTheWorkUnderWayHasEnded)
     delegate.reset();
     // Whatever the outcome, nothing of the test outlives it.
     EXPECT_TRUE(fm::waitForWorkUnderWay(std::chrono::seconds(30)));
+}
+
+// The last piece of work ends just as the end's wait gives up on it: the end tells of no
+// work under way ("0 pieces ... are still under way") and goes on as a normal end.
+TEST(AppEnd, WorkThatEndsJustAsTheWaitGivesUpIsNotToldAsStillUnderWay)
+{
+    ASSERT_TRUE(fm::waitForWorkUnderWay(std::chrono::seconds(30)));
+    Outside outside;
+    AppDelegate::Options options = outside.options();
+    options.lastWorkWait = std::chrono::milliseconds(200);
+    auto piece = std::make_shared<std::optional<fm::WorkUnderWay>>(std::in_place);
+    options.waitForWork = [piece](std::chrono::milliseconds most) {
+        const bool none = fm::waitForWorkUnderWay(most);
+        piece->reset();
+        return none;
+    };
+    fmtest::LogCatcher log;
+    AppDelegate delegate(options);
+    EXPECT_TRUE(delegate.applicationWillTerminate());
+    EXPECT_FALSE(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("still under way")))
+        << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(AppEnd, AFrameStillDrawnWhenTheWaitRunsOutEndsTheProcessWithStatusZero)

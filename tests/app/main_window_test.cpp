@@ -8,6 +8,7 @@
 
 #include "Fenmoor/Editors/ItemEditViewController.h"
 #include "Fenmoor/Media/ProjectInfoItem.h"
+#include "Fenmoor/Media/ProjectInfoSetViewController.h"
 #include "Fenmoor/Media/ProjectStore.h"
 #include "Fenmoor/Media/UniversalMediaViewController.h"
 #include "Fenmoor/Shell/EditCoordinator.h"
@@ -21,6 +22,8 @@
 #include "Fenmoor/Source/WndController/MainWnd/PlayShowWidget.h"
 #include "platform/foundation/SharedState.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QFocusFrame>
 #include <QLineEdit>
@@ -28,9 +31,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -114,14 +119,59 @@ TEST_F(MainWindowTest, HoldsEveryTrackAtItsPlaceWithTheEditorsClosed)
     EXPECT_FLOAT_EQ(window->zoomSlidView()->minValue_(), 0.4f);
 }
 
-TEST(MainWindowSize, TheLargeSizeNeedsAScreenOfAtLeast1400By800)
+TEST(MainWindowSize, TheLargeSizeNeedsAScreenOfAtLeast1400By800AndNoneStandsOutOfTheRoom)
 {
-    const QSize designed(MainWndController::kDesignedWidth, MainWndController::kDesignedHeight);
-    const QSize large(1350, 770);
-    EXPECT_EQ(MainWndController::windowSizeForScreen({1400, 800}), large);
-    EXPECT_EQ(MainWndController::windowSizeForScreen({1600, 900}), large);
-    EXPECT_EQ(MainWndController::windowSizeForScreen({1399, 800}), designed);
-    EXPECT_EQ(MainWndController::windowSizeForScreen({1400, 799}), designed);
+    const struct {
+        QSize available;
+        QSize room; // the available area less the frame; none: not known
+        QSize size;
+    } cases[] = {
+        {{1400, 800}, {}, {1350, 770}},
+        {{1600, 900}, {}, {1350, 770}},
+        {{1399, 800}, {}, {1180, 720}},
+        {{1400, 799}, {}, {1180, 720}},
+        // A frame that leaves too little room: fitting wins over the size.
+        {{1400, 800}, {1398, 765}, {1350, 765}},
+        {{1366, 728}, {1364, 703}, {1180, 703}},
+        {{1024, 600}, {1022, 575}, {1022, 575}},
+        {{971, 546}, {969, 530}, {969, 530}},
+        {{1600, 900}, {1598, 875}, {1350, 770}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.available.width() * 10000 + c.room.height());
+        EXPECT_EQ(MainWndController::windowSizeForScreen(c.available, c.room), c.size);
+    }
+}
+
+TEST_F(MainWindowTest, ShrinksTo1000By560WithEveryControlInItAndThePanelsScrolling)
+{
+    auto* panel = new UniversalMediaViewController(&window->projectStore(), &asker);
+    window->setMediaPanel(panel);
+    const QSize smallest(MainWndController::kSmallestWidth, MainWndController::kSmallestHeight);
+    // And smaller still, as a scaled small screen leaves it.
+    for (const QSize& size : {smallest, QSize(960, 500)}) {
+        SCOPED_TRACE(size.height());
+        window->resize(size);
+        QApplication::processEvents();
+        EXPECT_EQ(window->size(), size);
+        // Every control outside the media area lies whole inside the window.
+        for (QWidget* control : window->findChildren<QWidget*>()) {
+            const bool isControl
+                = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control);
+            if (!isControl || !control->isVisibleTo(window.get())
+                || window->vMediaBrowserBackView()->isAncestorOf(control)) {
+                continue;
+            }
+            const QRect place(control->mapTo(window.get(), QPoint(0, 0)), control->size());
+            EXPECT_TRUE(window->rect().contains(place)) << control->accessibleName().toStdString();
+        }
+        // The media area's panels are never cut: they scroll.
+        auto* scroll = window->vMediaBrowserBackView()->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_GE(scroll->widget()->height(), scroll->widget()->minimumSizeHint().height());
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(),
+            std::max(0, scroll->widget()->height() - scroll->viewport()->height()));
+    }
 }
 
 TEST_F(MainWindowTest, TheClosePromptSavesQuitsOrStays)
@@ -347,7 +397,7 @@ TEST_F(MainWindowTest, TabShowsWhereTheFocusIsOnEveryControlItReaches)
         SCOPED_TRACE(page);
         panel->switchToMediaBrowserType(page);
         reached.clear();
-        for (int step = 0; step < 40; ++step) {
+        for (int step = 0; step < 80; ++step) {
             QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
             QTest::keyClick(from, Qt::Key_Tab);
             QWidget* now = QApplication::focusWidget();
@@ -363,6 +413,22 @@ TEST_F(MainWindowTest, TabShowsWhereTheFocusIsOnEveryControlItReaches)
             const bool walked = std::any_of(reached.begin(), reached.end(),
                 [&](QWidget* w) { return panel->page(other)->isAncestorOf(w); });
             EXPECT_EQ(walked, other == page) << other;
+        }
+        const auto wasReached
+            = [&](QWidget* w) { return std::find(reached.begin(), reached.end(), w) != reached.end(); };
+        // The four page tabs, whatever the page: the keyboard alone can change it.
+        for (int tab = 0; tab < 4; ++tab) {
+            EXPECT_TRUE(wasReached(panel->tabButton(tab))) << "tab " << tab;
+        }
+        if (page == UniversalMediaViewController::Projects) {
+            ProjectInfoSetViewController* list = panel->vCtrlProjectInfoBrowserController();
+            ASSERT_FALSE(list->rows().empty());
+            EXPECT_TRUE(wasReached(list->btnNewProject()));
+            EXPECT_TRUE(std::any_of(reached.begin(), reached.end(), [](QWidget* w) {
+                const auto* button = qobject_cast<QPushButton*>(w);
+                return button && button->text() == QStringLiteral("Open");
+            }));
+            EXPECT_TRUE(wasReached(list->rows()[0]->vDeleteBackView()));
         }
     }
     // The strip's buttons and its pop-up are among them, in the strip's order.
@@ -467,6 +533,37 @@ TEST_F(MainWindowTest, TheFirstTrackThatDeletesWins)
         spies.log.calls.clear();
         window->deleteSelection();
         EXPECT_EQ(spies.log.calls, c.asked);
+    }
+}
+
+TEST_F(MainWindowTest, TheOutputSizeMenuShowsEveryTitleWhole)
+{
+    // As the look draws the shown title: in the pop-up's own font, cut to its field.
+    QComboBox* menu = window->popExportSize();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto cut = [menu](const QString& title) {
+        QStyleOptionComboBox option;
+        option.initFrom(menu);
+        option.rect = menu->rect();
+        const QRect field
+            = menu->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, menu);
+        return QFontMetricsF(menu->font()).elidedText(title, Qt::ElideRight, field.width());
+    };
+    // While the custom size sheet is up the pop-up shows its custom entry; a custom size
+    // of many digits joins the list after it.
+    menu->setCurrentIndex(0); // as the person's choice of it does
+    window->chooseExportSize(0);
+    CustomExportSizeWndController& sheet = window->customExportSizeSheet();
+    ASSERT_TRUE(sheet.isVisible());
+    EXPECT_EQ(menu->currentText(), fm::OutputSizeMenuLogic::kCustomEntry);
+    EXPECT_EQ(cut(menu->currentText()), menu->currentText());
+    sheet.edtWidth_()->setText(QStringLiteral("1998"));
+    sheet.edtHeight_()->setText(QStringLiteral("1124"));
+    sheet.applyButton()->click();
+    QApplication::processEvents();
+    for (int i = 0; i < menu->count(); ++i) {
+        EXPECT_EQ(cut(menu->itemText(i)), menu->itemText(i));
     }
 }
 

@@ -2,6 +2,7 @@
 // an offscreen screen of FM_SCREEN ("1600x900") and checks the window against FM_EXPECT
 // ("1350x770"). A program of its own because the screen is fixed when the application
 // object is made. Exit status 0 when the size is right.
+#include "platform/foundation/NumericLocale.h"
 #include "support/widgets/ui_fakes.h"
 
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
     qputenv("SDL_AUDIODRIVER", "dummy");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     QApplication::setApplicationName(QStringLiteral("Fenmoor"));
     QApplication::setOrganizationDomain(QStringLiteral("fenmoor.org"));
     fm::look::install(app);

@@ -1,5 +1,7 @@
 // The main of the X server tests: a QApplication on the xcb platform when a display is
 // there. Without one every test skips, saying why.
+#include "platform/foundation/NumericLocale.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -58,10 +58,13 @@ QVariantMap openProject(const QByteArray& data, const QString& folder)
 // A clip as an archive from elsewhere may hold it: any "AudioName", any trims.
 class ForgedAudioClip : public fm::Archivable {
 public:
-    explicit ForgedAudioClip(QString name, std::optional<double> trimStart = {}, double trimEnd = 3.0)
+    // `span` > 0: the clip lies at 10 s on the track for that long, drawn 20 px a second.
+    explicit ForgedAudioClip(
+        QString name, std::optional<double> trimStart = {}, double trimEnd = 3.0, double span = 0.0)
         : name_(std::move(name))
         , trimStart_(trimStart)
         , trimEnd_(trimEnd)
+        , span_(span)
     { }
     QString archiveClassName() const override { return MusicItemView::staticArchiveClassName(); }
     void encodeWithCoder(fm::KeyedArchiver& coder) const override
@@ -71,6 +74,11 @@ public:
             coder.encodeDouble(QStringLiteral("TrimStartTime"), *trimStart_);
         }
         coder.encodeDouble(QStringLiteral("TrimEndTime"), trimEnd_);
+        if (span_ > 0.0) {
+            coder.encodeRect(QStringLiteral("Frame"), QRectF(200, 4, span_ * 20, 32));
+            coder.encodeDouble(QStringLiteral("ItemStartTime"), 10.0);
+            coder.encodeDouble(QStringLiteral("ItemEndTime"), 10.0 + span_);
+        }
     }
     void initWithCoder(fm::KeyedUnarchiver&) override { }
 
@@ -78,6 +86,7 @@ private:
     QString name_;
     std::optional<double> trimStart_;
     double trimEnd_;
+    double span_;
 };
 
 class FailingFiles : public MediaFileOperations {
@@ -217,9 +226,12 @@ TEST(ClipArchive, AnAudioNameThatIsNoPlainFileNameLeavesTheClipWithoutAFile)
 }
 
 // A clip whose file is shorter on disk than the part of it the clip played (the file cut
-// short between two launches) keeps the part the file still holds, and is no value brought
-// back: it keeps what it found, for the opening to name it. Trims that were never a part
-// of a file (reversed, beyond any show) are values brought back, as before.
+// short between two launches, or trims damaged past its end) keeps the part the file still
+// holds, and is no value brought back: it keeps what it found, for the opening to name it.
+// It plays the same passes of what is left of its part, so its span and its bar on the
+// track shrink with the part (a 40 s clip of a file now 10 s lasts 10 s, never repeating
+// the file four times), and never grow. Trims that were never a part of a file
+// (reversed, beyond any show) are values brought back, as before.
 TEST(ClipArchive, AClipWhoseFileIsNowShorterKeepsWhatItFoundAndNotesNoValue)
 {
     SharedScope shared;
@@ -227,17 +239,30 @@ TEST(ClipArchive, AClipWhoseFileIsNowShorterKeepsWhatItFoundAndNotesNoValue)
     writeWav(folder.file("song.wav"), 5.0);
     const struct {
         const char* name;
-        double start, end; // as stored
-        float keptStart, keptEnd;
+        double start, end, span; // as stored
+        float keptStart, keptEnd, keptSpan;
         fm::bounds::ShorterFile found; // nothing found: the trims were values out of range
         int notes;
     } cases[] = {
-        {"cut inside the part", 0.0, 12.0, 0.0f, 5.0f, {5.0, 12.0, 5.0}, 0},
-        {"cut inside a trimmed part", 2.0, 12.0, 2.0f, 5.0f, {5.0, 10.0, 3.0}, 0},
-        {"cut before the part", 8.0, 12.0, 0.0f, 5.0f, {5.0, 4.0, 5.0}, 0},
-        {"as saved", 1.0, 5.0, 1.0f, 5.0f, {}, 0},
-        {"reversed", 3.0, 1.0, 0.0f, 5.0f, {}, 2},
-        {"beyond any show", 0.0, 1e9, 0.0f, 5.0f, {}, 1},
+        {"cut inside the part", 0.0, 12.0, 12.0, 0.0f, 5.0f, 5.0f,
+            {5.0, 12.0, 5.0, 0.0, 12.0, false, 12.0, 5.0}, 0},
+        {"cut inside a trimmed part", 2.0, 12.0, 10.0, 2.0f, 5.0f, 3.0f,
+            {5.0, 10.0, 3.0, 2.0, 12.0, false, 10.0, 3.0}, 0},
+        {"cut before the part: the whole file, for no longer than before", 8.0, 12.0, 4.0, 0.0f, 5.0f, 4.0f,
+            {5.0, 4.0, 5.0, 8.0, 12.0, true, 4.0, 4.0}, 0},
+        {"three passes of a part cut", 0.0, 8.0, 24.0, 0.0f, 5.0f, 15.0f,
+            {5.0, 8.0, 5.0, 0.0, 8.0, false, 24.0, 15.0}, 0},
+        {"two and a half passes", 0.0, 8.0, 20.0, 0.0f, 5.0f, 14.0f,
+            {5.0, 8.0, 5.0, 0.0, 8.0, false, 20.0, 14.0}, 0},
+        {"a span shorter than its part", 0.0, 60.0, 20.0, 0.0f, 5.0f, 5.0f,
+            {5.0, 60.0, 5.0, 0.0, 60.0, false, 20.0, 5.0}, 0},
+        {"a span drawn a little past its part", 0.0, 12.0, 12.2, 0.0f, 5.0f, 5.0f,
+            {5.0, 12.0, 5.0, 0.0, 12.0, false, 12.2, 5.0}, 0},
+        {"a span the part still fills", 0.0, 60.0, 3.0, 0.0f, 5.0f, 3.0f,
+            {5.0, 60.0, 5.0, 0.0, 60.0, false, 3.0, 3.0}, 0},
+        {"as saved", 1.0, 5.0, 4.0, 1.0f, 5.0f, 4.0f, {}, 0},
+        {"reversed", 3.0, 1.0, 4.0, 0.0f, 5.0f, 4.0f, {}, 2},
+        {"beyond any show", 0.0, 1e9, 4.0, 0.0f, 5.0f, 4.0f, {}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,7 +270,7 @@ TEST(ClipArchive, AClipWhoseFileIsNowShorterKeepsWhatItFoundAndNotesNoValue)
         const QByteArray data = saveProject(
             {{kAryMusicViewItemsKey,
                 QVariantList {QVariant::fromValue<fm::ArchivablePtr>(
-                    std::make_shared<ForgedAudioClip>(QStringLiteral("song.wav"), c.start, c.end))}}},
+                    std::make_shared<ForgedAudioClip>(QStringLiteral("song.wav"), c.start, c.end, c.span))}}},
             folder.path(), &errors);
         ASSERT_TRUE(errors.isEmpty());
         fm::bounds::BoundsNotes notes;
@@ -255,12 +280,23 @@ TEST(ClipArchive, AClipWhoseFileIsNowShorterKeepsWhatItFoundAndNotesNoValue)
         const auto clip = track.musicItems()[0];
         EXPECT_NEAR(clip->trimStart_(), c.keptStart, 0.01);
         EXPECT_NEAR(clip->trimEnd_(), c.keptEnd, 0.01);
+        EXPECT_FLOAT_EQ(clip->itemStartTime_(), 10.0f);
+        EXPECT_NEAR(clip->itemEndTime_() - clip->itemStartTime_(), c.keptSpan, 0.01);
+        EXPECT_NEAR(clip->frame().width, c.keptSpan * 20.0, 0.2) << "the bar spans what the clip plays";
         const fm::bounds::ShorterFile found = clip->shorterFileOnRead();
         EXPECT_EQ(found.found(), c.found.found());
         EXPECT_NEAR(found.file, c.found.file, 0.01);
         EXPECT_NEAR(found.before, c.found.before, 0.01);
         EXPECT_NEAR(found.after, c.found.after, 0.01);
-        EXPECT_EQ(notes.notes().size(), c.notes) << notes.notes().join(u'\n').toStdString();
+        EXPECT_NEAR(found.partStart, c.found.partStart, 0.01);
+        EXPECT_NEAR(found.partEnd, c.found.partEnd, 0.01);
+        EXPECT_EQ(found.wholeFile, c.found.wholeFile);
+        EXPECT_NEAR(found.spanBefore, c.found.spanBefore, 0.01);
+        EXPECT_NEAR(found.spanAfter, c.found.spanAfter, 0.01);
+        // The values brought back wait on the clip for the opening to name it with them.
+        EXPECT_EQ(clip->valuesBroughtBackOnRead().size(), c.notes)
+            << clip->valuesBroughtBackOnRead().join(u'\n').toStdString();
+        EXPECT_TRUE(notes.notes().isEmpty()) << "the read alone cannot name the clip";
         EXPECT_TRUE(notes.shorterFiles().isEmpty()) << "the read alone cannot name the clip";
     }
 }

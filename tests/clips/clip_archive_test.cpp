@@ -7,6 +7,7 @@
 #include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
 #include "Fenmoor/Timeline/Common/ShellServices.h"
 #include "Fenmoor/Timeline/Common/SlideLineItem.h"
+#include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "clips/clip_fixtures.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -168,45 +169,59 @@ TEST(ClipArchive, ProjectFilesAreNumberedFromOneInEverySave)
 
 // A video clip whose movie was cut short on disk between two launches is fitted to the
 // movie as it is, and keeps what it found (the movie's length now, its own before and
-// after) for the opening to name it; a movie as it was saved finds nothing.
+// after) for the opening to name it; a movie as it was saved finds nothing. A clip that
+// still lies inside its movie is no clip cut short, whatever its stored maximum says (a
+// damaged one is a value brought back, named as such): it keeps its length, and only its
+// maximum becomes the movie's.
 TEST(ClipArchive, AVideoClipWhoseMovieIsNowShorterIsFittedAndKeepsWhatItFound)
 {
     fmtest::TempDir media;
     ASSERT_TRUE(QFile::copy(cliptest::whiteMovie(64, 48, 3.0), media.file("boat.mkv")));
-    const auto clip = PhotoLineItem::itemWithVideoPath(media.file("boat.mkv"));
-    ASSERT_NEAR(clip->oMotionItem()->dDuration(), 3.0, 0.05);
-    fmtest::TempDir folder;
-    fm::KeyedArchiver archiver;
-    PhotoLineItem::prepareToSave(archiver, nullptr);
-    clip->setStrProjectPath(folder.path());
-    archiver.encodeObject("clip", clip);
-    const QByteArray data = archiver.finishEncoding();
-    ASSERT_TRUE(archiver.errors().isEmpty()) << archiver.errors().join("\n").toStdString();
-    ASSERT_TRUE(QFileInfo::exists(folder.file("Video1")));
-
     const struct {
         const char* name;
+        double maximum, duration; // as stored
         double movie; // the movie on disk when the project opens, seconds
+        double kept;
         fm::bounds::ShorterFile found;
+        bool valueNamed; // the maximum is named as a value brought back
     } cases[] = {
-        {"as saved", 3.0, {}},
-        {"cut to 1 s", 1.0, {1.0, 3.0, 1.0}},
+        {"as saved", 3.0, 3.0, 3.0, 3.0, {}, false},
+        {"cut to 1 s", 3.0, 3.0, 1.0, 1.0, {1.0, 3.0, 1.0}, false},
+        {"a damaged maximum on an unchanged movie", 1e9, 3.0, 3.0, 3.0, {}, true},
+        {"a longer maximum, the clip inside the movie", 10.0, 2.0, 3.0, 2.0, {}, false},
+        {"a longer maximum, the clip cut", 10.0, 2.0, 1.0, 1.0, {1.0, 2.0, 1.0}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto clip = PhotoLineItem::itemWithVideoPath(media.file("boat.mkv"));
+        ASSERT_NEAR(clip->oMotionItem()->dDuration(), 3.0, 0.05);
+        clip->oMotionItem()->setDMaxDuration(c.maximum);
+        clip->oMotionItem()->setDDuration(c.duration);
+        clip->oMotionItem()->setDUIDuration(c.duration);
+        fmtest::TempDir folder;
+        fm::KeyedArchiver archiver;
+        PhotoLineItem::prepareToSave(archiver, nullptr);
+        clip->setStrProjectPath(folder.path());
+        archiver.encodeObject("clip", clip);
+        const QByteArray data = archiver.finishEncoding();
+        ASSERT_TRUE(archiver.errors().isEmpty()) << archiver.errors().join("\n").toStdString();
         ASSERT_TRUE(QFile::remove(folder.file("Video1")));
         ASSERT_TRUE(QFile::copy(cliptest::whiteMovie(64, 48, c.movie), folder.file("Video1")));
+        fm::bounds::BoundsNotes notes;
         auto reader = fm::KeyedUnarchiver::fromData(data);
         ASSERT_TRUE(reader);
         const auto opened = reader->decodeObjectOf<PhotoLineItem>("clip");
         ASSERT_TRUE(opened);
         opened->updateProjectPathAfterIniting(folder.path());
-        EXPECT_NEAR(opened->oMotionItem()->dDuration(), c.movie, 0.05);
+        EXPECT_NEAR(opened->oMotionItem()->dDuration(), c.kept, 0.05);
+        EXPECT_NEAR(opened->oMotionItem()->dMaxDuration(), c.movie, 0.05);
         const fm::bounds::ShorterFile found = opened->shorterFileOnRead();
         EXPECT_EQ(found.found(), c.found.found());
         EXPECT_NEAR(found.file, c.found.file, 0.05);
         EXPECT_NEAR(found.before, c.found.before, 0.05);
         EXPECT_NEAR(found.after, c.found.after, 0.05);
+        EXPECT_EQ(!notes.notes().filter(QStringLiteral("MI_MaximumDuration")).isEmpty(), c.valueNamed)
+            << notes.notes().join(u'\n').toStdString();
     }
 }
 

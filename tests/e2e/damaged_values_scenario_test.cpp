@@ -15,6 +15,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QProcess>
 
 #include <ostream>
 
@@ -112,13 +113,19 @@ std::vector<ValueFault> valueFaults()
             {{"SI_PositionX", "1"}, {"SI_PositionY", "0"}}},
         {"trims 100 - 200 s of a 4 s file", {{"TrimStartTime", 100.0}, {"TrimEndTime", 200.0}},
             {{"TrimStartTime", "0"}}, {},
-            QStringLiteral("\u201cmusic.m4a\u201d (music clip 1): the file is now 4 s long on disk, and the "
-                           "clip plays 4 s of it, no longer 1 min 40 s.")},
-        {"trim start after the end", {{"TrimStartTime", 3.0}, {"TrimEndTime", 1.0}},
-            {{"TrimStartTime", "0"}}},
+            QStringLiteral(
+                "\u201cmusic.m4a\u201d (music clip 1): the file is 4 s long, and the clip played 1 "
+                "min 40 s to 3 min 20 s of it, past its end; it now plays the whole file, 4 s.")},
+        {"trim start after the end", {{"TrimStartTime", 3.0}, {"TrimEndTime", 1.0}}, {{"TrimStartTime", "0"}},
+            {}, QStringLiteral("The trim start of music clip 1 \u201cmusic.m4a\u201d: 3 s \u2192 0 s")},
         {"fades of 100 s", {{"FadeInTime", 100.0}, {"FadeOutTime", 100.0}},
-            {{"FadeInTime", "10"}, {"FadeOutTime", "10"}}},
-        {"volume -1", {{"VolumeValue", -1.0}}, {{"VolumeValue", "0"}}},
+            {{"FadeInTime", "10"}, {"FadeOutTime", "10"}}, {},
+            QStringLiteral("The fade-in of music clip 1 \u201cmusic.m4a\u201d: 100 s \u2192 10 s\n"
+                           "The fade-out of music clip 1 \u201cmusic.m4a\u201d: 100 s \u2192 10 s")},
+        {"volume 7.5", {{"VolumeValue", 7.5}}, {{"VolumeValue", "2"}}, {},
+            QStringLiteral("The volume of music clip 1 \u201cmusic.m4a\u201d: 750 % \u2192 200 %")},
+        {"volume -1", {{"VolumeValue", -1.0}}, {{"VolumeValue", "0"}}, {},
+            QStringLiteral("The volume of music clip 1 \u201cmusic.m4a\u201d: -100 % \u2192 0 %")},
         {"border ratio 1e9", {{"SI_BorderRatio", 1e9}}, {{"SI_BorderRatio", "1"}}},
         {"gradient kind 7", {{"SBG_ColorType", 7.0}}, {{"SBG_ColorType", "3"}}},
         {"gradient kind -1", {{"SBG_ColorType", -1.0}}, {{"SBG_ColorType", "0"}}},
@@ -273,14 +280,44 @@ TEST_F(DamagedProject, APhotoCutShortBetweenTwoLaunchesIsNamedAndNotExported)
     EXPECT_FALSE(QFileInfo::exists(scratch.filePath(QStringLiteral("exports/Grey.mov"))));
 }
 
-// The music file and the video clip's movie cut short on disk between two launches: the
-// one alert names each clip by its file and place, with the file's length now and the
-// clip's new one, and names no value brought back; the music plays the part the file
-// still holds and the show is shorter by what the video clip lost.
+// The mean loudness of a movie's sound from `from` for `seconds` (dB; -91 for digital
+// silence), as ffmpeg measures it; NaN when it cannot be read.
+double meanVolume(const QString& movie, double from, double seconds)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        {"-hide_banner", "-nostats", "-ss", QString::number(from), "-t", QString::number(seconds), "-i",
+            movie, "-vn", "-af", "volumedetect", "-f", "null", "-"});
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
+        return kNaN;
+    }
+    static const QRegularExpression mean(QStringLiteral("mean_volume: (-?[0-9.]+|-inf) dB"));
+    const QRegularExpressionMatch m = mean.match(QString::fromUtf8(ffmpeg.readAllStandardError()));
+    if (!m.hasMatch()) {
+        return kNaN;
+    }
+    return m.captured(1) == QStringLiteral("-inf") ? -200.0 : m.captured(1).toDouble();
+}
+
+// The music file (a 4 s tone, the clip as long as it) and the video clip's movie cut short
+// on disk between two launches: the one alert names each clip by its file and place, with
+// the file's length now and what the clip plays or lasts now, and names no value brought
+// back. The music clip plays the 1 s the file still holds, once: its bar on the track, its
+// span, the words and the exported movie's sound agree (it once kept its 4 s bar and the
+// movie played the 1 s file four times over). The show is shorter by what the video clip
+// lost.
 TEST_F(DamagedProject, AMusicFileAndAMovieCutShortBetweenTwoLaunchesAreToldByClipAndFile)
 {
     ASSERT_TRUE(show->launch());
     const double before = window().getVideoLength();
+    const auto musicClip = [this]() -> std::shared_ptr<MusicItemView> {
+        const auto clips = window().tracks().music->musicLine()->aryMusicItems();
+        return clips.size() == 1 ? std::dynamic_pointer_cast<MusicItemView>(clips[0]) : nullptr;
+    };
+    ASSERT_TRUE(musicClip());
+    const double barBefore = musicClip()->frame().width;
+    ASSERT_NEAR(musicClip()->itemEndTime_() - musicClip()->itemStartTime_(), 4.0, 0.2);
+    ASSERT_LT(musicClip()->itemStartTime_(), 0.1);
     const QString shorter = QDir(scratch.path()).filePath(QStringLiteral("shorter"));
     ASSERT_TRUE(QDir().mkpath(shorter));
     const QString music = fmtest::makeMusic(shorter, 1);
@@ -299,23 +336,41 @@ TEST_F(DamagedProject, AMusicFileAndAMovieCutShortBetweenTwoLaunchesAreToldByCli
     }
     ASSERT_EQ(window().projectStore().currentProjectFolder(), folder);
     const QString alert = changesAlert(show->asker);
-    for (const QString& line :
-        {
-            QStringLiteral("These files are shorter on disk than when the project was saved"),
-            QStringLiteral("\u201cmusic.m4a\u201d (music clip 1): the file is now 1 s long on disk, and the "
-                           "clip plays 1 s of it, no longer 4 s."),
-            QStringLiteral("\u201cclip.mp4\u201d (video clip 5 of the photo track): the file is now 1 s long "
-                           "on disk, and the clip lasts 1 s, no longer 2 s."),
-        }) {
+    for (const QString& line : {
+             QStringLiteral("These clips reached past the end of their files and were fitted to them:"),
+             QStringLiteral(
+                 "\u201cmusic.m4a\u201d (music clip 1): the file is 1 s long, and the clip played 4 s "
+                 "of it; it now plays 1 s, and lasts 1 s on the track, no longer 4 s."),
+             QStringLiteral(
+                 "\u201cclip.mp4\u201d (video clip 5 of the photo track): the file is 1 s long, and "
+                 "the clip lasted 2 s; it now lasts 1 s."),
+         }) {
         EXPECT_TRUE(alert.contains(line)) << line.toStdString() << " not in:\n" << alert.toStdString();
     }
-    for (const char* unsaid : {"brought back", "TrimEndTime", "TrimStartTime"}) {
+    for (const char* unsaid : {"brought back", "TrimEndTime", "TrimStartTime", "ItemEndTime"}) {
         EXPECT_FALSE(alert.contains(QLatin1String(unsaid))) << unsaid << " in:\n" << alert.toStdString();
     }
     const QStringList trimEnds = valuesOf(window(), QStringLiteral("TrimEndTime"));
     ASSERT_EQ(trimEnds.size(), 1);
     EXPECT_NEAR(trimEnds[0].toDouble(), 1.0, 0.1);
     EXPECT_NEAR(before - window().getVideoLength(), 1.0, 0.1);
+    // The track: the clip and its bar as long as the part it plays (the times follow the
+    // bar's whole pixels as the track lays it out).
+    ASSERT_TRUE(musicClip());
+    EXPECT_NEAR(
+        musicClip()->itemEndTime_() - musicClip()->itemStartTime_(), musicClip()->audioLength_(), 0.1);
+    EXPECT_NEAR(musicClip()->audioLength_(), 1.0, 0.1);
+    EXPECT_NEAR(musicClip()->frame().width, barBefore / 4, 2.0);
+
+    // The movie: the tone for the file's 1 s, then no music where the repeats once played.
+    show->asker.asked.clear();
+    const QString movie
+        = show->exportMovie(scratch.filePath(QStringLiteral("exports")), QStringLiteral("Cut"));
+    ASSERT_FALSE(movie.isEmpty()) << show->asker.lastMessage().toStdString();
+    const double tone = meanVolume(movie, 0.1, 0.5);
+    const double after = meanVolume(movie, 1.5, 2.0);
+    EXPECT_GT(tone, -50.0) << "the music's 1 s is in the movie";
+    EXPECT_LT(after, -80.0) << "the 1 s file plays once, not over the clip's old 4 s";
 }
 
 // A title of 40,000 characters holding a control character: opened with it named and

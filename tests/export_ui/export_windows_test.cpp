@@ -256,7 +256,8 @@ TEST(ExportWindow, TheSettingsAndTheButtonsStandOnTheirBackgrounds)
         EXPECT_TRUE(w.bottomBackView()->isAncestorOf(w.btnShare()));
         EXPECT_GE(w.bottomBackView()->height(), ExportBottomBackBiew::kBorder);
         EXPECT_EQ(w.bottomBackView()->geometry().bottom(), w.rect().bottom());
-        EXPECT_EQ(w.middleBackView()->geometry().bottom() + 1, w.bottomBackView()->y());
+        EXPECT_EQ(w.middleBackView()->mapTo(&w, QPoint(0, w.middleBackView()->height())).y(),
+            w.bottomBackView()->y());
         // Each draws its image over its bounds, stretched: its colour a few points in
         // from the left edge, half way down, is the image's own colour there.
         for (ExportImageBackView* view :

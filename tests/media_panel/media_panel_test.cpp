@@ -171,12 +171,14 @@ TEST_F(MediaBrowserHome, ListsTheExistingRootsAndOnlyTheirMediaFiles)
         << "hidden folders and the application's data folder stay out";
 
     MediaBrowserViewController browser;
+    browser.resize(470, 600);
+    browser.show();
     browser.initialyExpandMainItem(0, 1, 0.4);
     auto* model = browser.model();
     // The folders are read off the GUI thread.
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 1 && !browser.isBusy(); }, 30000));
     EXPECT_EQ(model->pathAt(0), home.file(QStringLiteral("Pictures/Trips/beach.png")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->pendingThumbnails() == 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->thumbnailAt(0).isNull(); }, 10000));
     const QImage thumb = model->thumbnailAt(0);
     ASSERT_FALSE(thumb.isNull());
     EXPECT_EQ(thumb.size(), QSize(160, 100)) << "read at thumbnail size";
@@ -215,20 +217,29 @@ protected:
         files = browser->filesView();
         // Laid out as the listing comes in, before the thumbnails arrive, as with a
         // folder of large photos.
-        int laidOutWaiting = -1;
+        int laidOutWithPictures = -1;
         const auto laidOut
             = QObject::connect(browser->model(), &RecordBrowserModel::listingApplied, files, [&] {
-                  if (laidOutWaiting < 0 && browser->model()->rowCount() > 0) {
+                  if (laidOutWithPictures < 0 && browser->model()->rowCount() > 0) {
                       files->doItemsLayout();
-                      laidOutWaiting = browser->model()->pendingThumbnails();
+                      laidOutWithPictures = browser->model()->cachedThumbnails();
                   }
               });
         browser->initialyExpandMainItem(0, 1, 0.4);
-        const bool listed = QTest::qWaitFor([&] { return laidOutWaiting >= 0; }, 30000);
+        const bool listed = QTest::qWaitFor([&] { return laidOutWithPictures >= 0; }, 30000);
         QObject::disconnect(laidOut);
         ASSERT_TRUE(listed);
-        ASSERT_GT(laidOutWaiting, 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return browser->model()->pendingThumbnails() == 0; }, 10000));
+        ASSERT_EQ(laidOutWithPictures, 0);
+        // Every photo's picture (the sound has none).
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                int pictures = 0;
+                for (int row = 0; row < browser->model()->rowCount(); ++row) {
+                    pictures += browser->model()->thumbnailAt(row).isNull() ? 0 : 1;
+                }
+                return pictures == 4 && browser->model()->pendingThumbnails() == 0;
+            },
+            30000));
         QCoreApplication::processEvents();
     }
 };

@@ -348,4 +348,48 @@ TEST_F(ProjectListTest, ReloadKeepsRowsAndScrollsToTheTopOnlyForANewOne)
     EXPECT_EQ(row(1)->geometry().top(), 86);
 }
 
+// Tab takes the rows from the top (each row's name, then its delete button), then New
+// Project and Open, also when the rows came one by one, the newest on top (Tab once took
+// them in the order they were made, from the last row up); Space on a delete button asks
+// as its click does.
+TEST_F(ProjectListTest, TabWalksTheRowsFromTheTopThenNewAndOpen)
+{
+    for (int s = 1; s <= 3; ++s) {
+        store.add(s, QStringLiteral("P%1").arg(s), true);
+        list.reloadProjectInfosWithAnimation(false);
+    }
+    ASSERT_EQ(list.rows().size(), 3u);
+    ASSERT_EQ(row(0)->edtInfoName()->text(), QStringLiteral("P3"));
+    QPushButton* open = nullptr;
+    for (auto* button : list.findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Open")) {
+            open = button;
+        }
+    }
+    ASSERT_TRUE(open);
+    const std::vector<QWidget*> expected {row(0)->edtInfoName(), row(0)->vDeleteBackView(),
+        row(1)->edtInfoName(), row(1)->vDeleteBackView(), row(2)->edtInfoName(), row(2)->vDeleteBackView(),
+        list.btnNewProject(), open};
+    row(0)->edtInfoName()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == row(0)->edtInfoName(); }, 2000));
+    std::vector<QWidget*> walked {QApplication::focusWidget()};
+    for (size_t i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(walked, expected);
+    for (QWidget* stop : expected) {
+        EXPECT_TRUE(stop->focusPolicy() & Qt::TabFocus) << stop->accessibleName().toStdString();
+    }
+
+    // Space on the second row's delete button asks about that project.
+    row(1)->vDeleteBackView()->setFocus(Qt::TabFocusReason);
+    asker.answers = {QStringLiteral("NO")};
+    QTest::keyClick(row(1)->vDeleteBackView(), Qt::Key_Space);
+    ASSERT_EQ(asker.asked.size(), 1u);
+    EXPECT_TRUE(asker.asked[0].informative.contains(QStringLiteral("P2")))
+        << asker.asked[0].informative.toStdString();
+    EXPECT_TRUE(store.deleteRequests.empty());
+}
+
 } // namespace

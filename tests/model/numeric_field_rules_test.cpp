@@ -1,6 +1,8 @@
 // The numeric field rules of the option panels as a table: what a field shows when its
-// editing ends, printf rounding, percentages and short texts.
+// editing ends, printf rounding, percentages and short texts, and digits and a point
+// under a decimal-comma locale.
 #include "Fenmoor/Timeline/Edit/Panel/NumericFieldRules.h"
+#include "support/decimal_comma.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,26 @@ TEST(NumericFieldRules, PercentagesAndShortTexts)
     EXPECT_EQ(valueOfText(QStringLiteral("4.5x"), QStringLiteral("S")), 4.5);
     EXPECT_TRUE(isContentAllowed(QString()));
     EXPECT_FALSE(isContentAllowed(QStringLiteral("S"), QStringLiteral("SS")));
+}
+
+TEST(NumericFieldRules, DigitsAndAPointUnderADecimalCommaLocale)
+{
+    // The C library's locale as the application object leaves it on such a desktop (the
+    // program's main puts its numbers back to C; the fields do not count on it).
+    const fmtest::DecimalCommaScope comma;
+    ASSERT_TRUE(comma.active()) << comma.error().toStdString();
+    EXPECT_EQ(stringFromValue(6.5, 1, kSecondsUnit).toStdString(), "6.5S");
+    EXPECT_EQ(secondsText(5.0).toStdString(), "5.0S");
+    EXPECT_EQ(stringFromValue(0.125, 2).toStdString(), "0.12") << "halves still round to even";
+    EXPECT_EQ(percentageFromValue(0.125, 1).toStdString(), "12.5%");
+    const TextFieldValueRange seconds {true, 0.5, 20.0};
+    const SecondsFieldEnd typed = endSecondsField(QStringLiteral("6.5"), seconds, QStringLiteral("5.0S"));
+    EXPECT_EQ(typed.text.toStdString(), "6.5S");
+    EXPECT_DOUBLE_EQ(typed.seconds, 6.5);
+    EXPECT_DOUBLE_EQ(valueOfText(QStringLiteral("1.0S"), kSecondsUnit), 1.0);
+    // A comma is no digit and no point: refused, the saved text comes back.
+    EXPECT_EQ(
+        endSecondsField(QStringLiteral("7,5"), seconds, QStringLiteral("5.0S")).text.toStdString(), "5.0S");
 }
 
 } // namespace

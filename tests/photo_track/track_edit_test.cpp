@@ -6,6 +6,7 @@
 #include "support/widgets/widget_test_support.h"
 
 #include "Fenmoor/Source/Control/DragPayload.h"
+#include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/View/InsertLineDrawView.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
@@ -16,8 +17,10 @@
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 
 using phototest::TrackScene;
@@ -253,6 +256,45 @@ TEST(PhotoTrackMerge, SingleBlocksUnderASlideshowTemplateBecomeOneBlock)
     EXPECT_EQ(blocks[1], slideshow);
     EXPECT_NE(slideshow->slideLineItem()->slideshowName(), "Cube.qtz"); // it took the template
     EXPECT_EQ(blocks[2], after[0]);
+}
+
+// A slideshow template dropped onto photos makes a block whose length the work queue gives
+// it: the ruler then reads the block ends the track shows, without a click on it (it kept
+// the ends of the moment of the drop, 0 s / 6 s / 13 s under marks at 9 s / 15 s / 22 s).
+TEST(PhotoTrackMerge, TheRulerReadsTheBlockEndsATemplateDropMakes)
+{
+    ImportScene scene;
+    const QVariantMap info = scene.slideshowTemplate();
+    scene.addSingles({5, 5, 5, 5});
+    // The work queue is busy as the drop lays the track out, as it may be in the program:
+    // the new block has no length yet.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    OperationThreadQueue::share().addOperationWithBlock([release] {
+        while (!release->load()) {
+            QThread::msleep(1);
+        }
+    });
+    scene.track->dragIntoTemplateNum(0);
+    scene.track->dragIntoTemplateNum(1);
+    scene.track->finishTemplateDraged(info);
+    ASSERT_EQ(scene.track->aryTemplateItems().size(), 3u);
+    ASSERT_FALSE(scene.main.drawLines.empty());
+    ASSERT_FLOAT_EQ(scene.main.drawLines[0], 0.0f) << "the block had its length before the queue";
+    release->store(true);
+    std::atomic<bool> passed {false};
+    OperationThreadQueue::share().addOperationWithBlock([&passed] { passed = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passed.load(); }, 20000));
+    const auto ends = [&] { return scene.track->blockEndTimes(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scene.main.drawLines == ends(); }, 5000));
+    const std::vector<float> lines = scene.main.drawLines;
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_GT(lines[0], 0.0f) << "the new block has its length";
+    // Each line is where its block ends on the track.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_NEAR(scene.track->getScalePixelForTime(lines[i]),
+            scene.track->aryTemplateItems()[i]->frame().maxX(), 1.0)
+            << i;
+    }
 }
 
 TEST(PhotoTrackDrop, InsertLineMovesAndBlocksAndCellsMove)

@@ -2,6 +2,7 @@
 // delete on a real projects folder, with photo clips whose files are small pictures.
 #include "Fenmoor/Media/ProjectDisk.h"
 #include "Fenmoor/Media/ProjectFolder.h"
+#include "Fenmoor/Shell/ClipOpeningWords.h"
 #include "Fenmoor/Shell/MissingMedia.h"
 #include "Fenmoor/Source/ViewController/MusicLineViewController/AudioImport.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoItemImport.h"
@@ -529,26 +530,115 @@ TEST_F(StoreTest, ASaveKilledBetweenItsRenamesIsRecoveredAtTheNextLaunch)
     }
 }
 
-// Clips the tracks found held to files now shorter on disk are told in the opening's one
-// alert by their file and place, with the file's length and the clip's new one, apart from
-// the values brought back within range, and never as one of them.
+// The line of a clip that reached past the end of its file says what is known: the
+// file's length now and what the clip played or lasted before and now, on the track too;
+// never that a sound file was longer once (a project keeps no sound file's length), and a
+// part that lay wholly past the end is said to be the whole file now.
+TEST(ClipOpeningWords, EachClipSaysWhatItPlayedAndPlaysNow)
+{
+    const fm::MediaEntry music {fm::musicPlace(1, false), "song.m4a", {}, fm::MediaKind::Sound};
+    const fm::MediaEntry voice {fm::musicPlace(2, true), "voice.m4a", {}, fm::MediaKind::Sound};
+    const fm::MediaEntry video {fm::photoTrackPlace(2, true), "boat.mov", {}, fm::MediaKind::Movie};
+    const struct {
+        const char* name;
+        fm::MediaEntry entry;
+        fm::bounds::ShorterFile found;
+        const char* line;
+    } cases[] = {
+        {"a music file cut from 40 s to 10 s", music,
+            {.file = 10.3,
+                .before = 40.0,
+                .after = 10.3,
+                .partEnd = 40.0,
+                .spanBefore = 40.0,
+                .spanAfter = 10.3},
+            "\u201csong.m4a\u201d (music clip 1): the file is 10 s long, and the clip played 40 s of it; it "
+            "now "
+            "plays 10 s, and lasts 10 s on the track, no longer 40 s."},
+        {"a span the part still fills", music,
+            {.file = 30.0,
+                .before = 60.0,
+                .after = 30.0,
+                .partEnd = 60.0,
+                .spanBefore = 20.0,
+                .spanAfter = 20.0},
+            "\u201csong.m4a\u201d (music clip 1): the file is 30 s long, and the clip played 1 min of it; it "
+            "now "
+            "plays 30 s."},
+        {"a part wholly past the end", music,
+            {.file = 4.0,
+                .before = 100.0,
+                .after = 4.0,
+                .partStart = 100.0,
+                .partEnd = 200.0,
+                .wholeFile = true,
+                .spanBefore = 100.0,
+                .spanAfter = 4.0},
+            "\u201csong.m4a\u201d (music clip 1): the file is 4 s long, and the clip played 1 min 40 s to 3 "
+            "min "
+            "20 s of it, past its end; it now plays the whole file, 4 s, and lasts 4 s on the track, no "
+            "longer 1 "
+            "min 40 s."},
+        {"lengths that read alike", voice,
+            {.file = 5.3, .before = 5.8, .after = 5.3, .partEnd = 5.8, .spanBefore = 5.8, .spanAfter = 5.3},
+            "\u201cvoice.m4a\u201d (voice-over clip 2): the file is 5 s long, and the clip played 5 s of it; "
+            "it "
+            "now plays 5 s."},
+        {"a movie cut short", video, {1.0, 3.0, 1.0},
+            "\u201cboat.mov\u201d (video clip 2 of the photo track): the file is 1 s long, and the clip "
+            "lasted 3 "
+            "s; it now lasts 1 s."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(
+            fm::shorterFileLine(c.entry, c.found).toStdString(), QString::fromUtf8(c.line).toStdString());
+    }
+}
+
+// A sound clip's value brought back is named with the clip, in the audio editor's units,
+// never by its key alone; a line of another form is kept as it is.
+TEST(ClipOpeningWords, ASoundClipsValueIsNamedWithTheClip)
+{
+    const fm::MediaEntry music {fm::musicPlace(1, false), "Sommer_Musik.mp3", {}, fm::MediaKind::Sound};
+    const fm::MediaEntry voice {fm::musicPlace(2, true), "voice.m4a", {}, fm::MediaKind::Sound};
+    const struct {
+        fm::MediaEntry entry;
+        const char* noted;
+        const char* line;
+    } cases[] = {
+        {music, "VolumeValue: 7.5 \u2192 2",
+            "The volume of music clip 1 \u201cSommer_Musik.mp3\u201d: 750 % \u2192 200 %"},
+        {voice, "VolumeValue: nan \u2192 1",
+            "The volume of voice-over clip 2 \u201cvoice.m4a\u201d: nan \u2192 100 %"},
+        {music, "FadeOutTime: 100 \u2192 10",
+            "The fade-out of music clip 1 \u201cSommer_Musik.mp3\u201d: 100 s \u2192 10 s"},
+        {music, "TrimStartTime: 3 \u2192 0",
+            "The trim start of music clip 1 \u201cSommer_Musik.mp3\u201d: 3 s \u2192 0 s"},
+        {music, "ItemEndTime: a value of type QString \u2192 0",
+            "The end on the track of music clip 1 \u201cSommer_Musik.mp3\u201d: a value of type QString "
+            "\u2192 0 s"},
+        {music, "Frame: 1e12 \u2192 0", "Frame: 1e12 \u2192 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.noted);
+        EXPECT_EQ(fm::soundValueLine(c.entry, QString::fromUtf8(c.noted)).toStdString(), c.line);
+    }
+}
+
+// Clips the tracks found reaching past the end of their files are told in the opening's
+// one alert by their file and place, apart from the values brought back within range, and
+// never as one of them.
 TEST_F(StoreTest, AnOpeningTellsClipsOfShorterFilesApartFromTheValuesBroughtBack)
 {
     makeProject(
         projects, "2024-01-01 00:00:01", rawRecord("2024-01-01 00:00:01", "2024-01-01 00:00:01", "Sea"));
     const fm::MediaEntry music {fm::musicPlace(1, false), "song.m4a", {}, fm::MediaKind::Sound};
-    const fm::MediaEntry voice {fm::musicPlace(2, true), "voice.m4a", {}, fm::MediaKind::Sound};
     const fm::MediaEntry video {fm::photoTrackPlace(2, true), "boat.mov", {}, fm::MediaKind::Movie};
-    const QString shorter
-        = "These files are shorter on disk than when the project was saved, and their clips were fitted to "
-          "them:\n"
-          "\u201csong.m4a\u201d (music clip 1): the file is now 5 s long on disk, and the clip plays 5 s of "
-          "it, no longer 12 s.\n"
-          "\u201cboat.mov\u201d (video clip 2 of the photo track): the file is now 1 s long on disk, and the "
-          "clip lasts 1 s, no longer 3 s.\n"
-          "\u201cvoice.m4a\u201d (voice-over clip 2): the file is now 5 s long on disk, and the clip plays 5 "
-          "s "
-          "of it.";
+    const fm::bounds::ShorterFile musicFound {5.2, 12.5, 5.2, 0.0, 12.5, false, 12.5, 5.2};
+    const fm::bounds::ShorterFile videoFound {1.0, 3.0, 1.0};
+    const QString shorter = "These clips reached past the end of their files and were fitted to them:\n"
+        + fm::shorterFileLine(music, musicFound) + "\n" + fm::shorterFileLine(video, videoFound);
     const QString unchanged = "The project folder is unchanged until you save.";
     const struct {
         const char* name;
@@ -566,9 +656,8 @@ TEST_F(StoreTest, AnOpeningTellsClipsOfShorterFilesApartFromTheValuesBroughtBack
         SCOPED_TRACE(c.name);
         asker.asked.clear();
         window.whileOpening = [&] {
-            fm::bounds::noteShorterFile(fm::shorterFileLine(music, {5.2, 12.5, 5.2}));
-            fm::bounds::noteShorterFile(fm::shorterFileLine(video, {1.0, 3.0, 1.0}));
-            fm::bounds::noteShorterFile(fm::shorterFileLine(voice, {5.3, 5.8, 5.3})); // 5 s both
+            fm::bounds::noteShorterFile(fm::shorterFileLine(music, musicFound));
+            fm::bounds::noteShorterFile(fm::shorterFileLine(video, videoFound));
             if (c.value) {
                 fm::bounds::noteBroughtBack("TI_FontSize", "0", "8");
             }

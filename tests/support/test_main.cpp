@@ -1,6 +1,7 @@
 // The main of every test executable: a QGuiApplication on the offscreen platform, so
 // that QImage, QPainter and fonts work without a display, and a temporary root of the
 // process's own.
+#include "platform/foundation/NumericLocale.h"
 #include "support/run_tests.h"
 
 #include <QGuiApplication>
@@ -13,5 +14,6 @@ int main(int argc, char** argv)
         qputenv("SDL_AUDIODRIVER", "dummy");
     }
     QGuiApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     return fmtest::runTests(&argc, argv);
 }

@@ -1,47 +1,54 @@
 #include "Fenmoor/Media/FolderWatch.h"
 
-#include <QFileInfo>
-#include <QSet>
+#include "Fenmoor/Media/FolderWatchThread.h"
+#include "platform/foundation/Dispatch.h"
+
+#include <QFile>
+#include <QPointer>
 
 #include <algorithm>
+#include <vector>
 
 FolderWatch::FolderWatch(QObject* parent)
     : QObject(parent)
 {
     settle_.setSingleShot(true);
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FolderWatch::heard);
     connect(&settle_, &QTimer::timeout, this, [this] {
         burst_.invalidate();
         emit changed();
     });
+    QPointer<FolderWatch> self(this);
+    thread_ = std::make_unique<FolderWatchThread>([self] {
+        fm::dispatch::mainQueue([self] {
+            if (self) {
+                self->heard();
+            }
+        });
+    });
 }
 
-bool FolderWatch::setFolders(const QStringList& folders)
+FolderWatch::~FolderWatch()
 {
-    const QStringList watched = watcher_.directories();
-    const QSet<QString> wanted(folders.begin(), folders.end());
-    QStringList gone;
-    for (const QString& folder : watched) {
-        if (!wanted.contains(folder)) {
-            gone << folder;
+    // The thread tells nothing more from here on, and ends on its own.
+    thread_->stop();
+}
+
+void FolderWatch::setFolders(const QStringList& folders)
+{
+    std::vector<QByteArray> native;
+    native.reserve(static_cast<size_t>(folders.size()));
+    for (const QString& folder : folders) {
+        if (!folder.isEmpty()) {
+            native.push_back(QFile::encodeName(folder));
         }
     }
-    if (!gone.isEmpty()) {
-        watcher_.removePaths(gone);
-    }
-    QStringList added;
-    for (const QString& folder : wanted) {
-        // Only folders that are there: the watch would refuse the others, with a warning.
-        if (!watched.contains(folder) && QFileInfo(folder).isDir()) {
-            added << folder;
-        }
-    }
-    return !added.isEmpty() && watcher_.addPaths(added).size() < added.size();
+    thread_->setFolders(std::move(native));
 }
 
 bool FolderWatch::watches(const QString& folder) const
 {
-    return watcher_.directories().contains(folder);
+    const std::vector<QByteArray> watched = thread_->watched();
+    return std::find(watched.begin(), watched.end(), QFile::encodeName(folder)) != watched.end();
 }
 
 void FolderWatch::heard()

@@ -9,6 +9,7 @@
 #include "Fenmoor/Source/View/Look/LookPaint.h"
 #include "platform/foundation/Dispatch.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -154,6 +155,7 @@ MediaBrowserViewController::MediaBrowserViewController(QWidget* parent)
     });
     connect(treeWatch_, &FolderWatch::changed, this, &MediaBrowserViewController::scan);
     connect(filesWatch_, &FolderWatch::changed, model_, &RecordBrowserModel::relist);
+    connect(files_, &RecordImageBrowserView::shownRowsChanged, model_, &RecordBrowserModel::setShownRows);
     zoomValueChange(0.4);
     setAccessibleName(QStringLiteral("Media"));
     scan();
@@ -221,14 +223,17 @@ void MediaBrowserViewController::scanned(const TreeScan& found)
         }
     }
     opened_ = stillOpened;
-    // A folder watched from now on may have changed between the scan and its watch: one
-    // more scan sees it.
-    const bool again = treeWatch_->setFolders(found.watched) || scanAgain_;
+    // A folder watched from now on may have changed between the scan and its watch: the
+    // watch tells of it, and one more scan sees it. Those watched already are looked at
+    // again: one renamed away, with another made under its name, is watched anew.
+    treeWatch_->setFolders(found.watched);
+    const bool again = scanAgain_;
     scanAgain_ = false;
-    // The chosen folder, back after it was gone, is followed again and listed anew.
+    // The chosen folder too: back after it was gone, or another folder under its name, it
+    // is followed anew and listed again.
     const QString shown = model_->strRecordDirectoryPath();
-    if (!shown.isEmpty() && !filesWatch_->watches(shown) && filesWatch_->setFolders({shown})) {
-        model_->relist();
+    if (!shown.isEmpty()) {
+        filesWatch_->setFolders({shown});
     }
     applyOpening();
     if (again) {
@@ -324,5 +329,13 @@ bool MediaBrowserViewController::isBusy() const
 void MediaBrowserViewController::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    model_->setActive(true);
     lookAgain();
+}
+
+void MediaBrowserViewController::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Hidden (another page, the window gone or minimised): no work for what nobody sees.
+    model_->setActive(false);
 }

@@ -10,13 +10,19 @@
 // or removed (the home folder and the other places the roots live in are watched), a
 // subfolder of an opened folder made or removed, and the files of the chosen folder
 // added, removed or changed (RecordBrowserModel keeps the items that did not change).
-// Showing the page looks at them all again. The tree's folders are read on a pool thread
+// Showing the page looks at them all again; while it is hidden its files are neither
+// listed nor thumbnailed (RecordBrowserModel::setActive), and only the shown rows (and a
+// screenful ahead) get thumbnails. The tree's folders are read on a pool thread
 // (a scan at a time, the places it found to watch coming back with it), never on the GUI
 // thread: the person's folders may be large or on a slow disk. Opening a root
 // (initialyExpandMainItem) waits for the root to be there, one made later included.
 //
+// A folder renamed away with another made under its name is followed as the new one
+// (FolderWatch follows paths, not the folders once found there). The watches look at the
+// folders on threads of their own.
+//
 // Threads: GUI thread, except the scans of the tree, which hold only paths and post what
-// they found back.
+// they found back, and the watches' threads.
 
 #include <QSet>
 #include <QString>
@@ -74,6 +80,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Opening {

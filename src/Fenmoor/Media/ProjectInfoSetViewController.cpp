@@ -135,6 +135,9 @@ ProjectDeleteView::ProjectDeleteView(ProjectInfoViewController* row)
     (void)kImagesRegistered;
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Delete the project"));
+    setAccessibleName(QStringLiteral("Delete the project"));
+    // Tab reaches it as it reaches a button, and Space or Return presses it.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void ProjectDeleteView::setLit(bool lit)
@@ -169,6 +172,17 @@ void ProjectDeleteView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         row_->deleteProjectInfoView();
     }
+}
+
+void ProjectDeleteView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        event->accept();
+        row_->deleteProjectInfoView();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // --- row ---
@@ -400,7 +414,7 @@ ProjectInfoSetViewController::ProjectInfoSetViewController(QWidget* parent)
     btnOpenProject_ = new QPushButton(QStringLiteral("Open"), this);
     for (QPushButton* button : {btnNewProject_, btnOpenProject_}) {
         fm::look::setVariant(button, fm::look::SheerVariant::Button2);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
     }
     bar->addWidget(btnNewProject_);
     bar->addStretch(1);
@@ -636,6 +650,35 @@ void ProjectInfoSetViewController::arrangeWithAnimation(bool animate)
         bIsFirstVisible_ = false;
         sclProjectInfoViews_->verticalScrollBar()->setValue(0);
     }
+    orderTabStops();
+}
+
+void ProjectInfoSetViewController::orderTabStops()
+{
+    // Rows are made as records come, the newest on top: without an order of their own,
+    // Tab would take them in the order they were made, from the bottom up, after every
+    // other control of the window. They go where the list's own stops begin: after the
+    // last stop before them that is not the list's.
+    QWidget* previous = btnNewProject_->previousInFocusChain();
+    while (previous && previous != btnNewProject_
+        && (isAncestorOf(previous) || !(previous->focusPolicy() & Qt::TabFocus))) {
+        previous = previous->previousInFocusChain();
+    }
+    if (previous == btnNewProject_) {
+        previous = nullptr;
+    }
+    const auto next = [&previous](QWidget* stop) {
+        if (previous) {
+            QWidget::setTabOrder(previous, stop);
+        }
+        previous = stop;
+    };
+    for (ProjectInfoViewController* row : mtAryViewControllers_) {
+        next(row->edtInfoName());
+        next(row->vDeleteBackView());
+    }
+    next(btnNewProject_);
+    next(btnOpenProject_);
 }
 
 void ProjectInfoSetViewController::chooseProjectInfoFrom(ProjectInfoViewController* row)

@@ -68,7 +68,8 @@ private:
     ProjectInfoViewController* row_;
 };
 
-// The delete button: lit while the mouse is over it.
+// The delete button: lit while the mouse is over it. Tab reaches it; Space or Return
+// presses it.
 class ProjectDeleteView : public QWidget {
     Q_OBJECT
 public:
@@ -81,6 +82,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     ProjectInfoViewController* row_;
@@ -185,6 +187,9 @@ protected:
 
 private:
     void arrangeWithAnimation(bool animate);
+    // Tab takes the rows top to bottom (each row's name, then its delete button), then New
+    // Project and Open.
+    void orderTabStops();
     int indexOfRow(const ProjectInfoViewController* row) const;
 
     void chooseProjectInfoFrom(ProjectInfoViewController* row) override;

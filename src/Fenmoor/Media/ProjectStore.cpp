@@ -73,10 +73,8 @@ QString ProjectStore::changesDetails(const QStringList& shorterFiles, const QStr
 {
     QStringList paragraphs;
     if (!shorterFiles.isEmpty()) {
-        paragraphs
-            << QStringLiteral(
-                   "These files are shorter on disk than when the project was saved, and their clips were "
-                   "fitted to them:\n")
+        paragraphs << QStringLiteral(
+                          "These clips reached past the end of their files and were fitted to them:\n")
                 + listed(shorterFiles);
     }
     if (!values.isEmpty()) {

@@ -2,68 +2,126 @@
 
 #include "Fenmoor/Media/RecordDragRule.h"
 #include "Fenmoor/Media/RecordFiles.h"
-#include "Fenmoor/Source/Convert/VideoDecoding.h"
+#include "Fenmoor/Media/ThumbnailFile.h"
+#include "Fenmoor/Media/ThumbnailWorkers.h"
 #include "platform/foundation/Dispatch.h"
 
 #include <QDateTime>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPointer>
 #include <QSet>
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
+namespace {
+
+constexpr qint64 kNanosPerMs = 1000000;
+
+qint64 nowNanos()
+{
+    return QDateTime::currentMSecsSinceEpoch() * kNanosPerMs;
+}
+
+// Written less than `ms` ago (a write stamped a little ahead of this clock counts too).
+bool writtenWithin(const RecordFiles::Entry& file, qint64 ms, qint64 now)
+{
+    const qint64 age = now - file.modified;
+    return age > -1000 * kNanosPerMs && age < ms * kNanosPerMs;
+}
+
+// The media browser's rows wanted ahead of the shown ones, in screenfuls.
+constexpr int kAheadScreens = 1;
+constexpr int kLeastAhead = 24;
+// Files looked at again at most at a time.
+constexpr int kMostRelooked = 256;
+
+} // namespace
+
 RecordBrowserModel::RecordBrowserModel(Kind kind, QObject* parent)
     : QAbstractListModel(parent)
     , kind_(kind)
+    , active_(kind != Kind::Media)
 {
     relook_.setSingleShot(true);
-    relook_.setInterval(kRelookMs);
-    connect(&relook_, &QTimer::timeout, this, &RecordBrowserModel::relist);
+    connect(&relook_, &QTimer::timeout, this, &RecordBrowserModel::relook);
+    nudge_.setSingleShot(true);
+    nudge_.setInterval(ThumbnailWorkers::kHeldMs);
+    connect(&nudge_, &QTimer::timeout, this, [this] {
+        if (workers_ && workers_->nudge()) {
+            nudge_.start();
+        }
+    });
+}
+
+RecordBrowserModel::~RecordBrowserModel()
+{
+    // The jobs not started go; those running end on their own.
+    generation_->fetch_add(1);
+    round_->fetch_add(1);
+}
+
+ThumbnailWorkers& RecordBrowserModel::workers()
+{
+    if (!workers_) {
+        workers_ = std::make_unique<ThumbnailWorkers>();
+    }
+    return *workers_;
 }
 
 QImage RecordBrowserModel::makeThumbnail(const QString& path, bool video)
 {
-    QImage picture;
-    if (video) {
-        // Open only while it grabs: a grabber holds descriptors and decoder memory.
-        VideoDecoding decoder;
-        if (decoder.loadMovieFromPath(path)) {
-            picture = decoder.getPreviewImageForTime(0.0f);
-        }
-    } else {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        const QSize size = reader.size();
-        if (size.isValid()) {
-            reader.setScaledSize(size.scaled(kThumbnailSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-        }
-        picture = reader.read();
-    }
-    if (picture.isNull()) {
-        return {};
-    }
-    if (picture.width() > kThumbnailSize.width() || picture.height() > kThumbnailSize.height()) {
-        picture = picture.scaled(kThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-    return picture;
+    return ThumbnailFile::make(path, video, kThumbnailSize).picture;
 }
 
-RecordBrowserModel::Listing RecordBrowserModel::listFolder(const QString& path, Kind kind)
+RecordBrowserModel::Item RecordBrowserModel::makeItem(const RecordFiles::Entry& file, Kind kind)
+{
+    Item item;
+    item.file = file;
+    item.title = QFileInfo(file.path).completeBaseName();
+    if (kind == Kind::Video) {
+        item.isVideo = true;
+        item.wantsThumbnail = true;
+    } else if (kind == Kind::Media) {
+        item.isVideo = file.mediaKind == QLatin1String("video");
+        item.wantsThumbnail = file.mediaKind != QLatin1String("audio");
+    }
+    return item;
+}
+
+RecordBrowserModel::Listing RecordBrowserModel::listFolder(
+    const QString& path, Kind kind, const std::shared_ptr<const std::vector<QString>>& before)
 {
     Listing found;
+    std::vector<RecordFiles::Entry> files;
     const auto filter = kind == Kind::Media ? RecordFiles::Filter::MediaFile : RecordFiles::Filter::AnyFile;
-    if (!RecordFiles::listFiles(path, filter, &found.files, &found.error) && found.error.isEmpty()) {
+    if (!RecordFiles::listFiles(path, filter, &files, &found.error) && found.error.isEmpty()) {
         found.error = QStringLiteral("The folder could not be read");
     }
-    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
-    constexpr qint64 kYoung = qint64 {kYoungSeconds} * 1000000000;
-    // A write stamped a little ahead of this clock counts as young too.
-    found.young = std::any_of(found.files.begin(), found.files.end(), [now](const RecordFiles::Entry& file) {
-        const qint64 age = now - file.modified;
-        return age > -1000000000 && age < kYoung;
-    });
+    found.items.reserve(files.size());
+    auto paths = std::make_shared<std::vector<QString>>();
+    paths->reserve(files.size());
+    for (const RecordFiles::Entry& file : files) {
+        found.items.push_back(makeItem(file, kind));
+        paths->push_back(file.path);
+    }
+    found.paths = paths;
+    found.before = before;
+    // What changed since the listing before, worked out here rather than on the GUI
+    // thread: a folder may hold tens of thousands of files.
+    if (before) {
+        found.same = *before == *paths;
+        if (!found.same) {
+            const QSet<QString> listed(paths->begin(), paths->end());
+            found.gone.reserve(before->size());
+            for (const QString& was : *before) {
+                found.gone.push_back(!listed.contains(was));
+            }
+        }
+    }
     return found;
 }
 
@@ -73,10 +131,12 @@ void RecordBrowserModel::updateRecordDirectoryPath(const QString& path)
         beginResetModel();
         strRecordDirectoryPath_ = path;
         mtAryRecordBrowserItems_.clear();
-        rowOfPath_.clear();
+        paths_.reset();
+        cache_.clear();
         generation_->fetch_add(1);
-        pending_ = 0;
+        dropAsked();
         listAgain_ = false;
+        relooking_ = false;
         relook_.stop();
         endResetModel();
     }
@@ -87,10 +147,14 @@ void RecordBrowserModel::relist()
 {
     const int generation = generation_->load();
     if (kind_ != Kind::Media) {
-        listed(generation, listFolder(strRecordDirectoryPath_, kind_));
+        listed(generation, listFolder(strRecordDirectoryPath_, kind_, paths_));
         return;
     }
-    relook_.stop();
+    if (!active_) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
     if (listingGeneration_ == generation) {
         listAgain_ = true;
         return;
@@ -98,19 +162,21 @@ void RecordBrowserModel::relist()
     // A job of another folder still on its way (a slow disk) holds up none of this one.
     listingGeneration_ = generation;
     QPointer<RecordBrowserModel> self(this);
-    fm::dispatch::globalQueue(
-        [self, live = generation_, generation, path = strRecordDirectoryPath_, kind = kind_] {
+    workers().add(
+        [self, live = generation_, generation, path = strRecordDirectoryPath_, kind = kind_,
+            before = paths_] {
             // Another folder chosen meanwhile needs no listing of this one.
-            Listing found = live->load() == generation ? listFolder(path, kind) : Listing();
-            fm::dispatch::mainQueue([self, generation, found = std::move(found)] {
+            Listing found = live->load() == generation ? listFolder(path, kind, before) : Listing();
+            fm::dispatch::mainQueue([self, generation, found = std::move(found)]() mutable {
                 if (self) {
-                    self->listed(generation, found);
+                    self->listed(generation, std::move(found));
                 }
             });
-        });
+        },
+        ThumbnailWorkers::Place::First);
 }
 
-void RecordBrowserModel::listed(int generation, const Listing& found)
+void RecordBrowserModel::listed(int generation, Listing found)
 {
     if (generation == listingGeneration_) {
         listingGeneration_ = -1;
@@ -123,10 +189,10 @@ void RecordBrowserModel::listed(int generation, const Listing& found)
                                     .arg(QStringLiteral("RecordBrowserModel::updateRecordDirectoryPath"),
                                         found.error);
     }
-    merge(found.files);
+    merge(found);
     askThumbnails();
     emit listingApplied();
-    if (pending_ == 0) {
+    if (asked_.isEmpty()) {
         emit thumbnailsFinished();
     }
     if (kind_ != Kind::Media) {
@@ -135,122 +201,355 @@ void RecordBrowserModel::listed(int generation, const Listing& found)
     if (listAgain_) {
         listAgain_ = false;
         relist();
-    } else if (found.young) {
-        relook_.start();
     }
+    planRelook();
 }
 
-RecordBrowserModel::Item RecordBrowserModel::makeItem(const RecordFiles::Entry& file) const
-{
-    Item item;
-    item.file = file;
-    item.title = QFileInfo(file.path).completeBaseName();
-    if (kind_ == Kind::Video) {
-        item.isVideo = true;
-        item.wantsThumbnail = true;
-    } else if (kind_ == Kind::Media) {
-        item.isVideo = file.mediaKind == QLatin1String("video");
-        item.wantsThumbnail = file.mediaKind != QLatin1String("audio");
-    }
-    return item;
-}
-
-void RecordBrowserModel::merge(const std::vector<RecordFiles::Entry>& files)
+void RecordBrowserModel::merge(Listing& found)
 {
     auto& items = mtAryRecordBrowserItems_;
-    QSet<QString> listed;
-    listed.reserve(static_cast<qsizetype>(files.size()));
-    for (const RecordFiles::Entry& file : files) {
-        listed.insert(file.path);
+    std::vector<Item>& files = found.items;
+    // Worked out against what the items are now (another listing may have come between).
+    const bool matches = found.before && found.before == paths_ && paths_->size() == items.size();
+    paths_ = found.paths;
+    // The same files in the same order (a relisting where nothing came or went): only
+    // their stamps may have changed.
+    if (matches && found.same) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (!items[i].file.sameStamp(files[i].file)) {
+                items[i].file = files[i].file;
+            }
+        }
+        return;
     }
-    // Rows of files gone, a run at a time from the end.
-    for (int last = static_cast<int>(items.size()) - 1; last >= 0; --last) {
-        if (listed.contains(items[static_cast<size_t>(last)].file.path)) {
-            continue;
-        }
-        int first = last;
-        while (first > 0 && !listed.contains(items[static_cast<size_t>(first - 1)].file.path)) {
-            --first;
-        }
-        beginRemoveRows({}, first, last);
-        items.erase(items.begin() + first, items.begin() + last + 1);
-        endRemoveRows();
-        last = first;
-    }
-    // The items left are in the listing's order: walk both, keeping each item and
-    // putting a run of new files in before it.
-    size_t row = 0;
-    for (size_t next = 0; next < files.size();) {
-        if (row < items.size() && items[row].file.path == files[next].path) {
-            items[row].file = files[next];
-            ++row;
-            ++next;
-            continue;
-        }
-        size_t end = next;
-        while (end < files.size() && (row >= items.size() || items[row].file.path != files[end].path)) {
-            ++end;
-        }
-        beginInsertRows({}, static_cast<int>(row), static_cast<int>(row + (end - next)) - 1);
-        std::vector<Item> fresh;
-        fresh.reserve(end - next);
-        for (size_t i = next; i < end; ++i) {
-            fresh.push_back(makeItem(files[i]));
-        }
-        items.insert(items.begin() + static_cast<std::ptrdiff_t>(row), std::make_move_iterator(fresh.begin()),
-            std::make_move_iterator(fresh.end()));
+    if (items.empty()) {
+        beginInsertRows({}, 0, static_cast<int>(files.size()) - 1);
+        items = std::move(files);
         endInsertRows();
-        row += end - next;
-        next = end;
+        return;
     }
-    rowOfPath_.clear();
-    rowOfPath_.reserve(static_cast<qsizetype>(items.size()));
-    for (size_t i = 0; i < items.size(); ++i) {
-        rowOfPath_.insert(items[i].file.path, static_cast<int>(i));
+    {
+        std::vector<bool> gone = std::move(found.gone);
+        if (!matches || gone.size() != items.size()) {
+            const QSet<QString> listed(found.paths->begin(), found.paths->end());
+            gone.assign(items.size(), false);
+            for (size_t row = 0; row < items.size(); ++row) {
+                gone[row] = !listed.contains(items[row].file.path);
+            }
+        }
+        // Rows of files gone, a run at a time from the end.
+        for (int last = static_cast<int>(items.size()) - 1; last >= 0; --last) {
+            if (!gone[static_cast<size_t>(last)]) {
+                continue;
+            }
+            int first = last;
+            while (first > 0 && gone[static_cast<size_t>(first - 1)]) {
+                --first;
+            }
+            beginRemoveRows({}, first, last);
+            for (int row = first; row <= last; ++row) {
+                cache_.remove(items[static_cast<size_t>(row)].file.path);
+            }
+            items.erase(items.begin() + first, items.begin() + last + 1);
+            endRemoveRows();
+            last = first;
+        }
+        // The items left are in the listing's order: walk both, keeping each item and
+        // putting a run of new files in before it.
+        size_t row = 0;
+        for (size_t next = 0; next < files.size();) {
+            if (row < items.size() && items[row].file.path == files[next].file.path) {
+                items[row].file = files[next].file;
+                ++row;
+                ++next;
+                continue;
+            }
+            size_t end = next;
+            while (
+                end < files.size() && (row >= items.size() || items[row].file.path != files[end].file.path)) {
+                ++end;
+            }
+            beginInsertRows({}, static_cast<int>(row), static_cast<int>(row + (end - next)) - 1);
+            items.insert(items.begin() + static_cast<std::ptrdiff_t>(row),
+                std::make_move_iterator(files.begin() + static_cast<std::ptrdiff_t>(next)),
+                std::make_move_iterator(files.begin() + static_cast<std::ptrdiff_t>(end)));
+            endInsertRows();
+            row += end - next;
+            next = end;
+        }
     }
+}
+
+void RecordBrowserModel::setActive(bool active)
+{
+    if (active == active_ || kind_ != Kind::Media) {
+        return;
+    }
+    active_ = active;
+    if (!active) {
+        dropAsked();
+        listAgain_ = false;
+        relook_.stop();
+        return;
+    }
+    // What changed while hidden was not followed: the page lists again as it is shown.
+    askThumbnails();
+    planRelook();
+}
+
+void RecordBrowserModel::setShownRows(int first, int last)
+{
+    if (first == shownFirst_ && last == shownLast_) {
+        return;
+    }
+    const auto before = wantedRows();
+    shownFirst_ = first;
+    shownLast_ = last;
+    if (wantsAllRows() || !active_ || wantedRows() == before) {
+        return;
+    }
+    // The rows scrolled away need none of what was asked for them.
+    dropAsked(false);
+    askThumbnails();
+    if (asked_.isEmpty()) {
+        emit thumbnailsFinished();
+    }
+}
+
+std::pair<int, int> RecordBrowserModel::wantedRows() const
+{
+    const int count = rowCount();
+    if (wantsAllRows()) {
+        return {0, count - 1};
+    }
+    if (shownFirst_ > shownLast_ || count == 0) {
+        return {0, -1};
+    }
+    const int shown = shownLast_ - shownFirst_ + 1;
+    const int ahead = std::max(kLeastAhead, shown * kAheadScreens);
+    return {std::clamp(shownFirst_ - ahead / 2, 0, count - 1), std::clamp(shownLast_ + ahead, 0, count - 1)};
+}
+
+void RecordBrowserModel::dropAsked(bool all)
+{
+    round_->fetch_add(1);
+    asked_.clear();
+    nudge_.stop();
+    if (workers_) {
+        workers_->clear(all);
+    }
+    if (!all) {
+        return;
+    }
+    // A listing or a look dropped with the queue is asked for again when needed (a
+    // listing's or a look's that had started comes back as ever).
+    if (listingGeneration_ >= 0) {
+        listingGeneration_ = -1;
+        stale_ = true;
+    }
+    relooking_ = false;
 }
 
 void RecordBrowserModel::askThumbnails()
 {
-    QPointer<RecordBrowserModel> self(this);
-    const int generation = generation_->load();
-    for (Item& item : mtAryRecordBrowserItems_) {
-        if (!item.wantsThumbnail
-            || (item.askedSize == item.file.size && item.askedModified == item.file.modified)) {
-            continue;
-        }
-        item.askedSize = item.file.size;
-        item.askedModified = item.file.modified;
-        ++pending_;
-        fm::dispatch::globalQueue(
-            [self, live = generation_, generation, file = item.file, video = item.isVideo] {
-                // Another folder's listing needs no picture.
-                QImage picture = live->load() == generation ? makeThumbnail(file.path, video) : QImage();
-                fm::dispatch::mainQueue([self, generation, file, picture = std::move(picture)] {
-                    if (self) {
-                        self->thumbnailDone(generation, file, picture);
-                    }
-                });
-            });
+    if (!active_) {
+        return;
+    }
+    const auto [first, last] = wantedRows();
+    if (first > last) {
+        return;
+    }
+    // The shown rows first, then those after them, then those before.
+    const int shownFirst = wantsAllRows() ? first : std::max(first, shownFirst_);
+    const int shownLast = wantsAllRows() ? last : std::min(last, shownLast_);
+    for (int row = shownFirst; row <= shownLast; ++row) {
+        ask(row);
+    }
+    for (int row = shownLast + 1; row <= last; ++row) {
+        ask(row);
+    }
+    for (int row = shownFirst - 1; row >= first; --row) {
+        ask(row);
     }
 }
 
-void RecordBrowserModel::thumbnailDone(int generation, const RecordFiles::Entry& file, const QImage& image)
+void RecordBrowserModel::ask(int row)
+{
+    const Item& item = mtAryRecordBrowserItems_[static_cast<size_t>(row)];
+    if (!item.wantsThumbnail) {
+        return;
+    }
+    const auto stamp = std::make_pair(item.file.size, item.file.modified);
+    const ThumbnailCache::Entry* made = cache_.peek(item.file.path);
+    if ((made && made->size == stamp.first && made->modified == stamp.second)
+        || asked_.value(item.file.path, {-1, -1}) == stamp) {
+        return;
+    }
+    // Still being written: looked at again once it has been left alone a moment.
+    if (kind_ == Kind::Media && writtenWithin(item.file, kQuietMs, nowNanos())) {
+        return;
+    }
+    asked_.insert(item.file.path, stamp);
+    QPointer<RecordBrowserModel> self(this);
+    const int generation = generation_->load();
+    const int round = round_->load();
+    workers().add([self, live = generation_, rounds = round_, generation, round, row, file = item.file,
+                      video = item.isVideo] {
+        const auto wanted = [&] { return live->load() == generation && rounds->load() == round; };
+        // Another folder's listing, or rows scrolled away, need no picture.
+        if (!wanted()) {
+            return;
+        }
+        ThumbnailFile::Made made = ThumbnailFile::make(file.path, video, kThumbnailSize, wanted, file.native);
+        if (made.dropped) {
+            return;
+        }
+        fm::dispatch::mainQueue([self, generation, round, row, file, made = std::move(made)] {
+            if (self) {
+                self->thumbnailDone(generation, round, row, file, made);
+            }
+        });
+    });
+    if (!nudge_.isActive()) {
+        nudge_.start();
+    }
+}
+
+int RecordBrowserModel::rowOf(const QString& path, int hint) const
+{
+    const auto& items = mtAryRecordBrowserItems_;
+    if (hint >= 0 && hint < rowCount() && items[static_cast<size_t>(hint)].file.path == path) {
+        return hint;
+    }
+    // Rows came or went since: a walk, rare and short beside a listing.
+    const auto found
+        = std::find_if(items.begin(), items.end(), [&](const Item& item) { return item.file.path == path; });
+    return found == items.end() ? -1 : static_cast<int>(found - items.begin());
+}
+
+void RecordBrowserModel::thumbnailDone(
+    int generation, int round, int hint, const RecordFiles::Entry& file, const ThumbnailFile::Made& made)
 {
     if (generation != generation_->load()) {
         return;
     }
-    const int row = rowOfPath_.value(file.path, -1);
+    const int row = rowOf(file.path, hint);
     // A file gone, or changed again since: its newer picture is on its way.
     if (row >= 0 && mtAryRecordBrowserItems_[static_cast<size_t>(row)].file.sameStamp(file)) {
-        mtAryRecordBrowserItems_[static_cast<size_t>(row)].thumbnail = image;
+        Item& item = mtAryRecordBrowserItems_[static_cast<size_t>(row)];
+        const bool wasCutShort = item.cutShort;
+        item.cutShort = !made.whole;
+        cache_.put({file.path, file.size, file.modified, made.picture});
         const QModelIndex at = index(row);
         emit dataChanged(at, at, {Qt::DecorationRole});
         emit thumbnailArrived(row);
+        if (item.cutShort && !wasCutShort) {
+            planRelook();
+        }
     }
-    if (--pending_ == 0) {
-        emit thumbnailsFinished();
+    const auto stamp = std::make_pair(file.size, file.modified);
+    if (round == round_->load() && asked_.value(file.path, {-1, -1}) == stamp) {
+        asked_.remove(file.path);
+        if (asked_.isEmpty()) {
+            nudge_.stop();
+            emit thumbnailsFinished();
+        }
     }
+}
+
+void RecordBrowserModel::planRelook()
+{
+    if (kind_ != Kind::Media || !active_ || relooking_) {
+        return;
+    }
+    const qint64 now = nowNanos();
+    int interval = -1;
+    for (const Item& item : mtAryRecordBrowserItems_) {
+        if (writtenWithin(item.file, qint64 {kYoungSeconds} * 1000, now)) {
+            interval = kRelookMs;
+            break;
+        }
+        if (item.cutShort && writtenWithin(item.file, qint64 {kUnsettledSeconds} * 1000, now)) {
+            interval = kSlowRelookMs;
+        }
+    }
+    if (interval < 0) {
+        relook_.stop();
+    } else if (!relook_.isActive() || relook_.remainingTime() > interval) {
+        relook_.start(interval);
+    }
+}
+
+void RecordBrowserModel::relook()
+{
+    if (!active_ || relooking_) {
+        return;
+    }
+    const qint64 now = nowNanos();
+    std::vector<RecordFiles::Entry> files;
+    for (const Item& item : mtAryRecordBrowserItems_) {
+        if (writtenWithin(item.file, qint64 {kYoungSeconds} * 1000, now)
+            || (item.cutShort && writtenWithin(item.file, qint64 {kUnsettledSeconds} * 1000, now))) {
+            files.push_back(item.file);
+            if (files.size() >= kMostRelooked) {
+                break;
+            }
+        }
+    }
+    if (files.empty()) {
+        return;
+    }
+    relooking_ = true;
+    QPointer<RecordBrowserModel> self(this);
+    workers().add(
+        [self, generation = generation_->load(), files = std::move(files)]() mutable {
+            for (RecordFiles::Entry& file : files) {
+                // Stamped as the listing stamps; a file gone (or no longer regular) is told
+                // by a size of -1.
+                struct stat st { };
+                const QByteArray name = file.native.isEmpty() ? QFile::encodeName(file.path) : file.native;
+                const bool there = ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
+                file.size = there ? static_cast<qint64>(st.st_size) : -1;
+                file.modified
+                    = there ? static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
+            }
+            fm::dispatch::mainQueue([self, generation, files = std::move(files)] {
+                if (self) {
+                    self->relooked(generation, files);
+                }
+            });
+        },
+        ThumbnailWorkers::Place::First);
+}
+
+void RecordBrowserModel::relooked(int generation, const std::vector<RecordFiles::Entry>& found)
+{
+    relooking_ = false;
+    if (generation != generation_->load() || !active_) {
+        return;
+    }
+    bool gone = false;
+    int hint = 0;
+    for (const RecordFiles::Entry& file : found) {
+        const int row = rowOf(file.path, hint);
+        if (row < 0) {
+            continue;
+        }
+        hint = row + 1;
+        Item& item = mtAryRecordBrowserItems_[static_cast<size_t>(row)];
+        if (file.size < 0) {
+            gone = true;
+        } else if (!item.file.sameStamp(file)) {
+            item.file.size = file.size;
+            item.file.modified = file.modified;
+        }
+    }
+    if (gone) {
+        relist();
+        return;
+    }
+    askThumbnails();
+    planRelook();
 }
 
 QString RecordBrowserModel::pathAt(int row) const
@@ -261,8 +560,12 @@ QString RecordBrowserModel::pathAt(int row) const
 
 QImage RecordBrowserModel::thumbnailAt(int row) const
 {
-    return row >= 0 && row < rowCount() ? mtAryRecordBrowserItems_[static_cast<size_t>(row)].thumbnail
-                                        : QImage();
+    if (row < 0 || row >= rowCount()) {
+        return {};
+    }
+    const ThumbnailCache::Entry* made
+        = cache_.peek(mtAryRecordBrowserItems_[static_cast<size_t>(row)].file.path);
+    return made ? made->picture : QImage();
 }
 
 int RecordBrowserModel::rowCount(const QModelIndex& parent) const
@@ -280,13 +583,21 @@ QVariant RecordBrowserModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return item.title;
     case Qt::ToolTipRole:
+        if (!item.file.nameKept) {
+            return QStringLiteral("“%1”: this name is not written in UTF-8, so Fenmoor cannot open the file. "
+                                  "Rename it to use it.")
+                .arg(QFileInfo(item.file.path).fileName());
+        }
+        return item.file.path;
     case kPathRole:
         return item.file.path;
-    case Qt::DecorationRole:
-        if (!item.thumbnail.isNull()) {
-            return item.thumbnail;
+    case Qt::DecorationRole: {
+        const ThumbnailCache::Entry* made = item.wantsThumbnail ? cache_.find(item.file.path) : nullptr;
+        if (made && !made->picture.isNull()) {
+            return made->picture;
         }
         return item.wantsThumbnail || placeholder_.isNull() ? QVariant() : QVariant(placeholder_);
+    }
     default:
         return {};
     }
@@ -294,8 +605,12 @@ QVariant RecordBrowserModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags RecordBrowserModel::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled
-                           : Qt::NoItemFlags;
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return Qt::NoItemFlags;
+    }
+    // A file whose name its path cannot give would arrive as a missing file.
+    const bool usable = mtAryRecordBrowserItems_[static_cast<size_t>(index.row())].file.nameKept;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (usable ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
 }
 
 QStringList RecordBrowserModel::mimeTypes() const
@@ -307,7 +622,7 @@ QMimeData* RecordBrowserModel::mimeData(const QModelIndexList& indexes) const
 {
     std::vector<int> rows;
     for (const QModelIndex& i : indexes) {
-        if (i.isValid() && i.model() == this) {
+        if (i.isValid() && i.model() == this && i.row() < rowCount()) {
             rows.push_back(i.row());
         }
     }
@@ -315,7 +630,9 @@ QMimeData* RecordBrowserModel::mimeData(const QModelIndexList& indexes) const
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QStringList paths;
     for (int row : rows) {
-        paths << pathAt(row);
+        if (mtAryRecordBrowserItems_[static_cast<size_t>(row)].file.nameKept) {
+            paths << pathAt(row);
+        }
     }
     return paths.isEmpty() ? nullptr : fm::media::RecordDragRule::mimeDataForFiles(paths);
 }

@@ -1,12 +1,21 @@
 #pragma once
 // RecordBrowserModel: the items of a recordings page (or of the media browser's file
 // view): one per listed file, with its path, its title (the name without extension) and
-// its thumbnail. Thumbnails are made on pool threads and come in one by one:
-//   - a video's first frame, through a VideoDecoding that lives only while it grabs,
-//   - an image read at thumbnail size (QImageReader),
+// its thumbnail. Thumbnails are made on the page's own threads (ThumbnailWorkers, below
+// normal priority, apart from the program's shared pool) and come in one by one:
+//   - a video's first frame, through the engine, only while it grabs,
+//   - an image decoded from its bytes at thumbnail size (ThumbnailFile),
 //   - a sound has none (the page shows its placeholder icon).
-// Thumbnails are kept at thumbnail size. Another folder drops whatever the old one still
-// has on its way, so no thumbnail lands on a wrong row.
+// Thumbnails are kept at thumbnail size in a ThumbnailCache. Another folder drops
+// whatever the old one still has on its way, so no thumbnail lands on a wrong row.
+//
+// Which thumbnails are made: a recordings page (Kind::Audio, Kind::Video: the
+// application's own folders) makes one for every file. The media browser (Kind::Media:
+// the person's folders, which may hold tens of thousands of photos) makes them only for
+// the rows its view shows (setShownRows) and a screenful ahead, and keeps at most
+// kCacheBytes of them; scrolling drops the ones asked for and not started. While the
+// page is not shown (setActive(false)) it does nothing at all: no listing, no look at
+// files being written, no thumbnail; showing it lists again.
 //
 // Listing the same folder again changes only what changed on disk: files gone leave
 // their rows, new files get rows at their place in the order, an item whose file is
@@ -14,20 +23,22 @@
 // whose file changed keeps its old picture until the new one has been made. So a view's
 // selection and scrolling stay where they were.
 //
-// A recordings page (Kind::Audio, Kind::Video: the application's own folders) lists on
-// the GUI thread. The media browser (Kind::Media: the person's folders, which may be large
-// or on a slow disk) lists on a pool thread, one listing at a time (a relist asked for
-// meanwhile runs once that one has come back); and while a file of the folder was written
-// in the last kYoungSeconds (a copy still going on: a folder's watch does not hear writes
-// into a file) it lists again every kRelookMs, so a file listed half copied gets its
-// picture once it is whole.
+// A recordings page lists on the GUI thread. The media browser lists on one of its
+// threads, one listing at a time (a relist asked for meanwhile runs once that one has
+// come back). Files still being written (a copy going on: a folder's watch does not hear
+// writes into a file) are looked at again, each by itself, without listing the folder:
+// every kRelookMs while a file was written in the last kYoungSeconds, and every
+// kSlowRelookMs, for kUnsettledSeconds after its last write, while its thumbnail found
+// it cut short (a copy that paused). A file written in the last kQuietMs gets no
+// thumbnail yet (it would be half a picture, and its decoder's complaints).
 //
 // Drag: mimeData() gives the file URLs of the indexes in page order.
 //
-// Threads: GUI thread, except the listing and thumbnail jobs, which hold only the folder
-// or file path, the stamp and a generation number and post what they found back.
+// Threads: GUI thread, except the listing, look and thumbnail jobs, which hold only the
+// folder or file paths, the stamps and generation numbers and post what they found back.
 
 #include "Fenmoor/Media/RecordFiles.h"
+#include "Fenmoor/Media/ThumbnailCache.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -39,6 +50,11 @@
 #include <atomic>
 #include <memory>
 #include <vector>
+
+class ThumbnailWorkers;
+namespace ThumbnailFile {
+struct Made;
+}
 
 class RecordBrowserModel : public QAbstractListModel {
     Q_OBJECT
@@ -54,6 +70,7 @@ public:
     };
 
     explicit RecordBrowserModel(Kind kind, QObject* parent = nullptr);
+    ~RecordBrowserModel() override;
 
     Kind kind() const { return kind_; }
     void setKind(Kind kind) { kind_ = kind; }
@@ -62,6 +79,10 @@ public:
 
     static constexpr int kYoungSeconds = 10;
     static constexpr int kRelookMs = 1000;
+    static constexpr int kSlowRelookMs = 5000;
+    static constexpr int kUnsettledSeconds = 300;
+    static constexpr int kQuietMs = 1000;
+    static constexpr qint64 kCacheBytes = qint64 {48} << 20;
 
     // Lists a folder (another one: its items replace the old ones; the same one: as
     // relist()). A missing folder: no items, no log line.
@@ -73,10 +94,25 @@ public:
     // not counted).
     bool isListing() const { return listingGeneration_ >= 0; }
 
+    // The media browser's page is shown (true) or not. Hidden, nothing is listed, looked
+    // at or thumbnailed, and what was asked for and not started is dropped (the page
+    // lists its folder again, relist(), as it is shown). A recordings page is always
+    // active.
+    void setActive(bool active);
+    bool isActive() const { return active_; }
+    // The rows the view shows now (first > last: none). The media browser makes
+    // thumbnails for these and a screenful after them, the shown ones first.
+    void setShownRows(int first, int last);
+    // The rows whose thumbnails the media browser wants now (first > last: none).
+    std::pair<int, int> wantedRows() const;
+    // How many bytes of thumbnails the page keeps at most (kCacheBytes).
+    void setCacheBytes(qint64 bytes) { cache_.setMostBytes(bytes); }
+    int cachedThumbnails() const { return cache_.count(); }
+
     QString pathAt(int row) const;
     QImage thumbnailAt(int row) const;
-    // Thumbnails of the current listing still on their way.
-    int pendingThumbnails() const { return pending_; }
+    // Thumbnails asked for and still on their way.
+    int pendingThumbnails() const { return static_cast<int>(asked_.size()); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -94,45 +130,76 @@ signals:
     // are on their way).
     void listingApplied();
     void thumbnailArrived(int row);
-    // The last thumbnail of the current listing came in.
+    // The last thumbnail asked for came in.
     void thumbnailsFinished();
 
 private:
     struct Item {
         RecordFiles::Entry file;
         QString title;
-        QImage thumbnail;
-        // The stamp of the file the last thumbnail job was asked for (-1: none asked).
-        qint64 askedSize = -1;
-        qint64 askedModified = -1;
         bool wantsThumbnail = false;
         bool isVideo = false;
+        // The last thumbnail found the file cut short.
+        bool cutShort = false;
     };
     // What a listing found (made on any thread).
     struct Listing {
-        std::vector<RecordFiles::Entry> files;
+        std::vector<Item> items;
+        std::shared_ptr<const std::vector<QString>> paths; // the items' paths
+        // Against the listing before (`before`, the paths it was handed): the same paths
+        // in the same order, or else which of its rows are gone.
+        std::shared_ptr<const std::vector<QString>> before;
+        bool same = false;
+        std::vector<bool> gone;
         QString error; // not empty: the folder could not be read
-        bool young = false; // a file was written in the last kYoungSeconds
     };
-    static Listing listFolder(const QString& path, Kind kind);
+    static Listing listFolder(
+        const QString& path, Kind kind, const std::shared_ptr<const std::vector<QString>>& before);
+    static Item makeItem(const RecordFiles::Entry& file, Kind kind);
 
-    void listed(int generation, const Listing& found);
-    void merge(const std::vector<RecordFiles::Entry>& files);
-    Item makeItem(const RecordFiles::Entry& file) const;
+    void listed(int generation, Listing found);
+    void merge(Listing& found);
     void askThumbnails();
-    void thumbnailDone(int generation, const RecordFiles::Entry& file, const QImage& image);
+    void ask(int row);
+    // Drops the thumbnails asked for and not started; `all`: the listing and look on
+    // their way too.
+    void dropAsked(bool all = true);
+    // The row of `path`, looked for at `hint` first; -1 when it is not listed.
+    int rowOf(const QString& path, int hint) const;
+    void thumbnailDone(
+        int generation, int round, int hint, const RecordFiles::Entry& file, const ThumbnailFile::Made& made);
+    bool wantsAllRows() const { return kind_ != Kind::Media; }
+    // Looking again at files still being written.
+    void planRelook();
+    void relook();
+    void relooked(int generation, const std::vector<RecordFiles::Entry>& found);
+    ThumbnailWorkers& workers();
 
     Kind kind_;
     QString strRecordDirectoryPath_;
     std::vector<Item> mtAryRecordBrowserItems_;
-    QHash<QString, int> rowOfPath_;
+    // The paths of the items as the last listing found them, handed to the next one.
+    std::shared_ptr<const std::vector<QString>> paths_;
     QImage placeholder_;
+    mutable ThumbnailCache cache_ {kCacheBytes};
+    std::unique_ptr<ThumbnailWorkers> workers_;
     // Counts the folders listed: a job of an earlier one is dropped.
     std::shared_ptr<std::atomic<int>> generation_ = std::make_shared<std::atomic<int>>(0);
-    int pending_ = 0;
+    // Counts the sets of thumbnails asked for: one dropped (a scroll, the page hidden)
+    // leaves its jobs not started to end without work.
+    std::shared_ptr<std::atomic<int>> round_ = std::make_shared<std::atomic<int>>(0);
+    // The thumbnails asked for in this round and not yet come in: the stamp asked for.
+    QHash<QString, std::pair<qint64, qint64>> asked_;
+    bool active_;
+    bool stale_ = false;
+    int shownFirst_ = 0;
+    int shownLast_ = -1;
     // The generation of the listing job on its way (-1: none), and whether another was
     // asked for meanwhile.
     int listingGeneration_ = -1;
     bool listAgain_ = false;
+    bool relooking_ = false;
     QTimer relook_;
+    // Started while jobs wait, so a thread held in a read is replaced.
+    QTimer nudge_;
 };

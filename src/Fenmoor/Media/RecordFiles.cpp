@@ -98,18 +98,20 @@ bool listFiles(const QString& folder, Filter filter, std::vector<Entry>* entries
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         const fs::directory_entry& entry = *it;
-        const QString name = QFile::decodeName(entry.path().filename().string().c_str());
-        if (name.startsWith(QLatin1Char('.'))) {
+        // The name's bytes as they are on disk: a name that is not in the system's
+        // encoding does not come back from its decoded text.
+        const std::string& bytes = entry.path().native();
+        const QByteArray native(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        if (entry.path().filename().native().rfind('.', 0) == 0) {
             continue;
         }
-        const QString path = QFile::decodeName(entry.path().string().c_str());
-        const QByteArray native = QFile::encodeName(path);
         struct stat st { };
         // Follows links: a broken one is no regular file.
         if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)
             || ::access(native.constData(), R_OK) != 0) {
             continue;
         }
+        const QString path = QFile::decodeName(native);
         QString kind;
         if (filter == Filter::MediaFile) {
             kind = mediaKindOf(path);
@@ -118,7 +120,8 @@ bool listFiles(const QString& folder, Filter filter, std::vector<Entry>* entries
             }
         }
         entries->push_back({path, static_cast<qint64>(st.st_size),
-            static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, kind});
+            static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, kind, native,
+            QFile::encodeName(path) == native});
     }
     if (ec && error) {
         *error = QString::fromStdString(ec.message());

@@ -11,6 +11,7 @@
 //
 // Threads: plain functions, any thread; they keep no state.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -26,11 +27,18 @@ enum class Filter {
 // A listed file: its full path, what tells that it changed (its size and the time of its
 // last write, in nanoseconds since 1970) and, in a listing of media files, its kind (as
 // mediaKindOf gives it).
+//
+// A name whose bytes are not in the system's encoding (UTF-8: a name written under
+// another one, as "caf\xe9.jpg") is listed too, its undecodable bytes shown as
+// replacement characters in `path`; such a `path` names no file, so nameKept is false and
+// the file opens only by `native`, the path's bytes as they are on disk.
 struct Entry {
     QString path;
     qint64 size = 0;
     qint64 modified = 0;
     QString mediaKind;
+    QByteArray native;
+    bool nameKept = true;
     bool sameStamp(const Entry& other) const { return size == other.size && modified == other.modified; }
 };
 

@@ -10,6 +10,9 @@
 
 namespace {
 
+// Tiles laid out at a time: a batch takes a few milliseconds.
+constexpr int kLayoutBatch = 2000;
+
 // A tile of the grid's size whatever its picture: the picture is fitted into the icon
 // size (a thumbnail larger than it would cover the name and reach past the tile).
 class TileDelegate : public QStyledItemDelegate {
@@ -54,6 +57,55 @@ RecordImageBrowserView::RecordImageBrowserView(QWidget* parent)
     setDefaultDropAction(fm::media::RecordDragRule::defaultAction());
     setAccessibleName(QStringLiteral("Recordings"));
     setItemDelegate(new TileDelegate(this));
+    setUniformItemSizes(true);
+    setLayoutMode(QListView::Batched);
+    setBatchSize(kLayoutBatch);
+}
+
+void RecordImageBrowserView::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    reckonShownRows();
+}
+
+void RecordImageBrowserView::reckonShownRows()
+{
+    const int count = model() ? model()->rowCount(rootIndex()) : 0;
+    std::pair<int, int> shown {0, -1};
+    if (count > 0) {
+        // Rows are laid out in their order, so the shown ones are a run: the first whose
+        // tile reaches into the viewport, to the last that starts inside it. A row not
+        // laid out yet counts as below.
+        const QRect area = viewport()->rect();
+        const auto rectOf = [&](int row) { return visualRect(model()->index(row, 0, rootIndex())); };
+        int low = 0;
+        int high = count;
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            const QRect r = rectOf(mid);
+            if (r.isValid() && r.bottom() < area.top()) {
+                low = mid + 1;
+            } else {
+                high = mid;
+            }
+        }
+        const int first = low;
+        high = count;
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            const QRect r = rectOf(mid);
+            if (r.isValid() && r.top() <= area.bottom()) {
+                low = mid + 1;
+            } else {
+                high = mid;
+            }
+        }
+        shown = {first, low - 1};
+    }
+    if (shown != shown_) {
+        shown_ = shown;
+        emit shownRowsChanged(shown.first, shown.second);
+    }
 }
 
 QStringList RecordImageBrowserView::selectedPaths() const

@@ -7,11 +7,16 @@
 // Each item is a tile of the grid's size: its picture fitted into the icon size with its
 // name under it, so what is drawn is what takes a press, a thumbnail that arrives later
 // changes neither, and no name is covered; nothing is drawn outside its tile, so the
-// rubber band's repaints (of the tiles it passes over) leave nothing half drawn.
+// rubber band's repaints (of the tiles it passes over) leave nothing half drawn. Tiles
+// are all of one size and laid out in batches, so a folder of tens of thousands of files
+// lays out without holding the window up. After each paint it tells which rows it shows
+// (shownRowsChanged, when they changed), which is what gets thumbnails.
 //
 // Threads: GUI thread only.
 
 #include <QListView>
+
+#include <utility>
 
 class RecordImageBrowserView : public QListView {
     Q_OBJECT
@@ -23,10 +28,21 @@ public:
     // The paths of the chosen items, in the list's order.
     QStringList selectedPaths() const;
 
+    // The rows shown now, as the last paint found them (first > last: none).
+    std::pair<int, int> shownRows() const { return shown_; }
+
 signals:
     // The operation a drag ended with (Qt::IgnoreAction when it was dropped nowhere).
     void dragFinished(Qt::DropAction action);
+    // The rows shown changed (first > last: none).
+    void shownRowsChanged(int first, int last);
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void reckonShownRows();
+
+    std::pair<int, int> shown_ {0, -1};
 };

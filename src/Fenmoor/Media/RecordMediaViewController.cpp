@@ -56,6 +56,7 @@ RecordMediaViewController::RecordMediaViewController(bool video, QWidget* parent
     layout->addWidget(view_);
     model_->setPlaceholder(fm::look::image(kSoundIcon, 2.0));
     view_->setModel(model_);
+    connect(view_, &RecordImageBrowserView::shownRowsChanged, model_, &RecordBrowserModel::setShownRows);
     view_->setResizeMode(QListView::Adjust);
     view_->setWordWrap(true);
     view_->setFont(fm::look::uiFont(12));

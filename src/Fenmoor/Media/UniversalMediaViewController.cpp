@@ -133,7 +133,8 @@ UniversalMediaViewController::UniversalMediaViewController(
         tab.button = new QToolButton(tab.back);
         tab.button->setAutoRaise(true);
         tab.button->setIconSize(kTabImageSize.toSize());
-        tab.button->setFocusPolicy(Qt::NoFocus);
+        // Tab reaches the page tabs, and Space chooses one: the pages are open to the keyboard.
+        tab.button->setFocusPolicy(Qt::TabFocus);
         tab.button->setAccessibleName(QString::fromLatin1(kTabTitles[type]));
         tab.label = new QLabel(QString::fromLatin1(kTabTitles[type]), tab.back);
         tab.label->setAlignment(Qt::AlignCenter);
@@ -147,6 +148,10 @@ UniversalMediaViewController::UniversalMediaViewController(
         tab.page = pages[static_cast<size_t>(type)];
         vBackView_->addWidget(tab.page);
         setTabChosen(type, false);
+    }
+    // The four tabs, then the page shown (each page joined the chain after its own tab).
+    for (size_t type = 1; type < tabs_.size(); ++type) {
+        QWidget::setTabOrder(tabs_[type - 1].button, tabs_[type].button);
     }
     vCtrlRecordAudio_->setAsker(asker);
     vCtrlRecordVideo_->setAsker(asker);

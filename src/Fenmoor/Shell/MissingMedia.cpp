@@ -342,20 +342,4 @@ QString missingMediaToolTip(const MediaEntry& entry)
     return QStringLiteral("\u201c%1\u201d is missing or cannot be read").arg(entry.name);
 }
 
-QString shorterFileLine(const MediaEntry& entry, const fm::bounds::ShorterFile& found)
-{
-    const QString now = lengthInWords(found.after);
-    const QString before = lengthInWords(found.before);
-    QString why = QStringLiteral("the file is now %1 long on disk, and the clip %2")
-                      .arg(lengthInWords(found.file),
-                          entry.kind == MediaKind::Sound ? QStringLiteral("plays %1 of it").arg(now)
-                                                         : QStringLiteral("lasts %1").arg(now));
-    if (before != now) {
-        why += QStringLiteral(", no longer %1").arg(before);
-    }
-    MediaEntry named = entry;
-    named.why = why;
-    return missingMediaLine(named) + QLatin1Char('.');
-}
-
 } // namespace fm

@@ -105,10 +105,4 @@ QString missingMediaInformative(const std::vector<MediaEntry>& missing,
 // The mark's tooltip on a track.
 QString missingMediaToolTip(const MediaEntry& entry);
 
-// The line of a clip held, as it was read, to its file now shorter on disk, named as the
-// lines above name a clip, with the file's length now and the clip's new length (a sound
-// clip's: the part of the file it plays): "“song.m4a” (music clip 1): the file is now 5 s
-// long on disk, and the clip plays 5 s of it, no longer 12 s."
-QString shorterFileLine(const MediaEntry& entry, const fm::bounds::ShorterFile& found);
-
 } // namespace fm

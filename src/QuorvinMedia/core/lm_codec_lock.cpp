@@ -2,7 +2,7 @@
 
 std::mutex& lm_codec_lock()
 {
-    // guards: avcodec_open2 / avcodec_free_context / avformat_find_stream_info calls
+    // guards: avcodec_open2 / avcodec_free_context calls (never a read of a file)
     static std::mutex lock;
     return lock;
 }

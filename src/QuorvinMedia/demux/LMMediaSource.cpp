@@ -1,7 +1,6 @@
 #include "QuorvinMedia/demux/LMMediaSource.h"
 
 #include "QuorvinMedia/core/ff_error.h"
-#include "QuorvinMedia/core/lm_codec_lock.h"
 #include "QuorvinMedia/core/lm_format.h"
 #include "QuorvinMedia/demux/LMFFMedia.h"
 #include "platform/foundation/Log.h"
@@ -106,10 +105,11 @@ bool LMMediaSource::open()
         return false;
     }
     ff::FormatInput context(raw);
-    {
-        std::lock_guard lock(lm_codec_lock());
-        err = avformat_find_stream_info(context.get(), nullptr);
-    }
+    // Without the codec lock: finding the streams reads the file, and a read on a disk
+    // that stops answering would hold every codec open and close of the program behind
+    // it (the preview's sound among them). The decoders it opens while probing take
+    // FFmpeg's own lock where their set-up needs one.
+    err = avformat_find_stream_info(context.get(), nullptr);
     if (err < 0) {
         // Not fatal: the streams found so far may still be readable.
         qWarning().noquote() << "stream info" << fullpath << ff::errorText(err);

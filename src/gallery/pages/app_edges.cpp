@@ -9,6 +9,7 @@
 #include "support/widgets/ui_fakes.h"
 
 #include "Fenmoor/Media/ProjectStore.h"
+#include "Fenmoor/Shell/ClipOpeningWords.h"
 #include "Fenmoor/Shell/ExportCoordinator.h"
 #include "Fenmoor/Shell/MissingMedia.h"
 #include "Fenmoor/Source/Control/OpenOrTell.h"
@@ -115,8 +116,9 @@ void dvdWithoutRoom(fm::gallery::Shots& shots)
         fm::AskRequest {ExportCoordinator::kDVDFailed, why, {QStringLiteral("OK")}}, QSize(520, 200));
 }
 
-// A project whose title held a control character: the title is named by its text and its
-// place on the text track, as the text track noted it at the opening.
+// A project whose title held a control character and whose music clip's volume was out of
+// range: the title is named by its text and its place on the text track, the clip by its
+// place and file, as the opening notes them.
 void openedWithChanges(fm::gallery::Shots& shots)
 {
     fm::bounds::BoundsNotes notes;
@@ -133,29 +135,50 @@ void openedWithChanges(fm::gallery::Shots& shots)
     }
     title->initWithCoder(*unarchiver);
     title->noteDroppedOnRead(fm::titlePlace(2));
+    // And a music clip's volume out of range, named with the clip.
+    fm::bounds::BoundsNotes::note(fm::soundValueLine(
+        {fm::musicPlace(1, false), QStringLiteral("Sommer_Musik.mp3"), {}, fm::MediaKind::Sound},
+        QStringLiteral("VolumeValue: 7.5 \u2192 2")));
     fm::gallery::shotAlert(shots, QStringLiteral("message-opened-with-changes"),
         fm::AskRequest {ProjectStore::openedWithChangesMessage(
                             QStringLiteral("Summer by the Sea"), QStringLiteral("2024-08-14 18:22:05")),
             ProjectStore::changesDetails(notes.shorterFiles(), notes.notes()), {QStringLiteral("OK")}},
-        QSize(700, 170));
+        QSize(700, 200));
 }
 
 // A project whose music file and a video clip's movie were cut short on disk between two
-// launches: each clip named by its file and place, with the file's length and its own now.
+// launches, and a voice-over whose part lay wholly past its file's end: each clip named by
+// its file and place, with the file's length and what the clip plays or lasts now.
 void openedWithShorterFiles(fm::gallery::Shots& shots)
 {
     fm::bounds::BoundsNotes notes;
     fm::bounds::noteShorterFile(fm::shorterFileLine(
         {fm::musicPlace(1, false), QStringLiteral("Harbour Waltz.m4a"), {}, fm::MediaKind::Sound},
-        {5.2, 12.5, 5.2}));
+        {.file = 10.2,
+            .before = 40.0,
+            .after = 10.2,
+            .partStart = 0.0,
+            .partEnd = 40.0,
+            .spanBefore = 40.0,
+            .spanAfter = 10.2}));
     fm::bounds::noteShorterFile(fm::shorterFileLine(
         {fm::photoTrackPlace(4, true), QStringLiteral("Boats at dusk.mov"), {}, fm::MediaKind::Movie},
         {3.4, 8.1, 3.4}));
+    fm::bounds::noteShorterFile(fm::shorterFileLine(
+        {fm::musicPlace(1, true), QStringLiteral("Greeting.m4a"), {}, fm::MediaKind::Sound},
+        {.file = 4.0,
+            .before = 100.0,
+            .after = 4.0,
+            .partStart = 100.0,
+            .partEnd = 200.0,
+            .wholeFile = true,
+            .spanBefore = 100.0,
+            .spanAfter = 4.0}));
     fm::gallery::shotAlert(shots, QStringLiteral("message-opened-with-shorter-files"),
         fm::AskRequest {ProjectStore::openedWithChangesMessage(
                             QStringLiteral("Summer by the Sea"), QStringLiteral("2024-08-14 18:22:05")),
             ProjectStore::changesDetails(notes.shorterFiles(), notes.notes()), {QStringLiteral("OK")}},
-        QSize(700, 230));
+        QSize(700, 260));
 }
 
 void appEdges(fm::gallery::Shots& shots)

@@ -92,7 +92,13 @@ void waitForThumbnails(RecordBrowserModel* model, const MediaBrowserViewControll
 {
     QElapsedTimer timer;
     timer.start();
-    while (((browser && browser->isBusy()) || model->pendingThumbnails() > 0) && timer.elapsed() < 15000) {
+    // The media browser lists and makes its pictures only once it is shown: until every
+    // photo it lists has one.
+    const auto browserWaits = [&] {
+        return browser
+            && (browser->isBusy() || model->rowCount() == 0 || model->cachedThumbnails() < model->rowCount());
+    };
+    while ((browserWaits() || model->pendingThumbnails() > 0) && timer.elapsed() < 15000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
@@ -147,6 +153,7 @@ void mediaPanel(fm::gallery::Shots& shots)
         panel.updateRecordVideoDirecotry(video);
         panel.initialyExpandMainItem(0, 1, 0.4);
         panel.resize(420, 520);
+        panel.show();
         panel.switchToMediaBrowserType(UniversalMediaViewController::Projects);
         panel.vCtrlProjectInfoBrowserController()->reloadProjectInfosWithAnimation(false);
         shots.shot(QStringLiteral("media-panel-projects"), &panel);

@@ -1,5 +1,6 @@
 #include "platform/foundation/Dispatch.h"
 
+#include "platform/foundation/ExceptionReason.h"
 #include "platform/foundation/HandOff.h"
 
 #include <QCoreApplication>
@@ -41,7 +42,9 @@ std::atomic<int> globalJobs {0};
 std::atomic<int> aheadJobs {0};
 
 // The job counted in `jobs` from now until it has ended, however it ends, and let go of
-// what it holds (the job is destroyed before the count).
+// what it holds (the job is destroyed before the count). An exception the job lets out
+// (memory that ran out, most likely) ends only that job, with a log line: Qt's pool
+// would end the process with it.
 auto counted(std::atomic<int>& jobs, std::function<void()> fn)
 {
     jobs.fetch_add(1);
@@ -50,9 +53,15 @@ auto counted(std::atomic<int>& jobs, std::function<void()> fn)
             std::atomic<int>& jobs;
             ~Ended() { jobs.fetch_sub(1); }
         } ended {jobs};
-        const std::function<void()> job = std::move(fn);
-        before();
-        job();
+        fm::runCatching(
+            [&] {
+                const std::function<void()> job = std::move(fn);
+                before();
+                job();
+            },
+            [](const QString& reason) {
+                qWarning().noquote() << "A job of a thread pool stopped:" << reason;
+            });
     };
 }
 } // namespace

@@ -3,6 +3,8 @@
 // place once shown, then "dropped <action> <files>" for a drop (the local files of its
 // URLs, in the drag's order, separated by tabs; an empty field for a URL that is not a
 // local file), and quits.
+#include "platform/foundation/NumericLocale.h"
+
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -45,6 +47,7 @@ protected:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     Target target;
     target.setAcceptDrops(true);
     target.setWindowTitle(QStringLiteral("other application"));

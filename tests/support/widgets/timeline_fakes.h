@@ -58,6 +58,8 @@ public:
     float trackLength = 0.0f;
     bool editing = false;
     QStringList messages;
+    // The block ends the ruler was last given.
+    std::vector<float> drawLines;
     // Files an audio import left out, "path: reason".
     QStringList skippedAudio;
     MusicLineViewController* hiddenMusicTrack = nullptr;
@@ -71,6 +73,7 @@ public:
     void flushDrawLine(const std::vector<float>& seconds) override
     {
         messages << QStringLiteral("flushDrawLine %1").arg(seconds.size());
+        drawLines = seconds;
     }
     void chooseItemType(int kind) override { messages << QStringLiteral("chooseItemType %1").arg(kind); }
     void changeTheProject() override { messages << QStringLiteral("changeTheProject"); }

@@ -4,6 +4,7 @@
 // xvfb-run); without one they fall back to offscreen and skip (xserverAvailable()). Each
 // process has a temporary root of its own.
 #include "Fenmoor/Source/View/Look/SheerStyle.h"
+#include "platform/foundation/NumericLocale.h"
 #include "support/run_tests.h"
 #include "support/widgets/widget_test_support.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     }
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     QApplication::setApplicationName(QStringLiteral("Fenmoor"));
     QApplication::setOrganizationDomain(QStringLiteral("fenmoor.org"));
     fm::look::install(app);

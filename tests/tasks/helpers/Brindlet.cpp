@@ -3,6 +3,7 @@
 // writes the rate to the destination. FM_STANDIN_MODE makes it fail on purpose:
 // "exit1" (exit code 1), "crash" (abort), "nooutput" (exit 0 without writing).
 #include "QuorvinMedia/tasks/VideoJoiner.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,6 +13,7 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const QStringList args = app.arguments().mid(1);
     const QByteArray mode = qgetenv("FM_STANDIN_MODE");
     if (mode == "exit1") {

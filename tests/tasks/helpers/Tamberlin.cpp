@@ -4,6 +4,7 @@
 // (42). Exits with code 3 when the application refuses it.
 #include "QuorvinMedia/tasks/LMTaskHelperClient.h"
 #include "QuorvinMedia/tasks/LMTaskRegistry.h"
+#include "platform/foundation/NumericLocale.h"
 
 #include <QCoreApplication>
 
@@ -12,6 +13,7 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const QStringList args = app.arguments().mid(1);
     LMTaskRegistry::registerTask("arguments", [args](const QVariantList&) { return QVariant(args); });
     LMTaskRegistry::registerTask(

@@ -3,6 +3,7 @@
 // reporting "progress 0.1" before and "progress 0.9" after. FM_STANDIN_MODE "slow"
 // reports 0.25 and then waits to be killed; "exit1" exits with code 1.
 #include "QuorvinMedia/tasks/LMSamplePointTask.h"
+#include "platform/foundation/NumericLocale.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
     const QStringList args = app.arguments().mid(1);
     const QByteArray mode = qgetenv("FM_STANDIN_MODE");
     if (mode == "exit1" || args.size() < 2) {

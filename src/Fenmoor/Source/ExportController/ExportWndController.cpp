@@ -14,6 +14,7 @@
 #include "QuorvinDVDMake/DVDMenu.h"
 #include "platform/foundation/Log.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -30,9 +31,11 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 using fm::exporting::ExportWndLogic;
@@ -163,10 +166,17 @@ ExportWndController::ExportWndController(Services services, QWidget* parent)
     buttons->addStretch(1);
     buttons->addWidget(btnCancel_);
     buttons->addWidget(btnShare_);
+    // On a screen too short for the window the settings scroll; the buttons stay in view.
+    middleScroll_ = new QScrollArea(this);
+    middleScroll_->setFrameShape(QFrame::NoFrame);
+    middleScroll_->setWidgetResizable(true);
+    middleScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    middleScroll_->setFocusPolicy(Qt::NoFocus);
+    middleScroll_->setWidget(middleBackView_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(middleBackView_, 1);
+    layout->addWidget(middleScroll_, 1);
     layout->addWidget(bottomBackView_);
     connect(btnShare_, &QPushButton::clicked, this, &ExportWndController::share);
     connect(btnCancel_, &QPushButton::clicked, this, &ExportWndController::cancel);
@@ -400,12 +410,21 @@ void ExportWndController::shareVideoFormat(int shareType, double videoLength, co
 
 void ExportWndController::applyHeight()
 {
-    // A movie window keeps its vertical centre; the DVD window keeps its top edge.
-    const int height = logic_.windowHeight();
+    // No taller than its owner's screen has room for (the settings then scroll). A movie
+    // window keeps its vertical centre; the DVD window keeps its top edge; both stay inside
+    // the room. A window with no owner on the screen (a picture of it) keeps its height.
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect room = owner && owner->isVisible() ? fm::roomFor(this) : QRect();
+    const int height
+        = room.isEmpty() ? logic_.windowHeight() : std::min(logic_.windowHeight(), room.height());
     const QRect before = geometry();
     setFixedHeight(height);
-    if (isVisible() && !logic_.isDVD()) {
-        move(x(), before.center().y() - height / 2);
+    if (isVisible()) {
+        int top = logic_.isDVD() ? before.top() : before.center().y() - height / 2;
+        if (!room.isEmpty()) {
+            top = std::clamp(top, room.top(), std::max(room.top(), room.bottom() + 1 - height));
+        }
+        setGeometry(QRect(before.left(), top, before.width(), height));
     }
 }
 
@@ -633,6 +652,36 @@ void ExportWndController::share()
 void ExportWndController::cancel()
 {
     reject();
+}
+
+void ExportWndController::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The keys go to this window while it is up (Escape cancels, Return shares), also
+    // when its owner is made active again behind it (a busy window over the owner or a
+    // menu closing after this window opened): the owner takes no keys meanwhile.
+    if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        owner && owner != watchedOwner_) {
+        if (watchedOwner_) {
+            watchedOwner_->removeEventFilter(this);
+        }
+        watchedOwner_ = owner;
+        owner->installEventFilter(this);
+    }
+    activateWindow();
+}
+
+bool ExportWndController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == watchedOwner_ && event->type() == QEvent::WindowActivate && isVisible()) {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && QApplication::activeWindow() != this) {
+                raise();
+                activateWindow();
+            }
+        });
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ExportWndController::closeEvent(QCloseEvent* event)

@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QImage>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -147,6 +148,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMovieView();
@@ -168,6 +171,8 @@ private:
     QStackedWidget* backView_ = nullptr;
     QWidget* exportVideoView_ = nullptr;
     QWidget* exportDVDView_ = nullptr;
+    QPointer<QWidget> watchedOwner_; // its owner window, watched while this window is up
+    QScrollArea* middleScroll_ = nullptr; // around the settings
     ExportMiddleBackView* middleBackView_ = nullptr;
     ExportBottomBackBiew* bottomBackView_ = nullptr;
     QLabel* imgExportType_ = nullptr;

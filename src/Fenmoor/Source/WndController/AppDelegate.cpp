@@ -81,9 +81,13 @@ bool AppDelegate::applicationWillTerminate()
         mainWnd_.reset();
         const auto left
             = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        ended = fm::waitForWorkUnderWay(std::max(left, std::chrono::milliseconds(0)));
+        const auto wait = options_.waitForWork ? options_.waitForWork : fm::waitForWorkUnderWay;
+        (void)wait(std::max(left, std::chrono::milliseconds(0)));
+        // One count decides and is told: work that ended just as the wait gave up has
+        // ended, and the end goes on as if the wait had seen it.
+        const int pieces = fm::workUnderWay();
+        ended = pieces == 0;
         if (!ended) {
-            const int pieces = fm::workUnderWay();
             qWarning().noquote() << (pieces == 1
                     ? QStringLiteral("Fenmoor ends while 1 piece of an export's work is still under way")
                     : QStringLiteral("Fenmoor ends while %1 pieces of an export's work are still under way")

@@ -38,6 +38,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -77,6 +78,9 @@ public:
         bool alertWhenAlreadyRunning = true;
         // How long the end waits for the work under way, at most (tests shorten it).
         std::chrono::milliseconds lastWorkWait = kLastWorkWait;
+        // The end's wait for that work (empty: fm::waitForWorkUnderWay; tests end a piece
+        // of work just as the wait gives up).
+        std::function<bool(std::chrono::milliseconds)> waitForWork;
     };
 
     // The help pages the Help menu opens, in its order.

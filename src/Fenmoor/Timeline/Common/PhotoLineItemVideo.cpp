@@ -143,25 +143,27 @@ void PhotoLineItemVideo::updateProjectPathAfterIniting(const QString& folder)
     setStrVideoPath(path);
     rebaseKeptFiles(folder);
     openVideo(path);
-    // A clip lasts its movie's length: timing read longer than the movie (a damaged
-    // project's duration, brought back to a new clip's 5 s) is fitted to it again. What
-    // this program saves never exceeds it, so a saved project reads as it was.
+    // A clip lasts its movie's length at most: timing read longer than the movie (a file
+    // cut short between two launches, or a damaged project's duration) is fitted to it
+    // again. What this program saves never exceeds it, so a saved project reads as it was.
     constexpr double kSlack = 0.05;
     const double length = videoLength();
     const auto motion = oMotionItem();
-    if (motion && length > 0.0
-        && (motion->dDuration() > length + kSlack || motion->dMaxDuration() > length + kSlack)) {
+    if (!motion || !(length > 0.0)) {
+        return;
+    }
+    if (motion->dDuration() > length + kSlack) {
         qWarning(
             "Video clip \"%s\": its timing (%.2f s) is longer than its movie (%.2f s) and is fitted to it",
             qPrintable(strVideoName()), motion->dDuration(), length);
         const double before = motion->dDuration();
-        // The maximum is the movie's length when the clip was made of it: above the
-        // movie's length now, the file is shorter on disk than it was.
-        const bool shorterFile = motion->dMaxDuration() > length + kSlack;
         fixDuration();
-        if (shorterFile) {
-            shorterFileOnRead_.set({length, before, motion->dDuration()});
-        }
+        // The clip reached past the end of its movie: the opening names it.
+        shorterFileOnRead_.set({length, before, motion->dDuration()});
+    } else if (motion->dMaxDuration() > length + kSlack) {
+        // The clip still lies inside its movie; only the longest it may be is the
+        // movie's length now (a value out of range was named as it was read).
+        motion->setDMaxDuration(length);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "platform/foundation/Guarded.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -140,6 +141,9 @@ public:
     // A clip whose trims were held, as it was read, inside its file, found shorter on disk
     // than the part of it the clip played; nothing found otherwise. The opening names it.
     virtual fm::bounds::ShorterFile shorterFileOnRead() const { return {}; }
+    // The values of the clip brought back within range as it was read ("KEY: was → now"),
+    // kept for the opening to name them with the clip's place and file.
+    virtual QStringList valuesBroughtBackOnRead() const { return {}; }
 };
 
 // The clips of a music-type track (MusicLineViewController and its kin).

@@ -121,14 +121,25 @@ int32_t choice(int32_t value, int32_t count, const QString& what);
 void noteBroughtBack(const QString& what, const QString& was, const QString& now);
 
 // A clip held, as it was read, to its file, which is shorter on disk than the clip the
-// project holds (a file cut short or replaced between two launches): the file's length
-// now, and the clip's length before and after (a sound clip's: the part of its file it
-// plays), seconds. This is no value out of range but a change of the file: the clip
-// keeps what it found, and the opening names it with its place once the tracks have it.
+// project holds reaches (a file cut short or replaced between two launches, or a clip
+// damaged past its file's end: a project keeps no length of a sound file, so the two
+// cannot be told apart): the file's length now, and the clip's length before and after
+// (a sound clip's: the part of its file it plays), seconds. This is no value out of range
+// but a clip reaching past its file: the clip keeps what it found, and the opening names
+// it with its place once the tracks have it.
 struct ShorterFile {
     double file = 0.0;
     double before = 0.0;
     double after = 0.0;
+    // A sound clip's part as it was stored (seconds into the file); `wholeFile` when it
+    // lay wholly past the file's end, and the clip plays the whole file now.
+    double partStart = 0.0;
+    double partEnd = 0.0;
+    bool wholeFile = false;
+    // A sound clip's length on the track, before and after it was fitted to the part
+    // the file still holds (the same passes of the part; 0 for other clips).
+    double spanBefore = 0.0;
+    double spanAfter = 0.0;
     bool found() const { return before > 0.0; }
 };
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -12,6 +13,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <optional>
 
@@ -21,8 +26,10 @@ namespace {
 
 constexpr int kInformativeMinWidth = 340;
 
-// How long an alert waits for its window to come on the screen, at most.
+// How long an alert waits for its window to come on the screen, at most, and how often it
+// looks whether the window manager has taken the window in meanwhile.
 constexpr int kShownWaitMs = 10000;
+constexpr int kLookMs = 50;
 
 // One screen, one alert at a time, whichever asker asks: the alert up now, and the
 // questions asked and not yet shown, in the order they were asked.
@@ -44,14 +51,71 @@ std::deque<Question*>& questions()
     return waiting;
 }
 
-bool notYetOnScreen(const QWidget* window)
+xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
 {
-    const QWindow* handle = window ? window->windowHandle() : nullptr;
-    return handle && window->isVisible() && !window->isMinimized() && !handle->isExposed();
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
 }
 
-// Turns the event loop until `window` is on the screen (exposed), hidden or gone, or until
-// `boundMs` have passed.
+// The first 32-bit value of a window's property, when it has one.
+std::optional<uint32_t> firstValue(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
+{
+    if (property == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection,
+        xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+    std::optional<uint32_t> value;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= int(sizeof(uint32_t))) {
+        value = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    }
+    std::free(reply);
+    return value;
+}
+
+// Whether the window manager keeps `window` off the screen, as it says on X11: iconic (its
+// WM_STATE), or on a workspace other than the one shown (its _NET_WM_DESKTOP against the
+// screen's _NET_CURRENT_DESKTOP). False where that cannot be asked.
+bool keptOffScreen(const QWidget* window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window->windowHandle()) {
+        return false;
+    }
+    xcb_connection_t* connection = x11->connection();
+    const xcb_window_t id = xcb_window_t(window->winId());
+    constexpr uint32_t kIconicState = 3;
+    if (firstValue(connection, id, atomNamed(connection, "WM_STATE")) == kIconicState) {
+        return true;
+    }
+    const std::optional<uint32_t> desktop
+        = firstValue(connection, id, atomNamed(connection, "_NET_WM_DESKTOP"));
+    constexpr uint32_t kEveryDesktop = 0xFFFFFFFF;
+    if (!desktop || *desktop == kEveryDesktop) {
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const std::optional<uint32_t> current
+        = firstValue(connection, root, atomNamed(connection, "_NET_CURRENT_DESKTOP"));
+    return current && *current != *desktop;
+}
+
+// The window is in the middle of being shown: shown by the program and not yet on the
+// screen, with the window manager not keeping it off the screen. A window the manager
+// keeps away (minimized, or on another workspace) is not being shown, and is not waited
+// for.
+bool beingShown(const QWidget* window)
+{
+    const QWindow* handle = window ? window->windowHandle() : nullptr;
+    return handle && window->isVisible() && !window->isMinimized() && !handle->isExposed()
+        && !keptOffScreen(window);
+}
+
+// Turns the event loop until `window` is on the screen (exposed), hidden or gone, or kept
+// off the screen by the window manager, or until `boundMs` have passed.
 class ShownWait : public QObject {
 public:
     explicit ShownWait(QWidget* window)
@@ -61,12 +125,21 @@ public:
 
     void wait(int boundMs)
     {
-        if (!notYetOnScreen(window_)) {
+        if (!beingShown(window_)) {
             return;
         }
-        // The expose comes to the window's handle, a hide to the widget.
+        // The expose comes to the window's handle, a hide to the widget; the manager's
+        // keeping a window away that it has taken in says nothing to the program, and is
+        // looked for now and then.
         handle_->installEventFilter(this);
         window_->installEventFilter(this);
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop_, [this] {
+            if (!beingShown(window_)) {
+                loop_.quit();
+            }
+        });
+        look.start(kLookMs);
         QTimer::singleShot(boundMs, &loop_, &QEventLoop::quit);
         loop_.exec();
         if (window_) {
@@ -83,7 +156,7 @@ public:
         if (type == QEvent::Expose || type == QEvent::Hide || type == QEvent::WindowStateChange) {
             // Looked at once Qt has taken the event in.
             QTimer::singleShot(0, &loop_, [this] {
-                if (!notYetOnScreen(window_)) {
+                if (!beingShown(window_)) {
                     loop_.quit();
                 }
             });

@@ -5,10 +5,11 @@
 // An alert opens over its window: the parent given, else the active window, else the
 // application's main window (a window without a frame, the busy sheet, stands for the
 // window it covers), as every window opens over its owner (ShownOverOwner). That window
-// is on the screen first: an alert asked while it is shown but not yet on the screen (at
-// the start, before the window manager has put the main window up) waits for it, the
-// event loop turning, for a while at most (a window the manager never puts up gets its
-// alert all the same). Alerts come one at a time, in the order they were asked: one asked
+// is on the screen first: an alert asked while it is in the middle of being shown (at the
+// start, before the window manager has taken the main window in) waits for it, the event
+// loop turning, for a while at most (a window the manager never puts up gets its alert all
+// the same). A window the manager keeps off the screen (minimized, on another workspace) is
+// not waited for: its alert opens at once. Alerts come one at a time, in the order they were asked: one asked
 // while another is up (asked from within the other's wait for its answer) waits until
 // that one is answered, so that none opens hidden under another.
 //

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -209,8 +210,15 @@ void MusicItemView::keepTrimsInside(float length, const QVariant& storedStart, c
         = within(storedStart) && within(storedEnd) && storedStart.toDouble() < storedEnd.toDouble();
     if (storedPart && end > length + kTrimSlack) {
         // The part the clip played is no longer all in the file: the file is shorter on
-        // disk than when the clip was made of it, which no value of the project's says.
-        shorterFileOnRead_.set({length, end - start, newEnd - newStart});
+        // disk than the clip reaches, which no value of the project's says.
+        fm::bounds::ShorterFile found;
+        found.file = length;
+        found.before = end - start;
+        found.after = newEnd - newStart;
+        found.partStart = start;
+        found.partEnd = end;
+        found.wholeFile = start > length + kTrimSlack;
+        shorterFileOnRead_.set(found);
     } else {
         const auto noteChange = [](const QString& key, const QVariant& stored, float now) {
             const bool number = stored.typeId() == QMetaType::Double;
@@ -229,7 +237,62 @@ void MusicItemView::keepTrimsInside(float length, const QVariant& storedStart, c
     setTrimEnd_(newEnd);
 }
 
+float MusicItemView::spanForShorterPart(float span, float before, float after)
+{
+    if (!(before > 0.0f) || !(after > 0.0f) || !(span > 0.0f)) {
+        return span;
+    }
+    // Each whole pass of the part plays what is left of it; the last, cut pass plays up
+    // to where it was cut, at most the part now. A single pass (the clip as long as its
+    // part) becomes as long as the part the file still holds. A span drawn a few pixels
+    // past its part (the track keeps whole pixels) is that many passes, not a sliver of
+    // another.
+    constexpr float kPixelSlack = 0.25f;
+    const float passes = std::floor((span + kPixelSlack) / before);
+    float cut = std::max(0.0f, span - passes * before);
+    if (cut < kPixelSlack) {
+        cut = 0.0f;
+    }
+    return std::min(span, passes * after + std::min(cut, after));
+}
+
+void MusicItemView::fitSpanToShorterPart()
+{
+    fm::bounds::ShorterFile found = shorterFileOnRead_.get();
+    if (!found.found()) {
+        return;
+    }
+    const float start = itemStartTime_();
+    const float before = itemEndTime_() - start;
+    const float after
+        = spanForShorterPart(before, static_cast<float>(found.before), static_cast<float>(found.after));
+    found.spanBefore = before;
+    found.spanAfter = after;
+    shorterFileOnRead_.set(found);
+    if (after == before) {
+        return;
+    }
+    // The bar follows: the clip no longer reaches where the part it lost would have
+    // played (the track, the preview and the export read the span). The clips after it
+    // keep their places.
+    setItemEndTime_(start + after);
+    fm::YRect bar = frame();
+    if (before > 0.0f) {
+        bar.width = std::max(bar.width * double(after) / double(before), 1.0);
+        setFrame(bar);
+    }
+}
+
 void MusicItemView::initWithCoder(fm::KeyedUnarchiver& coder)
+{
+    // The clip's values brought back are its own: the read alone cannot name the clip, so
+    // they wait on it for the opening (a "VolumeValue: 7.5 → 2" says nothing of which).
+    fm::bounds::BoundsNotes own;
+    readValues(coder);
+    valuesOnRead_.set(own.notes());
+}
+
+void MusicItemView::readValues(fm::KeyedUnarchiver& coder)
 {
     decodeFrame(coder);
     // Only a plain name stays inside the project folder; anything else ("../x", "/etc/x")
@@ -263,6 +326,7 @@ void MusicItemView::initWithCoder(fm::KeyedUnarchiver& coder)
     setVolumeValue(static_cast<float>(bounds::decode(coder, kVolumeValue, bounds::kVolume, 1.0, 1.0)));
     setItemStartTime_(span(kItemStartTime));
     setItemEndTime_(span(kItemEndTime));
+    fitSpanToShorterPart();
     isRecordViewControl_.store(coder.decodeBool(kIsRecordViewControl));
     setIsChoose_(false);
 }

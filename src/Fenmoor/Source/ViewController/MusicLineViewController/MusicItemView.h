@@ -21,11 +21,14 @@
 // project folder's "AudioName" when that is a plain file name (no separator, no leading
 // dot); anything else leaves the clip without a file. Numbers that are not finite read
 // as their defaults; the values the audio editor owns are held to what it makes
-// (fm::bounds: fades 0 ... 10 s, volume 0 ... 2) and the trims to the file, whose
+// (fm::bounds: fades 0 ... 10 s, volume 0 ... 2; each value brought back is kept,
+// valuesBroughtBackOnRead, for the opening to name with the clip) and the trims to the file, whose
 // length is probed: inside it, the start before the end (an empty or reversed part
 // reads as the whole file). A part that reaches past the end of a file now shorter on
 // disk is kept as found (shorterFileOnRead), for the opening to name the clip by its
-// place. A clip read back is not chosen.
+// place, and the clip keeps the same passes of what the file still holds: a clip as long
+// as its 40 s part, whose file is 10 s now, lasts 10 s on the track. A clip read back is
+// not chosen.
 //
 // Threads: made and changed on the GUI thread; the file, trim, fades, volume and times
 // are atomics or Guarded, so the preview and the export may read them on any thread.
@@ -83,6 +86,10 @@ public:
     bool isMediaMissing() const override { return mediaMissing_.load(); }
     void setMediaMissing(bool missing) override;
     fm::bounds::ShorterFile shorterFileOnRead() const override { return shorterFileOnRead_.get(); }
+    QStringList valuesBroughtBackOnRead() const override { return valuesOnRead_.get(); }
+    // The span of a clip `span` long whose part of the file was `before` long and is
+    // `after` now: the same passes of the part, each cut to what is left of it.
+    static float spanForShorterPart(float span, float before, float after);
     void setAudioPath(const QString& path);
     float trimStart_() const override { return trimStart_v.load(); }
     void setTrimStart_(float v) { trimStart_v.store(v); }
@@ -121,6 +128,8 @@ public:
     void initWithCoder(fm::KeyedUnarchiver& coder) override;
 
 private:
+    // The archive's values, held as the header says.
+    void readValues(fm::KeyedUnarchiver& coder);
     // The clip's file's length, probed; 0 when it is missing or has no sound.
     float fileLength() const;
     // Brings trims read from an archive inside a file of that length (see above). A part
@@ -128,10 +137,15 @@ private:
     // that reaches past the file's end is kept as the file found shorter on disk; a trim
     // otherwise changed is noted as a value brought back.
     void keepTrimsInside(float length, const QVariant& storedStart, const QVariant& storedEnd);
+    // A clip whose part was cut by a shorter file plays as many passes of what is left
+    // of it: its span and its bar shrink with the part (noted in shorterFileOnRead).
+    void fitSpanToShorterPart();
 
     fm::Guarded<QString> audioPath_;
     // Set as the clip is read (on the reading thread), read by the opening's note.
     fm::Guarded<fm::bounds::ShorterFile> shorterFileOnRead_;
+    // The values brought back as it was read, named by the opening with the clip.
+    fm::Guarded<QStringList> valuesOnRead_;
     std::atomic<bool> mediaMissing_ {false};
     fm::ModelValue<float> trimStart_v {0.0f};
     fm::ModelValue<float> trimEnd_v {0.0f};

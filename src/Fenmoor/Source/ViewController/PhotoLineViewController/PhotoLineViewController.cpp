@@ -332,7 +332,8 @@ void PhotoLineViewController::refreshTemplateItemPoint()
     publish();
     if (delegate_) {
         delegate_->flushTimeLineBackViewSize();
-        delegate_->flushDrawLine(blockEndTimes());
+        rulerLines_ = blockEndTimes();
+        delegate_->flushDrawLine(rulerLines_);
     }
     changeTheProject();
 }
@@ -358,9 +359,21 @@ void PhotoLineViewController::publish()
             fm::dispatch::mainQueue([alive] {
                 if (const auto self = alive.lock()) {
                     (*self)->publishNow();
+                    // The ruler's times are the block ends: a block whose length changed
+                    // on the queue (a template dropped onto photos) moves them.
+                    (*self)->flushRulerLines();
                 }
             });
         });
+    }
+}
+
+void PhotoLineViewController::flushRulerLines()
+{
+    std::vector<float> ends = blockEndTimes();
+    if (delegate_ && ends != rulerLines_) {
+        rulerLines_ = ends;
+        delegate_->flushDrawLine(ends);
     }
 }
 

@@ -185,6 +185,8 @@ private:
     void removeFromChoice(const PhotoTemplateView* block);
     void publish();
     void publishNow();
+    // Gives the ruler the block ends when they are not what it was last given.
+    void flushRulerLines();
     void reportChooseItemType();
     void chooseBlocksFrom(int first, int last);
     void takeFocus();
@@ -216,6 +218,8 @@ private:
         std::vector<float> starts, ends, rights;
         bool valid = false;
     } axis_;
+    // The block ends the ruler was last given.
+    std::vector<float> rulerLines_;
     std::shared_ptr<std::atomic<bool>> republishQueued_ = std::make_shared<std::atomic<bool>>(false);
     // Lets work that ends on the GUI thread see whether the controller is still there.
     std::shared_ptr<PhotoLineViewController*> alive_;

@@ -23,6 +23,7 @@
 #include "Fenmoor/Source/View/Ruler/RulerViews.h"
 #include "Fenmoor/Source/View/Ruler/TimeShowView.h"
 #include "Fenmoor/Source/View/Services/QtColorChooser.h"
+#include "Fenmoor/Source/View/ShownOverOwner.h"
 #include "Fenmoor/Source/ViewController/AudioEditViewController/AudioEditViewController.h"
 #include "Fenmoor/Source/WndController/BusyWindowSheet.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndExport.h"
@@ -44,9 +45,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -85,6 +89,7 @@ constexpr int kLeftColumnWidth = 40;
 constexpr int kLibraryWidth = 430;
 constexpr int kMediaWidth = 470;
 constexpr int kControlStripHeight = 40;
+constexpr int kFocusRingRoom = 3;
 
 // A dark label standing where a track will be until it is built.
 QWidget* trackPlaceholder(const QString& name, QWidget* parent)
@@ -112,6 +117,8 @@ MainWndController::MainWndController(Services services, QWidget* parent)
     setWindowTitle(QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("Fenmoor")
                                                                     : QApplication::applicationDisplayName());
     resize(kDesignedWidth, kDesignedHeight);
+    // A frame the window manager made larger than fitToScreen took it to be.
+    fm::keepInsideScreen(this);
     buildControllers();
     buildLayout();
     buildMenus();
@@ -292,17 +299,34 @@ void MainWndController::buildLayout()
     vMediaBrowserBackView_ = new MediaSourceBackView(top);
     vMediaBrowserBackView_->setAccessibleName(QStringLiteral("Media"));
     vMediaBrowserBackView_->setFixedWidth(kMediaWidth);
-    auto* mediaStack = new QVBoxLayout(vMediaBrowserBackView_);
-    mediaStack->setContentsMargins(0, 0, 0, 0);
+    // The panels of the media area (the media panel, the option panels) scroll where the
+    // window is shorter than they are: a short screen never pushes the window off it.
+    auto* mediaBox = new QVBoxLayout(vMediaBrowserBackView_);
+    mediaBox->setContentsMargins(0, 0, 0, 0);
+    mediaScroll_ = new QScrollArea(vMediaBrowserBackView_);
+    mediaScroll_->setFrameShape(QFrame::NoFrame);
+    mediaScroll_->setWidgetResizable(true);
+    mediaScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mediaScroll_->viewport()->setAutoFillBackground(false);
+    mediaScroll_->setFocusPolicy(Qt::NoFocus);
+    mediaBox->addWidget(mediaScroll_);
+    mediaStackView_ = new QWidget;
+    auto* mediaStack = new QVBoxLayout(mediaStackView_);
+    // Room round the panels for the focus ring of a control along their edges, which the
+    // scrolling area would cut (the window's own edge is on the left).
+    mediaStack->setContentsMargins(0, kFocusRingRoom, kFocusRingRoom, kFocusRingRoom);
     auto* placeholder = new QLabel(tr("Photos, videos, music and recordings\nare brought in with the buttons "
                                       "below\nor dropped on the timeline."),
-        vMediaBrowserBackView_);
+        mediaStackView_);
     placeholder->setAccessibleName(QStringLiteral("Media panel"));
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setFont(fm::look::uiFont(12));
     placeholder->setStyleSheet(QStringLiteral("color: rgb(150, 150, 150);"));
     mediaPlaceholder_ = placeholder;
     mediaStack->addWidget(mediaPlaceholder_);
+    mediaScroll_->setWidget(mediaStackView_);
+    // The media area's own background shows through.
+    mediaStackView_->setAutoFillBackground(false);
     topRow->addWidget(vMediaBrowserBackView_);
 
     vPlayAreaBackView_ = new PlayAreaBackView(top);
@@ -315,10 +339,10 @@ void MainWndController::buildLayout()
     quartz_ = new QuartzPreviewController(renderController_, nullptr);
     motionEditor_ = new MotionCropViewController(vPlayAreaBackView_, renderController_);
     textEditor_ = new TextEditViewController(vPlayAreaBackView_);
-    audioEditor_ = new AudioEditViewController(vMediaBrowserBackView_);
+    audioEditor_ = new AudioEditViewController(mediaStackView_);
     audioEditor_->setAsker(services_.asker);
     mediaStack->addWidget(audioEditor_);
-    itemEdit_ = new ItemEditViewController(quartz_, nullptr, vMediaBrowserBackView_);
+    itemEdit_ = new ItemEditViewController(quartz_, nullptr, mediaStackView_);
     mediaStack->addWidget(itemEdit_);
     edit_ = std::make_unique<EditCoordinator>(EditCoordinator::Parts {
         this, itemEdit_, motionEditor_, textEditor_, audioEditor_, services_.asker, renderController_});
@@ -375,6 +399,7 @@ void MainWndController::buildLayout()
     fm::look::setVariant(popExportSize_, fm::look::SheerVariant::PopUp2);
     popExportSize_->addItems(sizeMenu_.titles());
     popExportSize_->setCurrentIndex(sizeMenu_.selectedIndex());
+    fitOutputSizeMenu();
     connect(popExportSize_, &QComboBox::activated, this, [this](int index) { chooseExportSize(index); });
 
     zoomSlidView_ = new ZoomBackView(strip);
@@ -540,12 +565,12 @@ void MainWndController::buildMenus()
     menuBar()->setVisible(true);
 }
 
-QSize MainWndController::windowSizeForScreen(const QSize& available)
+QSize MainWndController::windowSizeForScreen(const QSize& available, const QSize& room)
 {
-    if (available.width() >= kLargeScreenWidth && available.height() >= kLargeScreenHeight) {
-        return QSize(kLargeWidth, kLargeHeight);
-    }
-    return QSize(kDesignedWidth, kDesignedHeight);
+    const QSize size = available.width() >= kLargeScreenWidth && available.height() >= kLargeScreenHeight
+        ? QSize(kLargeWidth, kLargeHeight)
+        : QSize(kDesignedWidth, kDesignedHeight);
+    return room.isValid() ? size.boundedTo(room) : size;
 }
 
 void MainWndController::fitToScreen()
@@ -555,11 +580,37 @@ void MainWndController::fitToScreen()
         return;
     }
     const QRect available = screen->availableGeometry();
-    const QSize size = windowSizeForScreen(available.size());
+    // The own area, placed (setGeometry) inside the available area less the frame: a
+    // place given for the frame (move) is one the frame is not known for before the
+    // first showing.
+    const QRect room = available.marginsRemoved(fm::frameMarginsOf(this));
+    const QSize size = windowSizeForScreen(available.size(), room.size()).expandedTo(minimumSize());
     // A window not shown yet is centred on the screen; a shown one keeps its centre.
-    const QPoint centre = isVisible() ? geometry().center() : available.center();
-    resize(size);
-    move(centre - QPoint(size.width() / 2, size.height() / 2));
+    const QPoint centre = isVisible() ? geometry().center() : room.center();
+    QRect place(centre - QPoint(size.width() / 2, size.height() / 2), size);
+    place.moveLeft(
+        std::clamp(place.left(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
+    place.moveTop(
+        std::clamp(place.top(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
+    setGeometry(place);
+}
+
+void MainWndController::fitOutputSizeMenu()
+{
+    // The font it is drawn in is the look's, given as the style polishes it.
+    popExportSize_->ensurePolished();
+    const QFontMetricsF metrics(popExportSize_->font());
+    qreal widest = 0;
+    for (int i = 0; i < popExportSize_->count(); ++i) {
+        widest = std::max(widest, metrics.horizontalAdvance(popExportSize_->itemText(i)));
+    }
+    QStyleOptionComboBox option;
+    option.initFrom(popExportSize_);
+    const QSize contents(static_cast<int>(std::ceil(widest)), static_cast<int>(std::ceil(metrics.height())));
+    popExportSize_->setMinimumWidth(
+        popExportSize_->style()
+            ->sizeFromContents(QStyle::CT_ComboBox, &option, contents, popExportSize_)
+            .width());
 }
 
 void MainWndController::windowDidLoad()
@@ -572,13 +623,13 @@ void MainWndController::setMediaPanel(QWidget* panel)
     if (mediaPanel_ == panel) {
         return;
     }
-    auto* stack = static_cast<QVBoxLayout*>(vMediaBrowserBackView_->layout());
+    auto* stack = static_cast<QVBoxLayout*>(mediaStackView_->layout());
     if (mediaPlaceholder_) {
         mediaPlaceholder_->hide();
     }
     mediaPanel_ = panel;
     if (panel) {
-        panel->setParent(vMediaBrowserBackView_);
+        panel->setParent(mediaStackView_);
         stack->insertWidget(0, panel);
         panel->setVisible(!edit_->isEditing());
     } else if (mediaPlaceholder_) {

@@ -123,6 +123,8 @@ public:
     static constexpr int kLargeHeight = 770;
     static constexpr int kLargeScreenWidth = 1400;
     static constexpr int kLargeScreenHeight = 800;
+    static constexpr int kSmallestWidth = 1000;
+    static constexpr int kSmallestHeight = 560;
     static constexpr int kTitleHeight = 25;
     static constexpr float kZoomMinimum = 0.4f;
     static constexpr int kTimelineExtra = 40;
@@ -154,9 +156,13 @@ public:
 
     // --- launch ---
     // The window's size for a screen's available area: the large size from 1400 x 800 on,
-    // else the designed size.
-    static QSize windowSizeForScreen(const QSize& available);
-    // Applies windowSizeForScreen about the window's centre.
+    // else the designed size; never larger than `room` when one is given (the area the
+    // window's own area may take: the available area less the frame). The window can be
+    // made as small as kSmallestWidth x kSmallestHeight and smaller, its controls all
+    // reachable: the media panels scroll when the window is short.
+    static QSize windowSizeForScreen(const QSize& available, const QSize& room = QSize());
+    // Applies windowSizeForScreen about the window's centre, kept inside the screen's
+    // available area with the frame the window manager puts around it.
     void fitToScreen();
     // The store lists the projects folder and opens the most recent project (or a new one).
     void windowDidLoad();
@@ -425,6 +431,10 @@ private:
     // other reports only refresh the clip times and the preview.
     void reportChange(bool edit);
     void initExportSizeForPlay();
+    // The output-size pop-up as wide as its longest title in the font it is drawn in, so
+    // that every title reads whole (the custom entry, shown while the custom size sheet is
+    // up, among them).
+    void fitOutputSizeMenu();
     void voiceoverRecordSet();
     // Asks Save / Don't Save / Cancel for an edited project; runs the chosen path.
     enum class CloseChoice { Close, Stay, SaveThenClose };
@@ -453,6 +463,8 @@ private:
     QWidget* central_ = nullptr;
     WndTitleBackView* itemTitleBack_ = nullptr;
     QWidget* vMediaBrowserBackView_ = nullptr;
+    QScrollArea* mediaScroll_ = nullptr; // in the media area, around its panels
+    QWidget* mediaStackView_ = nullptr; // the panels, one shown at a time
     QWidget* mediaPanel_ = nullptr;
     QWidget* mediaPlaceholder_ = nullptr;
     QWidget* vPlayAreaBackView_ = nullptr;
@@ -530,7 +542,8 @@ private:
     // (their text and place) as the tracks have read them.
     void noteTitlesReadWithControlCharacters() const;
     // The clips held, as they were read, to their files now shorter on disk (a video
-    // clip, a music or voice-over clip), noted by their file and place.
+    // clip, a music or voice-over clip), and the sound clips' values brought back, noted
+    // by their file and place.
     void noteClipsOfShorterFiles() const;
     // The photo clips drawn again, and the frame shown, after their pictures changed.
     void redrawPhotoClips();

@@ -6,6 +6,7 @@
 #include "MainWndController.h"
 
 #include "Fenmoor/Media/ProjectStore.h"
+#include "Fenmoor/Shell/ClipOpeningWords.h"
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoItemImport.h"
@@ -145,6 +146,11 @@ void MainWndController::noteClipsOfShorterFiles() const
                                                          : fm::bounds::ShorterFile {};
         if (found.found()) {
             fm::bounds::noteShorterFile(fm::shorterFileLine(clip.entry, found));
+        }
+        if (clip.sound) {
+            for (const QString& noted : clip.sound->valuesBroughtBackOnRead()) {
+                fm::bounds::BoundsNotes::note(fm::soundValueLine(clip.entry, noted));
+            }
         }
     }
 }

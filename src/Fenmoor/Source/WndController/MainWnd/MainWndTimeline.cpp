@@ -439,6 +439,7 @@ void MainWndController::flushExportSize(const QSizeF& size)
         const QSignalBlocker quiet(popExportSize_);
         popExportSize_->clear();
         popExportSize_->addItems(sizeMenu_.titles());
+        fitOutputSizeMenu();
     }
     const QSignalBlocker quiet(popExportSize_);
     popExportSize_->setCurrentIndex(index);

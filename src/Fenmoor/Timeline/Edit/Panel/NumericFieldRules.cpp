@@ -2,25 +2,30 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <vector>
 
 namespace fm::panel {
 
 namespace {
 
-// printf("%.*f"): the C library's rounding of the exact binary value.
+// printf("%.*f") in the C locale: the exact binary value rounded, halves to even.
+// std::to_chars never looks at the locale, so a field shows a point whatever the
+// C library's numeric locale is.
 QString printFixed(double value, long count)
 {
     const int digits = count < 0 ? 0 : static_cast<int>(std::min<long>(count, 30));
-    const int needed = std::snprintf(nullptr, 0, "%.*f", digits, value);
-    if (needed <= 0) {
+    // The longest fixed form of a finite double: 309 digits before the point, a sign,
+    // the point and the digits after it.
+    std::array<char, 320 + 32> buffer {};
+    const auto printed = std::to_chars(
+        buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, digits);
+    if (printed.ec != std::errc()) {
         return QStringLiteral("0");
     }
-    std::vector<char> buffer(static_cast<size_t>(needed) + 1);
-    std::snprintf(buffer.data(), buffer.size(), "%.*f", digits, value);
-    return QString::fromLatin1(buffer.data());
+    return QString::fromLatin1(buffer.data(), static_cast<qsizetype>(printed.ptr - buffer.data()));
 }
 
 double readDouble(const QString& text)

@@ -4,8 +4,10 @@
 // (TextFieldCommon.h) only reads and writes QLineEdit texts through them.
 //
 // "count" is the number of digits after the point (a negative count prints none);
-// "suffix" is a unit such as "S". Numbers print as printf prints them ("%.Nf"), whose
-// rounding of halves differs from QString::number.
+// "suffix" is a unit such as "S". Numbers print as printf prints them ("%.Nf") in the
+// C locale, whose rounding of halves differs from QString::number. Fields hold digits and
+// a point in every locale: they print and read numbers without the C library's locale, so
+// a decimal-comma desktop shows "6.5S" and reads "6.5" as 6.5 (a comma is refused).
 //
 // A text shorter than its unit (possible while a field is still being edited) reads as
 // 0; no text is ever cut by more characters than it has.

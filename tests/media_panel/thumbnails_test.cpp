@@ -1,0 +1,407 @@
+// The media browser over a Pictures folder of many photos: thumbnails only for what is
+// shown, none while its page is hidden, made on threads of its own that a file which
+// never answers cannot hold, from files that are regular and pictures of a sane size.
+#include "Fenmoor/Media/MediaBrowserViewController.h"
+#include "Fenmoor/Media/RecordBrowserModel.h"
+#include "Fenmoor/Media/RecordImageBrowserView.h"
+#include "Fenmoor/Media/ThumbnailFile.h"
+#include "Fenmoor/Media/ThumbnailWorkers.h"
+#include "Fenmoor/Media/UniversalMediaViewController.h"
+#include "platform/foundation/Dispatch.h"
+#include "support/fixtures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace {
+
+constexpr int kBound = 30000;
+
+// A scratch home whose Pictures holds `count` photos (links of one, written an hour ago).
+class ManyPhotos : public ::testing::Test {
+protected:
+    fmtest::TempDir home;
+    fmtest::EnvironmentOverride environment;
+    static constexpr int kPhotos = 600;
+
+    void SetUp() override
+    {
+        environment.set("HOME", QFile::encodeName(home.path()));
+        environment.set("XDG_CONFIG_HOME", QFile::encodeName(home.file(QStringLiteral(".config"))));
+        ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("Pictures"))));
+        const QString photo = home.file(QStringLiteral("photo.jpg"));
+        // A camera-like photo: decoding it takes a while even scaled down.
+        QImage picture(2400, 1800, QImage::Format_RGB32);
+        quint32 noise = 12345;
+        for (int y = 0; y < picture.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x) {
+                noise = noise * 1664525u + 1013904223u;
+                line[x] = qRgb(200, int(noise >> 24) / 4, int(noise >> 16) & 63);
+            }
+        }
+        ASSERT_TRUE(picture.save(photo, "JPEG", 95));
+        const time_t hourAgo = std::time(nullptr) - 3600;
+        const utimbuf stamp {hourAgo, hourAgo};
+        ASSERT_EQ(::utime(QFile::encodeName(photo).constData(), &stamp), 0);
+        for (int i = 0; i < kPhotos; ++i) {
+            const QString link
+                = home.file(QStringLiteral("Pictures/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+            ASSERT_EQ(::link(QFile::encodeName(photo).constData(), QFile::encodeName(link).constData()), 0);
+        }
+    }
+
+    static int pictures(const RecordBrowserModel& model)
+    {
+        int count = 0;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            count += model.thumbnailAt(row).isNull() ? 0 : 1;
+        }
+        return count;
+    }
+    // The shown rows have their pictures and nothing is on its way.
+    static bool shownDone(MediaBrowserViewController& browser)
+    {
+        const auto [first, last] = browser.filesView()->shownRows();
+        if (first > last || browser.model()->pendingThumbnails() > 0 || browser.isBusy()) {
+            return false;
+        }
+        for (int row = first; row <= last; ++row) {
+            if (browser.model()->thumbnailAt(row).isNull()) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+TEST_F(ManyPhotos, OnlyTheShownRowsAndAScreenfulAheadGetPicturesInABoundedCache)
+{
+    MediaBrowserViewController browser;
+    browser.resize(400, 500);
+    browser.show();
+    browser.initialyExpandMainItem(0, 0, 0.4);
+    RecordBrowserModel* model = browser.model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == kPhotos && shownDone(browser); }, kBound));
+    const auto [first, last] = browser.filesView()->shownRows();
+    EXPECT_EQ(first, 0);
+    const auto [wantedFirst, wantedLast] = model->wantedRows();
+    EXPECT_GT(wantedLast, last) << "nothing ahead of the shown rows";
+    QTest::qWait(300);
+    EXPECT_LE(pictures(*model), wantedLast - wantedFirst + 1);
+    EXPECT_LT(pictures(*model), kPhotos / 2);
+    EXPECT_TRUE(model->thumbnailAt(kPhotos - 1).isNull()) << "a row far below was made";
+
+    // Scrolled down page by page with room for few pictures: the shown ones come, the
+    // cache stays within its bytes.
+    const qint64 one = model->thumbnailAt(0).sizeInBytes();
+    model->setCacheBytes(one * 80);
+    QScrollBar* bar = browser.filesView()->verticalScrollBar();
+    for (const double at : {0.3, 0.6, 1.0}) {
+        bar->setValue(static_cast<int>(bar->maximum() * at));
+        browser.filesView()->viewport()->repaint();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownDone(browser); }, kBound)) << at;
+        EXPECT_LE(model->cachedThumbnails(), 81) << at;
+    }
+    EXPECT_FALSE(model->thumbnailAt(kPhotos - 1).isNull());
+    EXPECT_TRUE(model->thumbnailAt(0).isNull()) << "the first rows' pictures outlived the cache's bound";
+}
+
+TEST_F(ManyPhotos, NothingIsListedOrMadeBeforeThePageIsShownAndHidingItStopsTheWork)
+{
+    UniversalMediaViewController panel(nullptr, nullptr);
+    panel.resize(420, 700);
+    panel.initialyExpandMainItem(0, 0, 0.4);
+    panel.show();
+    RecordBrowserModel* model = panel.mediaBrowser()->model();
+    QTest::qWait(1500);
+    EXPECT_EQ(model->rowCount(), 0) << "the folder was listed for a page nobody sees";
+    EXPECT_EQ(model->cachedThumbnails(), 0);
+
+    panel.switchToMediaBrowserType(UniversalMediaViewController::MediaBrowser);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return model->rowCount() == kPhotos && shownDone(*panel.mediaBrowser()); }, kBound));
+
+    // Scrolled to rows without pictures and hidden at once: what was asked is dropped, at
+    // most the jobs already running still bring theirs.
+    QSignalSpy arrived(model, &RecordBrowserModel::thumbnailArrived);
+    QScrollBar* bar = panel.mediaBrowser()->filesView()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    panel.mediaBrowser()->filesView()->viewport()->repaint();
+    const int asked = model->pendingThumbnails();
+    ASSERT_GT(asked, 2 * ThumbnailWorkers::kMostThreads);
+    panel.switchToMediaBrowserType(UniversalMediaViewController::Projects);
+    EXPECT_EQ(model->pendingThumbnails(), 0);
+    QTest::qWait(500);
+    const int afterHide = arrived.count();
+    EXPECT_LT(afterHide, asked / 2) << "the rows asked for were made for a hidden page";
+    QTest::qWait(1000);
+    EXPECT_EQ(arrived.count(), afterHide) << "work went on for the hidden page";
+}
+
+// The 8-byte-chunk CRC of PNG, for a header the test writes itself.
+quint32 pngCrc(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<quint8>(c);
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray chunk;
+    const auto put32 = [&chunk](quint32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            chunk.append(char(v >> shift));
+        }
+    };
+    put32(static_cast<quint32>(data.size()));
+    const QByteArray body = QByteArray(type) + data;
+    chunk.append(body);
+    put32(pngCrc(body));
+    return chunk;
+}
+
+TEST(ThumbnailFile, APictureThatClaimsToBeHugeIsRefusedAtOnceAndASaneOneIsMadeSmall)
+{
+    fmtest::TempDir dir;
+    // A real 11000x11000 PNG of one colour from a palette: a small file, and 121 MB once
+    // decoded, which Qt's own limit lets through: seconds of decoding for a thumbnail.
+    constexpr int kSide = 11000;
+    QByteArray header;
+    for (const quint32 v : {quint32 {kSide}, quint32 {kSide}}) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            header.append(char(v >> shift));
+        }
+    }
+    header.append(char(8)).append(char(3)).append(char(0)).append(char(0)).append(char(0));
+    const QByteArray rows(qsizetype {kSide} * (1 + kSide), '\0');
+    const QByteArray packed = qCompress(rows, 9).mid(4); // without Qt's length in front
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
+        + pngChunk("PLTE", QByteArray("\x20\x40\xC0", 3)) + pngChunk("IDAT", packed) + pngChunk("IEND", {});
+    const QString huge = dir.file(QStringLiteral("huge.png"));
+    QFile out(huge);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(png) == png.size());
+    out.close();
+
+    // Whatever limit Qt's readers are given elsewhere in the program (none here).
+    const int qtLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(0);
+    QElapsedTimer timer;
+    timer.start();
+    const ThumbnailFile::Made made = ThumbnailFile::make(huge, false, RecordBrowserModel::kThumbnailSize);
+    QImageReader::setAllocationLimit(qtLimit);
+    EXPECT_TRUE(made.picture.isNull()) << "decoded whole";
+    EXPECT_LT(timer.elapsed(), 5000) << "decoded whole, or near enough";
+
+    QImage photo(4000, 3000, QImage::Format_RGB32);
+    photo.fill(Qt::green);
+    const QString big = dir.file(QStringLiteral("big.jpg"));
+    ASSERT_TRUE(photo.save(big, "JPEG"));
+    const ThumbnailFile::Made thumb = ThumbnailFile::make(big, false, RecordBrowserModel::kThumbnailSize);
+    EXPECT_EQ(thumb.picture.size(), QSize(160, 120));
+    EXPECT_TRUE(thumb.whole);
+    EXPECT_TRUE(thumb.regular);
+}
+
+// A FIFO with nobody writing: opened for reading as a file, it would wait for ever.
+TEST(ThumbnailFile, AFifoIsNeverReadAsAPictureOrAVideo)
+{
+    fmtest::TempDir dir;
+    const QString fifo = dir.file(QStringLiteral("photo.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    for (const bool video : {false, true}) {
+        auto made = std::async(std::launch::async,
+            [&] { return ThumbnailFile::make(fifo, video, RecordBrowserModel::kThumbnailSize); });
+        const bool returned = made.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!returned) {
+            // Let the held reader go, so the test ends and says so.
+            const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                ::close(writer);
+            }
+        }
+        ASSERT_TRUE(returned) << "the FIFO held the thumbnail's thread (video " << video << ")";
+        const ThumbnailFile::Made result = made.get();
+        EXPECT_FALSE(result.regular);
+        EXPECT_TRUE(result.picture.isNull());
+    }
+}
+
+// Jobs that do not return (a read the kernel holds) cost only themselves: the other jobs
+// run, the program's pool is not touched, and nobody waits for them at the end.
+TEST(ThumbnailWorkersTest, HeldJobsCostOnlyThemselvesAndTheEndDoesNotWaitForThem)
+{
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    {
+        ThumbnailWorkers workers;
+        for (int i = 0; i < ThumbnailWorkers::kThreads; ++i) {
+            workers.add([release] {
+                while (!release->load()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            });
+        }
+        for (int i = 0; i < 20; ++i) {
+            workers.add([ran] { ran->fetch_add(1); });
+        }
+        // The program's pool runs at once meanwhile.
+        std::promise<void> probe;
+        fm::dispatch::globalQueue([&probe] { probe.set_value(); });
+        EXPECT_EQ(probe.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        // Once the held ones count as held, their places are taken.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (ran->load() < 20 && std::chrono::steady_clock::now() < until) {
+            workers.nudge();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(ran->load(), 20);
+        EXPECT_EQ(workers.running(), ThumbnailWorkers::kThreads);
+        // Gone now, with its held jobs still running.
+    }
+    EXPECT_GE(ThumbnailWorkers::threadsAlive(), ThumbnailWorkers::kThreads)
+        << "the held threads were waited for";
+    release->store(true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ThumbnailWorkers::threadsAlive() > 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(ThumbnailWorkers::threadsAlive(), 0) << "threads were left once their jobs returned";
+}
+
+} // namespace
+
+namespace {
+
+// A scratch home with an empty Pictures, for files written while the browser runs.
+class BrowserWrites : public ::testing::Test {
+protected:
+    fmtest::TempDir home;
+    fmtest::EnvironmentOverride environment;
+
+    void SetUp() override
+    {
+        environment.set("HOME", QFile::encodeName(home.path()));
+        environment.set("XDG_CONFIG_HOME", QFile::encodeName(home.file(QStringLiteral(".config"))));
+        ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("Pictures"))));
+    }
+    // A JPEG green above and red below: the first part of the file gives no red.
+    static QByteArray greenOverRed()
+    {
+        QImage picture(800, 600, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        for (int y = 300; y < 600; ++y) {
+            for (int x = 0; x < 800; ++x) {
+                picture.setPixelColor(x, y, Qt::red);
+            }
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG", 90);
+        return bytes;
+    }
+    static QColor bottom(const QImage& image)
+    {
+        return image.pixelColor(image.width() / 2, image.height() - 2);
+    }
+};
+
+// A copy that pauses longer than a file counts as young: the picture made of its first
+// part is made again once the rest has come.
+TEST_F(BrowserWrites, APhotoWhoseCopyPausedLongGetsItsWholePictureWhenTheCopyGoesOn)
+{
+    MediaBrowserViewController browser;
+    browser.show();
+    browser.initialyExpandMainItem(0, 0, 0.4);
+    RecordBrowserModel* model = browser.model();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return browser.folderTree()->currentItem() && !browser.isBusy(); }, kBound));
+
+    const QByteArray bytes = greenOverRed();
+    QFile copy(home.file(QStringLiteral("Pictures/photo.jpg")));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    ASSERT_EQ(copy.write(bytes.left(bytes.size() / 3)), bytes.size() / 3);
+    ASSERT_TRUE(copy.flush());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->thumbnailAt(0).isNull(); }, kBound));
+    EXPECT_LT(bottom(model->thumbnailAt(0)).red(), 200);
+
+    // Past the time a file counts as young, the copy goes on.
+    QTest::qWait((RecordBrowserModel::kYoungSeconds + 2) * 1000);
+    ASSERT_EQ(copy.write(bytes.mid(bytes.size() / 3)), bytes.size() - bytes.size() / 3);
+    copy.close();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage shown = model->thumbnailAt(0);
+            return !shown.isNull() && bottom(shown).red() > 200 && bottom(shown).green() < 80;
+        },
+        kBound))
+        << "the photo kept the picture of its first third";
+}
+
+// Hidden, the page neither lists nor thumbnails a folder where a file is being written;
+// shown again, it lists what came meanwhile.
+TEST_F(BrowserWrites, AFileBeingWrittenCostsNoWorkWhileThePageIsHidden)
+{
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(home.file(QStringLiteral("Pictures/first.jpg"))));
+    UniversalMediaViewController panel(nullptr, nullptr);
+    panel.resize(420, 700);
+    panel.initialyExpandMainItem(0, 0, 0.4);
+    panel.show();
+    panel.switchToMediaBrowserType(UniversalMediaViewController::MediaBrowser);
+    RecordBrowserModel* model = panel.mediaBrowser()->model();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return model->rowCount() == 1 && !model->thumbnailAt(0).isNull() && !model->isListing(); },
+        kBound));
+
+    panel.switchToMediaBrowserType(UniversalMediaViewController::Projects);
+    QSignalSpy listings(model, &RecordBrowserModel::listingApplied);
+    QSignalSpy pictures(model, &RecordBrowserModel::thumbnailArrived);
+    const QByteArray bytes = greenOverRed();
+    QFile copy(home.file(QStringLiteral("Pictures/second.jpg")));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    for (qsizetype part = 0; part < 12; ++part) {
+        const qsizetype from = part * bytes.size() / 12;
+        copy.write(bytes.mid(from, (part + 1) * bytes.size() / 12 - from));
+        copy.flush();
+        QTest::qWait(250);
+    }
+    copy.close();
+    EXPECT_EQ(listings.count(), 0) << "the hidden page listed its folder";
+    EXPECT_EQ(pictures.count(), 0);
+    EXPECT_EQ(model->rowCount(), 1);
+
+    panel.switchToMediaBrowserType(UniversalMediaViewController::MediaBrowser);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return model->rowCount() == 2 && !model->thumbnailAt(1).isNull(); }, kBound));
+}
+
+} // namespace
