@@ -12,6 +12,7 @@
 #include "Fenmoor/Media/MediaBrowserViewController.h"
 #include "Fenmoor/Media/RecordBrowserModel.h"
 #include "Fenmoor/Media/RecordFiles.h"
+#include "media_panel/scratch_home.h"
 #include "support/fixtures.h"
 
 #include <QDir>
@@ -248,10 +249,7 @@ TEST(FolderWatch, FollowsAFolderMadeAgainUnderItsNameAndUnderARenamedParentOffTh
 
 TEST(MediaBrowserWatch, AShownFolderRenamedAwayAndMadeAgainIsFollowedInItsFilesAndItsTree)
 {
-    fmtest::TempDir home;
-    fmtest::EnvironmentOverride environment;
-    environment.set("HOME", QFile::encodeName(home.path()));
-    environment.set("XDG_CONFIG_HOME", QFile::encodeName(home.file(QStringLiteral(".config"))));
+    fmtest::ScratchHome home;
     const QString pictures = home.file(QStringLiteral("Pictures"));
     ASSERT_TRUE(QDir().mkpath(pictures + QStringLiteral("/Trips")));
     copyOldPhotoIn(pictures + QStringLiteral("/a red.jpg"), Qt::red);

@@ -9,6 +9,7 @@
 #include "Fenmoor/Media/UniversalMediaViewController.h"
 #include "Fenmoor/Source/View/BackgroundView/BackgroundViews.h"
 #include "fake_project_list.h"
+#include "media_panel/scratch_home.h"
 #include "support/fixtures.h"
 #include "support/widgets/ui_fakes.h"
 
@@ -280,15 +281,9 @@ TEST_F(MediaBrowserTiles, TheWholeTileIsItsHitAreaAndShowsItsName)
 // by the test: what arrives, goes or is made after the browser is shown.
 class MediaBrowserFollows : public ::testing::Test {
 protected:
-    fmtest::TempDir home;
-    fmtest::EnvironmentOverride environment;
+    fmtest::ScratchHome home;
     static constexpr int kBound = 30000;
 
-    void SetUp() override
-    {
-        environment.set("HOME", QFile::encodeName(home.path()));
-        environment.set("XDG_CONFIG_HOME", QFile::encodeName(home.file(QStringLiteral(".config"))));
-    }
     QString at(const char* name) const { return home.file(QString::fromLatin1(name)); }
 
     static QStringList names(const RecordBrowserModel& model)

@@ -7,6 +7,7 @@
 #include "Fenmoor/Media/ThumbnailFile.h"
 #include "Fenmoor/Media/ThumbnailWorkers.h"
 #include "Fenmoor/Media/UniversalMediaViewController.h"
+#include "media_panel/scratch_home.h"
 #include "platform/foundation/Dispatch.h"
 #include "support/fixtures.h"
 
@@ -40,14 +41,11 @@ constexpr int kBound = 30000;
 // A scratch home whose Pictures holds `count` photos (links of one, written an hour ago).
 class ManyPhotos : public ::testing::Test {
 protected:
-    fmtest::TempDir home;
-    fmtest::EnvironmentOverride environment;
+    fmtest::ScratchHome home;
     static constexpr int kPhotos = 600;
 
     void SetUp() override
     {
-        environment.set("HOME", QFile::encodeName(home.path()));
-        environment.set("XDG_CONFIG_HOME", QFile::encodeName(home.file(QStringLiteral(".config"))));
         ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("Pictures"))));
         const QString photo = home.file(QStringLiteral("photo.jpg"));
         // A camera-like photo: decoding it takes a while even scaled down.
@@ -302,15 +300,9 @@ namespace {
 // A scratch home with an empty Pictures, for files written while the browser runs.
 class BrowserWrites : public ::testing::Test {
 protected:
-    fmtest::TempDir home;
-    fmtest::EnvironmentOverride environment;
+    fmtest::ScratchHome home;
 
-    void SetUp() override
-    {
-        environment.set("HOME", QFile::encodeName(home.path()));
-        environment.set("XDG_CONFIG_HOME", QFile::encodeName(home.file(QStringLiteral(".config"))));
-        ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("Pictures"))));
-    }
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("Pictures")))); }
     // A JPEG green above and red below: the first part of the file gives no red.
     static QByteArray greenOverRed()
     {

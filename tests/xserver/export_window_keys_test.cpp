@@ -25,10 +25,7 @@ protected:
         }
         xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         ASSERT_FALSE(xdotool_.isEmpty()) << "xdotool is missing (scripts/install-deps.sh installs it)";
-        // The manager takes the windows mapped from now on.
-        QWidget probe;
-        ASSERT_TRUE(showManaged(probe, QRect(0, 0, 200, 100))) << "the window manager did not take a window";
-        probe.hide();
+        ASSERT_TRUE(managerTakesWindows()) << "the window manager did not take a window";
     }
 
     // xdotool with `args`, until it has ended, the event loop turning meanwhile.

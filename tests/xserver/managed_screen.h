@@ -99,6 +99,16 @@ protected:
         }
         return false;
     }
+
+    // Waits until the manager takes the windows mapped from now on (a probe window shown
+    // and framed); whether it does.
+    static bool managerTakesWindows()
+    {
+        QWidget probe;
+        const bool taken = showManaged(probe, QRect(0, 0, 200, 100));
+        probe.hide();
+        return taken;
+    }
 };
 
 // The same with an owner shown at `place` and framed: where a person left the main window.

@@ -143,10 +143,7 @@ TEST_F(StartupAlertPlace, TheAlertsOfTheStartOpenOverTheMainWindowOneAfterTheOth
     ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
     inTheWay.close();
 
-    // The manager takes the windows mapped from now on.
-    QWidget probe;
-    ASSERT_TRUE(showManaged(probe, QRect(0, 0, 200, 100))) << "the window manager did not take a window";
-    probe.hide();
+    ASSERT_TRUE(managerTakesWindows()) << "the window manager did not take a window";
 
     fm::QtAsker asker;
     AlertWatch watch;
