@@ -20,6 +20,7 @@
 #include "Fenmoor/Source/View/Ruler/TimeShowView.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
 #include "Fenmoor/Source/WndController/MainWnd/PlayShowWidget.h"
+#include "Fenmoor/Source/WndController/MainWnd/StripRows.h"
 #include "platform/foundation/SharedState.h"
 
 #include <QAbstractButton>
@@ -147,8 +148,13 @@ TEST_F(MainWindowTest, ShrinksTo1000By560WithEveryControlInItAndThePanelsScrolli
 {
     auto* panel = new UniversalMediaViewController(&window->projectStore(), &asker);
     window->setMediaPanel(panel);
+    // Export stands in the strip as it does in the program.
+    window->setExportAction([] {});
     const QSize smallest(MainWndController::kSmallestWidth, MainWndController::kSmallestHeight);
     // And smaller still, as a scaled small screen leaves it.
+    window->resize(1180, 720);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->stripRows()->isTwoRows()) << "the designed size holds the strip in one row";
     for (const QSize& size : {smallest, QSize(960, 500)}) {
         SCOPED_TRACE(size.height());
         window->resize(size);
@@ -156,13 +162,20 @@ TEST_F(MainWindowTest, ShrinksTo1000By560WithEveryControlInItAndThePanelsScrolli
         EXPECT_EQ(window->size(), size);
         // Every control outside the media area lies whole inside the window.
         for (QWidget* control : window->findChildren<QWidget*>()) {
-            const bool isControl
-                = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control);
+            // The buttons, the pop-ups and the strip's drawn controls (zoom, templates).
+            const bool isControl = qobject_cast<QAbstractButton*>(control)
+                || qobject_cast<QComboBox*>(control) || control == window->zoomSlidView()
+                || control->accessibleName() == QLatin1String("Templates");
             if (!isControl || !control->isVisibleTo(window.get())
                 || window->vMediaBrowserBackView()->isAncestorOf(control)) {
                 continue;
             }
             const QRect place(control->mapTo(window.get(), QPoint(0, 0)), control->size());
+            // Nor squeezed below the size it is drawn for.
+            const int drawnFor = control->minimumWidth() == control->maximumWidth()
+                ? control->minimumWidth()
+                : control->sizeHint().width();
+            EXPECT_GE(place.width(), drawnFor) << control->accessibleName().toStdString();
             EXPECT_TRUE(window->rect().contains(place)) << control->accessibleName().toStdString();
         }
         // The media area's panels are never cut: they scroll.
@@ -431,16 +444,18 @@ TEST_F(MainWindowTest, TabShowsWhereTheFocusIsOnEveryControlItReaches)
             EXPECT_TRUE(wasReached(list->rows()[0]->vDeleteBackView()));
         }
     }
-    // The strip's buttons and its pop-up are among them, in the strip's order.
+    // The strip's buttons and its pop-up are among them, in the strip's reading order (row
+    // by row on a narrow window).
     EXPECT_NE(std::find(reached.begin(), reached.end(), window->btnEdit()), reached.end());
     EXPECT_NE(std::find(reached.begin(), reached.end(), window->popExportSize()), reached.end());
-    std::vector<int> strip;
+    std::vector<std::pair<int, int>> strip;
     const auto first = std::find_if(reached.begin(), reached.end(),
         [](QWidget* w) { return w->accessibleName() == QStringLiteral("Add Photos"); });
     std::rotate(reached.begin(), first, reached.end());
     for (QWidget* w : reached) {
         if (w->parentWidget() == window->btnEdit()->parentWidget()) {
-            strip.push_back(w->x());
+            const int row = w->geometry().center().y() * 2 / w->parentWidget()->height();
+            strip.emplace_back(row, w->x());
         }
     }
     EXPECT_TRUE(std::is_sorted(strip.begin(), strip.end()));

@@ -5,6 +5,7 @@
 #include "ImportProgressWndController.h"
 #include "MainWndImages.h"
 #include "PlayShowWidget.h"
+#include "StripRows.h"
 
 #include "Fenmoor/Editors/ItemEditViewController.h"
 #include "Fenmoor/Library/QuartzPreviewController.h"
@@ -365,9 +366,6 @@ void MainWndController::buildLayout()
     // The control strip.
     auto* strip = new MidControlBackView(central_);
     strip->setFixedHeight(kControlStripHeight);
-    auto* controls = new QHBoxLayout(strip);
-    controls->setContentsMargins(8, 3, 8, 3);
-    controls->setSpacing(6);
     auto* importPhotos = makeStripButton(tr("Add Photos"), tr("Add photos and videos"), QString());
     connect(importPhotos, &QPushButton::clicked, this, [this] { importPhotoAndVideo(); });
     auto* importMusic = makeStripButton(tr("Add Music"), tr("Add music"), QString());
@@ -418,20 +416,12 @@ void MainWndController::buildLayout()
         }
     });
 
-    controls->addWidget(importPhotos);
-    controls->addWidget(importMusic);
-    controls->addWidget(addTextButton);
-    controls->addWidget(deleteButton);
-    controls->addWidget(btnEdit_);
-    controls->addWidget(btnVoiceoverRecord_);
-    controls->addStretch(1);
-    controls->addWidget(btnPlay_);
-    controls->addWidget(vShowTime_);
-    controls->addStretch(1);
-    controls->addWidget(popExportSize_);
-    controls->addWidget(btnExport_);
-    controls->addWidget(zoomSlidView_);
-    controls->addWidget(templateButtonBackView_);
+    // One row, or two on a narrow window: the size, Export, zoom and templates then
+    // beneath the rest.
+    stripRows_ = new StripRows(strip,
+        {importPhotos, importMusic, addTextButton, deleteButton, btnEdit_, btnVoiceoverRecord_, btnPlay_,
+            vShowTime_},
+        {popExportSize_, btnExport_, zoomSlidView_, templateButtonBackView_}, kControlStripHeight);
     column->addWidget(strip);
 
     // The timeline row: left column, the scrolled timeline, the sliding template library.

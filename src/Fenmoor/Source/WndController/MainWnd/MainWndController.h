@@ -67,6 +67,7 @@ class QScrollArea;
 class QWheelEvent;
 class QuartzPreviewController;
 class RecordAudioWndController;
+class StripRows;
 class RenderController;
 class SlideLineItem;
 class TextEditViewController;
@@ -205,6 +206,8 @@ public:
     ruler::TimeShowView* timeShowView() const { return timeShowView_; }
     ruler::TimeLeftSortBackView* timeLeftSortBackView() const { return vTimeLeftSortBackView_; }
     ZoomBackView* zoomSlidView() const { return zoomSlidView_; }
+    // The control strip's rows: one, or two on a narrow window.
+    const StripRows* stripRows() const { return stripRows_; }
     TemplateButtonBackView* templateButtonBackView() const { return templateButtonBackView_; }
     QComboBox* popExportSize() const { return popExportSize_; }
     QPushButton* btnPlay() const { return btnPlay_; }
@@ -476,6 +479,7 @@ private:
     QPushButton* btnVoiceoverRecord_ = nullptr;
     QPushButton* btnExport_ = nullptr;
     ZoomBackView* zoomSlidView_ = nullptr;
+    StripRows* stripRows_ = nullptr;
     TemplateButtonBackView* templateButtonBackView_ = nullptr;
     QComboBox* popExportSize_ = nullptr;
     CustomExportSizeWndController* customExportSizeWndController_ = nullptr; // made when first asked
