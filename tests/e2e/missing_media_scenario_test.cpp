@@ -8,6 +8,7 @@
 // (read with ffmpeg, not with the code under test).
 #include "support/widgets/show_window.h"
 
+#include "Fenmoor/Media/ProjectFileSystem.h"
 #include "Fenmoor/Media/ProjectInfoSetViewController.h"
 #include "Fenmoor/Media/ProjectStore.h"
 #include "Fenmoor/Media/UniversalMediaViewController.h"
@@ -32,7 +33,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -380,5 +387,99 @@ TEST_F(MissingMediaScenario, ADamagedClipIsKeptWithItsFilesAndNamed)
         for (const QByteArray& sum : pictures) {
             EXPECT_TRUE(after.contains(sum)) << "round " << round;
         }
+    }
+}
+
+namespace {
+
+// The real file operations, except that the listing of one folder waits until it is let
+// go (a disk that stops answering), and tells on which thread it was asked.
+class HeldListing : public ProjectFileSystem {
+public:
+    QString folder;
+    QThread* gui = nullptr;
+    std::atomic<bool> held {true};
+    std::atomic<bool> holding {false};
+    std::atomic<bool> onTheGuiThread {false};
+
+    bool listDirectory(const QString& path, QStringList* names, QString* error) override
+    {
+        if (QDir::cleanPath(path) == QDir::cleanPath(folder)) {
+            onTheGuiThread.store(onTheGuiThread.load() || QThread::currentThread() == gui);
+            // Bounded, so that a listing held on the window's thread fails the test.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (held.load() && std::chrono::steady_clock::now() < until) {
+                holding.store(true);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            holding.store(false);
+        }
+        return ProjectFileSystem::listDirectory(path, names, error);
+    }
+};
+
+} // namespace
+
+// A project with a clip that cannot be read is opened while the listing of its folder (which
+// finds the files the clip keeps) does not return: the window turns meanwhile, and once the
+// listing returns the project opens, the clip keeps its files and a save deletes none.
+TEST_F(MissingMediaScenario, AHeldListingOfTheProjectFolderDoesNotHoldTheWindow)
+{
+    ASSERT_TRUE(show.launch());
+    ASSERT_TRUE(show.importPhotos(photos.mid(0, 3)));
+    ASSERT_TRUE(show.save());
+    const QString folder = window().projectStore().currentProjectFolder();
+    QSet<QByteArray> pictures;
+    for (int i = 1; i <= 3; ++i) {
+        QFile f(QDir(folder).filePath(QStringLiteral("SourceImage%1").arg(i)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        pictures.insert(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256));
+    }
+    ASSERT_EQ(pictures.size(), 3);
+    const QString data = QDir(folder).filePath(QStringLiteral("ProjectData"));
+    const QString script = QStringLiteral(
+        "import plistlib, sys\n"
+        "path = sys.argv[1]\n"
+        "with open(path, 'rb') as f: archive = plistlib.load(f)\n"
+        "blocks = [o for o in archive['$objects'] if isinstance(o, dict) and 'AllPhotosData' in o]\n"
+        "blocks[1]['AllPhotosData'] = 'not a list of clips'\n"
+        "with open(path, 'wb') as f: plistlib.dump(archive, f, fmt=plistlib.FMT_BINARY)\n");
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, data});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+
+    const auto files = std::make_shared<HeldListing>();
+    files->folder = folder;
+    files->gui = QThread::currentThread();
+    show.projectFiles = files;
+    // The window's own timer lets the listing go once it has fired five times while the
+    // listing was held: a window held by the listing never does, and the launch fails.
+    int ticks = 0;
+    bool turned = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!files->holding.load()) {
+            return;
+        }
+        if (++ticks >= 5) {
+            turned = true;
+            files->held.store(false);
+        }
+    });
+    tick.start(5);
+    ASSERT_TRUE(show.launch());
+    tick.stop();
+    files->held.store(false);
+    EXPECT_FALSE(files->onTheGuiThread.load()) << "the project folder was listed on the window's thread";
+    EXPECT_TRUE(turned) << "the listing of the project folder was not held, or the window did not turn";
+    ASSERT_EQ(window().projectStore().currentProjectFolder(), folder);
+    ASSERT_TRUE(checked());
+    ASSERT_TRUE(photo(1) && photo(1)->isUnreadClip());
+    EXPECT_FALSE(photo(1)->keptFiles().isEmpty());
+    ASSERT_TRUE(show.save());
+    const QSet<QByteArray> after = checksums(folder);
+    for (const QByteArray& sum : pictures) {
+        EXPECT_TRUE(after.contains(sum));
     }
 }

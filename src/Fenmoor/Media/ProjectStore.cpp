@@ -11,6 +11,8 @@
 #include "platform/foundation/SharedState.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -26,7 +28,29 @@ struct Opening {
     QVariantMap tracks;
     bool exists = false;
     QStringList broughtBack;
+    QStringList files; // the files in the project's folder
 };
+
+// The names of the files (not the folders) in `folder`, sorted by name as a folder's
+// listing is; empty when it cannot be listed.
+QStringList filesIn(ProjectFileSystem& fs, const QString& folder)
+{
+    QStringList names;
+    QString error;
+    if (!fs.listDirectory(folder, &names, &error)) {
+        qWarning().noquote() << error;
+        return {};
+    }
+    const QDir dir(folder);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                    [&dir](const QString& name) { return !QFileInfo(dir.filePath(name)).isFile(); }),
+        names.end());
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
+    return names;
+}
 
 struct Creation {
     ProjectDisk::Outcome outcome;
@@ -395,6 +419,11 @@ void ProjectStore::openEntry(const QString& name, Done done)
             Opening opening;
             opening.outcome = ProjectDisk::readProjectData(
                 fs, folder, name, &opening.tracks, &opening.exists, &opening.broughtBack);
+            if (opening.outcome.ok && opening.exists) {
+                // What the files of clips that cannot be read are found among: listed
+                // here, as a folder on a disk that stops answering must not hold the window.
+                opening.files = filesIn(fs, ProjectFolder::projectPath(folder, name));
+            }
             return opening;
         },
         [this, name, done](Opening opening) {
@@ -413,6 +442,7 @@ void ProjectStore::openEntry(const QString& name, Done done)
             const Entry& entry = mtAryProjectInfos_[static_cast<size_t>(index)];
             oCurrentProjectInfoItem_ = entry.record;
             currentName_ = name;
+            openedFiles_ = opening.files;
             fm::SharedState::instance().g_ProjectPath.set(currentProjectFolder());
             QStringList broughtBack = entry.broughtBack + opening.broughtBack;
             QStringList shorterFiles;
@@ -443,6 +473,7 @@ void ProjectStore::closeOpenProject()
     }
     oCurrentProjectInfoItem_.reset();
     currentName_.clear();
+    openedFiles_.clear();
     emit appliedProjectChanged(-1);
 }
 

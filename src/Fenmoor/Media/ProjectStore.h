@@ -115,6 +115,9 @@ public:
     std::shared_ptr<ProjectInfoItem> oCurrentProjectInfoItem() const { return oCurrentProjectInfoItem_; }
     // The open project's folder, or empty.
     QString currentProjectFolder() const;
+    // The names of the files in the open project's folder, as the disk queue listed them
+    // while it read the project (sorted by name); empty for a new project.
+    QStringList openedProjectFiles() const { return openedFiles_; }
     QString strProjectInfoDirecotry() const { return strProjectInfoDirecotry_; }
     bool isBusy() const { return busy_; }
 
@@ -167,6 +170,7 @@ private:
     std::vector<Entry> mtAryProjectInfos_;
     std::shared_ptr<ProjectInfoItem> oCurrentProjectInfoItem_;
     QString currentName_;
+    QStringList openedFiles_;
     QDateTime oLastCreateDate_;
     bool busy_ = false;
     std::vector<std::function<void()>> whenIdle_;

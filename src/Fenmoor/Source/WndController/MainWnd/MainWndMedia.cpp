@@ -185,9 +185,11 @@ void MainWndController::keepFilesOfUnreadClips(const std::vector<MediaClip>& cli
         }
     }
     // What no clip that was read uses is the unread clips' media: kept with the first.
+    // Listed by the store's disk queue as it read the project: the window's thread reads
+    // no folder.
     const QDir folder(store_->currentProjectFolder());
     QStringList kept;
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+    for (const QString& name : store_->openedProjectFiles()) {
         if (!used.contains(name) && !ClipSaveContext::plainFileName(name).isEmpty()) {
             kept << folder.filePath(name);
         }
