@@ -140,8 +140,8 @@ TEST_F(ManyPhotos, NothingIsListedOrMadeBeforeThePageIsShownAndHidingItStopsTheW
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return model->rowCount() == kPhotos && shownDone(*panel.mediaBrowser()); }, kBound));
 
-    // Scrolled to rows without pictures and hidden at once: what was asked is dropped, at
-    // most the jobs already running still bring theirs.
+    // Scrolled to rows without pictures and hidden at once: what was asked is dropped; only
+    // the jobs already running still bring theirs, however slowly a busy machine runs them.
     QSignalSpy arrived(model, &RecordBrowserModel::thumbnailArrived);
     QScrollBar* bar = panel.mediaBrowser()->filesView()->verticalScrollBar();
     bar->setValue(bar->maximum() / 2);
@@ -150,11 +150,13 @@ TEST_F(ManyPhotos, NothingIsListedOrMadeBeforeThePageIsShownAndHidingItStopsTheW
     ASSERT_GT(asked, 2 * ThumbnailWorkers::kMostThreads);
     panel.switchToMediaBrowserType(UniversalMediaViewController::Projects);
     EXPECT_EQ(model->pendingThumbnails(), 0);
-    QTest::qWait(500);
-    const int afterHide = arrived.count();
-    EXPECT_LT(afterHide, asked / 2) << "the rows asked for were made for a hidden page";
+    const int runningAtHide = model->jobsRunning();
+    const int arrivedAtHide = arrived.count();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->jobsRunning() == 0; }, kBound));
     QTest::qWait(1000);
-    EXPECT_EQ(arrived.count(), afterHide) << "work went on for the hidden page";
+    EXPECT_LE(arrived.count() - arrivedAtHide, runningAtHide)
+        << "the rows asked for were made for a hidden page";
+    EXPECT_LT(arrived.count() - arrivedAtHide, asked / 2);
 }
 
 // The 8-byte-chunk CRC of PNG, for a header the test writes itself.

@@ -73,8 +73,13 @@ TEST_F(AskerWorkspace, AnAlertOverAWindowOnAnotherWorkspaceOpensAtOnce)
         QTest::qWaitFor([&] { return !window.windowHandle()->isExposed() && window.isMinimized(); }, 10000))
         << "the window stayed on the screen";
     ASSERT_TRUE(window.isVisible());
-    setNormalState(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isMinimized(); }, 10000));
+    // Put back to normal, again if openbox, still settling the move on a loaded machine,
+    // marks it iconic once more.
+    for (int attempt = 0; attempt < 50 && window.isMinimized(); ++attempt) {
+        setNormalState(window);
+        (void)QTest::qWaitFor([&] { return !window.isMinimized(); }, 400);
+    }
+    ASSERT_FALSE(window.isMinimized());
     ASSERT_FALSE(window.windowHandle()->isExposed());
 
     // Answered as soon as it is up; when it came, and whether the window was still away.

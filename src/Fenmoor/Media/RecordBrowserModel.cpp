@@ -64,6 +64,11 @@ RecordBrowserModel::~RecordBrowserModel()
     round_->fetch_add(1);
 }
 
+int RecordBrowserModel::jobsRunning() const
+{
+    return workers_ ? workers_->running() : 0;
+}
+
 ThumbnailWorkers& RecordBrowserModel::workers()
 {
     if (!workers_) {

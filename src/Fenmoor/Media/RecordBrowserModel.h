@@ -113,6 +113,8 @@ public:
     QImage thumbnailAt(int row) const;
     // Thumbnails asked for and still on their way.
     int pendingThumbnails() const { return static_cast<int>(asked_.size()); }
+    // The page's jobs under way on its threads (a hide leaves them to end on their own).
+    int jobsRunning() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
