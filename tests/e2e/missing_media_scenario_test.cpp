@@ -99,6 +99,34 @@ protected:
 
     MainWndController& window() const { return show.window(); }
 
+    // Three photos saved as a project, then its second block's "AllPhotosData" made a string
+    // (Python's plistlib keeps the archive's references as they are): the project's folder
+    // and the digests of the three pictures saved in it.
+    void saveWithADamagedSecondBlock(QString& folder, QSet<QByteArray>& pictures)
+    {
+        ASSERT_TRUE(show.importPhotos(photos.mid(0, 3)));
+        ASSERT_TRUE(show.save());
+        folder = window().projectStore().currentProjectFolder();
+        for (int i = 1; i <= 3; ++i) {
+            QFile f(QDir(folder).filePath(QStringLiteral("SourceImage%1").arg(i)));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            pictures.insert(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256));
+        }
+        ASSERT_EQ(pictures.size(), 3);
+        const QString data = QDir(folder).filePath(QStringLiteral("ProjectData"));
+        const QString script = QStringLiteral(
+            "import plistlib, sys\n"
+            "path = sys.argv[1]\n"
+            "with open(path, 'rb') as f: archive = plistlib.load(f)\n"
+            "blocks = [o for o in archive['$objects'] if isinstance(o, dict) and 'AllPhotosData' in o]\n"
+            "blocks[1]['AllPhotosData'] = 'not a list of clips'\n"
+            "with open(path, 'wb') as f: plistlib.dump(archive, f, fmt=plistlib.FMT_BINARY)\n");
+        QProcess python;
+        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, data});
+        ASSERT_TRUE(python.waitForFinished(60000));
+        ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    }
+
     // The middle of photo 3's slot past its transition, seconds.
     double photo3Time() const
     {
@@ -342,31 +370,9 @@ QSet<QByteArray> checksums(const QString& folder)
 TEST_F(MissingMediaScenario, ADamagedClipIsKeptWithItsFilesAndNamed)
 {
     ASSERT_TRUE(show.launch());
-    ASSERT_TRUE(show.importPhotos(photos.mid(0, 3)));
-    ASSERT_TRUE(show.save());
-    const QString folder = window().projectStore().currentProjectFolder();
+    QString folder;
     QSet<QByteArray> pictures;
-    for (int i = 1; i <= 3; ++i) {
-        QFile f(QDir(folder).filePath(QStringLiteral("SourceImage%1").arg(i)));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        pictures.insert(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256));
-    }
-    ASSERT_EQ(pictures.size(), 3);
-
-    // The second block's "AllPhotosData" becomes a string (Python's plistlib keeps the
-    // archive's references as they are).
-    const QString data = QDir(folder).filePath(QStringLiteral("ProjectData"));
-    const QString script = QStringLiteral(
-        "import plistlib, sys\n"
-        "path = sys.argv[1]\n"
-        "with open(path, 'rb') as f: archive = plistlib.load(f)\n"
-        "blocks = [o for o in archive['$objects'] if isinstance(o, dict) and 'AllPhotosData' in o]\n"
-        "blocks[1]['AllPhotosData'] = 'not a list of clips'\n"
-        "with open(path, 'wb') as f: plistlib.dump(archive, f, fmt=plistlib.FMT_BINARY)\n");
-    QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, data});
-    ASSERT_TRUE(python.waitForFinished(60000));
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveWithADamagedSecondBlock(folder, pictures));
 
     for (int round = 0; round < 2; ++round) {
         const size_t before = asker.asked.size();
@@ -426,28 +432,9 @@ public:
 TEST_F(MissingMediaScenario, AHeldListingOfTheProjectFolderDoesNotHoldTheWindow)
 {
     ASSERT_TRUE(show.launch());
-    ASSERT_TRUE(show.importPhotos(photos.mid(0, 3)));
-    ASSERT_TRUE(show.save());
-    const QString folder = window().projectStore().currentProjectFolder();
+    QString folder;
     QSet<QByteArray> pictures;
-    for (int i = 1; i <= 3; ++i) {
-        QFile f(QDir(folder).filePath(QStringLiteral("SourceImage%1").arg(i)));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        pictures.insert(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256));
-    }
-    ASSERT_EQ(pictures.size(), 3);
-    const QString data = QDir(folder).filePath(QStringLiteral("ProjectData"));
-    const QString script = QStringLiteral(
-        "import plistlib, sys\n"
-        "path = sys.argv[1]\n"
-        "with open(path, 'rb') as f: archive = plistlib.load(f)\n"
-        "blocks = [o for o in archive['$objects'] if isinstance(o, dict) and 'AllPhotosData' in o]\n"
-        "blocks[1]['AllPhotosData'] = 'not a list of clips'\n"
-        "with open(path, 'wb') as f: plistlib.dump(archive, f, fmt=plistlib.FMT_BINARY)\n");
-    QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, data});
-    ASSERT_TRUE(python.waitForFinished(60000));
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveWithADamagedSecondBlock(folder, pictures));
 
     const auto files = std::make_shared<HeldListing>();
     files->folder = folder;
