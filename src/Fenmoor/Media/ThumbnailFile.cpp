@@ -1,6 +1,7 @@
 #include "Fenmoor/Media/ThumbnailFile.h"
 
 #include "Fenmoor/Source/Convert/VideoDecoding.h"
+#include "Fenmoor/Timeline/Common/RegularFile.h"
 #include "platform/foundation/WorkUnderWay.h"
 
 #include <QBuffer>
@@ -8,75 +9,10 @@
 #include <QImageReader>
 
 #include <algorithm>
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ThumbnailFile {
 
 namespace {
-
-// A descriptor of a regular file, opened without blocking: a FIFO, socket or device is
-// refused before anything is read from it.
-class RegularFile {
-public:
-    explicit RegularFile(const QByteArray& name)
-    {
-        constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-        // A read that leaves the file's time of last access alone: the folder's watch
-        // hears that time change as a change of the folder. Only the file's owner may.
-        fd_ = ::open(name.constData(), kFlags | O_NOATIME);
-        if (fd_ < 0 && errno == EPERM) {
-            fd_ = ::open(name.constData(), kFlags);
-        }
-        struct stat info { };
-        if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-        size_ = fd_ >= 0 ? info.st_size : 0;
-    }
-    ~RegularFile()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    RegularFile(const RegularFile&) = delete;
-    RegularFile& operator=(const RegularFile&) = delete;
-
-    bool isOpen() const { return fd_ >= 0; }
-    qint64 size() const { return size_; }
-    int fd() const { return fd_; }
-
-    // Up to `most` bytes from `offset` (fewer at the file's end; empty on an error).
-    QByteArray read(qint64 offset, qint64 most) const
-    {
-        QByteArray bytes(static_cast<qsizetype>(std::max<qint64>(most, 0)), Qt::Uninitialized);
-        qint64 got = 0;
-        while (got < most) {
-            const ssize_t n = ::pread(fd_, bytes.data() + got, static_cast<size_t>(most - got), offset + got);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                return {};
-            }
-            if (n == 0) {
-                break;
-            }
-            got += n;
-        }
-        bytes.truncate(static_cast<qsizetype>(got));
-        return bytes;
-    }
-
-private:
-    int fd_ = -1;
-    qint64 size_ = 0;
-};
 
 // Whether the bytes end where their format says the picture ends: a JPEG's end marker
 // (cameras may put more after it), a PNG's last chunk. Other formats count as whole.
@@ -132,7 +68,7 @@ Made make(
     const QString& path, bool video, QSize box, const std::function<bool()>& wanted, const QByteArray& native)
 {
     Made made;
-    const RegularFile file(native.isEmpty() ? QFile::encodeName(path) : native);
+    const fm::RegularFile file(native.isEmpty() ? QFile::encodeName(path) : native, true);
     if (!file.isOpen()) {
         return made;
     }
@@ -171,7 +107,7 @@ Made make(
     // Open only while it grabs: a grabber holds descriptors and decoder memory. It opens
     // the file this descriptor holds, whatever the path names by now.
     VideoDecoding decoder;
-    if (decoder.loadMovieFromPath(QStringLiteral("/proc/self/fd/%1").arg(file.fd()))) {
+    if (decoder.loadMovieFromPath(QStringLiteral("/proc/self/fd/%1").arg(file.descriptor()))) {
         made.picture = fitted(decoder.getPreviewImageForTime(0.0f), box);
     }
     made.whole = !made.picture.isNull();

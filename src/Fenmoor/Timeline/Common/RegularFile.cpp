@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -19,10 +20,25 @@ bool RegularFile::isRegular(const QString& path)
 
 RegularFile::RegularFile(const QString& path)
 {
-    if (!isRegular(path)) {
-        return;
+    if (isRegular(path)) {
+        open(QFile::encodeName(path), 0);
     }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+RegularFile::RegularFile(const QByteArray& nativeName, bool leaveAccessTime)
+{
+    if (leaveAccessTime) {
+        open(nativeName, O_NOATIME);
+        if (fd_ >= 0 || errno != EPERM) {
+            return;
+        }
+    }
+    open(nativeName, 0);
+}
+
+void RegularFile::open(const QByteArray& nativeName, int flags)
+{
+    const int fd = ::open(nativeName.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags);
     if (fd < 0) {
         return;
     }
@@ -59,6 +75,27 @@ std::optional<QByteArray> RegularFile::readAll(qint64 most)
         }
         done += n;
     }
+    return bytes;
+}
+
+QByteArray RegularFile::read(qint64 offset, qint64 most) const
+{
+    QByteArray bytes(static_cast<qsizetype>(std::max<qint64>(most, 0)), Qt::Uninitialized);
+    qint64 got = 0;
+    while (fd_ >= 0 && got < most) {
+        const ssize_t n = ::pread(fd_, bytes.data() + got, static_cast<size_t>(most - got), offset + got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return {};
+        }
+        if (n == 0) {
+            break;
+        }
+        got += n;
+    }
+    bytes.truncate(static_cast<qsizetype>(got));
     return bytes;
 }
 

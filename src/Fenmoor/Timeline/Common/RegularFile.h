@@ -18,6 +18,11 @@ class RegularFile {
 public:
     // Closed (isOpen false) when the path is missing, no regular file, or cannot be read.
     explicit RegularFile(const QString& path);
+    // The same by the file's name as the system spells it (a name that is not UTF-8 too),
+    // without the look first; `leaveAccessTime` opens it without changing its time of last
+    // access where the system lets us (the file's owner), so that a folder's watch does not
+    // hear the read as a change.
+    RegularFile(const QByteArray& nativeName, bool leaveAccessTime);
     ~RegularFile();
     RegularFile(const RegularFile&) = delete;
     RegularFile& operator=(const RegularFile&) = delete;
@@ -31,8 +36,12 @@ public:
     qint64 size() const { return size_; }
     // The whole file from its start, when it holds at most `most` bytes and reads whole.
     std::optional<QByteArray> readAll(qint64 most);
+    // Up to `most` bytes from `offset` (fewer at the file's end; empty on an error).
+    QByteArray read(qint64 offset, qint64 most) const;
 
 private:
+    void open(const QByteArray& nativeName, int flags);
+
     int fd_ = -1;
     qint64 size_ = 0;
 };
