@@ -268,7 +268,8 @@ TEST_F(AudioEditorScenario, EditTheMusicHearThePreviewExportItAndFindItAgain)
     ASSERT_TRUE(editor);
     ASSERT_TRUE(editor->isVisible());
     EXPECT_TRUE(window().playShowView()->isVisible());
-    ASSERT_TRUE(editor->logic().canEdit());
+    // The file opens off the window's thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->logic().canEdit(); }, 30000));
     EXPECT_EQ(editor->lblEditAudioName_()->text(), QStringLiteral("steps.wav"));
     const float length = editor->logic().audioLength();
     ASSERT_NEAR(length, kMusicSeconds, 0.05);

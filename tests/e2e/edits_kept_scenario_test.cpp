@@ -256,7 +256,7 @@ protected:
         }
         case Editor::AudioTrim: {
             auto* editor = window().findChild<AudioEditViewController*>();
-            EXPECT_TRUE(editor && editor->logic().canEdit());
+            EXPECT_TRUE(editor && QTest::qWaitFor([&] { return editor->logic().canEdit(); }, 30000));
             editor->logic().seekPlay(3.0f / editor->logic().audioLength());
             QTest::mouseClick(editor->btnLeftTrim(), Qt::LeftButton);
             return QStringLiteral("3.0");

@@ -191,7 +191,7 @@ TEST_F(FreshPictures, TheMusicClipShowsItsTrimmedLengthAtOnce)
     ASSERT_TRUE(clipWidget);
     ASSERT_TRUE(editAfterChoosing([&] { clip->mouseDownDoEvent(Qt::NoModifier); }, 4));
     auto* editor = window().findChild<AudioEditViewController*>();
-    ASSERT_TRUE(editor && editor->logic().canEdit());
+    ASSERT_TRUE(editor && QTest::qWaitFor([&] { return editor->logic().canEdit(); }, 30000));
     EXPECT_TRUE(clip->look().title.endsWith(QStringLiteral("( 30s )"))) << qPrintable(clip->look().title);
     const QImage before = onScreen(clipWidget);
     // The right trim by the button at the play head, then the left one by the strip.

@@ -244,6 +244,7 @@ TEST(AudioEditorFiles, AFileThatCannotBePlayedLeavesTheEditorOffAndTheClipAlone)
         auto clip = makeClip(path, 0.5f, 8);
         const ClipBits before = bitsOf(*clip);
         editor.startAudioEditWithItem(clip);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.logic().isOpening(); }, 30000));
         EXPECT_FALSE(editor.logic().canEdit());
         EXPECT_FALSE(editor.audioTrimEditView_()->isEnabled());
         EXPECT_FALSE(editor.logic().strip().canBeEdit_());
@@ -268,6 +269,10 @@ TEST(AudioEditorFiles, AFileThatCannotBePlayedLeavesTheEditorOffAndTheClipAlone)
 
     auto playable = makeClip(good, 0.5f, 2.5f);
     editor.startAudioEditWithItem(playable);
+    // The file opens off the window's thread: the editor waits for it with its strip off.
+    EXPECT_FALSE(editor.audioTrimEditView_()->isEnabled());
+    EXPECT_TRUE(editor.lblNoSound()->isHidden()) << "a file still opening was said to have no sound";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.logic().isOpening(); }, 30000));
     EXPECT_TRUE(editor.logic().canEdit());
     EXPECT_TRUE(editor.audioTrimEditView_()->isEnabled());
     EXPECT_TRUE(editor.lblNoSound()->isHidden());
@@ -285,7 +290,7 @@ TEST(AudioEditorFiles, ARealPreviewEndsAtTheRightTrim)
     AudioEditViewController editor;
     auto clip = makeClip(path, 0.5f, 1.5f);
     editor.startAudioEditWithItem(clip);
-    ASSERT_TRUE(editor.logic().canEdit());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.logic().canEdit(); }, 30000));
     editor.previewAudio();
     ASSERT_TRUE(editor.logic().isPlaying());
     float furthest = 0;

@@ -65,16 +65,24 @@ TEST(PreviewAudioDisk, ChildPlaysTwoClips)
     player.setMusicLineViewController(&track);
     player.setDelegate(&state);
 
+    QElapsedTimer limit;
+    limit.start();
+    // A clip's file opens on a worker; its sound starts from where the clock is then.
+    auto opened = [&] {
+        while (player.audioPlayControl().isOpening() && limit.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        return !player.audioPlayControl().isOpening();
+    };
     player.stop();
     player.seekPlayTime(0.0f);
+    player.play();
+    ASSERT_TRUE(opened());
     // The clip playing, the timeline time and the file position it started from.
     std::shared_ptr<IMusicItemView> playing = player.currentMusicItem();
     float playingFrom = 0.0f;
     float positionFrom = player.audioPlayControl().playTime();
-    player.play();
     ASSERT_TRUE(player.audioPlayControl().isPlay());
-    QElapsedTimer limit;
-    limit.start();
     bool switched = false;
     for (float t = 0.0f; t < 4.45f;) {
         ASSERT_LT(limit.elapsed(), 60000) << "the sound stopped coming, at " << t << " s";
@@ -91,6 +99,7 @@ TEST(PreviewAudioDisk, ChildPlaysTwoClips)
             }
             playing = player.currentMusicItem();
             playingFrom = t;
+            ASSERT_TRUE(opened());
             positionFrom = player.audioPlayControl().playTime();
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

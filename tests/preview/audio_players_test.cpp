@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -220,13 +221,22 @@ public:
     int ends = 0;
 };
 
+// Opens with a player whose opener runs in place: what its `done` heard.
+bool openInPlace(AudioPlayControl& player, const QString& path)
+{
+    std::optional<bool> heard;
+    player.openFilePath(path, [&heard](bool opened) { heard = opened; });
+    EXPECT_TRUE(heard.has_value()) << "an opener run in place answered later";
+    return heard.value_or(false);
+}
+
 TEST(AudioPlayControl, TimerAppliesTheFadeReportsAndPausesAtTheEnd)
 {
     FakeOpener files;
     AudioPlayControl player(files.opener());
     RecordingAudioDelegate delegate;
     player.setDelegate(&delegate);
-    ASSERT_TRUE(player.openFilePath("tone"));
+    ASSERT_TRUE(openInPlace(player, "tone"));
     FakeAudioMovie& movie = files.last();
     player.setTrimLeftTime(3.0f, 2.0f, 20.0f, 2.0f, 1.5f);
 
@@ -264,8 +274,8 @@ TEST(AudioPlayControl, WithoutAMovieWithSoundEveryCallIsHarmless)
     AudioPlayControl player(files.opener());
     RecordingAudioDelegate delegate;
     player.setDelegate(&delegate);
-    EXPECT_FALSE(player.openFilePath("picture"));
-    EXPECT_FALSE(player.openFilePath("gone"));
+    EXPECT_FALSE(openInPlace(player, "picture"));
+    EXPECT_FALSE(openInPlace(player, "gone"));
     EXPECT_EQ(player.audio(), nullptr);
     player.setAudioPlayTime(3.0f);
     player.play();

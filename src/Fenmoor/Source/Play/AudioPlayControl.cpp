@@ -2,14 +2,16 @@
 
 #include "Fenmoor/Source/Play/EngineAudioPlayMovie.h"
 #include "Fenmoor/Timeline/Common/RegularFile.h"
+#include "platform/foundation/Dispatch.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-AudioPlayControl::AudioPlayControl(AudioPlayMovie::Opener opener)
-    : opener_(opener ? std::move(opener) : AudioPlayMovie::Opener(&AudioPlayControl::movieWithPath))
+AudioPlayControl::AudioPlayControl(AudioPlayMovie::Opener opener, std::optional<OpenOn> openOn)
+    : openOn_(openOn.value_or(opener ? OpenOn::Caller : OpenOn::Worker))
 {
+    opener_ = opener ? std::move(opener) : AudioPlayMovie::Opener(&AudioPlayControl::movieWithPath);
     timer_.setInterval(kTimerIntervalMs);
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { timerUpdateImageMethod(); });
@@ -76,19 +78,86 @@ float AudioPlayControl::fadedVolume(
     return static_cast<float>(std::clamp(v, 0.0, 1.0));
 }
 
-bool AudioPlayControl::openFilePath(const QString& path)
+void AudioPlayControl::openFilePath(const QString& path, Opened done)
 {
     if (_audio) {
         _audio->pause();
     }
-    AudioPlayMovie::Ptr movie = opener_(path);
-    if (movie && movie->hasAudio()) {
-        _audio = std::move(movie);
-        return true;
-    }
     _audio = nullptr;
     timer_.stop();
-    return false;
+    opening_ = true;
+    playWhenOpened_ = false;
+    startWhenOpened_.reset();
+    OpenRequest request {++generation_, path, std::move(done)};
+    if (openOn_ == OpenOn::Caller) {
+        AudioPlayMovie::Ptr movie = opener_(path);
+        useMovie(request.generation, std::move(movie), request.done);
+    } else if (openRunning_) {
+        nextOpen_ = std::move(request);
+    } else {
+        startOpen(std::move(request));
+    }
+}
+
+void AudioPlayControl::startOpen(OpenRequest request)
+{
+    openRunning_ = true;
+    fm::dispatch::globalQueue(
+        [this, alive = std::weak_ptr<int>(alive_), opener = opener_, request = std::move(request)]() mutable {
+            AudioPlayMovie::Ptr movie = opener(request.path);
+            fm::dispatch::mainQueue([this, alive = std::move(alive), request = std::move(request),
+                                        movie = std::move(movie)]() mutable {
+                if (alive.lock()) {
+                    openEnded(request, std::move(movie));
+                }
+            });
+        });
+}
+
+void AudioPlayControl::openEnded(const OpenRequest& request, AudioPlayMovie::Ptr movie)
+{
+    openRunning_ = false;
+    if (nextOpen_) {
+        OpenRequest next = std::move(*nextOpen_);
+        nextOpen_.reset();
+        startOpen(std::move(next));
+        return;
+    }
+    useMovie(request.generation, std::move(movie), request.done);
+}
+
+void AudioPlayControl::useMovie(uint64_t generation, AudioPlayMovie::Ptr movie, const Opened& done)
+{
+    if (generation != generation_) {
+        return; // stopped, or another file asked for since
+    }
+    opening_ = false;
+    const bool opened = movie && movie->hasAudio();
+    _audio = opened ? std::move(movie) : nullptr;
+    const bool play = playWhenOpened_;
+    const std::optional<fftime> start = startWhenOpened_;
+    playWhenOpened_ = false;
+    startWhenOpened_.reset();
+    if (_audio && start) {
+        fftime at = *start;
+        if (play) {
+            // The pictures went on from the later of the seek and the press of play while
+            // the file opened.
+            const auto since = std::max(startAskedAt_, playAskedAt_);
+            at += std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now() - since)
+                      .count()
+                * lm_default_time_base() / 1000000;
+        }
+        _audio->setCurrentTime(at);
+        playTimeForAudio(playTime(), audioLength());
+    }
+    if (done) {
+        done(opened);
+    }
+    if (_audio && play && generation == generation_) {
+        this->play();
+    }
 }
 
 void AudioPlayControl::setTrimLeftTime(
@@ -103,6 +172,13 @@ void AudioPlayControl::setTrimLeftTime(
 
 void AudioPlayControl::play()
 {
+    if (opening_) {
+        if (!playWhenOpened_) {
+            playAskedAt_ = std::chrono::steady_clock::now();
+        }
+        playWhenOpened_ = true;
+        return;
+    }
     if (!_audio) {
         return;
     }
@@ -115,6 +191,7 @@ void AudioPlayControl::play()
 
 void AudioPlayControl::pause()
 {
+    playWhenOpened_ = false;
     if (_audio) {
         _audio->pause();
     }
@@ -123,6 +200,11 @@ void AudioPlayControl::pause()
 
 void AudioPlayControl::stop()
 {
+    ++generation_;
+    opening_ = false;
+    nextOpen_.reset();
+    playWhenOpened_ = false;
+    startWhenOpened_.reset();
     if (_audio) {
         _audio->stop();
     }
@@ -132,11 +214,14 @@ void AudioPlayControl::stop()
 
 bool AudioPlayControl::isPlay() const
 {
-    return _audio && _audio->isPlay();
+    return opening_ ? playWhenOpened_ : _audio && _audio->isPlay();
 }
 
 float AudioPlayControl::playTime() const
 {
+    if (opening_) {
+        return startWhenOpened_ ? static_cast<float>(lm_ff_time_to_double(*startWhenOpened_)) : 0.0f;
+    }
     return _audio ? static_cast<float>(lm_ff_time_to_double(_audio->currentTime())) : 0.0f;
 }
 
@@ -147,6 +232,11 @@ float AudioPlayControl::audioLength() const
 
 void AudioPlayControl::setAudioPlayTime(float seconds)
 {
+    if (opening_) {
+        startWhenOpened_ = fftimeFromSeconds(seconds);
+        startAskedAt_ = std::chrono::steady_clock::now();
+        return;
+    }
     if (!_audio) {
         return;
     }

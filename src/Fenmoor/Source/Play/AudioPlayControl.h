@@ -10,25 +10,43 @@
 // clip was edited. Preview clamps the gain to 1: a clip at volume 1.5 is heard at 1.0
 // here, while an export may apply the full 1.5.
 //
-// Threads: GUI thread only (the timer is a QTimer of that thread).
+// Opening: the file is opened on a worker of the global queue (the opener given with
+// OpenOn::Caller runs in place). While it opens, the player keeps what it is told (the
+// clock's place, play or pause) and gives it to the movie when it comes; the clock then
+// moves on by the time the open took when the player is to play, so the sound keeps with
+// the pictures. One open runs per player at a time: a later request waits for it and
+// replaces any request already waiting, so a file that never answers holds one worker
+// and only this player's sound. A stop or a newer open drops what an older one brings.
+//
+// Threads: GUI thread only (the timer is a QTimer of that thread); the opener runs on a
+// worker, and what it opened comes back by the main queue.
 // Ownership: owns its movie (shared with nobody but the engine's queued work); the
 // delegate is not owned and must outlive the player or be cleared.
 // Failure: a file that cannot be opened or has no sound leaves the player without a
-// movie: openFilePath() answers false and every other call does nothing (position and
-// length read 0).
+// movie: openFilePath()'s `done` hears false and every other call does nothing (position
+// and length read 0).
 
 #include "Fenmoor/Source/Play/AudioPlayMovie.h"
 #include "Fenmoor/Timeline/Common/EditorServices.h"
 
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 
 class AudioPlayControl {
 public:
     static constexpr int kTimerIntervalMs = 50;
 
-    // `opener` opens files (the engine's, movieWithPath, when empty).
-    explicit AudioPlayControl(AudioPlayMovie::Opener opener = {});
+    using OpenOn = AudioPlayMovie::OpenOn;
+    // Hears whether the file opened with sound.
+    using Opened = std::function<void(bool opened)>;
+
+    // `opener` opens files (the engine's, movieWithPath, when empty); `openOn` says where
+    // it runs (by default on a worker for the engine's, in place for a given one).
+    explicit AudioPlayControl(AudioPlayMovie::Opener opener = {}, std::optional<OpenOn> openOn = {});
     ~AudioPlayControl();
     AudioPlayControl(const AudioPlayControl&) = delete;
     AudioPlayControl& operator=(const AudioPlayControl&) = delete;
@@ -46,17 +64,22 @@ public:
     static float fadedVolume(
         float volume, fftime p, fftime trimLeft, fftime trimRight, fftime fadeIn, fftime fadeOut);
 
-    // True when the file opened and has sound (it becomes the player's movie); false
-    // leaves the player without a movie.
-    bool openFilePath(const QString& path);
+    // Lets the current movie go and opens `path` as the next one. `done` hears, on the
+    // GUI thread, whether it opened with sound (it is then the player's movie; otherwise
+    // the player has none), unless a stop or another open came first. With an opener run
+    // in place it is heard before this returns.
+    void openFilePath(const QString& path, Opened done = {});
+    // True from an open until its movie is in place or refused.
+    bool isOpening() const { return opening_; }
     void setTrimLeftTime(float trimLeft, float fadeIn, float trimRight, float fadeOut, float volume);
 
     void play();
     void pause();
     // Stops and lets the movie go.
     void stop();
+    // True while the movie plays, or is to play once opened.
     bool isPlay() const;
-    // The movie's clock, seconds.
+    // The movie's clock, seconds (while opening, the place it will start from).
     float playTime() const;
     // The movie's length, seconds.
     float audioLength() const;
@@ -85,6 +108,15 @@ public:
     bool timerActive() const { return timer_.isActive(); }
 
 private:
+    struct OpenRequest {
+        uint64_t generation = 0;
+        QString path;
+        Opened done;
+    };
+    void startOpen(OpenRequest request);
+    void openEnded(const OpenRequest& request, AudioPlayMovie::Ptr movie);
+    void useMovie(uint64_t generation, AudioPlayMovie::Ptr movie, const Opened& done);
+
     float _volume = 1.0f;
     AudioPlayControlDelegate* delegate_ = nullptr;
     AudioPlayMovie::Ptr _audio;
@@ -93,6 +125,20 @@ private:
     fftime _fadeIn = 0;
     fftime _fadeOut = 0;
     AudioPlayMovie::Opener opener_;
+    OpenOn openOn_;
+    // Counts opens and stops: what an older open brings is let go.
+    uint64_t generation_ = 0;
+    bool opening_ = false;
+    // A worker runs this player's opener; the request that waits for it.
+    bool openRunning_ = false;
+    std::optional<OpenRequest> nextOpen_;
+    // What the movie is to be told once it comes.
+    bool playWhenOpened_ = false;
+    std::optional<fftime> startWhenOpened_;
+    std::chrono::steady_clock::time_point startAskedAt_;
+    std::chrono::steady_clock::time_point playAskedAt_;
+    // Lets a worker's answer find out on the GUI thread whether the player is still there.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     // Runs only while playing: an idle player costs nothing.
     QTimer timer_;
 };

@@ -19,6 +19,10 @@ public:
     using Ptr = std::shared_ptr<AudioPlayMovie>;
     // Opens a file; null when it cannot be opened at all.
     using Opener = std::function<Ptr(const QString& path)>;
+    // Where a player runs its opener. The engine's reads the file, which on a disk that
+    // stops answering may take as long as the disk likes: it runs on a worker, never on
+    // the window's thread. A fake that reads nothing may run where it is called.
+    enum class OpenOn { Worker, Caller };
 
     virtual ~AudioPlayMovie() = default;
     virtual bool hasAudio() const = 0;

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-AudioTimeLinePlayControl::AudioTimeLinePlayControl(AudioPlayMovie::Opener opener)
-    : audioPlayControl_(std::make_unique<AudioPlayControl>(std::move(opener)))
+AudioTimeLinePlayControl::AudioTimeLinePlayControl(
+    AudioPlayMovie::Opener opener, std::optional<AudioPlayMovie::OpenOn> openOn)
+    : audioPlayControl_(std::make_unique<AudioPlayControl>(std::move(opener), openOn))
 { }
 
 void AudioTimeLinePlayControl::stop()

@@ -9,6 +9,9 @@
 // editor never makes one, a foreign or damaged project may) is not repeated: the file
 // plays from trimStart_ + the time into the clip, at most trimEnd_.
 //
+// The clip's file opens off the window's thread (AudioPlayControl): the player holds the
+// clip at once, and its sound starts when the file has opened.
+//
 // Threads: GUI thread only.
 // Ownership: owns its AudioPlayControl; holds the clip it is playing; the track and the
 // delegate are not owned and must outlive the player (or be cleared).
@@ -19,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // What a track player asks of the preview clock.
@@ -36,7 +40,8 @@ public:
     static constexpr float kSeekLead = 0.1f;
     static constexpr float kLoopMargin = 0.1f;
 
-    explicit AudioTimeLinePlayControl(AudioPlayMovie::Opener opener = {});
+    explicit AudioTimeLinePlayControl(
+        AudioPlayMovie::Opener opener = {}, std::optional<AudioPlayMovie::OpenOn> openOn = {});
 
     void setMusicLineViewController(const IMusicLineViewController* track)
     {

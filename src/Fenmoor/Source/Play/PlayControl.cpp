@@ -4,10 +4,11 @@
 #include "QuorvinMedia/core/lm_time.h"
 #include "platform/foundation/SharedState.h"
 
-PlayControl::PlayControl(std::shared_ptr<BlockFramePlayer> videoPlayControl, AudioPlayMovie::Opener opener)
-    : musicPlayControl_(std::make_unique<AudioTimeLinePlayControl>(opener))
-    , photoMusicPlayControl_(std::make_unique<AudioTimeLinePlayControl>(opener))
-    , recordAudioPlayControl_(std::make_unique<AudioTimeLinePlayControl>(opener))
+PlayControl::PlayControl(std::shared_ptr<BlockFramePlayer> videoPlayControl, AudioPlayMovie::Opener opener,
+    std::optional<AudioPlayMovie::OpenOn> openOn)
+    : musicPlayControl_(std::make_unique<AudioTimeLinePlayControl>(opener, openOn))
+    , photoMusicPlayControl_(std::make_unique<AudioTimeLinePlayControl>(opener, openOn))
+    , recordAudioPlayControl_(std::make_unique<AudioTimeLinePlayControl>(opener, openOn))
     , frameRoad_(std::make_shared<TimelineFrameRoad>(
           videoPlayControl ? std::move(videoPlayControl) : std::make_shared<VideoPlayControl>()))
 {

@@ -55,9 +55,10 @@ public:
     static constexpr int kTickIntervalMs = 33;
 
     // `videoPlayControl` renders the blocks (a VideoPlayControl when empty); `opener`
-    // opens the audio players' files (the engine's when empty).
-    explicit PlayControl(
-        std::shared_ptr<BlockFramePlayer> videoPlayControl = {}, AudioPlayMovie::Opener opener = {});
+    // opens the audio players' files (the engine's, on a worker, when empty), where
+    // `openOn` says.
+    explicit PlayControl(std::shared_ptr<BlockFramePlayer> videoPlayControl = {},
+        AudioPlayMovie::Opener opener = {}, std::optional<AudioPlayMovie::OpenOn> openOn = {});
     ~PlayControl() override;
     PlayControl(const PlayControl&) = delete;
     PlayControl& operator=(const PlayControl&) = delete;

@@ -65,10 +65,22 @@ void AudioEditLogic::setEditAudioItem(std::shared_ptr<MusicItemView> clip)
     leftTime_ = clip_->trimStart_();
     rightTime_ = clip_->trimEnd_();
 
-    const bool opened = !path.isEmpty() && player_.openFilePath(path);
+    if (path.isEmpty()) {
+        player_.stop();
+        changed();
+        return;
+    }
+    player_.openFilePath(path, [this](bool opened) { fileOpened(opened); });
+    if (player_.isOpening()) {
+        changed(); // the name shows, the strip stays off until the file has opened
+    }
+}
+
+void AudioEditLogic::fileOpened(bool opened)
+{
     const float length = opened ? player_.audioLength() : 0.0f;
     // A file without a usable length would put every rate at infinity or NaN.
-    if (!(std::isfinite(length) && length > kShortestLength)) {
+    if (!clip_ || !(std::isfinite(length) && length > kShortestLength)) {
         player_.stop();
         changed();
         return;

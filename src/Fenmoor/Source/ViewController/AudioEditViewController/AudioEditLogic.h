@@ -16,7 +16,8 @@
 // right trim, also after a pause; plain play runs to the end of the file. Either end
 // pauses the player and puts the play head back at the start.
 //
-// Threads: GUI thread only (the player reports from its timer on that thread).
+// Threads: GUI thread only (the player reports from its timer on that thread, and hears
+// there that the file opened).
 // Ownership: owns its player and strip rules; shares the clip.
 
 #include "Fenmoor/Source/Play/AudioPlayControl.h"
@@ -53,7 +54,9 @@ public:
     // Called after every change of what the editor shows.
     void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
-    // Loads a clip (null: an empty editor) and opens its file; writes nothing.
+    // Loads a clip (null: an empty editor) and opens its file, off the window's thread with
+    // the engine's opener: the clip can be edited once it has opened (isOpening() until
+    // then). Writes nothing.
     void setEditAudioItem(std::shared_ptr<MusicItemView> clip);
     // Stops playing, redraws the clip on its track and forgets it.
     void endEdit();
@@ -113,6 +116,8 @@ public:
     AudioTrimStripLogic& strip() { return strip_; }
     const AudioTrimStripLogic& strip() const { return strip_; }
     AudioPlayControl& player() { return player_; }
+    // True while the clip's file opens.
+    bool isOpening() const { return player_.isOpening(); }
 
     // Whole seconds of a time as a text without hours ("02:05" for 3725 s); what is not
     // a number, or below 0, is 0.
@@ -126,6 +131,8 @@ public:
     static int fadeEntryFor(float seconds);
 
 private:
+    // The clip's file has opened (or not): the editor is set up for it.
+    void fileOpened(bool opened);
     void clearShown();
     void syncStripTrims();
     void writeTrimStart();

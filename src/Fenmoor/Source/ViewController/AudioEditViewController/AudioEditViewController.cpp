@@ -304,7 +304,8 @@ void AudioEditViewController::refresh()
              preview_, fadeIn_, fadeOut_, volumeSlider_, volumeField_, setLength_}) {
         control->setEnabled(editable);
     }
-    noSound_->setVisible(logic_.clip() && !editable);
+    // Said only once the file has been found to have none.
+    noSound_->setVisible(logic_.clip() && !editable && !logic_.isOpening());
     strip_->update();
     refreshing_ = false;
 }
