@@ -673,15 +673,23 @@ void ExportWndController::showEvent(QShowEvent* event)
 
 bool ExportWndController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == watchedOwner_ && event->type() == QEvent::WindowActivate && isVisible()) {
+    // Only while this window is the modal window on top: one over it (the busy window of a
+    // save) keeps the keys, and an activation asked for meanwhile would go to the owner
+    // again, back and forth for as long as that window stays.
+    if (watched == watchedOwner_ && event->type() == QEvent::WindowActivate && isOnTop()) {
         QTimer::singleShot(0, this, [this] {
-            if (isVisible() && QApplication::activeWindow() != this) {
+            if (isOnTop() && QApplication::activeWindow() != this) {
                 raise();
                 activateWindow();
             }
         });
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool ExportWndController::isOnTop() const
+{
+    return isVisible() && QApplication::activeModalWidget() == this;
 }
 
 void ExportWndController::closeEvent(QCloseEvent* event)

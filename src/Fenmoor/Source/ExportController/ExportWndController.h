@@ -159,6 +159,8 @@ private:
     void flushDVDMenuShow();
     void applyHeight();
     void selectDVDDeviceWithIndex(int index);
+    // Shown, and the modal window on top (no busy window or alert over it).
+    bool isOnTop() const;
     static QString shownFolder(const QString& folder);
 
     Services services_;

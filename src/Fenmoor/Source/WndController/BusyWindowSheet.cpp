@@ -3,6 +3,7 @@
 #include "Fenmoor/Source/View/Look/LookPaint.h"
 #include "Fenmoor/Source/View/ShownOverOwner.h"
 
+#include <QApplication>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -46,6 +47,16 @@ void BusyWindowSheet::showBusySheet(QObject* window)
 void BusyWindowSheet::hideBusySheet()
 {
     hide();
+    // A modal window that came up over the same window while the sheet was up (the export
+    // window opened as its save began) is left on top, and it is made active again: the
+    // window manager gives the keys back to the sheet's owner or leaves them where they
+    // were, and Qt sent the activations asked for that window while the sheet blocked it
+    // to the owner both belong to, so that the keys would stay with the window behind.
+    QWidget* top = QApplication::activeModalWidget();
+    if (top && top != this && top->isVisible()) {
+        top->raise();
+        top->activateWindow();
+    }
 }
 
 void BusyWindowSheet::showBusyProgress(double fraction)

@@ -5,6 +5,9 @@
 // BusyWindowController names. It blocks that window's input while the project store
 // works; the main window is not otherwise changed (its minimise button stays: on X11 the
 // window manager may ignore a changed button set and the window would flicker).
+// When it goes while another modal window stands over the same window (an export window
+// opened as the save began), that window is made active again, so that the keys go to it
+// and not to the main window behind it.
 //
 // Wiring, once, by the main window:
 //     static BusyWindowSheet sheet;
