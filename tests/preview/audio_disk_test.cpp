@@ -74,10 +74,16 @@ TEST(PreviewAudioDisk, ChildPlaysTwoClips)
         }
         return !player.audioPlayControl().isOpening();
     };
+    // How long each clip's file took to open: its sound starts that much past the seek
+    // point, where the pictures are by then.
+    double openedIn = 0.0;
+    QElapsedTimer opening;
+    opening.start();
     player.stop();
     player.seekPlayTime(0.0f);
     player.play();
     ASSERT_TRUE(opened());
+    openedIn = static_cast<double>(opening.nsecsElapsed()) / 1e9;
     // The clip playing, the timeline time and the file position it started from.
     std::shared_ptr<IMusicItemView> playing = player.currentMusicItem();
     float playingFrom = 0.0f;
@@ -90,16 +96,19 @@ TEST(PreviewAudioDisk, ChildPlaysTwoClips)
             qputenv("SDL_DISKAUDIOFILE", second);
             switched = true;
         }
+        opening.start();
         player.flushPlaySource(t);
         if (player.currentMusicItem() != playing) {
             if (playing) {
                 // Paused and still held: its clock stands where its sound ended.
-                std::printf("clip %d played from %.4f to %.4f\n", playing == track.items[0] ? 1 : 2,
-                    positionFrom, player.audioPlayControl().playTime());
+                std::printf("clip %d played from %.4f to %.4f, opened in %.4f\n",
+                    playing == track.items[0] ? 1 : 2, positionFrom, player.audioPlayControl().playTime(),
+                    openedIn);
             }
             playing = player.currentMusicItem();
             playingFrom = t;
             ASSERT_TRUE(opened());
+            openedIn = static_cast<double>(opening.nsecsElapsed()) / 1e9;
             positionFrom = player.audioPlayControl().playTime();
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -114,23 +123,26 @@ TEST(PreviewAudioDisk, ChildPlaysTwoClips)
     EXPECT_TRUE(switched);
     EXPECT_EQ(player.currentMusicItem(), track.items[1]);
     player.audioPlayControl().pause();
-    std::printf("clip 2 played from %.4f to %.4f\n", positionFrom, player.audioPlayControl().playTime());
+    std::printf("clip 2 played from %.4f to %.4f, opened in %.4f\n", positionFrom,
+        player.audioPlayControl().playTime(), openedIn);
     std::fflush(stdout);
     player.stop();
 }
 
 struct Played {
-    double from = 0, to = 0;
+    double from = 0, to = 0, openedIn = 0;
 };
 
 // The file positions each clip's sound went from and to, as the child told them.
 std::map<int, Played> playedIn(const QString& output)
 {
     std::map<int, Played> played;
-    static const QRegularExpression line(QStringLiteral("clip (\\d) played from ([0-9.]+) to ([0-9.]+)"));
+    static const QRegularExpression line(
+        QStringLiteral("clip (\\d) played from ([0-9.]+) to ([0-9.]+), opened in ([0-9.]+)"));
     for (auto it = line.globalMatch(output); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        played[m.captured(1).toInt()] = {m.captured(2).toDouble(), m.captured(3).toDouble()};
+        played[m.captured(1).toInt()]
+            = {m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble()};
     }
     return played;
 }
@@ -243,9 +255,10 @@ TEST(PreviewAudioDisk, TwoClipsLeaveTheirTonesAndFades)
              Expect {"second clip", dir.file("second.raw"), played.at(2), 660.0, 0.4}}) {
         SCOPED_TRACE(x.name);
         // The clip played to its end on the timeline (2 s, the last tick's share less),
-        // from the seek point 0.1 s into its segment.
+        // from the seek point 0.1 s into its segment, on by the time its file took to open.
         ASSERT_GT(x.played.to - x.played.from, 1.5);
-        EXPECT_NEAR(x.played.from, 0.6, 0.04);
+        EXPECT_GE(x.played.from, 0.6 - 0.005);
+        EXPECT_LE(x.played.from, 0.6 + x.played.openedIn + 0.04);
         const Envelope e = envelopeOf(soundTaken(x.file), x.played.from);
         // The file holds the sound the device took from the clip, all of it.
         EXPECT_NEAR(e.seconds, x.played.to - x.played.from, 0.01);
