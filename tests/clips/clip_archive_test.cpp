@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // Link and copy that can be made to fail, counting what was asked.
@@ -154,15 +157,25 @@ TEST(ClipArchive, ProjectFilesAreNumberedFromOneInEverySave)
     EXPECT_NEAR(openedVideo->videoLength(), 1.0, 0.05);
     EXPECT_FALSE(openedVideo->sourceCIImageAtTime(0.5).isNull());
 
-    // After the second save is put in place, every live clip points at its copy there.
+    // After the second save is put in place, every live clip points at its copy there at
+    // once; a photo keeps its thumbnail (its files are the ones it was made from), and a
+    // video's movie is opened there off the posting thread, the old grabber serving until
+    // then.
     auto liveVideo = std::static_pointer_cast<PhotoLineItemVideo>(project.clips[1]);
     const auto oldGrabber = liveVideo->oVideoDecoder();
+    const qint64 photoThumbnail = project.clips[3]->imgPhotoLineThumb().cacheKey();
     postSaveProject(second.path());
     EXPECT_EQ(std::static_pointer_cast<PhotoLineItemImage>(project.clips[3])->strSmallImagePath(),
         second.file("SmallImage3"));
+    EXPECT_EQ(project.clips[3]->imgPhotoLineThumb().cacheKey(), photoThumbnail);
     EXPECT_EQ(liveVideo->strVideoPath(), second.file("Video1"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (liveVideo->oVideoDecoder() == oldGrabber && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_NE(liveVideo->oVideoDecoder(), oldGrabber);
     EXPECT_NEAR(liveVideo->videoLength(), 3.0, 0.05);
+    EXPECT_FALSE(liveVideo->sourceCIImageAtTime(1.5).isNull());
     // The opened clips observe it too.
     EXPECT_EQ(openedA->strSourceImagePath(), second.file("SourceImage1"));
 }
