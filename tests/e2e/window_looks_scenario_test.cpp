@@ -21,6 +21,7 @@
 #include "Fenmoor/Timeline/Common/SlideLineItem.h"
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
 #include "Fenmoor/Timeline/Edit/SlideshowBGItem.h"
+#include "platform/foundation/Dispatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,7 +131,9 @@ template <class F> F realCall(const char* name)
 
 mode_t modeOf(int flags, va_list args)
 {
-    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(args, unsigned int)) : 0;
+    // As the C library reads it: only an open that creates a file, named or not, passes a mode.
+    const bool mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+    return mode ? static_cast<mode_t>(va_arg(args, unsigned int)) : 0;
 }
 
 } // namespace
@@ -315,6 +318,8 @@ TEST_F(WindowLooks, AfterASaveTheClipsMoveWithoutALookAndTheMovieOpensAgainOffTh
     background->setEnumBackgroundType(SlideshowBGItem::kBackgroundPicture);
     background->setStrImagePath(photos[0]);
     ASSERT_TRUE(show.save());
+    // The first save's own reopen has put its movie in place.
+    ASSERT_TRUE(fmtest::spinUntil([] { return fm::dispatch::globalQueueIdle(); }, 60000));
 
     const QString project = window().projectStore().currentProjectFolder();
     const auto photo = std::dynamic_pointer_cast<PhotoLineItemImage>(block(0));
@@ -323,7 +328,9 @@ TEST_F(WindowLooks, AfterASaveTheClipsMoveWithoutALookAndTheMovieOpensAgainOffTh
     const auto firstGrabber = video->oVideoDecoder();
     ASSERT_TRUE(firstGrabber && firstGrabber->video());
     const qint64 thumbnail = photo->imgPhotoLineThumb().cacheKey();
+    const qint64 videoThumbnail = video->imgPhotoLineThumb().cacheKey();
     ASSERT_FALSE(photo->imgPhotoLineThumb().isNull());
+    ASSERT_FALSE(video->imgPhotoLineThumb().isNull());
     ASSERT_TRUE(background->strImagePath().startsWith(project + u'/'))
         << background->strImagePath().toStdString();
 
@@ -357,6 +364,7 @@ TEST_F(WindowLooks, AfterASaveTheClipsMoveWithoutALookAndTheMovieOpensAgainOffTh
     ASSERT_TRUE(again && again->video());
     EXPECT_NEAR(again->videoLength(), firstGrabber->videoLength(), 0.05);
     EXPECT_FALSE(video->sourceCIImageAtTime(1.5).isNull());
+    EXPECT_EQ(video->imgPhotoLineThumb().cacheKey(), videoThumbnail);
     fmtest::spinFor(MainWndController::kChangeQuietMs + 100);
     EXPECT_FALSE(window().isWindowModified()) << "the movie opened again marked the project edited";
 }

@@ -159,11 +159,13 @@ void PhotoLineItemVideo::reopenVideoLater(const QString& path)
         return;
     }
     const int64_t generation = ++reopenGeneration_;
-    fm::dispatch::globalQueue([weak, path, generation] {
+    // The same movie as before the save: its length is the one the clip was fitted to, and
+    // its thumbnail stands (a clip without one, whose movie was missing and is back, gets it).
+    const bool wantsThumbnail = imgPhotoLineThumb().isNull();
+    fm::dispatch::globalQueue([weak, path, generation, wantsThumbnail] {
         auto grabber = std::make_shared<VideoDecoding>();
         const bool opened = grabber->loadMovieFromPath(path);
-        // The same movie as before the save: its length is the one the clip was fitted to.
-        const QImage thumbnail = opened
+        const QImage thumbnail = opened && wantsThumbnail
             ? thumbnailOfImage(
                 NSImageFromCIImage(fm::EffectImage::fromImage(grabber->getPreviewImageForTime(0))), true)
             : QImage();

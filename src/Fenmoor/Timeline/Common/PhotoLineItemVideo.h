@@ -80,8 +80,8 @@ private:
     QString pointPathsAt(const QString& folder);
     void rebaseAfterSave(const QString& folder) override;
     // The movie opened at the path on the global queue, the clip held weakly, and put in
-    // place of the grabber once it is open, with its thumbnail; the old grabber serves
-    // until then.
+    // place of the grabber once it is open (with a thumbnail when the clip has none); the
+    // old grabber serves until then.
     void reopenVideoLater(const QString& path);
 
     fm::Guarded<QString> strVideoPath_;
