@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -178,6 +179,33 @@ TEST(ClipArchive, ProjectFilesAreNumberedFromOneInEverySave)
     EXPECT_FALSE(liveVideo->sourceCIImageAtTime(1.5).isNull());
     // The opened clips observe it too.
     EXPECT_EQ(openedA->strSourceImagePath(), second.file("SourceImage1"));
+}
+
+// A clip without a thumbnail (its file was missing when it was read, and is back) gets
+// one after a save, read off the thread that posts the save's notification.
+TEST(ClipArchive, AClipWithoutAThumbnailGetsOneAfterASave)
+{
+    Project project;
+    fmtest::TempDir folder;
+    QStringList errors;
+    project.save(folder.path(), nullptr, &errors);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    const std::vector<std::shared_ptr<PhotoLineItem>> bare {project.clips[0], project.clips[1]};
+    for (const auto& clip : bare) {
+        clip->setImgPhotoLineThumb({});
+    }
+    postSaveProject(folder.path());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto thumbnailed = [&] {
+        return std::all_of(
+            bare.cbegin(), bare.cend(), [](const auto& clip) { return !clip->imgPhotoLineThumb().isNull(); });
+    };
+    while (!thumbnailed() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (const auto& clip : bare) {
+        EXPECT_EQ(clip->imgPhotoLineThumb().size(), QSize(80, 70)) << clip->originalFileName().toStdString();
+    }
 }
 
 // A video clip whose movie was cut short on disk between two launches is fitted to the
