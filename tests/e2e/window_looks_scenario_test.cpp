@@ -8,9 +8,11 @@
 // photos' stamps are looked at, and their small images made again, on a worker.
 //
 // The looks are seen by taking the process's own calls of open, openat, stat, lstat,
-// fstatat and statx (this executable's definitions stand before the C library's for it
-// and for the Qt and FFmpeg libraries), noting those under the test's folder made on the
-// window's thread.
+// fstatat, statx and access (their 64-bit names too; this executable's definitions stand
+// before the C library's for it and for the Qt and FFmpeg libraries), noting those under
+// the test's folder made on the window's thread. The save's own start, which archives
+// the timeline on the window's thread, is not watched: the noting starts as the save
+// puts its folder in the project's place.
 #include "support/widgets/show_window.h"
 
 #include "Fenmoor/Media/ProjectFileSystem.h"
@@ -202,6 +204,42 @@ extern "C" int fstatat(
     static const auto real = realCall<int (*)(int, const char*, struct stat*, int)>("fstatat");
     looks().note("fstatat", path, false);
     return real(dirfd, path, buf, flags);
+}
+
+extern "C" int stat64(const char* __restrict path, struct stat64* __restrict buf) noexcept
+{
+    static const auto real = realCall<int (*)(const char*, struct stat64*)>("stat64");
+    looks().note("stat", path, false);
+    return real(path, buf);
+}
+
+extern "C" int lstat64(const char* __restrict path, struct stat64* __restrict buf) noexcept
+{
+    static const auto real = realCall<int (*)(const char*, struct stat64*)>("lstat64");
+    looks().note("lstat", path, false);
+    return real(path, buf);
+}
+
+extern "C" int fstatat64(
+    int dirfd, const char* __restrict path, struct stat64* __restrict buf, int flags) noexcept
+{
+    static const auto real = realCall<int (*)(int, const char*, struct stat64*, int)>("fstatat64");
+    looks().note("fstatat", path, false);
+    return real(dirfd, path, buf, flags);
+}
+
+extern "C" int access(const char* path, int mode) noexcept
+{
+    static const auto real = realCall<int (*)(const char*, int)>("access");
+    looks().note("access", path, false);
+    return real(path, mode);
+}
+
+extern "C" int faccessat(int dirfd, const char* path, int mode, int flags) noexcept
+{
+    static const auto real = realCall<int (*)(int, const char*, int, int)>("faccessat");
+    looks().note("faccessat", path, false);
+    return real(dirfd, path, mode, flags);
 }
 
 extern "C" int statx(int dirfd, const char* __restrict path, int flags, unsigned int mask,
