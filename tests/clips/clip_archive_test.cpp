@@ -18,6 +18,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // Link and copy that can be made to fail, counting what was asked.
@@ -154,17 +158,54 @@ TEST(ClipArchive, ProjectFilesAreNumberedFromOneInEverySave)
     EXPECT_NEAR(openedVideo->videoLength(), 1.0, 0.05);
     EXPECT_FALSE(openedVideo->sourceCIImageAtTime(0.5).isNull());
 
-    // After the second save is put in place, every live clip points at its copy there.
+    // After the second save is put in place, every live clip points at its copy there at
+    // once; a photo keeps its thumbnail (its files are the ones it was made from), and a
+    // video's movie is opened there off the posting thread, the old grabber serving until
+    // then.
     auto liveVideo = std::static_pointer_cast<PhotoLineItemVideo>(project.clips[1]);
     const auto oldGrabber = liveVideo->oVideoDecoder();
+    const qint64 photoThumbnail = project.clips[3]->imgPhotoLineThumb().cacheKey();
     postSaveProject(second.path());
     EXPECT_EQ(std::static_pointer_cast<PhotoLineItemImage>(project.clips[3])->strSmallImagePath(),
         second.file("SmallImage3"));
+    EXPECT_EQ(project.clips[3]->imgPhotoLineThumb().cacheKey(), photoThumbnail);
     EXPECT_EQ(liveVideo->strVideoPath(), second.file("Video1"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (liveVideo->oVideoDecoder() == oldGrabber && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_NE(liveVideo->oVideoDecoder(), oldGrabber);
     EXPECT_NEAR(liveVideo->videoLength(), 3.0, 0.05);
+    EXPECT_FALSE(liveVideo->sourceCIImageAtTime(1.5).isNull());
     // The opened clips observe it too.
     EXPECT_EQ(openedA->strSourceImagePath(), second.file("SourceImage1"));
+}
+
+// A clip without a thumbnail (its file was missing when it was read, and is back) gets
+// one after a save, read off the thread that posts the save's notification.
+TEST(ClipArchive, AClipWithoutAThumbnailGetsOneAfterASave)
+{
+    Project project;
+    fmtest::TempDir folder;
+    QStringList errors;
+    project.save(folder.path(), nullptr, &errors);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    const std::vector<std::shared_ptr<PhotoLineItem>> bare {project.clips[0], project.clips[1]};
+    for (const auto& clip : bare) {
+        clip->setImgPhotoLineThumb({});
+    }
+    postSaveProject(folder.path());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto thumbnailed = [&] {
+        return std::all_of(
+            bare.cbegin(), bare.cend(), [](const auto& clip) { return !clip->imgPhotoLineThumb().isNull(); });
+    };
+    while (!thumbnailed() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (const auto& clip : bare) {
+        EXPECT_EQ(clip->imgPhotoLineThumb().size(), QSize(80, 70)) << clip->originalFileName().toStdString();
+    }
 }
 
 // A video clip whose movie was cut short on disk between two launches is fitted to the

@@ -362,6 +362,31 @@ TEST(SlideshowBackground, SavingNotificationMovesNamedBackgroundsToTheNewFolder)
     EXPECT_EQ(loadBackgrounds(again)[1]->strImagePath(), projectFolder + "/Background1");
 }
 
+// A save's notification moves only the backgrounds that save archived, without a look at
+// the disk: one it did not archive (a block no longer on the track) keeps its picture,
+// though it has a name from an earlier save that the new folder also holds, as another
+// block's picture.
+TEST(SlideshowBackground, TheSavingNotificationMovesOnlyTheBackgroundsThatSaveArchived)
+{
+    fmtest::TempDir dir;
+    const QString first = dir.file("first");
+    const QString second = dir.file("second");
+    ASSERT_TRUE(QDir().mkpath(first) && QDir().mkpath(second));
+    const QString left = bandedPicture(dir.file("left.png"), 32, 18, 10, true);
+    auto gone = pictureBackground(left, first);
+    auto kept = pictureBackground(bandedPicture(dir.file("kept.png"), 32, 18, 20, true), first);
+    saveBackgrounds({gone, kept});
+    ASSERT_EQ(gone->strImageName(), "Background1");
+
+    kept->setStrProjectPath(second);
+    saveBackgrounds({kept});
+    ASSERT_EQ(kept->strImageName(), "Background1");
+    postSaveProject(second);
+    EXPECT_EQ(kept->strImagePath(), second + "/Background1");
+    EXPECT_EQ(gone->strImagePath(), left);
+    EXPECT_EQ(gone->strProjectPath(), first);
+}
+
 TEST(SlideshowBackground, CopyWhenTheLinkFailsAndSaveErrorWhenBothFail)
 {
     fmtest::TempDir dir;

@@ -307,7 +307,7 @@ void PhotoLineItem::updateProjectPathAfterSaving(const fm::Notification& notific
 {
     const QString folder = notification.userInfo.value(kNewProjectPathKey).toString();
     if (!folder.isEmpty()) {
-        updateProjectPathAfterIniting(folder);
+        rebaseAfterSave(folder);
     }
 }
 
@@ -413,6 +413,9 @@ fm::EffectImage PhotoLineItem::precessImage(const fm::EffectImage& image, const 
 // --- media files ---
 
 void PhotoLineItem::updateProjectPathAfterIniting(const QString&)
+{ }
+
+void PhotoLineItem::rebaseAfterSave(const QString&)
 { }
 
 std::shared_ptr<ClipSaveContext> PhotoLineItem::saveContextOf(fm::ArchiveCoder& coder)

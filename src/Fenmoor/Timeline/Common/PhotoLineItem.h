@@ -15,7 +15,8 @@
 // kind), "Notification_Apply_Motion_Duration_To_All" and
 // "Notification_Apply_Motion_Max_To_All" (only from a clip of the same kind),
 // "Notification_Flush_Transition_Thumbnails" (the transition thumbnail) and
-// "SavingProjectNotification" (rebase the media paths on "NewProjectPath"). The three
+// "SavingProjectNotification" (rebase the media paths on "NewProjectPath", reading
+// nothing on the GUI thread that posts it: see rebaseAfterSave). The three
 // motion notifications carry the sending clip, so a receiver checks that it is a clip
 // and not itself.
 //
@@ -152,9 +153,12 @@ public:
     fm::EffectImage precessImage(const fm::EffectImage& image, const QSizeF& size) const;
 
     // --- media files ---
-    // Points the media paths at the folder (the kinds do; the base and text cards have
-    // none).
+    // Points the media paths at the folder and reads the media from there (the kinds do;
+    // the base and text cards have none): the opening calls it on the thread that reads
+    // the project, never the GUI thread.
     virtual void updateProjectPathAfterIniting(const QString& folder);
+    // "SavingProjectNotification" (GUI thread): the save put the media into the folder, so
+    // the paths are pointed there and nothing is read on this thread (rebaseAfterSave).
     void updateProjectPathAfterSaving(const fm::Notification& notification);
 
     // The clip's media files (none for the base and text cards).
@@ -251,6 +255,11 @@ protected:
     // The size the reduction step gives a picture of the given size for a target of
     // `size`, so a photo can be decoded straight at it; none when it is not reduced.
     std::optional<QSize> reducedPictureSize(const QSize& picture, const QSizeF& size) const;
+
+    // After a save (GUI thread): the media paths on the folder the save put the files in,
+    // without a look at them; what must be read again is read on the global queue, the
+    // clip held weakly (the base and text cards have nothing to move).
+    virtual void rebaseAfterSave(const QString& folder);
 
     void setEnumPhotoLineType(int32_t v) { enumPhotoLineType_.store(v); }
     // The kept files' paths on another folder (the kinds' rebase calls it).

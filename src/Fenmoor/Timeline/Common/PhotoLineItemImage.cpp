@@ -5,6 +5,7 @@
 #include "Fenmoor/Timeline/Common/FileIdentity.h"
 #include "Fenmoor/Timeline/Common/PhotoDecodeReport.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
@@ -253,27 +254,64 @@ bool PhotoLineItemImage::isSmallImageStale() const
     return compareStamp(smallMadeFrom(), source, &now) == Stamped::Changed;
 }
 
-void PhotoLineItemImage::useSmallImage(const QString& path, const QString& madeFrom)
+void PhotoLineItemImage::useSmallImage(const QString& path, const QString& madeFrom, const QImage& thumbnail)
 {
     setStrSmallImagePath(path);
     strSmallImageName_.set(QFileInfo(path).fileName());
     setSmallMadeFrom(path == strSourceImagePath() ? QString() : madeFrom);
-    updateThumbnail();
+    setImgPhotoLineThumb(thumbnail);
+}
+
+QImage PhotoLineItemImage::thumbnailOfFile(const QString& path)
+{
+    return thumbnailOfImage(ClipPictureReader::readPicture(path, thumbnailDecodeSize), true);
 }
 
 void PhotoLineItemImage::updateThumbnail()
 {
-    setImgPhotoLineThumb(
-        thumbnailsOfImage(ClipPictureReader::readPicture(strSmallImagePath(), thumbnailDecodeSize)));
+    setImgPhotoLineThumb(thumbnailOfFile(strSmallImagePath()));
 }
 
-void PhotoLineItemImage::updateProjectPathAfterIniting(const QString& folder)
+void PhotoLineItemImage::pointPathsAt(const QString& folder)
 {
     setStrProjectPath(folder);
     setStrSourceImagePath(ClipSaveContext::pathInFolder(folder, strSourceImageName()));
     setStrSmallImagePath(ClipSaveContext::pathInFolder(folder, strSmallImageName()));
     rebaseKeptFiles(folder);
+}
+
+void PhotoLineItemImage::updateProjectPathAfterIniting(const QString& folder)
+{
+    pointPathsAt(folder);
     updateThumbnail();
+}
+
+void PhotoLineItemImage::rebaseAfterSave(const QString& folder)
+{
+    pointPathsAt(folder);
+    // The save linked or copied the files the thumbnail was made from: it stands. Only a
+    // clip without one (its file was missing, and is back) has it read, off this thread.
+    if (imgPhotoLineThumb().isNull()) {
+        readThumbnailLater();
+    }
+}
+
+void PhotoLineItemImage::readThumbnailLater()
+{
+    const std::weak_ptr<PhotoLineItem> weak = weak_from_this();
+    const QString small = strSmallImagePath();
+    if (weak.expired() || small.isEmpty()) {
+        return;
+    }
+    fm::dispatch::globalQueue([weak, small] {
+        const QImage thumbnail = thumbnailOfFile(small);
+        const auto clip = std::static_pointer_cast<PhotoLineItemImage>(weak.lock());
+        // Another small image taken meanwhile brought its own thumbnail.
+        if (clip && !thumbnail.isNull() && clip->strSmallImagePath() == small
+            && clip->imgPhotoLineThumb().isNull()) {
+            clip->setImgPhotoLineThumb(thumbnail);
+        }
+    });
 }
 
 void PhotoLineItemImage::encodeWithCoder(fm::KeyedArchiver& coder) const

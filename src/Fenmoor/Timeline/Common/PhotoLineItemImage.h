@@ -22,7 +22,9 @@
 // "SmallImage<n>" in strProjectPath (n from the save's image counter), and the names
 // become those. Paths are not stored: updateProjectPathAfterIniting (or
 // "SavingProjectNotification") makes them folder/name again. A stored name that is not
-// a plain file name (a path separator, a leading dot) is not taken.
+// a plain file name (a path separator, a leading dot) is not taken. After a save the
+// thumbnail stands (the files are the ones it was made from); a clip without one has it
+// read on the global queue.
 //
 // Threads, ownership, failure: as PhotoLineItem; a missing file gives null pictures and
 // no thumbnail.
@@ -83,7 +85,8 @@ public:
     // time moved or a new stamp is made.
     static Stamped compareStamp(const QString& stamp, const QString& path, QString* now);
     // Whether the stamp is readable and the file's size and times are still the stamp's
-    // (a stamp of the version before has no change time): a stat, for the GUI thread.
+    // (a stamp of the version before has no change time): a stat, for a worker (the GUI
+    // thread looks at no file).
     static bool stampHolds(const QString& stamp, const QString& path);
     // What a stamp that cannot be read is held (and saved) as, so that it stays one.
     static inline const QString kUnreadableStamp = QStringLiteral("unreadable");
@@ -94,8 +97,12 @@ public:
     // Whether the source changed since its small image (another file) was made.
     bool isSmallImageStale() const;
     // A small image made again from the source as it is now (the source's own path when
-    // it is small), with its stamp; the thumbnail follows.
-    void useSmallImage(const QString& path, const QString& madeFrom);
+    // it is small), with its stamp and the thumbnail read from it (thumbnailOfFile, on the
+    // worker that made it: the GUI thread reads no file).
+    void useSmallImage(const QString& path, const QString& madeFrom, const QImage& thumbnail);
+    // A photo clip's thumbnail of the picture file; null when it cannot be read. Reads the
+    // file.
+    static QImage thumbnailOfFile(const QString& path);
 
 private:
     // The file decoded at the size the reduction step gives it for `size`.
@@ -104,6 +111,11 @@ private:
     // the export that runs (PhotoDecodeReport).
     fm::EffectImage reducedSourcePicture(const QSizeF& size) const;
     void updateThumbnail();
+    void rebaseAfterSave(const QString& folder) override;
+    // The paths on the folder, without a look at the files.
+    void pointPathsAt(const QString& folder);
+    // The thumbnail read from the small image on the global queue, the clip held weakly.
+    void readThumbnailLater();
 
     fm::Guarded<QString> strSourceImagePath_;
     // The names are rewritten while the clip is archived, which is const to the model.

@@ -1,6 +1,7 @@
 #include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
 
 #include "Fenmoor/Timeline/Common/ClipSaveContext.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
@@ -132,16 +133,64 @@ void PhotoLineItemVideo::openVideo(const QString& path)
 {
     auto grabber = std::make_shared<VideoDecoding>();
     grabber->loadMovieFromPath(path);
+    ++reopenGeneration_; // a reopen still on its way is older than this
     oVideoDecoder_.set(std::move(grabber));
     setImgPhotoLineThumb(thumbnailsOfImage(NSImageFromCIImage(smallCIImageAtTime(0))));
 }
 
-void PhotoLineItemVideo::updateProjectPathAfterIniting(const QString& folder)
+QString PhotoLineItemVideo::pointPathsAt(const QString& folder)
 {
     setStrProjectPath(folder);
     const QString path = ClipSaveContext::pathInFolder(folder, strVideoName());
     setStrVideoPath(path);
     rebaseKeptFiles(folder);
+    return path;
+}
+
+void PhotoLineItemVideo::rebaseAfterSave(const QString& folder)
+{
+    reopenVideoLater(pointPathsAt(folder));
+}
+
+void PhotoLineItemVideo::reopenVideoLater(const QString& path)
+{
+    const std::weak_ptr<PhotoLineItem> weak = weak_from_this();
+    if (weak.expired() || path.isEmpty()) {
+        return;
+    }
+    const int64_t generation = ++reopenGeneration_;
+    // The same movie as before the save: its length is the one the clip was fitted to, and
+    // its thumbnail stands (a clip without one, whose movie was missing and is back, gets it).
+    const bool wantsThumbnail = imgPhotoLineThumb().isNull();
+    fm::dispatch::globalQueue([weak, path, generation, wantsThumbnail] {
+        auto grabber = std::make_shared<VideoDecoding>();
+        const bool opened = grabber->loadMovieFromPath(path);
+        const QImage thumbnail = opened && wantsThumbnail
+            ? thumbnailOfImage(
+                NSImageFromCIImage(fm::EffectImage::fromImage(grabber->getPreviewImageForTime(0))), true)
+            : QImage();
+        const auto clip = std::static_pointer_cast<PhotoLineItemVideo>(weak.lock());
+        if (!clip) {
+            return;
+        }
+        bool placed = false;
+        clip->oVideoDecoder_.update([&](std::shared_ptr<VideoDecoding>& serving) {
+            // A later save's reopen (or an opening) has the say; a movie that does not open
+            // here leaves the one still open serving.
+            if (clip->reopenGeneration_.load() == generation && (opened || !serving || !serving->video())) {
+                serving = grabber;
+                placed = true;
+            }
+        });
+        if (placed && !thumbnail.isNull()) {
+            clip->setImgPhotoLineThumb(thumbnail);
+        }
+    });
+}
+
+void PhotoLineItemVideo::updateProjectPathAfterIniting(const QString& folder)
+{
+    const QString path = pointPathsAt(folder);
     openVideo(path);
     // A clip lasts its movie's length at most: timing read longer than the movie (a file
     // cut short between two launches, or a damaged project's duration) is fitted to it

@@ -13,9 +13,14 @@
 // Archive: the base keys, then "VPI_VideoName" and "VPI_FilterItem". Archiving for a
 // save links or copies the movie to "Video<n>" in strProjectPath (n from the save's
 // video counter). After reading there is no grabber until updateProjectPathAfterIniting
-// (or "SavingProjectNotification") opens one on folder/name; a clip whose movie is now
-// shorter on disk than its maximum (the movie's length when the clip was made) is fitted
-// to it and keeps what it found (shorterFileOnRead) for the opening to name.
+// opens one on folder/name (on the thread that reads the project); a clip whose movie is
+// now shorter on disk than its maximum (the movie's length when the clip was made) is
+// fitted to it and keeps what it found (shorterFileOnRead) for the opening to name.
+// "SavingProjectNotification" (GUI thread) only points the path at the new folder: the
+// movie there is reopened on the global queue and its grabber put in place when open.
+// Until then the old grabber serves: its files stay open, and an open file reads on
+// after the save renamed its folder and removed it. The reopen changes nothing a person
+// edits (the movie is the one the clip was fitted to), so the project stays unedited.
 //
 // Threads: as PhotoLineItem; the grabber is replaced whole on a rebase while a render
 // may still hold the old one. A frame request blocks until the movie has decoded it.
@@ -24,6 +29,9 @@
 
 #include "Fenmoor/Source/Convert/VideoDecoding.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItem.h"
+
+#include <atomic>
+#include <cstdint>
 
 class PhotoLineItemVideo : public PhotoLineItem {
     FM_ARCHIVABLE_CLASS(PhotoLineItemVideo)
@@ -68,6 +76,13 @@ public:
 private:
     // A new grabber on the path replaces the old one; then the thumbnail.
     void openVideo(const QString& path);
+    // The paths on the folder, without a look at the files; the movie's path.
+    QString pointPathsAt(const QString& folder);
+    void rebaseAfterSave(const QString& folder) override;
+    // The movie opened at the path on the global queue, the clip held weakly, and put in
+    // place of the grabber once it is open (with a thumbnail when the clip has none); the
+    // old grabber serves until then.
+    void reopenVideoLater(const QString& path);
 
     fm::Guarded<QString> strVideoPath_;
     // Rewritten while the clip is archived, which is const to the model.
@@ -77,5 +92,8 @@ private:
     // Set as the clip is fitted to its movie (on the reading thread), read by the
     // opening's note.
     fm::Guarded<fm::bounds::ShorterFile> shorterFileOnRead_;
+    // Raised by every opening of the movie and every reopen asked for: only the latest
+    // reopen puts its grabber in place.
+    std::atomic<int64_t> reopenGeneration_ {0};
 };
 FM_REGISTER_ARCHIVABLE(PhotoLineItemVideo)

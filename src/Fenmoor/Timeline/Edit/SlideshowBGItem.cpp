@@ -30,6 +30,9 @@ const QString kBackEnable = QStringLiteral("SBG_BackEnable");
 const QString kBackColor = QStringLiteral("SBG_BackColor");
 
 std::atomic<int64_t> Static_Background_Save_Index {0};
+// Raised by every save: the backgrounds it archives note it, so that its notification
+// moves only those.
+std::atomic<int64_t> Static_Save_Generation {0};
 
 // Sizes below one pixel, infinities and NaN give no image.
 bool usableSize(double width, double height)
@@ -64,6 +67,7 @@ SlideshowBGItem::SlideshowBGItem(fm::ArchiveDecoding)
 void SlideshowBGItem::prepareToSave()
 {
     Static_Background_Save_Index = 0;
+    ++Static_Save_Generation;
 }
 
 int64_t SlideshowBGItem::saveCounter()
@@ -89,9 +93,20 @@ void SlideshowBGItem::updateProjectPathAfterIniting(const QString& folder)
 
 void SlideshowBGItem::updateProjectPathAfterSaving(const fm::Notification& note)
 {
-    if (!strImageName().isEmpty()) {
-        updateProjectPathAfterIniting(note.userInfo.value(kNewProjectPathKey).toString());
+    // Posted on the GUI thread once the save's folder is in place: the picture of a
+    // background archived into that save is there under its name (a picture that could
+    // not be put there failed the save; a missing one, or a file that is no picture, got
+    // no name), so nothing on the disk is looked at. A background the save did not
+    // archive keeps its picture.
+    const QString name = strImageName();
+    const QString folder = note.userInfo.value(kNewProjectPathKey).toString();
+    if (name.isEmpty() || folder.isEmpty() || savedIn_.load() != Static_Save_Generation.load()) {
+        return;
     }
+    strProjectPath_.set(folder);
+    // The same picture in the project's folder is no edit of the person's.
+    const fm::ModelEdits::Quiet bookkeeping;
+    strImagePath_.set(ClipSaveContext::pathInFolder(folder, name));
 }
 
 QImage SlideshowBGItem::backgroundImageOfSize(double width, double height) const
@@ -201,6 +216,7 @@ QString SlideshowBGItem::copyPictureForSave(
 void SlideshowBGItem::encodeWithCoder(fm::KeyedArchiver& coder) const
 {
     strImageName_.set(QString());
+    savedIn_.store(Static_Save_Generation.load());
     const QString imagePath = strImagePath();
     QString name;
     // A picture that is missing, or a file that is no picture (a folder, a text, a big

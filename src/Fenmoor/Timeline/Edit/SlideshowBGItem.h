@@ -14,8 +14,9 @@
 // what the saved project owns, the copy's name ("SBG_ImageName"). After loading, the
 // photo track calls updateProjectPathAfterIniting with the project folder and the
 // picture is taken from the project's copy (the stored path stays the fallback when the
-// copy is missing). After a save, "SavingProjectNotification" moves a named background
-// to its copy in the new project folder the same way. When the picture can be neither
+// copy is missing). After a save, "SavingProjectNotification" moves a background that
+// save archived with a name to its copy in the new project folder, without a look at
+// the disk (the GUI thread posts it; the save put the copy there). When the picture can be neither
 // linked nor copied, the archive records the error (KeyedArchiver::hasError), so the
 // save is reported as failed. A picture that is missing, or a file that is no picture,
 // is not put into the project at all: the archive keeps its path, as a clip keeps its
@@ -113,6 +114,8 @@ private:
     fm::ModelGuarded<QString> strImagePath_;
     // Set while archiving, which is const to the rest of the model.
     mutable fm::Guarded<QString> strImageName_;
+    // The save that archived it last (prepareToSave counts the saves).
+    mutable std::atomic<int64_t> savedIn_ {-1};
     fm::ModelValue<bool> bBackEnable_ {true};
     fm::ModelGuarded<QColor> clBackColor_ {QColor(Qt::black)};
     fm::ObserverToken savingObserver_; // last: unregisters first

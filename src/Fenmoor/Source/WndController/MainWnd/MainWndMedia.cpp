@@ -205,6 +205,7 @@ struct MainWndController::SmallImageFix {
     size_t clip = 0;
     QString small;
     QString madeFrom;
+    QImage thumbnail; // of a small image made again, read by the worker that made it
 };
 
 namespace {
@@ -237,7 +238,7 @@ std::vector<SmallImageFix> fixSmallImages(
             // The small image is the source's (a project of an earlier version's is taken
             // as such); only its stamp may be new.
             if (!now.isEmpty() && now != check.madeFrom) {
-                fixes.push_back({check.clip, check.small, now});
+                fixes.push_back({check.clip, check.small, now, {}});
             }
             continue;
         }
@@ -247,7 +248,7 @@ std::vector<SmallImageFix> fixSmallImages(
         if (const std::optional<QString> small
             = PhotoItemImport::remakeSmallImage(check.source, folder, &why)) {
             qInfo().noquote() << "The small image of" << check.source << "was made again:" << *small;
-            fixes.push_back({check.clip, *small, madeFrom});
+            fixes.push_back({check.clip, *small, madeFrom, PhotoLineItemImage::thumbnailOfFile(*small)});
         } else {
             qWarning().noquote() << "The small image of" << check.source << "could not be made again:" << why;
         }
@@ -284,7 +285,7 @@ bool applySmallImageFixes(
             continue;
         }
         redraw = true;
-        image->useSmallImage(fix.small, fix.madeFrom);
+        image->useSmallImage(fix.small, fix.madeFrom, fix.thumbnail);
     }
     return redraw;
 }
@@ -329,14 +330,9 @@ void MainWndController::checkProjectMedia()
 void MainWndController::renewSmallImages(std::function<void()> then)
 {
     std::vector<MediaClip> clips = projectMedia();
-    std::vector<SmallImageCheck> checks;
-    for (SmallImageCheck& check : smallImageChecks(clips)) {
-        // A stamp that holds needs no look at the bytes; the opening stamped those without
-        // one.
-        if (!check.madeFrom.isEmpty() && !PhotoLineItemImage::stampHolds(check.madeFrom, check.source)) {
-            checks.push_back(std::move(check));
-        }
-    }
+    std::vector<SmallImageCheck> checks = smallImageChecks(clips);
+    // The opening stamped those without a stamp.
+    std::erase_if(checks, [](const SmallImageCheck& check) { return check.madeFrom.isEmpty(); });
     if (checks.empty()) {
         then();
         return;
@@ -346,6 +342,11 @@ void MainWndController::renewSmallImages(std::function<void()> then)
     // The clips go back to the GUI thread with the answer, and are let go there.
     fm::dispatch::globalQueue([self = QPointer<MainWndController>(this), checks = std::move(checks), folder,
                                   held, then = std::move(then)]() mutable {
+        // A stamp that holds needs no look at the bytes: a stat each, made here as a disk
+        // that stops answering must not hold the window.
+        std::erase_if(checks, [](const SmallImageCheck& check) {
+            return PhotoLineItemImage::stampHolds(check.madeFrom, check.source);
+        });
         std::vector<SmallImageFix> fixes = fixSmallImages(checks, {}, folder);
         fm::dispatch::mainQueue(
             [self, held = std::move(held), fixes = std::move(fixes), then = std::move(then)] {
