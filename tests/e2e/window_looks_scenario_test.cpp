@@ -10,9 +10,10 @@
 // The looks are seen by taking the process's own calls of open, openat, stat, lstat,
 // fstatat, statx and access (their 64-bit names too; this executable's definitions stand
 // before the C library's for it and for the Qt and FFmpeg libraries), noting those under
-// the test's folder made on the window's thread. The save's own start, which archives
-// the timeline on the window's thread, is not watched: the noting starts as the save
-// puts its folder in the project's place.
+// the test's folder made on the window's thread. After a save, the noting starts as the
+// save puts its folder in the project's place; a save's own start, which archives the
+// timeline on the window's thread, is watched by a test of its own (the clips' files are
+// taken down there and looked at on the disk queue).
 #include "support/widgets/show_window.h"
 
 #include "Fenmoor/Media/ProjectFileSystem.h"
@@ -447,4 +448,47 @@ TEST_F(WindowLooks, BeforeAnExportThePhotosStampsAreLookedAtOffTheWindow)
             EXPECT_EQ(photo->imgPhotoLineThumb().cacheKey(), thumbnail);
         }
     }
+}
+
+// A save of photos, a video clip and music straight from the person's folder, then
+// another of them from the project's: from the press of Save to the window's hearing that
+// the project was saved, the window's thread looks at none of their files. The files are
+// taken down as the clips are archived and looked at, linked or copied on the project
+// store's disk queue; one gone from its folder is skipped there and the save goes on.
+TEST_F(WindowLooks, ASaveArchivesTheClipsWithoutALookAtTheirFiles)
+{
+    const QStringList photos = fmtest::makePhotos(media, 2, QSize(640, 480));
+    const QString clip = fmtest::makeClip(media, 2);
+    const QString music = fmtest::makeMusic(media, 4);
+    ASSERT_EQ(photos.size(), 2);
+    ASSERT_FALSE(clip.isEmpty());
+    ASSERT_FALSE(music.isEmpty());
+    ASSERT_TRUE(show.importPhotos(photos + QStringList {clip}));
+    ASSERT_TRUE(show.importMusic(music));
+    ASSERT_TRUE(fmtest::spinUntil([] { return fm::dispatch::globalQueueIdle(); }, 60000));
+
+    for (int save = 1; save <= 2; ++save) {
+        SCOPED_TRACE(save);
+        looks().start(scratch.path(), std::this_thread::get_id());
+        ASSERT_TRUE(show.save());
+        looks().stop();
+        EXPECT_EQ(looks().onGui(), std::vector<std::string>()) << joined(looks().onGui());
+        ASSERT_TRUE(fmtest::spinUntil([] { return fm::dispatch::globalQueueIdle(); }, 60000));
+    }
+    const QString project = window().projectStore().currentProjectFolder();
+    const QStringList saved = QDir(project).entryList(QDir::Files);
+    for (const char* name : {"SourceImage1", "SourceImage2", "Video1", "music.m4a"}) {
+        EXPECT_TRUE(saved.contains(QString::fromLatin1(name)))
+            << name << " " << saved.join(u' ').toStdString();
+    }
+
+    // A photo gone from the project's folder is skipped by the next save, which goes on.
+    const auto photo = std::dynamic_pointer_cast<PhotoLineItemImage>(block(0));
+    ASSERT_TRUE(photo);
+    ASSERT_TRUE(QFile::remove(photo->strSourceImagePath()));
+    if (photo->strSmallImagePath() != photo->strSourceImagePath()) {
+        QFile::remove(photo->strSmallImagePath());
+    }
+    ASSERT_TRUE(show.save()) << "the save failed over the missing photo";
+    EXPECT_TRUE(QFileInfo(QDir(project).filePath(QStringLiteral("Video1"))).isFile());
 }

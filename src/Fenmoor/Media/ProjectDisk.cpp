@@ -107,6 +107,16 @@ Outcome writeTemporaryFolder(ProjectFileSystem& fs, const QString& temp, const Q
                               .arg(file.name));
         }
         names.insert(file.name);
+        if (!fs.exists(file.source)) {
+            // Nothing to put in place: the clip keeps its reference without a file, and the
+            // save goes on (the opening's check names the file; a later save puts it in
+            // place once it is back). Looked at here, on the disk queue, not as the
+            // window archived the clip.
+            qWarning().noquote() << QStringLiteral(
+                "\nError In: %1\nMedia Copy\n%2 is missing; the clip is kept")
+                                        .arg(QStringLiteral("ProjectDisk::saveProject"), file.source);
+            continue;
+        }
         const QString target = in(temp, file.name);
         QString linkError;
         if (mayLink(file) && fs.linkFile(file.source, target, &linkError)) {

@@ -1,5 +1,6 @@
 #include "Fenmoor/Timeline/Common/ClipSaveContext.h"
 
+#include <QDebug>
 #include <QFile>
 
 #include <cerrno>
@@ -36,6 +37,12 @@ bool MediaFileOperations::putFile(const QString& source, const QString& target, 
     const std::filesystem::path src(QFile::encodeName(source).toStdString());
     const std::filesystem::path dst(QFile::encodeName(target).toStdString());
     std::error_code ec;
+    // A source that is not there is nothing to put: the clip keeps its reference without a
+    // file (the opening's check names it; a later save puts it in place once it is back).
+    if (!std::filesystem::exists(src, ec) && !ec) {
+        qWarning().noquote() << QStringLiteral("%1 is missing; the clip is kept").arg(source);
+        return true;
+    }
     // Saving into the folder the file already lives in: removing the "stale" target
     // below would delete the only copy.
     if (std::filesystem::equivalent(src, dst, ec)) {

@@ -33,8 +33,9 @@
 class MediaFileOperations {
 public:
     virtual ~MediaFileOperations() = default;
-    // Puts source at target: nothing to do when that already is the file, else a stale
-    // file there is replaced by a hard link, or by a copy when the link fails. False with
+    // Puts source at target: nothing to do when that already is the file or when the
+    // source is missing (the clip keeps its reference without a file), else a stale file
+    // there is replaced by a hard link, or by a copy when the link fails. False with
     // *error (both reasons) when neither works.
     virtual bool putFile(const QString& source, const QString& target, QString* error);
     // A hard link at target to source; false with *error when it cannot be made.

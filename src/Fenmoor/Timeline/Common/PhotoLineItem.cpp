@@ -436,15 +436,9 @@ QString PhotoLineItem::originalFileName() const
 bool PhotoLineItem::saveMediaFile(fm::ArchiveCoder& coder, ClipSaveContext& save, const QString& source,
     const QString& name, const char* what) const
 {
-    if (!source.isEmpty() && !QFileInfo::exists(source)) {
-        // Nothing to link: the clip keeps its reference without a file, and the save goes
-        // on (the opening's check names the file; a later save links it once it is back).
-        qWarning().noquote() << QStringLiteral(
-            "\nError In: %1\nItem Copy %2\n%3 is missing; the clip is kept")
-                                    .arg(QStringLiteral("PhotoLineItem::encodeWithCoder"),
-                                        QString::fromLatin1(what), source);
-        return true;
-    }
+    // The file is only taken down here: the save's disk queue puts it in place, and skips
+    // it when it is missing (the clip keeps its reference without a file). The window's
+    // thread, which archives the clip, looks at no file.
     QString error;
     if (save.putFile(source, strProjectPath(), name, &error)) {
         return true;

@@ -142,22 +142,18 @@ void MusicItemView::encodeWithCoder(fm::KeyedArchiver& coder) const
     if (!source.isEmpty()) {
         const QString folder = fm::SharedState::instance().g_ProjectPath.get();
         if (const std::shared_ptr<ClipSaveContext> save = ClipSaveContext::of(coder)) {
-            name = audioimport::firstFreeName(QFileInfo(source).fileName(), [&](const QString& candidate) {
-                return !QFileInfo::exists(ClipSaveContext::pathInFolder(folder, candidate))
-                    && save->claimName(candidate);
-            });
+            // The save folder is made anew on the disk queue: a name is free when no other
+            // file of this save has it. The file is only taken down here; the disk queue
+            // puts it in place, and skips it when it is missing (the clip keeps its
+            // reference, so the project still names the file, and a later save puts it in
+            // place once it is back). The window's thread, which archives the clip, looks
+            // at no file.
+            name = audioimport::firstFreeName(QFileInfo(source).fileName(),
+                [&](const QString& candidate) { return save->claimName(candidate); });
             QString error;
-            const bool missing = !QFileInfo::exists(source);
-            if (missing && !name.isEmpty()) {
-                // Nothing to link: the clip keeps its reference, so the project still names
-                // the file, and a later save links it once it is back.
-                qWarning().noquote() << QStringLiteral(
-                    "\nError In: %1\nAudio Copy\n%2 is missing; the clip is kept")
-                                            .arg(QStringLiteral("MusicItemView::encodeWithCoder"), source);
-            } else if (name.isEmpty()) {
+            if (name.isEmpty()) {
                 error = QStringLiteral("%1: no free name in the project folder").arg(source);
-            }
-            if (!missing && !name.isEmpty() && !save->putFile(source, folder, name, &error)) {
+            } else if (!save->putFile(source, folder, name, &error)) {
                 name.clear();
             }
             if (!error.isEmpty()) {
