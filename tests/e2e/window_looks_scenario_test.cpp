@@ -18,6 +18,7 @@
 
 #include "Fenmoor/Media/ProjectFileSystem.h"
 #include "Fenmoor/Media/ProjectStore.h"
+#include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
@@ -491,4 +492,54 @@ TEST_F(WindowLooks, ASaveArchivesTheClipsWithoutALookAtTheirFiles)
     }
     ASSERT_TRUE(show.save()) << "the save failed over the missing photo";
     EXPECT_TRUE(QFileInfo(QDir(project).filePath(QStringLiteral("Video1"))).isFile());
+}
+
+// The opening of a project of photos, a video clip and music: the window's thread looks at
+// none of its files. Then Play with the music's open held (a disk that stops answering):
+// the window turns and the pictures' clock runs; only the sound waits, and comes once the
+// open returns.
+TEST_F(WindowLooks, AnOpeningLooksAtNoFileOfTheProjectOnTheWindowAndAHeldMusicFileHoldsOnlyItsSound)
+{
+    const QStringList photos = fmtest::makePhotos(media, 2, QSize(640, 480));
+    const QString clip = fmtest::makeClip(media, 2);
+    const QString music = fmtest::makeMusic(media, 4);
+    ASSERT_EQ(photos.size(), 2);
+    ASSERT_FALSE(clip.isEmpty());
+    ASSERT_FALSE(music.isEmpty());
+    ASSERT_TRUE(show.importPhotos(photos + QStringList {clip}));
+    ASSERT_TRUE(show.importMusic(music));
+    ASSERT_TRUE(show.save());
+    const QString project = window().projectStore().currentProjectFolder();
+    ASSERT_TRUE(QFileInfo(QDir(project).filePath(QStringLiteral("music.m4a"))).isFile());
+    ASSERT_TRUE(fmtest::spinUntil([] { return fm::dispatch::globalQueueIdle(); }, 60000));
+
+    looks().start(project, std::this_thread::get_id());
+    ASSERT_TRUE(show.launch());
+    ASSERT_EQ(window().projectStore().currentProjectFolder(), project);
+    ASSERT_TRUE(fmtest::spinUntil([] { return fm::dispatch::globalQueueIdle(); }, 60000));
+    looks().stop();
+    EXPECT_EQ(looks().onGui(), std::vector<std::string>()) << joined(looks().onGui());
+    AudioPlayControl& sound = window().playControl().musicPlayControl().audioPlayControl();
+    ASSERT_TRUE(fmtest::spinUntil([&] { return !sound.isOpening(); }, 60000));
+    EXPECT_NE(sound.audio(), nullptr) << "the opening gave the preview no music";
+
+    looks().hold(QDir(project).filePath(QStringLiteral("music.m4a")));
+    window().playControl().play();
+    const bool held = fmtest::spinUntil([] { return looks().holding(); }, 60000);
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(5);
+    EXPECT_TRUE(fmtest::spinUntil([&] { return ticks >= 5; }, 60000));
+    ASSERT_TRUE(held) << "Play did not open the music";
+    EXPECT_TRUE(looks().holding()) << "the open was let go before the window turned";
+    EXPECT_TRUE(sound.isOpening());
+    EXPECT_TRUE(fmtest::spinUntil([&] { return window().playControl().playTime() > 0.1f; }, 60000))
+        << "the pictures' clock waited for the sound";
+
+    looks().release();
+    ASSERT_TRUE(fmtest::spinUntil([&] { return !sound.isOpening(); }, 60000));
+    EXPECT_NE(sound.audio(), nullptr) << "the music's sound never came";
+    EXPECT_TRUE(sound.isPlay());
+    window().playControl().pause();
 }
