@@ -15,6 +15,7 @@
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
 #include "platform/foundation/WorkUnderWay.h"
 #include "support/file_reads.h"
+#include "support/held_writes.h"
 #include "support/log_catcher.h"
 
 #include <QDirIterator>
@@ -30,23 +31,7 @@
 
 namespace {
 
-// The real file system, whose writes wait while `hold` is set: a save started then stays
-// in the middle until the test lets it go on.
-class HeldWrites : public ProjectFileSystem {
-public:
-    std::atomic<bool> hold {false};
-    std::atomic<bool> holding {false};
-
-    bool writeFile(const QString& path, const QByteArray& data, QString* error) override
-    {
-        while (hold.load()) {
-            holding.store(true);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        holding.store(false);
-        return ProjectFileSystem::writeFile(path, data, error);
-    }
-};
+using fmtest::HeldWrites;
 
 // Every file under a folder, by its path below it.
 QStringList filesUnder(const QString& root)

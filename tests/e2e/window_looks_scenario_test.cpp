@@ -319,6 +319,19 @@ protected:
 
     MainWndController& window() const { return show.window(); }
 
+    // Two photos and a video clip on the photo track, and music, from the person's folder.
+    void importPhotosAClipAndMusic()
+    {
+        const QStringList photos = fmtest::makePhotos(media, 2, QSize(640, 480));
+        const QString clip = fmtest::makeClip(media, 2);
+        const QString music = fmtest::makeMusic(media, 4);
+        ASSERT_EQ(photos.size(), 2);
+        ASSERT_FALSE(clip.isEmpty());
+        ASSERT_FALSE(music.isEmpty());
+        ASSERT_TRUE(show.importPhotos(photos + QStringList {clip}));
+        ASSERT_TRUE(show.importMusic(music));
+    }
+
     fm::ArchivablePtr block(int index) const
     {
         const auto blocks = window().tracks().photo->trackBlocks()->snapshot();
@@ -458,14 +471,7 @@ TEST_F(WindowLooks, BeforeAnExportThePhotosStampsAreLookedAtOffTheWindow)
 // store's disk queue; one gone from its folder is skipped there and the save goes on.
 TEST_F(WindowLooks, ASaveArchivesTheClipsWithoutALookAtTheirFiles)
 {
-    const QStringList photos = fmtest::makePhotos(media, 2, QSize(640, 480));
-    const QString clip = fmtest::makeClip(media, 2);
-    const QString music = fmtest::makeMusic(media, 4);
-    ASSERT_EQ(photos.size(), 2);
-    ASSERT_FALSE(clip.isEmpty());
-    ASSERT_FALSE(music.isEmpty());
-    ASSERT_TRUE(show.importPhotos(photos + QStringList {clip}));
-    ASSERT_TRUE(show.importMusic(music));
+    ASSERT_NO_FATAL_FAILURE(importPhotosAClipAndMusic());
     ASSERT_TRUE(fmtest::spinUntil([] { return fm::dispatch::globalQueueIdle(); }, 60000));
 
     for (int save = 1; save <= 2; ++save) {
@@ -500,14 +506,7 @@ TEST_F(WindowLooks, ASaveArchivesTheClipsWithoutALookAtTheirFiles)
 // open returns.
 TEST_F(WindowLooks, AnOpeningLooksAtNoFileOfTheProjectOnTheWindowAndAHeldMusicFileHoldsOnlyItsSound)
 {
-    const QStringList photos = fmtest::makePhotos(media, 2, QSize(640, 480));
-    const QString clip = fmtest::makeClip(media, 2);
-    const QString music = fmtest::makeMusic(media, 4);
-    ASSERT_EQ(photos.size(), 2);
-    ASSERT_FALSE(clip.isEmpty());
-    ASSERT_FALSE(music.isEmpty());
-    ASSERT_TRUE(show.importPhotos(photos + QStringList {clip}));
-    ASSERT_TRUE(show.importMusic(music));
+    ASSERT_NO_FATAL_FAILURE(importPhotosAClipAndMusic());
     ASSERT_TRUE(show.save());
     const QString project = window().projectStore().currentProjectFolder();
     ASSERT_TRUE(QFileInfo(QDir(project).filePath(QStringLiteral("music.m4a"))).isFile());

@@ -12,6 +12,7 @@
 
 #include "Fenmoor/Media/ProjectFileSystem.h"
 #include "Fenmoor/Source/WndController/BusyWindowSheet.h"
+#include "support/held_writes.h"
 #include "support/widgets/show_window.h"
 
 #include <QApplication>
@@ -29,23 +30,7 @@
 
 namespace {
 
-// The real file system, whose writes wait while `hold` is set: a save started then stays
-// in the middle, its busy window up, until the test lets it go on.
-class HeldWrites : public ProjectFileSystem {
-public:
-    std::atomic<bool> hold {false};
-    std::atomic<bool> holding {false};
-
-    bool writeFile(const QString& path, const QByteArray& data, QString* error) override
-    {
-        while (hold.load()) {
-            holding.store(true);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        holding.store(false);
-        return ProjectFileSystem::writeFile(path, data, error);
-    }
-};
+using fmtest::HeldWrites;
 
 // Counts the times a window is made active.
 class Activations : public QObject {
