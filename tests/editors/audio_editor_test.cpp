@@ -271,7 +271,9 @@ TEST(AudioEditorFiles, AFileThatCannotBePlayedLeavesTheEditorOffAndTheClipAlone)
     editor.startAudioEditWithItem(playable);
     // The file opens off the window's thread: the editor waits for it with its strip off.
     EXPECT_FALSE(editor.audioTrimEditView_()->isEnabled());
-    EXPECT_TRUE(editor.lblNoSound()->isHidden()) << "a file still opening was said to have no sound";
+    EXPECT_FALSE(editor.lblNoSound()->isHidden());
+    EXPECT_EQ(editor.lblNoSound()->text(), AudioEditViewController::openingText())
+        << "a file still opening was said to have no sound";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.logic().isOpening(); }, 30000));
     EXPECT_TRUE(editor.logic().canEdit());
     EXPECT_TRUE(editor.audioTrimEditView_()->isEnabled());

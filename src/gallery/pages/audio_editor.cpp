@@ -1,5 +1,6 @@
 // The audio clip editor: a clip with its trims part-way and the play head between them,
-// the same clip while its preview plays, an editor off for a file without sound, and the
+// the same clip while its preview plays, an editor off for a file without sound, one
+// waiting for its file to open, and the
 // repeat-count window with its alert. The player's files are fakes of a set length.
 
 #include "Fenmoor/Source/ViewController/AudioEditViewController/AudioEditViewController.h"
@@ -11,6 +12,10 @@
 #include "support/widgets/ui_fakes.h"
 
 #include <QLineEdit>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -59,6 +64,23 @@ void audioEditor(fm::gallery::Shots& shots)
     silent.resize(kEditorSize);
     silent.startAudioEditWithItem(galleryClip(QStringLiteral("/movies/Silent Film.mov")));
     shots.shot(QStringLiteral("audio-editor-no-sound"), &silent);
+
+    // A file on a disk slow to answer: the editor waits for it, and says so. The open is
+    // held until the shot is taken; the editor's end then drops what it brings.
+    {
+        auto held = std::make_shared<std::atomic<bool>>(true);
+        const AudioPlayMovie::Opener slow = [held](const QString& path) -> AudioPlayMovie::Ptr {
+            while (held->load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            return std::make_shared<FakeAudioMovie>(path, 200 * kSecond);
+        };
+        AudioEditViewController opening(nullptr, slow, AudioPlayMovie::OpenOn::Worker);
+        opening.resize(kEditorSize);
+        opening.startAudioEditWithItem(galleryClip(QStringLiteral("/Volumes/Share/Harbour Waltz.m4a")));
+        shots.shot(QStringLiteral("audio-editor-opening"), &opening);
+        held->store(false);
+    }
 
     AudioLengthWindow& window = *editor.wndSetLength_();
     window.edtLengthCount_()->setText(QStringLiteral("12"));

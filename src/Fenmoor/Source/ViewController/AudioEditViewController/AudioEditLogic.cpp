@@ -14,8 +14,8 @@
 static_assert(AudioEditLogic::kFadeEntryCount - 1 == fm::bounds::kSoundFade.hi);
 static_assert(AudioEditLogic::kMaximumVolume == fm::bounds::kVolume.hi && fm::bounds::kVolume.lo == 0.0);
 
-AudioEditLogic::AudioEditLogic(AudioPlayMovie::Opener opener)
-    : player_(std::move(opener))
+AudioEditLogic::AudioEditLogic(AudioPlayMovie::Opener opener, std::optional<AudioPlayMovie::OpenOn> openOn)
+    : player_(std::move(opener), openOn)
 {
     player_.setDelegate(this);
     strip_.setDelegate(this);

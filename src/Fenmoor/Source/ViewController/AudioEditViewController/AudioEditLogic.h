@@ -45,8 +45,10 @@ public:
     static inline const QString kPlayImage = QStringLiteral("Play.png");
     static inline const QString kPauseImage = QStringLiteral("Pause.png");
 
-    // `opener` opens the player's files (the engine's when empty).
-    explicit AudioEditLogic(AudioPlayMovie::Opener opener = {});
+    // `opener` opens the player's files (the engine's, on a worker, when empty), where
+    // `openOn` says.
+    explicit AudioEditLogic(
+        AudioPlayMovie::Opener opener = {}, std::optional<AudioPlayMovie::OpenOn> openOn = {});
     ~AudioEditLogic() override;
     AudioEditLogic(const AudioEditLogic&) = delete;
     AudioEditLogic& operator=(const AudioEditLogic&) = delete;

@@ -57,9 +57,10 @@ QComboBox* makeFadePopUp(const QString& name, QWidget* parent)
 
 } // namespace
 
-AudioEditViewController::AudioEditViewController(QWidget* parent, AudioPlayMovie::Opener opener)
+AudioEditViewController::AudioEditViewController(
+    QWidget* parent, AudioPlayMovie::Opener opener, std::optional<AudioPlayMovie::OpenOn> openOn)
     : QWidget(parent)
-    , logic_(std::move(opener))
+    , logic_(std::move(opener), openOn)
 {
     fm::mainwnd::registerImages();
     setAccessibleName(QStringLiteral("Audio editor"));
@@ -81,14 +82,23 @@ void AudioEditViewController::setAsker(fm::Asker* asker)
     lengthWindow_->setAsker(asker);
 }
 
+QString AudioEditViewController::noSoundText()
+{
+    return tr("This file has no sound that can be played, so it cannot be edited.");
+}
+
+QString AudioEditViewController::openingText()
+{
+    return tr("Opening the file\u2026");
+}
+
 void AudioEditViewController::buildLayout()
 {
     name_ = makeLabel(QString(), QStringLiteral("Audio file"), this, 13);
     name_->setFont(fm::look::uiFont(13, true));
     name_->setTextInteractionFlags(Qt::NoTextInteraction);
     strip_ = new AudioTrimEditView(logic_.strip(), this);
-    noSound_ = makeLabel(tr("This file has no sound that can be played, so it cannot be edited."),
-        QStringLiteral("No sound"), this);
+    noSound_ = makeLabel(noSoundText(), QStringLiteral("No sound"), this);
     noSound_->setWordWrap(true);
     noSound_->hide();
 
@@ -304,8 +314,10 @@ void AudioEditViewController::refresh()
              preview_, fadeIn_, fadeOut_, volumeSlider_, volumeField_, setLength_}) {
         control->setEnabled(editable);
     }
-    // Said only once the file has been found to have none.
-    noSound_->setVisible(logic_.clip() && !editable && !logic_.isOpening());
+    // While the file opens (a slow disk may take its time) the editor says so; once it
+    // has been found to have no sound, that.
+    noSound_->setText(logic_.isOpening() ? openingText() : noSoundText());
+    noSound_->setVisible(logic_.clip() && !editable);
     strip_->update();
     refreshing_ = false;
 }

@@ -40,7 +40,8 @@ public:
     static constexpr int kVolumeSteps = 1000;
 
     // `opener` opens the player's files (the engine's when empty).
-    explicit AudioEditViewController(QWidget* parent = nullptr, AudioPlayMovie::Opener opener = {});
+    explicit AudioEditViewController(QWidget* parent = nullptr, AudioPlayMovie::Opener opener = {},
+        std::optional<AudioPlayMovie::OpenOn> openOn = {});
     ~AudioEditViewController() override;
 
     void setDelegate(ItemEditorDelegate* delegate) { delegate_ = delegate; }
@@ -71,7 +72,10 @@ public:
     QLabel* lblTrimAudiolength_() const { return trimLength_; }
     QLabel* lblPlayTime_() const { return playTime_; }
     // Says why a clip's file cannot be edited; hidden otherwise.
+    // Says that the file is opening, or that it has no sound.
     QLabel* lblNoSound() const { return noSound_; }
+    static QString noSoundText();
+    static QString openingText();
     QPushButton* btnPlay_() const { return play_; }
     QPushButton* btnPreview() const { return preview_; }
     QPushButton* btnLeftTrim() const { return leftTrimButton_; }
