@@ -319,17 +319,30 @@ protected:
 
     MainWndController& window() const { return show.window(); }
 
-    // Two photos and a video clip on the photo track, and music, from the person's folder.
+    // Two photos and a video clip on the photo track, the second photo made a slideshow
+    // block with a third photo for its background, and music, all from the person's folder.
     void importPhotosAClipAndMusic()
     {
-        const QStringList photos = fmtest::makePhotos(media, 2, QSize(640, 480));
+        const QStringList photos = fmtest::makePhotos(media, 3, QSize(640, 480));
         const QString clip = fmtest::makeClip(media, 2);
         const QString music = fmtest::makeMusic(media, 4);
-        ASSERT_EQ(photos.size(), 2);
+        ASSERT_EQ(photos.size(), 3);
         ASSERT_FALSE(clip.isEmpty());
         ASSERT_FALSE(music.isEmpty());
-        ASSERT_TRUE(show.importPhotos(photos + QStringList {clip}));
+        ASSERT_TRUE(show.importPhotos(photos.mid(0, 2) + QStringList {clip}));
         ASSERT_TRUE(show.importMusic(music));
+        ASSERT_TRUE(fmtest::dropTheme(blockWidget(1), QStringLiteral("Carousel.qtz")));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return background() != nullptr; }, 10000))
+            << "the theme made no slideshow block";
+        background()->setEnumBackgroundType(SlideshowBGItem::kBackgroundPicture);
+        background()->setStrImagePath(photos[2]);
+    }
+
+    // The slideshow block's background, or null.
+    std::shared_ptr<SlideshowBGItem> background() const
+    {
+        const auto slides = std::dynamic_pointer_cast<SlideLineItem>(block(1));
+        return slides ? slides->oSlideshowBGItem() : nullptr;
     }
 
     fm::ArchivablePtr block(int index) const
@@ -464,11 +477,13 @@ TEST_F(WindowLooks, BeforeAnExportThePhotosStampsAreLookedAtOffTheWindow)
     }
 }
 
-// A save of photos, a video clip and music straight from the person's folder, then
-// another of them from the project's: from the press of Save to the window's hearing that
-// the project was saved, the window's thread looks at none of their files. The files are
-// taken down as the clips are archived and looked at, linked or copied on the project
-// store's disk queue; one gone from its folder is skipped there and the save goes on.
+// A save of photos, a video clip, a slideshow block's background picture and music
+// straight from the person's folder, then another of them from the project's: from the
+// press of Save to the window's hearing that the project was saved, the window's thread
+// looks at none of their files. The files are taken down as the clips are archived and
+// looked at (the background judged a picture), linked or copied on the project store's
+// disk queue; one gone from its folder, or a background that is no picture, is skipped
+// there, the save goes on, and the background keeps its path.
 TEST_F(WindowLooks, ASaveArchivesTheClipsWithoutALookAtTheirFiles)
 {
     ASSERT_NO_FATAL_FAILURE(importPhotosAClipAndMusic());
@@ -484,20 +499,38 @@ TEST_F(WindowLooks, ASaveArchivesTheClipsWithoutALookAtTheirFiles)
     }
     const QString project = window().projectStore().currentProjectFolder();
     const QStringList saved = QDir(project).entryList(QDir::Files);
-    for (const char* name : {"SourceImage1", "SourceImage2", "Video1", "music.m4a"}) {
-        EXPECT_TRUE(saved.contains(QString::fromLatin1(name)))
-            << name << " " << saved.join(u' ').toStdString();
+    for (const QString& name : {QStringLiteral("SourceImage1"), QStringLiteral("Video1"),
+             QStringLiteral("music.m4a"), background()->strImageName()}) {
+        EXPECT_TRUE(saved.contains(name)) << name.toStdString() << " " << saved.join(u' ').toStdString();
     }
+    EXPECT_EQ(background()->strImagePath().toStdString(),
+        QDir(project).filePath(background()->strImageName()).toStdString());
 
-    // A photo gone from the project's folder is skipped by the next save, which goes on.
+    // A photo gone from the project's folder is skipped by the next save, which goes on;
+    // so is a background that is gone or is no picture, and it keeps its path.
     const auto photo = std::dynamic_pointer_cast<PhotoLineItemImage>(block(0));
     ASSERT_TRUE(photo);
     ASSERT_TRUE(QFile::remove(photo->strSourceImagePath()));
     if (photo->strSmallImagePath() != photo->strSourceImagePath()) {
         QFile::remove(photo->strSmallImagePath());
     }
-    ASSERT_TRUE(show.save()) << "the save failed over the missing photo";
-    EXPECT_TRUE(QFileInfo(QDir(project).filePath(QStringLiteral("Video1"))).isFile());
+    QFile text(QDir(media).filePath(QStringLiteral("notes.jpg")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly) && text.write("no picture\n") > 0);
+    text.close();
+    for (const QString& path : {text.fileName(), QDir(media).filePath(QStringLiteral("gone.jpg"))}) {
+        SCOPED_TRACE(path.toStdString());
+        background()->setStrImagePath(path);
+        looks().start(scratch.path(), std::this_thread::get_id());
+        ASSERT_TRUE(show.save()) << "the save failed over the missing photo or the background";
+        looks().stop();
+        EXPECT_EQ(looks().onGui(), std::vector<std::string>()) << joined(looks().onGui());
+        fmtest::spinFor(100);
+        EXPECT_EQ(background()->strImagePath().toStdString(), path.toStdString())
+            << "the background was moved to a copy never made";
+        EXPECT_TRUE(QFileInfo(QDir(project).filePath(QStringLiteral("Video1"))).isFile());
+        EXPECT_FALSE(QDir(project).entryList(QDir::Files).join(u' ').contains(QStringLiteral("Background")))
+            << QDir(project).entryList(QDir::Files).join(u' ').toStdString();
+    }
 }
 
 // The opening of a project of photos, a video clip and music: the window's thread looks at
@@ -518,6 +551,11 @@ TEST_F(WindowLooks, AnOpeningLooksAtNoFileOfTheProjectOnTheWindowAndAHeldMusicFi
     ASSERT_TRUE(fmtest::spinUntil([] { return fm::dispatch::globalQueueIdle(); }, 60000));
     looks().stop();
     EXPECT_EQ(looks().onGui(), std::vector<std::string>()) << joined(looks().onGui());
+    ASSERT_TRUE(background());
+    ASSERT_FALSE(background()->strImageName().isEmpty());
+    EXPECT_EQ(background()->strImagePath().toStdString(),
+        QDir(project).filePath(background()->strImageName()).toStdString())
+        << "the opened background does not show the project's copy";
     AudioPlayControl& sound = window().playControl().musicPlayControl().audioPlayControl();
     ASSERT_TRUE(fmtest::spinUntil([&] { return !sound.isOpening(); }, 60000));
     EXPECT_NE(sound.audio(), nullptr) << "the opening gave the preview no music";

@@ -265,6 +265,28 @@ TEST_F(TwoVersions, MediaNamesThatWouldLeaveTheFolderOrRepeatFailTheSave)
     EXPECT_FALSE(QFile::exists(dir.file("escape")));
 }
 
+// A file that is gone, or that its clip's test refuses (a background that is no picture),
+// is left out and named in the outcome; the save goes on and puts the others in place.
+TEST_F(TwoVersions, AMissingOrRefusedFileIsSkippedAndNamed)
+{
+    ProjectSaveContent content = v1;
+    content.media.push_back({dir.file("outside/gone.png"), "Background1"});
+    ProjectMediaFile refused {c, "Background2"};
+    refused.admits = [this](const QString& source) { return source != c; };
+    content.media.push_back(refused);
+    ProjectMediaFile taken {c, "Background3"};
+    taken.admits = [](const QString&) { return true; };
+    content.media.push_back(taken);
+
+    const auto outcome = ProjectDisk::saveProject(*ProjectFileSystem::real(), projects, kName, content);
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    EXPECT_EQ(outcome.skipped, QStringList({"Background1", "Background2"}));
+    const QStringList saved = QDir(project).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(
+        saved, QStringList({"Background3", "ProjectData", "ProjectInfo", "SourceImage1", "SourceImage2"}));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
 TEST(ProjectDiskCreate, ATakenNameMovesOnOneSecond)
 {
     fmtest::TempDir dir;

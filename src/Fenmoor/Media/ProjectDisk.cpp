@@ -80,6 +80,7 @@ Outcome writeTemporaryFolder(ProjectFileSystem& fs, const QString& temp, const Q
     }
     QSet<QString> names;
     QStringList linkedFromElsewhere;
+    QStringList skipped;
     const QString inProject = project + QLatin1Char('/');
     const auto mayLink
         = [&](const ProjectMediaFile& file) { return file.ours || file.source.startsWith(inProject); };
@@ -107,14 +108,17 @@ Outcome writeTemporaryFolder(ProjectFileSystem& fs, const QString& temp, const Q
                               .arg(file.name));
         }
         names.insert(file.name);
-        if (!fs.exists(file.source)) {
+        const bool missing = !fs.exists(file.source);
+        if (missing || (file.admits && !file.admits(file.source))) {
             // Nothing to put in place: the clip keeps its reference without a file, and the
             // save goes on (the opening's check names the file; a later save puts it in
             // place once it is back). Looked at here, on the disk queue, not as the
             // window archived the clip.
-            qWarning().noquote() << QStringLiteral(
-                "\nError In: %1\nMedia Copy\n%2 is missing; the clip is kept")
-                                        .arg(QStringLiteral("ProjectDisk::saveProject"), file.source);
+            qWarning().noquote() << QStringLiteral("\nError In: %1\nMedia Copy\n%2 is %3; the clip is kept")
+                                        .arg(QStringLiteral("ProjectDisk::saveProject"), file.source,
+                                            missing ? QStringLiteral("missing")
+                                                    : QStringLiteral("not what its clip needs"));
+            skipped << file.name;
             continue;
         }
         const QString target = in(temp, file.name);
@@ -153,7 +157,9 @@ Outcome writeTemporaryFolder(ProjectFileSystem& fs, const QString& temp, const Q
         || !fs.syncDirectory(temp, &error)) {
         return failed(error);
     }
-    return succeeded();
+    Outcome written = succeeded();
+    written.skipped = skipped;
+    return written;
 }
 
 // Before a save touches anything: it creates, renames and removes entries in the
@@ -261,7 +267,7 @@ Outcome saveProject(ProjectFileSystem& fs, const QString& projectsFolder, const 
         // The save stands; the backup is removed by the next save or launch.
         logError("ProjectDisk::saveProject", "Remove Original Project", error);
     }
-    return succeeded();
+    return written;
 }
 
 Outcome writeRecord(

@@ -49,6 +49,9 @@ struct ProjectMediaFile {
     QString source;
     QString name;
     bool ours = false;
+    // When set, the file is put in place only if this takes it (a background must be a
+    // picture); else it is skipped as a missing file is. Called on the disk queue.
+    std::function<bool(const QString& source)> admits {};
 };
 
 // Everything a save writes, made on the GUI thread (ProjectSavePlan).
@@ -79,6 +82,9 @@ struct Outcome {
     bool ok = false;
     QString message;
     bool unchanged = true;
+    // A save's media files that were not put in the project folder (missing, or not
+    // admitted), by name.
+    QStringList skipped {};
 };
 
 // How far the copies of a save have come, 0..1 of their bytes; told only when a save

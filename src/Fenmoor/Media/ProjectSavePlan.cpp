@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Timeline/Common/ClipSaveContext.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItem.h"
+#include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "Fenmoor/Timeline/Edit/SlideshowBGItem.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/SharedState.h"
@@ -24,6 +25,22 @@ public:
 
     bool putFile(const QString& source, const QString& target, QString* error) override
     {
+        return collect(source, target, {}, error);
+    }
+
+    // Whether the file is a picture is judged as the disk queue puts it in place.
+    bool putPicture(const QString& source, const QString& target, bool* skipped, QString* error) override
+    {
+        *skipped = false;
+        return collect(source, target, &PictureFileCheck::isPicture, error);
+    }
+
+    std::vector<ProjectMediaFile> take() { return std::move(files_); }
+
+private:
+    bool collect(const QString& source, const QString& target, std::function<bool(const QString&)> admits,
+        QString* error)
+    {
         const QString prefix = folder_ + QLatin1Char('/');
         const QString name = target.startsWith(prefix) ? target.mid(prefix.size()) : QString();
         if (name.isEmpty() || ClipSaveContext::plainFileName(name).isEmpty()) {
@@ -41,13 +58,10 @@ public:
         const bool ours = std::any_of(ourFolders_.cbegin(), ourFolders_.cend(), [&](const QString& folder) {
             return !folder.isEmpty() && source.startsWith(folder + QLatin1Char('/'));
         });
-        files_.push_back({source, name, ours});
+        files_.push_back({source, name, ours, std::move(admits)});
         return true;
     }
 
-    std::vector<ProjectMediaFile> take() { return std::move(files_); }
-
-private:
     QString folder_;
     QStringList ourFolders_;
     QHash<QString, QString> sources_; // name -> source

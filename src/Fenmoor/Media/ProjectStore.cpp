@@ -540,7 +540,7 @@ void ProjectStore::saveOpenProject(Done done)
                 fail(outcome.message, outcome.unchanged);
                 return;
             }
-            postSaveProject(projectFolder);
+            postSaveProject(projectFolder, outcome.skipped);
             if (const int index = indexOf(record); index >= 0) {
                 emit projectInfoUpdated(index);
             }

@@ -1,5 +1,7 @@
 #include "Fenmoor/Timeline/Common/ClipSaveContext.h"
 
+#include "Fenmoor/Timeline/Common/PictureFileCheck.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -63,6 +65,17 @@ bool MediaFileOperations::putFile(const QString& source, const QString& target, 
     return false;
 }
 
+bool MediaFileOperations::putPicture(
+    const QString& source, const QString& target, bool* skipped, QString* error)
+{
+    *skipped = !PictureFileCheck::isPicture(source);
+    if (*skipped) {
+        qWarning().noquote() << QStringLiteral("%1 is missing or no picture; its path is kept").arg(source);
+        return true;
+    }
+    return putFile(source, target, error);
+}
+
 ClipSaveContext::ClipSaveContext(std::shared_ptr<MediaFileOperations> files)
     : files_(files ? std::move(files) : std::make_shared<MediaFileOperations>())
 { }
@@ -85,8 +98,9 @@ void ClipSaveContext::install(fm::ArchiveCoder& coder, std::shared_ptr<ClipSaveC
     coder.context() = context ? std::move(context) : std::make_shared<ClipSaveContext>();
 }
 
-bool ClipSaveContext::putFile(
-    const QString& source, const QString& folder, const QString& name, QString* error)
+template <class Put>
+bool ClipSaveContext::putChecked(
+    const QString& source, const QString& folder, const QString& name, QString* error, Put put)
 {
     const QString target = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
     auto fail = [&](const QString& why) {
@@ -107,10 +121,26 @@ bool ClipSaveContext::putFile(
         return fail(QStringLiteral("no save folder"));
     }
     QString why;
-    if (files_->putFile(source, target, &why)) {
+    if (put(target, &why)) {
         return true;
     }
     return fail(why);
+}
+
+bool ClipSaveContext::putFile(
+    const QString& source, const QString& folder, const QString& name, QString* error)
+{
+    return putChecked(source, folder, name, error,
+        [&](const QString& target, QString* why) { return files_->putFile(source, target, why); });
+}
+
+bool ClipSaveContext::putPicture(
+    const QString& source, const QString& folder, const QString& name, bool* skipped, QString* error)
+{
+    *skipped = false;
+    return putChecked(source, folder, name, error, [&](const QString& target, QString* why) {
+        return files_->putPicture(source, target, skipped, why);
+    });
 }
 
 QString ClipSaveContext::plainFileName(const QString& name)

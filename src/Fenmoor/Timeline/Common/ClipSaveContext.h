@@ -38,6 +38,10 @@ public:
     // there is replaced by a hard link, or by a copy when the link fails. False with
     // *error (both reasons) when neither works.
     virtual bool putFile(const QString& source, const QString& target, QString* error);
+    // As putFile, for a file that must be a picture a reader takes: one that is missing
+    // or is none is not put there (*skipped true, and no error). Operations that put the
+    // files in place later judge it then, and leave *skipped false.
+    virtual bool putPicture(const QString& source, const QString& target, bool* skipped, QString* error);
     // A hard link at target to source; false with *error when it cannot be made.
     virtual bool linkFile(const QString& source, const QString& target, QString* error);
     // A copy of source at target; false with *error when it cannot be made.
@@ -69,6 +73,9 @@ public:
     // stale file there is replaced by a hard link, or by a copy when the link fails.
     // False with *error (the source, the target and both reasons) when neither works.
     bool putFile(const QString& source, const QString& folder, const QString& name, QString* error);
+    // The same for a picture (MediaFileOperations::putPicture).
+    bool putPicture(
+        const QString& source, const QString& folder, const QString& name, bool* skipped, QString* error);
 
     const std::shared_ptr<MediaFileOperations>& files() const { return files_; }
 
@@ -79,6 +86,11 @@ public:
     static QString pathInFolder(const QString& folder, const QString& name);
 
 private:
+    // Checks the source and folder, then puts the file with `put(target, why)`.
+    template <class Put>
+    bool putChecked(
+        const QString& source, const QString& folder, const QString& name, QString* error, Put put);
+
     int64_t imageSaveIndex_ = 0;
     int64_t videoSaveIndex_ = 0;
     std::set<QString> claimedNames_;

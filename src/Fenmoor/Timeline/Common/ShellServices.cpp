@@ -12,11 +12,11 @@ bool shouldStopPreviewAtTime(double seconds, double timelineLength)
     return timelineLength >= kAutoStopMargin && seconds >= timelineLength - kAutoStopMargin;
 }
 
-void postSaveProject(const QString& projectFolder)
+void postSaveProject(const QString& projectFolder, const QStringList& skipped)
 {
-    auto post = [projectFolder] {
-        fm::NotificationCenter::defaultCenter().postNotification(
-            kSavingProjectNotification, nullptr, {{kNewProjectPathKey, projectFolder}});
+    auto post = [projectFolder, skipped] {
+        fm::NotificationCenter::defaultCenter().postNotification(kSavingProjectNotification, nullptr,
+            {{kNewProjectPathKey, projectFolder}, {kSkippedProjectFilesKey, skipped}});
     };
     if (fm::dispatch::isMainThread()) {
         post();

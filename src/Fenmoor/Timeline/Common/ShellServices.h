@@ -15,12 +15,14 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 inline const QString kProjectDataFileName = QStringLiteral("ProjectData");
 inline const QString kProjectInfoFileName = QStringLiteral("ProjectInfo");
 inline const QString kSavingProjectNotification = QStringLiteral("SavingProjectNotification");
 inline const QString kNewProjectPathKey = QStringLiteral("NewProjectPath");
+inline const QString kSkippedProjectFilesKey = QStringLiteral("SkippedProjectFiles");
 inline const QString kMotionUpToDown = QStringLiteral("UpToDown");
 inline const QString kMotionDownToUp = QStringLiteral("DownToUp");
 
@@ -65,5 +67,7 @@ bool shouldStopPreviewAtTime(double seconds, double timelineLength);
 
 // After the save folder has replaced the project's folder: posts
 // "SavingProjectNotification" with {"NewProjectPath": folder} on the GUI thread (at once
-// when called there), so every live clip and background points at its copy.
-void postSaveProject(const QString& projectFolder);
+// when called there), so every live clip and background points at its copy. `skipped`:
+// the names of the files the save did not put in the folder (missing, or not what the
+// clip needs), under "SkippedProjectFiles".
+void postSaveProject(const QString& projectFolder, const QStringList& skipped = {});

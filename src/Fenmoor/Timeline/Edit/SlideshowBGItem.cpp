@@ -3,7 +3,6 @@
 #include "Fenmoor/Timeline/Common/ClipPictureReader.h"
 #include "Fenmoor/Timeline/Common/ClipSaveContext.h"
 #include "Fenmoor/Timeline/Common/ModelCoding.h"
-#include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "Fenmoor/Timeline/Common/ShellServices.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
 
@@ -96,11 +95,12 @@ void SlideshowBGItem::updateProjectPathAfterSaving(const fm::Notification& note)
     // Posted on the GUI thread once the save's folder is in place: the picture of a
     // background archived into that save is there under its name (a picture that could
     // not be put there failed the save; a missing one, or a file that is no picture, got
-    // no name), so nothing on the disk is looked at. A background the save did not
-    // archive keeps its picture.
+    // no name or is among the files the save skipped), so nothing on the disk is looked
+    // at. A background the save did not archive keeps its picture.
     const QString name = strImageName();
     const QString folder = note.userInfo.value(kNewProjectPathKey).toString();
-    if (name.isEmpty() || folder.isEmpty() || savedIn_.load() != Static_Save_Generation.load()) {
+    if (name.isEmpty() || folder.isEmpty() || savedIn_.load() != Static_Save_Generation.load()
+        || note.userInfo.value(kSkippedProjectFilesKey).toStringList().contains(name)) {
         return;
     }
     strProjectPath_.set(folder);
@@ -196,8 +196,9 @@ QImage SlideshowBGItem::pathImageOfSize(double width, double height) const
 }
 
 QString SlideshowBGItem::copyPictureForSave(
-    fm::ArchiveCoder& coder, const QString& imagePath, QString* error) const
+    fm::ArchiveCoder& coder, const QString& imagePath, bool* skipped, QString* error) const
 {
+    *skipped = false;
     const QString name = QStringLiteral("Background") + QString::number(++Static_Background_Save_Index);
     const QString folder = strProjectPath();
     if (folder.isEmpty()) {
@@ -206,7 +207,7 @@ QString SlideshowBGItem::copyPictureForSave(
     }
     // Through the save's own file operations, like the clips' media files.
     if (const auto save = ClipSaveContext::of(coder)) {
-        save->putFile(imagePath, folder, name, error);
+        save->putPicture(imagePath, folder, name, skipped, error);
     } else {
         *error = QStringLiteral("no save context for %1").arg(imagePath);
     }
@@ -221,21 +222,24 @@ void SlideshowBGItem::encodeWithCoder(fm::KeyedArchiver& coder) const
     QString name;
     // A picture that is missing, or a file that is no picture (a folder, a text, a big
     // file of zeros), is not put into the project: the archive keeps its path, as a clip
-    // keeps its missing file's, so the opening names it and the save goes on.
+    // keeps its missing file's, so the opening names it and the save goes on. That is
+    // judged where the file is put: at once by plain file operations (the archive then
+    // names no copy), or by the project store's disk queue, which names the file among
+    // those it skipped, so that the saving notification leaves this picture where it is
+    // (the opening finds no copy under the stored name and keeps the path too).
     const bool picture = enumBackgroundType() == kBackgroundPicture && !imagePath.isEmpty();
-    if (picture && !PictureFileCheck::isPicture(imagePath)) {
-        qWarning().noquote() << QStringLiteral(
-            "\nError In: %1\nItem Copy SourceImage\n%2 is missing or no picture; its path is kept")
-                                    .arg(QStringLiteral("SlideshowBGItem::encodeWithCoder"), imagePath);
-        ++Static_Background_Save_Index;
-    } else if (picture) {
+    if (picture) {
         QString error;
-        name = copyPictureForSave(coder, imagePath, &error);
+        bool skipped = false;
+        name = copyPictureForSave(coder, imagePath, &skipped, &error);
         if (!error.isEmpty()) {
             const QString message = QStringLiteral("\nError In: %1\nItem Copy SourceImage\n%2")
                                         .arg(QStringLiteral("SlideshowBGItem::encodeWithCoder"), error);
             qWarning().noquote() << message;
             coder.recordError(message);
+        }
+        if (skipped) {
+            name.clear();
         }
         strImageName_.set(name);
     } else {

@@ -102,8 +102,9 @@ private:
     QImage colorImageOfSize(double width, double height) const;
     QImage pathImageOfSize(double width, double height) const;
     // Puts the picture into the save folder through the coder's save context; the new
-    // name, and an error when it failed.
-    QString copyPictureForSave(fm::ArchiveCoder& coder, const QString& imagePath, QString* error) const;
+    // name, *skipped when it is missing or no picture, and an error when it failed.
+    QString copyPictureForSave(
+        fm::ArchiveCoder& coder, const QString& imagePath, bool* skipped, QString* error) const;
 
     fm::ModelValue<int32_t> enumBackgroundType_ {kBackgroundColor};
     fm::ModelValue<int32_t> enumColorType_ {kColorNone};
