@@ -22,6 +22,7 @@
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
+#include "Fenmoor/Timeline/Common/ShellServices.h"
 #include "Fenmoor/Timeline/Common/SlideLineItem.h"
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
 #include "Fenmoor/Timeline/Edit/SlideshowBGItem.h"
@@ -40,6 +41,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -263,6 +265,24 @@ std::string joined(const std::vector<std::string>& lines)
     return out;
 }
 
+// Calls back at each paint of the widget it filters.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::function<void()> painted)
+        : painted_(std::move(painted))
+    { }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> painted_;
+};
+
 // Stops noting and holding as the test ends, whatever its outcome.
 struct LooksEnd {
     ~LooksEnd()
@@ -433,6 +453,36 @@ TEST_F(WindowLooks, AfterASaveTheClipsMoveWithoutALookAndTheMovieOpensAgainOffTh
     EXPECT_EQ(video->imgPhotoLineThumb().cacheKey(), videoThumbnail);
     fmtest::spinFor(MainWndController::kChangeQuietMs + 100);
     EXPECT_FALSE(window().isWindowModified()) << "the movie opened again marked the project edited";
+}
+
+// A clip without a thumbnail (its file was missing, and is back) gets one read on a worker
+// after a save, and its cell is drawn again with it: nothing else asks the track to draw.
+TEST_F(WindowLooks, AThumbnailReadAfterASaveIsDrawn)
+{
+    const QStringList photos = fmtest::makePhotos(media, 1, QSize(640, 480));
+    ASSERT_EQ(photos.size(), 1);
+    ASSERT_TRUE(show.importPhotos(photos));
+    ASSERT_TRUE(show.save());
+    ASSERT_TRUE(fmtest::spinUntil([] { return fm::dispatch::globalQueueIdle(); }, 60000));
+    const auto photo = std::dynamic_pointer_cast<PhotoLineItemImage>(block(0));
+    QWidget* cell = blockWidget(0);
+    ASSERT_TRUE(photo && cell);
+
+    photo->setImgPhotoLineThumb({});
+    fmtest::spinFor(200);
+    // The paints of the cell from the moment the thumbnail is there.
+    int paintedWithThumbnail = 0;
+    PaintWatch watch([&] {
+        if (!photo->imgPhotoLineThumb().isNull()) {
+            ++paintedWithThumbnail;
+        }
+    });
+    cell->installEventFilter(&watch);
+    // As a save tells its clips: the photo is in the saved folder.
+    postSaveProject(window().projectStore().currentProjectFolder());
+    EXPECT_TRUE(fmtest::spinUntil([&] { return paintedWithThumbnail > 0; }, 10000))
+        << (photo->imgPhotoLineThumb().isNull() ? "no thumbnail was read" : "the cell was not drawn again");
+    cell->removeEventFilter(&watch);
 }
 
 // Before an export the small images are checked against their photos: the stamps are

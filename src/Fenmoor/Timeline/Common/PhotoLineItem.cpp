@@ -7,6 +7,7 @@
 #include "Fenmoor/Timeline/Common/PhotoLineItemText.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
 #include "Fenmoor/Timeline/Common/ShellServices.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
@@ -417,6 +418,14 @@ void PhotoLineItem::updateProjectPathAfterIniting(const QString&)
 
 void PhotoLineItem::rebaseAfterSave(const QString&)
 { }
+
+void PhotoLineItem::takeThumbnailRead(const QImage& thumbnail)
+{
+    setImgPhotoLineThumb(thumbnail);
+    fm::dispatch::mainQueue([] {
+        fm::NotificationCenter::defaultCenter().postNotification(kNotificationClipThumbnailRead, nullptr, {});
+    });
+}
 
 std::shared_ptr<ClipSaveContext> PhotoLineItem::saveContextOf(fm::ArchiveCoder& coder)
 {

@@ -77,6 +77,9 @@ inline const QString kNotificationApplyMotionDurationToAll
     = QStringLiteral("Notification_Apply_Motion_Duration_To_All");
 inline const QString kNotificationApplyMotionMaxToAll
     = QStringLiteral("Notification_Apply_Motion_Max_To_All");
+// Posted on the GUI thread when a clip's thumbnail was read on a worker after the clip was
+// shown (a save's reopen of a file that was missing): the track draws its clips again.
+inline const QString kNotificationClipThumbnailRead = QStringLiteral("Notification_Clip_Thumbnail_Read");
 
 class PhotoLineItem : public fm::Archivable, public std::enable_shared_from_this<PhotoLineItem> {
 public:
@@ -260,6 +263,9 @@ protected:
     // without a look at them; what must be read again is read on the global queue, the
     // clip held weakly (the base and text cards have nothing to move).
     virtual void rebaseAfterSave(const QString& folder);
+    // Sets a thumbnail read on a worker and tells the GUI thread's tracks
+    // (kNotificationClipThumbnailRead); any thread.
+    void takeThumbnailRead(const QImage& thumbnail);
 
     void setEnumPhotoLineType(int32_t v) { enumPhotoLineType_.store(v); }
     // The kept files' paths on another folder (the kinds' rebase calls it).

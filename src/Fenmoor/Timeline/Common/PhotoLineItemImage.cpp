@@ -309,7 +309,7 @@ void PhotoLineItemImage::readThumbnailLater()
         // Another small image taken meanwhile brought its own thumbnail.
         if (clip && !thumbnail.isNull() && clip->strSmallImagePath() == small
             && clip->imgPhotoLineThumb().isNull()) {
-            clip->setImgPhotoLineThumb(thumbnail);
+            clip->takeThumbnailRead(thumbnail);
         }
     });
 }

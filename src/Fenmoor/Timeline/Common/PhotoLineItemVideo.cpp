@@ -183,7 +183,7 @@ void PhotoLineItemVideo::reopenVideoLater(const QString& path)
             }
         });
         if (placed && !thumbnail.isNull()) {
-            clip->setImgPhotoLineThumb(thumbnail);
+            clip->takeThumbnailRead(thumbnail);
         }
     });
 }

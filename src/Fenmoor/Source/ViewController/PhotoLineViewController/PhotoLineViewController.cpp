@@ -147,6 +147,13 @@ PhotoLineViewController::PhotoLineViewController(QWidget* parent)
             }
             photoLineBackView_->update();
         });
+    // A clip's thumbnail read after it was shown is drawn.
+    thumbnailReadToken_ = fm::NotificationCenter::defaultCenter().addObserver(
+        kNotificationClipThumbnailRead, nullptr, [this](const fm::Notification&) {
+            for (QWidget* cell : photoLineBackView_->findChildren<QWidget*>()) {
+                cell->update();
+            }
+        });
     dragEndedToken_ = fm::NotificationCenter::defaultCenter().addObserver(
         fm::drag::kTemplateDragEndedNotification, nullptr, [this](const fm::Notification& note) {
             const QVariantMap info = note.userInfo.value(fm::drag::kTemplateDragEndedTemplateKey).toMap();
@@ -159,6 +166,7 @@ PhotoLineViewController::PhotoLineViewController(QWidget* parent)
 PhotoLineViewController::~PhotoLineViewController()
 {
     thumbnailsToken_.reset();
+    thumbnailReadToken_.reset();
     dragEndedToken_.reset();
     for (const auto& import : imports_) {
         import->cancelled.store(true);

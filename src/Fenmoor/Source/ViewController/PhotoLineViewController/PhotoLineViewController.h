@@ -224,5 +224,6 @@ private:
     // Lets work that ends on the GUI thread see whether the controller is still there.
     std::shared_ptr<PhotoLineViewController*> alive_;
     fm::ObserverToken thumbnailsToken_;
+    fm::ObserverToken thumbnailReadToken_;
     fm::ObserverToken dragEndedToken_;
 };
