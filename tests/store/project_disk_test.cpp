@@ -278,9 +278,12 @@ TEST_F(TwoVersions, AMissingOrRefusedFileIsSkippedAndNamed)
     taken.admits = [](const QString&) { return true; };
     content.media.push_back(taken);
 
-    const auto outcome = ProjectDisk::saveProject(*ProjectFileSystem::real(), projects, kName, content);
+    double copied = 0.0;
+    const auto outcome = ProjectDisk::saveProject(
+        *ProjectFileSystem::real(), projects, kName, content, [&](double fraction) { copied = fraction; });
     ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
     EXPECT_EQ(outcome.skipped, QStringList({"Background1", "Background2"}));
+    EXPECT_DOUBLE_EQ(copied, 1.0) << "the bar counted a file that was not copied";
     const QStringList saved = QDir(project).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(
         saved, QStringList({"Background3", "ProjectData", "ProjectInfo", "SourceImage1", "SourceImage2"}));

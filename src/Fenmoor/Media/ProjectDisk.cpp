@@ -84,10 +84,13 @@ Outcome writeTemporaryFolder(ProjectFileSystem& fs, const QString& temp, const Q
     const QString inProject = project + QLatin1Char('/');
     const auto mayLink
         = [&](const ProjectMediaFile& file) { return file.ours || file.source.startsWith(inProject); };
-    // The bytes to copy, for the busy window's bar (a link costs nothing).
+    // The files their clips' test refuses (a background that is no picture), and the bytes
+    // to copy, for the busy window's bar (a link costs nothing).
+    std::vector<bool> refused;
     qint64 toCopy = 0;
     for (const ProjectMediaFile& file : content.media) {
-        if (!mayLink(file)) {
+        refused.push_back(file.admits && fs.exists(file.source) && !file.admits(file.source));
+        if (!mayLink(file) && !refused.back()) {
             toCopy += std::max<qint64>(0, QFileInfo(file.source).size());
         }
     }
@@ -98,7 +101,8 @@ Outcome writeTemporaryFolder(ProjectFileSystem& fs, const QString& temp, const Q
         }
         return true;
     };
-    for (const ProjectMediaFile& file : content.media) {
+    for (size_t i = 0; i < content.media.size(); ++i) {
+        const ProjectMediaFile& file = content.media[i];
         // Names come from the model; one that could leave the folder, or repeat, would
         // put a file where it does not belong.
         if (file.name.isEmpty() || file.name.contains(QLatin1Char('/'))
@@ -108,8 +112,8 @@ Outcome writeTemporaryFolder(ProjectFileSystem& fs, const QString& temp, const Q
                               .arg(file.name));
         }
         names.insert(file.name);
-        const bool missing = !fs.exists(file.source);
-        if (missing || (file.admits && !file.admits(file.source))) {
+        const bool missing = !refused[i] && !fs.exists(file.source);
+        if (missing || refused[i]) {
             // Nothing to put in place: the clip keeps its reference without a file, and the
             // save goes on (the opening's check names the file; a later save puts it in
             // place once it is back). Looked at here, on the disk queue, not as the
