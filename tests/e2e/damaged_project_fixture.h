@@ -12,6 +12,7 @@
 // text, saved through the window) is made once per build of the test and copied for
 // every case.
 
+#include "support/log_catcher.h"
 #include "support/widgets/show_window.h"
 
 #include "Fenmoor/Motion/ImageCropItem.h"
@@ -424,16 +425,31 @@ inline bool openAndCloseEditors(MainWndController& window, QString* why)
     return true;
 }
 
-// The lines of an alert that name a value brought back ("KEY: was \u2192 now", perhaps
-// with how many times), as key and new value.
-inline std::vector<std::pair<QString, QString>> broughtBackIn(const QString& informative)
+// The values brought back as the developers' log names them ("Project value brought back
+// within bounds: KEY: was \u2192 now"), as key and new value: the alert names them with
+// their clips in the panels' words.
+inline std::vector<std::pair<QString, QString>> broughtBackIn(const QStringList& log)
 {
-    static const QRegularExpression line(QStringLiteral("^(\\w+): .* \u2192 (.*?)(?: \\(\\d+ times\\))?$"),
-        QRegularExpression::MultilineOption);
+    static const QRegularExpression line(
+        QStringLiteral("^Project value brought back within bounds: (\\w+): .* \u2192 (.*)$"));
     std::vector<std::pair<QString, QString>> found;
-    for (auto it = line.globalMatch(informative); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        found.emplace_back(m.captured(1), m.captured(2));
+    for (const QString& each : log) {
+        if (const QRegularExpressionMatch m = line.match(each); m.hasMatch()) {
+            found.emplace_back(m.captured(1), m.captured(2));
+        }
+    }
+    return found;
+}
+
+// The lines of an alert that name a value by its key ("KEY: was \u2192 now").
+inline QStringList linesNamingAKey(const QString& informative)
+{
+    static const QRegularExpression key(QStringLiteral("^\\w+: "));
+    QStringList found;
+    for (const QString& line : informative.split(u'\n')) {
+        if (key.match(line).hasMatch()) {
+            found << line;
+        }
     }
     return found;
 }
@@ -605,7 +621,22 @@ public:
         }
         const auto before = checksums(folder);
         const long rssBefore = peakRssKb();
-        ASSERT_TRUE(show->launch()) << "the main window did not open a project";
+        QStringList log;
+        {
+            fmtest::LogCatcher catcher;
+            const bool launched = show->launch();
+            log = catcher.lines();
+            ASSERT_TRUE(launched) << "the main window did not open a project";
+        }
+        // The opening's alert names each value with its clip, never by its key.
+        for (const auto& request : show->asker.asked) {
+            if (!request.message.contains(QStringLiteral("was opened with changes"))) {
+                continue;
+            }
+            EXPECT_EQ(linesNamingAKey(request.informative).join(u'\n').toStdString(), "")
+                << "named by key in:\n"
+                << request.informative.toStdString();
+        }
         EXPECT_EQ(checksums(folder), before) << "opening changed the project folder";
 
         const bool opened = window().projectStore().currentProjectFolder() == folder;
@@ -633,19 +664,17 @@ public:
             EXPECT_TRUE(show->showFrameAt(static_cast<float>(std::min(length / 2, 30.0))));
         }
         if (opened) {
-            // What the alert says was brought back is what the model holds, and so what
-            // is drawn; the editors show it, and opening and closing them changes none of it.
+            // What was brought back is what the model holds, and so what is drawn; the
+            // editors show it, and opening and closing them changes none of it.
             const QStringList values = editorValues(window());
-            for (const auto& request : show->asker.asked) {
-                for (const auto& brought : broughtBackIn(request.informative)) {
-                    const QString& key = brought.first;
-                    const QString& now = brought.second;
-                    const bool editorOwned = std::any_of(values.cbegin(), values.cend(),
-                        [&](const QString& v) { return v.startsWith(key + u'='); });
-                    if (editorOwned) {
-                        EXPECT_TRUE(values.contains(key + u'=' + now))
-                            << key.toStdString() << " is not " << now.toStdString() << " as the alert says";
-                    }
+            for (const auto& brought : broughtBackIn(log)) {
+                const QString& key = brought.first;
+                const QString& now = brought.second;
+                const bool editorOwned = std::any_of(values.cbegin(), values.cend(),
+                    [&](const QString& v) { return v.startsWith(key + u'='); });
+                if (editorOwned) {
+                    EXPECT_TRUE(values.contains(key + u'=' + now))
+                        << key.toStdString() << " is not " << now.toStdString() << " as the log says";
                 }
             }
             if (editors == Editors::Open) {

@@ -265,7 +265,9 @@ TEST_F(DamagedProject, ALaunchWhoseLatestProjectZoomsBy1000)
         EXPECT_EQ(window().projectStore().currentProjectFolder(), folder);
         ASSERT_EQ(show->asker.asked.size(), 1u);
         EXPECT_TRUE(toldAboutIt());
-        EXPECT_TRUE(show->asker.asked[0].informative.contains(QStringLiteral("MSI_StartWidthRatio: 1000")))
+        EXPECT_TRUE(show->asker.asked[0].informative.contains(
+            QStringLiteral("The zoom of the motion's start frame of photo 1 of the photo track "
+                           "\u201cphoto1.jpg\u201d: 1000 \u2192 100")))
             << show->asker.asked[0].informative.toStdString();
         EXPECT_DOUBLE_EQ(zoomOfFirstClip(window()), fm::bounds::kZoom.hi);
         EXPECT_TRUE(show->showFrameAt(1.0f));

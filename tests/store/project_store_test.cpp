@@ -652,7 +652,7 @@ TEST(ClipOpeningWords, EveryClipsValueIsNamedWithTheClipInItsPanelsWords)
         {Owner::PhotoTrackClip, photo, "MI_UIDuration: 1000000000 \u2192 20",
             "The duration of photo 1 of the photo track \u201cbeach.jpg\u201d: 1e+09 s \u2192 20 s"},
         {Owner::PhotoTrackClip, photo, "MSI_StartWidthRatio: 1000 \u2192 100",
-            "The zoom of the pan and zoom's start frame of photo 1 of the photo track \u201cbeach.jpg\u201d: "
+            "The zoom of the motion's start frame of photo 1 of the photo track \u201cbeach.jpg\u201d: "
             "1000 \u2192 100"},
         {Owner::PhotoTrackClip, photo, "ICI_RotationDegree: 5 \u2192 1",
             "The rotation of the crop of photo 1 of the photo track \u201cbeach.jpg\u201d: 450\u00b0 \u2192 "
