@@ -324,7 +324,9 @@ void PhotoItemView::initWithCoder(fm::KeyedUnarchiver& coder)
     // wait on it for the opening to name it (a "MI_X: -1 → 0" says nothing of which).
     fm::bounds::BoundsNotes own;
     readValues(coder);
-    photoLineItem_->setValuesBroughtBackOnRead(own.notes());
+    if (photoLineItem_) {
+        photoLineItem_->setValuesBroughtBackOnRead(own.notes());
+    }
 }
 
 void PhotoItemView::readValues(fm::KeyedUnarchiver& coder)
