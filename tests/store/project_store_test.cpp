@@ -719,7 +719,7 @@ TEST_F(StoreTest, AnOpeningTellsClipsOfShorterFilesApartFromTheValuesBroughtBack
         {"and a value brought back", true,
             shorter
                 + "\n\nThese values were outside what Fenmoor makes and were brought back within range:\n"
-                  "TI_FontSize: 0 \u2192 8\n\n"
+                  "The font size of title 1 of the text track: 0 \u2192 8\n\n"
                 + unchanged},
     };
     for (const auto& c : cases) {
@@ -729,7 +729,8 @@ TEST_F(StoreTest, AnOpeningTellsClipsOfShorterFilesApartFromTheValuesBroughtBack
             fm::bounds::noteShorterFile(fm::shorterFileLine(music, musicFound));
             fm::bounds::noteShorterFile(fm::shorterFileLine(video, videoFound));
             if (c.value) {
-                fm::bounds::noteBroughtBack("TI_FontSize", "0", "8");
+                fm::bounds::BoundsNotes::note(fm::valueLine(
+                    fm::ValueOwner::Title, {fm::titlePlace(1), {}, {}}, "TI_FontSize: 0 \u2192 8"));
             }
         };
         launch();
