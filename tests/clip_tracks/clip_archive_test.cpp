@@ -1,7 +1,11 @@
 // The clip tracks in a project: the music, voice-over and text tracks saved into a project
 // folder and opened again, audio files put there under their own free names, an
 // "AudioName" that would reach outside the folder, and a file that cannot be put there.
+#include "Fenmoor/Shell/ClipOpeningWords.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoItemView.h"
 #include "Fenmoor/Timeline/Common/ClipSaveContext.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
+#include "Fenmoor/Timeline/Common/SlideLineItem.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "clip_tracks/clip_tracks_support.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -299,6 +303,80 @@ TEST(ClipArchive, AClipWhoseFileIsNowShorterKeepsWhatItFoundAndNotesNoValue)
         EXPECT_TRUE(notes.notes().isEmpty()) << "the read alone cannot name the clip";
         EXPECT_TRUE(notes.shorterFiles().isEmpty()) << "the read alone cannot name the clip";
     }
+}
+
+// Each clip keeps the values brought back as it was read, its parts' among them (a photo's
+// mask and transition, a title's text and place, a slideshow block's slides, transition
+// and background), and none reaches the project's notes by its key: the opening names
+// each with its clip, in its editor's words.
+TEST(ClipArchive, EachClipKeepsItsValuesBroughtBackForTheOpeningToNameWithIt)
+{
+    SharedScope shared;
+    fmtest::TempDir folder;
+    const QString picture = folder.file("beach.png");
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture));
+
+    auto photo = std::make_shared<PhotoLineItemImage>(picture, picture);
+    photo->setOriginalFileName("beach.jpg");
+    photo->oMaskItem()->setDX(-1.0);
+    photo->oTransitionItem()->setDDuration(100.0);
+    auto cell = std::make_shared<PhotoItemView>();
+    cell->setPhotoLineItem(photo);
+
+    auto block = std::make_shared<SlideLineItem>();
+    block->oSlideshowItem()->setDBorderRatio(5.0);
+    block->oTransitionItem()->setDDuration(-3.0);
+    block->oSlideshowBGItem()->setEnumColorType(7);
+
+    const auto title = textClip(4, 50);
+    const auto titleItem = std::dynamic_pointer_cast<TextLineItem>(title->textLineItem());
+    ASSERT_TRUE(titleItem);
+    titleItem->oTextItem()->setDFontSize(0.0);
+    titleItem->setDPositionX(7.0);
+
+    fm::KeyedArchiver archiver;
+    archiver.encodeValue(kProjectData,
+        QVariantMap {{"photo", QVariant::fromValue(fm::ArchivablePtr(cell))},
+            {"block", QVariant::fromValue(fm::ArchivablePtr(block))},
+            {"title", QVariant::fromValue(fm::ArchivablePtr(title))}});
+    const QByteArray data = archiver.finishEncoding();
+    ASSERT_TRUE(archiver.errors().isEmpty()) << archiver.errors().join('\n').toStdString();
+
+    fm::bounds::BoundsNotes project;
+    const QVariantMap opened = openProject(data, folder.path());
+    EXPECT_TRUE(project.notes().isEmpty()) << project.notes().join('\n').toStdString();
+    const auto readCell
+        = std::dynamic_pointer_cast<PhotoItemView>(opened["photo"].value<fm::ArchivablePtr>());
+    const auto readBlock
+        = std::dynamic_pointer_cast<SlideLineItem>(opened["block"].value<fm::ArchivablePtr>());
+    const auto readTitle
+        = std::dynamic_pointer_cast<TextItemView>(opened["title"].value<fm::ArchivablePtr>());
+    ASSERT_TRUE(readCell && readCell->photoLineItem() && readBlock && readTitle && readTitle->textLineItem());
+
+    const auto named = [](fm::ValueOwner owner, const fm::MediaEntry& entry, const QStringList& notes) {
+        QStringList lines;
+        for (const QString& noted : notes) {
+            lines << fm::valueLine(owner, entry, noted);
+        }
+        return lines.join('\n').toStdString();
+    };
+    EXPECT_EQ(named(fm::ValueOwner::PhotoTrackClip, {fm::photoTrackPlace(1, false), "beach.jpg", {}},
+                  readCell->photoLineItem()->valuesBroughtBackOnRead()),
+        "The length of the transition of photo 1 of the photo track \u201cbeach.jpg\u201d: 100 s \u2192 10 "
+        "s\n"
+        "The left edge of the mask of photo 1 of the photo track \u201cbeach.jpg\u201d: -100 % \u2192 0 %");
+    EXPECT_EQ(named(fm::ValueOwner::Block, {"block 2 of the photo track", {}, {}},
+                  readBlock->valuesBroughtBackOnRead()),
+        "The width of the border of block 2 of the photo track: 500 % \u2192 100 %\n"
+        "The length of the transition of block 2 of the photo track: -3 s \u2192 0 s\n"
+        "The color kind of the background of block 2 of the photo track: 7 \u2192 horizontal gradient");
+    EXPECT_EQ(
+        named(fm::ValueOwner::Title, {fm::titlePlace(1), {}, {}},
+            std::dynamic_pointer_cast<TextLineItem>(readTitle->textLineItem())->valuesBroughtBackOnRead()),
+        "The font size of title 1 of the text track: 0 \u2192 8\n"
+        "The horizontal place of title 1 of the text track: 700 % \u2192 100 %");
 }
 
 TEST(ClipArchive, AnAudioFileThatCannotBePutInTheFolderFailsTheSave)

@@ -424,16 +424,57 @@ inline bool openAndCloseEditors(MainWndController& window, QString* why)
     return true;
 }
 
-// The lines of an alert that name a value brought back ("KEY: was \u2192 now", perhaps
-// with how many times), as key and new value.
-inline std::vector<std::pair<QString, QString>> broughtBackIn(const QString& informative)
+// The values brought back as the project was read, as its record and clips keep them for
+// the opening's alert to name ("KEY: was \u2192 now"): key and new value.
+inline std::vector<std::pair<QString, QString>> broughtBackOnRead(MainWndController& window)
 {
-    static const QRegularExpression line(QStringLiteral("^(\\w+): .* \u2192 (.*?)(?: \\(\\d+ times\\))?$"),
-        QRegularExpression::MultilineOption);
+    QStringList notes;
+    if (const auto record = window.projectStore().oCurrentProjectInfoItem()) {
+        notes << record->valuesBroughtBackOnRead();
+    }
+    for (const auto& block : *window.tracks().photo->trackBlocks()->snapshot()) {
+        const fm::ArchivablePtr data = block.view ? block.view->playData_() : nullptr;
+        if (const auto slide = std::dynamic_pointer_cast<SlideLineItem>(data)) {
+            for (const auto& clip : slide->mtAryPhotoLineItems()) {
+                notes << (clip ? clip->valuesBroughtBackOnRead() : QStringList {});
+            }
+            notes << slide->valuesBroughtBackOnRead();
+        } else if (const auto clip = std::dynamic_pointer_cast<PhotoLineItem>(data)) {
+            notes << clip->valuesBroughtBackOnRead();
+        }
+    }
+    for (const auto& text : *window.tracks().text->textTrackItems()->snapshot()) {
+        if (const auto clip
+            = text.view ? std::dynamic_pointer_cast<TextLineItem>(text.view->textLineItem()) : nullptr) {
+            notes << clip->valuesBroughtBackOnRead();
+        }
+    }
+    for (const auto& track : {window.tracks().music.get(), window.tracks().voiceover.get()}) {
+        for (const auto& clip : track && track->musicLine()
+                ? track->musicLine()->aryMusicItems()
+                : std::vector<std::shared_ptr<IMusicItemView>> {}) {
+            notes << clip->valuesBroughtBackOnRead();
+        }
+    }
+    static const QRegularExpression line(QStringLiteral("^(\\w+): .* \u2192 (.*)$"));
     std::vector<std::pair<QString, QString>> found;
-    for (auto it = line.globalMatch(informative); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        found.emplace_back(m.captured(1), m.captured(2));
+    for (const QString& each : notes) {
+        if (const QRegularExpressionMatch m = line.match(each); m.hasMatch()) {
+            found.emplace_back(m.captured(1), m.captured(2));
+        }
+    }
+    return found;
+}
+
+// The lines of an alert that name a value by its key ("KEY: was \u2192 now").
+inline QStringList linesNamingAKey(const QString& informative)
+{
+    static const QRegularExpression key(QStringLiteral("^\\w+: "));
+    QStringList found;
+    for (const QString& line : informative.split(u'\n')) {
+        if (key.match(line).hasMatch()) {
+            found << line;
+        }
     }
     return found;
 }
@@ -606,6 +647,15 @@ public:
         const auto before = checksums(folder);
         const long rssBefore = peakRssKb();
         ASSERT_TRUE(show->launch()) << "the main window did not open a project";
+        // The opening's alert names each value with its clip, never by its key.
+        for (const auto& request : show->asker.asked) {
+            if (!request.message.contains(QStringLiteral("was opened with changes"))) {
+                continue;
+            }
+            EXPECT_EQ(linesNamingAKey(request.informative).join(u'\n').toStdString(), "")
+                << "named by key in:\n"
+                << request.informative.toStdString();
+        }
         EXPECT_EQ(checksums(folder), before) << "opening changed the project folder";
 
         const bool opened = window().projectStore().currentProjectFolder() == folder;
@@ -633,19 +683,17 @@ public:
             EXPECT_TRUE(show->showFrameAt(static_cast<float>(std::min(length / 2, 30.0))));
         }
         if (opened) {
-            // What the alert says was brought back is what the model holds, and so what
+            // What the alert names as brought back is what the model holds, and so what
             // is drawn; the editors show it, and opening and closing them changes none of it.
             const QStringList values = editorValues(window());
-            for (const auto& request : show->asker.asked) {
-                for (const auto& brought : broughtBackIn(request.informative)) {
-                    const QString& key = brought.first;
-                    const QString& now = brought.second;
-                    const bool editorOwned = std::any_of(values.cbegin(), values.cend(),
-                        [&](const QString& v) { return v.startsWith(key + u'='); });
-                    if (editorOwned) {
-                        EXPECT_TRUE(values.contains(key + u'=' + now))
-                            << key.toStdString() << " is not " << now.toStdString() << " as the alert says";
-                    }
+            for (const auto& brought : broughtBackOnRead(window())) {
+                const QString& key = brought.first;
+                const QString& now = brought.second;
+                const bool editorOwned = std::any_of(values.cbegin(), values.cend(),
+                    [&](const QString& v) { return v.startsWith(key + u'='); });
+                if (editorOwned) {
+                    EXPECT_TRUE(values.contains(key + u'=' + now))
+                        << key.toStdString() << " is not " << now.toStdString() << " as the alert says";
                 }
             }
             if (editors == Editors::Open) {

@@ -156,10 +156,16 @@ TEST_F(DamagedProject, TheFaultsFoundByHand)
         EXPECT_EQ(t.window().projectStore().currentProjectFolder(), t.folder);
         EXPECT_TRUE(t.toldAboutIt()) << "the values brought back were not said";
     };
-    const auto outputIs = [opened](QSizeF expected) {
-        return [opened, expected](DamagedProject& t, double) {
+    // The output size held to what the output-size window offers, named as the project's.
+    const auto outputIs = [opened](QSizeF expected, const char* said) {
+        return [opened, expected, said](DamagedProject& t, double) {
             opened(t);
             EXPECT_EQ(fm::SharedState::instance().g_exportSize.get(), expected);
+            QString told;
+            for (const auto& request : t.show->asker.asked) {
+                told += request.informative + u'\n';
+            }
+            EXPECT_TRUE(told.contains(QString::fromUtf8(said))) << said << " not in:\n" << told.toStdString();
         };
     };
     const Fault faults[] = {
@@ -171,16 +177,17 @@ TEST_F(DamagedProject, TheFaultsFoundByHand)
             }},
         {"output 1e9 x 1e9",
             [&](DamagedProject& t) { return setEverywhere(t.file("ProjectInfo"), size, 1e9); },
-            outputIs({3000, 3000})},
+            outputIs({3000, 3000},
+                "The project's output size: 1000000000 \u00d7 1000000000 \u2192 3000 \u00d7 3000")},
         {"output 20000 x 20000",
             [&](DamagedProject& t) { return setEverywhere(t.file("ProjectInfo"), size, 20000.0); },
-            outputIs({3000, 3000})},
+            outputIs({3000, 3000}, "The project's output size: 20000 \u00d7 20000 \u2192 3000 \u00d7 3000")},
         {"odd output 1281 x 721",
             [&](DamagedProject& t) {
                 return setEverywhere(t.file("ProjectInfo"), {size[0]}, 1281.0)
                     && setEverywhere(t.file("ProjectInfo"), {size[1]}, 721.0);
             },
-            outputIs({1280, 720})},
+            outputIs({1280, 720}, "The project's output size: 1281 \u00d7 721 \u2192 1280 \u00d7 720")},
         {"durations of 1e9 s",
             [&](DamagedProject& t) {
                 return setEverywhere(t.file("ProjectData"), durations + QStringList {"TI_Duration"}, 1e9);
@@ -265,7 +272,9 @@ TEST_F(DamagedProject, ALaunchWhoseLatestProjectZoomsBy1000)
         EXPECT_EQ(window().projectStore().currentProjectFolder(), folder);
         ASSERT_EQ(show->asker.asked.size(), 1u);
         EXPECT_TRUE(toldAboutIt());
-        EXPECT_TRUE(show->asker.asked[0].informative.contains(QStringLiteral("MSI_StartWidthRatio: 1000")))
+        EXPECT_TRUE(show->asker.asked[0].informative.contains(
+            QStringLiteral("The zoom of the motion's start frame of photo 1 of the photo track "
+                           "\u201cphoto1.jpg\u201d: 1000 \u2192 100")))
             << show->asker.asked[0].informative.toStdString();
         EXPECT_DOUBLE_EQ(zoomOfFirstClip(window()), fm::bounds::kZoom.hi);
         EXPECT_TRUE(show->showFrameAt(1.0f));

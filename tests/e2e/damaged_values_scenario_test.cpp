@@ -83,8 +83,9 @@ struct ValueFault {
     std::vector<std::pair<const char*, double>> damage;
     std::vector<std::pair<const char*, QString>> expected; // key: the value every item holds
     std::function<void(DamagedProject&)> check = {};
-    // What the alert says in place of the keys' names, when the fault reads as another
-    // change (trims past the end of their file: the file is shorter than the clip).
+    // What the alert says of it: the values named with their clip, in their panel's words,
+    // or the clip, when the fault reads as another change (trims past the end of their
+    // file: the file is shorter than the clip).
     QString said = {};
 };
 
@@ -98,19 +99,42 @@ void firstClipShows(DamagedProject& t)
 std::vector<ValueFault> valueFaults()
 {
     return {
-        {"mask -1", {{"MI_X", -1.0}, {"MI_Y", -1.0}}, {{"MI_X", "0"}, {"MI_Y", "0"}}, firstClipShows},
+        {"mask -1", {{"MI_X", -1.0}, {"MI_Y", -1.0}}, {{"MI_X", "0"}, {"MI_Y", "0"}}, firstClipShows,
+            QStringLiteral("The left edge of the mask of photo 1 of the photo track \u201cphoto1.jpg\u201d: "
+                           "-100 % \u2192 "
+                           "0 %\nThe bottom edge of the mask of photo 1 of the photo track "
+                           "\u201cphoto1.jpg\u201d: -100 % "
+                           "\u2192 0 %")},
         {"mask of negative size", {{"MI_Width", -1.0}, {"MI_Height", -1.0}},
-            {{"MI_Width", "1"}, {"MI_Height", "1"}}, firstClipShows},
+            {{"MI_Width", "1"}, {"MI_Height", "1"}}, firstClipShows,
+            QStringLiteral("The width of the mask of photo 1 of the photo track \u201cphoto1.jpg\u201d: -100 "
+                           "% \u2192 100 "
+                           "%\nThe height of the mask of photo 1 of the photo track \u201cphoto1.jpg\u201d: "
+                           "-100 % \u2192 "
+                           "100 %")},
         {"mask 1e12", {{"MI_X", 1e12}, {"MI_Width", 1e12}}, {{"MI_X", "0"}, {"MI_Width", "1"}},
-            firstClipShows},
-        {"font size 0", {{"TI_FontSize", 0.0}}, {{"TI_FontSize", "8"}}},
-        {"font size -5", {{"TI_FontSize", -5.0}}, {{"TI_FontSize", "8"}}},
-        {"font size NaN", {{"TI_FontSize", kNaN}}, {{"TI_FontSize", "60"}}},
-        {"font size 1e9", {{"TI_FontSize", 1e9}}, {{"TI_FontSize", "200"}}},
+            firstClipShows,
+            QStringLiteral(
+                "The width of the mask of photo 1 of the photo track \u201cphoto1.jpg\u201d: 1e+14 % \u2192 "
+                "100 "
+                "%\nThe left edge of the mask of photo 1 of the photo track \u201cphoto1.jpg\u201d: 1e+14 % "
+                "\u2192 0 %")},
+        {"font size 0", {{"TI_FontSize", 0.0}}, {{"TI_FontSize", "8"}}, {},
+            QStringLiteral("The font size of title 1 of the text track: 0 \u2192 8")},
+        {"font size -5", {{"TI_FontSize", -5.0}}, {{"TI_FontSize", "8"}}, {},
+            QStringLiteral("The font size of title 1 of the text track: -5 \u2192 8")},
+        {"font size NaN", {{"TI_FontSize", kNaN}}, {{"TI_FontSize", "60"}}, {},
+            QStringLiteral("The font size of title 1 of the text track: nan \u2192 60")},
+        {"font size 1e9", {{"TI_FontSize", 1e9}}, {{"TI_FontSize", "200"}}, {},
+            QStringLiteral("The font size of title 1 of the text track: 1e+09 \u2192 200")},
         {"title position NaN", {{"SI_PositionX", kNaN}, {"SI_PositionY", kNaN}},
-            {{"SI_PositionX", "0.5"}, {"SI_PositionY", "0.5"}}},
+            {{"SI_PositionX", "0.5"}, {"SI_PositionY", "0.5"}}, {},
+            QStringLiteral("The horizontal place of title 1 of the text track: nan \u2192 50 %\n"
+                           "The vertical place of title 1 of the text track: nan \u2192 50 %")},
         {"title position 1e9 and -1e9", {{"SI_PositionX", 1e9}, {"SI_PositionY", -1e9}},
-            {{"SI_PositionX", "1"}, {"SI_PositionY", "0"}}},
+            {{"SI_PositionX", "1"}, {"SI_PositionY", "0"}}, {},
+            QStringLiteral("The horizontal place of title 1 of the text track: 1e+11 % \u2192 100 %\n"
+                           "The vertical place of title 1 of the text track: -1e+11 % \u2192 0 %")},
         {"trims 100 - 200 s of a 4 s file", {{"TrimStartTime", 100.0}, {"TrimEndTime", 200.0}},
             {{"TrimStartTime", "0"}}, {},
             QStringLiteral(
@@ -126,10 +150,15 @@ std::vector<ValueFault> valueFaults()
             QStringLiteral("The volume of music clip 1 \u201cmusic.m4a\u201d: 750 % \u2192 200 %")},
         {"volume -1", {{"VolumeValue", -1.0}}, {{"VolumeValue", "0"}}, {},
             QStringLiteral("The volume of music clip 1 \u201cmusic.m4a\u201d: -100 % \u2192 0 %")},
-        {"border ratio 1e9", {{"SI_BorderRatio", 1e9}}, {{"SI_BorderRatio", "1"}}},
-        {"gradient kind 7", {{"SBG_ColorType", 7.0}}, {{"SBG_ColorType", "3"}}},
-        {"gradient kind -1", {{"SBG_ColorType", -1.0}}, {{"SBG_ColorType", "0"}}},
-        {"background kind 7", {{"SBG_BackgroundType", 7.0}}, {{"SBG_BackgroundType", "1"}}},
+        {"border ratio 1e9", {{"SI_BorderRatio", 1e9}}, {{"SI_BorderRatio", "1"}}, {},
+            QStringLiteral("The width of the border of block 2 of the photo track: 1e+11 % \u2192 100 %")},
+        {"gradient kind 7", {{"SBG_ColorType", 7.0}}, {{"SBG_ColorType", "3"}}, {},
+            QStringLiteral("The color kind of the background of block 2 of the photo track: 7 \u2192 "
+                           "horizontal gradient")},
+        {"gradient kind -1", {{"SBG_ColorType", -1.0}}, {{"SBG_ColorType", "0"}}, {},
+            QStringLiteral("The color kind of the background of block 2 of the photo track: -1 \u2192 none")},
+        {"background kind 7", {{"SBG_BackgroundType", 7.0}}, {{"SBG_BackgroundType", "1"}}, {},
+            QStringLiteral("The kind of the background of block 2 of the photo track: 7 \u2192 image")},
     };
 }
 
@@ -154,11 +183,11 @@ TEST_P(DamagedValue, IsNamedAndBroughtBackToWhatThePanelMakes)
         return;
     }
     ASSERT_EQ(window().projectStore().currentProjectFolder(), folder);
+    // The alert names no key (openPreviewAndExport checks each line).
     const QString alert = changesAlert(show->asker);
+    ASSERT_FALSE(fault.said.isEmpty());
     EXPECT_TRUE(alert.contains(fault.said)) << fault.said.toStdString() << " not in: " << alert.toStdString();
     for (const auto& [key, value] : fault.expected) {
-        EXPECT_TRUE(!fault.said.isEmpty() || alert.contains(QString::fromLatin1(key) + u':'))
-            << key << " not named in: " << alert.toStdString();
         const QStringList held = valuesOf(window(), QString::fromLatin1(key));
         EXPECT_FALSE(held.isEmpty()) << key;
         for (const QString& v : held) {

@@ -618,12 +618,82 @@ TEST(ClipOpeningWords, ASoundClipsValueIsNamedWithTheClip)
         {music, "ItemEndTime: a value of type QString \u2192 0",
             "The end on the track of music clip 1 \u201cSommer_Musik.mp3\u201d: a value of type QString "
             "\u2192 0 s"},
-        {music, "Frame: 1e12 \u2192 0", "Frame: 1e12 \u2192 0"},
+        {music, "Frame: 1e12 \u2192 0",
+            "A stored value of music clip 1 \u201cSommer_Musik.mp3\u201d: 1e+12 \u2192 0"},
+        {music, "The title \u201cHi\u201d (title 1 of the text track): a text \u2192 the text",
+            "The title \u201cHi\u201d (title 1 of the text track): a text \u2192 the text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.noted);
         EXPECT_EQ(fm::soundValueLine(c.entry, QString::fromUtf8(c.noted)).toStdString(), c.line);
     }
+}
+
+// Every other clip's value, and the project's, is named with its clip (its place, and its
+// file where it has one) in the words and units of the panel that makes it; a key two
+// kinds of clip share reads as each one's, and a key no panel shows is a stored value.
+TEST(ClipOpeningWords, EveryClipsValueIsNamedWithTheClipInItsPanelsWords)
+{
+    using Owner = fm::ValueOwner;
+    const fm::MediaEntry photo {fm::photoTrackPlace(1, false), "beach.jpg", {}, fm::MediaKind::Picture};
+    const fm::MediaEntry video {fm::photoTrackPlace(4, true), "boat.mov", {}, fm::MediaKind::Movie};
+    const fm::MediaEntry card {fm::textCardPlace(3), {}, {}};
+    const fm::MediaEntry block {"block 2 of the photo track", {}, {}};
+    const fm::MediaEntry title {fm::titlePlace(2), {}, {}};
+    const struct {
+        Owner owner;
+        fm::MediaEntry entry;
+        const char* noted;
+        const char* line;
+    } cases[] = {
+        {Owner::PhotoTrackClip, photo, "MI_X: -1 \u2192 0",
+            "The left edge of the mask of photo 1 of the photo track \u201cbeach.jpg\u201d: -100 % \u2192 0 "
+            "%"},
+        {Owner::PhotoTrackClip, photo, "MI_UIDuration: 1000000000 \u2192 20",
+            "The duration of photo 1 of the photo track \u201cbeach.jpg\u201d: 1e+09 s \u2192 20 s"},
+        {Owner::PhotoTrackClip, photo, "MSI_StartWidthRatio: 1000 \u2192 100",
+            "The zoom of the motion's start frame of photo 1 of the photo track \u201cbeach.jpg\u201d: "
+            "1000 \u2192 100"},
+        {Owner::PhotoTrackClip, photo, "ICI_RotationDegree: 5 \u2192 1",
+            "The rotation of the crop of photo 1 of the photo track \u201cbeach.jpg\u201d: 450\u00b0 \u2192 "
+            "90\u00b0"},
+        {Owner::PhotoTrackClip, photo, "ICI_WidthRatio: 0 \u2192 0.001",
+            "The width of the crop of photo 1 of the photo track \u201cbeach.jpg\u201d: 0 % \u2192 0.1 %"},
+        // The filter panel's positions: brightness -1 ... 1 and contrast 0 ... 4 as 0 ... 200 %.
+        {Owner::PhotoTrackClip, photo, "FI_Brightness: 5 \u2192 1",
+            "The brightness of photo 1 of the photo track \u201cbeach.jpg\u201d: 600 % \u2192 200 %"},
+        {Owner::PhotoTrackClip, photo, "FI_Contrast: 7 \u2192 4",
+            "The contrast of photo 1 of the photo track \u201cbeach.jpg\u201d: 300 % \u2192 200 %"},
+        {Owner::PhotoTrackClip, video, "VideoLength: -1 \u2192 0",
+            "The stored length of the video of video clip 4 of the photo track \u201cboat.mov\u201d: -1 s "
+            "\u2192 "
+            "0 s"},
+        {Owner::PhotoTrackClip, video, "TI_Duration: nan \u2192 0",
+            "The length of the transition of video clip 4 of the photo track \u201cboat.mov\u201d: nan "
+            "\u2192 0 s"},
+        {Owner::PhotoTrackClip, card, "TI_FontSize: 0 \u2192 8",
+            "The font size of text card 3 of the photo track: 0 \u2192 8"},
+        {Owner::Block, block, "SI_SlideDuration: a value of type QString \u2192 5",
+            "The slide duration of block 2 of the photo track: a value of type QString \u2192 5 s"},
+        {Owner::Block, block, "SBG_BackgroundType: 7 \u2192 1",
+            "The kind of the background of block 2 of the photo track: 7 \u2192 image"},
+        {Owner::Block, block, "SBG_ColorType: -1 \u2192 0",
+            "The color kind of the background of block 2 of the photo track: -1 \u2192 none"},
+        {Owner::Title, title, "TI_Duration: -4 \u2192 0",
+            "The stored length of the title's template of title 2 of the text track: -4 s \u2192 0 s"},
+        {Owner::Title, title, "SI_PositionY: -1000000000 \u2192 0",
+            "The vertical place of title 2 of the text track: -1e+11 % \u2192 0 %"},
+        {Owner::Title, title, "TI_MoveInDuration: 9 \u2192 5",
+            "The move-in of title 2 of the text track: 9 s \u2192 5 s"},
+        {Owner::Title, title, "VolumeValue: 3 \u2192 2",
+            "A stored value of title 2 of the text track: 3 \u2192 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.noted);
+        EXPECT_EQ(fm::valueLine(c.owner, c.entry, QString::fromUtf8(c.noted)).toStdString(), c.line);
+    }
+    EXPECT_EQ(fm::projectValueLine("PI_ProjectResolution: 20000 x 1281 \u2192 3000 x 1280").toStdString(),
+        "The project's output size: 20000 \u00d7 1281 \u2192 3000 \u00d7 1280");
 }
 
 // Clips the tracks found reaching past the end of their files are told in the opening's
@@ -649,7 +719,7 @@ TEST_F(StoreTest, AnOpeningTellsClipsOfShorterFilesApartFromTheValuesBroughtBack
         {"and a value brought back", true,
             shorter
                 + "\n\nThese values were outside what Fenmoor makes and were brought back within range:\n"
-                  "TI_FontSize: 0 \u2192 8\n\n"
+                  "The font size of title 1 of the text track: 0 \u2192 8\n\n"
                 + unchanged},
     };
     for (const auto& c : cases) {
@@ -659,7 +729,8 @@ TEST_F(StoreTest, AnOpeningTellsClipsOfShorterFilesApartFromTheValuesBroughtBack
             fm::bounds::noteShorterFile(fm::shorterFileLine(music, musicFound));
             fm::bounds::noteShorterFile(fm::shorterFileLine(video, videoFound));
             if (c.value) {
-                fm::bounds::noteBroughtBack("TI_FontSize", "0", "8");
+                fm::bounds::BoundsNotes::note(fm::valueLine(
+                    fm::ValueOwner::Title, {fm::titlePlace(1), {}, {}}, "TI_FontSize: 0 \u2192 8"));
             }
         };
         launch();

@@ -91,6 +91,8 @@ void ProjectInfoItem::encodeWithCoder(fm::KeyedArchiver& coder) const
 
 void ProjectInfoItem::initWithCoder(fm::KeyedUnarchiver& coder)
 {
+    // Its values brought back wait on the record for the opening to name them.
+    fm::bounds::BoundsNotes own;
     strProjectCreationDate_ = coder.decodeString(kCreationDate);
     strProjectModificationDate_ = coder.decodeString(kModificationDate);
     strProjectName_ = coder.decodeString(kName);
@@ -110,6 +112,7 @@ void ProjectInfoItem::initWithCoder(fm::KeyedUnarchiver& coder)
     bKeepStandardRatio_ = coder.decodeBool(kKeepStandardRatio);
     const double zoom = coder.decodeDouble(kSlideZoomValue);
     dSlideZoomValue_ = usable(zoom) ? zoom : 1.0;
+    valuesOnRead_ = own.notes();
 }
 
 std::shared_ptr<ProjectInfoItem> ProjectInfoItem::damagedStandIn(

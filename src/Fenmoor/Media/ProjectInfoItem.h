@@ -32,6 +32,7 @@
 #include <QSize>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -96,9 +97,13 @@ public:
     static std::shared_ptr<ProjectInfoItem> damagedStandIn(const QString& folderName, const QString& reason);
     bool isDamaged() const { return !strDamage_.isEmpty(); }
     QString strDamage() const { return strDamage_; }
+    // The record's values brought back within range as it was read ("KEY: was → now"),
+    // for the opening to name as the project's settings.
+    QStringList valuesBroughtBackOnRead() const { return valuesOnRead_; }
 
 private:
     QString strDamage_;
+    QStringList valuesOnRead_;
     QString strProjectCreationDate_;
     // Stamped by every archiving, which is const for the archive layer.
     mutable QString strProjectModificationDate_;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <iterator>
+#include <optional>
 
 namespace fm {
 
@@ -38,42 +40,207 @@ QString soundWhy(const fm::bounds::ShorterFile& found)
     return why;
 }
 
-// A noted value in the audio editor's units: a volume factor as a percentage, a time in
-// seconds; a value that is no number (a text in a number's place) as it was.
-QString inUnits(const QString& value, bool volume)
+// How a value is shown: as its editor shows it, or plainly where no editor shows it.
+enum class Unit {
+    Seconds,
+    Percent, // a factor or a fraction, as a percentage
+    Plain,
+    Degrees, // quarter turns
+    Saturation, // the filter panel's positions (0 ... 200 %, 100 % neutral)
+    Brightness,
+    Contrast,
+    BackgroundKind, // the background panel's choices
+    ColourKind,
+    Size, // "W x H"
+};
+
+// Whose values a key names: the words of a key are its owner's editor's (a title's
+// template and a transition keep their lengths under the same key).
+enum Owners : unsigned {
+    kSound = 1u << static_cast<unsigned>(ValueOwner::Sound),
+    kPhoto = 1u << static_cast<unsigned>(ValueOwner::PhotoTrackClip),
+    kBlock = 1u << static_cast<unsigned>(ValueOwner::Block),
+    kTitle = 1u << static_cast<unsigned>(ValueOwner::Title),
+    kProject = 1u << static_cast<unsigned>(ValueOwner::Project),
+};
+
+struct Named {
+    unsigned owners;
+    const char* key;
+    const char* what;
+    Unit unit;
+};
+
+// Every value a project's clips and record hold to a range, in the words of the editor
+// that makes it; a value no editor shows is named as a stored one.
+const Named kNames[] = {
+    // The audio editor.
+    {kSound, "VolumeValue", "volume", Unit::Percent},
+    {kSound, "FadeInTime", "fade-in", Unit::Seconds},
+    {kSound, "FadeOutTime", "fade-out", Unit::Seconds},
+    {kSound, "TrimStartTime", "trim start", Unit::Seconds},
+    {kSound, "TrimEndTime", "trim end", Unit::Seconds},
+    {kSound, "ItemStartTime", "start on the track", Unit::Seconds},
+    {kSound, "ItemEndTime", "end on the track", Unit::Seconds},
+    // A photo's, a video clip's or a text card's motion panel and its pan and zoom.
+    {kPhoto, "MI_UIDuration", "duration", Unit::Seconds},
+    {kPhoto, "MI_UIFadeInDuration", "fade-in", Unit::Seconds},
+    {kPhoto, "MI_UIFadeOutDuration", "fade-out", Unit::Seconds},
+    {kPhoto, "MI_UIMotionEndAt", "end of the motion", Unit::Seconds},
+    {kPhoto, "MI_MaximumDuration", "stored longest duration of the clip", Unit::Seconds},
+    {kPhoto, "MI_WholeDuration", "stored length of the clip's motion", Unit::Seconds},
+    {kPhoto, "MI_FadeInDuration", "stored fade-in of the clip's motion", Unit::Seconds},
+    {kPhoto, "MI_FadeOutDuration", "stored fade-out of the clip's motion", Unit::Seconds},
+    {kPhoto, "MI_FadeOutEndAt", "stored end of the clip's motion", Unit::Seconds},
+    {kPhoto, "MSI_StartXRatio", "horizontal centre of the motion's start frame", Unit::Plain},
+    {kPhoto, "MSI_StartYRatio", "vertical centre of the motion's start frame", Unit::Plain},
+    {kPhoto, "MSI_StartWidthRatio", "zoom of the motion's start frame", Unit::Plain},
+    {kPhoto, "MSI_EndXRatio", "horizontal centre of the motion's end frame", Unit::Plain},
+    {kPhoto, "MSI_EndYRatio", "vertical centre of the motion's end frame", Unit::Plain},
+    {kPhoto, "MSI_EndWidthRatio", "zoom of the motion's end frame", Unit::Plain},
+    {kPhoto, "MSI_RotationDegree", "rotation of the motion", Unit::Degrees},
+    // The crop, as fractions of the picture.
+    {kPhoto, "ICI_RotationDegree", "rotation of the crop", Unit::Degrees},
+    {kPhoto, "ICI_CenterXRatio", "horizontal centre of the crop", Unit::Percent},
+    {kPhoto, "ICI_CenterYRatio", "vertical centre of the crop", Unit::Percent},
+    {kPhoto, "ICI_WidthRatio", "width of the crop", Unit::Percent},
+    {kPhoto, "ICI_HeightRatio", "height of the crop", Unit::Percent},
+    // The mask, as fractions of the output frame.
+    {kPhoto, "MI_X", "left edge of the mask", Unit::Percent},
+    {kPhoto, "MI_Y", "bottom edge of the mask", Unit::Percent},
+    {kPhoto, "MI_Width", "width of the mask", Unit::Percent},
+    {kPhoto, "MI_Height", "height of the mask", Unit::Percent},
+    // The filter panel.
+    {kPhoto, "FI_Saturation", "saturation", Unit::Saturation},
+    {kPhoto, "FI_Brightness", "brightness", Unit::Brightness},
+    {kPhoto, "FI_Contrast", "contrast", Unit::Contrast},
+    {kPhoto, "PBI_Ratio", "width of the border", Unit::Percent},
+    {kPhoto, "VideoLength", "stored length of the video", Unit::Seconds},
+    // The transition panel.
+    {kPhoto | kBlock, "TI_Duration", "length of the transition", Unit::Seconds},
+    // A slideshow block's panels.
+    {kBlock, "SI_SlideDuration", "slide duration", Unit::Seconds},
+    {kBlock, "SI_BestDuration", "stored best slide duration", Unit::Seconds},
+    {kBlock, "SI_MaxDuration", "stored longest slide duration", Unit::Seconds},
+    {kBlock, "SI_FirstRatio", "stored factor of the first slide", Unit::Plain},
+    {kBlock, "SI_LastRatio", "stored factor of the last slide", Unit::Plain},
+    {kBlock, "SI_VideoStartRatio", "stored start factor of its video clips", Unit::Plain},
+    {kBlock, "SI_BorderRatio", "width of the border", Unit::Percent},
+    {kBlock, "SBG_BackgroundType", "kind of the background", Unit::BackgroundKind},
+    {kBlock, "SBG_ColorType", "color kind of the background", Unit::ColourKind},
+    // The text panels, the text editor and the template panel.
+    {kPhoto | kTitle, "TI_FontSize", "font size", Unit::Plain},
+    {kTitle, "SI_PositionX", "horizontal place", Unit::Percent},
+    {kTitle, "SI_PositionY", "vertical place", Unit::Percent},
+    {kTitle, "TI_Duration", "stored length of the title's template", Unit::Seconds},
+    {kTitle, "TI_MoveInDuration", "move-in", Unit::Seconds},
+    {kTitle, "TI_MoveOutDuration", "move-out", Unit::Seconds},
+    {kTitle, "TextItemStartTime", "start on the track", Unit::Seconds},
+    {kTitle, "TextItemEndTime", "end on the track", Unit::Seconds},
+    // The project's record.
+    {kProject, "PI_ProjectResolution", "output size", Unit::Size},
+};
+
+QString number(double v)
 {
-    bool number = false;
-    const double v = value.toDouble(&number);
-    if (!number || !std::isfinite(v)) {
+    return QString::number(v, 'g', 6);
+}
+
+QString choiceOf(double v, std::initializer_list<const char*> names)
+{
+    const auto at = static_cast<size_t>(v);
+    return v >= 0.0 && v == std::floor(v) && at < names.size() ? QLatin1String(names.begin()[at]) : number(v);
+}
+
+// A noted value in its editor's units; a value that is no number (a text in a number's
+// place) as it was.
+QString inUnits(const QString& value, Unit unit)
+{
+    if (unit == Unit::Size) {
+        return QString(value).replace(QStringLiteral(" x "), QStringLiteral(" \u00d7 "));
+    }
+    bool isNumber = false;
+    const double v = value.toDouble(&isNumber);
+    if (!isNumber || !std::isfinite(v)) {
         return value;
     }
-    return volume ? QStringLiteral("%1 %").arg(QString::number(v * 100.0, 'g', 6))
-                  : QStringLiteral("%1 s").arg(QString::number(v, 'g', 6));
+    const auto percent = [](double p) { return QStringLiteral("%1 %").arg(number(p * 100.0)); };
+    switch (unit) {
+    case Unit::Seconds:
+        return QStringLiteral("%1 s").arg(number(v));
+    case Unit::Percent:
+    case Unit::Saturation:
+        return percent(v);
+    case Unit::Brightness:
+        return percent(v + 1.0);
+    case Unit::Contrast:
+        return percent(v <= 1.0 ? v : 1.0 + (v - 1.0) / 3.0);
+    case Unit::Degrees:
+        return QStringLiteral("%1\u00b0").arg(number(v * 90.0));
+    case Unit::BackgroundKind:
+        return choiceOf(v, {"color", "image"});
+    case Unit::ColourKind:
+        return choiceOf(v, {"none", "single color", "vertical gradient", "horizontal gradient"});
+    case Unit::Plain:
+    case Unit::Size:
+        break;
+    }
+    return number(v);
+}
+
+struct Parsed {
+    const Named* named = nullptr;
+    QString was;
+    QString now;
+};
+
+// The key's words for its owner; nothing when the line is not of the noted form.
+std::optional<Parsed> parsed(ValueOwner owner, const QString& noted)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\w+): (.*) \u2192 (.*)$"));
+    const QRegularExpressionMatch m = form.match(noted);
+    if (!m.hasMatch()) {
+        return std::nullopt;
+    }
+    const unsigned mask = 1u << static_cast<unsigned>(owner);
+    const auto named = std::find_if(std::begin(kNames), std::end(kNames),
+        [&](const Named& n) { return (n.owners & mask) && m.captured(1) == QLatin1String(n.key); });
+    return Parsed {named == std::end(kNames) ? nullptr : named, m.captured(2), m.captured(3)};
 }
 
 } // namespace
 
-QString soundValueLine(const MediaEntry& entry, const QString& noted)
+QString valueLine(ValueOwner owner, const MediaEntry& entry, const QString& noted)
 {
-    static const QRegularExpression form(QStringLiteral("^(\\w+): (.*) \u2192 (.*)$"));
-    const QRegularExpressionMatch m = form.match(noted);
-    struct Named {
-        const char* key;
-        const char* what;
-    };
-    static const Named kNames[] = {{"VolumeValue", "volume"}, {"FadeInTime", "fade-in"},
-        {"FadeOutTime", "fade-out"}, {"TrimStartTime", "trim start"}, {"TrimEndTime", "trim end"},
-        {"ItemStartTime", "start on the track"}, {"ItemEndTime", "end on the track"}};
-    const auto named = m.hasMatch() ? std::find_if(std::begin(kNames), std::end(kNames),
-                           [&](const Named& n) { return m.captured(1) == QLatin1String(n.key); })
-                                    : std::end(kNames);
-    if (named == std::end(kNames)) {
+    const std::optional<Parsed> p = parsed(owner, noted);
+    if (!p) {
         return noted;
     }
-    const bool volume = named == std::begin(kNames);
-    return QStringLiteral("The %1 of %2 \u201c%3\u201d: %4 \u2192 %5")
-        .arg(QLatin1String(named->what), entry.place, entry.name, inUnits(m.captured(2), volume),
-            inUnits(m.captured(3), volume));
+    const Unit unit = p->named ? p->named->unit : Unit::Plain;
+    const QString clip = entry.name.isEmpty()
+        ? entry.place
+        : QStringLiteral("%1 \u201c%2\u201d").arg(entry.place, entry.name);
+    const QString what = p->named ? QStringLiteral("The %1").arg(QLatin1String(p->named->what))
+                                  : QStringLiteral("A stored value");
+    return QStringLiteral("%1 of %2: %3 \u2192 %4")
+        .arg(what, clip, inUnits(p->was, unit), inUnits(p->now, unit));
+}
+
+QString soundValueLine(const MediaEntry& entry, const QString& noted)
+{
+    return valueLine(ValueOwner::Sound, entry, noted);
+}
+
+QString projectValueLine(const QString& noted)
+{
+    const std::optional<Parsed> p = parsed(ValueOwner::Project, noted);
+    if (!p) {
+        return noted;
+    }
+    const Unit unit = p->named ? p->named->unit : Unit::Plain;
+    const QString what = p->named ? QLatin1String(p->named->what) : QStringLiteral("stored value");
+    return QStringLiteral("The project's %1: %2 \u2192 %3")
+        .arg(what, inUnits(p->was, unit), inUnits(p->now, unit));
 }
 
 QString shorterFileLine(const MediaEntry& entry, const fm::bounds::ShorterFile& found)

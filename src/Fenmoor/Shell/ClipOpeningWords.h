@@ -16,10 +16,16 @@
 //   “boat.mov” (video clip 2 of the photo track): the file is 1 s long, and the clip
 //   lasted 3 s; it now lasts 1 s.
 //
-// A sound clip's value brought back within range ("VolumeValue: 7.5 → 2" as it was noted)
-// is named with the clip, in the units the audio editor shows:
+// A clip's value brought back within range ("VolumeValue: 7.5 → 2" as it was noted) is
+// named with the clip (its place, and the file the person brought in where it has one),
+// in the words and units of the editor that makes it; a value no editor shows is named
+// as a stored one, never by its key:
 //
 //   The volume of music clip 1 “Sommer_Musik.mp3”: 750 % → 200 %
+//   The left edge of the mask of photo 1 of the photo track “beach.jpg”: -100 % → 0 %
+//   The font size of title 2 of the text track: 0 → 8
+//   The stored length of the video of video clip 4 of the photo track “boat.mov”: -1 s → 0 s
+//   The project's output size: 20000 × 20000 → 3000 × 3000
 //
 // Threads: any.
 
@@ -31,8 +37,21 @@
 namespace fm {
 
 QString shorterFileLine(const MediaEntry& entry, const fm::bounds::ShorterFile& found);
-// The line of a value noted as "KEY: was → now" while the sound clip was read; a line of
-// another form is given as it is.
+
+// What a value brought back belongs to: the same key may be another editor's value in
+// another kind of clip (a transition's length, a title template's).
+enum class ValueOwner {
+    Sound, // a music or voice-over clip
+    PhotoTrackClip, // a photo, a video clip or a text card
+    Block, // a slideshow block, its transition and background
+    Title, // a title of the text track
+    Project, // the project's record
+};
+// The line of a value noted as "KEY: was → now" while the clip `entry` names was read; a
+// line of another form is given as it is.
+QString valueLine(ValueOwner owner, const MediaEntry& entry, const QString& noted);
 QString soundValueLine(const MediaEntry& entry, const QString& noted);
+// The line of a value of the project's record ("The project's output size: ...").
+QString projectValueLine(const QString& noted);
 
 } // namespace fm

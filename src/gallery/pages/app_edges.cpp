@@ -116,9 +116,9 @@ void dvdWithoutRoom(fm::gallery::Shots& shots)
         fm::AskRequest {ExportCoordinator::kDVDFailed, why, {QStringLiteral("OK")}}, QSize(520, 200));
 }
 
-// A project whose title held a control character and whose music clip's volume was out of
-// range: the title is named by its text and its place on the text track, the clip by its
-// place and file, as the opening notes them.
+// A project whose title held a control character and whose photo's zoom and music clip's
+// volume were out of range: the title is named by its text and its place on the text
+// track, each clip by its place and file, in its panel's words, as the opening notes them.
 void openedWithChanges(fm::gallery::Shots& shots)
 {
     fm::bounds::BoundsNotes notes;
@@ -135,7 +135,10 @@ void openedWithChanges(fm::gallery::Shots& shots)
     }
     title->initWithCoder(*unarchiver);
     title->noteDroppedOnRead(fm::titlePlace(2));
-    // And a music clip's volume out of range, named with the clip.
+    // A photo's zoom and a music clip's volume out of range, named with their clips.
+    fm::bounds::BoundsNotes::note(fm::valueLine(fm::ValueOwner::PhotoTrackClip,
+        {fm::photoTrackPlace(3, false), QStringLiteral("Lighthouse.jpg"), {}, fm::MediaKind::Picture},
+        QStringLiteral("MSI_StartWidthRatio: 1000 \u2192 100")));
     fm::bounds::BoundsNotes::note(fm::soundValueLine(
         {fm::musicPlace(1, false), QStringLiteral("Sommer_Musik.mp3"), {}, fm::MediaKind::Sound},
         QStringLiteral("VolumeValue: 7.5 \u2192 2")));
@@ -143,7 +146,7 @@ void openedWithChanges(fm::gallery::Shots& shots)
         fm::AskRequest {ProjectStore::openedWithChangesMessage(
                             QStringLiteral("Summer by the Sea"), QStringLiteral("2024-08-14 18:22:05")),
             ProjectStore::changesDetails(notes.shorterFiles(), notes.notes()), {QStringLiteral("OK")}},
-        QSize(700, 200));
+        QSize(700, 230));
 }
 
 // A project whose music file and a video clip's movie were cut short on disk between two

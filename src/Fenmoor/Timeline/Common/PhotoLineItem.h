@@ -172,6 +172,10 @@ public:
     // A video clip fitted, as it was read, to its movie, found shorter on disk than when
     // the project was saved; nothing found otherwise. The opening names it.
     virtual fm::bounds::ShorterFile shorterFileOnRead() const { return {}; }
+    // The clip's values brought back within range as it was read ("KEY: was → now"),
+    // kept by its cell as it reads it for the opening to name with the clip's place.
+    QStringList valuesBroughtBackOnRead() const { return valuesOnRead_.get(); }
+    void setValuesBroughtBackOnRead(const QStringList& notes) { valuesOnRead_.set(notes); }
     // The files of clip data that could not be read, kept in the project folder with such
     // a clip (full paths) so no save deletes them. A save puts them into its folder under
     // "Unread-<name>" (names the save's numbering never gives), and "BPI_KeptFiles"
@@ -287,6 +291,7 @@ private:
     fm::Guarded<QString> strOriginalName_;
     std::atomic<bool> mediaMissing_ {false};
     mutable fm::Guarded<QStringList> keptFiles_;
+    fm::Guarded<QStringList> valuesOnRead_;
     fm::Guarded<std::shared_ptr<TransitionItem>> oTransitionItem_;
     fm::Guarded<std::shared_ptr<MotionStatusItem>> oMotionStatusItem_;
     fm::Guarded<std::shared_ptr<MotionItem>> oMotionItem_;

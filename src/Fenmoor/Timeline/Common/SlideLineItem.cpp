@@ -241,8 +241,12 @@ void SlideLineItem::encodeWithCoder(fm::KeyedArchiver& coder) const
 
 void SlideLineItem::initWithCoder(fm::KeyedUnarchiver& coder)
 {
+    // The block's values brought back (its slides', its transition's, its background's)
+    // wait on it for the opening to name it.
+    fm::bounds::BoundsNotes own;
     setImgTransitionThumb(coder.decodeImage(kTransitionThumb));
     setOSlideshowItem(coder.decodeObjectOf<SlideshowItem>(kSlideshowItem));
     setOTransitionItem(coder.decodeObjectOf<TransitionItem>(kTransitionItem));
     setOSlideshowBGItem(coder.decodeObjectOf<SlideshowBGItem>(kSlideshowBGItem));
+    valuesOnRead_.set(own.notes());
 }

@@ -84,6 +84,9 @@ public:
 
     void encodeWithCoder(fm::KeyedArchiver& coder) const override;
     void initWithCoder(fm::KeyedUnarchiver& coder) override;
+    // The block's values brought back within range as it was read ("KEY: was → now"),
+    // for the opening to name with the block's place.
+    QStringList valuesBroughtBackOnRead() const { return valuesOnRead_.get(); }
 
     QImage imgTransitionThumb() const { return imgTransitionThumb_.get(); }
     void setImgTransitionThumb(const QImage& v) { imgTransitionThumb_.set(v); }
@@ -104,6 +107,7 @@ private:
     fm::Guarded<std::shared_ptr<TransitionItem>> oTransitionItem_;
     fm::Guarded<std::shared_ptr<SlideshowBGItem>> oSlideshowBGItem_;
     fm::Guarded<ClipList> mtAryPhotoLineItems_;
+    fm::Guarded<QStringList> valuesOnRead_;
     fm::ObserverToken thumbnailObserver_; // last: unregisters first
 };
 FM_REGISTER_ARCHIVABLE(SlideLineItem)

@@ -48,6 +48,10 @@ public:
 
     void encodeWithCoder(fm::KeyedArchiver& coder) const override;
     void initWithCoder(fm::KeyedUnarchiver& coder) override;
+    // The title's values brought back within range as it was read ("KEY: was → now"),
+    // kept by its clip as it reads it for the opening to name with the title's place.
+    QStringList valuesBroughtBackOnRead() const { return valuesOnRead_.get(); }
+    void setValuesBroughtBackOnRead(const QStringList& notes) { valuesOnRead_.set(notes); }
 
     std::shared_ptr<TextItem> oTextItem() const { return oTextItem_.get(); }
     void setOTextItem(std::shared_ptr<TextItem> v);
@@ -61,6 +65,7 @@ public:
 private:
     fm::Guarded<std::shared_ptr<TextItem>> oTextItem_;
     fm::Guarded<std::shared_ptr<TemplateItem>> oTemplateItem_;
+    fm::Guarded<QStringList> valuesOnRead_;
     fm::ModelValue<double> dPositionX_ {0.5};
     fm::ModelValue<double> dPositionY_ {0.5};
 };

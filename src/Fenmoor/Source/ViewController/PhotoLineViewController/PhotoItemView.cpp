@@ -320,6 +320,17 @@ void PhotoItemView::encodeWithCoder(fm::KeyedArchiver& coder) const
 
 void PhotoItemView::initWithCoder(fm::KeyedUnarchiver& coder)
 {
+    // The values brought back as the clip and its cell are read are the clip's: they
+    // wait on it for the opening to name it (a "MI_X: -1 → 0" says nothing of which).
+    fm::bounds::BoundsNotes own;
+    readValues(coder);
+    if (photoLineItem_) {
+        photoLineItem_->setValuesBroughtBackOnRead(own.notes());
+    }
+}
+
+void PhotoItemView::readValues(fm::KeyedUnarchiver& coder)
+{
     frame_ = fm::yRectFrom(coder.decodeRect(
         kFrameKey, QRectF(kNewCellFrame.x, kNewCellFrame.y, kNewCellFrame.width, kNewCellFrame.height)));
     photoLineItem_ = coder.decodeObjectOf<PhotoLineItem>(kPhotoLineItemDataKey);

@@ -150,6 +150,8 @@ protected:
     void reportChoice(bool chosen) override;
 
 private:
+    // The archive's values, the clip's among them.
+    void readValues(fm::KeyedUnarchiver& coder);
     void redraw();
 
     std::shared_ptr<PhotoLineItem> photoLineItem_;

@@ -125,6 +125,9 @@ void TextItemView::encodeWithCoder(fm::KeyedArchiver& coder) const
 
 void TextItemView::initWithCoder(fm::KeyedUnarchiver& coder)
 {
+    // The values brought back as the title and its clip are read wait on the title for
+    // the opening to name it.
+    fm::bounds::BoundsNotes own;
     decodeFrame(coder);
     textLineItem_.set(coder.decodeObjectOf<TextLineItem>(kTextItemData));
     // Stored as they were: the item's duration came with it.
@@ -133,6 +136,9 @@ void TextItemView::initWithCoder(fm::KeyedUnarchiver& coder)
     };
     startTime_v.store(time(kTextItemStartTime));
     endTime_v.store(time(kTextItemEndTime));
+    if (const auto title = textLineItem_.get()) {
+        title->setValuesBroughtBackOnRead(own.notes());
+    }
     accept_ = false;
     setIsChoose_(false);
 }

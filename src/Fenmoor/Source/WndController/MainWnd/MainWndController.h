@@ -549,6 +549,9 @@ private:
     // clip, a music or voice-over clip), and the sound clips' values brought back, noted
     // by their file and place.
     void noteClipsOfShorterFiles() const;
+    // The photo track's clips' and blocks' values and the titles' brought back as they
+    // were read, each named with its clip's place (and file).
+    void noteValuesBroughtBackOnRead() const;
     // The photo clips drawn again, and the frame shown, after their pictures changed.
     void redrawPhotoClips();
     // The project folder's files no clip that was read uses go with the first clip that

@@ -40,6 +40,24 @@ fm::MediaKind kindOf(const PhotoLineItem& clip)
                                                                       : fm::MediaKind::Picture;
 }
 
+// A photo or video clip as the person knows it: its place and the file they brought in.
+fm::MediaEntry photoEntry(int position, const PhotoLineItem& clip)
+{
+    const bool video = clip.enumPhotoLineType() == PhotoLineItem::kPhotoLineVideo;
+    QString name = clip.originalFileName();
+    if (clip.isUnreadClip() && name.isEmpty()) {
+        name = kUnreadClipName;
+    }
+    return {fm::photoTrackPlace(position, video), name, clip.mediaPaths(), kindOf(clip)};
+}
+
+void noteValues(fm::ValueOwner owner, const fm::MediaEntry& entry, const QStringList& notes)
+{
+    for (const QString& noted : notes) {
+        fm::bounds::BoundsNotes::note(fm::valueLine(owner, entry, noted));
+    }
+}
+
 } // namespace
 
 void MainWndController::forEachPhotoClip(
@@ -76,13 +94,7 @@ std::vector<MainWndController::MediaClip> MainWndController::projectMedia() cons
             if (!clip || clip->enumPhotoLineType() == PhotoLineItem::kPhotoLineText) {
                 return;
             }
-            const bool video = clip->enumPhotoLineType() == PhotoLineItem::kPhotoLineVideo;
-            QString name = clip->originalFileName();
-            if (clip->isUnreadClip() && name.isEmpty()) {
-                name = kUnreadClipName;
-            }
-            clips.push_back(
-                {{fm::photoTrackPlace(position, video), name, clip->mediaPaths(), kindOf(*clip)}, clip, {}});
+            clips.push_back({photoEntry(position, *clip), clip, {}});
         },
         [&](int block, const SlideLineItem& slide) {
             // A slideshow's background picture is media like its photos.
@@ -134,6 +146,38 @@ void MainWndController::noteTitlesReadWithControlCharacters() const
             = item.view ? std::dynamic_pointer_cast<TextLineItem>(item.view->textLineItem()) : nullptr;
         if (title) {
             title->oTextItem()->noteDroppedOnRead(fm::titlePlace(position));
+        }
+    }
+}
+
+void MainWndController::noteValuesBroughtBackOnRead() const
+{
+    forEachPhotoClip(
+        [](int position, const std::shared_ptr<PhotoLineItem>& clip) {
+            if (!clip) {
+                return;
+            }
+            const fm::MediaEntry entry = clip->enumPhotoLineType() == PhotoLineItem::kPhotoLineText
+                ? fm::MediaEntry {fm::textCardPlace(position), {}, {}}
+                : photoEntry(position, *clip);
+            noteValues(fm::ValueOwner::PhotoTrackClip, entry, clip->valuesBroughtBackOnRead());
+        },
+        [](int block, const SlideLineItem& slideshow) {
+            noteValues(fm::ValueOwner::Block,
+                {QStringLiteral("block %1 of the photo track").arg(block), {}, {}},
+                slideshow.valuesBroughtBackOnRead());
+        });
+    if (!ports_.text) {
+        return;
+    }
+    int position = 0;
+    for (const TextTrackItems::Item& item : *ports_.text->textTrackItems()->snapshot()) {
+        ++position;
+        const auto title
+            = item.view ? std::dynamic_pointer_cast<TextLineItem>(item.view->textLineItem()) : nullptr;
+        if (title) {
+            noteValues(
+                fm::ValueOwner::Title, {fm::titlePlace(position), {}, {}}, title->valuesBroughtBackOnRead());
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include "Fenmoor/Media/ProjectInfoItem.h"
 #include "Fenmoor/Media/ProjectStore.h"
+#include "Fenmoor/Shell/ClipOpeningWords.h"
 #include "Fenmoor/Shell/EditCoordinator.h"
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Control/LengthWords.h"
@@ -154,6 +155,9 @@ void MainWndController::willOpenProjectWith(const QVariantMap* tracks)
     openingPasses_ = true;
     personChanged_ = false;
     if (record) {
+        for (const QString& noted : record->valuesBroughtBackOnRead()) {
+            fm::bounds::BoundsNotes::note(fm::projectValueLine(noted));
+        }
         didUpdateProjectName(record->strProjectName());
         flushExportSize(record->szProjectResolution());
         timerForInitExportSizeForPlay();
@@ -175,6 +179,7 @@ void MainWndController::willOpenProjectWith(const QVariantMap* tracks)
             ports_.voiceover->readAllDateFromDic(*tracks);
         }
         noteTitlesReadWithControlCharacters();
+        noteValuesBroughtBackOnRead();
         noteClipsOfShorterFiles();
     }
     // Without a record no output size's pass comes to end the opening.
