@@ -542,6 +542,9 @@ private:
     void forEachPhotoClip(
         const std::function<void(int position, const std::shared_ptr<PhotoLineItem>& clip)>& clip,
         const std::function<void(int block, const SlideLineItem& slideshow)>& slideshow = {}) const;
+    // Every title of the text track in track order with its place (counted from 1). GUI
+    // thread.
+    void forEachTitle(const std::function<void(int position, TextLineItem& title)>& title) const;
     // The titles whose stored text held control characters, noted by what the person sees
     // (their text and place) as the tracks have read them.
     void noteTitlesReadWithControlCharacters() const;

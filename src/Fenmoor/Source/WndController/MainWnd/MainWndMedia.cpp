@@ -136,6 +136,13 @@ void MainWndController::noteTitlesReadWithControlCharacters() const
             card->oTextItem()->noteDroppedOnRead(fm::textCardPlace(position));
         }
     });
+    forEachTitle([](int position, TextLineItem& title) {
+        title.oTextItem()->noteDroppedOnRead(fm::titlePlace(position));
+    });
+}
+
+void MainWndController::forEachTitle(const std::function<void(int position, TextLineItem& title)>& each) const
+{
     if (!ports_.text) {
         return;
     }
@@ -145,7 +152,7 @@ void MainWndController::noteTitlesReadWithControlCharacters() const
         const auto title
             = item.view ? std::dynamic_pointer_cast<TextLineItem>(item.view->textLineItem()) : nullptr;
         if (title) {
-            title->oTextItem()->noteDroppedOnRead(fm::titlePlace(position));
+            each(position, *title);
         }
     }
 }
@@ -167,19 +174,10 @@ void MainWndController::noteValuesBroughtBackOnRead() const
                 {QStringLiteral("block %1 of the photo track").arg(block), {}, {}},
                 slideshow.valuesBroughtBackOnRead());
         });
-    if (!ports_.text) {
-        return;
-    }
-    int position = 0;
-    for (const TextTrackItems::Item& item : *ports_.text->textTrackItems()->snapshot()) {
-        ++position;
-        const auto title
-            = item.view ? std::dynamic_pointer_cast<TextLineItem>(item.view->textLineItem()) : nullptr;
-        if (title) {
-            noteValues(
-                fm::ValueOwner::Title, {fm::titlePlace(position), {}, {}}, title->valuesBroughtBackOnRead());
-        }
-    }
+    forEachTitle([](int position, TextLineItem& title) {
+        noteValues(
+            fm::ValueOwner::Title, {fm::titlePlace(position), {}, {}}, title.valuesBroughtBackOnRead());
+    });
 }
 
 void MainWndController::noteClipsOfShorterFiles() const
