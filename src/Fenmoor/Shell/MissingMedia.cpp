@@ -153,9 +153,14 @@ QString textCardPlace(int position)
     return QStringLiteral("text card %1 of the photo track").arg(position);
 }
 
+QString blockPlace(int block)
+{
+    return QStringLiteral("block %1 of the photo track").arg(block);
+}
+
 QString backgroundPlace(int block)
 {
-    return kBackgroundPlace + QStringLiteral("%1 of the photo track").arg(block);
+    return QStringLiteral("the background of ") + blockPlace(block);
 }
 
 QString backgroundName(const QString& path)

@@ -50,6 +50,8 @@ QString musicPlace(int position, bool voiceover);
 // ("text card 3 of the photo track").
 QString titlePlace(int position);
 QString textCardPlace(int position);
+// A slideshow block of the photo track, blocks counted from 1 ("block 2 of the photo track").
+QString blockPlace(int block);
 // The background picture of a slideshow block (blocks counted from 1), and its name: the
 // file's, or "the background picture" when the path names the project folder's copy.
 QString backgroundPlace(int block);

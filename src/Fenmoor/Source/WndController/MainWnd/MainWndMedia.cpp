@@ -170,9 +170,8 @@ void MainWndController::noteValuesBroughtBackOnRead() const
             noteValues(fm::ValueOwner::PhotoTrackClip, entry, clip->valuesBroughtBackOnRead());
         },
         [](int block, const SlideLineItem& slideshow) {
-            noteValues(fm::ValueOwner::Block,
-                {QStringLiteral("block %1 of the photo track").arg(block), {}, {}},
-                slideshow.valuesBroughtBackOnRead());
+            noteValues(
+                fm::ValueOwner::Block, {fm::blockPlace(block), {}, {}}, slideshow.valuesBroughtBackOnRead());
         });
     forEachTitle([](int position, TextLineItem& title) {
         noteValues(
