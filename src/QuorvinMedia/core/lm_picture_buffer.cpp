@@ -9,6 +9,8 @@ extern "C" {
 
 namespace lm {
 
+static_assert(kPicturePadding >= AV_INPUT_BUFFER_PADDING_SIZE, "the slack is at least what FFmpeg asks for");
+
 namespace {
 
 constexpr std::size_t alignUp(std::size_t n)

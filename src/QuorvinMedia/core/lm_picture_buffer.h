@@ -4,18 +4,21 @@
 //
 // Why: libswscale's vector code works in blocks of up to 16 pixels and reads and writes a
 // whole block at the end of a row. With a stride that is not a multiple of a block, it
-// writes up to 60 bytes past the last pixel of the picture (yuv420p to RGBA at a width 8
-// more than a multiple of 16, every portrait phone video), and reads as far past the end
-// of a source. In a buffer of the picture's exact size those bytes belong to the heap's
-// next chunk: the heap is damaged, later and elsewhere, and only in a build of the system
-// library that takes that path, so no sanitizer of ours sees it.
+// writes past the last pixel of the picture: 32 bytes at strides of 32 (yuv420p to RGBA
+// at a width 8 more than a multiple of 16, every portrait phone video), 48 at strides of
+// 16, under 64 at strides of the bare row; and it reads as far past the end of a source.
+// In a buffer of the picture's exact size those bytes belong to the heap's next chunk:
+// the heap is damaged, found later and elsewhere, by a write from inside a library that
+// no sanitizer of ours instruments.
 //
-// The layout follows av_frame_get_buffer's: every row stride and every plane's start are
-// multiples of kPictureAlign (64 bytes, a whole block of 16 32-bit pixels and a cache
-// line), and each plane is followed by kPicturePadding bytes of slack (at least FFmpeg's
-// AV_INPUT_BUFFER_PADDING_SIZE), so neither a row's nor the last plane's over-run reaches
-// anything else. Buffers made here come from av_malloc (FFmpeg's own alignment); byte
-// arrays and images over Qt's allocator start 16-byte aligned, all the vector code needs.
+// The layout follows av_frame_get_buffer's, less its height rounded up to 32 rows (for
+// decoders writing whole blocks, which allocate their own): every row stride and every
+// plane's start are multiples of kPictureAlign (64 bytes, a block of 16 32-bit pixels and
+// a cache line), and each plane is followed by kPicturePadding bytes of slack (at least
+// FFmpeg's AV_INPUT_BUFFER_PADDING_SIZE), so neither a row's nor the last plane's
+// over-run reaches anything else. Buffers made here come from av_malloc (FFmpeg's own
+// alignment); byte arrays and images over Qt's allocator start 16-byte aligned, all the
+// vector code needs.
 //
 // Threads: plain functions of their arguments; any thread.
 // Ownership: the frames and blocks returned are the caller's.
@@ -33,8 +36,8 @@ namespace lm {
 
 // Row strides and plane starts are multiples of this.
 inline constexpr int kPictureAlign = 64;
-// Slack after each plane: the most libswscale was seen to write past a picture is 60 bytes;
-// twice a block leaves room for vector code a newer library may take.
+// Slack after each plane: libswscale was seen to write under 64 bytes past a picture, and
+// nothing at strides of 64; twice a block leaves room for vector code a newer library takes.
 inline constexpr int kPicturePadding = 2 * kPictureAlign;
 
 struct PictureLayout {
