@@ -405,7 +405,8 @@ int progressiveBench(const QString& root)
     panel->show();
     MediaBrowserViewController* browser = panel->mediaBrowser();
     RecordBrowserModel* model = browser->model();
-    serveUntil([] { return false; }, 500);
+    // The projects page first, for a while, as the photos' case.
+    serveUntil([] { return false; }, 2000);
     if (!resetPeak()) {
         std::fprintf(stderr, "the peak of resident memory cannot be set back here\n");
         return 1;
