@@ -8,6 +8,7 @@
 // own read(), pread() and pread64(), which the program's code and Qt's call in place of
 // the C library's.
 
+#include "Fenmoor/Timeline/Common/ClipPictureReader.h"
 #include "Fenmoor/Timeline/Common/FileIdentity.h"
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "Fenmoor/Timeline/Common/RegularFile.h"
@@ -46,8 +47,8 @@ public:
         return held;
     }
     // From now on, a read of the file at `path` that starts from `from` and before `to`
-    // waits.
-    bool hold(const QString& path, qint64 from, qint64 to)
+    // waits, once `passed` such reads have gone through.
+    bool hold(const QString& path, qint64 from, qint64 to, int passed = 0)
     {
         struct stat info { };
         if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
@@ -57,6 +58,7 @@ public:
         inode_.store(quint64(info.st_ino));
         from_.store(from);
         to_.store(to);
+        passed_.store(passed);
         held_.store(false);
         armed_.store(true);
         return true;
@@ -78,7 +80,7 @@ public:
         if (offset < 0) {
             offset = ::lseek(fd, 0, SEEK_CUR);
         }
-        if (offset < from_.load() || offset >= to_.load()) {
+        if (offset < from_.load() || offset >= to_.load() || passed_.fetch_sub(1) > 0) {
             return;
         }
         while (armed_.load()) {
@@ -94,6 +96,7 @@ private:
     std::atomic<quint64> inode_ {0};
     std::atomic<qint64> from_ {0};
     std::atomic<qint64> to_ {0};
+    std::atomic<int> passed_ {0};
 };
 
 template <class F> F realCall(const char* name)
@@ -160,11 +163,12 @@ struct Held {
     bool held = false; // the work reached the held read
     bool decodedMeanwhile = false;
 };
-Held decodeWhileHeld(const QString& path, qint64 from, qint64 to, const std::function<void()>& work)
+Held decodeWhileHeld(
+    const QString& path, qint64 from, qint64 to, int passed, const std::function<void()>& work)
 {
     Held result;
     HeldReads& reads = HeldReads::instance();
-    if (!reads.hold(path, from, to)) {
+    if (!reads.hold(path, from, to, passed)) {
         return result;
     }
     std::thread worker(work);
@@ -207,21 +211,28 @@ TEST(HeldReads, APhotosChecksHoldOnlyTheirOwnThreadNeverTheReadersFormatLock)
     struct Case {
         const char* what;
         QString source;
-        qint64 from; // the reads held: those from here on, before `to`
+        qint64 from; // the reads held: those from here on, before `to`, once `passed` went
         qint64 to;
+        int passed;
         std::function<void(const QString&)> work;
     };
     const qint64 all = std::numeric_limits<qint64>::max();
+    const auto isPicture = [](const QString& p) { PictureFileCheck::isPicture(p); };
+    const auto check = [](const QString& p) { PictureFileCheck::check(p); };
+    const auto read = [](const QString& p) { ClipPictureReader::readPicture(p); };
     const Case cases[] = {
-        // What a save asks of a slideshow background on its disk queue.
-        {"a background's picture test", png, 0, all,
-            [](const QString& p) { PictureFileCheck::isPicture(p); }},
-        {"a PNG's check, its header", png, 0, all, [](const QString& p) { PictureFileCheck::check(p); }},
+        // What a save asks of a slideshow background on its disk queue: its first bytes,
+        // then what its reader reads for its size.
+        {"a background's picture test", png, 0, all, 0, isPicture},
+        {"a background's picture test, past its first bytes", png, 0, all, 1, isPicture},
+        {"a PNG's check, its header", png, 0, all, 0, check},
         // Past its header, before its end: the reads of its decode.
-        {"a PNG's check, its data", png, pngSize / 2, pngSize - (qint64(64) << 10),
-            [](const QString& p) { PictureFileCheck::check(p); }},
-        {"a JPEG's check", jpeg, 0, all, [](const QString& p) { PictureFileCheck::check(p); }},
-        {"a cut-short look", jpeg, 0, all, [](const QString& p) { PictureFileCheck::isCutShort(p); }},
+        {"a PNG's check, its data", png, pngSize / 2, pngSize - (qint64(64) << 10), 0, check},
+        {"a JPEG's check", jpeg, 0, all, 0, check},
+        {"a cut-short look", jpeg, 0, all, 0, [](const QString& p) { PictureFileCheck::isCutShort(p); }},
+        // A clip's picture, as the preview and the export read it.
+        {"a photo clip's PNG", png, 0, all, 0, read},
+        {"a photo clip's PNG, past its first bytes", png, 0, all, 1, read},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -229,7 +240,7 @@ TEST(HeldReads, APhotosChecksHoldOnlyTheirOwnThreadNeverTheReadersFormatLock)
         // A file of its own: a verdict the check remembers would spare it the reads.
         const QString path = dir.file(QStringLiteral("%1-%2").arg(++n).arg(QFileInfo(c.source).fileName()));
         ASSERT_TRUE(QFile::copy(c.source, path));
-        const Held held = decodeWhileHeld(path, c.from, c.to, [&] { c.work(path); });
+        const Held held = decodeWhileHeld(path, c.from, c.to, c.passed, [&] { c.work(path); });
         ASSERT_TRUE(held.held) << "the read was never made";
         EXPECT_TRUE(held.decodedMeanwhile)
             << "a picture decoded from memory waited for the held read of another file";

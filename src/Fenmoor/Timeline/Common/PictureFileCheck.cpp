@@ -1,6 +1,7 @@
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "Fenmoor/Timeline/Common/FileIdentity.h"
 #include "Fenmoor/Timeline/Common/JpegErrorJump.h"
+#include "Fenmoor/Timeline/Common/PictureFileReader.h"
 #include "Fenmoor/Timeline/Common/RegularFile.h"
 
 #include "platform/foundation/Guarded.h"
@@ -194,63 +195,19 @@ bool cutShort(const fm::RegularFile& file)
     return png ? !pngReachesEnd(d) : !jpegReachesEnd(d);
 }
 
-// The file as a device Qt's picture readers read from, a read at a time through its
-// descriptor (pread): handed to a reader whose format is set, which reads it outside the
-// lock it finds formats under.
-class FileDevice : public QIODevice {
-public:
-    explicit FileDevice(const fm::RegularFile& file)
-        : file_(file)
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    qint64 size() const override { return file_.size(); }
-
-protected:
-    qint64 readData(char* data, qint64 most) override
-    {
-        const qint64 read = file_.readInto(pos(), data, std::min(most, std::max<qint64>(0, size() - pos())));
-        return read < 0 ? -1 : read;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    const fm::RegularFile& file_;
-};
-
-// The header read from the file's first bytes, in memory: a format and the stored sides
-// (invalid when no reader takes it). A header longer than the first bytes is read from
-// more of them, and at the last (a TIFF whose directory lies at its end) through the
-// file, by the reader of the format the first bytes show.
+// The header: the format the file's first bytes show and the stored sides, read by the
+// reader of that format (invalid when no reader takes it).
 struct Header {
     QByteArray format;
     QSize size;
 };
 
-constexpr qint64 kFirstHead = qint64(64) << 10;
-constexpr qint64 kMostHead = qint64(16) << 20;
-
 Header headerOf(const fm::RegularFile& file)
 {
+    fm::PictureFileReader picture(file);
     Header header;
-    for (qint64 most = kFirstHead;; most *= 4) {
-        QByteArray head = file.read(0, std::min(most, file.size()));
-        QBuffer buffer(&head);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        header.format = reader.canRead() ? reader.format() : QByteArray();
-        header.size = header.format.isEmpty() ? QSize() : reader.size();
-        if (header.size.isValid() || header.format.isEmpty() || head.size() >= file.size()
-            || most >= kMostHead) {
-            break;
-        }
-    }
-    if (!header.size.isValid() && !header.format.isEmpty()) {
-        FileDevice device(file);
-        QImageReader reader(&device, header.format);
-        reader.setDecideFormatFromContent(false);
-        header.size = reader.size();
-    }
+    header.format = picture.format();
+    header.size = header.format.isEmpty() ? QSize() : picture.reader().size();
     return header;
 }
 
@@ -358,9 +315,8 @@ Decode decodeJpeg(const fm::RegularFile& file)
 // compressed data, a CRC that does not match); their warnings reach nobody.
 Decode decodeOther(const fm::RegularFile& file, const Header& header)
 {
-    FileDevice device(file);
-    QImageReader reader(&device, header.format);
-    reader.setDecideFormatFromContent(false);
+    fm::PictureFileReader picture(file);
+    QImageReader& reader = picture.reader();
     if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
         reader.setScaledSize(
             QSize(std::max(1, header.size.width() / 8), std::max(1, header.size.height() / 8)));
