@@ -505,6 +505,7 @@ QByteArray pngHeaderOnly(int width, int height)
         + pngChunk("IDAT", qCompress(QByteArray(64, '\0')).mid(4)) + pngChunk("IEND", {});
 }
 
+// A file written an hour ago: the browser takes it as settled at once.
 bool writeFile(const QByteArray& name, const QByteArray& bytes)
 {
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -513,7 +514,9 @@ bool writeFile(const QByteArray& name, const QByteArray& bytes)
     }
     const bool written = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
     ::close(fd);
-    return written;
+    const time_t hourAgo = std::time(nullptr) - 3600;
+    const utimbuf stamp {hourAgo, hourAgo};
+    return written && ::utime(name.constData(), &stamp) == 0;
 }
 
 QByteArray jpegOf(Qt::GlobalColor colour)

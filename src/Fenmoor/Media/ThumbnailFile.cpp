@@ -66,8 +66,9 @@ void makeImage(const fm::RegularFile& file, QSize box, const std::function<bool(
     }
     ThumbnailCost::Cost cost = ThumbnailCost::of(bytes, box);
     made.stored = cost.size;
-    made.tooLarge = tooLarge(cost) || size > kMostImageBytes;
-    if (made.tooLarge) {
+    // A file of another kind (its head shows no picture) is never called too large.
+    made.tooLarge = tooLarge(cost) || (size > kMostImageBytes && !cost.format.isEmpty());
+    if (made.tooLarge || size > kMostImageBytes) {
         return;
     }
     if (bytes.size() < size) {

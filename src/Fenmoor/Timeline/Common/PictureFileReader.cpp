@@ -45,9 +45,15 @@ void PictureFileReader::open(const RegularFile& file, const QByteArray& formatHi
         QByteArray head = file.read(0, std::min(kHeadBytes, file.size()));
         QBuffer buffer(&head);
         buffer.open(QIODevice::ReadOnly);
-        QImageReader judge(&buffer, formatHint);
-        judge.setDecideFormatFromContent(true);
+        // By its content, and by the hint only when the content tells nothing.
+        QImageReader judge(&buffer);
         format_ = judge.canRead() ? judge.format() : QByteArray();
+        if (format_.isEmpty() && !formatHint.isEmpty()) {
+            buffer.seek(0);
+            QImageReader hinted(&buffer, formatHint);
+            hinted.setDecideFormatFromContent(false);
+            format_ = hinted.canRead() ? formatHint : QByteArray();
+        }
     }
     if (format_.isEmpty()) {
         nothing_.open(QIODevice::ReadOnly);
