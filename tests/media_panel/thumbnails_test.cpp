@@ -41,7 +41,9 @@
 
 namespace {
 
-constexpr int kBound = 30000;
+// A bound on each wait, not a time any step should take: the pictures are made on three
+// threads below normal priority, and a slow decode on a loaded machine adds none.
+constexpr int kBound = 90000;
 
 // A scratch home whose Pictures holds `count` photos (links of one, written an hour ago).
 class ManyPhotos : public ::testing::Test {
