@@ -28,6 +28,20 @@
 //       the shown rows are done, in % of one core
 //   end_ms: from the panel's close, with thumbnails on their way, until no thread of the
 //       browser is left and the shared pool is idle
+//
+// Usage: media_panel_bench --progressive [--dir FOLDER]
+// makes a screenful of large progressive JPEGs (kLargePhotos of 6000 x 4500 pixels, 27
+// megapixels of camera-like detail, whose decode keeps 81 MB of coefficients whatever its
+// scale, and kHugePhotos whose headers claim 15000 x 15000, 675 MB of coefficients: a
+// 6000 x 4500 file with its frame's sides raised, which a decode would take as such),
+// hard links of two files, in a scratch home's Pictures; shows the media browser on them
+// and prints, from its showing (the peak set back after the files were written) until
+// the shown rows have their pictures, or the words saying they are too large:
+//   progressive_peak_rss_mb: the process's peak resident memory (target: at most 350)
+//   progressive_gui_stall_ms_max: the longest the GUI thread did not turn (a 5 ms timer's
+//       longest gap, less its interval; target: at most 50)
+//   progressive_shown_s: until the shown rows were done
+//   progressive_too_large: the tiles saying their picture is too large to show
 
 #include "BenchSupport.h"
 #include "Fenmoor/Media/MediaBrowserViewController.h"
@@ -44,12 +58,14 @@
 #include "support/open_descriptors.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -292,6 +308,159 @@ int photosBench(const QString& root, int count)
     return 0;
 }
 
+constexpr int kLargePhotos = 18;
+constexpr int kHugePhotos = 6;
+
+// A progressive JPEG of camera-like detail; with `claimed` sides in its frame header when
+// valid (its scans then end early, as a cut file's do).
+QByteArray progressiveJpeg(int width, int height, QSize claimed = {})
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    quint32 noise = 7;
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            line[x] = qRgb((x / 7 + int(noise >> 28)) & 255, (y / 5) & 255, 90 + int(noise >> 29));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.setQuality(92);
+    if (!writer.write(picture)) {
+        return {};
+    }
+    if (claimed.isValid()) {
+        const qsizetype frame = bytes.indexOf(QByteArrayView("\xFF\xC2", 2));
+        if (frame < 0) {
+            return {};
+        }
+        bytes[frame + 5] = char(claimed.height() >> 8);
+        bytes[frame + 6] = char(claimed.height() & 0xFF);
+        bytes[frame + 7] = char(claimed.width() >> 8);
+        bytes[frame + 8] = char(claimed.width() & 0xFF);
+    }
+    return bytes;
+}
+
+bool resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+int progressiveBench(const QString& root)
+{
+    QTemporaryDir temp(root + QStringLiteral("/media_panel_bench-XXXXXX"));
+    const QString home = temp.filePath(QStringLiteral("home"));
+    const QString pictures = home + QStringLiteral("/Pictures");
+    if (!temp.isValid() || !QDir().mkpath(pictures)) {
+        std::fprintf(stderr, "cannot make a working folder\n");
+        return 1;
+    }
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+    const time_t hourAgo = std::time(nullptr) - 3600;
+    const utimbuf stamp {hourAgo, hourAgo};
+    const struct {
+        const char* name;
+        QSize claimed;
+        int links;
+    } sources[] = {{"large", {}, kLargePhotos}, {"huge", {15000, 15000}, kHugePhotos}};
+    int made = 0;
+    for (const auto& source : sources) {
+        const QString file = temp.filePath(QStringLiteral("%1.jpg").arg(QString::fromLatin1(source.name)));
+        const QByteArray bytes = progressiveJpeg(6000, 4500, source.claimed);
+        QFile out(file);
+        if (bytes.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "cannot write the %s photo\n", source.name);
+            return 1;
+        }
+        out.close();
+        const QByteArray from = QFile::encodeName(file);
+        if (::utime(from.constData(), &stamp) != 0) {
+            return 1;
+        }
+        // Mixed in the order of the names.
+        for (int i = 0; i < source.links; ++i, ++made) {
+            const int at
+                = source.claimed.isValid() ? i * (kLargePhotos + kHugePhotos) / kHugePhotos + 1 : made;
+            const QByteArray link = QFile::encodeName(QStringLiteral("%1/IMG_%2_%3.jpg")
+                                                          .arg(pictures)
+                                                          .arg(at, 4, 10, QLatin1Char('0'))
+                                                          .arg(QString::fromLatin1(source.name)));
+            if (::link(from.constData(), link.constData()) != 0) {
+                std::fprintf(stderr, "cannot link photo %d\n", made);
+                return 1;
+            }
+        }
+    }
+
+    auto panel = std::make_unique<UniversalMediaViewController>(nullptr, nullptr);
+    panel->resize(420, 700);
+    panel->initialyExpandMainItem(0, 0, 0.4);
+    panel->show();
+    MediaBrowserViewController* browser = panel->mediaBrowser();
+    RecordBrowserModel* model = browser->model();
+    // The projects page first, for a while, as the photos' case.
+    serveUntil([] { return false; }, 2000);
+    if (!resetPeak()) {
+        std::fprintf(stderr, "the peak of resident memory cannot be set back here\n");
+        return 1;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 stallMax = 0;
+    qint64 lastTick = clock.nsecsElapsed();
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        stallMax = std::max(stallMax, now - lastTick - 5000000);
+        lastTick = now;
+    });
+    tick.start();
+    lastTick = clock.nsecsElapsed();
+    panel->switchToMediaBrowserType(UniversalMediaViewController::MediaBrowser);
+    // Done: every shown row has its picture, or says why it has none.
+    const auto shownDone = [&] {
+        const auto [first, last] = browser->filesView()->shownRows();
+        if (model->rowCount() != kLargePhotos + kHugePhotos || first > last || model->pendingThumbnails() > 0
+            || browser->isBusy()) {
+            return false;
+        }
+        for (int row = first; row <= last; ++row) {
+            if (model->thumbnailAt(row).isNull()
+                && model->index(row).data(RecordBrowserModel::kNoteRole).toString().isEmpty()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!serveUntil(shownDone, 600000)) {
+        std::fprintf(stderr, "the browser did not show the photos (%d rows)\n", model->rowCount());
+        return 1;
+    }
+    const double shownS = clock.nsecsElapsed() / 1e9;
+    tick.stop();
+    int tooLarge = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        tooLarge += model->index(row).data(RecordBrowserModel::kNoteRole).toString().isEmpty() ? 0 : 1;
+    }
+    std::printf("progressive_peak_rss_mb: %.1f\n", peakRssMb());
+    std::printf("progressive_gui_stall_ms_max: %.1f\n", double(std::max<qint64>(stallMax, 0)) / 1e6);
+    std::printf("progressive_shown_s: %.2f\n", shownS);
+    std::printf("progressive_too_large: %d\n", tooLarge);
+    panel.reset();
+    serveUntil(
+        [] { return ThumbnailWorkers::threadsAlive() == 0 && fm::dispatch::globalQueueIdle(); }, 60000);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -314,6 +483,9 @@ int main(int argc, char** argv)
     }
     if (photos > 0) {
         return photosBench(root, photos);
+    }
+    if (args.contains(QStringLiteral("--progressive"))) {
+        return progressiveBench(root);
     }
     QTemporaryDir temp(root + QStringLiteral("/media_panel_bench-XXXXXX"));
     if (!temp.isValid()) {

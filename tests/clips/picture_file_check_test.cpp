@@ -276,3 +276,50 @@ TEST(PictureFileCheck, AFileRewrittenInPlaceIsJudgedAgainAndOneOnlyLinkedIsNot)
     EXPECT_EQ(PictureFileCheck::check(linked).verdict, V::Damaged);
     EXPECT_TRUE(PictureFileCheck::isJudged(path));
 }
+
+namespace {
+
+// The process's peak resident memory in kB since resetPeak(); -1 where the system keeps
+// no such peak.
+qint64 peakKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return -1;
+}
+
+// Sets the peak back to what the process holds now (false where the system cannot).
+bool resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+} // namespace
+
+// A camera's photo with most of a gigabyte after its end (a file some tools leave, here a
+// sparse one): the check reads it a piece at a time, and holds a piece, not the file.
+TEST(PictureFileCheck, APhotosCheckHoldsAPieceOfItsFileNotTheWholeFile)
+{
+    fmtest::TempDir dir;
+    const QString path = dir.file(QStringLiteral("IMG_0001.JPG"));
+    ASSERT_TRUE(detailedPicture().save(path, "JPG", 90));
+    constexpr qint64 kAfter = qint64(768) << 20;
+    QFile file(path);
+    ASSERT_TRUE(file.resize(file.size() + kAfter));
+    if (!resetPeak() || peakKb() < 0) {
+        GTEST_SKIP() << "the system keeps no peak of resident memory that can be set back";
+    }
+    const qint64 before = peakKb();
+    EXPECT_FALSE(PictureFileCheck::isCutShort(path));
+    EXPECT_EQ(PictureFileCheck::check(path).verdict, PictureFileCheck::Verdict::Whole);
+    const qint64 grew = (peakKb() - before) >> 10;
+    EXPECT_LT(grew, 64) << "the check held " << grew << " MB of a file of " << ((file.size()) >> 20) << " MB";
+}

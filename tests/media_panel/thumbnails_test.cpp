@@ -1,8 +1,10 @@
 // The media browser over a Pictures folder of many photos: thumbnails only for what is
 // shown, none while its page is hidden, made on threads of its own that a file which
 // never answers cannot hold, from files that are regular and pictures of a sane size.
+#include "Fenmoor/Media/DecodeBudget.h"
 #include "Fenmoor/Media/MediaBrowserViewController.h"
 #include "Fenmoor/Media/RecordBrowserModel.h"
+#include "Fenmoor/Media/RecordFiles.h"
 #include "Fenmoor/Media/RecordImageBrowserView.h"
 #include "Fenmoor/Media/ThumbnailFile.h"
 #include "Fenmoor/Media/ThumbnailWorkers.h"
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -27,7 +30,9 @@
 #include <chrono>
 #include <ctime>
 #include <future>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,7 +41,9 @@
 
 namespace {
 
-constexpr int kBound = 30000;
+// A bound on each wait, not a time any step should take: the pictures are made on three
+// threads below normal priority, and a slow decode on a loaded machine adds none.
+constexpr int kBound = 90000;
 
 // A scratch home whose Pictures holds `count` photos (links of one, written an hour ago).
 class ManyPhotos : public ::testing::Test {
@@ -217,6 +224,8 @@ TEST(ThumbnailFile, APictureThatClaimsToBeHugeIsRefusedAtOnceAndASaneOneIsMadeSm
     const ThumbnailFile::Made made = ThumbnailFile::make(huge, false, RecordBrowserModel::kThumbnailSize);
     QImageReader::setAllocationLimit(qtLimit);
     EXPECT_TRUE(made.picture.isNull()) << "decoded whole";
+    EXPECT_TRUE(made.tooLarge);
+    EXPECT_EQ(made.stored, QSize(kSide, kSide));
     EXPECT_LT(timer.elapsed(), 5000) << "decoded whole, or near enough";
 
     QImage photo(4000, 3000, QImage::Format_RGB32);
@@ -293,6 +302,306 @@ TEST(ThumbnailWorkersTest, HeldJobsCostOnlyThemselvesAndTheEndDoesNotWaitForThem
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(ThumbnailWorkers::threadsAlive(), 0) << "threads were left once their jobs returned";
+}
+
+// Jobs that decode (no read) for longer than a held read takes to count: they are at
+// work, so no thread is started beside them however long they take, whatever the
+// nudges; a part that reads again counts as held once more.
+TEST(ThumbnailWorkersTest, ALongDecodeAddsNoThreadOnlyAHeldReadDoes)
+{
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto decodes = std::make_shared<std::atomic<int>>(0);
+    auto reads = std::make_shared<std::atomic<bool>>(false);
+    const auto holdOn = [release] {
+        while (!release->load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    {
+        ThumbnailWorkers workers;
+        for (int i = 0; i < 2 * ThumbnailWorkers::kThreads; ++i) {
+            workers.add([holdOn, decodes, reads] {
+                {
+                    const ThumbnailWorkers::Decoding decoding;
+                    decodes->fetch_add(1);
+                    while (!reads->load()) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    }
+                }
+                holdOn(); // a read that does not return
+            });
+        }
+        const auto nudgeFor = [&](std::chrono::milliseconds span) {
+            const auto until = std::chrono::steady_clock::now() + span;
+            while (std::chrono::steady_clock::now() < until) {
+                workers.nudge();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        };
+        nudgeFor(std::chrono::milliseconds(2 * ThumbnailWorkers::kHeldMs + 500));
+        EXPECT_EQ(workers.running(), ThumbnailWorkers::kThreads) << "a decode was taken for a held read";
+        EXPECT_EQ(decodes->load(), ThumbnailWorkers::kThreads);
+
+        // Now they read, and hold: their places are taken.
+        reads->store(true);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (workers.waiting() > 0 && std::chrono::steady_clock::now() < until) {
+            nudgeFor(std::chrono::milliseconds(100));
+        }
+        EXPECT_EQ(workers.waiting(), 0);
+        EXPECT_EQ(workers.running(), 2 * ThumbnailWorkers::kThreads);
+    }
+    release->store(true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ThumbnailWorkers::threadsAlive() > 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(ThumbnailWorkers::threadsAlive(), 0);
+}
+
+// The decodes' memory: taken in the order asked, waited for while it does not fit,
+// given back as each ends; a decode no longer wanted stops waiting, and one larger than
+// the whole never starts.
+TEST(DecodeBudgetTest, DecodesWaitInTurnForTheirMemoryAndNeverGoPastIt)
+{
+    DecodeBudget budget(100);
+    std::optional<DecodeBudget::Lease> first = budget.take(70);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(budget.take(101)) << "more than the whole";
+
+    auto second = std::async(std::launch::async, [&] { return budget.take(60).has_value(); });
+    // Asked after it: fits beside the first, but waits for the one before it.
+    auto wantedThird = std::make_shared<std::atomic<bool>>(true);
+    auto third = std::async(std::launch::async, [&, wantedThird] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return budget.take(20, [wantedThird] { return wantedThird->load(); }).has_value();
+    });
+    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    EXPECT_EQ(budget.inUse(), 70);
+    wantedThird->store(false);
+    ASSERT_EQ(third.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_FALSE(third.get()) << "a decode no longer wanted took its memory";
+    first.reset();
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(second.get());
+}
+
+// A JPEG as a camera or an editor writes it, progressive or not; one whose header is made
+// to claim `claimed` sides (its scans then end early, as a cut file's do).
+QByteArray jpegBytes(const QImage& picture, bool progressive, QSize claimed = {})
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.setQuality(90);
+    if (!writer.write(picture)) {
+        return {};
+    }
+    if (claimed.isValid()) {
+        const qsizetype frame = bytes.indexOf(QByteArrayView(progressive ? "\xFF\xC2" : "\xFF\xC0", 2));
+        if (frame < 0) {
+            return {};
+        }
+        bytes[frame + 5] = char(claimed.height() >> 8);
+        bytes[frame + 6] = char(claimed.height() & 0xFF);
+        bytes[frame + 7] = char(claimed.width() >> 8);
+        bytes[frame + 8] = char(claimed.width() & 0xFF);
+    }
+    return bytes;
+}
+
+QImage photo(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    quint32 noise = 99;
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            line[x] = qRgb(60 + int(noise >> 27), 120, 200 - int(noise >> 28));
+        }
+    }
+    return picture;
+}
+
+// The process's peak resident memory in MB since resetPeak(); -1 where the system keeps
+// none that can be set back.
+qint64 peakMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() >> 10;
+        }
+    }
+    return -1;
+}
+bool resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// A progressive JPEG keeps the coefficients of its whole picture while it decodes,
+// whatever the scale: one that claims 15000 x 15000 pixels would hold 675 MB for its
+// thumbnail. It is told too large without a decode; those that fit are made small.
+TEST(ThumbnailFile, AProgressiveJpegIsMadeWithinItsMemoryOrToldTooLarge)
+{
+    fmtest::TempDir dir;
+    const QImage picture = photo(1600, 1200);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool tooLarge;
+        QSize stored;
+    } cases[] = {
+        {"baseline", jpegBytes(picture, false), false, {1600, 1200}},
+        {"progressive", jpegBytes(picture, true), false, {1600, 1200}},
+        // A baseline JPEG decodes a band at a time, at 1/8: its claim costs little.
+        {"baseline claiming 15000 x 15000", jpegBytes(picture, false, {15000, 15000}), false, {15000, 15000}},
+        {"progressive claiming 15000 x 15000", jpegBytes(picture, true, {15000, 15000}), true,
+            {15000, 15000}},
+        {"progressive claiming 9000 x 8000", jpegBytes(picture, true, {9000, 8000}), true, {9000, 8000}},
+    };
+    if (!resetPeak() || peakMb() < 0) {
+        GTEST_SKIP() << "the system keeps no peak of resident memory that can be set back";
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        const QString path = dir.file(QStringLiteral("%1.jpg").arg(QString::fromLatin1(c.name)));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(c.bytes) == c.bytes.size());
+        out.close();
+        ASSERT_TRUE(resetPeak());
+        const qint64 before = peakMb();
+        const ThumbnailFile::Made made = ThumbnailFile::make(path, false, RecordBrowserModel::kThumbnailSize);
+        const qint64 grew = peakMb() - before;
+        EXPECT_EQ(made.tooLarge, c.tooLarge);
+        EXPECT_EQ(made.stored, c.stored);
+        EXPECT_EQ(made.picture.isNull(), c.tooLarge);
+        if (!c.tooLarge) {
+            EXPECT_EQ(std::max(made.picture.width(), made.picture.height() * 4 / 3), 160);
+        }
+        EXPECT_LT(grew, ThumbnailFile::kDecodeBytes >> 20) << "the thumbnail held " << grew << " MB";
+    }
+}
+
+// A PNG of these sides in 8-bit colour whose picture data ends at once: what a reader
+// takes from its header alone.
+QByteArray pngHeaderOnly(int width, int height)
+{
+    QByteArray header;
+    for (const quint32 v : {quint32(width), quint32(height)}) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            header.append(char(v >> shift));
+        }
+    }
+    header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
+        + pngChunk("IDAT", qCompress(QByteArray(64, '\0')).mid(4)) + pngChunk("IEND", {});
+}
+
+// A file written an hour ago: the browser takes it as settled at once.
+bool writeFile(const QByteArray& name, const QByteArray& bytes)
+{
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
+    ::close(fd);
+    const time_t hourAgo = std::time(nullptr) - 3600;
+    const utimbuf stamp {hourAgo, hourAgo};
+    return written && ::utime(name.constData(), &stamp) == 0;
+}
+
+QByteArray jpegOf(Qt::GlobalColor colour)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", 95);
+    return bytes;
+}
+
+// The media browser's model over `folder`, with every row shown, once its thumbnails came.
+bool showAll(RecordBrowserModel& model, const QString& folder, int rows)
+{
+    model.setActive(true); // as its page is shown
+    model.updateRecordDirectoryPath(folder);
+    if (!QTest::qWaitFor([&] { return model.rowCount() == rows && !model.isListing(); }, kBound)) {
+        return false;
+    }
+    // Each row asks for its picture as it is shown.
+    model.setShownRows(0, rows - 1);
+    return QTest::qWaitFor(
+        [&] { return model.cachedThumbnails() > 0 && model.pendingThumbnails() == 0; }, kBound);
+}
+
+// A picture too large to be decoded for a thumbnail says so in its tile and its tooltip;
+// the others are drawn as ever.
+TEST(BrowserTiles, APictureTooLargeToShowSaysSo)
+{
+    fmtest::TempDir folder;
+    ASSERT_TRUE(writeFile(
+        QFile::encodeName(folder.file(QStringLiteral("a panorama.png"))), pngHeaderOnly(20000, 10000)));
+    ASSERT_TRUE(writeFile(QFile::encodeName(folder.file(QStringLiteral("b photo.jpg"))), jpegOf(Qt::green)));
+    RecordBrowserModel model(RecordBrowserModel::Kind::Media);
+    ASSERT_TRUE(showAll(model, folder.path(), 2));
+
+    const QModelIndex large = model.index(0);
+    EXPECT_TRUE(model.thumbnailAt(0).isNull());
+    EXPECT_EQ(large.data(RecordBrowserModel::kNoteRole).toString().toStdString(), "Too large to show");
+    EXPECT_EQ(large.data(Qt::ToolTipRole).toString().toStdString(),
+        "“a panorama.png” is 20000 x 10000 pixels: too large to show here.");
+    const QModelIndex plain = model.index(1);
+    EXPECT_FALSE(model.thumbnailAt(1).isNull());
+    EXPECT_TRUE(plain.data(RecordBrowserModel::kNoteRole).toString().isEmpty());
+    EXPECT_EQ(plain.data(Qt::ToolTipRole).toString().toStdString(), model.pathAt(1).toStdString());
+}
+
+// Two names written under Latin-1 ("café.jpg" and "cafè.jpg"), whose odd bytes read alike
+// as UTF-8: each row has its own file's picture.
+TEST(BrowserTiles, TwoNamesNotInUtf8ThatReadAlikeKeepTheirOwnPictures)
+{
+    fmtest::TempDir folder;
+    const QByteArray base = QFile::encodeName(folder.path());
+    const QByteArray yellow = base + "/caf\xe9.jpg";
+    const QByteArray blue = base + "/caf\xe8.jpg";
+    struct Unlink {
+        std::vector<QByteArray> paths;
+        ~Unlink()
+        {
+            for (const QByteArray& path : paths) {
+                ::unlink(path.constData());
+            }
+        }
+    } removed {{yellow, blue}};
+    ASSERT_TRUE(writeFile(yellow, jpegOf(Qt::yellow)));
+    ASSERT_TRUE(writeFile(blue, jpegOf(Qt::blue)));
+    RecordBrowserModel model(RecordBrowserModel::Kind::Media);
+    ASSERT_TRUE(showAll(model, folder.path(), 2));
+    ASSERT_EQ(model.pathAt(0), model.pathAt(1)) << "the names do not read alike here";
+
+    std::vector<RecordFiles::Entry> listed;
+    ASSERT_TRUE(RecordFiles::listFiles(folder.path(), RecordFiles::Filter::MediaFile, &listed));
+    ASSERT_EQ(listed.size(), 2u);
+    for (int row = 0; row < 2; ++row) {
+        const QImage shown = model.thumbnailAt(row);
+        ASSERT_FALSE(shown.isNull()) << row;
+        const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        const bool isBlue = centre.blue() > 200 && centre.red() < 60;
+        EXPECT_EQ(isBlue, listed[static_cast<size_t>(row)].native == blue)
+            << "row " << row << " shows " << centre.name().toStdString();
+    }
 }
 
 } // namespace

@@ -39,6 +39,14 @@ constexpr int kLeastAhead = 24;
 // Files looked at again at most at a time.
 constexpr int kMostRelooked = 256;
 
+// What tells a listed file from the others: its path, or for a name that is not in UTF-8
+// (whose path may be another such name's too: their odd bytes read alike) its bytes on
+// disk, after a character no path holds.
+QString keyOf(const RecordFiles::Entry& file)
+{
+    return file.nameKept ? file.path : QChar(u'\0') + QString::fromLatin1(file.native);
+}
+
 } // namespace
 
 RecordBrowserModel::RecordBrowserModel(Kind kind, QObject* parent)
@@ -111,7 +119,7 @@ RecordBrowserModel::Listing RecordBrowserModel::listFolder(
     paths->reserve(files.size());
     for (const RecordFiles::Entry& file : files) {
         found.items.push_back(makeItem(file, kind));
-        paths->push_back(file.path);
+        paths->push_back(keyOf(file));
     }
     found.paths = paths;
     found.before = before;
@@ -239,7 +247,7 @@ void RecordBrowserModel::merge(Listing& found)
             const QSet<QString> listed(found.paths->begin(), found.paths->end());
             gone.assign(items.size(), false);
             for (size_t row = 0; row < items.size(); ++row) {
-                gone[row] = !listed.contains(items[row].file.path);
+                gone[row] = !listed.contains(keyOf(items[row].file));
             }
         }
         // Rows of files gone, a run at a time from the end.
@@ -253,7 +261,7 @@ void RecordBrowserModel::merge(Listing& found)
             }
             beginRemoveRows({}, first, last);
             for (int row = first; row <= last; ++row) {
-                cache_.remove(items[static_cast<size_t>(row)].file.path);
+                cache_.remove(keyOf(items[static_cast<size_t>(row)].file));
             }
             items.erase(items.begin() + first, items.begin() + last + 1);
             endRemoveRows();
@@ -263,15 +271,15 @@ void RecordBrowserModel::merge(Listing& found)
         // putting a run of new files in before it.
         size_t row = 0;
         for (size_t next = 0; next < files.size();) {
-            if (row < items.size() && items[row].file.path == files[next].file.path) {
+            if (row < items.size() && keyOf(items[row].file) == keyOf(files[next].file)) {
                 items[row].file = files[next].file;
                 ++row;
                 ++next;
                 continue;
             }
             size_t end = next;
-            while (
-                end < files.size() && (row >= items.size() || items[row].file.path != files[end].file.path)) {
+            while (end < files.size()
+                && (row >= items.size() || keyOf(items[row].file) != keyOf(files[end].file))) {
                 ++end;
             }
             beginInsertRows({}, static_cast<int>(row), static_cast<int>(row + (end - next)) - 1);
@@ -385,16 +393,17 @@ void RecordBrowserModel::ask(int row)
         return;
     }
     const auto stamp = std::make_pair(item.file.size, item.file.modified);
-    const ThumbnailCache::Entry* made = cache_.peek(item.file.path);
+    const QString key = keyOf(item.file);
+    const ThumbnailCache::Entry* made = cache_.peek(key);
     if ((made && made->size == stamp.first && made->modified == stamp.second)
-        || asked_.value(item.file.path, {-1, -1}) == stamp) {
+        || asked_.value(key, {-1, -1}) == stamp) {
         return;
     }
     // Still being written: looked at again once it has been left alone a moment.
     if (kind_ == Kind::Media && writtenWithin(item.file, kQuietMs, nowNanos())) {
         return;
     }
-    asked_.insert(item.file.path, stamp);
+    asked_.insert(key, stamp);
     QPointer<RecordBrowserModel> self(this);
     const int generation = generation_->load();
     const int round = round_->load();
@@ -420,15 +429,16 @@ void RecordBrowserModel::ask(int row)
     }
 }
 
-int RecordBrowserModel::rowOf(const QString& path, int hint) const
+int RecordBrowserModel::rowOf(const RecordFiles::Entry& file, int hint) const
 {
     const auto& items = mtAryRecordBrowserItems_;
-    if (hint >= 0 && hint < rowCount() && items[static_cast<size_t>(hint)].file.path == path) {
+    const QString key = keyOf(file);
+    if (hint >= 0 && hint < rowCount() && keyOf(items[static_cast<size_t>(hint)].file) == key) {
         return hint;
     }
     // Rows came or went since: a walk, rare and short beside a listing.
     const auto found
-        = std::find_if(items.begin(), items.end(), [&](const Item& item) { return item.file.path == path; });
+        = std::find_if(items.begin(), items.end(), [&](const Item& item) { return keyOf(item.file) == key; });
     return found == items.end() ? -1 : static_cast<int>(found - items.begin());
 }
 
@@ -438,13 +448,13 @@ void RecordBrowserModel::thumbnailDone(
     if (generation != generation_->load()) {
         return;
     }
-    const int row = rowOf(file.path, hint);
+    const int row = rowOf(file, hint);
     // A file gone, or changed again since: its newer picture is on its way.
     if (row >= 0 && mtAryRecordBrowserItems_[static_cast<size_t>(row)].file.sameStamp(file)) {
         Item& item = mtAryRecordBrowserItems_[static_cast<size_t>(row)];
         const bool wasCutShort = item.cutShort;
         item.cutShort = !made.whole;
-        cache_.put({file.path, file.size, file.modified, made.picture});
+        cache_.put({keyOf(file), file.size, file.modified, made.picture, made.tooLarge, made.stored});
         const QModelIndex at = index(row);
         emit dataChanged(at, at, {Qt::DecorationRole});
         emit thumbnailArrived(row);
@@ -453,8 +463,8 @@ void RecordBrowserModel::thumbnailDone(
         }
     }
     const auto stamp = std::make_pair(file.size, file.modified);
-    if (round == round_->load() && asked_.value(file.path, {-1, -1}) == stamp) {
-        asked_.remove(file.path);
+    if (round == round_->load() && asked_.value(keyOf(file), {-1, -1}) == stamp) {
+        asked_.remove(keyOf(file));
         if (asked_.isEmpty()) {
             nudge_.stop();
             emit thumbnailsFinished();
@@ -536,7 +546,7 @@ void RecordBrowserModel::relooked(int generation, const std::vector<RecordFiles:
     bool gone = false;
     int hint = 0;
     for (const RecordFiles::Entry& file : found) {
-        const int row = rowOf(file.path, hint);
+        const int row = rowOf(file, hint);
         if (row < 0) {
             continue;
         }
@@ -569,7 +579,7 @@ QImage RecordBrowserModel::thumbnailAt(int row) const
         return {};
     }
     const ThumbnailCache::Entry* made
-        = cache_.peek(mtAryRecordBrowserItems_[static_cast<size_t>(row)].file.path);
+        = cache_.peek(keyOf(mtAryRecordBrowserItems_[static_cast<size_t>(row)].file));
     return made ? made->picture : QImage();
 }
 
@@ -587,17 +597,31 @@ QVariant RecordBrowserModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return item.title;
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: {
         if (!item.file.nameKept) {
             return QStringLiteral("“%1”: this name is not written in UTF-8, so Fenmoor cannot open the file. "
                                   "Rename it to use it.")
                 .arg(QFileInfo(item.file.path).fileName());
         }
+        const ThumbnailCache::Entry* made = item.wantsThumbnail ? cache_.peek(keyOf(item.file)) : nullptr;
+        if (made && made->tooLarge) {
+            const QString name = QFileInfo(item.file.path).fileName();
+            return made->stored.isValid() ? QStringLiteral("“%1” is %2 x %3 pixels: too large to show here.")
+                                                .arg(name)
+                                                .arg(made->stored.width())
+                                                .arg(made->stored.height())
+                                          : QStringLiteral("“%1” is too large to show here.").arg(name);
+        }
         return item.file.path;
+    }
     case kPathRole:
         return item.file.path;
+    case kNoteRole: {
+        const ThumbnailCache::Entry* made = item.wantsThumbnail ? cache_.peek(keyOf(item.file)) : nullptr;
+        return made && made->tooLarge ? QStringLiteral("Too large to show") : QString();
+    }
     case Qt::DecorationRole: {
-        const ThumbnailCache::Entry* made = item.wantsThumbnail ? cache_.find(item.file.path) : nullptr;
+        const ThumbnailCache::Entry* made = item.wantsThumbnail ? cache_.find(keyOf(item.file)) : nullptr;
         if (made && !made->picture.isNull()) {
             return made->picture;
         }

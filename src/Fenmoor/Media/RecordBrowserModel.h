@@ -6,8 +6,11 @@
 //   - a video's first frame, through the engine, only while it grabs,
 //   - an image decoded from its bytes at thumbnail size (ThumbnailFile),
 //   - a sound has none (the page shows its placeholder icon).
-// Thumbnails are kept at thumbnail size in a ThumbnailCache. Another folder drops
-// whatever the old one still has on its way, so no thumbnail lands on a wrong row.
+// Thumbnails are kept at thumbnail size in a ThumbnailCache, by the file's path (by the
+// bytes of its name when they are not UTF-8: two such names may read alike). A picture
+// too large to be decoded for a thumbnail says so in its tile (kNoteRole) and tooltip.
+// Another folder drops whatever the old one still has on its way, so no thumbnail lands
+// on a wrong row.
 //
 // Which thumbnails are made: a recordings page (Kind::Audio, Kind::Video: the
 // application's own folders) makes one for every file. The media browser (Kind::Media:
@@ -61,6 +64,9 @@ class RecordBrowserModel : public QAbstractListModel {
 public:
     // Items carry their file's path under this role (RecordImageBrowserView reads it).
     static constexpr int kPathRole = Qt::UserRole + 1;
+    // A few words in place of the picture of an item that has none, saying why (a picture
+    // too large to show: its tooltip says how large); empty for the others.
+    static constexpr int kNoteRole = Qt::UserRole + 2;
     static constexpr QSize kThumbnailSize {160, 120};
 
     enum class Kind {
@@ -147,7 +153,7 @@ private:
     // What a listing found (made on any thread).
     struct Listing {
         std::vector<Item> items;
-        std::shared_ptr<const std::vector<QString>> paths; // the items' paths
+        std::shared_ptr<const std::vector<QString>> paths; // the items' paths (their keys: see rowOf)
         // Against the listing before (`before`, the paths it was handed): the same paths
         // in the same order, or else which of its rows are gone.
         std::shared_ptr<const std::vector<QString>> before;
@@ -166,8 +172,9 @@ private:
     // Drops the thumbnails asked for and not started; `all`: the listing and look on
     // their way too.
     void dropAsked(bool all = true);
-    // The row of `path`, looked for at `hint` first; -1 when it is not listed.
-    int rowOf(const QString& path, int hint) const;
+    // The row of `file` (by its path, or its name's bytes where they are not UTF-8),
+    // looked for at `hint` first; -1 when it is not listed.
+    int rowOf(const RecordFiles::Entry& file, int hint) const;
     void thumbnailDone(
         int generation, int round, int hint, const RecordFiles::Entry& file, const ThumbnailFile::Made& made);
     bool wantsAllRows() const { return kind_ != Kind::Media; }

@@ -128,7 +128,8 @@ bool listFiles(const QString& folder, Filter filter, std::vector<Entry>* entries
     }
     std::sort(entries->begin(), entries->end(), [](const Entry& a, const Entry& b) {
         const int c = QFileInfo(a.path).fileName().compare(QFileInfo(b.path).fileName(), Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a.path < b.path;
+        // Names that read alike (bytes not in UTF-8) by their bytes, so that they keep their order.
+        return c != 0 ? c < 0 : a.path != b.path ? a.path < b.path : a.native < b.native;
     });
     return !ec;
 }

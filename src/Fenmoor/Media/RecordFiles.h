@@ -42,7 +42,7 @@ struct Entry {
     bool sameStamp(const Entry& other) const { return size == other.size && modified == other.modified; }
 };
 
-// The listed files of `folder`, by name (case-insensitive; equal names by path). A
+// The listed files of `folder`, by name (case-insensitive; equal names by path, then by bytes). A
 // missing folder lists nothing and is no error; a folder that cannot be read lists
 // nothing and returns false with *error.
 bool listFiles(const QString& folder, Filter filter, std::vector<Entry>* entries, QString* error = nullptr);

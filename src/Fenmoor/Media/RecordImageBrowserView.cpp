@@ -2,8 +2,10 @@
 
 #include "RecordDragRule.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -32,12 +34,44 @@ public:
         return grid - QSize(4, 4);
     }
 
+    // A tile without a picture that says why (kNoteRole) has the words in its picture's
+    // place, in a frame of the picture's size.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QString note = index.data(RecordImageBrowserView::kNoteRole).toString();
+        if (note.isEmpty()) {
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const QRect area
+            = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, widget).adjusted(2, 2, -2, -2);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QColor frame = opt.palette.color(QPalette::Text);
+        frame.setAlphaF(0.35);
+        painter->setPen(QPen(frame, 1, Qt::DashLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        painter->setPen(opt.palette.color(QPalette::PlaceholderText));
+        painter->drawText(area.adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap, note);
+        painter->restore();
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
         option->decorationSize = view_->iconSize();
         option->textElideMode = Qt::ElideMiddle;
+        // Laid out as a tile with a picture, whose place the words take.
+        if (!option->features.testFlag(QStyleOptionViewItem::HasDecoration)
+            && !index.data(RecordImageBrowserView::kNoteRole).toString().isEmpty()) {
+            option->features |= QStyleOptionViewItem::HasDecoration;
+        }
     }
 
 private:

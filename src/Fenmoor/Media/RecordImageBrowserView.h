@@ -6,11 +6,13 @@
 //
 // Each item is a tile of the grid's size: its picture fitted into the icon size with its
 // name under it, so what is drawn is what takes a press, a thumbnail that arrives later
-// changes neither, and no name is covered; nothing is drawn outside its tile, so the
-// rubber band's repaints (of the tiles it passes over) leave nothing half drawn. Tiles
-// are all of one size and laid out in batches, so a folder of tens of thousands of files
-// lays out without holding the window up. After each paint it tells which rows it shows
-// (shownRowsChanged, when they changed), which is what gets thumbnails.
+// changes neither, and no name is covered; a tile whose item says why it has no picture
+// (kNoteRole: a picture too large to show) has those words in a frame in the picture's
+// place. Nothing is drawn outside its tile, so the rubber band's repaints (of the tiles
+// it passes over) leave nothing half drawn. Tiles are all of one size and laid out in
+// batches, so a folder of tens of thousands of files lays out without holding the window
+// up. After each paint it tells which rows it shows (shownRowsChanged, when they
+// changed), which is what gets thumbnails.
 //
 // Threads: GUI thread only.
 
@@ -22,6 +24,8 @@ class RecordImageBrowserView : public QListView {
     Q_OBJECT
 public:
     static constexpr int kPathRole = Qt::UserRole + 1;
+    // Words in place of a picture that the item has not (RecordBrowserModel::kNoteRole).
+    static constexpr int kNoteRole = Qt::UserRole + 2;
 
     explicit RecordImageBrowserView(QWidget* parent = nullptr);
 

@@ -2,12 +2,14 @@
 // ThumbnailCache: the thumbnails a page keeps, by file path, each with the stamp (size and
 // time of last write) of the file it was made from. It holds at most a number of bytes of
 // pictures: the one used longest ago goes first. A file that gave no picture is kept too
-// (as a null picture, counted small), so it is not read again until it changes.
+// (as a null picture, counted small, with whether it was too large to show), so it is not
+// read again until it changes.
 //
 // Threads: its owner's thread only (the GUI thread).
 
 #include <QHash>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <list>
@@ -19,6 +21,8 @@ public:
         qint64 size = 0;
         qint64 modified = 0;
         QImage picture;
+        bool tooLarge = false; // no picture: too large to be decoded for a thumbnail
+        QSize stored; // the picture's stored sides, when its header was read
     };
 
     explicit ThumbnailCache(qint64 mostBytes)

@@ -1,5 +1,8 @@
 #include "Fenmoor/Media/ThumbnailFile.h"
 
+#include "Fenmoor/Media/DecodeBudget.h"
+#include "Fenmoor/Media/ThumbnailCost.h"
+#include "Fenmoor/Media/ThumbnailWorkers.h"
 #include "Fenmoor/Source/Convert/VideoDecoding.h"
 #include "Fenmoor/Timeline/Common/RegularFile.h"
 #include "platform/foundation/WorkUnderWay.h"
@@ -36,6 +39,75 @@ QImage fitted(QImage picture, QSize box)
     return picture;
 }
 
+// A format whose reader does not say its size before it decodes: decoded only when its
+// file is small, and counted as this much memory.
+constexpr qint64 kMostUnsizedBytes = qint64 {16} << 20;
+constexpr qint64 kUnsizedCost = qint64 {64} << 20;
+
+// Whether a picture of this cost is too large to decode for a thumbnail.
+bool tooLarge(const ThumbnailCost::Cost& cost)
+{
+    const bool scalesAsItDecodes = cost.format == "jpeg";
+    return cost.known()
+        && (!DecodeBudget::thumbnails().fits(cost.bytes)
+            || qint64 {cost.size.width()} * cost.size.height()
+                > (scalesAsItDecodes ? kMostScaledPixels : kMostPixels));
+}
+
+// The image's picture from the open file: its head first, the rest only for a picture
+// that may be decoded.
+void makeImage(const fm::RegularFile& file, QSize box, const std::function<bool()>& wanted, Made& made)
+{
+    const qint64 size = file.size();
+    QByteArray bytes = file.read(0, std::min(size, kHeadBytes));
+    if (bytes.isEmpty()) {
+        made.whole = false;
+        return;
+    }
+    ThumbnailCost::Cost cost = ThumbnailCost::of(bytes, box);
+    made.stored = cost.size;
+    // A file of another kind (its head shows no picture) is never called too large.
+    made.tooLarge = tooLarge(cost) || (size > kMostImageBytes && !cost.format.isEmpty());
+    if (made.tooLarge || size > kMostImageBytes) {
+        return;
+    }
+    if (bytes.size() < size) {
+        const QByteArray rest = file.read(bytes.size(), size - bytes.size());
+        if (rest.isEmpty()) {
+            made.whole = false;
+            return;
+        }
+        bytes += rest;
+        if (!cost.known()) {
+            // A header longer than the head.
+            cost = ThumbnailCost::of(bytes, box);
+            made.stored = cost.size;
+            made.tooLarge = tooLarge(cost);
+            if (made.tooLarge) {
+                return;
+            }
+        }
+    }
+    if (wanted && !wanted()) {
+        made.dropped = true;
+        return;
+    }
+    if (!cost.known() && bytes.size() > kMostUnsizedBytes) {
+        return;
+    }
+    // From here on no file is read: however long the wait and the decode, no thread is
+    // started beside this one.
+    const ThumbnailWorkers::Decoding decoding;
+    const std::optional<DecodeBudget::Lease> memory
+        = DecodeBudget::thumbnails().take(cost.known() ? cost.bytes : kUnsizedCost, wanted);
+    if (!memory) {
+        made.dropped = true;
+        return;
+    }
+    const fm::WorkUnderWay decodes;
+    made.picture = decode(bytes, box, &made.whole);
+}
+
 } // namespace
 
 QImage decode(const QByteArray& bytes, QSize box, bool* whole)
@@ -50,16 +122,8 @@ QImage decode(const QByteArray& bytes, QSize box, bool* whole)
         *whole = endsWhole(bytes, format);
     }
     const QSize size = reader.size();
-    const bool scalesAsItDecodes = format == "jpeg" || format == "jpg";
     if (size.isValid()) {
-        const qint64 pixels = qint64 {size.width()} * size.height();
-        if (pixels > (scalesAsItDecodes ? kMostScaledPixels : kMostPixels)) {
-            return {};
-        }
         reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    } else if (bytes.size() > (qsizetype {16} << 20)) {
-        // A format that does not say its size before it decodes: only a small one.
-        return {};
     }
     return fitted(reader.read(), box);
 }
@@ -74,20 +138,7 @@ Made make(
     }
     made.regular = true;
     if (!video) {
-        if (file.size() > kMostImageBytes) {
-            return made;
-        }
-        const QByteArray bytes = file.read(0, file.size());
-        if (wanted && !wanted()) {
-            made.dropped = true;
-            return made;
-        }
-        if (bytes.isEmpty()) {
-            made.whole = false;
-            return made;
-        }
-        const fm::WorkUnderWay decoding;
-        made.picture = decode(bytes, box, &made.whole);
+        makeImage(file, box, wanted, made);
         return made;
     }
     // What the engine's opening reads first (the container's head, and its index where a

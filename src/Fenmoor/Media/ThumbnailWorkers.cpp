@@ -28,26 +28,35 @@ struct ThumbnailWorkers::Shared {
     { }
 
     const int most;
-    std::mutex mutex; // guards jobs, since, threads, idle, closed
+    std::mutex mutex; // guards jobs, running, threads, idle, closed
     std::condition_variable wake;
     struct Waiting {
         Job job;
         bool kept = false; // by clear(false)
     };
     std::deque<Waiting> jobs;
-    // When each running job started.
-    std::list<Clock::time_point> since;
+    // A job running: since when it reads (or may), and how deep it is in Decoding parts.
+    struct Running {
+        Clock::time_point since;
+        int decoding = 0;
+    };
+    std::list<Running> running;
     int threads = 0;
     int idle = 0;
     bool closed = false;
 
+    // The job this thread runs, on a worker's thread (a Decoding part changes it).
+    static thread_local Shared* current;
+    static thread_local std::list<Running>::iterator currentJob;
+
     // Threads not running a job (idle, or on their way to the next one).
-    int free() const { return threads - static_cast<int>(since.size()); }
+    int free() const { return threads - static_cast<int>(running.size()); }
+    // The jobs at work: all but those in a read for kHeldMs or more.
     int atWork(Clock::time_point now) const
     {
         int count = 0;
-        for (const Clock::time_point start : since) {
-            count += now - start < std::chrono::milliseconds(kHeldMs) ? 1 : 0;
+        for (const Running& job : running) {
+            count += job.decoding > 0 || now - job.since < std::chrono::milliseconds(kHeldMs) ? 1 : 0;
         }
         return count;
     }
@@ -70,7 +79,9 @@ struct ThumbnailWorkers::Shared {
             }
             Job job = std::move(self->jobs.front().job);
             self->jobs.pop_front();
-            const auto running = self->since.insert(self->since.end(), Clock::now());
+            const auto running = self->running.insert(self->running.end(), Running {Clock::now()});
+            current = self.get();
+            currentJob = running;
             lock.unlock();
             fm::runCatching(
                 [&] {
@@ -80,11 +91,34 @@ struct ThumbnailWorkers::Shared {
                 [](const QString& reason) { qWarning().noquote() << "A thumbnail job stopped:" << reason; });
             job = nullptr;
             lock.lock();
-            self->since.erase(running);
+            current = nullptr;
+            self->running.erase(running);
         }
         --self->threads;
     }
 };
+
+thread_local ThumbnailWorkers::Shared* ThumbnailWorkers::Shared::current = nullptr;
+thread_local std::list<ThumbnailWorkers::Shared::Running>::iterator ThumbnailWorkers::Shared::currentJob;
+
+ThumbnailWorkers::Decoding::Decoding()
+{
+    if (Shared* shared = Shared::current) {
+        std::lock_guard lock(shared->mutex);
+        ++Shared::currentJob->decoding;
+    }
+}
+
+ThumbnailWorkers::Decoding::~Decoding()
+{
+    if (Shared* shared = Shared::current) {
+        std::lock_guard lock(shared->mutex);
+        // What follows may read again: its time counts from here.
+        if (--Shared::currentJob->decoding == 0) {
+            Shared::currentJob->since = Clock::now();
+        }
+    }
+}
 
 ThumbnailWorkers::ThumbnailWorkers(int threads)
     : shared_(std::make_shared<Shared>(std::max(threads, 1)))
@@ -142,7 +176,7 @@ int ThumbnailWorkers::waiting() const
 int ThumbnailWorkers::running() const
 {
     std::lock_guard lock(shared_->mutex);
-    return static_cast<int>(shared_->since.size());
+    return static_cast<int>(shared_->running.size());
 }
 
 int ThumbnailWorkers::threadsAlive()

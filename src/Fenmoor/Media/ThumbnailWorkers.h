@@ -9,10 +9,13 @@
 // A read the kernel holds (a disk that stopped answering) cannot be made to give up: a
 // job running for more than kHeldMs no longer counts as at work, and nudge() then starts
 // another thread in its place (up to kMostThreads in all), so a held read costs only its
-// own job. Nobody ever waits for a job: the workers' owner going (its page, the window)
-// drops the jobs not started, and the threads end on their own once their job returns;
-// a job that uses Qt's pictures marks that part as work under way (fm::WorkUnderWay) for
-// the program's end, which otherwise does not wait for these threads.
+// own job. Only a read: the part of a job that reads no file (a picture decoded from
+// memory, its wait for the memory to decode in) marks itself (Decoding), and however
+// long it takes it counts as at work, so a slow decode never adds a thread beside it
+// (each thread at work holds a decode's memory). Nobody ever waits for a job: the workers' owner going (its
+// page, the window) drops the jobs not started, and the threads end on their own once their job returns; a
+// job that uses Qt's pictures marks that part as work under way (fm::WorkUnderWay) for the program's end,
+// which otherwise does not wait for these threads.
 //
 //     ThumbnailWorkers workers;
 //     workers.add([path] { ... }); // runs on a worker
@@ -34,6 +37,17 @@ public:
 
     using Job = std::function<void()>;
 
+    // Marks the part of a job, on a worker's thread, that reads no file: while it lasts
+    // the job is at work however long it takes, never held. Nested marks count once;
+    // on any other thread it does nothing.
+    class Decoding {
+    public:
+        Decoding();
+        ~Decoding();
+        Decoding(const Decoding&) = delete;
+        Decoding& operator=(const Decoding&) = delete;
+    };
+
     explicit ThumbnailWorkers(int threads = kThreads);
     // Drops the jobs not started; never waits for one that runs.
     ~ThumbnailWorkers();
@@ -49,8 +63,8 @@ public:
     // Drops the jobs not started yet (and what they hold): all of them, or only those
     // added last.
     void clear(bool all = true);
-    // Starts a thread in place of those held in a job for more than kHeldMs, when jobs
-    // wait; true when jobs still wait (the owner nudges again later).
+    // Starts a thread in place of those held in a job for more than kHeldMs (and not
+    // in a Decoding part), when jobs wait; true when jobs still wait (the owner nudges again later).
     bool nudge();
     // Jobs waiting, and jobs running.
     int waiting() const;

@@ -1,6 +1,7 @@
-// The media panel: each tab over fixture folders, and project rows plain, chosen,
-// applied, without preview, with the delete button lit, with shows' strips of
-// thumbnails, and the delete question for one of two projects of one name.
+// The media panel: each tab over fixture folders (the media browser's with a panorama
+// too large to show), and project rows plain, chosen, applied, without preview, with the
+// delete button lit, with shows' strips of thumbnails, and the delete question for one
+// of two projects of one name.
 #include "gallery/AlertShot.h"
 #include "gallery/Gallery.h"
 #include "support/widgets/ui_fakes.h"
@@ -104,6 +105,43 @@ void waitForThumbnails(RecordBrowserModel* model, const MediaBrowserViewControll
     }
 }
 
+// A PNG chunk: its length, type, data and CRC.
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray chunk;
+    const auto put32 = [&chunk](quint32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            chunk.append(char(v >> shift));
+        }
+    };
+    put32(quint32(data.size()));
+    const QByteArray body = QByteArray(type) + data;
+    chunk.append(body);
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : body) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    put32(~crc);
+    return chunk;
+}
+
+// A PNG of these sides whose picture data ends at once: its header is all a reader has.
+QByteArray pngHeaderOnly(int width, int height)
+{
+    QByteArray header;
+    for (const quint32 v : {quint32(width), quint32(height)}) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            header.append(char(v >> shift));
+        }
+    }
+    header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
+        + pngChunk("IDAT", qCompress(QByteArray(64, '\0')).mid(4)) + pngChunk("IEND", {});
+}
+
 bool ffmpeg(const QStringList& args)
 {
     QProcess p;
@@ -142,6 +180,14 @@ void mediaPanel(fm::gallery::Shots& shots)
     for (int i = 0; i < 4; ++i) {
         preview(QColor::fromHsv(i * 80, 160, 230), QColor::fromHsv(i * 80, 200, 110))
             .save(scratch.filePath(QStringLiteral("Pictures/Holidays/Photo %1.png").arg(i + 1)));
+    }
+    // A panorama of 20000 x 10000 pixels (its header, and picture data that ends at once):
+    // too large to be decoded for a thumbnail, its tile says so.
+    {
+        QFile panorama(scratch.filePath(QStringLiteral("Pictures/Holidays/Panorama.png")));
+        if (panorama.open(QIODevice::WriteOnly)) {
+            panorama.write(pngHeaderOnly(20000, 10000));
+        }
     }
 
     Records records;

@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Timeline/Common/JpegPictureDecoder.h"
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
+#include "Fenmoor/Timeline/Common/PictureFileReader.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Guarded.h"
 
@@ -49,20 +50,19 @@ struct Decoded {
     std::optional<JpegPictureDecoder::Data> data;
 };
 
-Decoded decode(QImageReader& reader, const std::optional<QSize>& size)
+Decoded decode(QImageReader& reader, const QString& path, const std::optional<QSize>& size)
 {
     Decoded decoded;
     if (reader.format() == "jpeg") {
         // libjpeg keeps a progressive file's whole picture while it decodes, at any
         // reduction and on Qt's road too: a header claiming more than the limit is refused.
-        if (!JpegPictureDecoder::withinMemoryLimit(reader.fileName())) {
+        if (!JpegPictureDecoder::withinMemoryLimit(path)) {
             return decoded;
         }
         // A camera's JPEG the common way (upright, no colour profile) is decoded straight
         // into 32-bit pixels, to the same picture; the rest by Qt.
         if (reader.transformation() == QImageIOHandler::TransformationNone) {
-            if (std::optional<QImage> picture
-                = JpegPictureDecoder::read(reader.fileName(), size, &decoded.data)) {
+            if (std::optional<QImage> picture = JpegPictureDecoder::read(path, size, &decoded.data)) {
                 decoded.picture = std::move(*picture);
                 return decoded;
             }
@@ -130,7 +130,8 @@ std::shared_ptr<PreparedPicture> takePrepared(const QString& path, const std::op
 
 QSize ClipPictureReader::pictureSize(const QString& path)
 {
-    QImageReader reader(path);
+    fm::PictureFileReader file(path);
+    QImageReader& reader = file.reader();
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     return swapsSides(reader) ? stored.transposed() : stored;
@@ -149,7 +150,8 @@ Decoded readDecoded(const QString& path, const ClipPictureReader::Reduction& red
     if (path.isEmpty()) {
         return {};
     }
-    QImageReader reader(path);
+    fm::PictureFileReader file(path);
+    QImageReader& reader = file.reader();
     reader.setAutoTransform(true);
     const std::optional<QSize> size = decodedSize(reader, reduce);
     if (const auto prepared = takePrepared(path, size)) {
@@ -160,7 +162,7 @@ Decoded readDecoded(const QString& path, const ClipPictureReader::Reduction& red
             }
         }
     }
-    return decode(reader, size);
+    return decode(reader, path, size);
 }
 
 } // namespace
@@ -227,7 +229,8 @@ void ClipPictureReader::prepare(const QString& path, const Reduction& reduce)
     prepared->path = path;
     prepared->stamp = stampOf(path);
     {
-        QImageReader reader(path);
+        fm::PictureFileReader file(path);
+        QImageReader& reader = file.reader();
         reader.setAutoTransform(true);
         prepared->size = decodedSize(reader, reduce);
     }
@@ -242,9 +245,10 @@ void ClipPictureReader::prepare(const QString& path, const Reduction& reduce)
         }
         Decoded decoded;
         try {
-            QImageReader reader(prepared->path);
+            fm::PictureFileReader file(prepared->path);
+            QImageReader& reader = file.reader();
             reader.setAutoTransform(true);
-            decoded = decode(reader, prepared->size);
+            decoded = decode(reader, prepared->path, prepared->size);
         } catch (const std::exception&) {
             // Out of memory: the taker decodes for itself.
         }

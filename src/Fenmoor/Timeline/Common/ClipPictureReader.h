@@ -27,8 +27,13 @@
 // the decode itself where libjpeg decodes it here, else by the check's own decode (unless
 // its verdict for the file as it is is remembered).
 //
+// The file is read as fm::PictureFileReader reads it: only a regular file, and nothing of
+// it under the lock Qt's readers find formats under, so a photo on a disk that stops
+// answering holds only the thread that reads it.
+//
 // Threads: any thread; QImage only (no QPixmap), as the work thread reads pictures.
-// Failure: a missing or unreadable file gives a null image (and an invalid size).
+// Failure: a missing or unreadable file gives a null image (and an invalid size); so does
+// a named pipe or device in a photo's place.
 
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 

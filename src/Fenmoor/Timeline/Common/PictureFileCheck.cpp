@@ -1,6 +1,7 @@
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "Fenmoor/Timeline/Common/FileIdentity.h"
 #include "Fenmoor/Timeline/Common/JpegErrorJump.h"
+#include "Fenmoor/Timeline/Common/PictureFileReader.h"
 #include "Fenmoor/Timeline/Common/RegularFile.h"
 
 #include "platform/foundation/Guarded.h"
@@ -15,8 +16,10 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 extern "C" {
 #include <jerror.h>
@@ -43,33 +46,86 @@ bool standalone(unsigned char m)
     return m == kStartOfImage || m == 0x01 || restart(m);
 }
 
+// The bytes of an open file by their place, read a window at a time: a walk over a file
+// of any size holds one window.
+class FileBytes {
+public:
+    explicit FileBytes(const fm::RegularFile& file)
+        : file_(file)
+        , size_(file.size())
+    { }
+    qint64 size() const { return size_; }
+    // The byte at `at`; -1 past the end, or where the file cannot be read (cut short
+    // while it is read counts as its end).
+    int at(qint64 at)
+    {
+        if (at < start_ || at >= start_ + filled_) {
+            if (at < 0 || at >= size_) {
+                return -1;
+            }
+            window_.resize(kWindow);
+            start_ = at;
+            filled_ = std::max<qint64>(0, file_.readInto(at, window_.data(), std::min(kWindow, size_ - at)));
+            if (filled_ == 0) {
+                return -1;
+            }
+        }
+        return static_cast<unsigned char>(window_[static_cast<size_t>(at - start_)]);
+    }
+    // Whether the bytes from `at` are `expected`.
+    bool holds(qint64 at, const unsigned char* expected, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            if (this->at(at + qint64(i)) != expected[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    static constexpr qint64 kWindow = qint64(1) << 20;
+    const fm::RegularFile& file_;
+    const qint64 size_;
+    std::vector<char> window_;
+    qint64 start_ = 0;
+    qint64 filled_ = 0;
+};
+
 // From `at`, the position of the next marker (0xFF and a byte that is neither 0x00, a
 // stuffed 0xFF in picture data, nor a restart marker, which the picture data holds);
 // `size` when the file ends first.
-qint64 nextMarker(const unsigned char* d, qint64 size, qint64 at)
+qint64 nextMarker(FileBytes& d, qint64 at)
 {
-    for (qint64 i = at; i + 1 < size; ++i) {
-        if (d[i] != kMarker) {
+    for (qint64 i = at; i + 1 < d.size(); ++i) {
+        const int b = d.at(i);
+        if (b < 0) {
+            break;
+        }
+        if (b != kMarker) {
             continue;
         }
-        const unsigned char m = d[i + 1];
-        if (m != 0x00 && m != kMarker && !restart(m)) {
+        const int m = d.at(i + 1);
+        if (m < 0) {
+            break;
+        }
+        if (m != 0x00 && m != kMarker && !restart(static_cast<unsigned char>(m))) {
             return i;
         }
     }
-    return size;
+    return d.size();
 }
 
 // Whether the JPEG data reaches its end-of-image marker.
-bool jpegReachesEnd(const unsigned char* d, qint64 size)
+bool jpegReachesEnd(FileBytes& d)
 {
     qint64 at = 2;
     for (;;) {
-        at = nextMarker(d, size, at);
-        if (at >= size) {
+        at = nextMarker(d, at);
+        if (at >= d.size()) {
             return false;
         }
-        const unsigned char m = d[at + 1];
+        const auto m = static_cast<unsigned char>(d.at(at + 1));
         if (m == kEndOfImage) {
             return true;
         }
@@ -77,30 +133,39 @@ bool jpegReachesEnd(const unsigned char* d, qint64 size)
             at += 2;
             continue;
         }
-        if (at + 4 > size) {
+        const int high = d.at(at + 2);
+        const int low = d.at(at + 3);
+        if (high < 0 || low < 0) {
             return false;
         }
-        const qint64 length = (qint64(d[at + 2]) << 8) | d[at + 3];
+        const qint64 length = (qint64(high) << 8) | low;
         // A scan's picture data follows its header and runs to the next marker.
         at += 2 + length;
-        if (at > size) {
+        if (at > d.size()) {
             return false;
         }
     }
 }
 
 // Whether the PNG chunks reach IEND.
-bool pngReachesEnd(const unsigned char* d, qint64 size)
+bool pngReachesEnd(FileBytes& d)
 {
+    static constexpr unsigned char kEndType[4] = {'I', 'E', 'N', 'D'};
     qint64 at = sizeof kPngSignature;
-    while (at + 8 <= size) {
-        const qint64 length
-            = (qint64(d[at]) << 24) | (qint64(d[at + 1]) << 16) | (qint64(d[at + 2]) << 8) | d[at + 3];
+    while (at + 8 <= d.size()) {
+        qint64 length = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int b = d.at(at + i);
+            if (b < 0) {
+                return false;
+            }
+            length = (length << 8) | b;
+        }
         // A chunk is its length, type, data and CRC; one the file ends inside is cut.
-        if (at + 12 + length > size) {
+        if (at + 12 + length > d.size()) {
             return false;
         }
-        if (std::memcmp(d + at + 4, "IEND", 4) == 0) {
+        if (d.holds(at + 4, kEndType, sizeof kEndType)) {
             return true;
         }
         at += 12 + length;
@@ -108,46 +173,61 @@ bool pngReachesEnd(const unsigned char* d, qint64 size)
     return false;
 }
 
-// Whether the bytes, a JPEG or PNG, end before the end their format puts to them.
-bool cutShort(const unsigned char* d, qint64 size)
+// Whether the file, a JPEG or PNG, ends before the end its format puts to it. The last
+// bytes answer for almost every file; the others are walked a window at a time.
+bool cutShort(const fm::RegularFile& file)
 {
-    const bool jpeg = size >= 2 && d[0] == kMarker && d[1] == kStartOfImage;
-    const bool png
-        = size >= qint64(sizeof kPngSignature) && std::memcmp(d, kPngSignature, sizeof kPngSignature) == 0;
+    FileBytes d(file);
+    const qint64 size = d.size();
+    const bool jpeg = d.at(0) == kMarker && d.at(1) == kStartOfImage;
+    const bool png = !jpeg && d.holds(0, kPngSignature, sizeof kPngSignature);
     if (!jpeg && !png) {
         return false;
     }
     const qint64 head = png ? qint64(sizeof kPngSignature) : 2;
     const qint64 tail = png ? qint64(sizeof kPngEnd) : 2;
     if (size >= head + tail) {
-        const unsigned char* l = d + size - tail;
-        if (png ? std::memcmp(l, kPngEnd, sizeof kPngEnd) == 0 : l[0] == kMarker && l[1] == kEndOfImage) {
+        static constexpr unsigned char kJpegEnd[2] = {kMarker, kEndOfImage};
+        if (png ? d.holds(size - tail, kPngEnd, sizeof kPngEnd) : d.holds(size - tail, kJpegEnd, 2)) {
             return false;
         }
     }
-    return png ? !pngReachesEnd(d, size) : !jpegReachesEnd(d, size);
+    return png ? !pngReachesEnd(d) : !jpegReachesEnd(d);
 }
 
-// The largest file read whole for its check (no photo comes near it).
-constexpr qint64 kMostBytes = qint64(1) << 30;
+// The header: the format the file's first bytes show and the stored sides, read by the
+// reader of that format (invalid when no reader takes it).
+struct Header {
+    QByteArray format;
+    QSize size;
+};
+
+Header headerOf(const fm::RegularFile& file)
+{
+    fm::PictureFileReader picture(file);
+    Header header;
+    header.format = picture.format();
+    header.size = header.format.isEmpty() ? QSize() : picture.reader().size();
+    return header;
+}
 
 // --- the data: a JPEG decoded at 1/8 scale ---
 
 enum class Decode { Clean, Warned, Failed };
 
-// The bytes handed to libjpeg a piece at a time, as its file reader hands a file: from
-// one buffer holding the whole picture, libjpeg-turbo takes a fast path that passes over
-// damaged data without the warnings that tell a damaged photo.
+// The file handed to libjpeg a piece at a time, as its file reader hands a file (from one
+// buffer holding the whole picture, libjpeg-turbo takes a fast path that passes over
+// damaged data without the warnings that tell a damaged photo), each piece read through
+// the descriptor as libjpeg asks for it.
 struct PieceSource {
     static constexpr size_t kPiece = 4096;
     jpeg_source_mgr base {};
-    const JOCTET* data = nullptr;
-    size_t size = 0;
-    size_t at = 0;
+    const fm::RegularFile* file = nullptr;
+    qint64 at = 0;
+    JOCTET piece[kPiece];
 
-    explicit PieceSource(const QByteArray& bytes)
-        : data(reinterpret_cast<const JOCTET*>(bytes.constData()))
-        , size(size_t(bytes.size()))
+    explicit PieceSource(const fm::RegularFile& f)
+        : file(&f)
     {
         base.init_source = [](j_decompress_ptr) {};
         base.fill_input_buffer = fill;
@@ -159,30 +239,34 @@ struct PieceSource {
     {
         static const JOCTET kEnd[2] = {kMarker, kEndOfImage};
         auto* self = reinterpret_cast<PieceSource*>(info->src);
-        if (self->at >= self->size) {
+        const qint64 read
+            = self->file->readInto(self->at, reinterpret_cast<char*>(self->piece), qint64(kPiece));
+        if (read <= 0) {
             // Past the file's end, as libjpeg's file reader: an end of image is made up.
             WARNMS(info, JWRN_JPEG_EOF);
             self->base.next_input_byte = kEnd;
             self->base.bytes_in_buffer = 2;
             return TRUE;
         }
-        const size_t piece = std::min(kPiece, self->size - self->at);
-        self->base.next_input_byte = self->data + self->at;
-        self->base.bytes_in_buffer = piece;
-        self->at += piece;
+        self->base.next_input_byte = self->piece;
+        self->base.bytes_in_buffer = size_t(read);
+        self->at += read;
         return TRUE;
     }
     static void skip(j_decompress_ptr info, long count)
     {
         auto* self = reinterpret_cast<PieceSource*>(info->src);
-        while (count > long(self->base.bytes_in_buffer)) {
-            count -= long(self->base.bytes_in_buffer);
-            fill(info);
+        if (count <= 0) {
+            return;
         }
-        if (count > 0) {
+        if (size_t(count) <= self->base.bytes_in_buffer) {
             self->base.next_input_byte += count;
             self->base.bytes_in_buffer -= size_t(count);
+            return;
         }
+        // Past the piece in hand: the next piece is read from there.
+        self->at += qint64(count) - qint64(self->base.bytes_in_buffer);
+        self->base.bytes_in_buffer = 0;
     }
 };
 
@@ -218,22 +302,24 @@ Decode probeJpeg(PieceSource& source)
     return warned ? Decode::Warned : Decode::Clean;
 }
 
-Decode decodeJpeg(const QByteArray& bytes)
+Decode decodeJpeg(const fm::RegularFile& file)
 {
-    PieceSource source(bytes);
-    return probeJpeg(source);
+    auto source = std::make_unique<PieceSource>(file);
+    return probeJpeg(*source);
 }
 
-// Any other picture: decoded by the reader that draws it, reduced where its handler
-// scales while it decodes, else whole (the size check keeps that within the readers'
-// allocation limit). Qt's readers give no picture for data they cannot decode (a PNG's
-// damaged compressed data, a CRC that does not match); their warnings reach nobody.
-Decode decodeOther(QByteArray bytes, const QSize& stored)
+// Any other picture: decoded by the reader that draws it (the format the header showed,
+// set, so that it reads the file as it decodes), reduced where its handler scales while
+// it decodes, else whole (the size check keeps that within the readers' allocation
+// limit). Qt's readers give no picture for data they cannot decode (a PNG's damaged
+// compressed data, a CRC that does not match); their warnings reach nobody.
+Decode decodeOther(const fm::RegularFile& file, const Header& header)
 {
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer);
+    fm::PictureFileReader picture(file);
+    QImageReader& reader = picture.reader();
     if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
-        reader.setScaledSize(QSize(std::max(1, stored.width() / 8), std::max(1, stored.height() / 8)));
+        reader.setScaledSize(
+            QSize(std::max(1, header.size.width() / 8), std::max(1, header.size.height() / 8)));
     }
     return reader.read().isNull() ? Decode::Failed : Decode::Clean;
 }
@@ -286,35 +372,32 @@ void rememberAt(const FileIdentity& file, quint64 digest, const PictureFileCheck
     });
 }
 
-// The file's bytes are read once, on the caller's thread, and everything else is judged
-// from memory: Qt's picture readers find a format under one lock of the whole process,
-// which a read that does not return would hold for every picture read of the program.
-PictureFileCheck::Result checkFile(const QString& path, PictureFileCheck::Data data)
+// The file is read through the descriptor opened for the check, a piece at a time: its
+// header into memory, where Qt's picture readers find its format (under one lock of the
+// whole process, which a read that does not return must not hold), its end, and its data
+// as it is decoded.
+PictureFileCheck::Result checkFile(const fm::RegularFile& file, PictureFileCheck::Data data)
 {
     using R = PictureFileCheck::Result;
     using V = PictureFileCheck::Verdict;
-    fm::RegularFile file(path);
-    std::optional<QByteArray> bytes = file.readAll(kMostBytes);
-    if (!bytes) {
+    if (!file.isOpen()) {
         return R {V::Refused, PictureFileCheck::kUnreadable};
     }
-    QBuffer buffer(&*bytes);
-    QImageReader reader(&buffer);
-    const QSize stored = reader.canRead() ? reader.size() : QSize();
-    if (!stored.isValid() || stored.isEmpty()) {
+    const Header header = headerOf(file);
+    if (!header.size.isValid() || header.size.isEmpty()) {
         return R {V::Refused, PictureFileCheck::kNotAPicture};
     }
-    const bool jpeg = reader.format() == "jpeg";
-    if (!PictureFileCheck::fitsReaders(stored, jpeg)) {
-        return R {V::Refused, PictureFileCheck::kTooLarge.arg(stored.width()).arg(stored.height())};
+    const bool jpeg = header.format == "jpeg";
+    if (!PictureFileCheck::fitsReaders(header.size, jpeg)) {
+        return R {V::Refused, PictureFileCheck::kTooLarge.arg(header.size.width()).arg(header.size.height())};
     }
-    if (cutShort(reinterpret_cast<const unsigned char*>(bytes->constData()), bytes->size())) {
+    if (cutShort(file)) {
         return R {V::Refused, PictureFileCheck::kCutShort};
     }
     if (data == PictureFileCheck::Data::Remembered) {
         return R {V::Whole, {}};
     }
-    switch (jpeg ? decodeJpeg(*bytes) : decodeOther(*bytes, stored)) {
+    switch (jpeg ? decodeJpeg(file) : decodeOther(file, header)) {
     case Decode::Failed:
         return R {V::Refused, PictureFileCheck::kUndecodable};
     case Decode::Warned:
@@ -325,13 +408,13 @@ PictureFileCheck::Result checkFile(const QString& path, PictureFileCheck::Data d
     return R {V::Whole, {}};
 }
 
-// The verdict for the file as `before` saw it, with the digest of its bytes, unless it
-// changed while it was read.
+// The verdict for the open file as `before` saw it, with the digest of its bytes read
+// through the same descriptor, unless it changed while it was read.
 void rememberIfUnchanged(
-    const QString& path, const FileIdentity& before, const PictureFileCheck::Result& result)
+    const fm::RegularFile& file, const FileIdentity& before, const PictureFileCheck::Result& result)
 {
-    const std::optional<quint64> digest = FileIdentity::digestOf(path);
-    if (digest && FileIdentity::of(path) == before) {
+    const std::optional<quint64> digest = FileIdentity::digestOf(file);
+    if (digest && FileIdentity::of(file) == before) {
         rememberAt(before, *digest, result);
     }
 }
@@ -350,36 +433,45 @@ PictureFileCheck::Result PictureFileCheck::check(const QString& path, Data data,
     if (!info.isFile() || !info.isReadable()) {
         return {Verdict::Refused, kUnreadable};
     }
-    const std::optional<FileIdentity> before = FileIdentity::of(path);
-    if (before) {
+    // Opened once, when it is read at all: every read of the check is of this descriptor.
+    std::optional<fm::RegularFile> file;
+    if (const std::optional<FileIdentity> before = FileIdentity::of(path)) {
         if (const std::optional<Remembered> known = rememberedFor(*before)) {
             if (known->changed == before->changed) {
                 return known->result;
             }
             // Only the change time moved: the same bytes keep their verdict. Read on a
             // worker only; the export's check on the GUI thread leaves the file to one.
-            if (data == Data::Decoded && FileIdentity::digestOf(path) == known->digest
-                && FileIdentity::of(path) == before) {
-                rememberAt(*before, known->digest, known->result);
-                return known->result;
+            if (data == Data::Decoded) {
+                file.emplace(path);
+                if (FileIdentity::of(*file) == before && FileIdentity::digestOf(*file) == known->digest
+                    && FileIdentity::of(*file) == before) {
+                    rememberAt(*before, known->digest, known->result);
+                    return known->result;
+                }
             }
         }
     }
-    const Result result = checkFile(path, data);
+    if (!file) {
+        file.emplace(path);
+    }
+    const std::optional<FileIdentity> opened = FileIdentity::of(*file);
+    const Result result = checkFile(*file, data);
     if (judged) {
         *judged = data == Data::Decoded;
     }
     // Kept only when the data was judged.
-    if (data == Data::Decoded && before) {
-        rememberIfUnchanged(path, *before, result);
+    if (data == Data::Decoded && opened) {
+        rememberIfUnchanged(*file, *opened, result);
     }
     return result;
 }
 
 void PictureFileCheck::remember(const QString& path, const Result& result)
 {
-    if (const std::optional<FileIdentity> before = FileIdentity::of(path)) {
-        rememberIfUnchanged(path, *before, result);
+    const fm::RegularFile file(path);
+    if (const std::optional<FileIdentity> before = FileIdentity::of(file)) {
+        rememberIfUnchanged(file, *before, result);
     }
 }
 
@@ -404,51 +496,16 @@ bool PictureFileCheck::fitsReaders(const QSize& stored, bool jpeg)
 
 bool PictureFileCheck::isPicture(const QString& path)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || !info.isReadable()) {
+    const fm::RegularFile file(path);
+    if (!file.isOpen()) {
         return false;
     }
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.canRead() && reader.size().isValid() && !reader.size().isEmpty();
+    const Header header = headerOf(file);
+    return header.size.isValid() && !header.size.isEmpty();
 }
 
 bool PictureFileCheck::isCutShort(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const qint64 size = file.size();
-    const QByteArray head = file.read(sizeof kPngSignature);
-    const auto* h = reinterpret_cast<const unsigned char*>(head.constData());
-    const bool jpeg = head.size() >= 2 && h[0] == kMarker && h[1] == kStartOfImage;
-    const bool png = head.size() == qsizetype(sizeof kPngSignature)
-        && std::memcmp(h, kPngSignature, sizeof kPngSignature) == 0;
-    if (!jpeg && !png) {
-        return false;
-    }
-    // The common case: the file ends as its format ends.
-    const qint64 tail = png ? qint64(sizeof kPngEnd) : 2;
-    if (size >= qint64(head.size()) + tail && file.seek(size - tail)) {
-        const QByteArray last = file.read(tail);
-        const auto* l = reinterpret_cast<const unsigned char*>(last.constData());
-        if (png ? last.size() == tail && std::memcmp(l, kPngEnd, sizeof kPngEnd) == 0
-                : last.size() == 2 && l[0] == kMarker && l[1] == kEndOfImage) {
-            return false;
-        }
-    }
-    const auto reachesEnd = [png](const unsigned char* d, qint64 n) {
-        return png ? pngReachesEnd(d, n) : jpegReachesEnd(d, n);
-    };
-    if (uchar* mapped = file.map(0, size)) {
-        const bool whole = reachesEnd(mapped, size);
-        file.unmap(mapped);
-        return !whole;
-    }
-    if (!file.seek(0)) {
-        return false;
-    }
-    const QByteArray all = file.readAll();
-    return !reachesEnd(reinterpret_cast<const unsigned char*>(all.constData()), all.size());
+    const fm::RegularFile file(path);
+    return file.isOpen() && cutShort(file);
 }

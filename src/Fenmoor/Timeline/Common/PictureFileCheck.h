@@ -26,19 +26,24 @@
 // The export's check (on a worker) decodes only the pictures that are not isJudged(), and
 // then stands on the verdicts (Data::Remembered).
 //
-// check() opens only a regular file (a named pipe, socket or device is refused unread),
-// reads it once into memory and judges it from there: Qt's picture readers find a
-// format under one lock of the whole process, and a read that does not return must not
-// hold it.
+// check() opens only a regular file (a named pipe, socket or device is refused unread)
+// and reads it through that one descriptor, a piece at a time, whatever its size: its
+// header into memory first, where Qt's picture readers find its format (under one lock
+// of the whole process, which a read that does not return must not hold), then its end,
+// and its data as it is decoded (a JPEG a piece at a time to libjpeg; another picture
+// by the reader of the format its header showed, which reads the file as it decodes).
+// The digest of a remembered verdict is of the bytes of that same descriptor.
 //
 // The parts, for callers that need only one:
 //
-//   isPicture     a plain file whose header a picture reader takes, with a size
+//   isPicture     a plain file whose header a picture reader takes, with a size (read
+//                 as check() reads it: the header's bytes into memory first)
 //   isCutShort    a JPEG or PNG file that ends before the end its format puts to it (a
 //                 file truncated on disk): a JPEG must reach its end-of-image marker and a
 //                 PNG its IEND chunk. The last bytes answer for almost every file; one
 //                 that does not end with them (some cameras write bytes after the end)
-//                 has its markers or chunks walked, never its picture data decoded
+//                 has its markers or chunks walked (a window of the file at a time),
+//                 never its picture data decoded
 //
 // A picture cut short decodes "successfully" with its missing rows grey (libjpeg's
 // "premature end of data segment" is only a warning), so a header check alone lets it

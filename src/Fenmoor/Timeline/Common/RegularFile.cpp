@@ -81,22 +81,28 @@ std::optional<QByteArray> RegularFile::readAll(qint64 most)
 QByteArray RegularFile::read(qint64 offset, qint64 most) const
 {
     QByteArray bytes(static_cast<qsizetype>(std::max<qint64>(most, 0)), Qt::Uninitialized);
+    const qint64 got = readInto(offset, bytes.data(), bytes.size());
+    bytes.truncate(static_cast<qsizetype>(std::max<qint64>(got, 0)));
+    return bytes;
+}
+
+qint64 RegularFile::readInto(qint64 offset, char* into, qint64 most) const
+{
     qint64 got = 0;
     while (fd_ >= 0 && got < most) {
-        const ssize_t n = ::pread(fd_, bytes.data() + got, static_cast<size_t>(most - got), offset + got);
+        const ssize_t n = ::pread(fd_, into + got, static_cast<size_t>(most - got), offset + got);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            return {};
+            return -1;
         }
         if (n == 0) {
             break;
         }
         got += n;
     }
-    bytes.truncate(static_cast<qsizetype>(got));
-    return bytes;
+    return fd_ >= 0 ? got : -1;
 }
 
 } // namespace fm

@@ -38,6 +38,9 @@ public:
     std::optional<QByteArray> readAll(qint64 most);
     // Up to `most` bytes from `offset` (fewer at the file's end; empty on an error).
     QByteArray read(qint64 offset, qint64 most) const;
+    // The same into `into`: how many were read (fewer at the file's end), -1 on an error.
+    // Allocates nothing.
+    qint64 readInto(qint64 offset, char* into, qint64 most) const;
 
 private:
     void open(const QByteArray& nativeName, int flags);

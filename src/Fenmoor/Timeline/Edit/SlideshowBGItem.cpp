@@ -3,6 +3,7 @@
 #include "Fenmoor/Timeline/Common/ClipPictureReader.h"
 #include "Fenmoor/Timeline/Common/ClipSaveContext.h"
 #include "Fenmoor/Timeline/Common/ModelCoding.h"
+#include "Fenmoor/Timeline/Common/PictureFileReader.h"
 #include "Fenmoor/Timeline/Common/ShellServices.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
 
@@ -161,8 +162,8 @@ QImage SlideshowBGItem::pathImageOfSize(double width, double height) const
     if (!usableSize(width, height)) {
         return {};
     }
-    QImageReader reader(path);
-    QImage picture = reader.read();
+    fm::PictureFileReader file(path);
+    QImage picture = file.reader().read();
     if (picture.isNull()) {
         qWarning().noquote() << QStringLiteral("Error With Image Path:%1").arg(path);
         return {};

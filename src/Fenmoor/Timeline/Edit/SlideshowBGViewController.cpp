@@ -1,6 +1,7 @@
 #include "SlideshowBGViewController.h"
 
 #include "Fenmoor/Editors/ItemEditorDelegate.h"
+#include "Fenmoor/Timeline/Common/PictureFileReader.h"
 
 #include "GradientDisplayView.h"
 #include "Panel/ColorWell.h"
@@ -12,6 +13,7 @@
 #include "Fenmoor/Source/Control/ChooserFolders.h"
 #include "Fenmoor/Source/Control/FileChooser.h"
 #include "Fenmoor/Source/View/Look/LookFonts.h"
+#include "Fenmoor/Timeline/Common/PictureFileReader.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -34,8 +36,8 @@ QImage previewImage(const QString& path)
     if (path.isEmpty()) {
         return {};
     }
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
+    fm::PictureFileReader file(path);
+    QImageReader& reader = file.reader();
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (full.isValid() && !full.isEmpty()) {
