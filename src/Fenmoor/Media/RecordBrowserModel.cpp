@@ -14,12 +14,24 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 
 namespace {
 
 constexpr qint64 kNanosPerMs = 1000000;
+
+// The folder a path names (device, inode), or none.
+std::optional<std::pair<dev_t, ino_t>> folderAt(const QString& path)
+{
+    struct stat st { };
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return std::nullopt;
+    }
+    return std::make_pair(st.st_dev, st.st_ino);
+}
 
 qint64 nowNanos()
 {
@@ -103,9 +115,13 @@ RecordBrowserModel::Listing RecordBrowserModel::listFolder(
     Listing found;
     std::vector<RecordFiles::Entry> files;
     const auto filter = kind == Kind::Media ? RecordFiles::Filter::MediaFile : RecordFiles::Filter::AnyFile;
+    // What the path names before and after: a folder renamed away (and back) meanwhile,
+    // or missing, may have been read as another or as none.
+    const auto folder = folderAt(path);
     if (!RecordFiles::listFiles(path, filter, &files, &found.error) && found.error.isEmpty()) {
         found.error = QStringLiteral("The folder could not be read");
     }
+    found.settled = folder && folderAt(path) == folder;
     found.items.reserve(files.size());
     auto paths = std::make_shared<std::vector<QString>>();
     paths->reserve(files.size());
@@ -189,6 +205,7 @@ void RecordBrowserModel::listed(int generation, Listing found)
     if (generation != generation_->load()) {
         return;
     }
+    listingSettled_ = found.settled;
     if (!found.error.isEmpty()) {
         qWarning().noquote() << QStringLiteral("\nError In: %1\nRecord Enumerate SubDirectories\n%2")
                                     .arg(QStringLiteral("RecordBrowserModel::updateRecordDirectoryPath"),
@@ -297,7 +314,11 @@ void RecordBrowserModel::setActive(bool active)
         relook_.stop();
         return;
     }
-    // What changed while hidden was not followed: the page lists again as it is shown.
+    // A listing asked for while hidden (a change heard, another folder, a listing the hide
+    // dropped) is made once now.
+    if (stale_) {
+        relist();
+    }
     askThumbnails();
     planRelook();
 }
@@ -409,6 +430,16 @@ void RecordBrowserModel::ask(int row)
         if (made.dropped) {
             return;
         }
+        if (!made.regular && !folderAt(QFileInfo(file.path).path())) {
+            // Its folder was away as it was read (renamed away a moment, a mount over a
+            // folder above it): no "no picture" is kept for it.
+            fm::dispatch::mainQueue([self, generation, round, file] {
+                if (self) {
+                    self->readWhileAway(generation, round, file);
+                }
+            });
+            return;
+        }
         fm::dispatch::mainQueue([self, generation, round, row, file, made = std::move(made)] {
             if (self) {
                 self->thumbnailDone(generation, round, row, file, made);
@@ -460,6 +491,20 @@ void RecordBrowserModel::thumbnailDone(
             emit thumbnailsFinished();
         }
     }
+}
+
+void RecordBrowserModel::readWhileAway(int generation, int round, const RecordFiles::Entry& file)
+{
+    if (generation != generation_->load()) {
+        return;
+    }
+    if (round == round_->load()
+        && asked_.value(file.path, {-1, -1}) == std::make_pair(file.size, file.modified)) {
+        asked_.remove(file.path);
+    }
+    // What the listing found may be gone with the folder, or back: listed again, the rows
+    // left ask for their pictures again.
+    relist();
 }
 
 void RecordBrowserModel::planRelook()
