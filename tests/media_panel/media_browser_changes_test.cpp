@@ -101,8 +101,8 @@ std::string shown(const MediaBrowserViewController& browser)
         + std::to_string(model.pendingThumbnails()) + " on their way" + (browser.isBusy() ? ", busy)" : ")");
 }
 
-// Enters a mount namespace of the test's own; false (the test skips or fails) when it
-// cannot.
+// Enters a mount namespace of the test's own; without the right to mount the test skips
+// and says why, and any other failure fails it.
 #define ENTER_PRIVATE_MOUNTS()                                                                               \
     do {                                                                                                     \
         const fmtest::MountRefusal entered = fmtest::enterPrivateMounts();                                   \

@@ -14,7 +14,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 #include <sys/stat.h>
@@ -23,14 +22,11 @@ namespace {
 
 constexpr qint64 kNanosPerMs = 1000000;
 
-// The folder a path names (device, inode), or none.
-std::optional<std::pair<dev_t, ino_t>> folderAt(const QString& path)
+// Whether `path` names a folder now.
+bool folderThere(const QString& path)
 {
     struct stat st { };
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        return std::nullopt;
-    }
-    return std::make_pair(st.st_dev, st.st_ino);
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 qint64 nowNanos()
@@ -115,13 +111,13 @@ RecordBrowserModel::Listing RecordBrowserModel::listFolder(
     Listing found;
     std::vector<RecordFiles::Entry> files;
     const auto filter = kind == Kind::Media ? RecordFiles::Filter::MediaFile : RecordFiles::Filter::AnyFile;
-    // What the path names before and after: a folder renamed away (and back) meanwhile,
-    // or missing, may have been read as another or as none.
-    const auto folder = folderAt(path);
+    // A folder away before or after (renamed away and back meanwhile, or missing) may
+    // have been read as none.
+    const bool there = folderThere(path);
     if (!RecordFiles::listFiles(path, filter, &files, &found.error) && found.error.isEmpty()) {
         found.error = QStringLiteral("The folder could not be read");
     }
-    found.settled = folder && folderAt(path) == folder;
+    found.settled = there && folderThere(path);
     found.items.reserve(files.size());
     auto paths = std::make_shared<std::vector<QString>>();
     paths->reserve(files.size());
@@ -430,7 +426,7 @@ void RecordBrowserModel::ask(int row)
         if (made.dropped) {
             return;
         }
-        if (!made.regular && !folderAt(QFileInfo(file.path).path())) {
+        if (!made.regular && !folderThere(QFileInfo(file.path).path())) {
             // Its folder was away as it was read (renamed away a moment, a mount over a
             // folder above it): no "no picture" is kept for it.
             fm::dispatch::mainQueue([self, generation, round, file] {

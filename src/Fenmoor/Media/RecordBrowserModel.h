@@ -94,9 +94,9 @@ public:
     // A listing of the media browser is on its way (a look again at young files to come is
     // not counted).
     bool isListing() const { return listingGeneration_ >= 0; }
-    // The last listing found the folder there, and the same folder, from its start to its
-    // end. Not so (a folder missing, or renamed away or swapped meanwhile), what it found
-    // may be no longer what the path names: whoever follows the folder looks again.
+    // The last listing found the folder there at its start and at its end. Not so (a
+    // folder missing, or renamed away a moment), what it found may be no longer what the
+    // path names: whoever follows the folder looks again once it is there.
     bool listingSettled() const { return listingSettled_; }
 
     // The media browser's page is shown (true) or not. Hidden, nothing is listed, looked
