@@ -51,6 +51,16 @@ bool FolderWatch::watches(const QString& folder) const
     return std::find(watched.begin(), watched.end(), QFile::encodeName(folder)) != watched.end();
 }
 
+void FolderWatch::renew()
+{
+    thread_->renew();
+}
+
+bool FolderWatch::works() const
+{
+    return thread_->works();
+}
+
 void FolderWatch::heard()
 {
     if (!burst_.isValid()) {

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -48,18 +49,25 @@ std::optional<Identity> folderAt(const QByteArray& path)
 } // namespace
 
 struct FolderWatchThread::State {
-    State(int inotifyFd, int wakeFd)
+    State(int inotifyFd, int wakeFd, int mountsFd)
         : inotify(inotifyFd)
         , wake(wakeFd)
+        , mounts(mountsFd)
     { }
 
     // Opened by the owner, read by the thread, closed with the last of them.
     fm::UniqueFd inotify;
     fm::UniqueFd wake;
+    // The process's mount table: poll() tells of every mount and unmount with POLLPRI. A
+    // mount over a watched folder, or over one above it, changes what its path names
+    // without an event in the folder. Not valid: mounts are not followed.
+    fm::UniqueFd mounts;
     std::function<void()> heard;
     // The wanted folders not yet taken by the thread.
     fm::Guarded<std::optional<std::vector<QByteArray>>> asked;
     fm::Guarded<std::vector<QByteArray>> watched;
+    // renew() asked for every folder to be watched anew.
+    std::atomic<bool> renewing {false};
     std::atomic<bool> stopped {false};
     std::atomic<bool> works {false};
     // Held while `heard` runs, and by stop(): after stop() it runs no more.
@@ -97,10 +105,11 @@ public:
         watches_ = std::move(kept);
     }
 
-    // Looks at every wanted path; true when a folder is watched that was not before.
+    // Looks at every wanted path; true when a path names another folder than the one
+    // watched, or none any more, or a folder is watched that was not before.
     bool look()
     {
-        bool anew = false;
+        bool changed = false;
         for (auto& entry : watches_) {
             Watch& watch = entry.second;
             const std::optional<Identity> now = folderAt(entry.first);
@@ -111,12 +120,25 @@ public:
                 const int old = watch.wd;
                 watch.wd = -1;
                 release(old, watches_);
+                changed = true;
             }
             if (now) {
-                anew = setOn(entry.first, watch) || anew;
+                changed = setOn(entry.first, watch) || changed;
             }
         }
-        return anew;
+        return changed;
+    }
+
+    // Lets every watch go: the next look watches anew each folder there.
+    void forget()
+    {
+        for (auto& entry : watches_) {
+            if (entry.second.wd >= 0) {
+                const int old = entry.second.wd;
+                entry.second.wd = -1;
+                release(old, watches_);
+            }
+        }
     }
 
     bool has(int wd) const
@@ -193,8 +215,10 @@ void FolderWatchThread::State::run()
     Watches watches(inotify.get());
     alignas(struct inotify_event) char buffer[16 * 1024];
     while (!stopped.load()) {
-        pollfd fds[2] = {{inotify.get(), POLLIN, 0}, {wake.get(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        // A mount or an unmount needs no read: the poll itself takes it, and the look below
+        // finds the paths that name other folders since.
+        pollfd fds[3] = {{inotify.get(), POLLIN, 0}, {wake.get(), POLLIN, 0}, {mounts.get(), POLLPRI, 0}};
+        if (::poll(fds, 3, -1) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -215,6 +239,9 @@ void FolderWatchThread::State::run()
             });
             if (folders) {
                 watches.want(*folders);
+            }
+            if (renewing.exchange(false)) {
+                watches.forget();
             }
         }
         if (fds[0].revents & POLLIN) {
@@ -239,8 +266,15 @@ void FolderWatchThread::State::run()
 }
 
 FolderWatchThread::FolderWatchThread(std::function<void()> heard)
-    : state_(std::make_shared<State>(
-        ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC), ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)))
+    : state_([] {
+        const int inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        const int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        // The reason the two above failed, if they did, is what is told.
+        const int failed = errno;
+        const int mountsFd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        errno = failed;
+        return std::make_shared<State>(inotifyFd, wakeFd, mountsFd);
+    }())
 {
     state_->heard = std::move(heard);
     if (!state_->inotify.valid() || !state_->wake.valid()) {
@@ -265,6 +299,15 @@ FolderWatchThread::~FolderWatchThread()
 void FolderWatchThread::setFolders(std::vector<QByteArray> folders)
 {
     state_->asked.set(std::move(folders));
+    if (state_->wake.valid()) {
+        const std::uint64_t one = 1;
+        (void)!::write(state_->wake.get(), &one, sizeof one);
+    }
+}
+
+void FolderWatchThread::renew()
+{
+    state_->renewing.store(true);
     if (state_->wake.valid()) {
         const std::uint64_t one = 1;
         (void)!::write(state_->wake.get(), &one, sizeof one);

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTreeWidget>
@@ -151,10 +152,39 @@ MediaBrowserViewController::MediaBrowserViewController(QWidget* parent)
 
     connect(tree_, &QTreeWidget::itemExpanded, this, &MediaBrowserViewController::openFolder);
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        showFolder(item ? item->data(0, kPathRole).toString() : QString());
+        const QString path = item ? item->data(0, kPathRole).toString() : QString();
+        // The chosen item removed by a scan hands the tree's choice to a neighbour, whose
+        // files are shown meanwhile: the person chose none of that.
+        if (following_) {
+            showFiles(path);
+        } else {
+            showFolder(path);
+        }
     });
-    connect(treeWatch_, &FolderWatch::changed, this, &MediaBrowserViewController::scan);
+    // A click on the item that stands chosen in place of a gone folder chooses it.
+    connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        const QString path = item->data(0, kPathRole).toString();
+        if (path != chosen_) {
+            showFolder(path);
+        }
+    });
+    connect(treeWatch_, &FolderWatch::changed, this, [this] {
+        // Hidden, the tree is read once as the page is shown again, not at every change.
+        if (shown_) {
+            scan();
+        } else {
+            treeStale_ = true;
+        }
+    });
     connect(filesWatch_, &FolderWatch::changed, model_, &RecordBrowserModel::relist);
+    // A listing made while the folder was away (renamed away and back, under a mount) may
+    // be of none while the watch saw it there all along: watched anew, it is listed again
+    // as soon as it is there.
+    connect(model_, &RecordBrowserModel::listingApplied, this, [this] {
+        if (!model_->listingSettled()) {
+            filesWatch_->renew();
+        }
+    });
     connect(files_, &RecordImageBrowserView::shownRowsChanged, model_, &RecordBrowserModel::setShownRows);
     zoomValueChange(0.4);
     setAccessibleName(QStringLiteral("Media"));
@@ -172,6 +202,7 @@ void MediaBrowserViewController::openFolder(QTreeWidgetItem* item)
 
 void MediaBrowserViewController::scan()
 {
+    treeStale_ = false;
     if (scanning_) {
         scanAgain_ = true;
         return;
@@ -191,38 +222,38 @@ void MediaBrowserViewController::scan()
 void MediaBrowserViewController::scanned(const TreeScan& found)
 {
     scanning_ = false;
-    mergeChildren(nullptr, found.roots);
-    // Each opened folder that is still in the tree shows its subfolders; the others are
-    // forgotten.
-    QSet<QString> stillOpened;
-    std::vector<QTreeWidgetItem*> walk;
-    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-        walk.push_back(tree_->topLevelItem(i));
-    }
-    while (!walk.empty()) {
-        QTreeWidgetItem* item = walk.back();
-        walk.pop_back();
-        const QString path = item->data(0, kPathRole).toString();
-        if (!opened_.contains(path)) {
-            continue;
+    {
+        const QScopedValueRollback<bool> following(following_, true);
+        mergeChildren(nullptr, found.roots);
+        // Each opened folder in the tree shows its subfolders. One that left the tree (renamed
+        // away, under a mount) stays opened: back, it shows them again.
+        std::vector<QTreeWidgetItem*> walk;
+        for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+            walk.push_back(tree_->topLevelItem(i));
         }
-        stillOpened.insert(path);
-        const auto listed = found.subfolders.find(path);
-        if (listed != found.subfolders.end()) {
-            std::vector<Root> wanted;
-            for (const QString& folder : listed->second) {
-                wanted.push_back({QFileInfo(folder).fileName(), folder});
+        while (!walk.empty()) {
+            QTreeWidgetItem* item = walk.back();
+            walk.pop_back();
+            const QString path = item->data(0, kPathRole).toString();
+            if (!opened_.contains(path)) {
+                continue;
             }
-            mergeChildren(item, wanted);
-            item->setData(0, kFilledRole, true);
-            item->setChildIndicatorPolicy(
-                wanted.empty() ? QTreeWidgetItem::DontShowIndicator : QTreeWidgetItem::ShowIndicator);
-        }
-        for (int i = 0; i < item->childCount(); ++i) {
-            walk.push_back(item->child(i));
+            const auto listed = found.subfolders.find(path);
+            if (listed != found.subfolders.end()) {
+                std::vector<Root> wanted;
+                for (const QString& folder : listed->second) {
+                    wanted.push_back({QFileInfo(folder).fileName(), folder});
+                }
+                mergeChildren(item, wanted);
+                item->setData(0, kFilledRole, true);
+                item->setChildIndicatorPolicy(
+                    wanted.empty() ? QTreeWidgetItem::DontShowIndicator : QTreeWidgetItem::ShowIndicator);
+            }
+            for (int i = 0; i < item->childCount(); ++i) {
+                walk.push_back(item->child(i));
+            }
         }
     }
-    opened_ = stillOpened;
     // A folder watched from now on may have changed between the scan and its watch: the
     // watch tells of it, and one more scan sees it. Those watched already are looked at
     // again: one renamed away, with another made under its name, is watched anew.
@@ -236,8 +267,66 @@ void MediaBrowserViewController::scanned(const TreeScan& found)
         filesWatch_->setFolders({shown});
     }
     applyOpening();
+    followChosen();
+    emit treeScanned();
     if (again) {
         scan();
+    }
+}
+
+QTreeWidgetItem* MediaBrowserViewController::itemOf(const QString& path) const
+{
+    std::vector<QTreeWidgetItem*> walk;
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+        walk.push_back(tree_->topLevelItem(i));
+    }
+    while (!walk.empty()) {
+        QTreeWidgetItem* item = walk.back();
+        walk.pop_back();
+        const QString at = item->data(0, kPathRole).toString();
+        if (at == path) {
+            return item;
+        }
+        // Only the way down to `path` is walked.
+        if (path.startsWith(at + QLatin1Char('/'))) {
+            for (int i = 0; i < item->childCount(); ++i) {
+                walk.push_back(item->child(i));
+            }
+        }
+    }
+    return nullptr;
+}
+
+void MediaBrowserViewController::followChosen()
+{
+    const QTreeWidgetItem* current = tree_->currentItem();
+    if (chosen_.isEmpty() || (current && current->data(0, kPathRole).toString() == chosen_)) {
+        return;
+    }
+    if (QTreeWidgetItem* item = itemOf(chosen_)) {
+        // Back (a folder renamed away and back, a mount over it gone): chosen again, in
+        // sight.
+        const QScopedValueRollback<bool> following(following_, true);
+        for (QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent()) {
+            up->setExpanded(true);
+        }
+        tree_->setCurrentItem(item);
+        return;
+    }
+    // Not in the tree now: the neighbour the tree chose shows meanwhile. The nearest folder
+    // above it that the tree shows is opened, so that its subfolders are read and it is
+    // found there once it is back.
+    QTreeWidgetItem* above = nullptr;
+    for (QString up = QFileInfo(chosen_).path(); !above;) {
+        above = itemOf(up);
+        const QString next = QFileInfo(up).path();
+        if (next == up) {
+            break;
+        }
+        up = next;
+    }
+    if (above && !opened_.contains(above->data(0, kPathRole).toString())) {
+        above->setExpanded(true);
     }
 }
 
@@ -270,6 +359,8 @@ void MediaBrowserViewController::mergeChildren(QTreeWidgetItem* parent, const st
         } else {
             tree_->insertTopLevelItem(row, item);
         }
+        // Opened before it left the tree: open again.
+        item->setExpanded(opened_.contains(folder.path));
         ++row;
     }
 }
@@ -310,6 +401,12 @@ void MediaBrowserViewController::zoomValueChange(double value)
 
 void MediaBrowserViewController::showFolder(const QString& path)
 {
+    chosen_ = path;
+    showFiles(path);
+}
+
+void MediaBrowserViewController::showFiles(const QString& path)
+{
     // Followed from before its listing: nothing added meanwhile is missed.
     filesWatch_->setFolders(path.isEmpty() ? QStringList() : QStringList {path});
     model_->updateRecordDirectoryPath(path);
@@ -329,13 +426,22 @@ bool MediaBrowserViewController::isBusy() const
 void MediaBrowserViewController::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    shown_ = true;
+    // The files are listed once if a change was heard while hidden (or a listing dropped).
     model_->setActive(true);
-    lookAgain();
+    // Without a working watch nothing was heard: everything is looked at again.
+    if (!filesWatch_->works()) {
+        model_->relist();
+    }
+    if (treeStale_ || !treeWatch_->works()) {
+        scan();
+    }
 }
 
 void MediaBrowserViewController::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    shown_ = false;
     // Hidden (another page, the window gone or minimised): no work for what nobody sees.
     model_->setActive(false);
 }

@@ -10,16 +10,24 @@
 // or removed (the home folder and the other places the roots live in are watched), a
 // subfolder of an opened folder made or removed, and the files of the chosen folder
 // added, removed or changed (RecordBrowserModel keeps the items that did not change).
-// Showing the page looks at them all again; while it is hidden its files are neither
-// listed nor thumbnailed (RecordBrowserModel::setActive), and only the shown rows (and a
-// screenful ahead) get thumbnails. The tree's folders are read on a pool thread
-// (a scan at a time, the places it found to watch coming back with it), never on the GUI
-// thread: the person's folders may be large or on a slow disk. Opening a root
+// While it is hidden a change heard only marks the tree or the files stale: its files
+// are neither listed nor thumbnailed (RecordBrowserModel::setActive), its tree is not
+// read, and showing it reads what went stale, once. Only the shown rows (and a screenful
+// ahead) get thumbnails. The tree's folders are read on a pool thread (a scan at a time,
+// the places it found to watch coming back with it), never on the GUI thread: the
+// person's folders may be large or on a slow disk. Opening a root
 // (initialyExpandMainItem) waits for the root to be there, one made later included.
 //
-// A folder renamed away with another made under its name is followed as the new one
-// (FolderWatch follows paths, not the folders once found there). The watches look at the
-// folders on threads of their own.
+// A folder renamed away with another made under its name, or a file system mounted over
+// it (or over a folder above it), is followed as what the path names now (FolderWatch
+// follows paths, not the folders once found there). The watches look at the folders on
+// threads of their own.
+//
+// The folder the person chose (the opening's included) stays their choice while the tree
+// changes: when a scan finds it gone, the tree stands on a neighbour, whose files are
+// shown meanwhile; once it is back (renamed back, a mount over it gone) the tree chooses
+// it again, its folders above opened, and lists its files. Only the person's own choice
+// of another folder replaces it.
 //
 // Threads: GUI thread, except the scans of the tree, which hold only paths and post what
 // they found back, and the watches' threads.
@@ -67,16 +75,22 @@ public:
     // opened once it is.
     void initialyExpandMainItem(int mainItem, int subItem, double zoomRatio);
     void zoomValueChange(double value);
-    // Lists a folder in the icon view, and follows it.
+    // Lists a folder in the icon view, and follows it: the person's choice.
     void showFolder(const QString& path);
     // Looks at the tree and the chosen folder again.
     void lookAgain();
     // A scan of the tree or a listing is on its way.
     bool isBusy() const;
+    // The folder the person chose last (empty: none yet).
+    QString chosenFolder() const { return chosen_; }
 
     QTreeWidget* folderTree() const { return tree_; }
     RecordBrowserModel* model() const { return model_; }
     RecordImageBrowserView* filesView() const { return files_; }
+
+signals:
+    // A scan of the tree came in, and the tree shows what it found.
+    void treeScanned();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -92,15 +106,28 @@ private:
     void scanned(const TreeScan& found);
     void mergeChildren(QTreeWidgetItem* parent, const std::vector<Root>& wanted);
     void applyOpening();
+    // Lists a folder in the icon view, and follows it, without choosing it.
+    void showFiles(const QString& path);
+    // Chooses chosen_ in the tree again once its item is there.
+    void followChosen();
+    // The item of `path` in the tree, or null.
+    QTreeWidgetItem* itemOf(const QString& path) const;
 
     QTreeWidget* tree_;
     RecordBrowserModel* model_;
     RecordImageBrowserView* files_;
     FolderWatch* treeWatch_;
     FolderWatch* filesWatch_;
-    // The folders whose subfolders the tree shows or has asked for.
+    // The folders whose subfolders the tree shows or has asked for (kept while a folder is
+    // away: back, it is open again).
     QSet<QString> opened_;
     bool scanning_ = false;
     bool scanAgain_ = false;
     std::optional<Opening> opening_;
+    QString chosen_;
+    // The tree is being changed by a scan: its current item moves without a choice.
+    bool following_ = false;
+    bool shown_ = false;
+    // A change of the tree's folders was heard while the page was hidden.
+    bool treeStale_ = false;
 };

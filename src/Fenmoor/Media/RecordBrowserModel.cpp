@@ -14,12 +14,20 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 #include <sys/stat.h>
 
 namespace {
 
 constexpr qint64 kNanosPerMs = 1000000;
+
+// Whether `path` names a folder now.
+bool folderThere(const QString& path)
+{
+    struct stat st { };
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 qint64 nowNanos()
 {
@@ -111,9 +119,13 @@ RecordBrowserModel::Listing RecordBrowserModel::listFolder(
     Listing found;
     std::vector<RecordFiles::Entry> files;
     const auto filter = kind == Kind::Media ? RecordFiles::Filter::MediaFile : RecordFiles::Filter::AnyFile;
+    // A folder away before or after (renamed away and back meanwhile, or missing) may
+    // have been read as none.
+    const bool there = folderThere(path);
     if (!RecordFiles::listFiles(path, filter, &files, &found.error) && found.error.isEmpty()) {
         found.error = QStringLiteral("The folder could not be read");
     }
+    found.settled = there && folderThere(path);
     found.items.reserve(files.size());
     auto paths = std::make_shared<std::vector<QString>>();
     paths->reserve(files.size());
@@ -197,6 +209,7 @@ void RecordBrowserModel::listed(int generation, Listing found)
     if (generation != generation_->load()) {
         return;
     }
+    listingSettled_ = found.settled;
     if (!found.error.isEmpty()) {
         qWarning().noquote() << QStringLiteral("\nError In: %1\nRecord Enumerate SubDirectories\n%2")
                                     .arg(QStringLiteral("RecordBrowserModel::updateRecordDirectoryPath"),
@@ -305,7 +318,11 @@ void RecordBrowserModel::setActive(bool active)
         relook_.stop();
         return;
     }
-    // What changed while hidden was not followed: the page lists again as it is shown.
+    // A listing asked for while hidden (a change heard, another folder, a listing the hide
+    // dropped) is made once now.
+    if (stale_) {
+        relist();
+    }
     askThumbnails();
     planRelook();
 }
@@ -418,6 +435,16 @@ void RecordBrowserModel::ask(int row)
         if (made.dropped) {
             return;
         }
+        if (!made.regular && !folderThere(QFileInfo(file.path).path())) {
+            // Its folder was away as it was read (renamed away a moment, a mount over a
+            // folder above it): no "no picture" is kept for it.
+            fm::dispatch::mainQueue([self, generation, round, file] {
+                if (self) {
+                    self->readWhileAway(generation, round, file);
+                }
+            });
+            return;
+        }
         fm::dispatch::mainQueue([self, generation, round, row, file, made = std::move(made)] {
             if (self) {
                 self->thumbnailDone(generation, round, row, file, made);
@@ -470,6 +497,20 @@ void RecordBrowserModel::thumbnailDone(
             emit thumbnailsFinished();
         }
     }
+}
+
+void RecordBrowserModel::readWhileAway(int generation, int round, const RecordFiles::Entry& file)
+{
+    if (generation != generation_->load()) {
+        return;
+    }
+    if (round == round_->load()
+        && asked_.value(file.path, {-1, -1}) == std::make_pair(file.size, file.modified)) {
+        asked_.remove(file.path);
+    }
+    // What the listing found may be gone with the folder, or back: listed again, the rows
+    // left ask for their pictures again.
+    relist();
 }
 
 void RecordBrowserModel::planRelook()

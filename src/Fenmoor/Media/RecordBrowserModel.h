@@ -18,7 +18,8 @@
 // the rows its view shows (setShownRows) and a screenful ahead, and keeps at most
 // kCacheBytes of them; scrolling drops the ones asked for and not started. While the
 // page is not shown (setActive(false)) it does nothing at all: no listing, no look at
-// files being written, no thumbnail; showing it lists again.
+// files being written, no thumbnail; a relist() asked for meanwhile only marks the
+// listing stale, and showing it lists once.
 //
 // Listing the same folder again changes only what changed on disk: files gone leave
 // their rows, new files get rows at their place in the order, an item whose file is
@@ -99,11 +100,15 @@ public:
     // A listing of the media browser is on its way (a look again at young files to come is
     // not counted).
     bool isListing() const { return listingGeneration_ >= 0; }
+    // The last listing found the folder there at its start and at its end. Not so (a
+    // folder missing, or renamed away a moment), what it found may be no longer what the
+    // path names: whoever follows the folder looks again once it is there.
+    bool listingSettled() const { return listingSettled_; }
 
     // The media browser's page is shown (true) or not. Hidden, nothing is listed, looked
-    // at or thumbnailed, and what was asked for and not started is dropped (the page
-    // lists its folder again, relist(), as it is shown). A recordings page is always
-    // active.
+    // at or thumbnailed, and what was asked for and not started is dropped; shown again,
+    // it lists its folder once if a listing was asked for or dropped meanwhile. A
+    // recordings page is always active.
     void setActive(bool active);
     bool isActive() const { return active_; }
     // The rows the view shows now (first > last: none). The media browser makes
@@ -159,6 +164,7 @@ private:
         std::shared_ptr<const std::vector<QString>> before;
         bool same = false;
         std::vector<bool> gone;
+        bool settled = false; // as listingSettled()
         QString error; // not empty: the folder could not be read
     };
     static Listing listFolder(
@@ -177,6 +183,8 @@ private:
     int rowOf(const RecordFiles::Entry& file, int hint) const;
     void thumbnailDone(
         int generation, int round, int hint, const RecordFiles::Entry& file, const ThumbnailFile::Made& made);
+    // A thumbnail's file was not there, nor its folder (renamed away a moment).
+    void readWhileAway(int generation, int round, const RecordFiles::Entry& file);
     bool wantsAllRows() const { return kind_ != Kind::Media; }
     // Looking again at files still being written.
     void planRelook();
@@ -200,12 +208,14 @@ private:
     // The thumbnails asked for in this round and not yet come in: the stamp asked for.
     QHash<QString, std::pair<qint64, qint64>> asked_;
     bool active_;
+    // A listing was asked for, or dropped, while the page was hidden.
     bool stale_ = false;
     int shownFirst_ = 0;
     int shownLast_ = -1;
     // The generation of the listing job on its way (-1: none), and whether another was
     // asked for meanwhile.
     int listingGeneration_ = -1;
+    bool listingSettled_ = false;
     bool listAgain_ = false;
     bool relooking_ = false;
     QTimer relook_;
