@@ -1,5 +1,6 @@
 #include "arecord_x/x_support.h"
 
+#include "QuorvinMedia/image/LMImageSupport.h"
 #include "output/output_probe.h"
 
 #include <QCoreApplication>
@@ -79,7 +80,7 @@ QImage movieFrame(const QString& path, int index)
         if (seen++ != index) {
             return;
         }
-        QImage rgb(frame->width, frame->height, QImage::Format_RGB888);
+        QImage rgb = lm::paddedImage(QSize(frame->width, frame->height), QImage::Format_RGB888);
         SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format),
             frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
         uint8_t* dst[4] = {rgb.bits(), nullptr, nullptr, nullptr};

@@ -113,3 +113,41 @@ TEST(VideoDecoding, ZoomTypesPlaceThePicture)
         EXPECT_LE(std::abs(shown.height() - c.shown.height()), 2) << c.width << " zoom " << c.zoom;
     }
 }
+
+// Phone videos' widths, decoded frame by frame into the movie's pictures and the movie then
+// closed. Where the scaler writes past a row (1080 and 1000 wide: 8 more than a multiple of
+// 16), a picture buffer without slack damages the heap; no sanitizer of ours sees a write
+// from inside the system's libswscale, so ctest also runs these under glibc's checking
+// allocator (video_decoding_malloc_check), which aborts on the damage when the movie's
+// buffers are freed.
+TEST(VideoDecodingWidths, PhoneVideoWidthsDecodeAndClose)
+{
+    struct Case {
+        int width;
+        int height;
+        const char* pixFmt;
+        const char* codec;
+    };
+    const Case cases[] = {
+        {1080, 1920, "yuv420p", "libx264"}, // a portrait phone video
+        {1080, 1080, "yuv420p", "libx264"},
+        {1000, 1800, "yuv420p", "libx264"},
+        {1080, 720, "yuvj422p", "mjpeg"}, // a camera's motion JPEG
+        {1088, 1920, "yuv420p", "libx264"},
+        {1082, 600, "yuv420p", "libx264"},
+    };
+    for (const Case& c : cases) {
+        const QString size = QString("%1x%2").arg(c.width).arg(c.height);
+        SCOPED_TRACE(size.toStdString() + " " + c.pixFmt);
+        const QString movie = fmtest::cachedFixture(QString("clips-width-%1-%2.mov").arg(size, c.pixFmt),
+            {"-f", "lavfi", "-i", QString("testsrc2=s=%1:r=10:d=1").arg(size), "-pix_fmt", c.pixFmt, "-c:v",
+                c.codec});
+        ASSERT_FALSE(movie.isEmpty());
+        VideoDecoding grabber;
+        ASSERT_TRUE(grabber.loadMovieFromPath(movie));
+        for (const float at : {0.0f, 0.3f, 0.5f, 0.8f}) {
+            const QImage frame = grabber.getSourceImageForTime(at);
+            ASSERT_EQ(frame.size(), QSize(c.width, c.height)) << "at " << at;
+        }
+    }
+}

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(EffectVideoStream, RowsArePaddedToEightPixels)
+TEST(EffectVideoStream, RowsArePaddedToSixteenPixels)
 {
     struct Case {
         QSizeF display;
@@ -15,9 +15,9 @@ TEST(EffectVideoStream, RowsArePaddedToEightPixels)
         int rowBytes;
     };
     const Case cases[] = {
-        {QSizeF(0, 0), 100, 60, 416}, // the frame's own size, 104 pixels a row
+        {QSizeF(0, 0), 100, 60, 448}, // the frame's own size, 112 pixels a row
         {QSizeF(719, 40), 719, 40, 2880}, {QSizeF(720, 40), 720, 40, 2880},
-        {QSizeF(0.4, 40), 100, 60, 416}, // below one pixel: own size
+        {QSizeF(0.4, 40), 100, 60, 448}, // below one pixel: own size
     };
     const ff::Frame frame = efftest::yuvFrame(efftest::solid(100, 60, QColor(10, 200, 30)));
     for (const Case& c : cases) {
@@ -32,7 +32,7 @@ TEST(EffectVideoStream, RowsArePaddedToEightPixels)
         const QImage pixels = image->cgImageRef();
         EXPECT_LE(efftest::channelDistance(pixels.pixel(c.width / 2, c.height / 2), qRgb(10, 200, 30)), 8);
     }
-    EXPECT_EQ(LMFFEffectVideoStream::paddedRowLength(1), 32);
+    EXPECT_EQ(LMFFEffectVideoStream::paddedRowLength(1), 64);
 }
 
 TEST(EffectVideoStream, FramesAreReadByTheirMatrixTagOrTheirSize)

@@ -5,6 +5,7 @@
 #include "Fenmoor/Timeline/Common/LevelResampler.h"
 #include "Fenmoor/Timeline/Common/LevelSampler.h"
 #include "QuorvinMedia/core/ff_ptr.h"
+#include "QuorvinMedia/core/lm_picture_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -340,8 +341,10 @@ QImage referenceResized(const QImage& picture, QSize size)
     for (int channel = 0; channel < (opaque ? 3 : 4); ++channel) {
         ff::Sws scaler(sws_getContext(w, h, AV_PIX_FMT_GRAY8, size.width(), size.height(), AV_PIX_FMT_GRAY8,
             SWS_LANCZOS | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr));
-        std::vector<uint8_t> in(static_cast<std::size_t>(w) * h);
-        std::vector<uint8_t> out(static_cast<std::size_t>(size.width()) * size.height());
+        // With the slack the scaler's vector code reads and writes past the last row.
+        std::vector<uint8_t> in(static_cast<std::size_t>(w) * h + lm::kPicturePadding);
+        std::vector<uint8_t> out(
+            static_cast<std::size_t>(size.width()) * size.height() + lm::kPicturePadding);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 in[static_cast<std::size_t>(y) * w + x] = picture.constScanLine(y)[x * 4 + channel];

@@ -1,6 +1,7 @@
 #include "QuorvinARecord/camera/CaptureSession.h"
 
 #include "QuorvinMedia/core/lm_format.h"
+#include "QuorvinMedia/image/LMImageSupport.h"
 #include "QuorvinMedia/image/LMVideoColour.h"
 #include "QuorvinMedia/output/LMFFMovieFileOutput.h"
 
@@ -138,7 +139,7 @@ void CaptureSession::captureLoop(std::shared_ptr<CaptureDeviceInput> input)
 
 void CaptureSession::updatePreview(const AVFrame* frame)
 {
-    QImage image(frame->width, frame->height, QImage::Format_RGB32);
+    QImage image = lm::paddedImage(QSize(frame->width, frame->height), QImage::Format_RGB32);
     previewScaler_.reset(sws_getCachedContext(previewScaler_.release(), frame->width, frame->height,
         AVPixelFormat(frame->format), frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
         nullptr, nullptr));

@@ -1,5 +1,6 @@
 #include "QuorvinMedia/demux/LMFFImage.h"
 
+#include "QuorvinMedia/core/lm_picture_buffer.h"
 #include "QuorvinMedia/image/LMImageSupport.h"
 #include "QuorvinMedia/image/LMVideoColour.h"
 
@@ -106,7 +107,8 @@ bool LMFFImage::alloc_frame_image_buffer()
     if (!f) {
         return false;
     }
-    return av_frame_get_buffer(f, 32) == 0;
+    const lm::PictureLayout layout = lm::pictureLayout(AVPixelFormat(f->format), f->width, f->height);
+    return layout.isValid() && lm::attachPicture(*f, layout, ff::BufferRef(av_buffer_alloc(layout.size)));
 }
 
 const AVFrame* LMFFImage::getFrame() const
@@ -289,17 +291,11 @@ fm::EffectImage LMFFImage::get_yuv_ciimage() const
         || f->height <= 0) {
         return {};
     }
-    // Into a frame of FFmpeg's own padding: the scaler's vector code may write a little
-    // past the last pixel of a row.
-    ff::Frame rgba = ff::allocFrame();
-    if (!rgba) {
-        return {};
-    }
-    rgba->format = AV_PIX_FMT_RGBA;
-    rgba->width = f->width;
-    rgba->height = f->height;
+    // Into a padded frame: the scaler's vector code may write a little past the last pixel
+    // of a row.
+    ff::Frame rgba = lm::allocPicture(AV_PIX_FMT_RGBA, f->width, f->height);
     ff::Sws scaler;
-    if (av_frame_get_buffer(rgba.get(), 0) < 0 || !scaleFollowingTags(scaler, f, rgba.get())) {
+    if (!rgba || !scaleFollowingTags(scaler, f, rgba.get())) {
         return {};
     }
     const QImage over(rgba->data[0], rgba->width, rgba->height, rgba->linesize[0], QImage::Format_RGBA8888);
@@ -312,7 +308,14 @@ bool LMFFImage::convertColorSpaceToBitmapContext(LMDataImage& image)
         return false;
     }
     const QByteArray source = image.data();
-    QByteArray converted(source.size(), '\0');
+    // The rows keep the image's stride; the slack after them takes what the scaler's
+    // vector code writes past the last row.
+    const int stride = image.bytes_per_row();
+    const std::size_t bytes = lm::planeBytes(stride, image.height());
+    if (bytes == 0) {
+        return false;
+    }
+    QByteArray converted(std::max(qsizetype(bytes), source.size()), '\0');
     // Frames over the two buffers; they borrow the bytes and own nothing.
     ff::Frame src = ff::allocFrame();
     ff::Frame dst = ff::allocFrame();
@@ -322,10 +325,12 @@ bool LMFFImage::convertColorSpaceToBitmapContext(LMDataImage& image)
     src->height = dst->height = image.height();
     src->data[0] = reinterpret_cast<uint8_t*>(const_cast<char*>(source.constData()));
     dst->data[0] = reinterpret_cast<uint8_t*>(converted.data());
-    src->linesize[0] = dst->linesize[0] = image.bytes_per_row();
+    src->linesize[0] = dst->linesize[0] = stride;
     if (!convertFrame(src.get(), dst.get())) {
         return false;
     }
+    // The image's bytes are its rows, as before; the slack is not part of them.
+    converted.truncate(source.size());
     image.setFormat(AV_PIX_FMT_RGBA);
     image.setData(converted);
     return true;

@@ -1,5 +1,6 @@
 #include "QuorvinMedia/effects/LMFFEffectVideoStream.h"
 
+#include "QuorvinMedia/core/lm_picture_buffer.h"
 #include "QuorvinMedia/effects/LMFramePlacement.h"
 #include "QuorvinMedia/effects/LMSubtitleRenderer.h"
 #include "QuorvinMedia/image/LMVideoColour.h"
@@ -12,8 +13,6 @@
 
 namespace {
 constexpr int kSubtitlePixelSize = 80;
-// libswscale's vector code may write a little past the last pixel of the last row.
-constexpr int kScalerPadding = 64;
 } // namespace
 
 LMFFEffectVideoStream::LMFFEffectVideoStream()
@@ -24,7 +23,7 @@ LMFFEffectVideoStream::LMFFEffectVideoStream()
 
 int32_t LMFFEffectVideoStream::paddedRowLength(int32_t width)
 {
-    return (width + 7) / 8 * 8 * 4;
+    return width > 0 && width <= INT_MAX / 4 ? lm::pictureStride(4 * width) : 0;
 }
 
 void LMFFEffectVideoStream::writeFrame(const AVFrame* frame)
@@ -47,7 +46,10 @@ void LMFFEffectVideoStream::writeFrame(const AVFrame* frame, const DataProvider&
     const int h = ownSize ? frame->height : int(dh);
     const int32_t rowLength = paddedRowLength(w);
     const qint64 size = qint64(rowLength) * h;
-    if (size <= 0 || size > INT_MAX) {
+    // The rows and the slack after them, where the scaler's vector code writes past the
+    // last row.
+    const auto bytes = qint64(lm::planeBytes(rowLength, h));
+    if (size <= 0 || bytes == 0) {
         return;
     }
     dataBuffer_ = dataProvider ? dataProvider(int32_t(size)) : QByteArray();
@@ -55,8 +57,8 @@ void LMFFEffectVideoStream::writeFrame(const AVFrame* frame, const DataProvider&
     // Taken out of the image so that nothing else shares it and it is written in place.
     QByteArray pixels = data_image_->data();
     data_image_->setData(QByteArray());
-    if (pixels.size() < size + kScalerPadding) {
-        pixels = QByteArray(size + kScalerPadding, '\0');
+    if (pixels.size() < bytes) {
+        pixels = QByteArray(bytes, '\0');
     }
     const auto dstFormat = AVPixelFormat(outputDataFormat().pix_fmt);
     SwsContext* ctx = sws_getCachedContext(swscontext_cached_.release(), frame->width, frame->height,

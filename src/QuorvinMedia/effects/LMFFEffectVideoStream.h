@@ -126,7 +126,9 @@ public:
     fm::EffectImage subtitleImage() const { return subtitleImage_; }
     std::optional<QString> subtitleImageString() const { return subtitleImageString_; }
 
-    // Bytes per row for a picture of that width: the width padded to 8 pixels, 4 bytes each.
+    // Bytes per row for a picture of that width: 4 bytes a pixel, padded to a multiple of
+    // 64 bytes (16 pixels) as the scaler's vector code wants (lm::pictureStride); 0 for a
+    // width below 1 or too large.
     static int32_t paddedRowLength(int32_t width);
 
 private:

@@ -17,16 +17,18 @@
 
 #include "QuorvinMedia/core/ff_ptr.h"
 
+#include <cstddef>
 #include <mutex>
 
 class LMFramePool {
 public:
-    // A frame of that size and format (planes laid out with 32-byte aligned rows in the
-    // one buffer). Its pixels are whatever the buffer held last: the caller fills them.
+    // A frame of that size and format, its planes laid out in the one buffer as
+    // lm::pictureLayout gives them (aligned rows, slack after each plane for the scaler's
+    // vector code). Its pixels are whatever the buffer held last: the caller fills them.
     ff::Frame frame(int width, int height, AVPixelFormat format);
 
 private:
     std::mutex mutex_; // guards pool_ and bufferSize_
     ff::BufferPool pool_;
-    int bufferSize_ = 0;
+    std::size_t bufferSize_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "QuorvinMedia/image/LMBitmapImage.h"
 
+#include "QuorvinMedia/core/lm_picture_buffer.h"
+
 #include "platform/foundation/ParallelBands.h"
 
 #include <QPainter>
@@ -233,7 +235,12 @@ std::shared_ptr<LMDataImage> LMBitmapImage::getDataImageFromCGImage(const QImage
     data->setWidth(image.width());
     data->setHeight(image.height());
     data->setBytes_per_row(int32_t(image.bytesPerLine()));
-    data->setData(QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
+    // The scaler reads these bytes as a frame (LMDataImage::fillAVFrame), and its vector
+    // code reads past the last row: the copy keeps that slack allocated after its bytes.
+    QByteArray bytes;
+    bytes.reserve(image.sizeInBytes() + lm::kPicturePadding);
+    bytes.append(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+    data->setData(bytes);
     return data;
 }
 

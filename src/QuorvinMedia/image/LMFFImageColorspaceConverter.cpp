@@ -1,5 +1,7 @@
 #include "QuorvinMedia/image/LMFFImageColorspaceConverter.h"
 
+#include "QuorvinMedia/core/lm_picture_buffer.h"
+#include "QuorvinMedia/image/LMImageSupport.h"
 #include "QuorvinMedia/image/RgbToYuv420.h"
 
 extern "C" {
@@ -56,17 +58,13 @@ bool LMFFImageColorspaceConverter::prepareOutput()
         if (outputFormat_.width <= 0 || outputFormat_.height <= 0 || !av_pix_fmt_desc_get(fmt)) {
             return false;
         }
-        out->width = outputFormat_.width;
-        out->height = outputFormat_.height;
-        out->format = fmt;
-        if (av_frame_get_buffer(out, 0) < 0) {
-            av_frame_unref(out);
-            return false;
-        }
-        return true;
+        const lm::PictureLayout layout = lm::pictureLayout(fmt, outputFormat_.width, outputFormat_.height);
+        av_frame_unref(out);
+        return layout.isValid()
+            && lm::attachPicture(*out, layout, ff::BufferRef(av_buffer_alloc(layout.size)));
     }
     // A consumer may still hold the last picture; write the next one elsewhere.
-    return av_frame_make_writable(out) >= 0;
+    return lm::makePictureWritable(*out);
 }
 
 bool LMFFImageColorspaceConverter::convertFrame(const AVFrame* source)
@@ -175,7 +173,9 @@ QImage LMFFImageColorspaceConverter::createCGContext() const
     if (outputFormat_.width <= 0 || outputFormat_.height <= 0) {
         return {};
     }
-    QImage context(outputFormat_.width, outputFormat_.height, QImage::Format_RGBX8888);
+    // The scaler reads the surface, and past its last row.
+    QImage context
+        = lm::paddedImage(QSize(outputFormat_.width, outputFormat_.height), QImage::Format_RGBX8888);
     if (!context.isNull()) {
         context.fill(Qt::black);
     }

@@ -1,7 +1,11 @@
 #include "QuorvinMedia/image/LMImageSupport.h"
 
+#include "QuorvinMedia/core/lm_picture_buffer.h"
+
 #include <QPainter>
 #include <QtEndian>
+
+#include <climits>
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -157,6 +161,26 @@ QImage wrap(const PixelBuffer& pixels, int w, int h, qsizetype stride, QImage::F
 }
 
 } // namespace
+
+QImage paddedImage(const QSize& size, QImage::Format format)
+{
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    if (size.isEmpty() || format == QImage::Format_Invalid || depth % 8 != 0
+        || size.width() > INT_MAX / (depth / 8)) {
+        return {};
+    }
+    const int stride = pictureStride(size.width() * (depth / 8));
+    ff::AvMem<uint8_t> block = allocPlane(planeBytes(stride, size.height()));
+    if (!block) {
+        return {};
+    }
+    QImage image(block.get(), size.width(), size.height(), stride, format, av_free, block.get());
+    if (image.isNull()) {
+        return {};
+    }
+    block.release(); // the image frees it
+    return image;
+}
 
 QImage imageOverBytes(const PixelBuffer& pixels, int w, int h, qsizetype stride, QImage::Format format)
 {

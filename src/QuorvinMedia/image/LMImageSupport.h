@@ -68,6 +68,12 @@ QImage imageOverBytes(const PixelBuffer& pixels, int w, int h, qsizetype stride,
 QImage writableImageOverBytes(
     const PixelBuffer& pixels, int w, int h, qsizetype stride, QImage::Format format);
 
+// A new image whose rows and the slack after them are laid out by lm::pictureStride and
+// lm::planeBytes, for a scaler to write into (a QImage of its own makes rows of exactly
+// its pixels, which the scaler's vector code writes past). Its pixels are not cleared;
+// null when the size is empty, the format unknown or memory runs out.
+QImage paddedImage(const QSize& size, QImage::Format format);
+
 // True when a w x h picture of 32-bit pixels with that stride fits into size bytes.
 bool fits32(int w, int h, qsizetype stride, qsizetype size);
 

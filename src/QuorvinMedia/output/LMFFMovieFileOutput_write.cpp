@@ -3,6 +3,7 @@
 #include "QuorvinMedia/output/LMFFMovieFileOutput.h"
 
 #include "QuorvinMedia/core/ff_error.h"
+#include "QuorvinMedia/core/lm_picture_buffer.h"
 #include "QuorvinMedia/demux/LMFFImage.h"
 #include "QuorvinMedia/demux/LMFFMovieStream.h"
 #include "QuorvinMedia/image/LMBitmapImage.h"
@@ -200,17 +201,9 @@ bool LMFFMovieFileOutput::writeEmptyVideoFrame()
         return answer;
     }
     if (!emptyFrame_) {
-        ff::Frame frame = ff::allocFrame();
+        ff::Frame frame = lm::allocPicture(AV_PIX_FMT_RGBA, kEmptyFrameSide, kEmptyFrameSide);
         if (!frame) {
-            recordError(AVERROR(ENOMEM), "av_frame_alloc");
-            return false;
-        }
-        frame->width = kEmptyFrameSide;
-        frame->height = kEmptyFrameSide;
-        frame->format = AV_PIX_FMT_RGBA;
-        const int ret = av_frame_get_buffer(frame.get(), 16);
-        if (ret < 0) {
-            recordError(ret, "av_frame_get_buffer");
+            recordError(AVERROR(ENOMEM), "lm::allocPicture");
             return false;
         }
         std::memset(frame->data[0], 0, size_t(frame->linesize[0]) * kEmptyFrameSide);

@@ -1,13 +1,13 @@
 #include "Fenmoor/Timeline/Common/LevelResampler.h"
 
 #include "QuorvinMedia/core/ff_ptr.h"
+#include "QuorvinMedia/core/lm_picture_buffer.h"
 #include "platform/foundation/ParallelBands.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
-#include <new>
 
 namespace {
 
@@ -16,17 +16,27 @@ constexpr int kChannels = 4;
 constexpr int kAlphaChannel = 3;
 constexpr int kFlags = SWS_LANCZOS | SWS_ACCURATE_RND | SWS_BITEXACT;
 
-// One grey plane per channel: the scaler then does no colour conversion at all. Left
-// uninitialised, as every byte is written before it is read: memory is first touched by
-// the bands that fill it, on every core, rather than cleared on the caller.
-using Planes = std::array<std::unique_ptr<uint8_t[]>, kChannels>;
+// One grey plane per channel: the scaler then does no colour conversion at all. Rows and
+// slack as lm::pictureStride and lm::planeBytes lay them out, as the scaler's vector code
+// reads and writes past a row's last pixel. Left uninitialised, as every byte is written
+// before it is read: memory is first touched by the bands that fill it, on every core,
+// rather than cleared on the caller.
+struct Planes {
+    std::array<ff::AvMem<uint8_t>, kChannels> plane;
+    int stride = 0;
+};
 
+// Null planes when there is no memory for them.
 Planes planesOf(const QSize& size, int count)
 {
     Planes planes;
+    planes.stride = lm::pictureStride(size.width());
+    const std::size_t bytes = lm::planeBytes(planes.stride, size.height());
     for (int channel = 0; channel < count; ++channel) {
-        planes[channel] = std::make_unique_for_overwrite<uint8_t[]>(
-            static_cast<std::size_t>(size.width()) * size.height());
+        planes.plane[channel] = lm::allocPlane(bytes);
+        if (!planes.plane[channel]) {
+            return {};
+        }
     }
     return planes;
 }
@@ -60,11 +70,12 @@ bool scaleChannels(const QImage& image, int count, const QSize& to, Planes& out)
 {
     const int w = image.width();
     const int h = image.height();
+    // The slice is read by the scaler as the planes are written: laid out as they are.
+    const int sliceStride = lm::pictureStride(w);
     std::atomic<bool> failed {false};
     fm::parallelBands(count, 1, [&](int begin, int end) {
         // On a band worker: no exception may leave it.
-        const std::unique_ptr<uint8_t[]> slice(
-            new (std::nothrow) uint8_t[static_cast<std::size_t>(w) * kSliceRows]);
+        const ff::AvMem<uint8_t> slice = lm::allocPlane(lm::planeBytes(sliceStride, kSliceRows));
         if (!slice) {
             failed.store(true);
             return;
@@ -77,14 +88,14 @@ bool scaleChannels(const QImage& image, int count, const QSize& to, Planes& out)
                 continue;
             }
             const uint8_t* const src[4] = {slice.get(), nullptr, nullptr, nullptr};
-            const int srcStride[4] = {w, 0, 0, 0};
-            uint8_t* const dst[4] = {out[channel].get(), nullptr, nullptr, nullptr};
-            const int dstStride[4] = {to.width(), 0, 0, 0};
+            const int srcStride[4] = {sliceStride, 0, 0, 0};
+            uint8_t* const dst[4] = {out.plane[channel].get(), nullptr, nullptr, nullptr};
+            const int dstStride[4] = {out.stride, 0, 0, 0};
             for (int top = 0; top < h; top += kSliceRows) {
                 const int rows = std::min(kSliceRows, h - top);
                 for (int y = 0; y < rows; ++y) {
                     const uchar* line = image.constScanLine(top + y) + channel;
-                    uint8_t* plane = slice.get() + static_cast<std::size_t>(y) * w;
+                    uint8_t* plane = slice.get() + static_cast<std::size_t>(y) * sliceStride;
                     for (int x = 0; x < w; ++x) {
                         plane[x] = line[x * kChannels];
                     }
@@ -107,11 +118,15 @@ void merge(const Planes& planes, bool opaque, QImage& image)
     fm::parallelPixelBands(image.height(), image.width(), [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
-            const std::size_t row = static_cast<std::size_t>(y) * w;
+            const std::size_t row = static_cast<std::size_t>(y) * planes.stride;
+            const uint8_t* const alpha = opaque ? nullptr : planes.plane[kAlphaChannel].get() + row;
+            const uint8_t* const red = planes.plane[2].get() + row;
+            const uint8_t* const green = planes.plane[1].get() + row;
+            const uint8_t* const blue = planes.plane[0].get() + row;
             for (int x = 0; x < w; ++x) {
-                const int a = opaque ? 255 : planes[kAlphaChannel][row + x];
-                line[x] = qRgba(std::min<int>(planes[2][row + x], a), std::min<int>(planes[1][row + x], a),
-                    std::min<int>(planes[0][row + x], a), a);
+                const int a = alpha ? alpha[x] : 255;
+                line[x] = qRgba(
+                    std::min<int>(red[x], a), std::min<int>(green[x], a), std::min<int>(blue[x], a), a);
             }
         }
     });
@@ -149,10 +164,8 @@ QImage LevelResampler::resized(const QImage& picture, const QSize& size)
     // A photo is opaque throughout: its alpha needs no filtering, its colours no clamping.
     const bool opaque = isOpaque(source);
     const int channels = opaque ? kAlphaChannel : kChannels;
-    Planes out;
-    try {
-        out = planesOf(size, channels);
-    } catch (const std::bad_alloc&) {
+    Planes out = planesOf(size, channels);
+    if (!out.plane[0]) {
         // No memory for the planes: no level, which draws as no picture.
         return {};
     }
