@@ -17,6 +17,9 @@ namespace phonemedia {
 
 namespace {
 
+// Grain that changes from frame to frame.
+const QString kGrain = QStringLiteral("noise=alls=12:allf=t");
+
 QString hex(const QColor& colour)
 {
     return QStringLiteral("0x%1").arg(colour.rgb() & 0xFFFFFF, 6, 16, QLatin1Char('0'));
@@ -27,24 +30,25 @@ QString band(const QString& x, const QString& y, const QString& w, const QString
     return QStringLiteral("drawbox=x=%1:y=%2:w=%3:h=%4:color=%5:t=fill").arg(x, y, w, h, hex(colour));
 }
 
-// The red top and blue bottom bands of a picture shown as it is stored.
-QString upright()
+// Red over the top half and blue over the bottom half of a picture shown as it is
+// stored (`bottom` for the blue), with grain.
+QString upright(const QColor& bottom = kBottom)
 {
-    return band("0", "0", "iw", "ih/3", kTop) + "," + band("0", "2*ih/3", "iw", "ih/3", kBottom);
+    return band("0", "0", "iw", "ih/2", kTop) + "," + band("0", "ih/2", "iw", "ih/2", bottom) + "," + kGrain;
 }
 
-// The same bands on a picture stored on its side, shown turned a quarter clockwise (EXIF
-// orientation 6): its left third is the top.
+// The same on a picture stored on its side, shown turned a quarter clockwise (EXIF
+// orientation 6): its left half is the top.
 QString turnedClockwise()
 {
-    return band("0", "0", "iw/3", "ih", kTop) + "," + band("2*iw/3", "0", "iw/3", "ih", kBottom);
+    return band("0", "0", "iw/2", "ih", kTop) + "," + band("iw/2", "0", "iw/2", "ih", kBottom) + "," + kGrain;
 }
 
 // ... and shown turned a quarter counterclockwise (the display matrix that FFmpeg writes
-// for `rotate=90`): its right third is the top.
+// for `rotate=90`): its right half is the top.
 QString turnedCounterclockwise()
 {
-    return band("2*iw/3", "0", "iw/3", "ih", kTop) + "," + band("0", "0", "iw/3", "ih", kBottom);
+    return band("iw/2", "0", "iw/2", "ih", kTop) + "," + band("0", "0", "iw/2", "ih", kBottom) + "," + kGrain;
 }
 
 QString detail(const QSize& size, double rate, double seconds)
@@ -248,11 +252,10 @@ std::optional<Media> make(const QString& folder, const Options& o, QString* erro
           };
     const QString rotatedStored = maker.path("rotated-stored.mp4");
     const QString half = QString::number(s / 2);
-    const QString vfrGraph = QStringLiteral("testsrc2=s=1080x1080:r=10:d=%1,%2,%3[a];"
-                                            "testsrc2=s=1080x1080:r=30:d=%1,%2,%4[b];"
+    const QString vfrGraph = QStringLiteral("testsrc2=s=1080x1080:r=10:d=%1,%2[a];"
+                                            "testsrc2=s=1080x1080:r=30:d=%1,%3[b];"
                                             "[a][b]concat=n=2:v=1:a=0[v]")
-                                 .arg(half, upright(), band("0", "ih/3", "iw", "ih/3", kFirstHalf),
-                                     band("0", "ih/3", "iw", "ih/3", kSecondHalf));
+                                 .arg(half, upright(), upright(kSecondHalf));
     const bool videos = video({1920, 1080}, upright(), hevc, m.hevcMp4)
         && video({1080, 1920}, upright(), hevc, m.hevcMov)
         && video({1080, 1920}, upright(), h264, m.portrait)

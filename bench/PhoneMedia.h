@@ -19,12 +19,13 @@
 //           panorama.jpg 12000x3000 JPEG
 //   music   music.mp3, music.m4a, music.flac, music.ogg (Vorbis): tones
 //
-// Every picture, shown the right way up, has a red band over its top third and a blue
-// band over its bottom third (kTop, kBottom), so that a frame of the show tells whether a
-// clip stands upright and keeps its colours. The variable-frame-rate video's middle band
-// is green in its first half and white in its second (kFirstHalf, kSecondHalf), so that a
-// frame tells which half the show drew at a time. Every video's sound is a tone; only the
-// 5.1 video's tone is at 1 kHz.
+// Every picture, shown the right way up, is red over its top half and blue over its
+// bottom half (kTop, kBottom), with a little noise (grain, which a camera's pictures
+// have and which the encoders must carry), so that any part of a frame around a clip's
+// middle tells whether the clip stands upright and keeps its colours, however the show
+// fits, crops or zooms it. The variable-frame-rate video's bottom half is green in its
+// second half (kSecondHalf), so that a frame tells which half the show drew at a time.
+// Every video's sound is a tone; only the 5.1 video's tone is at 1 kHz.
 //
 // The photos' JPEG writing (CMYK, the EXIF block) is libjpeg's: FFmpeg writes neither.
 // Threads: any; blocking (ffmpeg runs to its end).
@@ -40,8 +41,7 @@ namespace phonemedia {
 
 inline const QColor kTop {220, 40, 40};
 inline const QColor kBottom {40, 60, 220};
-inline const QColor kFirstHalf {40, 200, 60};
-inline const QColor kSecondHalf {240, 240, 240};
+inline const QColor kSecondHalf {40, 200, 60};
 
 struct Options {
     // Each video's length; the variable-frame-rate one changes its rate halfway.
