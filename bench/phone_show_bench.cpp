@@ -159,7 +159,6 @@ int previewPart(fmtest::ShowWindow& show)
         window.playMovie();
     }
     fmtest::drainWorkThread();
-    OperationThreadQueue::share().waitUntilAllOperationsAreFinished();
     fmtest::spinFor(2000);
     playing.store(false);
     sampler.join();
