@@ -61,6 +61,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -92,9 +94,10 @@ double statusMb(const char* key)
 // Starts the process's peak resident memory again from what it holds now.
 void resetPeak()
 {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) {
-        clear.write("5");
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(fd, "5", 1);
+        ::close(fd);
     }
 }
 
