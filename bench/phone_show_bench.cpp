@@ -61,13 +61,13 @@
 #include <QTest>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <unistd.h>
 #include <atomic>
 #include <cstdio>
+#include <fcntl.h>
 #include <map>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
