@@ -379,8 +379,12 @@ int main(int argc, char** argv)
             const std::optional<QByteArray> output = runChild(argv[0], args);
             if (!output) {
                 ++failed;
+                std::fprintf(stderr, "%s run %d of %d failed\n", qPrintable(part), run + 1, times);
                 continue;
             }
+            // Each run's own figures, as it ends (the medians follow on stdout).
+            std::fprintf(
+                stderr, "%s run %d of %d:\n%s", qPrintable(part), run + 1, times, output->constData());
             for (const auto& [key, value] : figuresOf(*output)) {
                 collected[key].push_back(value);
             }
