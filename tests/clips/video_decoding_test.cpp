@@ -4,7 +4,12 @@
 #include "Fenmoor/Source/Convert/VideoDecoding.h"
 #include "clips/clip_fixtures.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
 
 TEST(VideoDecoding, FrameAtTimeMatchesFfmpegsOwnDecode)
 {
@@ -149,5 +154,47 @@ TEST(VideoDecodingWidths, PhoneVideoWidthsDecodeAndClose)
             const QImage frame = grabber.getSourceImageForTime(at);
             ASSERT_EQ(frame.size(), QSize(c.width, c.height)) << "at " << at;
         }
+    }
+}
+
+// A show of many video clips holds only the movies it draws now: a grabber idle past the
+// limit lets its movie (and its decoder's threads and pictures) go, and opens it again from
+// the file it loaded at its next grab, the same frame there, even when the file has been
+// removed meanwhile (as a save removes its old folder). Grabbers used within the idle time
+// keep their movies, however many they are.
+TEST(VideoDecodingOpenMovies, IdleGrabbersPastTheLimitLetTheirMoviesGoAndOpenThemAgain)
+{
+    struct Limit {
+        Limit() { VideoDecoding::setOpenLimit(2, std::chrono::milliseconds(0)); }
+        ~Limit() { VideoDecoding::setOpenLimit(VideoDecoding::kOpenLimit, VideoDecoding::kIdleTime); }
+    } limit;
+    fmtest::TempDir dir;
+    const QString copy = dir.file("copy.mp4");
+    ASSERT_TRUE(QFile::copy(cliptest::patternMovie(), copy));
+    std::vector<std::shared_ptr<VideoDecoding>> grabbers;
+    for (int i = 0; i < 5; ++i) {
+        grabbers.push_back(std::make_shared<VideoDecoding>());
+        ASSERT_TRUE(grabbers.back()->loadMovieFromPath(i == 0 ? copy : cliptest::patternMovie()));
+        ASSERT_FALSE(grabbers.back()->getSourceImageForTime(1.0f).isNull());
+    }
+    ASSERT_TRUE(QFile::remove(copy));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(grabbers[size_t(i)]->video() != nullptr, i >= 3) << "grabber " << i;
+        EXPECT_TRUE(grabbers[size_t(i)]->isLoaded()) << "grabber " << i;
+        EXPECT_NEAR(grabbers[size_t(i)]->videoLength(), 5.0, 0.05) << "grabber " << i;
+    }
+
+    const QImage again = grabbers[0]->getSourceImageForTime(2.5f);
+    EXPECT_TRUE(grabbers[0]->video());
+    const QImage expected = cliptest::ffmpegFrame(cliptest::patternMovie(), 75, dir.file("f75.png"));
+    EXPECT_GE(cliptest::psnr(again, expected), 40.0);
+    EXPECT_FALSE(grabbers[3]->video()) << "a third grabber, idle, keeps its movie";
+
+    VideoDecoding::setOpenLimit(2, std::chrono::hours(1));
+    for (const auto& grabber : grabbers) {
+        EXPECT_FALSE(grabber->getSourceImageForTime(0.5f).isNull());
+    }
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(grabbers[size_t(i)]->video()) << "grabber " << i << " let its movie go while in use";
     }
 }

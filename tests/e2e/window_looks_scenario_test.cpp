@@ -412,7 +412,7 @@ TEST_F(WindowLooks, AfterASaveTheClipsMoveWithoutALookAndTheMovieOpensAgainOffTh
     const auto video = std::dynamic_pointer_cast<PhotoLineItemVideo>(block(2));
     ASSERT_TRUE(photo && video);
     const auto firstGrabber = video->oVideoDecoder();
-    ASSERT_TRUE(firstGrabber && firstGrabber->video());
+    ASSERT_TRUE(firstGrabber && firstGrabber->isLoaded());
     const qint64 thumbnail = photo->imgPhotoLineThumb().cacheKey();
     const qint64 videoThumbnail = video->imgPhotoLineThumb().cacheKey();
     ASSERT_FALSE(photo->imgPhotoLineThumb().isNull());

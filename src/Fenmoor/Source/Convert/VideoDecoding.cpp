@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -15,13 +16,70 @@ constexpr double kEndBackoff = 0.3;
 // Forward steps shorter than this decode on instead of seeking.
 constexpr double kSeekDistance = 1.0;
 
+using SteadyClock = std::chrono::steady_clock;
+
 // Seconds to engine time the way the grabber always has: in single precision, truncated.
 fftime grabTime(double seconds)
 {
     return static_cast<fftime>(static_cast<float>(seconds) * static_cast<float>(lm_default_time_base()));
 }
 
+SteadyClock::rep ticksOf(SteadyClock::time_point t)
+{
+    return t.time_since_epoch().count();
+}
+
 } // namespace
+
+// The grabbers that have loaded or grabbed, most recently used first (those of a shared
+// pointer only).
+class VideoDecoding::OpenMovies {
+public:
+    static OpenMovies& shared()
+    {
+        static OpenMovies movies;
+        return movies;
+    }
+
+    void setLimit(int count, std::chrono::milliseconds idle)
+    {
+        limit_.store(std::max(0, count));
+        idle_.store(idle.count());
+    }
+    std::chrono::milliseconds idle() const { return std::chrono::milliseconds(idle_.load()); }
+
+    // `used` first; the grabbers past the limit, whose movies may be let go.
+    std::vector<std::shared_ptr<VideoDecoding>> use(const std::shared_ptr<VideoDecoding>& used)
+    {
+        const size_t limit = size_t(limit_.load());
+        return order_.update([&](std::vector<std::weak_ptr<VideoDecoding>>& order) {
+            std::vector<std::shared_ptr<VideoDecoding>> past;
+            std::vector<std::weak_ptr<VideoDecoding>> next {used};
+            for (const std::weak_ptr<VideoDecoding>& weak : order) {
+                std::shared_ptr<VideoDecoding> grabber = weak.lock();
+                if (!grabber || grabber == used) {
+                    continue;
+                }
+                next.push_back(weak);
+                if (next.size() > limit) {
+                    past.push_back(std::move(grabber));
+                }
+            }
+            order = std::move(next);
+            return past;
+        });
+    }
+
+private:
+    std::atomic<int> limit_ {kOpenLimit};
+    std::atomic<std::chrono::milliseconds::rep> idle_ {kIdleTime.count()};
+    fm::Guarded<std::vector<std::weak_ptr<VideoDecoding>>> order_;
+};
+
+void VideoDecoding::setOpenLimit(int count, std::chrono::milliseconds idle)
+{
+    OpenMovies::shared().setLimit(count, idle);
+}
 
 LMFFMovie::Ptr VideoDecoding::movieWithPath(const QString& path)
 {
@@ -45,22 +103,76 @@ float VideoDecoding::loadVideoFromPath(const QString& path)
 
 bool VideoDecoding::loadMovieFromPath(const QString& path)
 {
-    const LMFFMovie::Ptr movie = movieWithPath(path);
-    std::lock_guard lock(grabMutex_);
-    video_.set(movie);
-    lastImageTime_ = 0.0;
-    if (movie) {
-        movie->setExportMovie(true);
-        movie->setCurrentTime(0);
+    auto file = std::make_shared<const fm::RegularFile>(path);
+    const LMFFMovie::Ptr movie = file->isOpen() ? movieWithPath(path) : nullptr;
+    const bool loaded = movie && movie->hasVideo();
+    {
+        std::lock_guard lock(grabMutex_);
+        video_.set(movie);
+        file_.set(loaded ? std::move(file) : nullptr);
+        lastImageTime_ = 0.0;
+        if (movie) {
+            movie->setExportMovie(true);
+            movie->setCurrentTime(0);
+        }
+        seekCount_.store(0);
+        length_.store(movie ? static_cast<float>(lm_ff_time_to_double(movie->duration())) : 0.0f);
+        loaded_.store(loaded);
     }
-    seekCount_.store(0);
-    return movie && movie->hasVideo();
+    noteUse();
+    return loaded;
+}
+
+LMFFMovie::Ptr VideoDecoding::openMovie()
+{
+    LMFFMovie::Ptr movie = video_.get();
+    const std::shared_ptr<const fm::RegularFile> file = file_.get();
+    if (movie || !file) {
+        return movie;
+    }
+    movie = movieWithPath(QStringLiteral("/proc/self/fd/%1").arg(file->descriptor()));
+    if (!movie || !movie->hasVideo()) {
+        return nullptr;
+    }
+    movie->setExportMovie(true);
+    movie->setCurrentTime(0);
+    lastImageTime_ = 0.0;
+    video_.set(movie);
+    return movie;
+}
+
+LMFFMovie::Ptr VideoDecoding::letGoIfIdleSince(SteadyClock::time_point idleBefore)
+{
+    std::unique_lock lock(grabMutex_, std::try_to_lock);
+    if (!lock.owns_lock() || lastUse_.load() >= ticksOf(idleBefore) || !file_.get()) {
+        return nullptr;
+    }
+    LMFFMovie::Ptr movie = video_.get();
+    video_.set(nullptr);
+    cached_image_.reset();
+    return movie;
+}
+
+void VideoDecoding::noteUse()
+{
+    const SteadyClock::time_point now = SteadyClock::now();
+    lastUse_.store(ticksOf(now));
+    const std::shared_ptr<VideoDecoding> self = weak_from_this().lock();
+    if (!self) {
+        return; // a grabber of the caller's own (a thumbnail's) lives only while it grabs
+    }
+    OpenMovies& movies = OpenMovies::shared();
+    const SteadyClock::time_point idleBefore = now - movies.idle();
+    std::vector<LMFFMovie::Ptr> letGo;
+    for (const std::shared_ptr<VideoDecoding>& grabber : movies.use(self)) {
+        letGo.push_back(grabber->letGoIfIdleSince(idleBefore));
+    }
+    // The movies let go end here, outside every lock (their decode queues finish first).
 }
 
 float VideoDecoding::videoLength() const
 {
-    const LMFFMovie::Ptr movie = video();
-    return movie ? static_cast<float>(lm_ff_time_to_double(movie->duration())) : 0.0f;
+    return length_.load();
 }
 
 double VideoDecoding::lastImageTime() const
@@ -71,28 +183,31 @@ double VideoDecoding::lastImageTime() const
 
 QImage VideoDecoding::getSourceImageForTime(float seconds)
 {
-    const LMFFMovie::Ptr movie = video();
-    if (!movie) {
-        return {};
-    }
-    std::lock_guard lock(grabMutex_);
-    double t = std::isfinite(seconds) ? seconds : 0.0;
-    const double length = videoLength();
-    if (t >= length - kEndGuard) {
-        t = length - kEndBackoff;
-    }
-    t = std::max(0.0, t);
-    const double step = t - lastImageTime_;
-    const fftime at = grabTime(t);
-    if (!(step >= 0.0 && step < kSeekDistance)) {
-        movie->setCurrentTime(at);
-        seekCount_.fetch_add(1);
-    }
-    lastImageTime_ = t;
     QImage frame;
-    // The caller waits, so the action may fill locals and the grabber's buffer.
-    movie->decodeImageAtTime(
-        at, [this, &frame](const LMMovieImage::Ptr& image) { frame = effectedFrame(image); }, true);
+    {
+        std::lock_guard lock(grabMutex_);
+        const LMFFMovie::Ptr movie = openMovie();
+        if (!movie) {
+            return {};
+        }
+        double t = std::isfinite(seconds) ? seconds : 0.0;
+        const double length = videoLength();
+        if (t >= length - kEndGuard) {
+            t = length - kEndBackoff;
+        }
+        t = std::max(0.0, t);
+        const double step = t - lastImageTime_;
+        const fftime at = grabTime(t);
+        if (!(step >= 0.0 && step < kSeekDistance)) {
+            movie->setCurrentTime(at);
+            seekCount_.fetch_add(1);
+        }
+        lastImageTime_ = t;
+        // The caller waits, so the action may fill locals and the grabber's buffer.
+        movie->decodeImageAtTime(
+            at, [this, &frame](const LMMovieImage::Ptr& image) { frame = effectedFrame(image); }, true);
+    }
+    noteUse();
     return frame;
 }
 

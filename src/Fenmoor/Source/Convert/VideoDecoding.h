@@ -9,13 +9,28 @@
 // after the length minus 0.1 s is taken at the length minus 0.3 s, so the very end still
 // finds a frame; for a movie shorter than 0.3 s that is time 0, never a negative time.
 //
+// Open movies: a movie open for decoding holds its decoder's threads and their pictures
+// (a 1080x1920 10-bit HEVC clip about 100 MB on 8 cores), so a show of many clips would
+// hold them all once each had been drawn. A grabber held by a shared pointer therefore
+// lets its movie go once it has not grabbed for the idle time and the grabbers of more
+// recent grabs (or loads) keep their movies open up to the limit (kOpenLimit, kIdleTime;
+// setOpenLimit for tests): each grab or load looks for such grabbers. A grabber whose movie
+// was let go opens it again at its next grab, from the descriptor of the file it loaded
+// (held open from the load, so the file reads on after a save renamed or removed its
+// folder, as an open movie's does), and seeks there; its length is the one it loaded. A grabber in use within
+// the idle time is never closed, so clips drawn side by side (a transition, a slideshow's slots) never open
+// and close each other's movies.
+//
 // Threads: any thread; grabs are serialised by the grabber (one at a time) and block the
 // caller until the movie's decode queue has produced the frame. Pictures are QImage
-// values, safe on the work thread.
+// values, safe on the work thread. Letting a movie go takes the grabber's grab lock only
+// when it is free (a grab under way keeps its movie) and never while another grabber's
+// is held.
 // Ownership: the grabber shares its engine movie; pictures returned are the caller's.
 // Failure: a file the engine refuses (or one without video) leaves the grabber without
 // a movie: its length is 0 and every picture is null.
 
+#include "Fenmoor/Timeline/Common/RegularFile.h"
 #include "QuorvinMedia/image/LMDataImage.h"
 #include "QuorvinMedia/movie/LMFFMovie.h"
 #include "platform/foundation/Guarded.h"
@@ -24,12 +39,18 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
-class VideoDecoding {
+class VideoDecoding : public std::enable_shared_from_this<VideoDecoding> {
 public:
+    // How many grabbers keep their movies open whatever their idle time, and how long a
+    // grabber beyond them keeps its movie after its last grab.
+    static constexpr int kOpenLimit = 2;
+    static constexpr std::chrono::milliseconds kIdleTime {2000};
+
     VideoDecoding() = default;
     VideoDecoding(const VideoDecoding&) = delete;
     VideoDecoding& operator=(const VideoDecoding&) = delete;
@@ -49,7 +70,13 @@ public:
     QImage getSourceImageForTime(float seconds);
     QImage getPreviewImageForTime(float seconds) { return getSourceImageForTime(seconds); }
 
+    // The movie open now; null before a load, after a load that failed, and while the
+    // movie is let go (see above).
     LMFFMovie::Ptr video() const { return video_.get(); }
+    // The last load found a movie with video (it may be let go now and open again later).
+    bool isLoaded() const { return loaded_.load(); }
+    // The limits of the open movies of every grabber from now on (tests).
+    static void setOpenLimit(int count, std::chrono::milliseconds idle);
     double lastImageTime() const;
     // How many seeks the grabs have asked for since loading.
     int64_t seekCount() const { return seekCount_.load(); }
@@ -57,10 +84,25 @@ public:
     void setIsShowBigImage(bool v) { isShowBigImage_.store(v); }
 
 private:
+    class OpenMovies;
+
     // The frame of the action's movie image with the movie's effects, or null.
     QImage effectedFrame(const LMMovieImage::Ptr& image);
+    // The movie, opened again when it was let go; null when it does not open. Under the
+    // grab lock.
+    LMFFMovie::Ptr openMovie();
+    // Lets the movie go unless a grab holds it or it was used since `idleBefore`; the
+    // movie, for the caller to drop outside every lock.
+    LMFFMovie::Ptr letGoIfIdleSince(std::chrono::steady_clock::time_point idleBefore);
+    // Tells the open movies that this grabber used its movie now; lets idle ones go.
+    void noteUse();
 
     fm::Guarded<LMFFMovie::Ptr> video_;
+    // The loaded file, open while the grabber lives.
+    fm::Guarded<std::shared_ptr<const fm::RegularFile>> file_;
+    std::atomic<bool> loaded_ {false};
+    std::atomic<float> length_ {0.0f};
+    std::atomic<std::chrono::steady_clock::rep> lastUse_ {0};
     std::atomic<int64_t> seekCount_ {0};
     std::atomic<bool> isShowBigImage_ {false};
     mutable std::mutex grabMutex_; // guards lastImageTime_ and cached_image_: one grab at a time

@@ -177,7 +177,8 @@ void PhotoLineItemVideo::reopenVideoLater(const QString& path)
         clip->oVideoDecoder_.update([&](std::shared_ptr<VideoDecoding>& serving) {
             // A later save's reopen (or an opening) has the say; a movie that does not open
             // here leaves the one still open serving.
-            if (clip->reopenGeneration_.load() == generation && (opened || !serving || !serving->video())) {
+            if (clip->reopenGeneration_.load() == generation
+                && (opened || !serving || !serving->isLoaded())) {
                 serving = grabber;
                 placed = true;
             }
