@@ -19,6 +19,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -378,20 +380,28 @@ TEST(ExportWindow, ShareSaysTheFirstProblemAndStaysOpen)
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(accepted.count(), 0);
 
-    // The folder chooser's answer becomes the folder; a folder that is gone is refused.
-    f.chooser.directoryAnswers = {f.dir.file(QStringLiteral("gone"))};
+    // The folder chooser's answer becomes the folder. One that cannot be made is named as
+    // missing; one that is gone is made again.
+    QFile file(f.dir.file(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString impossible = f.dir.file(QStringLiteral("notes.txt/Movies"));
+    f.chooser.directoryAnswers = {impossible};
     w.changePath();
     EXPECT_EQ(f.chooser.requests.back().prompt, QStringLiteral("Select"));
     w.edtVideoName()->setText(QStringLiteral("Trip"));
     w.share();
-    EXPECT_EQ(f.asker.lastMessage(), ExportWndLogic::kNotWritable);
-    f.chooser.directoryAnswers = {f.dir.path()};
+    EXPECT_EQ(f.asker.lastMessage(), ExportWndLogic::kNoFolder.arg(impossible));
+    EXPECT_TRUE(w.isVisible());
+    const QString gone = f.dir.file(QStringLiteral("gone"));
+    f.chooser.directoryAnswers = {gone};
     w.changePath();
     w.share();
     EXPECT_EQ(accepted.count(), 1);
-    EXPECT_EQ(w.logic().getVideoPath(), f.dir.file(QStringLiteral("Trip.mov")));
+    EXPECT_TRUE(QFileInfo(gone).isDir());
+    EXPECT_EQ(w.logic().getVideoPath(), QDir(gone).filePath(QStringLiteral("Trip.mov")));
     w.openPath();
-    EXPECT_EQ(f.desktop.openedUrls.back(), QUrl::fromLocalFile(f.dir.path()));
+    EXPECT_EQ(f.desktop.openedUrls.back(), QUrl::fromLocalFile(gone));
 }
 
 // The Show buttons of the movie's and the DVD's folders on a desktop with no file

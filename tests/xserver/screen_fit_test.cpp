@@ -252,7 +252,8 @@ TEST_F(ScreenFit, TheExportWindowsFitAndShareActs)
     QTemporaryDir scratch;
     fmtest::ShowWindow show(scratch.path());
     // Every folder is refused, so that Share says so instead of starting an export.
-    show.exportServices.isWritable = [](const QString&) { return false; };
+    show.exportServices.prepareFolder
+        = [](const QString&) { return fm::exporting::FolderState::NotWritable; };
     ASSERT_TRUE(show.launch());
     const QStringList photos
         = fmtest::makePhotos(scratch.filePath(QStringLiteral("media")), 2, QSize(320, 240));
