@@ -1,9 +1,12 @@
 #include "Fenmoor/Source/Convert/TimelineOutputMusicItem.h"
 
+#include <QFileInfo>
+
 const fm::KeyValueTable<TimelineOutputMusicItem>& TimelineOutputMusicItem::keyValueTable()
 {
     static const fm::KeyValueTable<TimelineOutputMusicItem> table {
         fm::kvField("path", &TimelineOutputMusicItem::path),
+        fm::kvField("name", &TimelineOutputMusicItem::name),
         fm::kvField("mediaStart", &TimelineOutputMusicItem::mediaStart),
         fm::kvField("mediaDuration", &TimelineOutputMusicItem::mediaDuration),
         fm::kvField("start", &TimelineOutputMusicItem::start),
@@ -12,4 +15,9 @@ const fm::KeyValueTable<TimelineOutputMusicItem>& TimelineOutputMusicItem::keyVa
         fm::kvField("fadeOut", &TimelineOutputMusicItem::fadeOut),
     };
     return table;
+}
+
+QString TimelineOutputMusicItem::shownName() const
+{
+    return name.isEmpty() ? QFileInfo(path).fileName() : name;
 }
