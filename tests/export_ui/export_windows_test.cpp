@@ -10,10 +10,12 @@
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
 #include "Fenmoor/Source/View/ElidedPathLabel.h"
+#include "Fenmoor/Source/View/Input/WheelFocusGuard.h"
 #include "Fenmoor/Source/View/Look/LookImages.h"
 #include "QuorvinDVDMake/DVDLibraryResource.h"
 #include "support/fixtures.h"
 #include "support/widgets/ui_fakes.h"
+#include "support/widgets/wheel.h"
 #include "support/widgets/widget_test_support.h"
 
 #include <QCheckBox>
@@ -365,6 +367,42 @@ TEST(ExportWindow, ADiscWithDataIsErasedOnlyWhenThePersonAgrees)
     EXPECT_TRUE(f.asker.asked.empty());
     EXPECT_EQ(accepted.count(), 2);
     EXPECT_FALSE(f.burner.eraseConfirmed);
+}
+
+// A person who turns the wheel over the export window, its name typed, changes none of
+// its pop-ups (the format, the rates, the DVD's choices): only one clicked takes it.
+TEST(ExportWindow, TheWheelOverItsPopUpsChangesNoSetting)
+{
+    WindowFixture f;
+    ExportWndController& w = *f.window;
+    for (const int target : {2, 0}) {
+        SCOPED_TRACE(target);
+        w.shareVideoFormat(target, 60, QSizeF(1280, 720));
+        w.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QLineEdit* name = target == 0 ? w.edtDVDName() : w.edtVideoName();
+        name->setFocus(Qt::MouseFocusReason);
+        int tried = 0;
+        for (QWidget* control : w.findChildren<QWidget*>()) {
+            if (!WheelFocusGuard::takesTheWheel(control) || !control->isVisible() || !control->isEnabled()) {
+                continue;
+            }
+            SCOPED_TRACE(control->accessibleName().toStdString());
+            auto* box = qobject_cast<QComboBox*>(control);
+            const auto state = [&] { return box ? box->currentIndex() : control->property("value").toInt(); };
+            const int before = state();
+            for (const int notches : {-1, 1}) {
+                fmtest::turnWheel(control, notches);
+            }
+            EXPECT_EQ(state(), before);
+            EXPECT_FALSE(control->hasFocus());
+            ++tried;
+        }
+        EXPECT_GE(tried, target == 0 ? 1 : 3);
+        w.cancel();
+    }
 }
 
 TEST(ExportWindow, ShareSaysTheFirstProblemAndStaysOpen)
