@@ -6,7 +6,6 @@ const fm::KeyValueTable<TimelineOutputMusicItem>& TimelineOutputMusicItem::keyVa
 {
     static const fm::KeyValueTable<TimelineOutputMusicItem> table {
         fm::kvField("path", &TimelineOutputMusicItem::path),
-        fm::kvField("name", &TimelineOutputMusicItem::name),
         fm::kvField("mediaStart", &TimelineOutputMusicItem::mediaStart),
         fm::kvField("mediaDuration", &TimelineOutputMusicItem::mediaDuration),
         fm::kvField("start", &TimelineOutputMusicItem::start),

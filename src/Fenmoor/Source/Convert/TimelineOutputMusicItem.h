@@ -3,8 +3,8 @@
 // or movie file placed at a time of the timeline, with its gain and fades. The main
 // window makes one per piece of the music, video-sound and voice-over tracks; the
 // timeline export encodes and places each. Archived and copied by its keys "path",
-// "name", "mediaStart", "mediaDuration", "start", "volume", "fadeIn", "fadeOut" (seconds,
-// the volume a factor).
+// "mediaStart", "mediaDuration", "start", "volume", "fadeIn", "fadeOut" (seconds, the
+// volume a factor); `name`, what the export says of the piece, is no key of it.
 //
 // Threads: made on one thread and handed over whole; not changed afterwards.
 
