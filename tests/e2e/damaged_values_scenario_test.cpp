@@ -8,6 +8,7 @@
 #include "e2e/damaged_project_fixture.h"
 
 #include "Fenmoor/Shell/ExportCoordinator.h"
+#include "Fenmoor/Source/Convert/TimelineOutputMusicItem.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Source/WndController/MainWnd/PlayShowWidget.h"
 #include "Fenmoor/Timeline/Edit/TextItem.h"
@@ -17,6 +18,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 
+#include <algorithm>
 #include <ostream>
 
 using namespace damagedtest;
@@ -221,6 +223,29 @@ TEST_F(DamagedProject, TrimsOutsideTheFileGiveTheWholeFileToTheExport)
     ASSERT_FALSE(pieces.empty());
     EXPECT_EQ(pieces.front().trimStart, 0.0);
     EXPECT_NEAR(pieces.front().trimEnd, 4.0, 0.1) << "the 4 s music file";
+}
+
+// A video clip's sound is read from the project folder's copy of its movie ("Video1"):
+// what the export says of its piece (a failure, what a stop waits for) names the movie
+// the person brought in.
+TEST_F(DamagedProject, AVideoClipsSoundIsNamedByTheMovieThePersonBroughtIn)
+{
+    ASSERT_TRUE(show->launch());
+    auto* exporting = window().findChild<MainWndExport*>();
+    exporting->flushPhotoAudioPlay();
+    const auto clips = exporting->exportAudioClips();
+    const auto video = std::find_if(
+        clips.begin(), clips.end(), [&](const auto& clip) { return clip.path == file("Video1"); });
+    ASSERT_NE(video, clips.end()) << "the video clip's sound is exported";
+    EXPECT_EQ(video->name, QStringLiteral("clip.mp4"));
+    int named = 0;
+    for (const auto& piece : fm::exporting::ExportAudioPieces::build(clips)) {
+        if (piece->path == file("Video1")) {
+            EXPECT_EQ(piece->shownName(), QStringLiteral("clip.mp4"));
+            ++named;
+        }
+    }
+    EXPECT_GT(named, 0);
 }
 
 // The slideshow's background picture gone, or a folder, a text or a gigabyte of zeros in

@@ -12,6 +12,7 @@
 #include "preview/audio_fakes.h"
 #include "support/fixtures.h"
 #include "support/widgets/ui_fakes.h"
+#include "support/widgets/wheel.h"
 #include "support/widgets/widget_test_support.h"
 
 #include <QComboBox>
@@ -19,13 +20,17 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 
 namespace {
@@ -217,6 +222,62 @@ TEST_F(AudioEditor, OpeningWritesNothingAndAFadeChoiceWritesOnlyItself)
     // Closing writes nothing either.
     editor.endAudioEdit();
     EXPECT_EQ(bitsOf(*clip), want);
+}
+
+// The audio editor in the media area's scroll area, as the main window holds it, lower
+// than the editor: the wheel turned over its volume slider and fade pop-ups scrolls the
+// area and changes neither the clip nor what the player plays. The volume slider, once
+// clicked, takes the wheel.
+TEST(AudioEditorWheel, TheWheelOverItsControlsScrollsTheMediaAreaAndChangesNothing)
+{
+    FakeFiles files;
+    SpyDelegate delegate;
+    QScrollArea area;
+    auto* stack = new QWidget;
+    auto* column = new QVBoxLayout(stack);
+    auto* editor = new AudioEditViewController(stack, files.opener());
+    column->addWidget(editor);
+    area.setWidget(stack);
+    area.setWidgetResizable(true);
+    area.resize(480, 180);
+    editor->setDelegate(&delegate);
+    auto clip = makeClip(kSong, 10, 20);
+    clip->setFadeInTime_(1.0f);
+    editor->startAudioEditWithItem(clip);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    QScrollBar* bar = area.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the editor must be taller than its area";
+    const ClipBits before = bitsOf(*clip);
+    const float playing = editor->logic().player().volume();
+
+    for (QWidget* control : std::initializer_list<QWidget*> {
+             editor->sldVolume_(), editor->popFadeInTime_(), editor->popFadeOutTime_()}) {
+        SCOPED_TRACE(control->accessibleName().toStdString());
+        area.ensureWidgetVisible(control, 0, 10);
+        const int scrolled = bar->value();
+        const int notch = scrolled < bar->maximum() ? -1 : 1;
+        // A person scrolling turns it a few notches.
+        for (int turn = 0; turn < 3; ++turn) {
+            fmtest::turnWheel(control, notch);
+        }
+        EXPECT_NE(bar->value(), scrolled) << "the area did not scroll";
+        EXPECT_EQ(bitsOf(*clip), before);
+        EXPECT_FLOAT_EQ(editor->logic().player().volume(), playing);
+        EXPECT_EQ(editor->editVolume_()->text(), QStringLiteral("100%"));
+        EXPECT_EQ(delegate.changes, 0);
+        EXPECT_FALSE(control->hasFocus());
+    }
+
+    QSlider* volume = editor->sldVolume_();
+    area.ensureWidgetVisible(volume, 0, 10);
+    volume->setFocus(Qt::MouseFocusReason);
+    const int scrolled = bar->value();
+    fmtest::turnWheel(volume, -1);
+    EXPECT_LT(clip->volumeValue(), 1.0f);
+    EXPECT_EQ(bar->value(), scrolled);
 }
 
 // Files written here, opened by the engine: none of them can be edited, and editing

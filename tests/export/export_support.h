@@ -134,6 +134,8 @@ public:
         std::chrono::milliseconds frameDelay {0};
         // Counts the frames alive when set (it must outlive the source's frames).
         LiveFrames* live = nullptr;
+        // What the source is to the person (sourceWords); none when empty.
+        QString words;
     };
 
     explicit ScriptedSource(Script script)
@@ -151,6 +153,7 @@ public:
     fftime fadeIn() const override { return script_.fadeIn; }
     fftime fadeOut() const override { return script_.fadeOut; }
     bool hasAudio() const override { return script_.audio; }
+    QString sourceWords() const override { return script_.words; }
     bool hasVideo() const override { return script_.video; }
 
     void configOutputFormat(const LMFFAudioFormat& format) override { rate_ = format.sample_rate; }

@@ -515,6 +515,9 @@ TEST_F(TimelineExport, AWrittenPieceThatCannotBeReadBackFailsTheExportByName)
         Harm harm;
         const char* named;
         const char* reason;
+        // The name the person knows the file by, where the piece reads the project
+        // folder's copy of it (a video clip's sound reads "Video1").
+        const char* known = nullptr;
     } cases[] = {
         {"the only piece removed", 1, 1, Harm::Removed,
             "the sound of \u201cexport-timeline-tone.wav\u201d (piece 1 of the show's sound)",
@@ -530,6 +533,9 @@ TEST_F(TimelineExport, AWrittenPieceThatCannotBeReadBackFailsTheExportByName)
         {"the first mix cut to half", 25, 22, Harm::CutToHalf,
             "the mix of pieces 1 to 21 of the show's sound",
             "its file there is cut short (it ends at 2.5 s of the 5.0 s written)"},
+        {"a video clip's sound removed", 1, 1, Harm::Removed,
+            "the sound of \u201choliday.mp4\u201d (piece 1 of the show's sound)", "its file there is gone",
+            "holiday.mp4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -537,6 +543,9 @@ TEST_F(TimelineExport, AWrittenPieceThatCannotBeReadBackFailsTheExportByName)
         timeline.duration = 6.0;
         for (int k = 0; k < c.pieces; ++k) {
             timeline.pieces.push_back(piece(toneFile(), 0.0, 1.0, 0.2 * k));
+            if (c.known) {
+                timeline.pieces.back()->name = QString::fromUtf8(c.known);
+            }
         }
         const QString path = out.file(QStringLiteral("%1.mov").arg(QString::fromLatin1(c.name)));
         Export run(timeline);
@@ -564,6 +573,9 @@ TEST_F(TimelineExport, AWrittenPieceThatCannotBeReadBackFailsTheExportByName)
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
         EXPECT_FALSE(error.contains(FileManagerExtention::temporaryRoot()))
             << "no temporary path in the words";
+        if (c.known) {
+            EXPECT_FALSE(error.contains(QStringLiteral("export-timeline-tone"))) << error.toStdString();
+        }
         EXPECT_EQ(timeline.frames.load(), 0);
         EXPECT_FALSE(QFileInfo::exists(path));
         EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();

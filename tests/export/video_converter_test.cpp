@@ -339,8 +339,23 @@ TEST_P(VideoConverterFailure, EndsFailedWithoutFiles)
 INSTANTIATE_TEST_SUITE_P(Cases, VideoConverterFailure,
     ::testing::Values(FailureCase {"FrameThatCannotBeMade", "a.mov", [](auto& s) { s.failFrom = 1000000; },
                           "scripted failure"},
-        FailureCase {"FrameThatNeverComes", "b.mov", [](auto& s) { s.dropFrom = 1000000; }, "no frame came"},
-        FailureCase {"SourceWithoutLength", "c.mov", [](auto& s) { s.duration = 0; }, "has no length"},
+        FailureCase {"FrameThatNeverComes", "b.mov", [](auto& s) { s.dropFrom = 1000000; },
+            "no frame of the movie came for 0.5 s"},
+        FailureCase {
+            "SourceWithoutLength", "c.mov", [](auto& s) { s.duration = 0; }, "the movie has no length"},
+        // A source is named as the person knows it.
+        FailureCase {"ShowWithoutLength", "c2.mov",
+            [](auto& s) {
+                s.duration = 0;
+                s.words = QStringLiteral("the show");
+            },
+            "the show has no length"},
+        FailureCase {"ShowFrameThatNeverComes", "b2.mov",
+            [](auto& s) {
+                s.dropFrom = 1000000;
+                s.words = QStringLiteral("the show");
+            },
+            "no frame of the show came for 0.5 s"},
         FailureCase {"NegativeLength", "d.mov", [](auto& s) { s.duration = -5; }, "has no length"},
         FailureCase {"UnknownContainer", "e.nosuchformat", [](auto&) {}, "no movie format"},
         FailureCase {"NoExtension", "noext", [](auto&) {}, "no extension"}),
@@ -359,7 +374,7 @@ TEST_F(VideoConverter, FrameStuckInRenderingEndsTheExportByTheWatchdog)
     source->release();
     ASSERT_TRUE(finished);
     EXPECT_TRUE(run.converter->isFailed());
-    EXPECT_TRUE(run.converter->errorString().contains("no frame came"));
+    EXPECT_TRUE(run.converter->errorString().contains("no frame of the movie came"));
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 

@@ -461,7 +461,7 @@ TEST_F(ExportRun, TheFormatCarriesTheSizeCodecBitRateAndExactFrameRate)
     EXPECT_TRUE(host.calls.contains(QStringLiteral("video sound")));
 
     // The conversion asks the host, through the coordinator, for its length and sound.
-    host.clips = {{dir.file(QStringLiteral("m.m4a")), 0, 10, 0, 25, 0, 0, 1.0f}};
+    host.clips = {{dir.file(QStringLiteral("m.m4a")), 0, 10, 0, 25, 0, 0, 1.0f, {}}};
     ASSERT_TRUE(conversion->source);
     EXPECT_DOUBLE_EQ(conversion->source->videoDuration(), 25.0);
     EXPECT_EQ(conversion->source->getMusicItemArrays().size(), 3u);

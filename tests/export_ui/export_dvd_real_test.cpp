@@ -90,7 +90,7 @@ TEST(DVDFromTheWindow, A169ShowBecomesALetterboxed43DVDFolder)
     host.length = 3.0;
     const QString tone = toneFixture();
     ASSERT_FALSE(tone.isEmpty());
-    host.clips = {{tone, 0.0, 3.0, 0.0, 100.0, 0.0, 0.0, 1.0f}};
+    host.clips = {{tone, 0.0, 3.0, 0.0, 100.0, 0.0, 0.0, 1.0f, {}}};
 
     ExportCoordinator::Services s;
     s.host = &host;

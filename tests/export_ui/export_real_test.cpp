@@ -49,7 +49,7 @@ protected:
         host.frameSize = QSize(320, 240);
         const QString tone = toneFixture();
         ASSERT_FALSE(tone.isEmpty());
-        host.clips = {{tone, 0.0, 4.0, 0.0, 100.0, 0.0, 0.0, 1.0f}};
+        host.clips = {{tone, 0.0, 4.0, 0.0, 100.0, 0.0, 0.0, 1.0f, {}}};
         coordinator = std::make_unique<ExportCoordinator>(services());
     }
     ExportCoordinator::Services services()

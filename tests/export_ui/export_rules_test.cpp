@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <cmath>
 #include <future>
 #include <limits>
+
+#include <unistd.h>
 
 using namespace fm::exporting;
 
@@ -196,7 +199,8 @@ TEST(ExportWindowRules, NamesThatCannotBecomeFilesAreRefused)
 {
     fmtest::TempDir dir;
     ExportWndLogic logic(dir.path(), dir.path(), QLocale::France);
-    const auto writable = [](const QString&) { return true; };
+    const auto writable = [](const QString&) { return FolderState::Ready; };
+    const auto readOnly = [](const QString&) { return FolderState::NotWritable; };
 
     logic.shareVideoFormat(2, 10);
     const struct {
@@ -212,7 +216,7 @@ TEST(ExportWindowRules, NamesThatCannotBecomeFilesAreRefused)
     logic.videoName = QString();
     EXPECT_EQ(logic.shareProblem(writable), ExportWndLogic::kNoVideoName);
     logic.videoName = QStringLiteral("Holiday");
-    EXPECT_EQ(logic.shareProblem([](const QString&) { return false; }), ExportWndLogic::kNotWritable);
+    EXPECT_EQ(logic.shareProblem(readOnly), ExportWndLogic::kNotWritable);
 
     logic.shareVideoFormat(0, 10);
     const struct {
@@ -234,9 +238,63 @@ TEST(ExportWindowRules, NamesThatCannotBecomeFilesAreRefused)
     // A disc needs no writable folder; a folder or image does.
     logic.dvdName = QStringLiteral("Holiday");
     logic.saveDVDType_ = kBurnToDisc;
-    EXPECT_TRUE(logic.shareProblem([](const QString&) { return false; }).isEmpty());
+    EXPECT_TRUE(logic.shareProblem(readOnly).isEmpty());
     logic.saveDVDType_ = kISOImage;
-    EXPECT_EQ(logic.shareProblem([](const QString&) { return false; }), ExportWndLogic::kNotWritable);
+    EXPECT_EQ(logic.shareProblem(readOnly), ExportWndLogic::kNotWritable);
+}
+
+// Share makes the folder it writes into when it is missing, and tells what stands in the
+// way otherwise: nothing there that can be made, a file in its place, or no permission.
+TEST(ExportWindowRules, AMissingFolderIsMadeAndWhatStandsInTheWayIsNamed)
+{
+    fmtest::TempDir dir;
+    QFile file(dir.file(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("nowhere")), dir.file(QStringLiteral("dangling"))));
+    const QString locked = dir.file(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkdir(locked));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    // The superuser writes into any folder.
+    const bool permissionsHold = ::geteuid() != 0;
+
+    const struct {
+        const char* what;
+        QString folder;
+        FolderState state;
+        QString problem;
+    } cases[] = {
+        {"a folder that is there", dir.path(), FolderState::Ready, {}},
+        {"a folder removed since, with its parent", dir.file(QStringLiteral("Movies/Holiday")),
+            FolderState::Ready, {}},
+        {"under a file", dir.file(QStringLiteral("notes.txt/Movies")), FolderState::Missing,
+            ExportWndLogic::kNoFolder.arg(dir.file(QStringLiteral("notes.txt/Movies")))},
+        {"a file", dir.file(QStringLiteral("notes.txt")), FolderState::NotAFolder,
+            ExportWndLogic::kNotAFolder.arg(dir.file(QStringLiteral("notes.txt")))},
+        {"a link to nothing", dir.file(QStringLiteral("dangling")), FolderState::Missing,
+            ExportWndLogic::kNoFolder.arg(dir.file(QStringLiteral("dangling")))},
+        {"a folder that may not be written to", locked,
+            permissionsHold ? FolderState::NotWritable : FolderState::Ready,
+            permissionsHold ? ExportWndLogic::kNotWritable : QString()},
+    };
+    ExportWndLogic logic(dir.path(), dir.path(), QLocale::France);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(prepareExportFolder(c.folder), c.state);
+        EXPECT_EQ(QFileInfo(c.folder).isDir(),
+            c.state == FolderState::Ready || c.state == FolderState::NotWritable);
+        // Share says it, for the movie's folder and the DVD's alike.
+        logic.shareVideoFormat(2, 10);
+        logic.videoName = QStringLiteral("Holiday");
+        logic.savePath = c.folder;
+        EXPECT_EQ(logic.shareProblem(&prepareExportFolder), c.problem);
+        logic.shareVideoFormat(0, 10);
+        logic.dvdName = QStringLiteral("Holiday");
+        logic.saveDVDType_ = kDVDFolder;
+        logic.saveDVDFolder = c.folder;
+        EXPECT_EQ(logic.shareProblem(&prepareExportFolder), c.problem);
+    }
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST(ExportWindowRules, OutputPathsAreNumberedPastExistingFiles)

@@ -10,15 +10,19 @@
 #include "Fenmoor/Source/ExportController/ExportWndController.h"
 #include "Fenmoor/Source/ExportController/ProgressWndController.h"
 #include "Fenmoor/Source/View/ElidedPathLabel.h"
+#include "Fenmoor/Source/View/Input/WheelFocusGuard.h"
 #include "Fenmoor/Source/View/Look/LookImages.h"
 #include "QuorvinDVDMake/DVDLibraryResource.h"
 #include "support/fixtures.h"
 #include "support/widgets/ui_fakes.h"
+#include "support/widgets/wheel.h"
 #include "support/widgets/widget_test_support.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -365,6 +369,42 @@ TEST(ExportWindow, ADiscWithDataIsErasedOnlyWhenThePersonAgrees)
     EXPECT_FALSE(f.burner.eraseConfirmed);
 }
 
+// A person who turns the wheel over the export window, its name typed, changes none of
+// its pop-ups (the format, the rates, the DVD's choices): only one clicked takes it.
+TEST(ExportWindow, TheWheelOverItsPopUpsChangesNoSetting)
+{
+    WindowFixture f;
+    ExportWndController& w = *f.window;
+    for (const int target : {2, 0}) {
+        SCOPED_TRACE(target);
+        w.shareVideoFormat(target, 60, QSizeF(1280, 720));
+        w.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QLineEdit* name = target == 0 ? w.edtDVDName() : w.edtVideoName();
+        name->setFocus(Qt::MouseFocusReason);
+        int tried = 0;
+        for (QWidget* control : w.findChildren<QWidget*>()) {
+            if (!WheelFocusGuard::takesTheWheel(control) || !control->isVisible() || !control->isEnabled()) {
+                continue;
+            }
+            SCOPED_TRACE(control->accessibleName().toStdString());
+            auto* box = qobject_cast<QComboBox*>(control);
+            const auto state = [&] { return box ? box->currentIndex() : control->property("value").toInt(); };
+            const int before = state();
+            for (const int notches : {-1, 1}) {
+                fmtest::turnWheel(control, notches);
+            }
+            EXPECT_EQ(state(), before);
+            EXPECT_FALSE(control->hasFocus());
+            ++tried;
+        }
+        EXPECT_GE(tried, target == 0 ? 1 : 3);
+        w.cancel();
+    }
+}
+
 TEST(ExportWindow, ShareSaysTheFirstProblemAndStaysOpen)
 {
     WindowFixture f;
@@ -378,20 +418,28 @@ TEST(ExportWindow, ShareSaysTheFirstProblemAndStaysOpen)
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(accepted.count(), 0);
 
-    // The folder chooser's answer becomes the folder; a folder that is gone is refused.
-    f.chooser.directoryAnswers = {f.dir.file(QStringLiteral("gone"))};
+    // The folder chooser's answer becomes the folder. One that cannot be made is named as
+    // missing; one that is gone is made again.
+    QFile file(f.dir.file(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString impossible = f.dir.file(QStringLiteral("notes.txt/Movies"));
+    f.chooser.directoryAnswers = {impossible};
     w.changePath();
     EXPECT_EQ(f.chooser.requests.back().prompt, QStringLiteral("Select"));
     w.edtVideoName()->setText(QStringLiteral("Trip"));
     w.share();
-    EXPECT_EQ(f.asker.lastMessage(), ExportWndLogic::kNotWritable);
-    f.chooser.directoryAnswers = {f.dir.path()};
+    EXPECT_EQ(f.asker.lastMessage(), ExportWndLogic::kNoFolder.arg(impossible));
+    EXPECT_TRUE(w.isVisible());
+    const QString gone = f.dir.file(QStringLiteral("gone"));
+    f.chooser.directoryAnswers = {gone};
     w.changePath();
     w.share();
     EXPECT_EQ(accepted.count(), 1);
-    EXPECT_EQ(w.logic().getVideoPath(), f.dir.file(QStringLiteral("Trip.mov")));
+    EXPECT_TRUE(QFileInfo(gone).isDir());
+    EXPECT_EQ(w.logic().getVideoPath(), QDir(gone).filePath(QStringLiteral("Trip.mov")));
     w.openPath();
-    EXPECT_EQ(f.desktop.openedUrls.back(), QUrl::fromLocalFile(f.dir.path()));
+    EXPECT_EQ(f.desktop.openedUrls.back(), QUrl::fromLocalFile(gone));
 }
 
 // The Show buttons of the movie's and the DVD's folders on a desktop with no file

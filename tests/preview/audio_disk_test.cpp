@@ -83,11 +83,13 @@ TEST(PreviewAudioDisk, ChildPlaysTwoClips)
     player.seekPlayTime(0.0f);
     player.play();
     ASSERT_TRUE(opened());
-    openedIn = static_cast<double>(opening.nsecsElapsed()) / 1e9;
-    // The clip playing, the timeline time and the file position it started from.
+    // The clip playing, the timeline time and the file position it started from; the time
+    // the open took counts until that position is read, which a busy machine may delay
+    // while the sound goes on.
     std::shared_ptr<IMusicItemView> playing = player.currentMusicItem();
     float playingFrom = 0.0f;
     float positionFrom = player.audioPlayControl().playTime();
+    openedIn = static_cast<double>(opening.nsecsElapsed()) / 1e9;
     ASSERT_TRUE(player.audioPlayControl().isPlay());
     bool switched = false;
     for (float t = 0.0f; t < 4.45f;) {
@@ -108,8 +110,8 @@ TEST(PreviewAudioDisk, ChildPlaysTwoClips)
             playing = player.currentMusicItem();
             playingFrom = t;
             ASSERT_TRUE(opened());
-            openedIn = static_cast<double>(opening.nsecsElapsed()) / 1e9;
             positionFrom = player.audioPlayControl().playTime();
+            openedIn = static_cast<double>(opening.nsecsElapsed()) / 1e9;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QElapsedTimer nap;
@@ -194,9 +196,19 @@ double peakIn(const std::vector<float>& left, double from, double seconds)
     return peak;
 }
 
+// The gain of both clips' fade-in at a position of their file: none at the start of the
+// segment (0.5 s), full 0.5 s later.
+double fadeInGain(double position)
+{
+    return std::clamp((position - 0.5) / 0.5, 0.0, 1.0);
+}
+
 struct Envelope {
     double start = 0, plateau = 0, end = 0, beforeEnd = 0, seconds = 0, frequency = 0;
 };
+
+// How much of the start of the sound Envelope::start takes in.
+constexpr double kStartSeconds = 0.08;
 
 // The sound, its sample i coming from file position `from` + i / kRate.
 Envelope envelopeOf(const std::vector<float>& left, double from)
@@ -211,7 +223,7 @@ Envelope envelopeOf(const std::vector<float>& left, double from)
         stereo.insert(stereo.end(), {v, v});
     }
     e.frequency = movietest::measureTone(stereo, kRate).frequency;
-    e.start = peakIn(left, 0.0, 0.08);
+    e.start = peakIn(left, 0.0, kStartSeconds);
     // Well inside the hold (file positions 1.0 ... 1.5 s).
     e.plateau = peakIn(left, 1.1 - from, 0.3);
     e.end = peakIn(left, e.seconds - 0.1, 0.1);
@@ -263,10 +275,14 @@ TEST(PreviewAudioDisk, TwoClipsLeaveTheirTonesAndFades)
         // The file holds the sound the device took from the clip, all of it.
         EXPECT_NEAR(e.seconds, x.played.to - x.played.from, 0.01);
         EXPECT_NEAR(e.frequency, x.frequency, 3.0);
-        // The hold plays at the clip's volume, the fade-in starts low and the fade-out
-        // has brought the level down by the time the clip ends.
+        // The hold plays at the clip's volume, and the fade-out has brought the level down
+        // by the time the clip ends. The fade-in is followed from where the sound started
+        // (later on a busy machine, where the fade has risen further): its gain follows the
+        // position it plays, a tick behind at most, and is never ahead of it, so the start
+        // is never louder than the fade at the start's end (no burst at full volume).
         EXPECT_NEAR(e.plateau, x.level, 0.05 * x.level);
-        EXPECT_LT(e.start, 0.5 * x.level);
+        EXPECT_LT(e.start, x.level * (fadeInGain(x.played.from + kStartSeconds) + 0.05))
+            << "the sound started at " << x.played.from << " s of its file";
         EXPECT_LT(e.end, 0.8 * x.level);
         EXPECT_LT(e.end, e.beforeEnd);
     }

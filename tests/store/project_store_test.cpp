@@ -679,6 +679,13 @@ TEST(ClipOpeningWords, EveryClipsValueIsNamedWithTheClipInItsPanelsWords)
             "The kind of the background of block 2 of the photo track: 7 \u2192 image"},
         {Owner::Block, block, "SBG_ColorType: -1 \u2192 0",
             "The color kind of the background of block 2 of the photo track: -1 \u2192 none"},
+        // Numbers far past the choices are no choice (nor the first one).
+        {Owner::Block, block, "SBG_BackgroundType: 1e30 \u2192 1",
+            "The kind of the background of block 2 of the photo track: 1e+30 \u2192 image"},
+        {Owner::Block, block, "SBG_ColorType: 18446744073709551616 \u2192 0",
+            "The color kind of the background of block 2 of the photo track: 1.84467e+19 \u2192 none"},
+        {Owner::Block, block, "SBG_ColorType: 1.5 \u2192 0",
+            "The color kind of the background of block 2 of the photo track: 1.5 \u2192 none"},
         {Owner::Title, title, "TI_Duration: -4 \u2192 0",
             "The stored length of the title's template of title 2 of the text track: -4 s \u2192 0 s"},
         {Owner::Title, title, "SI_PositionY: -1000000000 \u2192 0",

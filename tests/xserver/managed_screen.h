@@ -8,6 +8,7 @@
 #include "support/widgets/widget_test_support.h"
 
 #include <QGuiApplication>
+#include <QMargins>
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
@@ -19,6 +20,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace fmtest {
@@ -49,6 +51,72 @@ inline bool framed(const QWidget& window)
     const bool inFrame = tree && tree->parent != tree->root;
     std::free(tree);
     return inFrame;
+}
+
+// The frame the window manager has put round the window, as it tells it on the window
+// (_NET_FRAME_EXTENTS: the left, right, top and bottom widths of its frame, in the
+// screen's pixels); none until the manager has set it.
+inline std::optional<QMargins> frameExtents(const QWidget& window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window.windowHandle()) {
+        return std::nullopt;
+    }
+    xcb_connection_t* connection = x11->connection();
+    static const char name[] = "_NET_FRAME_EXTENTS";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, uint16_t(sizeof(name) - 1), name), nullptr);
+    const xcb_atom_t extents = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(atom);
+    if (extents == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection,
+        xcb_get_property(connection, 0, xcb_window_t(window.winId()), extents, XCB_ATOM_CARDINAL, 0, 4),
+        nullptr);
+    std::optional<QMargins> margins;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        margins = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+    }
+    std::free(reply);
+    return margins;
+}
+
+// Where the window manager's frame round the window stands on the screen, in the screen's
+// pixels, as the X server holds it: the window's outermost ancestor below the root (the
+// window itself while the manager has not taken it).
+inline std::optional<QRect> managerFrame(const QWidget& window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window.windowHandle()) {
+        return std::nullopt;
+    }
+    xcb_connection_t* connection = x11->connection();
+    xcb_window_t outer = xcb_window_t(window.winId());
+    for (int depth = 0; depth < 16; ++depth) {
+        xcb_query_tree_reply_t* tree
+            = xcb_query_tree_reply(connection, xcb_query_tree(connection, outer), nullptr);
+        if (!tree) {
+            return std::nullopt;
+        }
+        const bool top = tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (top) {
+            break;
+        }
+        outer = parent;
+    }
+    xcb_get_geometry_reply_t* geometry
+        = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, outer), nullptr);
+    if (!geometry) {
+        return std::nullopt;
+    }
+    const int border = geometry->border_width;
+    const QRect frame(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
+    std::free(geometry);
+    return frame;
 }
 
 // Shown and on the screen: mapped by the manager, which has placed it by then.

@@ -16,6 +16,7 @@
 #include "Fenmoor/Source/ExportController/ExportTargets.h"
 
 #include <QApplication>
+#include <QMargins>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -28,6 +29,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -146,19 +148,38 @@ protected:
     }
 
     // The window and its frame inside the available area, once the manager has framed it.
+    // The frame is the manager's, as the X server holds it: where it stands, title bar
+    // included, once the manager has told its widths on the window (_NET_FRAME_EXTENTS,
+    // which it sets as it decorates it). Qt's own frame is not asked: Qt keeps a frame it
+    // read before the manager had decorated a window shown again. The wait ends once the
+    // decorated frame is inside, or after a bound, when what was read last is told.
     void expectInside(QWidget& window)
     {
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return fmtest::framed(window) && fmtest::onScreen(window); }, 10000))
             << window.windowTitle().toStdString() << " never came on the screen";
-        // The frame is read again once the manager has settled the window.
-        QTest::qWait(300);
-        const QRect frame = window.frameGeometry();
-        std::printf("%s: frame %s\n", qPrintable(window.windowTitle()), text(frame).c_str());
+        const double ratio = screen_->devicePixelRatio();
+        QRect frame;
+        bool decorated = false;
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                const std::optional<QMargins> extents = fmtest::frameExtents(window);
+                const std::optional<QRect> outer = fmtest::managerFrame(window);
+                decorated = extents && extents->top() > 0 && outer;
+                // In the program's points, as the available area is.
+                frame = outer ? QRect(QPoint(qRound(outer->x() / ratio), qRound(outer->y() / ratio)),
+                            QSize(qRound(outer->width() / ratio), qRound(outer->height() / ratio)))
+                              : QRect();
+                return decorated && available_.contains(frame);
+            },
+            10000);
+        std::printf("%s: frame %s%s\n", qPrintable(window.windowTitle()), text(frame).c_str(),
+            settled ? "" : " (not settled)");
+        EXPECT_TRUE(decorated) << window.windowTitle().toStdString()
+                               << ": the window manager set no frame with a title bar";
         EXPECT_TRUE(available_.contains(frame))
             << window.windowTitle().toStdString() << ": its frame " << text(frame)
             << " stands out of the available area " << text(available_);
-        EXPECT_GT(frame.height(), window.geometry().height()) << "no title bar was read";
     }
 
     QString xdotool_;
@@ -252,7 +273,8 @@ TEST_F(ScreenFit, TheExportWindowsFitAndShareActs)
     QTemporaryDir scratch;
     fmtest::ShowWindow show(scratch.path());
     // Every folder is refused, so that Share says so instead of starting an export.
-    show.exportServices.isWritable = [](const QString&) { return false; };
+    show.exportServices.prepareFolder
+        = [](const QString&) { return fm::exporting::FolderState::NotWritable; };
     ASSERT_TRUE(show.launch());
     const QStringList photos
         = fmtest::makePhotos(scratch.filePath(QStringLiteral("media")), 2, QSize(320, 240));

@@ -2,7 +2,6 @@
 
 #include "Fenmoor/Editors/OptionPanels.h"
 #include "Fenmoor/Library/QuartzPreviewController.h"
-#include "Fenmoor/Source/View/Input/WheelFocusGuard.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemText.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
@@ -51,8 +50,6 @@ ItemEditViewController::ItemEditViewController(
         panel->setOQuartzPreviewController(library);
         panels_[static_cast<size_t>(i)] = panel;
     }
-    // The wheel scrolls the panels; a control takes it only once clicked.
-    WheelFocusGuard::guard(vBackgroundView_);
     resize(260, 600);
     displayWithType(ItemEditTypeNone);
 }

@@ -8,7 +8,8 @@
 //
 // A header click restacks the panels: closing at once, opening over 0.3 s, during which
 // every header ignores clicks. The content is at least as high as the visible area. The
-// wheel scrolls the area; a pop-up or slider takes it only once clicked (WheelFocusGuard).
+// wheel scrolls the area; a pop-up or slider takes it only once clicked (the application's
+// WheelFocusGuard).
 //
 // A text card inside a block has no panel of its own: the host then shows no panel
 // (type 0) rather than panels that edit nothing.

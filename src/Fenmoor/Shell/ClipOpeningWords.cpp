@@ -146,10 +146,15 @@ QString number(double v)
     return QString::number(v, 'g', 6);
 }
 
+// The choice a whole number within the list names; any other number as it is. The number
+// is made an index only once it is known to be one: converting a negative or huge value
+// is undefined, and in practice turns 1e+30 into the first choice.
 QString choiceOf(double v, std::initializer_list<const char*> names)
 {
-    const auto at = static_cast<size_t>(v);
-    return v >= 0.0 && v == std::floor(v) && at < names.size() ? QLatin1String(names.begin()[at]) : number(v);
+    if (!(v >= 0.0) || v != std::floor(v) || v >= static_cast<double>(names.size())) {
+        return number(v);
+    }
+    return QLatin1String(names.begin()[static_cast<size_t>(v)]);
 }
 
 // A noted value in its editor's units; a value that is no number (a text in a number's

@@ -167,7 +167,7 @@ ExportWndController& ExportCoordinator::exportWindow()
         s.tempFolder = services_.tempFolder;
         s.territory = services_.territory;
         s.menuPages = services_.menuPages;
-        s.isWritable = services_.isWritable;
+        s.prepareFolder = services_.prepareFolder;
         window_ = new ExportWndController(std::move(s), services_.window);
         connect(window_, &QDialog::accepted, this, &ExportCoordinator::startConverting);
         connect(window_, &QDialog::rejected, this, [this] {

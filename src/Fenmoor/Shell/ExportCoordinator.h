@@ -53,6 +53,7 @@
 #include "Fenmoor/Source/ExportController/DVDExportJob.h"
 #include "Fenmoor/Source/ExportController/ExportAudioPieces.h"
 #include "Fenmoor/Source/ExportController/ExportBurner.h"
+#include "Fenmoor/Source/ExportController/ExportFolder.h"
 #include "Fenmoor/Source/ExportController/ExportMenuViewController.h"
 #include "Fenmoor/Source/ExportController/MovieConversion.h"
 #include "Fenmoor/Timeline/Common/PhotoDecodeReport.h"
@@ -187,7 +188,7 @@ public:
         QString dataFolder; // the movie's first folder (the shared data folder when empty)
         QString tempFolder; // the DVD title's folder (the shared temporary folder when empty)
         QLocale::Territory territory = QLocale::system().territory();
-        std::function<bool(const QString&)> isWritable; // for tests; the file system's when empty
+        fm::exporting::FolderCheck prepareFolder; // for tests; the file system's when empty
         // How long a stop waits for the work's end before it lets the close go on.
         std::chrono::milliseconds stopWait = kStopWait;
     };

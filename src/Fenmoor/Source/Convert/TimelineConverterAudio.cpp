@@ -13,7 +13,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
@@ -120,7 +119,7 @@ LMFFMovie::MediaList TimelineConverter::readBack(const QString& path, fftime pos
 QString TimelineConverter::pieceWords(const TimelineOutputMusicItem& piece, size_t index)
 {
     return QStringLiteral("the sound of \u201c%1\u201d (piece %2 of the show's sound)")
-        .arg(QFileInfo(piece.path).fileName())
+        .arg(piece.shownName())
         .arg(index + 1);
 }
 
@@ -153,7 +152,7 @@ std::vector<TimelineConverter::EncodedPiece> TimelineConverter::encodePieces(
             }
             const TimelineOutputMusicItem& piece = *pieces[k];
             // Named while it is read, so that a stop waiting for it can say what it waits for.
-            const QString name = QFileInfo(piece.path).fileName();
+            const QString name = piece.shownName();
             struct Reading {
                 TimelineConverter& self;
                 const QString& name;

@@ -50,6 +50,7 @@ public:
 
     // Source half.
     std::shared_ptr<VCMovieSource::Decoding> movie() override { return shared_from_this(); }
+    QString sourceWords() const override { return QStringLiteral("the show"); }
     fftime trimStart() const override { return 0; }
     fftime start() const override { return 0; }
     fftime currentTime() const { return 0; }

@@ -1,5 +1,7 @@
 #include "Fenmoor/Source/Convert/TimelineOutputMusicItem.h"
 
+#include <QFileInfo>
+
 const fm::KeyValueTable<TimelineOutputMusicItem>& TimelineOutputMusicItem::keyValueTable()
 {
     static const fm::KeyValueTable<TimelineOutputMusicItem> table {
@@ -12,4 +14,9 @@ const fm::KeyValueTable<TimelineOutputMusicItem>& TimelineOutputMusicItem::keyVa
         fm::kvField("fadeOut", &TimelineOutputMusicItem::fadeOut),
     };
     return table;
+}
+
+QString TimelineOutputMusicItem::shownName() const
+{
+    return name.isEmpty() ? QFileInfo(path).fileName() : name;
 }

@@ -4,7 +4,7 @@
 // window makes one per piece of the music, video-sound and voice-over tracks; the
 // timeline export encodes and places each. Archived and copied by its keys "path",
 // "mediaStart", "mediaDuration", "start", "volume", "fadeIn", "fadeOut" (seconds, the
-// volume a factor).
+// volume a factor); `name`, what the export says of the piece, is no key of it.
 //
 // Threads: made on one thread and handed over whole; not changed afterwards.
 
@@ -17,8 +17,12 @@ class TimelineOutputMusicItem : public CodingBaseWith<TimelineOutputMusicItem> {
 
 public:
     static const fm::KeyValueTable<TimelineOutputMusicItem>& keyValueTable();
+    // The name the person knows the piece's file by: `name`, or the path's file name.
+    QString shownName() const;
 
     QString path;
+    // The file as the person knows it, for what the export says of the piece (shownName).
+    QString name;
     double mediaStart = 0.0;
     double mediaDuration = 0.0;
     double start = 0.0;

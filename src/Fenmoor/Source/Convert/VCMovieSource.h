@@ -65,4 +65,7 @@ public:
     virtual bool hasVideo() const = 0;
     // Called once before the source is converted.
     virtual void updateMovieWatermarkImageIfNeeded() { }
+    // The source in the person's words, for what a failed export says of it ("the show");
+    // empty where it has none (the converter then names its place among the sources).
+    virtual QString sourceWords() const { return {}; }
 };

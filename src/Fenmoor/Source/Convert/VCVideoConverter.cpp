@@ -110,6 +110,14 @@ bool VCVideoConverter::commitToTarget()
     return true;
 }
 
+QString VCVideoConverter::wordsOf(const VCMovieSource& source, int64_t position, size_t count)
+{
+    if (const QString words = source.sourceWords(); !words.isEmpty()) {
+        return words;
+    }
+    return count == 1 ? QStringLiteral("the movie") : QStringLiteral("part %1 of the movie").arg(position);
+}
+
 void VCVideoConverter::fail(const QString& reason)
 {
     if (failed_.exchange(true)) {
@@ -160,7 +168,8 @@ void VCVideoConverter::run()
     } else if (movies.empty()) {
         fail(QStringLiteral("nothing to convert"));
     } else if (first != movies.end()) {
-        fail(QStringLiteral("source %1 has no length").arg(first - movies.begin() + 1));
+        fail(QStringLiteral("%1 has no length")
+                 .arg(wordsOf(**first, first - movies.begin() + 1, movies.size())));
     } else if (!FileManagerExtention::createDirectoryAtPathIfCan(QFileInfo(target).absolutePath())) {
         fail(QStringLiteral("cannot make the folder of %1").arg(target));
     } else if (tempBase.isEmpty()) {

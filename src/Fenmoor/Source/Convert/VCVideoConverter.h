@@ -138,6 +138,9 @@ private:
     void waitForHandOver(uint64_t seen, std::chrono::milliseconds most);
     // Records the first failure; later ones add nothing.
     void fail(const QString& reason);
+    // The source at `position` (counted from 1) of `count` in the person's words: its own,
+    // else "the movie", or "part 2 of the movie" among several.
+    static QString wordsOf(const VCMovieSource& source, int64_t position, size_t count);
     // A write of the movie failed: the engine's words, led by "The disk is full: ..."
     // when the disk it writes to is.
     void failWriting(const QString& what, LMFFMovieFileOutput& output);

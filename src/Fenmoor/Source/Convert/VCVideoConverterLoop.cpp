@@ -46,10 +46,11 @@ void VCVideoConverter::runFrameLoop(LMFFMovieFileOutput* output)
 
 void VCVideoConverter::convertSource(LMFFMovieFileOutput* output, VCMovieSource& source)
 {
-    currentMovieIndex_.fetch_add(1);
+    const int64_t position = currentMovieIndex_.fetch_add(1) + 1;
+    const QString words = wordsOf(source, position, movies_.get().size());
     const std::shared_ptr<VCMovieSource::Decoding> movie = source.movie();
     if (!movie) {
-        fail(QStringLiteral("source %1 has nothing to decode").arg(currentMovieIndex_.load()));
+        fail(QStringLiteral("%1 has nothing to decode").arg(words));
         return;
     }
     VCMovieSource::Decoding& m = *movie;
@@ -130,8 +131,8 @@ void VCVideoConverter::convertSource(LMFFMovieFileOutput* output, VCMovieSource&
             }
         }
         if (inFlight > 0 && Clock::now() - lastFrame > watchdog) {
-            fail(QStringLiteral("no frame came from source %1 for %2 s (the frame at %3 s was asked for)")
-                     .arg(currentMovieIndex_.load())
+            fail(QStringLiteral("no frame of %1 came for %2 s (the frame at %3 s was asked for)")
+                     .arg(words)
                      .arg(double(watchdog.count()) / 1000.0)
                      .arg(lm_ff_time_to_double(vt + start)));
             break;

@@ -15,6 +15,7 @@ std::shared_ptr<TimelineOutputMusicItem> pieceOf(const ExportAudioClip& clip, do
 {
     auto piece = std::make_shared<TimelineOutputMusicItem>();
     piece->path = clip.path;
+    piece->name = clip.name;
     piece->mediaStart = clip.trimStart;
     piece->mediaDuration = length;
     piece->start = start;

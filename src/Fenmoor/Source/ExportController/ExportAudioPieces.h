@@ -34,6 +34,9 @@ struct ExportAudioClip {
     double fadeIn = 0.0;
     double fadeOut = 0.0;
     float volume = 1.0f;
+    // The file's name as the person knows it (the file they brought in, where the path is
+    // the project folder's copy of it); the path's file name when empty.
+    QString name;
 };
 
 class ExportAudioPieces {

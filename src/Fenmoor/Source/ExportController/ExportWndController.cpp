@@ -20,7 +20,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -130,11 +129,8 @@ ExportWndController::ExportWndController(Services services, QWidget* parent)
     , services_(std::move(services))
     , logic_(services_.dataFolder, services_.tempFolder, services_.territory)
 {
-    if (!services_.isWritable) {
-        services_.isWritable = [](const QString& folder) {
-            const QFileInfo info(folder);
-            return info.isDir() && info.isWritable();
-        };
+    if (!services_.prepareFolder) {
+        services_.prepareFolder = &fm::exporting::prepareExportFolder;
     }
     setModal(true);
     setFixedWidth(kWidth);
@@ -626,7 +622,7 @@ void ExportWndController::openDVDOutputDir()
 
 void ExportWndController::share()
 {
-    const QString problem = logic_.shareProblem(services_.isWritable);
+    const QString problem = logic_.shareProblem(services_.prepareFolder);
     if (!problem.isEmpty()) {
         services_.asker->alert(problem);
         return;

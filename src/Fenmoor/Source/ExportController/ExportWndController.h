@@ -82,8 +82,9 @@ public:
         QLocale::Territory territory = QLocale::AnyTerritory;
         // The menu template pages, asked for the first time the DVD target is shown.
         std::function<std::vector<std::shared_ptr<DVDMenu>>()> menuPages;
-        // Whether a folder may be written to (QFileInfo::isWritable unless given).
-        std::function<bool(const QString&)> isWritable;
+        // Share's check of the folder written into, which makes a missing one
+        // (prepareExportFolder unless given).
+        fm::exporting::FolderCheck prepareFolder;
     };
 
     explicit ExportWndController(Services services, QWidget* parent = nullptr);

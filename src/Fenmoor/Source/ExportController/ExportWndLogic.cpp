@@ -268,7 +268,22 @@ bool ExportWndLogic::isSafeName(const QString& name)
         && name != QLatin1String("..");
 }
 
-QString ExportWndLogic::shareProblem(const std::function<bool(const QString&)>& isWritable) const
+QString ExportWndLogic::folderProblem(FolderState state, const QString& path)
+{
+    switch (state) {
+    case FolderState::Ready:
+        return {};
+    case FolderState::Missing:
+        return kNoFolder.arg(QDir::toNativeSeparators(path));
+    case FolderState::NotAFolder:
+        return kNotAFolder.arg(QDir::toNativeSeparators(path));
+    case FolderState::NotWritable:
+        break;
+    }
+    return kNotWritable;
+}
+
+QString ExportWndLogic::shareProblem(const FolderCheck& folder) const
 {
     if (!isDVD()) {
         if (videoName.isEmpty()) {
@@ -277,10 +292,7 @@ QString ExportWndLogic::shareProblem(const std::function<bool(const QString&)>& 
         if (!isSafeName(videoName)) {
             return kBadName.arg(videoName);
         }
-        if (!isWritable(savePath)) {
-            return kNotWritable;
-        }
-        return {};
+        return folderProblem(folder(savePath), savePath);
     }
     if (dvdName.isEmpty()) {
         return kNoDVDName;
@@ -294,10 +306,7 @@ QString ExportWndLogic::shareProblem(const std::function<bool(const QString&)>& 
     if (!isSafeName(dvdName)) {
         return kBadName.arg(dvdName);
     }
-    if (saveDVDType_ != kBurnToDisc && !isWritable(saveDVDFolder)) {
-        return kNotWritable;
-    }
-    return {};
+    return saveDVDType_ == kBurnToDisc ? QString() : folderProblem(folder(saveDVDFolder), saveDVDFolder);
 }
 
 } // namespace fm::exporting

@@ -13,6 +13,7 @@
 // Threads: GUI thread only.
 
 #include "Fenmoor/Source/ExportController/ExportBurner.h"
+#include "Fenmoor/Source/ExportController/ExportFolder.h"
 
 #include <QColor>
 #include <QLocale>
@@ -72,6 +73,11 @@ public:
                          "more bytes each.");
     static inline const QString kNotWritable
         = QStringLiteral("The export path haven't write permission,  please change the export path .");
+    // %1 the folder.
+    static inline const QString kNoFolder = QStringLiteral(
+        "The export folder \u201c%1\u201d does not exist and cannot be made. Please choose another folder.");
+    static inline const QString kNotAFolder = QStringLiteral(
+        "The export folder \u201c%1\u201d is a file, not a folder. Please choose another folder.");
     static inline const QString kBadName
         = QStringLiteral("The name \u201c%1\u201d cannot be used: a name cannot contain \u201c/\u201d or be "
                          "\u201c.\u201d or \u201c..\u201d.");
@@ -143,8 +149,11 @@ public:
     QString saveDVDPath_() const;
 
     // --- Share ---
-    // The first problem, as its alert text; empty when the export may start.
-    QString shareProblem(const std::function<bool(const QString&)>& isWritable) const;
+    // The first problem, as its alert text; empty when the export may start. The folder
+    // written into is checked (and made, where it is missing) last, by `folder`.
+    QString shareProblem(const FolderCheck& folder) const;
+    // What stands in the way of writing into `path`, as its alert text; empty when nothing.
+    static QString folderProblem(FolderState state, const QString& path);
     static bool isSafeName(const QString& name);
 
 private:

@@ -65,6 +65,7 @@ public:
 
     // --- the source half ---
     std::shared_ptr<VCMovieSource::Decoding> movie() override;
+    QString sourceWords() const override { return QStringLiteral("the DVD menu"); }
     fftime trimStart() const override { return 0; }
     fftime start() const override { return 0; }
     fftime trimDuration() const override;

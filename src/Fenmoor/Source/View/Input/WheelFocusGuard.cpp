@@ -2,47 +2,61 @@
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QWidget>
 
-WheelFocusGuard::WheelFocusGuard(QWidget* root)
-    : QObject(root)
-{ }
+namespace {
+
+QPointer<WheelFocusGuard> g_guard;
+
+} // namespace
+
+void WheelFocusGuard::install(QApplication& app)
+{
+    if (g_guard) {
+        return;
+    }
+    g_guard = new WheelFocusGuard(app);
+    for (QWidget* widget : QApplication::allWidgets()) {
+        guard(widget);
+    }
+}
+
+WheelFocusGuard::WheelFocusGuard(QApplication& app)
+    : QObject(&app)
+{
+    app.installEventFilter(this);
+}
 
 bool WheelFocusGuard::takesTheWheel(const QWidget* widget)
 {
-    return qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSlider*>(widget)
-        || qobject_cast<const QAbstractSpinBox*>(widget);
+    // Scroll bars scroll: they are what the wheel is for.
+    return (qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSlider*>(widget)
+               || qobject_cast<const QAbstractSpinBox*>(widget))
+        && !qobject_cast<const QScrollBar*>(widget);
 }
 
-WheelFocusGuard* WheelFocusGuard::guard(QWidget* root)
+void WheelFocusGuard::guard(QWidget* widget)
 {
-    auto* guard = root->findChild<WheelFocusGuard*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!guard) {
-        guard = new WheelFocusGuard(root);
+    // Qt::WheelFocus (a pop-up's and a spin box's) would give the focus to whatever the
+    // wheel passes.
+    if (takesTheWheel(widget) && widget->focusPolicy() == Qt::WheelFocus) {
+        widget->setFocusPolicy(Qt::StrongFocus);
     }
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        // Scroll bars scroll; and a pop-up's list is a window of its own, scrolled by the wheel.
-        if (!takesTheWheel(w) || qobject_cast<QScrollBar*>(w) || w->window() != root->window()) {
-            continue;
-        }
-        // Qt::WheelFocus (a pop-up's) would give the focus to whatever the wheel passes.
-        if (w->focusPolicy() == Qt::WheelFocus) {
-            w->setFocusPolicy(Qt::StrongFocus);
-        }
-        w->removeEventFilter(guard);
-        w->installEventFilter(guard);
-    }
-    return guard;
 }
 
 bool WheelFocusGuard::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Wheel) {
-        auto* control = static_cast<QWidget*>(watched);
-        if (!control->hasFocus()) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Wheel || type == QEvent::Polish) && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (type == QEvent::Polish) {
+            guard(widget);
+        } else if (takesTheWheel(widget) && !widget->hasFocus()) {
             // Not delivered to the control; left ignored, it goes on to the parents.
             event->ignore();
             return true;

@@ -6,6 +6,8 @@
 #include "LookPaint.h"
 #include "SheerTransparentTableView.h"
 
+#include "Fenmoor/Source/View/Input/WheelFocusGuard.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -436,6 +438,7 @@ void install(QApplication& app)
     QApplication::setStyle(new SheerStyle);
     app.setPalette(darkPalette());
     FocusRing::install(app);
+    WheelFocusGuard::install(app);
 }
 
 } // namespace fm::look

@@ -69,7 +69,8 @@ public:
 QPalette darkPalette();
 
 // Installs the look on the application: font substitutions, the system font, the style,
-// the palette and the focus ring. Call once, after the QApplication is made and before any window.
+// the palette, the focus ring and the wheel's rule (WheelFocusGuard). Call once, after the
+// QApplication is made and before any window.
 void install(QApplication& app);
 
 } // namespace fm::look

@@ -13,6 +13,7 @@
 #include "Fenmoor/Timeline/Common/SlideLineItem.h"
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
 
+#include <QHash>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -113,7 +114,22 @@ std::vector<fm::exporting::ExportAudioClip> MainWndExport::exportAudioClips()
     TimelinePorts& t = window_.tracks();
     const auto line
         = [](const std::unique_ptr<MusicTrackPort>& track) { return track ? track->musicLine() : nullptr; };
-    return fm::exporting::ExportAudioPieces::clipsOf({line(t.music), line(t.videoSound), line(t.voiceover)});
+    std::vector<fm::exporting::ExportAudioClip> clips
+        = fm::exporting::ExportAudioPieces::clipsOf({line(t.music), line(t.videoSound), line(t.voiceover)});
+    // A video clip's sound is read from the project folder's copy of its movie: what the
+    // export says of it names the file the person brought in.
+    QHash<QString, QString> names;
+    for (const MainWndController::MediaClip& clip : window_.projectMedia()) {
+        for (const QString& path : clip.entry.paths) {
+            if (!clip.entry.name.isEmpty()) {
+                names.insert(path, clip.entry.name);
+            }
+        }
+    }
+    for (fm::exporting::ExportAudioClip& clip : clips) {
+        clip.name = names.value(clip.path);
+    }
+    return clips;
 }
 
 void MainWndExport::mediaFoundReadable(const std::vector<fm::MediaEntry>& readable)
@@ -198,11 +214,11 @@ QString MainWndExport::clipAtTime(double seconds)
             QStringList said;
             for (const std::shared_ptr<PhotoLineItem>& clip : clips) {
                 ++position;
+                // Named by the file the person brought in, as the opening names it; its
+                // path is the project folder's copy of it ("Video1"), no name of theirs.
                 const bool video = clip->enumPhotoLineType() == PhotoLineItem::kPhotoLineVideo;
-                const QStringList paths = clip->mediaPaths();
-                said << QStringLiteral("%1, \u201c%2\u201d%3")
-                            .arg(fm::photoTrackPlace(position, video), clip->originalFileName(),
-                                paths.isEmpty() ? QString() : QStringLiteral(" at ") + paths.front());
+                said << QStringLiteral("%1, \u201c%2\u201d")
+                            .arg(fm::photoTrackPlace(position, video), clip->originalFileName());
             }
             return said.join(QStringLiteral("; "));
         }
