@@ -9,10 +9,12 @@
 // A read the kernel holds (a disk that stopped answering) cannot be made to give up: a
 // job running for more than kHeldMs no longer counts as at work, and nudge() then starts
 // another thread in its place (up to kMostThreads in all), so a held read costs only its
-// own job. Nobody ever waits for a job: the workers' owner going (its page, the window)
-// drops the jobs not started, and the threads end on their own once their job returns;
-// a job that uses Qt's pictures marks that part as work under way (fm::WorkUnderWay) for
-// the program's end, which otherwise does not wait for these threads.
+// own job. The workers' owner never waits for a job: its going (its page, the window)
+// drops the jobs not started, and the threads end on their own once their job returns.
+// The program's end does wait for them (fm::startProcessThread): they use Qt (pictures,
+// the MIME database, posts to the GUI thread), whose state goes with the application
+// object and the process's statics; one still held in a read by the end's bound makes
+// the process end as it stands, nothing destroyed under it.
 //
 //     ThumbnailWorkers workers;
 //     workers.add([path] { ... }); // runs on a worker
