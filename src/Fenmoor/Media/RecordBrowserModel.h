@@ -24,13 +24,14 @@
 // selection and scrolling stay where they were.
 //
 // Every page lists its folder on one of its threads, never on the GUI thread, one listing
-// at a time (a relist asked for meanwhile runs once that one has come back); a listing
-// no longer wanted (another folder, the page gone) stops where it is. Files still being written (a copy going
-// on: a folder's watch does not hear writes into a file) are looked at again, each by itself, without listing
-// the folder: every kRelookMs while a file was written in the last kYoungSeconds, and every kSlowRelookMs,
-// for kUnsettledSeconds after its last write, while its thumbnail found it cut short (a copy that paused). A
-// file written in the last kQuietMs gets no thumbnail yet (it would be half a picture, and its decoder's
-// complaints).
+// at a time (a relist asked for meanwhile runs once that one has come back); a listing no
+// longer wanted (another folder, the page gone) stops where it is. Files still being
+// written (a copy going on: a folder's watch does not hear writes into a file) are looked
+// at again, each by itself, without listing the folder: every kRelookMs while a file was
+// written in the last kYoungSeconds, and every kSlowRelookMs, for kUnsettledSeconds after
+// its last write, while its thumbnail found it cut short (a copy that paused). A file
+// written in the last kQuietMs gets no thumbnail yet (it would be half a picture, and its
+// decoder's complaints).
 //
 // Drag: mimeData() gives the file URLs of the indexes in page order.
 //
