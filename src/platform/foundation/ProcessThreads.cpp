@@ -82,6 +82,8 @@ void startProcessThread(std::function<void()> fn)
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     reapLocked(r);
+    // Room first: a thread started is always known.
+    r.threads.reserve(r.threads.size() + 1);
     pthread_t thread {};
     const int error = ::pthread_create(&thread, nullptr, &runProcessThread, work.get());
     if (error != 0) {
