@@ -67,7 +67,7 @@ void startChild(QProcess& child, const QString& folder)
 // machine), with status 0 and not by a crash; its output kept in *output.
 void expectEndsWell(QProcess& child, QByteArray* output)
 {
-    const bool ended = child.waitForFinished(120000);
+    const bool ended = child.waitForFinished(240000);
     *output += child.readAll();
     if (!ended) {
         child.kill();

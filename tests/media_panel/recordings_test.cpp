@@ -48,15 +48,20 @@ void copyTo(const QString& from, const QString& to)
     ASSERT_TRUE(QFile::copy(from, to)) << to.toStdString();
 }
 
+// The bound of the waits below: it only ends a wait that would never end. The page's
+// threads run below normal priority, and on a machine loaded many times over a folder of
+// movies takes minutes.
+constexpr int kBound = 240000;
+
 bool waitForThumbnails(RecordBrowserModel& model)
 {
-    return QTest::qWaitFor([&] { return model.pendingThumbnails() == 0; }, 30000);
+    return QTest::qWaitFor([&] { return model.pendingThumbnails() == 0; }, kBound);
 }
 
 // The page's listing, made on its own threads, has come in.
 bool waitForListing(const RecordBrowserModel& model)
 {
-    return QTest::qWaitFor([&] { return !model.isListing(); }, 30000);
+    return QTest::qWaitFor([&] { return !model.isListing(); }, kBound);
 }
 
 QStringList names(const RecordBrowserModel& model)
@@ -160,7 +165,7 @@ TEST_F(RecordingsFolder, ARelistingWhileThumbnailsArePendingPutsNoneOnAWrongRow)
             model.updateRecordDirectoryPath(other.path());
         }
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.strRecordDirectoryPath() == other.path(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.strRecordDirectoryPath() == other.path(); }, kBound));
     ASSERT_TRUE(waitForListing(model));
     ASSERT_TRUE(waitForThumbnails(model));
     // Let any job of the first listing still post its result.
