@@ -3,9 +3,10 @@
 //
 // Usage: media_panel_bench [--dir FOLDER]
 // Prints:
-//   list_200_videos_ms: the video page lists 200 3-s 640x360 H.264 files, until control
-//       returns to the event loop
-//   thumbnails_200_videos_s: from the listing until the last thumbnail has arrived
+//   list_200_videos_ms: the video page is asked to list 200 3-s 640x360 H.264 files, until
+//       control returns to the event loop (the listing itself runs on the page's threads)
+//   listed_200_videos_ms: from the same start until the listing has come in
+//   thumbnails_200_videos_s: from the same start until the last thumbnail has arrived
 //   fds_leaked: descriptors open on files of the bench's folder (the movies) once the last
 //       thumbnail has arrived, minus before the listing (the baseline taken after one
 //       warm-up thumbnail); a movie's decoding thread may close its file a moment after
@@ -520,12 +521,18 @@ int main(int argc, char** argv)
     timer.start();
     page.updateRecordDirectoryPath(videos);
     const double listMs = timer.nsecsElapsed() / 1e6;
+    if (!spinUntil([&] { return !page.model()->isListing(); }, 600000)) {
+        std::fprintf(stderr, "the listing did not come in\n");
+        return 1;
+    }
+    const double listedMs = timer.nsecsElapsed() / 1e6;
     if (!spinUntil([&] { return page.model()->pendingThumbnails() == 0; }, 600000)) {
         std::fprintf(stderr, "thumbnails did not arrive\n");
         return 1;
     }
     const double thumbnailsS = timer.nsecsElapsed() / 1e9;
     std::printf("list_200_videos_ms: %.1f\n", listMs);
+    std::printf("listed_200_videos_ms: %.1f\n", listedMs);
     std::printf("thumbnails_200_videos_s: %.2f\n", thumbnailsS);
     // What is still open after a bounded wait stays counted.
     spinUntil([&] { return descriptorsOpenIn(temp.path()) <= baseline; }, 5000);

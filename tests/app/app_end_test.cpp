@@ -12,6 +12,7 @@
 #include "support/log_catcher.h"
 #include "support/widgets/show_window.h"
 
+#include "Fenmoor/Media/ThumbnailWorkers.h"
 #include "Fenmoor/Shell/AppFolders.h"
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/WndController/AppDelegate.h"
@@ -66,7 +67,7 @@ void startChild(QProcess& child, const QString& folder)
 // machine), with status 0 and not by a crash; its output kept in *output.
 void expectEndsWell(QProcess& child, QByteArray* output)
 {
-    const bool ended = child.waitForFinished(120000);
+    const bool ended = child.waitForFinished(240000);
     *output += child.readAll();
     if (!ended) {
         child.kill();
@@ -252,6 +253,48 @@ TEST(AppEnd, AQuitWithTheWorkThreadHeldUpEndsWithinItsBoundAndLetsANewStartIn)
     EXPECT_TRUE(letIn) << "a new start was refused while the quitting process only finished";
     expectEndsWell(child, &output);
     EXPECT_TRUE(output.contains("the work thread is held up")) << output.right(6000).toStdString();
+}
+
+// A media page's thread held in a read that does not return (a photo on a disk that
+// stopped answering) as the program quits: the end waits for it within its bound, then
+// ends the process with status 0 as it stands, destroying nothing under the thread,
+// whose job would go on to use Qt once its read returns.
+TEST(AppEnd, AQuitWithAMediaPagesThreadHeldInAReadEndsWithinItsBoundAndDestroysNothingUnderIt)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString folder = isChild() ? qEnvironmentVariable(kChildFolder) : scratch.path();
+    if (isChild()) {
+        fmtest::ShowWindow show(folder);
+        show.lastWorkWait = kChildWait;
+        ASSERT_TRUE(show.launch());
+        auto entered = std::make_shared<std::atomic<bool>>(false);
+        {
+            // The page's workers go before the window does: they never wait for a job.
+            ThumbnailWorkers workers;
+            workers.add([entered] {
+                entered->store(true);
+                std::this_thread::sleep_for(std::chrono::hours(1));
+            });
+            ASSERT_TRUE(fmtest::spinUntil([&] { return entered->load(); }, 30000));
+        }
+        QSignalSpy approved(&show.window(), &MainWndController::closeApproved);
+        show.window().close();
+        ASSERT_EQ(approved.count(), 1) << show.asker.lastMessage().toStdString();
+        sayTheEndBegins();
+        (void)show.app().terminate(0);
+        ADD_FAILURE() << "the end went on as if the media page's thread had ended";
+        return;
+    }
+    QProcess child;
+    startChild(child, folder);
+    ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
+    QByteArray output;
+    expectEndsWell(child, &output);
+    EXPECT_TRUE(output.contains(kEndBegins)) << output.right(6000).toStdString();
+    EXPECT_TRUE(output.contains("1 thread of ours is still at work at the end"))
+        << output.right(6000).toStdString();
+    EXPECT_FALSE(output.contains("Failure")) << output.right(6000).toStdString();
 }
 
 // A normal quit after a session that drew on every thread of ours (photos imported, a

@@ -133,3 +133,59 @@ TEST(ProcessThreads, TheProgramsEndEndsTheRegisteredQueuesAndThePoolsAndForgetsQ
     EXPECT_EQ(jobs.load(), 10);
     EXPECT_EQ(g_takenDown.load(), g_marked.load());
 }
+
+namespace {
+
+// Per-thread state whose take-down takes a while, as Qt's does for a thread that drew
+// (its font cache, its font engines): counted only once it is over.
+std::atomic<int> g_slowTakenDown {0};
+
+struct SlowPerThreadState {
+    ~SlowPerThreadState()
+    {
+        std::this_thread::sleep_for(200ms);
+        g_slowTakenDown.fetch_add(1);
+    }
+};
+QThreadStorage<SlowPerThreadState*> slowPerThread;
+
+} // namespace
+
+// A thread that ends on its own is waited for by the program's end until it has gone
+// whole, what Qt kept for it taken down: not only until its work has returned. One held
+// past the bound makes the end say that not everything ended.
+TEST(ProcessThreads, TheProgramsEndWaitsForAThreadThatEndsOnItsOwnUntilItHasGoneWhole)
+{
+    std::atomic<bool> release {false};
+    const int before = g_slowTakenDown.load();
+    for (int i = 0; i < 2; ++i) {
+        fm::startProcessThread([&release] {
+            slowPerThread.setLocalData(new SlowPerThreadState);
+            while (!release.load()) {
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+    }
+    EXPECT_EQ(fm::processThreadsAlive(), 2);
+    EXPECT_FALSE(fm::endProcessThreads(in(100ms))) << "an end past its bound said the threads had ended";
+    EXPECT_EQ(fm::processThreadsAlive(), 2);
+
+    release = true;
+    ASSERT_TRUE(fm::endProcessThreads(in(30s)));
+    EXPECT_EQ(g_slowTakenDown.load(), before + 2)
+        << "the end went on before the threads' own state was taken down";
+    EXPECT_EQ(fm::processThreadsAlive(), 0);
+
+    // Threads that ended long before are let go as others start, and the end finds none.
+    std::atomic<int> ran {0};
+    for (int i = 0; i < 3; ++i) {
+        fm::startProcessThread([&ran] { ++ran; });
+    }
+    const auto until = in(30s);
+    while (fm::processThreadsAlive() > 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(fm::processThreadsAlive(), 0);
+    EXPECT_EQ(ran.load(), 3);
+    EXPECT_TRUE(fm::endProcessThreads(in(1s)));
+}

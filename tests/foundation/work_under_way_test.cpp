@@ -1,9 +1,12 @@
 // Work under way on threads of our own is counted until it has let go of everything it
 // held, from the moment it is started; the program's end waits for it, serving the GUI
-// thread's events meanwhile, and gives up after its bound.
+// thread's events meanwhile, and gives up after its bound, and then for its thread to
+// have gone.
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/ProcessThreads.h"
 #include "platform/foundation/WorkUnderWay.h"
 
+#include <QThreadStorage>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -80,4 +83,32 @@ TEST(WorkUnderWay, TheWaitServesTheGuiThreadAndGivesUpAfterItsBound)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
     held.reset();
     EXPECT_TRUE(fm::waitForWorkUnderWay(std::chrono::milliseconds(50)));
+}
+
+namespace {
+
+// Per-thread state as Qt keeps it for a thread that drew text (its font cache), whose
+// take-down takes a while.
+std::atomic<int> g_workStateTakenDown {0};
+
+struct WorkThreadState {
+    ~WorkThreadState()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        g_workStateTakenDown.fetch_add(1);
+    }
+};
+QThreadStorage<WorkThreadState*> workThreadState;
+
+} // namespace
+
+// Once the work is over, its thread still ends, taking down what Qt kept for it: the
+// program's end waits for that too, before the application object and Qt's statics go.
+TEST(WorkUnderWay, TheProgramsEndWaitsForAWorkThreadUntilItHasGoneWhole)
+{
+    const int before = g_workStateTakenDown.load();
+    fm::startWorkThread([] { workThreadState.setLocalData(new WorkThreadState); });
+    ASSERT_TRUE(fm::waitForWorkUnderWay(std::chrono::seconds(30)));
+    ASSERT_TRUE(fm::endProcessThreads(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+    EXPECT_EQ(g_workStateTakenDown.load(), before + 1) << "the end went on before the thread had gone";
 }

@@ -2,18 +2,24 @@
 // renamed away with another made under its name (`mv Pictures Pictures.old; mkdir
 // Pictures`) is followed as the new one, in the files view and in the tree, without the
 // page being shown again. Every look at the person's folders that a watch makes runs off
-// the window's thread. And a photo whose name is not in UTF-8 is listed, and says why it
-// cannot be used.
+// the window's thread, and so does every listing of a recordings page. And a photo whose
+// name is not in UTF-8 is listed, and says why it cannot be used.
 //
-// The looks are seen by taking the process's own calls of inotify_add_watch, statx and
-// opendir (this executable's definitions stand before the C library's for it and for the
-// Qt libraries), noting those of the test's folders made on the window's thread.
+// The looks are seen by taking the process's own calls of inotify_add_watch, statx,
+// opendir and fdopendir (this executable's definitions stand before the C library's for
+// it and for the Qt and C++ libraries), noting those of the test's folders made on the
+// window's thread.
 #include "Fenmoor/Media/FolderWatch.h"
+#include "Fenmoor/Media/FolderWatchThread.h"
 #include "Fenmoor/Media/MediaBrowserViewController.h"
 #include "Fenmoor/Media/RecordBrowserModel.h"
 #include "Fenmoor/Media/RecordFiles.h"
+#include "Fenmoor/Media/RecordImageBrowserView.h"
+#include "Fenmoor/Media/RecordMediaViewController.h"
 #include "media_panel/scratch_home.h"
 #include "support/fixtures.h"
+#include "support/log_catcher.h"
+#include "support/widgets/ui_fakes.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,9 +34,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +68,7 @@ public:
         on_.store(true);
     }
     void stop() { on_.store(false); }
+    bool noting() const { return on_.load(); }
     // The test's own file work on the window's thread (a photo written, a folder made)
     // is not noted while `own` lives.
     struct Own {
@@ -117,12 +128,75 @@ template <class F> F realCall(const char* name)
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
+// Watches of one folder refused, as a full table of watches refuses them (ENOSPC), while
+// a test asks for it; each refusal waits until the test lets it answer.
+class RefusedWatches {
+public:
+    void start(const QString& folder)
+    {
+        std::lock_guard lock(mutex_);
+        path_ = QFile::encodeName(folder).toStdString();
+        asked_ = false;
+        answer_ = false;
+        on_.store(true);
+    }
+    void stop()
+    {
+        on_.store(false);
+        answer();
+    }
+    // On the watch's thread: whether `path` is refused, once the test has let it answer.
+    bool refuses(const char* path)
+    {
+        if (!on_.load() || path == nullptr) {
+            return false;
+        }
+        std::unique_lock lock(mutex_);
+        if (path_ != path) {
+            return false;
+        }
+        asked_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return answer_; });
+        return true;
+    }
+    bool waitUntilAsked(std::chrono::milliseconds most)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, most, [this] { return asked_; });
+    }
+    void answer()
+    {
+        std::lock_guard lock(mutex_);
+        answer_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::atomic<bool> on_ {false};
+    std::mutex mutex_; // guards path_, asked_, answer_
+    std::condition_variable changed_;
+    std::string path_;
+    bool asked_ = false;
+    bool answer_ = false;
+};
+
+RefusedWatches& refused()
+{
+    static RefusedWatches watches;
+    return watches;
+}
+
 } // namespace
 
 extern "C" int inotify_add_watch(int fd, const char* path, std::uint32_t mask) noexcept
 {
     static const auto real = realCall<int (*)(int, const char*, std::uint32_t)>("inotify_add_watch");
     looks().note("inotify_add_watch", path);
+    if (refused().refuses(path)) {
+        errno = ENOSPC;
+        return -1;
+    }
     return real(fd, path, mask);
 }
 
@@ -139,6 +213,20 @@ extern "C" DIR* opendir(const char* path)
     static const auto real = realCall<DIR* (*)(const char*)>("opendir");
     looks().note("opendir", path);
     return real(path);
+}
+
+// The C++ library lists a folder (std::filesystem) through a descriptor it opened.
+extern "C" DIR* fdopendir(int fd)
+{
+    static const auto real = realCall<DIR* (*)(int)>("fdopendir");
+    if (looks().noting()) {
+        char path[4096] = {};
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        if (::readlink(link.c_str(), path, sizeof path - 1) > 0) {
+            looks().note("fdopendir", path);
+        }
+    }
+    return real(fd);
 }
 
 namespace {
@@ -361,3 +449,118 @@ TEST(MediaBrowserWatch, APhotoWhoseNameIsNotInUtf8IsListedOpensByItsBytesAndSays
 }
 
 } // namespace
+
+namespace {
+
+// A recordings page's file names, in page order.
+QStringList pageNames(RecordMediaViewController& page)
+{
+    return names(*page.model());
+}
+
+} // namespace
+
+// A recordings page reads its folder on one of its own threads, as the media browser
+// does: its listings (the first, after a recording came in, after a deletion) never read
+// the folder on the window's thread, which a slow disk would hold.
+TEST(RecordingsPageListing, TheFolderIsReadOffTheWindowsThreadEachTimeItIsListed)
+{
+    fmtest::TempDir home;
+    const QString folder = home.file(QStringLiteral("RecordAudio"));
+    const QString take = home.file(QStringLiteral("b take.wav"));
+    {
+        const FolderLooks::Own own;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString& path : {folder + QStringLiteral("/a take.wav"), take}) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("RIFF");
+        }
+    }
+    LooksNoted noted(folder);
+    fmtest::FakeAsker asker;
+    RecordMediaViewController page(false);
+    page.setAsker(&asker);
+    const auto listed = [&](const QStringList& wanted) {
+        return QTest::qWaitFor(
+            [&] { return !page.model()->isListing() && pageNames(page) == wanted; }, kBound);
+    };
+    page.updateRecordDirectoryPath(folder);
+    ASSERT_TRUE(listed({QStringLiteral("a take.wav")})) << pageNames(page).join(',').toStdString();
+
+    ASSERT_TRUE(page.loadRecord(take));
+    ASSERT_TRUE(listed({QStringLiteral("a take.wav"), QStringLiteral("b take.wav")}))
+        << pageNames(page).join(',').toStdString();
+
+    page.vRecordImageBrowserView()->selectionModel()->select(
+        page.model()->index(0), QItemSelectionModel::Select);
+    asker.answers = {QStringLiteral("YES")};
+    page.deleteChosen();
+    ASSERT_TRUE(listed({QStringLiteral("b take.wav")})) << pageNames(page).join(',').toStdString();
+    EXPECT_TRUE(looks().onGui().empty()) << "read on the window's thread:\n" << joined(looks().onGui());
+}
+
+namespace {
+
+// The threads of this process named `name` (as the system's tools show them).
+std::set<QString> threadsNamed(const char* name)
+{
+    std::set<QString> found;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) {
+            found.insert(task);
+        }
+    }
+    return found;
+}
+
+struct WatchesRefused {
+    explicit WatchesRefused(const QString& folder) { refused().start(folder); }
+    ~WatchesRefused() { refused().stop(); }
+};
+
+} // namespace
+
+// A watch that has stopped says nothing more, not even of a folder it was refusing as it
+// stopped: at the program's end its thread, which nobody waits for, would log while the
+// process's exit takes Qt's logging down. A watch that runs says which folder it cannot
+// follow and why.
+TEST(FolderWatch, AStoppedWatchLogsNothingOfAFolderRefusedAsItStopped)
+{
+    fmtest::TempDir home;
+    const QString folder = home.file(QStringLiteral("Full"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    fmtest::LogCatcher log;
+    const auto said
+        = [&] { return log.lines().filter(QStringLiteral("cannot be followed")).join(QLatin1Char('\n')); };
+    {
+        const WatchesRefused refusing(folder);
+        const std::set<QString> before = threadsNamed("folder watch");
+        FolderWatchThread watch([] {});
+        ASSERT_TRUE(watch.works());
+        watch.setFolders({QFile::encodeName(folder)});
+        ASSERT_TRUE(refused().waitUntilAsked(std::chrono::milliseconds(kBound)));
+        std::set<QString> ours = threadsNamed("folder watch");
+        for (const QString& other : before) {
+            ours.erase(other);
+        }
+        ASSERT_EQ(ours.size(), 1u);
+        watch.stop();
+        refused().answer();
+        // The thread ends on its own once its look is over.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return threadsNamed("folder watch").count(*ours.begin()) == 0; }, kBound));
+    }
+    EXPECT_TRUE(said().isEmpty()) << "logged after the watch stopped: " << said().toStdString();
+
+    const WatchesRefused refusing(folder);
+    FolderWatchThread watch([] {});
+    watch.setFolders({QFile::encodeName(folder)});
+    ASSERT_TRUE(refused().waitUntilAsked(std::chrono::milliseconds(kBound)));
+    refused().answer();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !said().isEmpty(); }, kBound))
+        << "a refused folder was not told";
+    EXPECT_TRUE(said().contains(folder)) << said().toStdString();
+}

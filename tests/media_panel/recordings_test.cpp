@@ -48,9 +48,20 @@ void copyTo(const QString& from, const QString& to)
     ASSERT_TRUE(QFile::copy(from, to)) << to.toStdString();
 }
 
+// The bound of the waits below: it only ends a wait that would never end. The page's
+// threads run below normal priority, and on a machine loaded many times over a folder of
+// movies takes minutes.
+constexpr int kBound = 240000;
+
 bool waitForThumbnails(RecordBrowserModel& model)
 {
-    return QTest::qWaitFor([&] { return model.pendingThumbnails() == 0; }, 30000);
+    return QTest::qWaitFor([&] { return model.pendingThumbnails() == 0; }, kBound);
+}
+
+// The page's listing, made on its own threads, has come in.
+bool waitForListing(const RecordBrowserModel& model)
+{
+    return QTest::qWaitFor([&] { return !model.isListing(); }, kBound);
 }
 
 QStringList names(const RecordBrowserModel& model)
@@ -87,12 +98,14 @@ TEST_F(RecordingsFolder, OnlyRegularVisibleFilesAreListedAndAMissingFolderIsQuie
 {
     RecordMediaViewController page(false);
     page.updateRecordDirectoryPath(folder);
+    ASSERT_TRUE(waitForListing(*page.model()));
     EXPECT_EQ(names(*page.model()), (QStringList {"a clip.mp4", "b voice.wav"}));
     EXPECT_EQ(page.model()->index(1).data(Qt::DisplayRole).toString(), QStringLiteral("b voice"));
     EXPECT_FALSE(page.model()->index(1).data(Qt::DecorationRole).isNull()) << "a sound shows its icon";
 
     fmtest::LogCatcher log;
     page.updateRecordDirectoryPath(dir.file(QStringLiteral("missing")));
+    ASSERT_TRUE(waitForListing(*page.model()));
     EXPECT_EQ(page.model()->rowCount(), 0);
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
 }
@@ -111,10 +124,18 @@ TEST_F(RecordingsFolder, ThumbnailsArriveLaterAndLetTheirFilesGo)
     EXPECT_FALSE(RecordBrowserModel::makeThumbnail(mp4Fixture("red"), true).isNull());
 
     RecordBrowserModel model(RecordBrowserModel::Kind::Video);
+    // What the items hold as the listing comes in.
+    int pendingAtListing = -1;
+    bool pictureAtListing = true;
+    QObject::connect(&model, &RecordBrowserModel::listingApplied, &model, [&] {
+        pendingAtListing = model.pendingThumbnails();
+        pictureAtListing = !model.thumbnailAt(0).isNull();
+    });
     model.updateRecordDirectoryPath(folder);
+    ASSERT_TRUE(waitForListing(model));
     ASSERT_EQ(names(model), (QStringList {"a clip.mp4", "b voice.wav", "c clip.mp4", "d truncated.mp4"}));
-    EXPECT_EQ(model.pendingThumbnails(), 4) << "listing made no picture on the GUI thread";
-    EXPECT_TRUE(model.thumbnailAt(0).isNull());
+    EXPECT_EQ(pendingAtListing, 4) << "listing made no picture on the GUI thread";
+    EXPECT_FALSE(pictureAtListing);
     ASSERT_TRUE(waitForThumbnails(model));
 
     const QImage red = model.thumbnailAt(0);
@@ -138,7 +159,14 @@ TEST_F(RecordingsFolder, ARelistingWhileThumbnailsArePendingPutsNoneOnAWrongRow)
     RecordBrowserModel model(RecordBrowserModel::Kind::Video);
     QSignalSpy arrived(&model, &RecordBrowserModel::thumbnailArrived);
     model.updateRecordDirectoryPath(folder);
-    model.updateRecordDirectoryPath(other.path());
+    // Listed, its thumbnails asked for and not come yet: another folder now.
+    QObject::connect(&model, &RecordBrowserModel::listingApplied, &model, [&] {
+        if (model.strRecordDirectoryPath() == folder) {
+            model.updateRecordDirectoryPath(other.path());
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.strRecordDirectoryPath() == other.path(); }, kBound));
+    ASSERT_TRUE(waitForListing(model));
     ASSERT_TRUE(waitForThumbnails(model));
     // Let any job of the first listing still post its result.
     QTest::qWait(300);
@@ -158,6 +186,7 @@ TEST_F(RecordingsFolder, DeleteAsksThenRemovesChosenFilesOnly)
     RecordMediaViewController page(false);
     page.setAsker(&asker);
     page.updateRecordDirectoryPath(folder);
+    ASSERT_TRUE(waitForListing(*page.model()));
     auto* view = page.vRecordImageBrowserView();
     ASSERT_EQ(page.model()->rowCount(), 3);
     view->selectionModel()->select(page.model()->index(0), QItemSelectionModel::Select);
@@ -178,6 +207,7 @@ TEST_F(RecordingsFolder, DeleteAsksThenRemovesChosenFilesOnly)
     EXPECT_FALSE(QFile::exists(folder + "/a clip.mp4"));
     EXPECT_TRUE(QFile::exists(folder + "/b voice.wav"));
     EXPECT_TRUE(QFile::exists(folder + "/sub/deeper/kept.wav"));
+    ASSERT_TRUE(waitForListing(*page.model()));
     EXPECT_EQ(names(*page.model()), (QStringList {"b voice.wav"}));
 }
 
@@ -202,6 +232,7 @@ TEST_F(RecordingsFolder, DeletingNeverRemovesAFolderOrWhatALinkPointsTo)
     RecordMediaViewController page(false);
     page.setAsker(&asker);
     page.updateRecordDirectoryPath(folder);
+    ASSERT_TRUE(waitForListing(*page.model()));
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
     page.vRecordImageBrowserView()->selectionModel()->select(
         page.model()->index(0), QItemSelectionModel::Select);
@@ -212,6 +243,7 @@ TEST_F(RecordingsFolder, DeletingNeverRemovesAFolderOrWhatALinkPointsTo)
         ASSERT_EQ(asker.asked.size(), 2u);
         EXPECT_EQ(asker.asked[1].message, QStringLiteral("Some recordings could not be deleted."));
         EXPECT_TRUE(asker.asked[1].informative.startsWith(QStringLiteral("a clip.mp4: ")));
+        ASSERT_TRUE(waitForListing(*page.model()));
         EXPECT_EQ(page.model()->rowCount(), 2) << "the file stays listed";
     }
 }
@@ -220,6 +252,7 @@ TEST_F(RecordingsFolder, TwoChosenRecordingsDragAsFileUrlsInPageOrder)
 {
     RecordMediaViewController page(false);
     page.updateRecordDirectoryPath(folder);
+    ASSERT_TRUE(waitForListing(*page.model()));
     auto* model = page.model();
     std::unique_ptr<QMimeData> data(model->mimeData({model->index(1), model->index(0)}));
     ASSERT_TRUE(data);
@@ -250,6 +283,7 @@ TEST_F(RecordingsFolder, BringingARecordingInLinksOrCopiesAndOverwritesNothing)
     ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &a), 0);
     ASSERT_EQ(::stat(QFile::encodeName(folder + "/b voice_1.wav").constData(), &b), 0);
     EXPECT_EQ(a.st_ino, b.st_ino);
+    ASSERT_TRUE(waitForListing(*page.model()));
     EXPECT_TRUE(names(*page.model()).contains(QStringLiteral("b voice_1.wav")));
     QFile kept(original);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -266,6 +300,7 @@ TEST_F(RecordingsFolder, BringingARecordingInLinksOrCopiesAndOverwritesNothing)
         ASSERT_EQ(::stat(QFile::encodeName(there).constData(), &a), 0);
         EXPECT_NE(a.st_ino, b.st_ino);
         EXPECT_EQ(a.st_size, b.st_size);
+        ASSERT_TRUE(waitForListing(*page.model()));
         EXPECT_TRUE(names(*page.model()).contains(QStringLiteral("take.wav")));
     }
     EXPECT_TRUE(asker.asked.empty());
@@ -290,6 +325,7 @@ TEST(RecordingsThumbnails, AFolderOfManyMoviesGetsAllItsThumbnails)
     }
     RecordBrowserModel model(RecordBrowserModel::Kind::Video);
     model.updateRecordDirectoryPath(dir.path());
+    ASSERT_TRUE(waitForListing(model));
     ASSERT_EQ(model.rowCount(), count);
     ASSERT_TRUE(waitForThumbnails(model)) << model.pendingThumbnails() << " thumbnails never came";
     for (int i = 0; i < count; ++i) {

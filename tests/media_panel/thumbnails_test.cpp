@@ -263,8 +263,9 @@ TEST(ThumbnailFile, AFifoIsNeverReadAsAPictureOrAVideo)
 }
 
 // Jobs that do not return (a read the kernel holds) cost only themselves: the other jobs
-// run, the program's pool is not touched, and nobody waits for them at the end.
-TEST(ThumbnailWorkersTest, HeldJobsCostOnlyThemselvesAndTheEndDoesNotWaitForThem)
+// run, the program's pool is not touched, and their owner does not wait for them as it
+// goes (only the program's end does, within its bound).
+TEST(ThumbnailWorkersTest, HeldJobsCostOnlyThemselvesAndTheirOwnerDoesNotWaitForThem)
 {
     auto release = std::make_shared<std::atomic<bool>>(false);
     auto ran = std::make_shared<std::atomic<int>>(0);

@@ -221,8 +221,9 @@ TEST(RecordingsPageDrag, TwoChosenRecordingsReachAnotherApplicationInPageOrder)
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     RecordBrowserModel* model = page.model();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !model->isListing() && model->pendingThumbnails() == 0; }, 30000));
     ASSERT_EQ(model->rowCount(), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->pendingThumbnails() == 0; }, 30000));
     const QStringList pageOrder {model->pathAt(0), model->pathAt(1)};
 
     RecordImageBrowserView* view = page.vRecordImageBrowserView();

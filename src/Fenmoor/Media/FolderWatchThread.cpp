@@ -15,6 +15,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -151,6 +152,9 @@ public:
         return false;
     }
 
+    // The folders that refused a watch since the last call, with the system's reason.
+    std::vector<std::pair<QByteArray, int>> takeRefused() { return std::exchange(refused_, {}); }
+
     std::vector<QByteArray> watched() const
     {
         std::vector<QByteArray> out;
@@ -175,9 +179,7 @@ private:
             const int wd = ::inotify_add_watch(inotify_, path.constData(), kFolderEvents);
             if (wd < 0) {
                 if (errno != ENOENT && errno != ENOTDIR) {
-                    qWarning().noquote()
-                        << "The folder" << QString::fromLocal8Bit(path)
-                        << "cannot be followed:" << QString::fromLocal8Bit(std::strerror(errno));
+                    refused_.push_back({path, errno});
                 }
                 return false;
             }
@@ -205,6 +207,7 @@ private:
 
     int inotify_;
     std::map<QByteArray, Watch> watches_;
+    std::vector<std::pair<QByteArray, int>> refused_;
 };
 
 } // namespace
@@ -222,7 +225,12 @@ void FolderWatchThread::State::run()
             if (errno == EINTR) {
                 continue;
             }
-            qWarning().noquote() << "The folder watch ends:" << QString::fromLocal8Bit(std::strerror(errno));
+            const int error = errno;
+            std::lock_guard lock(telling);
+            if (!stopped.load()) {
+                qWarning().noquote() << "The folder watch ends:"
+                                     << QString::fromLocal8Bit(std::strerror(error));
+            }
             break;
         }
         if (stopped.load()) {
@@ -256,9 +264,19 @@ void FolderWatchThread::State::run()
         }
         changed = watches.look() || changed;
         watched.set(watches.watched());
-        if (changed) {
+        const std::vector<std::pair<QByteArray, int>> refused = watches.takeRefused();
+        if (changed || !refused.empty()) {
+            // Nothing is told or logged once the watch has stopped: by then its owner may
+            // be gone, and at the program's end so may Qt's logging.
             std::lock_guard lock(telling);
-            if (!stopped.load()) {
+            if (stopped.load()) {
+                break;
+            }
+            for (const auto& [path, error] : refused) {
+                qWarning().noquote() << "The folder" << QString::fromLocal8Bit(path)
+                                     << "cannot be followed:" << QString::fromLocal8Bit(std::strerror(error));
+            }
+            if (changed) {
                 heard();
             }
         }

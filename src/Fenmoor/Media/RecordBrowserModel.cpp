@@ -113,8 +113,8 @@ RecordBrowserModel::Item RecordBrowserModel::makeItem(const RecordFiles::Entry& 
     return item;
 }
 
-RecordBrowserModel::Listing RecordBrowserModel::listFolder(
-    const QString& path, Kind kind, const std::shared_ptr<const std::vector<QString>>& before)
+std::optional<RecordBrowserModel::Listing> RecordBrowserModel::listFolder(const QString& path, Kind kind,
+    const std::shared_ptr<const std::vector<QString>>& before, const std::function<bool()>& wanted)
 {
     Listing found;
     std::vector<RecordFiles::Entry> files;
@@ -122,7 +122,11 @@ RecordBrowserModel::Listing RecordBrowserModel::listFolder(
     // A folder away before or after (renamed away and back meanwhile, or missing) may
     // have been read as none.
     const bool there = folderThere(path);
-    if (!RecordFiles::listFiles(path, filter, &files, &found.error) && found.error.isEmpty()) {
+    const bool listed = RecordFiles::listFiles(path, filter, &files, &found.error, wanted);
+    if (wanted && !wanted()) {
+        return std::nullopt;
+    }
+    if (!listed && found.error.isEmpty()) {
         found.error = QStringLiteral("The folder could not be read");
     }
     found.settled = there && folderThere(path);
@@ -171,10 +175,6 @@ void RecordBrowserModel::updateRecordDirectoryPath(const QString& path)
 void RecordBrowserModel::relist()
 {
     const int generation = generation_->load();
-    if (kind_ != Kind::Media) {
-        listed(generation, listFolder(strRecordDirectoryPath_, kind_, paths_));
-        return;
-    }
     if (!active_) {
         stale_ = true;
         return;
@@ -190,9 +190,14 @@ void RecordBrowserModel::relist()
     workers().add(
         [self, live = generation_, generation, path = strRecordDirectoryPath_, kind = kind_,
             before = paths_] {
-            // Another folder chosen meanwhile needs no listing of this one.
-            Listing found = live->load() == generation ? listFolder(path, kind, before) : Listing();
-            fm::dispatch::mainQueue([self, generation, found = std::move(found)]() mutable {
+            // Another folder chosen meanwhile, or the page gone, needs no listing of this
+            // one: it stops where it is, and nothing comes back.
+            const auto wanted = [&live, generation] { return live->load() == generation; };
+            std::optional<Listing> found = wanted() ? listFolder(path, kind, before, wanted) : std::nullopt;
+            if (!found) {
+                return;
+            }
+            fm::dispatch::mainQueue([self, generation, found = std::move(*found)]() mutable {
                 if (self) {
                     self->listed(generation, std::move(found));
                 }
@@ -220,9 +225,6 @@ void RecordBrowserModel::listed(int generation, Listing found)
     emit listingApplied();
     if (asked_.isEmpty()) {
         emit thumbnailsFinished();
-    }
-    if (kind_ != Kind::Media) {
-        return;
     }
     if (listAgain_) {
         listAgain_ = false;

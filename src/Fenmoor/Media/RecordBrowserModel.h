@@ -27,14 +27,15 @@
 // whose file changed keeps its old picture until the new one has been made. So a view's
 // selection and scrolling stay where they were.
 //
-// A recordings page lists on the GUI thread. The media browser lists on one of its
-// threads, one listing at a time (a relist asked for meanwhile runs once that one has
-// come back). Files still being written (a copy going on: a folder's watch does not hear
-// writes into a file) are looked at again, each by itself, without listing the folder:
-// every kRelookMs while a file was written in the last kYoungSeconds, and every
-// kSlowRelookMs, for kUnsettledSeconds after its last write, while its thumbnail found
-// it cut short (a copy that paused). A file written in the last kQuietMs gets no
-// thumbnail yet (it would be half a picture, and its decoder's complaints).
+// Every page lists its folder on one of its threads, never on the GUI thread, one listing
+// at a time (a relist asked for meanwhile runs once that one has come back); a listing no
+// longer wanted (another folder, the page gone) stops where it is. Files still being
+// written (a copy going on: a folder's watch does not hear writes into a file) are looked
+// at again, each by itself, without listing the folder: every kRelookMs while a file was
+// written in the last kYoungSeconds, and every kSlowRelookMs, for kUnsettledSeconds after
+// its last write, while its thumbnail found it cut short (a copy that paused). A file
+// written in the last kQuietMs gets no thumbnail yet (it would be half a picture, and its
+// decoder's complaints).
 //
 // Drag: mimeData() gives the file URLs of the indexes in page order.
 //
@@ -52,7 +53,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ThumbnailWorkers;
@@ -92,13 +95,13 @@ public:
     static constexpr qint64 kCacheBytes = qint64 {48} << 20;
 
     // Lists a folder (another one: its items replace the old ones; the same one: as
-    // relist()). A missing folder: no items, no log line.
+    // relist()). A missing folder: no items, no log line. The listing comes in later
+    // (listingApplied).
     void updateRecordDirectoryPath(const QString& path);
-    // Lists the folder again, changing only what changed.
+    // Lists the folder again, changing only what changed, once the listing comes in.
     void relist();
     QString strRecordDirectoryPath() const { return strRecordDirectoryPath_; }
-    // A listing of the media browser is on its way (a look again at young files to come is
-    // not counted).
+    // A listing is on its way (a look again at young files to come is not counted).
     bool isListing() const { return listingGeneration_ >= 0; }
     // The last listing found the folder there at its start and at its end. Not so (a
     // folder missing, or renamed away a moment), what it found may be no longer what the
@@ -167,8 +170,9 @@ private:
         bool settled = false; // as listingSettled()
         QString error; // not empty: the folder could not be read
     };
-    static Listing listFolder(
-        const QString& path, Kind kind, const std::shared_ptr<const std::vector<QString>>& before);
+    // None when `wanted` said no before it was done.
+    static std::optional<Listing> listFolder(const QString& path, Kind kind,
+        const std::shared_ptr<const std::vector<QString>>& before, const std::function<bool()>& wanted);
     static Item makeItem(const RecordFiles::Entry& file, Kind kind);
 
     void listed(int generation, Listing found);

@@ -81,7 +81,8 @@ QString mediaKindOf(const QString& path)
     return {};
 }
 
-bool listFiles(const QString& folder, Filter filter, std::vector<Entry>* entries, QString* error)
+bool listFiles(const QString& folder, Filter filter, std::vector<Entry>* entries, QString* error,
+    const std::function<bool()>& wanted)
 {
     entries->clear();
     std::error_code ec;
@@ -97,6 +98,9 @@ bool listFiles(const QString& folder, Filter filter, std::vector<Entry>* entries
         return false;
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (wanted && !wanted()) {
+            return false;
+        }
         const fs::directory_entry& entry = *it;
         // The name's bytes as they are on disk: a name that is not in the system's
         // encoding does not come back from its decoded text.

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace RecordFiles {
@@ -44,8 +45,11 @@ struct Entry {
 
 // The listed files of `folder`, by name (case-insensitive; equal names by path, then by bytes). A
 // missing folder lists nothing and is no error; a folder that cannot be read lists
-// nothing and returns false with *error.
-bool listFiles(const QString& folder, Filter filter, std::vector<Entry>* entries, QString* error = nullptr);
+// nothing and returns false with *error. `wanted`, when given, is asked as the listing
+// goes (a folder may hold tens of thousands of files): once it says no, the listing
+// stops there and returns false with what it had, unsorted.
+bool listFiles(const QString& folder, Filter filter, std::vector<Entry>* entries, QString* error = nullptr,
+    const std::function<bool()>& wanted = {});
 
 // The kind of a file by its name: "image", "video", "audio" or empty.
 QString mediaKindOf(const QString& path);

@@ -10,7 +10,8 @@
 // recording comes in by hard link, else by copy, under a free name, and the page lists
 // its folder again either way.
 //
-// Threads: GUI thread only (thumbnails come from RecordBrowserModel's jobs).
+// Threads: GUI thread only (the listing and the thumbnails come from RecordBrowserModel's
+// jobs).
 
 #include "Fenmoor/Media/RecordBrowserModel.h"
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/ExceptionReason.h"
+#include "platform/foundation/ProcessThreads.h"
 
 #include <QDebug>
 
@@ -12,7 +13,6 @@
 #include <list>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 namespace {
 
@@ -202,10 +202,12 @@ void ThumbnailWorkers::startThreadIfWanted()
     ++s.threads;
     alive.fetch_add(1);
     try {
-        std::thread([shared = shared_] {
+        // The program's end waits for it to have gone (its job and its own end); a job
+        // that does not return by then ends the process as it stands.
+        fm::startProcessThread([shared = shared_] {
             Shared::work(shared);
             alive.fetch_sub(1);
-        }).detach();
+        });
     } catch (const std::system_error& e) {
         --s.threads;
         alive.fetch_sub(1);

@@ -12,10 +12,13 @@
 // own job. Only a read: the part of a job that reads no file (a picture decoded from
 // memory, its wait for the memory to decode in) marks itself (Decoding), and however
 // long it takes it counts as at work, so a slow decode never adds a thread beside it
-// (each thread at work holds a decode's memory). Nobody ever waits for a job: the workers' owner going (its
-// page, the window) drops the jobs not started, and the threads end on their own once their job returns; a
-// job that uses Qt's pictures marks that part as work under way (fm::WorkUnderWay) for the program's end,
-// which otherwise does not wait for these threads.
+// (each thread at work holds a decode's memory). The workers' owner never waits for a
+// job: its going (its page, the window) drops the jobs not started, and the threads end
+// on their own once their job returns. The program's end does wait for them
+// (fm::startProcessThread): they use Qt (pictures, the MIME database, posts to the GUI
+// thread), whose state goes with the application object and the process's statics; one
+// still held in a read by the end's bound makes the process end as it stands, nothing
+// destroyed under it.
 //
 //     ThumbnailWorkers workers;
 //     workers.add([path] { ... }); // runs on a worker

@@ -87,8 +87,8 @@ void fillRecords(Records& source)
     }
 }
 
-// Until the thumbnails have come in; for the media browser, once its folders have been
-// read (off the GUI thread) and listed.
+// Until the page's listing and thumbnails have come in (both made off the GUI thread); for
+// the media browser, once its folders have been read and listed.
 void waitForThumbnails(RecordBrowserModel* model, const MediaBrowserViewController* browser = nullptr)
 {
     QElapsedTimer timer;
@@ -99,7 +99,8 @@ void waitForThumbnails(RecordBrowserModel* model, const MediaBrowserViewControll
         return browser
             && (browser->isBusy() || model->rowCount() == 0 || model->cachedThumbnails() < model->rowCount());
     };
-    while ((browserWaits() || model->pendingThumbnails() > 0) && timer.elapsed() < 15000) {
+    while (
+        (browserWaits() || model->isListing() || model->pendingThumbnails() > 0) && timer.elapsed() < 15000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
@@ -204,6 +205,7 @@ void mediaPanel(fm::gallery::Shots& shots)
         panel.vCtrlProjectInfoBrowserController()->reloadProjectInfosWithAnimation(false);
         shots.shot(QStringLiteral("media-panel-projects"), &panel);
         panel.switchToMediaBrowserType(UniversalMediaViewController::RecordAudio);
+        waitForThumbnails(panel.vCtrlRecordAudioBrowserController()->model());
         shots.shot(QStringLiteral("media-panel-sounds"), &panel);
         panel.switchToMediaBrowserType(UniversalMediaViewController::RecordVideo);
         waitForThumbnails(panel.vCtrlRecordVideoBrowserController()->model());

@@ -14,10 +14,26 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <thread>
+
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+namespace {
+
+// The thread of the last application object made; the default id until one is made.
+std::atomic<std::thread::id> applicationThread {};
+
+void noteApplicationThread()
+{
+    applicationThread.store(std::this_thread::get_id());
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(noteApplicationThread)
 
 namespace fm::dispatch {
 
@@ -25,6 +41,13 @@ void mainQueue(std::function<void()> fn)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
+        // Once the application object has gone, the GUI thread runs no loop any more: on
+        // another thread the call would run beside the process's end, where nothing it
+        // was meant for is safe to touch. It is let go unrun (what it holds goes here).
+        const std::thread::id gui = applicationThread.load();
+        if (gui != std::thread::id() && gui != std::this_thread::get_id()) {
+            return;
+        }
         fn();
         return;
     }

@@ -10,7 +10,8 @@
 namespace fm::dispatch {
 
 // Runs fn later on the GUI thread. Without an application object (a tool, a test
-// without an event loop) it runs at once on the calling thread.
+// without an event loop) it runs at once on the calling thread; after the application
+// object has gone, only on the thread it lived on: another thread's call is dropped unrun.
 void mainQueue(std::function<void()> fn);
 // Runs fn on a thread of the shared pool (as many threads as cores).
 void globalQueue(std::function<void()> fn);

@@ -14,10 +14,20 @@
 //
 // A queue or pool used again after that starts a thread again.
 //
-// Threads: any thread registers; endProcessThreads runs on the GUI thread (it waits for
-// each thread to finish what it has queued, within the bound).
+// Threads of our own that end on their own (a media page's thumbnail threads, which end
+// once idle) are started with startProcessThread: the program's end waits for each of
+// them to have gone whole, what it kept per thread (Qt's included) taken down, and only
+// then lets the application object and the process's statics go. One that does not end
+// within the bound (a read the kernel holds) makes the end say so, and the process then
+// ends without destroying anything under it (fm::leaveWithWorkUnderWay).
+//
+//     fm::startProcessThread([shared] { shared->work(); }); // ends on its own
+//
+// Threads: any thread registers or starts; endProcessThreads runs on the GUI thread (it
+// waits for each thread to finish what it has queued, within the bound).
 
 #include <chrono>
+#include <functional>
 
 namespace fm {
 
@@ -29,9 +39,18 @@ SerialQueue& endWithTheProcess(SerialQueue& queue);
 // Forgets `queue` (its destructor calls this).
 void forgetAtTheProcessEnd(const SerialQueue& queue);
 
+// Starts fn on a thread of its own, which the program's end waits for until it has gone
+// whole (not only fn: the thread's exit, where Qt takes down what it kept for the
+// thread). fn lets no exception out. Throws std::system_error when no thread can be
+// started (nothing then runs).
+void startProcessThread(std::function<void()> fn);
+// The threads of startProcessThread that have not gone yet.
+int processThreadsAlive();
+
 // Ends the registered queues' threads and the global and ahead pools' threads once each
-// has run what it holds, within `until`; true when every one has ended. Where one is
-// still at work by then, it goes on as before and the result is false.
+// has run what it holds, and waits for the threads of startProcessThread to have gone,
+// all within `until`; true when every one has ended. Where one is still at work by then,
+// it goes on as before and the result is false.
 bool endProcessThreads(std::chrono::steady_clock::time_point until);
 
 } // namespace fm

@@ -1,5 +1,7 @@
 #include "platform/foundation/WorkUnderWay.h"
 
+#include "platform/foundation/ProcessThreads.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -75,12 +77,14 @@ int workUnderWay()
 
 void startWorkThread(std::function<void()> fn)
 {
-    // Counted by the caller, before the thread runs: a wait that begins now sees it.
-    std::thread([fn = std::move(fn), mark = WorkUnderWay()]() mutable {
+    // Counted by the caller, before the thread runs: a wait that begins now sees it. The
+    // program's end also waits for the thread itself to have gone (endProcessThreads),
+    // what Qt kept for it (a thread that drew text keeps a font cache) taken down.
+    startProcessThread([fn = std::move(fn), mark = WorkUnderWay()]() mutable {
         fn();
         // What the work captured goes before the mark does.
         fn = nullptr;
-    }).detach();
+    });
 }
 
 bool waitForWorkUnderWay(std::chrono::milliseconds most)

@@ -38,9 +38,10 @@ private:
 
 // The pieces of work under way now.
 int workUnderWay();
-// Starts fn on a detached thread of its own, counted as under way from now until fn has
-// returned and what it captured is gone. Throws std::system_error as std::thread does
-// (nothing is then counted).
+// Starts fn on a thread of its own, counted as under way from now until fn has returned
+// and what it captured is gone; the program's end then also waits for the thread to have
+// gone (fm::startProcessThread). Throws std::system_error as std::thread does (nothing is
+// then counted).
 void startWorkThread(std::function<void()> fn);
 // Serves the calling thread's events (with an application object) until no work is under
 // way, for at most `most`; true when none is left.

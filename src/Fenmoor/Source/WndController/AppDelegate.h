@@ -20,10 +20,12 @@
 // window's queued work run out, closes the windows, and waits, serving events, for the
 // work the export's threads still have under way (fm::waitForWorkUnderWay: the frames a
 // stopped title still draws, the menu pages, converters, the sound and the DVD's build
-// letting go), all within lastWorkWait (kLastWorkWait). When that runs out, it says in
-// the log what still runs, leaves the window it could not destroy, and ends the process
-// without destroying the application object (fm::leaveWithWorkUnderWay), whose end would
-// take Qt's font and paint state and thread pools away under a thread still drawing.
+// letting go), then ends the threads of ours that use Qt's per-thread state and waits for
+// those that end on their own (the media pages' threads: fm::endProcessThreads), all
+// within lastWorkWait (kLastWorkWait). When that runs out, it says in the log what still
+// runs, leaves the window it could not destroy, and ends the process without destroying
+// the application object (fm::leaveWithWorkUnderWay), whose end would take Qt's font and
+// paint state and thread pools away under a thread still drawing.
 //
 // Threads: GUI thread only. Ownership: owns the windows; the services are the caller's.
 
