@@ -1,6 +1,8 @@
 #pragma once
-// LMMediaSource: one input file and its demuxer context. It opens the file, finds the
-// real start time of its pictures, answers questions about the container (formats,
+// LMMediaSource: one input file and its demuxer context. It opens the file, finds how
+// long each stream's data really reads (a file cut short keeps the header that tells its
+// whole length; its streams last what the data holds), finds the real start time of its
+// pictures, answers questions about the container (formats,
 // codecs, chapters, DRM) and splits the file into medias to read (createMedias).
 // Subclasses supply DVD titles, custom input I/O and subtitle files through the hooks.
 //
@@ -106,6 +108,9 @@ protected:
 
 private:
     static int interruptCallback(void* opaque);
+    // Each audio and video stream as long as its data reads, not as its header says
+    // (LMReadableLength): a file cut short lasts what it holds.
+    void applyReadableLengths(AVFormatContext* context);
     void applyRealStartTime(AVFormatContext* context);
     void probeStreamDurations(AVFormatContext* context);
 
