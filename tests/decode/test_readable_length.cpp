@@ -94,8 +94,9 @@ TEST_F(ReadableLength, TheSourceOfACutFileLastsWhatItHolds)
 // An MP3's cover is no video: the check finds none, and the file's sound is its stream.
 TEST_F(ReadableLength, ACoverPictureIsNoVideo)
 {
-    const auto cover = std::find_if(table_->cbegin(), table_->cend(),
-        [](const fmtest::ShortMedia& c) { return QString::fromLatin1(c.name) == "MP3 with a cover picture"; });
+    const auto cover = std::find_if(table_->cbegin(), table_->cend(), [](const fmtest::ShortMedia& c) {
+        return QString::fromLatin1(c.name) == "MP3 with a cover picture";
+    });
     ASSERT_NE(cover, table_->cend());
     AVFormatContext* raw = nullptr;
     ASSERT_GE(avformat_open_input(&raw, cover->path.toUtf8().constData(), nullptr, nullptr), 0);

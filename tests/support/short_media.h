@@ -59,10 +59,11 @@ inline bool zeroMiddle(const QString& source, const QString& target, double from
 // unless `xing` is false.
 inline bool makeMp3(const QString& path, bool xing = true, double seconds = 12)
 {
-    QStringList args {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:a",
-        "libmp3lame", "-b:a", "128k"};
+    QStringList args {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
+        "-c:a", "libmp3lame", "-b:a", "128k"};
     if (!xing) {
-        args << "-write_xing" << "0";
+        args << "-write_xing"
+             << "0";
     }
     return runFfmpeg(args << path);
 }
@@ -79,14 +80,21 @@ inline std::vector<ShortMedia> makeShortMedia(const QString& folder)
     const QString mp4First = at("source-first.mp4");
     const QString mp4Last = at("source-last.mp4");
     const auto sound = [](int seconds) {
-        return QStringList {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=330:duration=%1").arg(seconds)};
+        return QStringList {
+            "-f", "lavfi", "-i", QStringLiteral("sine=frequency=330:duration=%1").arg(seconds)};
     };
-    const QStringList movie {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=12", "-f", "lavfi", "-i",
-        "sine=frequency=330:duration=12", "-c:v", "libx264", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac"};
+    const QStringList movie {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=12", "-f", "lavfi",
+        "-i", "sine=frequency=330:duration=12", "-c:v", "libx264", "-g", "25", "-pix_fmt", "yuv420p", "-c:a",
+        "aac"};
     if (!makeMp3(xing) || !makeMp3(plain, false)
-        || !runFfmpeg(sound(20) << "-c:a" << "aac" << "-movflags" << "+faststart" << m4aFirst)
-        || !runFfmpeg(sound(20) << "-c:a" << "aac" << m4aLast)
-        || !runFfmpeg(QStringList(movie) << "-movflags" << "+faststart" << mp4First)
+        || !runFfmpeg(sound(20) << "-c:a"
+                                << "aac"
+                                << "-movflags"
+                                << "+faststart" << m4aFirst)
+        || !runFfmpeg(sound(20) << "-c:a"
+                                << "aac" << m4aLast)
+        || !runFfmpeg(QStringList(movie) << "-movflags"
+                                         << "+faststart" << mp4First)
         || !runFfmpeg(QStringList(movie) << mp4Last)) {
         return {};
     }
@@ -101,7 +109,8 @@ inline std::vector<ShortMedia> makeShortMedia(const QString& folder)
     add({"MP3 with its Xing header cut at half", at("xing-half.mp3"), false, true, 12.04, 6.0},
         cutAt(xing, at("xing-half.mp3"), 0.5));
     // Its ID3 tag and Xing frame, then about 0.13 s of sound (1,700 bytes at 128 kbit/s).
-    add({"MP3 with its Xing header and 0.1 s of sound left", at("xing-tiny.mp3"), false, true, 12.04, 0.1, 0.1},
+    add({"MP3 with its Xing header and 0.1 s of sound left", at("xing-tiny.mp3"), false, true, 12.04, 0.1,
+            0.1},
         writeCut(xing, at("xing-tiny.mp3"), 2200) > 0);
     add({"MP3 without a Xing header cut at half", at("plain-half.mp3"), false, true, 6.0, 6.0},
         cutAt(plain, at("plain-half.mp3"), 0.5));
@@ -122,7 +131,8 @@ inline std::vector<ShortMedia> makeShortMedia(const QString& folder)
         cutAt(m4aFirst, at("first-50.m4a"), 0.5));
     add({"M4A index first cut after its index", at("first-header.m4a"), false, false},
         writeCut(m4aFirst, at("first-header.m4a")) > 0);
-    add({"M4A index last cut at 95 %", at("last-95.m4a"), false, false}, cutAt(m4aLast, at("last-95.m4a"), 0.95));
+    add({"M4A index last cut at 95 %", at("last-95.m4a"), false, false},
+        cutAt(m4aLast, at("last-95.m4a"), 0.95));
     // MP4, judged for its video.
     add({"MP4 index first cut at 95 %", at("first-95.mp4"), true, true, 12.0, 11.4},
         cutAt(mp4First, at("first-95.mp4"), 0.95));
@@ -130,13 +140,14 @@ inline std::vector<ShortMedia> makeShortMedia(const QString& folder)
         cutAt(mp4First, at("first-50.mp4"), 0.5));
     add({"MP4 index first cut after its index", at("first-header.mp4"), true, false},
         writeCut(mp4First, at("first-header.mp4")) > 0);
-    add({"MP4 index last cut at 95 %", at("last-95.mp4"), true, false}, cutAt(mp4Last, at("last-95.mp4"), 0.95));
+    add({"MP4 index last cut at 95 %", at("last-95.mp4"), true, false},
+        cutAt(mp4Last, at("last-95.mp4"), 0.95));
     // A movie whose video starts 25 s after its sound.
     const QString late = at("late.mkv");
     add({"Matroska movie whose video begins 25 s after its sound", late, true, true},
         runFfmpeg({"-f", "lavfi", "-i", "sine=duration=30", "-itsoffset", "25", "-f", "lavfi", "-i",
-            "testsrc=size=160x120:rate=25:duration=5", "-map", "0", "-map", "1", "-c:a", "aac", "-c:v", "libx264",
-            "-pix_fmt", "yuv420p", late}));
+            "testsrc=size=160x120:rate=25:duration=5", "-map", "0", "-map", "1", "-c:a", "aac", "-c:v",
+            "libx264", "-pix_fmt", "yuv420p", late}));
     return made ? table : std::vector<ShortMedia> {};
 }
 

@@ -158,7 +158,8 @@ void LMMediaSource::applyReadableLengths(AVFormatContext* context)
         end = std::max(end, first + length.readable);
         if (length.cut()) {
             cut = true;
-            qWarning().noquote() << QStringLiteral("%1: the data of stream %2 ends at %3 s of the %4 s its header says")
+            qWarning().noquote() << QStringLiteral(
+                "%1: the data of stream %2 ends at %3 s of the %4 s its header says")
                                         .arg(fullpath)
                                         .arg(i)
                                         .arg(lm_ff_time_to_double(length.readable), 0, 'f', 2)

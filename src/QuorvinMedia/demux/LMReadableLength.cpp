@@ -55,7 +55,8 @@ fftime firstSampleOutside(const AVFormatContext* context, AVStream* st, int64_t 
     for (int i = 0; i < count; ++i) {
         const AVIndexEntry* entry = avformat_index_get_entry(st, i);
         if (entry && entry->pos + entry->size > fileSize) {
-            return std::max<fftime>(toMicroseconds(entry->timestamp, st->time_base) - streamStart(context, st), 0);
+            return std::max<fftime>(
+                toMicroseconds(entry->timestamp, st->time_base) - streamStart(context, st), 0);
         }
     }
     return -1;
@@ -185,7 +186,8 @@ LMStreamLength lm_readable_length(AVFormatContext* context, int stream, int64_t 
             length.readable = length.claimed;
             return length;
         }
-        const fftime first = lm_stream_reaches_to(context, stream, std::min(length.claimed > 0 ? length.claimed : kLook, kLook));
+        const fftime first = lm_stream_reaches_to(
+            context, stream, std::min(length.claimed > 0 ? length.claimed : kLook, kLook));
         length.readable = first > 0 ? std::max(length.claimed, first) : 0;
         rewind(context);
         return length;
