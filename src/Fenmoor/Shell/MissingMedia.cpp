@@ -197,7 +197,8 @@ MediaFindings checkMedia(std::vector<MediaEntry> entries, PictureFileCheck::Data
                 break;
             }
             MediaVerdict verdict = mediaVerdict(entry.kind, path, data);
-            if (verdict.readable && verdict.length > 0.0 && entry.reach > verdict.length + kReachSlack) {
+            // Only data missing counts: a movie's sound may end before its pictures.
+            if (verdict.shorter() && entry.reach > verdict.length + kReachSlack) {
                 verdict.readable = false;
                 verdict.why = QStringLiteral("the file is %1 long, and the clip plays %2 of it")
                                   .arg(lengthInWords(verdict.length), lengthInWords(entry.reach));

@@ -48,8 +48,8 @@ struct MediaEntry {
     QString why {}; // set by checkMedia: what is wrong with the first file found wanting
     QString wanting {}; // set by checkMedia: that file
     // How far into its movie or sound file the clip plays, in seconds (0: not asked): a
-    // file whose data ends before that is found wanting (checkMedia), as the export never
-    // fills a missing end with silence or black.
+    // file whose data ends before that, and before its header says, is found wanting
+    // (checkMedia), as the export never fills a missing end with silence or black.
     double reach = 0.0;
 };
 

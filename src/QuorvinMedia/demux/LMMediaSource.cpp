@@ -143,6 +143,7 @@ void LMMediaSource::applyReadableLengths(AVFormatContext* context)
 {
     const fftime start = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
     fftime end = 0;
+    fftime claimedEnd = 0;
     bool cut = false;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         AVStream* st = context->streams[i];
@@ -156,6 +157,7 @@ void LMMediaSource::applyReadableLengths(AVFormatContext* context)
             ? av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q)
             : start;
         end = std::max(end, first + length.readable);
+        claimedEnd = std::max(claimedEnd, first + length.claimed);
         if (length.cut()) {
             cut = true;
             qWarning().noquote() << QStringLiteral(
@@ -167,7 +169,11 @@ void LMMediaSource::applyReadableLengths(AVFormatContext* context)
             st->duration = av_rescale_q(length.readable, AV_TIME_BASE_Q, st->time_base);
         }
     }
-    if (cut && context->duration != AV_NOPTS_VALUE) {
+    if (!cut) {
+        return;
+    }
+    claimedDuration_ = context->duration != AV_NOPTS_VALUE ? context->duration : claimedEnd - start;
+    if (context->duration != AV_NOPTS_VALUE) {
         context->duration = std::min(context->duration, std::max<fftime>(end - start, 0));
     }
 }

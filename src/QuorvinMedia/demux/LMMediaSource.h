@@ -64,6 +64,9 @@ public:
     bool isDRM() const;
     fftime start_time() const;
     fftime duration() const;
+    // What its header says the file lasts, when its data holds less (a file cut short);
+    // 0 when the data holds what the header says.
+    fftime claimedDuration() const { return claimedDuration_; }
     // How far the file's audio reaches towards local time `t` (microseconds from its
     // start): its packets are read, not decoded, from a second before t until one reaches
     // t. Answers t when one does, else where the last one read ends (0 when none is: the
@@ -117,6 +120,7 @@ private:
     ff::FormatInput formatContext_;
     QString fullpath;
     QString lastError_;
+    fftime claimedDuration_ = 0;
     // Shared with the source that reads the other streams of the same file
     // (createMediasWithStreams), so that one interrupt reaches both; set before either is
     // read.

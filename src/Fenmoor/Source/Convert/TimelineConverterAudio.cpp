@@ -228,9 +228,11 @@ void TimelineConverter::encodePiece(
     const QString words = pieceWords(piece, index);
     const double end = piece.mediaStart + piece.mediaDuration;
     if (ff) {
-        // The file as long as its data reads: a piece past its end would be silence.
+        // A file cut short lasts what its data holds: a piece past that would be silence
+        // standing in for the sound its header promised (a file whose sound simply ends
+        // first, as a movie's may, is no such file).
         const double length = lm_ff_time_to_double(ff->duration());
-        if (end > length + kPieceReachSlack) {
+        if (source->claimedDuration() > 0 && end > length + kPieceReachSlack) {
             fail(QStringLiteral(
                 "%1 could not be made: its file is %2 s long, and the piece plays %3 s to %4 s of it")
                      .arg(words)
