@@ -127,7 +127,8 @@ TEST(MissingMedia, AFileCutAfterItsHeaderIsToldAsAnEmptyOneIsAndOneCutInsideItsD
         {"sound empty", K::Sound, sound, 0, noSound, 0, 0},
         {"movie whole", K::Movie, movie, movieSize, {}, 4.0, 4.0},
         {"movie cut after its header", K::Movie, movie, -1, noVideo, 0, 0},
-        {"movie cut inside its data", K::Movie, movie, movieSize / 2, {}, 2.0, 4.0},
+        // Its first picture alone takes a quarter of its bytes: cut past it.
+        {"movie cut inside its data", K::Movie, movie, movieSize * 3 / 4, {}, 1.7, 4.0},
         {"movie empty", K::Movie, movie, 0, noVideo, 0, 0},
     };
     for (const auto& c : cases) {
