@@ -12,6 +12,7 @@
 #include "platform/foundation/ParallelBands.h"
 #include "platform/image/LayerPool.h"
 #include "support/file_reads.h"
+#include "support/short_media.h"
 #include "support/small_disk.h"
 
 #include <QDirIterator>
@@ -672,6 +673,66 @@ TEST_F(TimelineExport, TheSilenceAShowReallyHasIsNoShortfall)
     EXPECT_LT(levelAt(2.5), 0.01);
     EXPECT_NEAR(levelAt(4.5), tone, 0.05);
     EXPECT_LT(levelAt(5.5), 0.01);
+}
+
+// A sound file cut short (an MP3 whose Xing header keeps its 12 s, cut at half) whose piece
+// plays past what its data holds fails the export by name: the missing end is never
+// written as silence. A file with zeros over its middle makes the movie, and the export
+// keeps the stretch that did not decode for its end to name; the first of them, whole,
+// leaves nothing to name.
+TEST_F(TimelineExport, ASoundFileCutShortOrDamagedIsNamedNotExportedAsSilence)
+{
+    const QString whole = out.file("whole.mp3");
+    ASSERT_TRUE(fmtest::makeMp3(whole));
+    const QString half = out.file("half.mp3");
+    ASSERT_TRUE(fmtest::cutAt(whole, half, 0.5));
+    const QString zeroed = out.file("zeroed.mp3");
+    ASSERT_TRUE(fmtest::zeroMiddle(whole, zeroed, 0.4, 0.6));
+    const struct {
+        const char* name;
+        QString path;
+        double from;
+        double length;
+        const char* failure; // empty: made
+        double undecodedFrom; // < 0: nothing named
+        double undecodedTo;
+    } cases[] = {
+        {"whole", whole, 0.0, 10.0, "", -1, -1},
+        {"cut at half, the piece within what it holds", half, 1.0, 4.0, "", -1, -1},
+        {"cut at half, the piece past it", half, 0.0, 10.0,
+            "the sound of \u201chalf.mp3\u201d (piece 1 of the show's sound) could not be made: its file is "
+            "6.0 s "
+            "long, and the piece plays 0.0 s to 10.0 s of it",
+            -1, -1},
+        {"zeros over its middle", zeroed, 0.0, 9.5, "", 4.8, 7.2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedTimeline timeline;
+        timeline.duration = c.length;
+        timeline.pieces = {piece(c.path, c.from, c.length, 0.0)};
+        const QString path = out.file(QStringLiteral("%1.mov").arg(QString::fromLatin1(c.name)));
+        Export run(timeline);
+        run.converter->exportToFile(path);
+        ASSERT_TRUE(run.finish());
+        if (*c.failure) {
+            EXPECT_TRUE(run.converter->isFailed());
+            EXPECT_EQ(run.converter->errorString(), QString::fromUtf8(c.failure));
+            EXPECT_FALSE(QFileInfo::exists(path));
+            continue;
+        }
+        ASSERT_FALSE(run.converter->isFailed()) << run.converter->errorString().toStdString();
+        const std::vector<UndecodedSound> undecoded = run.converter->undecodedSound();
+        if (c.undecodedFrom < 0) {
+            EXPECT_TRUE(undecoded.empty());
+            continue;
+        }
+        ASSERT_EQ(undecoded.size(), 1u);
+        EXPECT_EQ(undecoded[0].path, c.path);
+        ASSERT_EQ(undecoded[0].spans.size(), 1u);
+        EXPECT_NEAR(undecoded[0].spans[0].first, c.undecodedFrom, 0.5);
+        EXPECT_NEAR(undecoded[0].spans[0].second, c.undecodedTo, 0.5);
+    }
 }
 
 // The end of an export removes its own pieces only: another export's, written and waiting

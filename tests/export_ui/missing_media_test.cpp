@@ -94,8 +94,9 @@ TEST(MissingMedia, EachKindIsReadAsItsKind)
 // A sound or movie file cut right after its header (its index first, as +faststart
 // writes it) still tells its whole length, but none of its data reads: it is told as an
 // empty file is, in the same words. One cut inside its data, whose index places samples
-// past its end, is told the same way.
-TEST(MissingMedia, AFileCutAfterItsHeaderIsToldAsAnEmptyOneIs)
+// past its end, reads for the samples that lie within it: its verdict gives that length
+// and the header's.
+TEST(MissingMedia, AFileCutAfterItsHeaderIsToldAsAnEmptyOneIsAndOneCutInsideItsDataReadsForWhatItHolds)
 {
     fmtest::TempDir dir;
     const QString sound = fmtest::cachedFixture(QStringLiteral("missing_media_tone_12s_faststart.m4a"),
@@ -117,15 +118,18 @@ TEST(MissingMedia, AFileCutAfterItsHeaderIsToldAsAnEmptyOneIs)
         QString source;
         qint64 cut; // -1: right after the header; the whole file when its size
         QString why; // empty: readable
+        double length; // seconds it holds, about, when readable
+        double claimed; // seconds its header says
     } cases[] = {
-        {"sound whole", K::Sound, sound, soundSize, {}},
-        {"sound cut after its header", K::Sound, sound, -1, noSound},
-        {"sound cut inside its data", K::Sound, sound, soundSize / 2, noSound},
-        {"sound empty", K::Sound, sound, 0, noSound},
-        {"movie whole", K::Movie, movie, movieSize, {}},
-        {"movie cut after its header", K::Movie, movie, -1, noVideo},
-        {"movie cut inside its data", K::Movie, movie, movieSize / 2, noVideo},
-        {"movie empty", K::Movie, movie, 0, noVideo},
+        {"sound whole", K::Sound, sound, soundSize, {}, 12.0, 12.0},
+        {"sound cut after its header", K::Sound, sound, -1, noSound, 0, 0},
+        {"sound cut inside its data", K::Sound, sound, soundSize / 2, {}, 6.0, 12.0},
+        {"sound empty", K::Sound, sound, 0, noSound, 0, 0},
+        {"movie whole", K::Movie, movie, movieSize, {}, 4.0, 4.0},
+        {"movie cut after its header", K::Movie, movie, -1, noVideo, 0, 0},
+        // Its first picture alone takes a quarter of its bytes: cut past it.
+        {"movie cut inside its data", K::Movie, movie, movieSize * 3 / 4, {}, 1.7, 4.0},
+        {"movie empty", K::Movie, movie, 0, noVideo, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,6 +143,11 @@ TEST(MissingMedia, AFileCutAfterItsHeaderIsToldAsAnEmptyOneIs)
         const fm::MediaVerdict verdict = fm::mediaVerdict(c.kind, cut);
         EXPECT_EQ(verdict.readable, c.why.isEmpty());
         EXPECT_EQ(verdict.why, c.why);
+        if (verdict.readable) {
+            EXPECT_NEAR(verdict.length, c.length, 0.8);
+            EXPECT_NEAR(verdict.claimed, c.claimed, 0.1);
+            EXPECT_EQ(verdict.shorter(), c.length < c.claimed);
+        }
     }
 }
 

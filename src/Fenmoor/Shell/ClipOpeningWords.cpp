@@ -258,4 +258,18 @@ QString shorterFileLine(const MediaEntry& entry, const fm::bounds::ShorterFile& 
     return missingMediaLine(named) + QLatin1Char('.');
 }
 
+QString shorterThanSaidLine(const QString& name, double length, double claimed)
+{
+    return QStringLiteral(
+        "\u201c%1\u201d: the file is %2 long, though its header says %3; its clip plays the %4 it "
+        "holds.")
+        .arg(name, lengthInWords(length), lengthInWords(claimed), lengthInWords(length));
+}
+
+QString shorterThanSaidTitle(int files)
+{
+    return files == 1 ? QStringLiteral("A File Is Shorter Than It Says")
+                      : QStringLiteral("Some Files Are Shorter Than They Say");
+}
+
 } // namespace fm

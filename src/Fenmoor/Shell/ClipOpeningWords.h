@@ -38,6 +38,13 @@ namespace fm {
 
 QString shorterFileLine(const MediaEntry& entry, const fm::bounds::ShorterFile& found);
 
+// A file added whose data ends before its header says, in the same words (a file is as
+// long as what it holds), named by its file: "“song.mp3”: the file is 6 s long, though
+// its header says 12 s; its clip plays the 6 s it holds."
+QString shorterThanSaidLine(const QString& name, double length, double claimed);
+// The import's alert of such files.
+QString shorterThanSaidTitle(int files);
+
 // What a value brought back belongs to: the same key may be another editor's value in
 // another kind of clip (a transition's length, a title template's).
 enum class ValueOwner {

@@ -257,8 +257,8 @@ std::vector<fm::MediaEntry> ExportCoordinator::mediaUses() const
             : use.sound                        ? fm::MediaKind::Sound
             : use.movie                        ? fm::MediaKind::Movie
                                                : fm::MediaKind::Plain;
-        uses.push_back(
-            {use.clip, use.name.isEmpty() ? QDir::toNativeSeparators(use.path) : use.name, {use.path}, kind});
+        uses.push_back({use.clip, use.name.isEmpty() ? QDir::toNativeSeparators(use.path) : use.name,
+            {use.path}, kind, {}, {}, use.reach});
         named.insert(use.path);
     }
     // Sound the host did not name itself (the video clips' own sound is their movie's).
@@ -611,6 +611,30 @@ void ExportCoordinator::tellDamagedPhotos()
     if (const QString damaged = damagedPhotos(); !damaged.isEmpty()) {
         services_.asker->alert(fm::kDamagedPhotosTitle, damaged);
     }
+    if (const QString sound = undecodedSound(); !sound.isEmpty()) {
+        services_.asker->alert(kUndecodedSoundTitle, sound);
+    }
+}
+
+QString ExportCoordinator::undecodedSound() const
+{
+    const std::vector<UndecodedSound> found
+        = conversion_ ? conversion_->undecodedSound() : std::vector<UndecodedSound> {};
+    std::vector<fm::MediaEntry> named;
+    for (const UndecodedSound& file : found) {
+        const auto use = std::find_if(runMedia_.cbegin(), runMedia_.cend(),
+            [&](const fm::MediaEntry& entry) { return entry.paths.contains(file.path); });
+        fm::MediaEntry entry = use != runMedia_.cend()
+            ? *use
+            : fm::MediaEntry {kSoundOfTheShow, QFileInfo(file.path).fileName(), {file.path}};
+        QStringList spans;
+        for (const auto& [from, to] : file.spans) {
+            spans << QStringLiteral("%1 s to %2 s").arg(from, 0, 'f', 1).arg(to, 0, 'f', 1);
+        }
+        entry.why = spans.join(QStringLiteral(", ")) + QStringLiteral(" of the file did not decode");
+        named.push_back(std::move(entry));
+    }
+    return named.empty() ? QString() : kUndecodedSound.arg(fm::missingMediaList(named));
 }
 
 void ExportCoordinator::afterExport(int shareType, const QString& path)

@@ -27,7 +27,10 @@
 // after that, during the conversion, is judged by the conversion's own reading of it in
 // the same words: one that no longer reads fails the run by name, one damaged but
 // decoding is named when the run ends, unless it was named before its first frame);
-// a conversion that fails or ends without its file, and DVD work that fails, close the
+// a movie or sound file whose data ends before its clip plays it to is named before
+// anything is rendered too ("the file is 6 s long, and the clip plays 12 s of it"), and
+// a stretch of a sound file that does not decode is named, with its seconds, when the run
+// ends; a conversion that fails or ends without its file, and DVD work that fails, close the
 // progress window and say why; closing the progress window cancels the work (which
 // leaves no file). A Share while the cancelled work of the run before still ends waits,
 // with its progress window up, until that work has ended (its clean-up never meets the
@@ -92,6 +95,7 @@ public:
         bool sound = false; // music or voice-over: it must hold sound
         bool movie = false; // a video clip: it must hold a picture stream
         QString name; // the file's name as the person knows it (the path when empty)
+        double reach = 0.0; // how far into the movie or sound the clip plays (0: not asked)
     };
 
     virtual ~ExportHost() = default;
@@ -153,6 +157,14 @@ public:
     static inline const QString kCannotMakeDVD = QStringLiteral("The DVD cannot be made.");
     // The place of a photo the run's media do not list.
     static inline const QString kPhotoOfTheShow = QStringLiteral("a photo of the show");
+    // The end of a movie made with sound whose data did not decode in the middle.
+    static inline const QString kUndecodedSoundTitle
+        = QStringLiteral("Some sound of the movie could not be read");
+    static inline const QString kUndecodedSound = QStringLiteral(
+        "The movie was made, but stretches of these files could not be decoded, and their sound is not in "
+        "it:\n%1\n\nReplace the files and export again to have all of it.");
+    // The place of a sound file the run's media do not list.
+    static inline const QString kSoundOfTheShow = QStringLiteral("a sound file of the show");
     static inline const QString kMediaProblem = QStringLiteral(
         "These files are missing or cannot be read:\n%1\n\nReplace or remove their clips, then "
         "export again.");
@@ -296,8 +308,10 @@ private:
     QString refusedPhotos() const;
     // For those it found damaged but decoding and not named before; empty when none is.
     QString damagedPhotos() const;
-    // Names those at the run's end.
+    // Names those at the run's end, then the stretches of sound that did not decode,
+    // each with its file's clip and the seconds of the file.
     void tellDamagedPhotos();
+    QString undecodedSound() const;
     void openExportWindow(int shareType);
     // What the alert says of the entries found unreadable; empty when none is.
     static QString mediaProblem(const fm::MediaFindings& found);

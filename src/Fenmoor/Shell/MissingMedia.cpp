@@ -4,6 +4,7 @@
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "Fenmoor/Timeline/Common/RegularFile.h"
 #include "QuorvinMedia/core/ff_ptr.h"
+#include "QuorvinMedia/demux/LMReadableLength.h"
 #include "platform/foundation/Guarded.h"
 
 #include <QDir>
@@ -23,8 +24,9 @@ namespace {
 
 const QString kBackgroundPlace = QStringLiteral("the background of block ");
 
-// How many packets of other streams are read past at most for one of the stream's.
-constexpr int kMostPacketsPast = 1000;
+// A clip may reach this far past the end of its file's data: the last packets of a
+// compressed stream end a little before its stated length.
+constexpr double kReachSlack = 0.25;
 
 fm::Guarded<std::function<void(const QString&)>>& readHook()
 {
@@ -58,70 +60,45 @@ int64_t seekFile(void* opaque, int64_t offset, int whence)
     return at < 0 ? AVERROR(errno) : int64_t(at);
 }
 
-// Whether the data the container indexes for the stream lies within the file: a file cut
-// after its header (an MP4 whose index comes first) still tells its whole length, and
-// its samples lie past its end.
-bool indexWithinFile(const AVStream* stream, qint64 fileSize)
-{
-    const int count = avformat_index_get_entries_count(stream);
-    for (int i = 0; i < count; ++i) {
-        const AVIndexEntry* entry = avformat_index_get_entry(const_cast<AVStream*>(stream), i);
-        if (entry && entry->pos + entry->size > fileSize) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Whether a packet of the stream reads from the file.
-bool readsAPacket(AVFormatContext* input, int stream)
-{
-    const ff::Packet packet(av_packet_alloc());
-    if (!packet) {
-        return false;
-    }
-    for (int i = 0; i < kMostPacketsPast; ++i) {
-        if (av_read_frame(input, packet.get()) < 0) {
-            return false;
-        }
-        const bool ours = packet->stream_index == stream && packet->size > 0;
-        av_packet_unref(packet.get());
-        if (ours) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Whether the file holds a stream of the type whose data can be read: the container
-// opens with such a stream, the data its index places lies within the file, and the
-// stream's first packet reads.
-bool readableStream(const QString& path, AVMediaType type)
+// How long the file's stream of the type reads, by its data (LMReadableLength): none
+// (stream -1) when the container does not open or holds no such stream. An attached
+// picture (an MP3's cover) is no video.
+LMStreamLength readableStream(const QString& path, AVMediaType type)
 {
     RegularFile file(path);
     if (!file.isOpen()) {
-        return false;
+        return {};
     }
     int fd = file.descriptor();
     const ff::CustomIO io = ff::makeCustomIO(1 << 16, &fd, readFile, seekFile);
     AVFormatContext* raw = avformat_alloc_context();
     if (!io || !raw) {
         avformat_free_context(raw);
-        return false;
+        return {};
     }
     raw->pb = io.get();
     // The path names the file for the format's guess by its extension; the bytes come
     // from the descriptor. A failed open frees the context.
     if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
-        return false;
+        return {};
     }
     const ff::FormatInput input(raw);
     if (avformat_find_stream_info(input.get(), nullptr) < 0) {
-        return false;
+        return {};
     }
-    const int stream = av_find_best_stream(input.get(), type, -1, -1, nullptr, 0);
-    return stream >= 0 && indexWithinFile(input->streams[stream], file.size())
-        && readsAPacket(input.get(), stream);
+    return lm_readable_length(input.get(), lm_best_stream(input.get(), type), file.size());
+}
+
+MediaVerdict streamVerdict(const QString& path, AVMediaType type, const QString& none)
+{
+    const LMStreamLength length = readableStream(path, type);
+    if (length.stream < 0 || length.readable <= 0) {
+        return {false, false, none};
+    }
+    MediaVerdict verdict {true, false, {}};
+    verdict.length = lm_ff_time_to_double(length.readable);
+    verdict.claimed = lm_ff_time_to_double(length.claimed);
+    return verdict;
 }
 
 } // namespace
@@ -191,13 +168,9 @@ MediaVerdict mediaVerdict(MediaKind kind, const QString& path, PictureFileCheck:
     }
     switch (kind) {
     case MediaKind::Movie:
-        return readableStream(path, AVMEDIA_TYPE_VIDEO)
-            ? MediaVerdict {true, false, {}}
-            : MediaVerdict {false, false, QStringLiteral("the file holds no video that can be read")};
+        return streamVerdict(path, AVMEDIA_TYPE_VIDEO, kNoVideo);
     case MediaKind::Sound:
-        return readableStream(path, AVMEDIA_TYPE_AUDIO)
-            ? MediaVerdict {true, false, {}}
-            : MediaVerdict {false, false, QStringLiteral("the file holds no sound that can be read")};
+        return streamVerdict(path, AVMEDIA_TYPE_AUDIO, kNoSound);
     case MediaKind::Picture:
     case MediaKind::Plain:
         break;
@@ -223,7 +196,13 @@ MediaFindings checkMedia(std::vector<MediaEntry> entries, PictureFileCheck::Data
             if (!readable) {
                 break;
             }
-            const MediaVerdict verdict = mediaVerdict(entry.kind, path, data);
+            MediaVerdict verdict = mediaVerdict(entry.kind, path, data);
+            // Only data missing counts: a movie's sound may end before its pictures.
+            if (verdict.shorter() && entry.reach > verdict.length + kReachSlack) {
+                verdict.readable = false;
+                verdict.why = QStringLiteral("the file is %1 long, and the clip plays %2 of it")
+                                  .arg(lengthInWords(verdict.length), lengthInWords(entry.reach));
+            }
             readable = verdict.readable;
             if (!verdict.readable || (verdict.damaged && !damaged)) {
                 entry.why = verdict.why;

@@ -9,8 +9,14 @@
 //
 // A file is judged by what can be read of it, not by its header alone: a movie or sound
 // file cut right after its header still tells its whole length, and is as unreadable as
-// an empty one. Only regular files are opened: a named pipe, socket or device is told as
-// a file that cannot be read, unopened.
+// an empty one; one cut further on is readable for what its data holds, and its verdict
+// says how long that is (LMReadableLength: an MP4's index entries that lie within the
+// file, another file's data read near its claimed end). An MP3's cover picture is no
+// video. Only regular files are opened: a named pipe, socket or device is told as a file
+// that cannot be read, unopened.
+//
+// Import (photos, videos and sound), the opening, Share and the export ask this one
+// verdict, so that a file is taken, named or refused alike at each.
 //
 // Threads: the entries are gathered on the GUI thread (they come from the tracks); the
 // checks (mediaVerdict, checkMedia and the rest) read files and run on workers only; the
@@ -41,6 +47,10 @@ struct MediaEntry {
     MediaKind kind = MediaKind::Plain;
     QString why {}; // set by checkMedia: what is wrong with the first file found wanting
     QString wanting {}; // set by checkMedia: that file
+    // How far into its movie or sound file the clip plays, in seconds (0: not asked): a
+    // file whose data ends before that, and before its header says, is found wanting
+    // (checkMedia), as the export never fills a missing end with silence or black.
+    double reach = 0.0;
 };
 
 // The places of the tracks' clips, counted from 1.
@@ -58,12 +68,21 @@ QString backgroundPlace(int block);
 QString backgroundName(const QString& path);
 
 // What the check makes of one file: readable as its kind or not, a picture that is
-// damaged but decodes (kept and used, and named), and why, for the person.
+// damaged but decodes (kept and used, and named), and why, for the person. A movie or
+// sound file's length: how many seconds of its video or sound the data holds, and how
+// many its header says (both 0 for other kinds, or when not known).
 struct MediaVerdict {
     bool readable = false;
     bool damaged = false;
     QString why;
+    double length = 0.0;
+    double claimed = 0.0;
+    // Its data ends before its header says: it is used for what it holds.
+    bool shorter() const { return readable && claimed > 0.0 && length + kShorterSlack < claimed; }
+    static constexpr double kShorterSlack = 0.1;
 };
+inline const QString kNoVideo = QStringLiteral("the file holds no video that can be read");
+inline const QString kNoSound = QStringLiteral("the file holds no sound that can be read");
 // `data`: how a picture's data is judged (PictureFileCheck::Data).
 MediaVerdict mediaVerdict(
     MediaKind kind, const QString& path, PictureFileCheck::Data data = PictureFileCheck::Data::Decoded);
@@ -75,8 +94,9 @@ bool mediaReadable(MediaKind kind, const QString& path);
 void setMediaReadHook(std::function<void(const QString&)> hook);
 
 // The entries as checked, each with the reason of its first file found wanting, and the
-// indexes of those one of whose files is missing or unreadable, and of those readable
-// with a damaged picture, in order.
+// indexes of those one of whose files is missing or unreadable (or holds less than the
+// clip plays of it: "the file is 6 s long, and the clip plays 12 s of it"), and of those
+// readable with a damaged picture, in order.
 struct MediaFindings {
     std::vector<MediaEntry> entries;
     std::vector<size_t> unreadable;

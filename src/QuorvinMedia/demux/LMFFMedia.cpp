@@ -527,6 +527,30 @@ void LMFFMedia::noteAudioEnd(const LMFFMediaStream* stream, int64_t dataEnd, int
     audioRanOutAt_.compare_exchange_strong(none, av_rescale_q(dataEnd, ob, AV_TIME_BASE_Q) - start_time());
 }
 
+void LMFFMedia::noteUndecoded(const LMFFMediaStream* stream, int64_t at, fftime length)
+{
+    if (!stream || at == AV_NOPTS_VALUE) {
+        return;
+    }
+    // Damage a little apart is one stretch for the person.
+    constexpr fftime kJoin = 500000;
+    const fftime from
+        = std::max<fftime>(av_rescale_q(at, stream->timebase(), AV_TIME_BASE_Q) - start_time(), 0);
+    const fftime to = from + std::max<fftime>(length, 1);
+    undecoded_.update([&](std::vector<Span>& spans) {
+        for (Span& span : spans) {
+            if (from <= span.to + kJoin && to + kJoin >= span.from) {
+                span.from = std::min(span.from, from);
+                span.to = std::max(span.to, to);
+                return;
+            }
+        }
+        if (spans.size() < kMostSpans) {
+            spans.push_back({from, to});
+        }
+    });
+}
+
 fm::EffectImage LMFFMedia::subtitleAtTime(fftime t) const
 {
     const LMFFMediaStream* s = subtitleStream();

@@ -13,7 +13,9 @@
 // Failure: a media whose source cannot be opened is not open: queries return 0, null or
 // empty, reads return nothing and audio reads give silence. At the end of the file every
 // decoder is drained once, so the last frames are delivered, then reading reports the end;
-// audio whose data ends before its known end says where (audioRanOutAt).
+// audio whose data ends before its known end says where (audioRanOutAt). Data that does
+// not decode (a damaged stretch in the middle of a file) is kept as the stretch of the
+// media's time it held (undecodedSpans), for the reader to name.
 
 #include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/core/lm_format.h"
@@ -21,6 +23,7 @@
 #include "QuorvinMedia/demux/LMFFImage.h"
 #include "QuorvinMedia/demux/LMFFMediaStream.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
+#include "platform/foundation/Guarded.h"
 
 #include <QString>
 #include <QVariant>
@@ -128,6 +131,19 @@ public:
     // first such time is kept until the next seek.
     fftime audioRanOutAt() const { return audioRanOutAt_.load(); }
 
+    // A stretch of the media's local time (microseconds).
+    struct Span {
+        fftime from = 0;
+        fftime to = 0;
+    };
+    // The stretches whose data did not decode, as far as read so far, in the order met
+    // (near ones joined; at most kMostSpans). Any thread.
+    std::vector<Span> undecodedSpans() const { return undecoded_.get(); }
+    static constexpr size_t kMostSpans = 64;
+    // Called by a stream whose decoder refused a packet: `at` its time stamp in the
+    // stream's time base, lasting `length` microseconds.
+    void noteUndecoded(const LMFFMediaStream* stream, int64_t at, fftime length);
+
     // The bitmap subtitle, placed in video coordinates, when local time t falls inside
     // the current subtitle; no reading ahead. Null otherwise.
     fm::EffectImage subtitleAtTime(fftime t) const;
@@ -175,6 +191,7 @@ private:
     std::shared_ptr<LMMediaSource> source_;
     std::atomic<fftime> movie_position_ {0};
     std::atomic<fftime> audioRanOutAt_ {AV_NOPTS_VALUE};
+    fm::Guarded<std::vector<Span>> undecoded_;
     fftime last_pts_ = AV_NOPTS_VALUE;
     std::vector<std::unique_ptr<LMFFMediaStream>> streams_;
     IndexSet selectStreams_;

@@ -259,6 +259,15 @@ bool LMFFMediaStream::decodePacket(const AVPacket* packet)
 void LMFFMediaStream::sendPacket(const AVPacket* packet)
 {
     AVCodecContext* ctx = codecContext_.get();
+    if (packet) {
+        sentAt_ = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        sentLength_ = packet->duration > 0 ? av_rescale_q(packet->duration, timebase(), AV_TIME_BASE_Q) : 0;
+        const int64_t rate = stream_->codecpar->bit_rate > 0 ? stream_->codecpar->bit_rate : ctx->bit_rate;
+        if (isAudio() && rate > 0) {
+            sentLength_
+                = std::max<fftime>(sentLength_, av_rescale(int64_t(packet->size) * 8, AV_TIME_BASE, rate));
+        }
+    }
     int err = avcodec_send_packet(ctx, packet);
     if (err == AVERROR(EAGAIN) && isVideo()) {
         // The decoder holds pictures we have not taken yet: take them, then resend.
@@ -267,9 +276,19 @@ void LMFFMediaStream::sendPacket(const AVPacket* packet)
     }
     if (err < 0 && !ff::isFlowControl(err)) {
         qWarning().noquote() << "decode" << avcodec_get_name(ctx->codec_id) << ff::errorText(err);
+        if (packet) {
+            noteUndecoded();
+        }
     }
     if (isVideo()) {
         receiveVideo();
+    }
+}
+
+void LMFFMediaStream::noteUndecoded()
+{
+    if (media_ && sentAt_ != AV_NOPTS_VALUE && (isAudio() || isVideo())) {
+        media_->noteUndecoded(this, sentAt_, sentLength_);
     }
 }
 
@@ -280,6 +299,7 @@ bool LMFFMediaStream::receiveFrame(AVFrame* frame)
         if (!ff::isFlowControl(err)) {
             qWarning().noquote() << "decode" << avcodec_get_name(codecContext_->codec_id)
                                  << ff::errorText(err);
+            noteUndecoded();
         }
         return false;
     }

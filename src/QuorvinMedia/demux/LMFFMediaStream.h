@@ -11,7 +11,10 @@
 // current picture is handed out as a new reference (frame()), never as the stream's own
 // AVFrame, so a holder never sees it change.
 // Failure: a stream whose decoder cannot be found or opened stays closed and is never
-// enabled; decoder errors drop the packet and are logged.
+// enabled; decoder errors drop the packet, are logged, and tell the media the stretch of
+// time the packet held (its duration, or for sound its bytes at the stream's bit rate,
+// as a damaged stretch of an MP3 comes as one packet of all the bytes up to the next
+// frame).
 
 #include "QuorvinMedia/audio/LMFFAudioResample.h"
 #include "QuorvinMedia/core/ff_ptr.h"
@@ -122,6 +125,8 @@ private:
     // One frame out of the decoder, its pts set to the best-effort time stamp; false
     // when the decoder has none now (errors are logged).
     bool receiveFrame(AVFrame* frame);
+    // Tells the media that the last packet sent did not decode.
+    void noteUndecoded();
     void receiveVideo();
     bool receiveAudio(int64_t packetPts);
     bool decodeSubtitle(const AVPacket* packet);
@@ -144,6 +149,9 @@ private:
     // A high-dynamic-range video is logged once, at its first opening.
     bool hdrReported_ = false;
     fftime last_audio_frame_time = 0;
+    // The last packet sent: its time stamp and the microseconds it holds.
+    int64_t sentAt_ = AV_NOPTS_VALUE;
+    fftime sentLength_ = 0;
 
 private:
     void reportHdr();

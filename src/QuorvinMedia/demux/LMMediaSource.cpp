@@ -3,6 +3,7 @@
 #include "QuorvinMedia/core/ff_error.h"
 #include "QuorvinMedia/core/lm_format.h"
 #include "QuorvinMedia/demux/LMFFMedia.h"
+#include "QuorvinMedia/demux/LMReadableLength.h"
 #include "platform/foundation/Log.h"
 
 #include <QDebug>
@@ -123,6 +124,10 @@ bool LMMediaSource::open()
         qWarning().noquote() << lastError_;
         return false;
     }
+    if (context->iformat && !isDVD() && !avio_context() && context->pb
+        && (context->pb->seekable & AVIO_SEEKABLE_NORMAL)) {
+        applyReadableLengths(context.get());
+    }
     if (context->iformat) {
         applyRealStartTime(context.get());
     }
@@ -132,6 +137,45 @@ bool LMMediaSource::open()
     formatContext_ = std::move(context);
     lastError_.clear();
     return true;
+}
+
+void LMMediaSource::applyReadableLengths(AVFormatContext* context)
+{
+    const fftime start = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
+    fftime end = 0;
+    fftime claimedEnd = 0;
+    bool cut = false;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        AVStream* st = context->streams[i];
+        const AVMediaType type = st->codecpar->codec_type;
+        if ((type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO)
+            || (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            continue;
+        }
+        const LMStreamLength length = lm_readable_length(context, int(i), -1, false);
+        const fftime first = st->start_time != AV_NOPTS_VALUE
+            ? av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q)
+            : start;
+        end = std::max(end, first + length.readable);
+        claimedEnd = std::max(claimedEnd, first + length.claimed);
+        if (length.cut()) {
+            cut = true;
+            qWarning().noquote() << QStringLiteral(
+                "%1: the data of stream %2 ends at %3 s of the %4 s its header says")
+                                        .arg(fullpath)
+                                        .arg(i)
+                                        .arg(lm_ff_time_to_double(length.readable), 0, 'f', 2)
+                                        .arg(lm_ff_time_to_double(length.claimed), 0, 'f', 2);
+            st->duration = av_rescale_q(length.readable, AV_TIME_BASE_Q, st->time_base);
+        }
+    }
+    if (!cut) {
+        return;
+    }
+    claimedDuration_ = context->duration != AV_NOPTS_VALUE ? context->duration : claimedEnd - start;
+    if (context->duration != AV_NOPTS_VALUE) {
+        context->duration = std::min(context->duration, std::max<fftime>(end - start, 0));
+    }
 }
 
 void LMMediaSource::applyRealStartTime(AVFormatContext* context)

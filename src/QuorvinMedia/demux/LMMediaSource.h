@@ -1,6 +1,8 @@
 #pragma once
-// LMMediaSource: one input file and its demuxer context. It opens the file, finds the
-// real start time of its pictures, answers questions about the container (formats,
+// LMMediaSource: one input file and its demuxer context. It opens the file, finds how
+// long each stream's data really reads (a file cut short keeps the header that tells its
+// whole length; its streams last what the data holds), finds the real start time of its
+// pictures, answers questions about the container (formats,
 // codecs, chapters, DRM) and splits the file into medias to read (createMedias).
 // Subclasses supply DVD titles, custom input I/O and subtitle files through the hooks.
 //
@@ -62,6 +64,9 @@ public:
     bool isDRM() const;
     fftime start_time() const;
     fftime duration() const;
+    // What its header says the file lasts, when its data holds less (a file cut short);
+    // 0 when the data holds what the header says.
+    fftime claimedDuration() const { return claimedDuration_; }
     // How far the file's audio reaches towards local time `t` (microseconds from its
     // start): its packets are read, not decoded, from a second before t until one reaches
     // t. Answers t when one does, else where the last one read ends (0 when none is: the
@@ -106,12 +111,16 @@ protected:
 
 private:
     static int interruptCallback(void* opaque);
+    // Each audio and video stream as long as its data reads, not as its header says
+    // (LMReadableLength): a file cut short lasts what it holds.
+    void applyReadableLengths(AVFormatContext* context);
     void applyRealStartTime(AVFormatContext* context);
     void probeStreamDurations(AVFormatContext* context);
 
     ff::FormatInput formatContext_;
     QString fullpath;
     QString lastError_;
+    fftime claimedDuration_ = 0;
     // Shared with the source that reads the other streams of the same file
     // (createMediasWithStreams), so that one interrupt reaches both; set before either is
     // read.

@@ -74,6 +74,25 @@ LMFFMovie::MediaPtr LMFFMovie::mediaWhoseAudioRanOut() const
     return nullptr;
 }
 
+std::vector<LMFFMedia::Span> LMFFMovie::undecodedSpans() const
+{
+    std::vector<LMFFMedia::Span> all;
+    for (const MediaPtr& m : medias()) {
+        const std::vector<LMFFMedia::Span> spans = m->undecodedSpans();
+        all.insert(all.end(), spans.begin(), spans.end());
+    }
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.from < b.from; });
+    std::vector<LMFFMedia::Span> joined;
+    for (const LMFFMedia::Span& span : all) {
+        if (!joined.empty() && span.from <= joined.back().to) {
+            joined.back().to = std::max(joined.back().to, span.to);
+        } else {
+            joined.push_back(span);
+        }
+    }
+    return joined;
+}
+
 LMFFImage::Ptr LMFFMovie::readNextAudioPacket()
 {
     LMFFImage::Ptr packet;

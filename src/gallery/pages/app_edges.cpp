@@ -184,6 +184,31 @@ void openedWithShorterFiles(fm::gallery::Shots& shots)
         QSize(700, 260));
 }
 
+// Files added whose data ends before their headers say: taken for what they hold, and
+// told in the words a shorter file gets.
+void addedShorterThanSaid(fm::gallery::Shots& shots)
+{
+    const QStringList lines {fm::shorterThanSaidLine(QStringLiteral("Sommer_Musik.mp3"), 6.02, 12.04),
+        fm::shorterThanSaidLine(QStringLiteral("Boats at dusk.mov"), 57.3, 60.0)};
+    fm::gallery::shotAlert(shots, QStringLiteral("message-added-shorter-than-said"),
+        fm::AskRequest {
+            fm::shorterThanSaidTitle(int(lines.size())), lines.join(u'\n'), {QStringLiteral("OK")}},
+        QSize(700, 200));
+}
+
+// A movie made with a music file whose middle did not decode: its end names the file, its
+// clip and the seconds.
+void soundNotDecoded(fm::gallery::Shots& shots)
+{
+    fm::MediaEntry entry {
+        fm::musicPlace(2, false), QStringLiteral("Harbour Waltz.mp3"), {}, fm::MediaKind::Sound};
+    entry.why = QStringLiteral("4.8 s to 7.3 s of the file did not decode");
+    fm::gallery::shotAlert(shots, QStringLiteral("message-sound-not-decoded"),
+        fm::AskRequest {ExportCoordinator::kUndecodedSoundTitle,
+            ExportCoordinator::kUndecodedSound.arg(fm::missingMediaList({entry})), {QStringLiteral("OK")}},
+        QSize(700, 220));
+}
+
 void appEdges(fm::gallery::Shots& shots)
 {
     movieReady(shots);
@@ -194,6 +219,8 @@ void appEdges(fm::gallery::Shots& shots)
     dvdWithoutRoom(shots);
     openedWithChanges(shots);
     openedWithShorterFiles(shots);
+    addedShorterThanSaid(shots);
+    soundNotDecoded(shots);
 }
 
 } // namespace

@@ -67,6 +67,7 @@ void TimelineConverter::exportToFile(const QString& path)
     shared.g_exportRenderSize.set(renderSizeFor(shared.g_exportSize.get(), format()));
     const auto photos = std::make_shared<PhotoDecodeReport>();
     photoDecodes_.set(photos);
+    undecodedSound_.set({});
     shared.g_exportPhotoDecodes.set(photos);
     TimelineConverterDelegate* delegate = delegate_.load();
     const double duration = delegate ? delegate->videoDuration() : 0.0;

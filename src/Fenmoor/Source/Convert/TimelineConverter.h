@@ -45,6 +45,12 @@
 // those damaged but decoding are drawn as they decode and kept in the report for the
 // export's end to name.
 //
+// Sound files: a piece reaching past the end of its file's data (a file cut short since
+// the check before the first frame), or whose sound runs out before the end its file had
+// when the piece opened it, fails the export, naming it: a missing end is never written
+// as silence. A stretch of a file that does not decode (damage in its middle) leaves the
+// export to be made, and is kept (undecodedSound) for its end to name with the file.
+//
 // Failure: no error stops the GUI, and no exception leaves a thread of the export; a
 // failed export (a piece cannot be written or there is no memory for it, a piece or mix
 // written cannot be read back whole for the mix or its sound runs out while it is mixed,
@@ -56,6 +62,7 @@
 #include "Fenmoor/Source/Convert/ExportSpace.h"
 #include "Fenmoor/Source/Convert/MusicConverter.h"
 #include "Fenmoor/Source/Convert/TimelineConverterDelegate.h"
+#include "Fenmoor/Source/Convert/UndecodedSound.h"
 #include "Fenmoor/Source/Convert/VCVideoConverter.h"
 #include "Fenmoor/Source/Convert/WrittenPieces.h"
 #include "QuorvinMedia/core/lm_format.h"
@@ -127,6 +134,12 @@ public:
     std::shared_ptr<VCVideoConverter> videoConverter() const { return videoConverter_.get(); }
     // What the reading of the photos found during the last exportToFile (null before).
     std::shared_ptr<const PhotoDecodeReport> photoDecodes() const { return photoDecodes_.get(); }
+    // The sound files whose data did not decode in stretches their pieces play, found by
+    // the last exportToFile so far.
+    std::vector<UndecodedSound> undecodedSound() const { return undecodedSound_.get(); }
+    // A piece may reach this far past the end of its file's data: the last packets of a
+    // compressed stream end a little before its stated length.
+    static constexpr double kPieceReachSlack = 0.25;
 
     void converterDidFinished(VCVideoConverter* converter) override;
     // Removes this export's own folder of pieces (on its end).
@@ -189,6 +202,7 @@ private:
     // This export's own folder of pieces: made by the audio phase, removed at the end.
     fm::Guarded<QString> piecesFolder_;
     fm::Guarded<std::shared_ptr<PhotoDecodeReport>> photoDecodes_;
+    fm::Guarded<std::vector<UndecodedSound>> undecodedSound_;
     std::atomic<TimelineConverterDelegate*> delegate_ {nullptr};
     MusicConverter musicConverter_; // merges
     // The files of sound written for the mix, held against what is read back from them.

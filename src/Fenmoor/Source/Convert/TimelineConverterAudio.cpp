@@ -224,14 +224,49 @@ void TimelineConverter::encodePiece(
     }
     const auto movie = LMSegmentMovie::movieWithSource<VCMovie>(source);
     const LMFFMovie::Ptr ff = movie ? movie->ffmovie() : nullptr;
+    const QString words = pieceWords(piece, index);
+    const double end = piece.mediaStart + piece.mediaDuration;
     if (ff) {
+        // A file cut short lasts what its data holds: a piece past that would be silence
+        // standing in for the sound its header promised (a file whose sound simply ends
+        // first, as a movie's may, is no such file).
+        const double length = lm_ff_time_to_double(ff->duration());
+        if (source->claimedDuration() > 0 && end > length + kPieceReachSlack) {
+            fail(QStringLiteral(
+                "%1 could not be made: its file is %2 s long, and the piece plays %3 s to %4 s of it")
+                     .arg(words)
+                     .arg(length, 0, 'f', 1)
+                     .arg(piece.mediaStart, 0, 'f', 1)
+                     .arg(end, 0, 'f', 1));
+            return;
+        }
         ff->setVolume(piece.volume);
         ff->setPlayVolume(1.0);
     }
-    encoded->path = encodeStretch(converter, ff, piece.mediaStart, piece.mediaDuration, piece.fadeIn,
-        piece.fadeOut, pieceWords(piece, index));
+    // Sound that runs out before the end its file had when it opened (cut meanwhile).
+    converter.setSourceCheck([words](const LMFFMovie& read) {
+        const LMFFMovie::MediaPtr media = read.mediaWhoseAudioRanOut();
+        return media ? QStringLiteral("%1 could not be made: its file's sound runs out at %2 s")
+                           .arg(words)
+                           .arg(lm_ff_time_to_double(media->audioRanOutAt()), 0, 'f', 1)
+                     : QString();
+    });
+    encoded->path = encodeStretch(
+        converter, ff, piece.mediaStart, piece.mediaDuration, piece.fadeIn, piece.fadeOut, words);
+    converter.setSourceCheck({});
     encoded->position = fftime(std::max(0.0, piece.start) * 1000000.0);
     encoded->written = !encoded->path.isEmpty();
+    if (encoded->written && ff) {
+        // Damage in the middle of the file: the movie is made, and its end names it.
+        for (const LMFFMedia::Span& span : ff->undecodedSpans()) {
+            const double from = std::max(lm_ff_time_to_double(span.from), piece.mediaStart);
+            const double to = std::min(lm_ff_time_to_double(span.to), end);
+            if (to > from) {
+                undecodedSound_.update(
+                    [&](std::vector<UndecodedSound>& all) { addUndecodedSound(all, piece.path, from, to); });
+            }
+        }
+    }
 }
 
 QString TimelineConverter::encodeStretch(MusicConverter& converter, const LMFFMovie::Ptr& movie, double from,

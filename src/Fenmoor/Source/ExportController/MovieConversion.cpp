@@ -97,3 +97,8 @@ std::shared_ptr<const PhotoDecodeReport> TimelineMovieConversion::photoDecodes()
 {
     return converter_->photoDecodes();
 }
+
+std::vector<UndecodedSound> TimelineMovieConversion::undecodedSound() const
+{
+    return converter_->undecodedSound();
+}

@@ -9,6 +9,7 @@
 
 #include "Fenmoor/Source/Convert/ExportSpace.h"
 #include "Fenmoor/Source/Convert/TimelineConverterDelegate.h"
+#include "Fenmoor/Source/Convert/UndecodedSound.h"
 #include "QuorvinMedia/core/lm_format.h"
 
 #include <QString>
@@ -42,6 +43,9 @@ public:
     // What the reading of the movie's photos has found so far (TimelineConverter's
     // photoDecodes); none before exportToFile.
     virtual std::shared_ptr<const PhotoDecodeReport> photoDecodes() const { return nullptr; }
+    // The sound files whose data did not decode in stretches the movie plays
+    // (TimelineConverter's undecodedSound); none before exportToFile.
+    virtual std::vector<UndecodedSound> undecodedSound() const { return {}; }
 };
 
 using MovieConversionFactory = std::function<std::unique_ptr<MovieConversion>()>;
@@ -61,6 +65,7 @@ public:
     void cancel() override;
     QString stillAtWork() const override;
     std::shared_ptr<const PhotoDecodeReport> photoDecodes() const override;
+    std::vector<UndecodedSound> undecodedSound() const override;
 
     const std::shared_ptr<TimelineConverter>& converter() const { return converter_; }
 

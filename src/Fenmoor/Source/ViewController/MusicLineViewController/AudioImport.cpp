@@ -1,6 +1,6 @@
 #include "AudioImport.h"
 
-#include "Fenmoor/Source/Play/AudioPlayControl.h"
+#include "Fenmoor/Shell/MissingMedia.h"
 #include "platform/foundation/FileClone.h"
 
 #include <QFile>
@@ -88,9 +88,19 @@ QString makeOwnCopy(const QString& source, const QString& folder, QString* error
     return {};
 }
 
+SoundLength probeSound(const QString& path)
+{
+    const fm::MediaVerdict verdict = fm::mediaVerdict(fm::MediaKind::Sound, path);
+    if (!verdict.readable) {
+        return {-1.0f, 0.0f, verdict.why};
+    }
+    return {static_cast<float>(verdict.length),
+        verdict.shorter() ? static_cast<float>(verdict.claimed) : 0.0f, {}};
+}
+
 float probeAudioLength(const QString& path)
 {
-    return AudioPlayControl::getAudioLength(path);
+    return probeSound(path).length;
 }
 
 PreparedImport prepareAudioFiles(const QStringList& paths, const QString& folder,
@@ -101,9 +111,13 @@ PreparedImport prepareAudioFiles(const QStringList& paths, const QString& folder
         if (cancel.load()) {
             break;
         }
-        const float length = probe(path);
+        const SoundLength found = probe(path);
+        const float length = found.length;
         if (!(length >= 0.0f) || !std::isfinite(length)) {
-            result.skipped << QStringLiteral("%1: no sound could be read from it").arg(path);
+            result.skipped << QStringLiteral("%1: %2").arg(path,
+                found.why.isEmpty() || found.why == fm::kNoSound
+                    ? QStringLiteral("no sound could be read from it")
+                    : found.why);
             continue;
         }
         if (length < kLeastLength) {
@@ -116,7 +130,7 @@ PreparedImport prepareAudioFiles(const QStringList& paths, const QString& folder
             result.skipped << QStringLiteral("%1: %2").arg(path, error);
             continue;
         }
-        result.files.push_back({path, own, length});
+        result.files.push_back({path, own, length, std::isfinite(found.claimed) ? found.claimed : 0.0f});
     }
     return result;
 }

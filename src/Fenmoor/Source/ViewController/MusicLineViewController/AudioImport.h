@@ -1,7 +1,10 @@
 #pragma once
 // AudioImport: the file work of an audio import, apart from the track: each file's
-// length probed (through the media engine), files without sound or shorter than 0.5 s
-// left out, and each kept file given its own copy in a folder (a reflink where the file system can).
+// length probed (the media verdict the opening and Share ask, fm::mediaVerdict: the
+// seconds of sound its data holds, not what its header says), files without sound or
+// shorter than 0.5 s left out, and each kept file given its own copy in a folder (a
+// reflink where the file system can). A file whose data ends before its header says is
+// kept for what it holds, and says so (PreparedAudio::claimed).
 //
 // Own files are named after the source: the first free one of a.mp3, a_1.mp3, a_1_2.mp3,
 // ... (each suffix added to the name before it). A name is claimed atomically (an
@@ -41,7 +44,10 @@ QString firstFreeName(const QString& name, const std::function<bool(const QStrin
 struct PreparedAudio {
     QString source;
     QString ownPath;
-    float length = 0.0f; // seconds
+    float length = 0.0f; // seconds of sound its data holds
+    float claimed = 0.0f; // seconds its header says (0: as long as it holds)
+    // Its data ends before its header says.
+    bool shorter() const { return claimed > length + 0.1f; }
 };
 
 struct PreparedImport {
@@ -49,15 +55,24 @@ struct PreparedImport {
     QStringList skipped; // "path: reason"
 };
 
-// A file's length in seconds when it has sound, else a negative number.
-using LengthProbe = std::function<float(const QString& path)>;
-// The engine's probe (AudioPlayControl::getAudioLength).
+// What a probe finds of a file: the seconds of sound its data holds (negative when it has
+// none that reads, with the reason), and the seconds its header says (0 when the same or
+// not known).
+struct SoundLength {
+    float length = -1.0f;
+    float claimed = 0.0f;
+    QString why;
+};
+using LengthProbe = std::function<SoundLength(const QString& path)>;
+// The media verdict's probe (fm::mediaVerdict of a sound file).
+SoundLength probeSound(const QString& path);
+// Its length alone (negative without sound that reads).
 float probeAudioLength(const QString& path);
 
 // Probes each file, leaves out those without sound or too short, and makes own copies
 // in `folder`. Stops (leaving the rest out unmade) once `cancel` is set.
 PreparedImport prepareAudioFiles(const QStringList& paths, const QString& folder,
-    const std::atomic<bool>& cancel, const LengthProbe& probe = probeAudioLength);
+    const std::atomic<bool>& cancel, const LengthProbe& probe = probeSound);
 
 // Removes the own copies of files that did not become clips.
 void discard(const std::vector<PreparedAudio>& files);

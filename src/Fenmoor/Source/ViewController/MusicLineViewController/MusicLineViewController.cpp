@@ -2,10 +2,13 @@
 
 #include "AudioImport.h"
 
+#include "Fenmoor/Shell/ClipOpeningWords.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/ProcessThreads.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/SharedState.h"
+
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -147,6 +150,7 @@ void MusicLineViewController::placeImport(ImportRun& run)
         return;
     }
     QStringList skipped = run.prepared.skipped;
+    QStringList shorter;
     float x = resolveImportX(run.x);
     int n = getInsertNumFromPointX(x);
     bool added = false;
@@ -172,6 +176,9 @@ void MusicLineViewController::placeImport(ImportRun& run)
         clip->setFadeOutTime_(0.0f);
         insertItem(clip, n);
         added = true;
+        if (file.shorter()) {
+            shorter << fm::shorterThanSaidLine(QFileInfo(file.source).fileName(), file.length, file.claimed);
+        }
         // The next file follows directly.
         x = static_cast<float>(static_cast<int>(right));
         n = getInsertNumFromPointX(x);
@@ -181,6 +188,9 @@ void MusicLineViewController::placeImport(ImportRun& run)
     }
     if (!skipped.isEmpty() && delegate()) {
         delegate()->audioFilesSkipped(skipped);
+    }
+    if (!shorter.isEmpty() && delegate()) {
+        delegate()->filesShorterThanSaid(shorter);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "PhotoTrackPainting.h"
 #include "PhotoViewHost.h"
 
+#include "Fenmoor/Shell/ClipOpeningWords.h"
+#include "Fenmoor/Shell/MissingMedia.h"
 #include "Fenmoor/Source/Control/DragPayload.h"
 #include "Fenmoor/Source/Control/ToolControl.h"
 #include "Fenmoor/Source/Convert/VideoDecoding.h"
@@ -18,6 +20,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -45,7 +48,8 @@ PhotoItemView::PhotoItemView(const fm::YRect& frame)
 
 PhotoItemView::~PhotoItemView() = default;
 
-std::shared_ptr<PhotoItemView> PhotoItemView::cellWithFile(const QString& path, bool single, QString* error)
+std::shared_ptr<PhotoItemView> PhotoItemView::cellWithFile(
+    const QString& path, bool single, QString* error, QString* shorter)
 {
     auto cell = std::make_shared<PhotoItemView>();
     cell->setIsSinglePhoto_(single);
@@ -53,10 +57,12 @@ std::shared_ptr<PhotoItemView> PhotoItemView::cellWithFile(const QString& path, 
         return cell->loadImageFromPath(path, error) ? cell : nullptr;
     }
     const QString unreadable = QStringLiteral("the file is neither a picture nor a video that can be read");
-    const float length = VideoDecoding::loadVideoFromPath(path);
+    // The one verdict of the opening and Share: a file refused there is refused here.
+    const fm::MediaVerdict verdict = fm::mediaVerdict(fm::MediaKind::Movie, path);
+    const float length = verdict.readable ? VideoDecoding::loadVideoFromPath(path) : -1.0f;
     if (length < 0) {
         if (error) {
-            *error = unreadable;
+            *error = verdict.readable || verdict.why == fm::kNoVideo ? unreadable : verdict.why;
         }
         return nullptr;
     }
@@ -73,6 +79,9 @@ std::shared_ptr<PhotoItemView> PhotoItemView::cellWithFile(const QString& path, 
         return nullptr;
     }
     cell->setVideoLength(length);
+    if (shorter && verdict.shorter()) {
+        *shorter = fm::shorterThanSaidLine(QFileInfo(path).fileName(), length, verdict.claimed);
+    }
     return cell;
 }
 

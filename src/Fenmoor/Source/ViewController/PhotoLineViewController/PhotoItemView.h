@@ -61,9 +61,13 @@ public:
     PhotoItemView(const PhotoItemView&) = delete;
     PhotoItemView& operator=(const PhotoItemView&) = delete;
 
-    // A cell for a file: a photo when it reads as a picture, else a video when it opens
-    // as one (its length set). Any thread. Null and the reason in *error otherwise.
-    static std::shared_ptr<PhotoItemView> cellWithFile(const QString& path, bool single, QString* error);
+    // A cell for a file: a photo when it reads as a picture, else a video when the media
+    // verdict finds video that reads in it (fm::mediaVerdict, as the opening and Share
+    // judge it; an MP3's cover is none), its length what its data holds. Any thread. Null
+    // and the reason in *error otherwise. A video whose data ends before its header says
+    // is taken for what it holds, and *shorter says so (fm::shorterThanSaidLine).
+    static std::shared_ptr<PhotoItemView> cellWithFile(
+        const QString& path, bool single, QString* error, QString* shorter = nullptr);
 
     // --- model ---
     std::shared_ptr<PhotoLineItem> photoLineItem() const { return photoLineItem_; }

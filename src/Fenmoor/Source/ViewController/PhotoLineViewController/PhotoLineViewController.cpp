@@ -100,6 +100,7 @@ struct PhotoLineViewController::Import {
     struct Result {
         std::shared_ptr<PhotoTemplateView> block; // null: the file failed
         QString reason;
+        QString shorter; // a video whose data ends before its header says (told)
     };
 
     QStringList paths;
@@ -110,6 +111,7 @@ struct PhotoLineViewController::Import {
     std::vector<std::optional<Result>> results; // GUI thread
     size_t next = 0; // the next path to insert
     QStringList skipped;
+    QStringList shorter;
     std::atomic<bool> cancelled {false};
     bool ended = false;
 };
@@ -783,7 +785,7 @@ void PhotoLineViewController::startNextImport()
                 // Read only: the pool's threads share the list (operator[] would detach it).
                 const QString path = import->paths.at(i);
                 QString why;
-                if (auto cell = PhotoItemView::cellWithFile(path, true, &why)) {
+                if (auto cell = PhotoItemView::cellWithFile(path, true, &why, &result.shorter)) {
                     auto block = std::make_shared<PhotoTemplateView>(fm::YRect {-1000,
                         (height - PhotoTemplateView::kBlockHeight) / 2, 0, PhotoTemplateView::kBlockHeight});
                     block->insertPhotoItems({cell}, 0);
@@ -846,6 +848,9 @@ void PhotoLineViewController::joinReadyBlocks()
             import->port = index + 1;
             added = true;
             post([](TimelineTrackDelegate& d) { d.finishOneItemAdd(); });
+            if (!result.shorter.isEmpty()) {
+                import->shorter << result.shorter;
+            }
         } else {
             import->skipped << result.reason;
         }
@@ -884,6 +889,10 @@ void PhotoLineViewController::finishImport(const std::shared_ptr<Import>& import
     if (!import->skipped.isEmpty()) {
         const QStringList skipped = import->skipped;
         post([skipped](TimelineTrackDelegate& d) { d.photoFilesSkipped(skipped); });
+    }
+    if (!import->shorter.isEmpty()) {
+        const QStringList shorter = import->shorter;
+        post([shorter](TimelineTrackDelegate& d) { d.filesShorterThanSaid(shorter); });
     }
     qCInfo(fmLog) << "finish loadddd";
     if (!imports_.empty() && imports_.front() == import) {
@@ -1255,4 +1264,9 @@ void PhotoLineViewController::endLoadPhoto()
 void PhotoLineViewController::photoFilesSkipped(const QStringList& reasons)
 {
     post([reasons](TimelineTrackDelegate& d) { d.photoFilesSkipped(reasons); });
+}
+
+void PhotoLineViewController::filesShorterThanSaid(const QStringList& lines)
+{
+    post([lines](TimelineTrackDelegate& d) { d.filesShorterThanSaid(lines); });
 }

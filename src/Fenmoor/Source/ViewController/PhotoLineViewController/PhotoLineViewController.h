@@ -171,6 +171,7 @@ public:
     void finishOneItemAdd() override;
     void endLoadPhoto() override;
     void photoFilesSkipped(const QStringList& reasons) override;
+    void filesShorterThanSaid(const QStringList& lines) override;
 
 private:
     struct Import;

@@ -382,12 +382,17 @@ bool PhotoTemplateView::loadPhotosFromPaths(const QStringList& paths, int insert
 {
     int index = insertPort < 0 ? static_cast<int>(aryPhotoItems_.size()) : insertPort;
     QStringList skipped;
+    QStringList shorter;
     int loaded = 0;
     for (const QString& path : paths) {
         QString why;
-        if (auto cell = PhotoItemView::cellWithFile(path, single_.load(), &why)) {
+        QString told;
+        if (auto cell = PhotoItemView::cellWithFile(path, single_.load(), &why, &told)) {
             insertCellAt(cell, index++);
             ++loaded;
+            if (!told.isEmpty()) {
+                shorter << told;
+            }
         } else {
             skipped << QStringLiteral("%1: %2").arg(path, why);
         }
@@ -401,6 +406,9 @@ bool PhotoTemplateView::loadPhotosFromPaths(const QStringList& paths, int insert
     }
     if (!skipped.isEmpty() && delegate_) {
         delegate_->photoFilesSkipped(skipped);
+    }
+    if (!shorter.isEmpty() && delegate_) {
+        delegate_->filesShorterThanSaid(shorter);
     }
     return loaded > 0;
 }
@@ -417,11 +425,15 @@ void PhotoTemplateView::loadPhotosFromPathsOnThread(const QStringList& paths, in
     // files' order from the insert port on (resolved and clamped there).
     int loaded = 0;
     QStringList skipped;
+    QStringList shorter;
     for (const QString& path : paths) {
         QString why;
-        std::shared_ptr<PhotoItemView> cell = PhotoItemView::cellWithFile(path, single_.load(), &why);
+        QString told;
+        std::shared_ptr<PhotoItemView> cell = PhotoItemView::cellWithFile(path, single_.load(), &why, &told);
         if (!cell) {
             skipped << QStringLiteral("%1: %2").arg(path, why);
+        } else if (!told.isEmpty()) {
+            shorter << told;
         }
         const int index = insertPort < 0 ? -1 : insertPort + loaded;
         if (cell) {
@@ -438,10 +450,11 @@ void PhotoTemplateView::loadPhotosFromPathsOnThread(const QStringList& paths, in
             }
         });
     }
-    fm::dispatch::mainQueue([self, loaded, skipped] { self->finishLoading(loaded, skipped); });
+    fm::dispatch::mainQueue(
+        [self, loaded, skipped, shorter] { self->finishLoading(loaded, skipped, shorter); });
 }
 
-void PhotoTemplateView::finishLoading(int loaded, const QStringList& skipped)
+void PhotoTemplateView::finishLoading(int loaded, const QStringList& skipped, const QStringList& shorter)
 {
     if (delegate_) {
         delegate_->endLoadPhoto();
@@ -456,6 +469,9 @@ void PhotoTemplateView::finishLoading(int loaded, const QStringList& skipped)
     }
     if (!skipped.isEmpty() && delegate_) {
         delegate_->photoFilesSkipped(skipped);
+    }
+    if (!shorter.isEmpty() && delegate_) {
+        delegate_->filesShorterThanSaid(shorter);
     }
 }
 

@@ -217,7 +217,7 @@ private:
     // Cells on the GUI thread.
     void insertCellAt(const std::shared_ptr<PhotoItemView>& cell, int index);
     void removeCell(PhotoItemView* cell);
-    void finishLoading(int loaded, const QStringList& skipped);
+    void finishLoading(int loaded, const QStringList& skipped, const QStringList& shorter);
     void onePhotoUpdate();
     // Posts the model's new photo list (from the cells) to the work queue.
     void postPhotoList();

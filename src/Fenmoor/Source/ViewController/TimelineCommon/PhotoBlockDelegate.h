@@ -65,4 +65,6 @@ public:
     virtual void endLoadPhoto() { }
     // Files of a load that did not become cells, each "path: reason".
     virtual void photoFilesSkipped(const QStringList& /*reasons*/) { }
+    // Videos of a load whose data ends before their headers say, a line each.
+    virtual void filesShorterThanSaid(const QStringList& /*lines*/) { }
 };

@@ -54,6 +54,9 @@ public:
     virtual void audioFilesSkipped(const QStringList& /*reasons*/) { }
     // After an import: the files that did not become blocks, each "path: reason".
     virtual void photoFilesSkipped(const QStringList& /*reasons*/) { }
+    // Files added for what their data holds, which ends before their headers say: a line
+    // each (fm::shorterThanSaidLine).
+    virtual void filesShorterThanSaid(const QStringList& /*lines*/) { }
 
     // The sound of video clips, carried by the hidden music track.
     virtual void addPhotoLineMusicItem(

@@ -344,6 +344,7 @@ public:
     void endLoadPhoto() override;
     void photoFilesSkipped(const QStringList& reasons) override;
     void audioFilesSkipped(const QStringList& reasons) override;
+    void filesShorterThanSaid(const QStringList& lines) override;
     void addPhotoLineMusicItem(
         const QString& path, float audioLength, float startTime, float endTime) override;
     void playVideoOnPixel(float x) override;

@@ -151,6 +151,13 @@ std::vector<ExportHost::MediaUse> MainWndExport::exportMedia()
             use.sound = entry.kind == fm::MediaKind::Sound;
             use.movie = entry.kind == fm::MediaKind::Movie;
             use.name = entry.name;
+            // As far as the clip plays into its file: the check finds a file whose data
+            // ends before that wanting, rather than the movie going silent or black there.
+            if (clip.sound) {
+                use.reach = clip.sound->trimEnd_();
+            } else if (const auto motion = use.movie && clip.photo ? clip.photo->oMotionItem() : nullptr) {
+                use.reach = motion->dDuration();
+            }
             uses.push_back(use);
         }
         if (entry.paths.isEmpty()) {

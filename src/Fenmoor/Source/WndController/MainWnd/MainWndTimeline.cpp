@@ -2,10 +2,12 @@
 // the output size, the hidden video-sound track and the voice-over button.
 
 #include "MainWndController.h"
+
 #include "platform/foundation/Log.h"
 
 #include "ImportProgressWndController.h"
 
+#include "Fenmoor/Shell/ClipOpeningWords.h"
 #include "Fenmoor/Shell/EditCoordinator.h"
 #include "Fenmoor/Source/Control/ChooserFolders.h"
 #include "Fenmoor/Source/Control/FileChooser.h"
@@ -312,6 +314,14 @@ void MainWndController::audioFilesSkipped(const QStringList& reasons)
 {
     // The same alert as a photo import's.
     photoFilesSkipped(reasons);
+}
+
+void MainWndController::filesShorterThanSaid(const QStringList& lines)
+{
+    if (lines.isEmpty()) {
+        return;
+    }
+    services_.asker->alert(fm::shorterThanSaidTitle(int(lines.size())), lines.join(QLatin1Char('\n')));
 }
 
 void MainWndController::addText()

@@ -1,0 +1,186 @@
+// Media check benchmark: what the opening's check of a project's files costs (the one
+// verdict that import, the opening, Share and the export ask: fm::checkMedia), on a
+// project of 300 photos and 20 movie and sound clips, the files warm in the page cache as
+// they are right after a person's last session.
+//
+// Usage: media_check_bench [--photos N] [--photo-size WxH] [--runs N]
+//   --photos      photos of the project (default 300)
+//   --photo-size  their size (default 1600x1200, JPEG)
+//   --runs        checks timed; the median is printed (default 3)
+// The clips: 10 MP3 of 3 min with their Xing header and 10 MP4 of 30 s with sound
+// (320x240); one of each cut (the MP3 at half: its length is searched back; the MP4 at
+// 95 %: its index entries past the end are counted off).
+// Prints:
+//   check_300_photos_20_clips_ms: the opening's check of every file of the project
+//   check_20_clips_ms: the check of the 20 clips alone (the movies' and sounds' readable
+//       lengths)
+//   check_clip_worst_ms: the slowest clip's check (the cut MP3's search back, as a rule)
+//   open_20_sources_ms: the engine's opening of the 20 clips' files (each stream's
+//       readable length included), as the preview and the export open them
+//   unreadable: the files the check found wanting (0 expected)
+
+#include "BenchSupport.h"
+#include "Fenmoor/Shell/MissingMedia.h"
+#include "QuorvinMedia/demux/LMMediaSource.h"
+#include "platform/foundation/NumericLocale.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+bool ffmpeg(const QStringList& args)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+        QStringList {"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} + args);
+    return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+bool cutCopy(const QString& source, const QString& target, double fraction)
+{
+    QFile in(source);
+    QFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    const qsizetype keep = qsizetype(double(bytes.size()) * fraction);
+    return out.write(bytes.left(keep)) == keep;
+}
+
+QImage photo(const QSize& size, int i)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
+    gradient.setColorAt(0, QColor::fromHsv((i * 37) % 360, 180, 220));
+    gradient.setColorAt(1, QColor::fromHsv((i * 37 + 150) % 360, 140, 70));
+    painter.fillRect(picture.rect(), gradient);
+    for (int k = 0; k < 40; ++k) {
+        painter.setPen(QColor::fromHsv((i * 13 + k * 29) % 360, 200, 255));
+        painter.drawEllipse(
+            QPointF(size.width() * ((k * 7 + i) % 40) / 40.0, size.height() * ((k * 11) % 40) / 40.0),
+            size.width() / 20.0, size.height() / 25.0);
+    }
+    return picture;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1.0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    fm::keepNumbersInCLocale();
+    const bench::ProcessThreadsEnd processThreadsEnd;
+    int photos = 300;
+    QSize photoSize(1600, 1200);
+    int runs = 3;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QStringLiteral("--photos")) {
+            photos = args[i + 1].toInt();
+        } else if (args[i] == QStringLiteral("--photo-size")) {
+            const QStringList wh = args[i + 1].split(u'x');
+            if (wh.size() == 2) {
+                photoSize = QSize(wh[0].toInt(), wh[1].toInt());
+            }
+        } else if (args[i] == QStringLiteral("--runs")) {
+            runs = std::max(1, args[i + 1].toInt());
+        }
+    }
+    QTemporaryDir temp(QDir::tempPath() + "/media_check_bench-XXXXXX");
+    if (!temp.isValid()) {
+        std::fprintf(stderr, "cannot make a working folder\n");
+        return 1;
+    }
+    const QDir folder(temp.path());
+
+    std::vector<fm::MediaEntry> entries;
+    for (int i = 0; i < photos; ++i) {
+        const QString path = folder.filePath(QStringLiteral("photo%1.jpg").arg(i));
+        if (!photo(photoSize, i).save(path, "JPG", 90)) {
+            std::fprintf(stderr, "cannot write the photos\n");
+            return 1;
+        }
+        entries.push_back(
+            {fm::photoTrackPlace(i + 1, false), QFileInfo(path).fileName(), {path}, fm::MediaKind::Picture});
+    }
+    const QString song = folder.filePath(QStringLiteral("song.mp3"));
+    const QString movie = folder.filePath(QStringLiteral("movie.mp4"));
+    if (!ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=180", "-c:a", "libmp3lame", "-b:a", "192k",
+            song})
+        || !ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30:duration=30", "-f", "lavfi", "-i",
+            "sine=frequency=330:duration=30", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+            "-movflags", "+faststart", movie})) {
+        std::fprintf(stderr, "ffmpeg could not make the clips\n");
+        return 1;
+    }
+    std::vector<fm::MediaEntry> clips;
+    for (int i = 0; i < 10; ++i) {
+        const QString sound = folder.filePath(QStringLiteral("song%1.mp3").arg(i));
+        const QString video = folder.filePath(QStringLiteral("movie%1.mp4").arg(i));
+        if (!cutCopy(song, sound, i == 0 ? 0.5 : 1.0) || !cutCopy(movie, video, i == 0 ? 0.95 : 1.0)) {
+            std::fprintf(stderr, "cannot copy the clips\n");
+            return 1;
+        }
+        clips.push_back(
+            {fm::musicPlace(i + 1, false), QFileInfo(sound).fileName(), {sound}, fm::MediaKind::Sound});
+        clips.push_back({fm::photoTrackPlace(photos + i + 1, true), QFileInfo(video).fileName(), {video},
+            fm::MediaKind::Movie});
+    }
+    entries.insert(entries.end(), clips.begin(), clips.end());
+
+    // A first check reads every file once, as the person's last session left them cached.
+    size_t unreadable = fm::checkMedia(entries).unreadable.size();
+    std::vector<double> all;
+    std::vector<double> clipsOnly;
+    double worst = 0.0;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        unreadable = std::max(unreadable, fm::checkMedia(entries).unreadable.size());
+        all.push_back(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        fm::checkMedia(clips);
+        clipsOnly.push_back(timer.nsecsElapsed() / 1e6);
+        for (const fm::MediaEntry& clip : clips) {
+            timer.restart();
+            fm::mediaVerdict(clip.kind, clip.paths.front());
+            worst = std::max(worst, timer.nsecsElapsed() / 1e6);
+        }
+    }
+    std::vector<double> opens;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        for (const fm::MediaEntry& clip : clips) {
+            LMMediaSource::mediaWithPath(clip.paths.front())->open();
+        }
+        opens.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("check_%d_photos_20_clips_ms: %.1f\n", photos, median(all));
+    std::printf("check_20_clips_ms: %.1f\n", median(clipsOnly));
+    std::printf("check_clip_worst_ms: %.1f\n", worst);
+    std::printf("open_20_sources_ms: %.1f\n", median(opens));
+    std::printf("unreadable: %zu\n", unreadable);
+    return 0;
+}
