@@ -16,14 +16,6 @@ void writeBytes(const QString& path, qint64 size)
     ASSERT_TRUE(f.resize(size));
 }
 
-QString savePng(const QString& path)
-{
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    EXPECT_TRUE(image.save(path, "PNG"));
-    return path;
-}
-
 struct FakeWindow {
     QStringList calls;
     void show() { calls << "show"; }
@@ -96,22 +88,15 @@ TEST(ToolControl, NamesAndPaths)
     EXPECT_EQ(ToolControl::isVIDEO_TS(dir.path()), dir.file("VIDEO_TS"));
 }
 
-TEST(ToolControl, IsImageFromPathRefusesExactCaseVideoExtensionsAndReadsTheHeader)
+TEST(ToolControl, OnlyExactCaseVideoExtensionsAreTakenAsMovies)
 {
-    fmtest::TempDir dir;
-    savePng(dir.file("photo.png"));
-    EXPECT_TRUE(ToolControl::isImageFromPath(dir.file("photo.png")));
-    for (const char* name : {"clip.mov", "clip.MOV", "clip.mp4", "clip.F4V", "clip.3gp"}) {
-        EXPECT_FALSE(ToolControl::isImageFromPath(savePng(dir.file(name)))) << name;
+    for (const char* name : {"clip.mov", "clip.MOV", "clip.mp4", "clip.F4V", "clip.3gp", "/a.b/c.m4v"}) {
+        EXPECT_TRUE(ToolControl::hasVideoSuffix(QString::fromLatin1(name))) << name;
     }
-    // Mixed case is not on the list: the file is tried, and this one is a picture.
-    EXPECT_TRUE(ToolControl::isImageFromPath(savePng(dir.file("clip.Mov"))));
-    QFile text(dir.file("notes.txt"));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("not a picture");
-    text.close();
-    EXPECT_FALSE(ToolControl::isImageFromPath(dir.file("notes.txt")));
-    EXPECT_FALSE(ToolControl::isImageFromPath(dir.file("missing.png")));
+    // Mixed case is not on the list: the file is tried as anything else.
+    for (const char* name : {"clip.Mov", "photo.png", "mov", "/a.mov/photo", "clip.mkv"}) {
+        EXPECT_FALSE(ToolControl::hasVideoSuffix(QString::fromLatin1(name))) << name;
+    }
 }
 
 TEST(ToolControl, FileAndFolderSizes)

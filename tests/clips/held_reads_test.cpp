@@ -1,8 +1,8 @@
 // Reads held as a disk that stops answering holds them: the checks of a photo (the one
-// a save gives a slideshow background too) hold only their own thread, never the lock
-// Qt's picture readers find formats under, so a picture decoded from memory elsewhere
-// goes on. And the digest of a file reads the descriptor the check opened, never a pipe
-// put in the file's place.
+// a save gives a slideshow background, and an import each file it is handed, too) hold
+// only their own thread, never the lock Qt's picture readers find formats under, so a
+// picture decoded from memory elsewhere goes on. And the digest of a file reads the
+// descriptor the check opened, never a pipe put in the file's place.
 //
 // The reads of one file (by device and inode) are held here, in the test executable's
 // own read(), pread() and pread64(), which the program's code and Qt's call in place of
@@ -223,7 +223,7 @@ TEST(HeldReads, APhotosChecksHoldOnlyTheirOwnThreadNeverTheReadersFormatLock)
     const Case cases[] = {
         // What a save asks of a slideshow background on its disk queue: its first bytes,
         // then what its reader reads for its size.
-        {"a background's picture test", png, 0, all, 0, isPicture},
+        {"a background's or an imported file's picture test", png, 0, all, 0, isPicture},
         {"a background's picture test, past its first bytes", png, 0, all, 1, isPicture},
         {"a PNG's check, its header", png, 0, all, 0, check},
         // Past its header, before its end: the reads of its decode.

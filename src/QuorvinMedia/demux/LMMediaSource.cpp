@@ -145,6 +145,9 @@ void LMMediaSource::applyReadableLengths(AVFormatContext* context)
     fftime end = 0;
     fftime claimedEnd = 0;
     bool cut = false;
+    // The looks read another demuxer of the file where they can: this one is read next
+    // from its first packet.
+    const ff::FormatInput aside = lm_look_aside(context);
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         AVStream* st = context->streams[i];
         const AVMediaType type = st->codecpar->codec_type;
@@ -152,7 +155,7 @@ void LMMediaSource::applyReadableLengths(AVFormatContext* context)
             || (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
             continue;
         }
-        const LMStreamLength length = lm_readable_length(context, int(i), -1, false);
+        const LMStreamLength length = lm_readable_length(context, int(i), -1, false, aside.get());
         const fftime first = st->start_time != AV_NOPTS_VALUE
             ? av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q)
             : start;

@@ -71,13 +71,15 @@ void rewind(AVFormatContext* context)
 }
 
 // Where the data of a stream that does not reach `claimed` ends, searched back by halves.
-fftime searchBack(AVFormatContext* context, int stream, fftime claimed)
+fftime reachesTo(const AVFormatContext* info, AVFormatContext* reader, int stream, fftime t, int* error = nullptr);
+
+fftime searchBack(const AVFormatContext* context, AVFormatContext* reader, int stream, fftime claimed)
 {
     fftime reached = 0; // reached for certain
     fftime notReached = claimed - kLook;
     while (notReached - reached > kLook) {
         const fftime middle = reached + (notReached - reached) / 2;
-        const fftime r = lm_stream_reaches_to(context, stream, middle);
+        const fftime r = reachesTo(context, reader, stream, middle);
         if (r >= middle) {
             reached = middle;
         } else if (r > 0) {
@@ -86,7 +88,7 @@ fftime searchBack(AVFormatContext* context, int stream, fftime claimed)
             notReached = middle - kLook;
         }
     }
-    return std::max(reached, lm_stream_reaches_to(context, stream, std::max<fftime>(notReached, 1)));
+    return std::max(reached, reachesTo(context, reader, stream, std::max<fftime>(notReached, 1)));
 }
 
 } // namespace
@@ -111,11 +113,22 @@ int lm_best_stream(AVFormatContext* context, AVMediaType type)
 
 fftime lm_stream_reaches_to(AVFormatContext* context, int stream, fftime t, int* error)
 {
-    if (!context || stream < 0 || stream >= int(context->nb_streams)) {
+    return reachesTo(context, context, stream, t, error);
+}
+
+namespace {
+
+// The look of lm_stream_reaches_to, its times those of `info`'s streams, its reads those
+// of `reader` (the same file's streams, in the same order).
+fftime reachesTo(const AVFormatContext* info, AVFormatContext* reader, int stream, fftime t, int* error)
+{
+    if (!info || !reader || stream < 0 || stream >= int(info->nb_streams)
+        || stream >= int(reader->nb_streams)) {
         return 0;
     }
-    const AVStream* ours = context->streams[stream];
-    const fftime start = streamStart(context, ours);
+    AVFormatContext* context = reader;
+    const AVStream* ours = info->streams[stream];
+    const fftime start = streamStart(info, ours);
     const fftime target = start + t;
     // A demuxer that cannot seek there is read from where it stands: slower, as true.
     av_seek_frame(context, -1, std::max<fftime>(target - kLook, start), AVSEEK_FLAG_BACKWARD);
@@ -161,8 +174,34 @@ fftime lm_stream_reaches_to(AVFormatContext* context, int stream, fftime t, int*
     return std::clamp<fftime>(reached - start, 1, std::max<fftime>(t, 1));
 }
 
-LMStreamLength lm_readable_length(AVFormatContext* context, int stream, int64_t fileSize, bool verifyStart)
+} // namespace
+
+ff::FormatInput lm_look_aside(const AVFormatContext* context)
 {
+    if (!context || !context->iformat || !context->url || !*context->url
+        || (context->ctx_flags & AVFMTCTX_NOHEADER) || indexesEverySample(context)) {
+        return {};
+    }
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, context->url, context->iformat, nullptr) < 0) {
+        return {};
+    }
+    ff::FormatInput aside(raw);
+    if (aside->nb_streams != context->nb_streams) {
+        return {};
+    }
+    for (unsigned i = 0; i < aside->nb_streams; ++i) {
+        if (aside->streams[i]->codecpar->codec_type != context->streams[i]->codecpar->codec_type) {
+            return {};
+        }
+    }
+    return aside;
+}
+
+LMStreamLength lm_readable_length(
+    AVFormatContext* context, int stream, int64_t fileSize, bool verifyStart, AVFormatContext* reader)
+{
+    AVFormatContext* looks = reader ? reader : context;
     LMStreamLength length;
     if (!context || stream < 0 || stream >= int(context->nb_streams)) {
         return length;
@@ -186,20 +225,24 @@ LMStreamLength lm_readable_length(AVFormatContext* context, int stream, int64_t 
             length.readable = length.claimed;
             return length;
         }
-        const fftime first = lm_stream_reaches_to(
-            context, stream, std::min(length.claimed > 0 ? length.claimed : kLook, kLook));
+        const fftime first = reachesTo(
+            context, looks, stream, std::min(length.claimed > 0 ? length.claimed : kLook, kLook));
         length.readable = first > 0 ? std::max(length.claimed, first) : 0;
-        rewind(context);
+        if (looks == context) {
+            rewind(context);
+        }
         return length;
     }
-    const fftime atEnd = lm_stream_reaches_to(context, stream, length.claimed);
+    const fftime atEnd = reachesTo(context, looks, stream, length.claimed);
     if (atEnd + LMStreamLength::kSlack >= length.claimed) {
         length.readable = length.claimed;
     } else if (atEnd > 0) {
         length.readable = atEnd;
     } else {
-        length.readable = searchBack(context, stream, length.claimed);
+        length.readable = searchBack(context, looks, stream, length.claimed);
     }
-    rewind(context);
+    if (looks == context) {
+        rewind(context);
+    }
     return length;
 }

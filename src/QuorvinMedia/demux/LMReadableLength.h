@@ -40,9 +40,20 @@ int lm_best_stream(AVFormatContext* context, AVMediaType type);
 // How far the stream's data reads. `fileSize`: the file's bytes (avio_size when < 0).
 // `verifyStart`: a stream whose length is not looked at near its end (one the demuxer
 // measured) is still looked at near its start, so that a file holding only its header
-// has no readable length.
-LMStreamLength lm_readable_length(
-    AVFormatContext* context, int stream, int64_t fileSize = -1, bool verifyStart = true);
+// has no readable length. `reader`: when given, the looks read there (lm_look_aside)
+// and `context` is left where it stands; otherwise `context` is sought back to its start
+// after them.
+LMStreamLength lm_readable_length(AVFormatContext* context, int stream, int64_t fileSize = -1,
+    bool verifyStart = true, AVFormatContext* reader = nullptr);
+
+// A second demuxer of the context's file (its header read, nothing more) for the looks of
+// lm_readable_length, so that a context about to be read from its start is not moved: a
+// seek back to the start lands on a key picture and may drop the packets of other
+// streams before it (a Matroska file's sound that starts before its first picture). Null
+// where it is not needed (MP4 and MOV are judged by their index, with no read), or cannot
+// stand for the context (a file whose streams are found only by reading it, one not
+// opened from a path).
+ff::FormatInput lm_look_aside(const AVFormatContext* context);
 
 // How far the stream's packets reach towards `t` (microseconds from the context's start
 // time): read, not decoded, from a second before t until one reaches t; t when one does,

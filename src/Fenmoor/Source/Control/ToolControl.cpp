@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QStorageInfo>
 
@@ -167,18 +166,13 @@ bool ToolControl::isAllNumber(const QString& text)
         text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
-bool ToolControl::isImageFromPath(const QString& path)
+bool ToolControl::hasVideoSuffix(const QString& path)
 {
     static const QStringList videoExtensions {QStringLiteral("mov"), QStringLiteral("mp4"),
         QStringLiteral("avi"), QStringLiteral("3gp"), QStringLiteral("m4v"), QStringLiteral("mpg"),
         QStringLiteral("f4v"), QStringLiteral("MOV"), QStringLiteral("MP4"), QStringLiteral("AVI"),
         QStringLiteral("3GP"), QStringLiteral("M4V"), QStringLiteral("MPG"), QStringLiteral("F4V")};
-    if (videoExtensions.contains(QFileInfo(path).suffix(), Qt::CaseSensitive)) {
-        return false;
-    }
-    // Reading the header answers the same question as decoding a 24-megapixel photo.
-    QImageReader reader(path);
-    return reader.canRead();
+    return videoExtensions.contains(QFileInfo(path).suffix(), Qt::CaseSensitive);
 }
 
 int64_t ToolControl::getFileSize(const QString& path)

@@ -69,10 +69,10 @@ public:
     static bool isAvailable(const QString& name);
     // True when every character is a digit 0 to 9 (true for the empty text).
     static bool isAllNumber(const QString& text);
-    // False for the video extensions "mov", "mp4", "avi", "3gp", "m4v", "mpg", "f4v"
-    // written all lower or all upper case; otherwise whether the file reads as an image
-    // (from its header, without decoding it).
-    static bool isImageFromPath(const QString& path);
+    // True for the video extensions "mov", "mp4", "avi", "3gp", "m4v", "mpg", "f4v"
+    // written all lower or all upper case: such a file is taken as a movie, whatever its
+    // first bytes (whether another file is a picture is PictureFileCheck::isPicture's).
+    static bool hasVideoSuffix(const QString& path);
 
     // Size in bytes; 0 when it cannot be read.
     static int64_t getFileSize(const QString& path);

@@ -12,6 +12,7 @@
 #include "Fenmoor/Source/ViewController/TimelineCommon/TimelineDrag.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
+#include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -53,7 +54,9 @@ std::shared_ptr<PhotoItemView> PhotoItemView::cellWithFile(
 {
     auto cell = std::make_shared<PhotoItemView>();
     cell->setIsSinglePhoto_(single);
-    if (ToolControl::isImageFromPath(path)) {
+    // Judged from the file's first bytes in memory, read through a descriptor of a regular
+    // file: nothing is read under the lock Qt's picture readers find a format under.
+    if (!ToolControl::hasVideoSuffix(path) && PictureFileCheck::isPicture(path)) {
         return cell->loadImageFromPath(path, error) ? cell : nullptr;
     }
     const QString unreadable = QStringLiteral("the file is neither a picture nor a video that can be read");
