@@ -71,7 +71,8 @@ void rewind(AVFormatContext* context)
 }
 
 // Where the data of a stream that does not reach `claimed` ends, searched back by halves.
-fftime reachesTo(const AVFormatContext* info, AVFormatContext* reader, int stream, fftime t, int* error = nullptr);
+fftime reachesTo(
+    const AVFormatContext* info, AVFormatContext* reader, int stream, fftime t, int* error = nullptr);
 
 fftime searchBack(const AVFormatContext* context, AVFormatContext* reader, int stream, fftime claimed)
 {
@@ -225,8 +226,8 @@ LMStreamLength lm_readable_length(
             length.readable = length.claimed;
             return length;
         }
-        const fftime first = reachesTo(
-            context, looks, stream, std::min(length.claimed > 0 ? length.claimed : kLook, kLook));
+        const fftime first
+            = reachesTo(context, looks, stream, std::min(length.claimed > 0 ? length.claimed : kLook, kLook));
         length.readable = first > 0 ? std::max(length.claimed, first) : 0;
         if (looks == context) {
             rewind(context);
