@@ -1,5 +1,6 @@
 #include "Fenmoor/Media/ThumbnailCost.h"
 
+#include "Fenmoor/Timeline/Common/JpegCoefficients.h"
 #include "Fenmoor/Timeline/Common/JpegErrorJump.h"
 
 #include <QBuffer>
@@ -30,25 +31,6 @@ struct JpegHeader {
     quint64 coefficients = 0;
 };
 
-// The bytes libjpeg keeps for the coefficients of the whole picture while it decodes a
-// file of several scans (progressive, or a scan per component), as jdcoefct.c asks for
-// them; 0 for a file of one scan, decoded a band at a time.
-quint64 wholePictureBytes(const jpeg_decompress_struct& info)
-{
-    if (!info.progressive_mode && info.comps_in_scan >= info.num_components) {
-        return 0;
-    }
-    const auto roundUp
-        = [](quint64 v, int m) { return m > 0 ? (v + quint64(m) - 1) / quint64(m) * quint64(m) : v; };
-    quint64 bytes = 0;
-    for (int c = 0; c < info.num_components; ++c) {
-        const jpeg_component_info& component = info.comp_info[c];
-        bytes += roundUp(component.width_in_blocks, component.h_samp_factor)
-            * roundUp(component.height_in_blocks, component.v_samp_factor) * sizeof(JBLOCK);
-    }
-    return bytes;
-}
-
 // The header of the JPEG in memory up to its first scan, and the sides libjpeg decodes
 // it to for a thumbnail of `box`, picking the scale as Qt's reader does; false when the
 // bytes end before the first scan or are no JPEG. The libjpeg part, apart from every
@@ -71,7 +53,7 @@ bool readJpegHeader(
     }
     out->width = static_cast<int>(info.image_width);
     out->height = static_cast<int>(info.image_height);
-    out->coefficients = wholePictureBytes(info);
+    out->coefficients = fm::jpegWholePictureBytes(info);
     // The thumbnail's sides: the picture fitted into the box (decode() asks for these).
     const double fit = std::min(double(boxWidth) / info.image_width, double(boxHeight) / info.image_height);
     const double wanted = std::max(1.0, std::floor(info.image_width * fit));

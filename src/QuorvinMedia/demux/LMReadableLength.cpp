@@ -76,20 +76,7 @@ fftime reachesTo(
 
 fftime searchBack(const AVFormatContext* context, AVFormatContext* reader, int stream, fftime claimed)
 {
-    fftime reached = 0; // reached for certain
-    fftime notReached = claimed - kLook;
-    while (notReached - reached > kLook) {
-        const fftime middle = reached + (notReached - reached) / 2;
-        const fftime r = reachesTo(context, reader, stream, middle);
-        if (r >= middle) {
-            reached = middle;
-        } else if (r > 0) {
-            return r;
-        } else {
-            notReached = middle - kLook;
-        }
-    }
-    return std::max(reached, reachesTo(context, reader, stream, std::max<fftime>(notReached, 1)));
+    return lm_search_back(claimed - kLook, [&](fftime t) { return reachesTo(context, reader, stream, t); });
 }
 
 } // namespace
@@ -110,6 +97,23 @@ int lm_best_stream(AVFormatContext* context, AVMediaType type)
         }
     }
     return -1;
+}
+
+fftime lm_search_back(fftime notReached, const std::function<fftime(fftime)>& reachesTo)
+{
+    fftime reached = 0; // reached for certain
+    while (notReached - reached > kLook) {
+        const fftime middle = reached + (notReached - reached) / 2;
+        const fftime r = reachesTo(middle);
+        if (r >= middle) {
+            reached = middle;
+        } else if (r > 0) {
+            return r;
+        } else {
+            notReached = middle - kLook;
+        }
+    }
+    return std::max(reached, reachesTo(std::max<fftime>(notReached, 1)));
 }
 
 fftime lm_stream_reaches_to(AVFormatContext* context, int stream, fftime t, int* error)

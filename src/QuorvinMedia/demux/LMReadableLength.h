@@ -24,6 +24,7 @@
 #include "QuorvinMedia/core/lm_time.h"
 
 #include <cstdint>
+#include <functional>
 
 struct LMStreamLength {
     int stream = -1; // its index in the context; -1 when the file has no such stream
@@ -61,3 +62,9 @@ ff::FormatInput lm_look_aside(const AVFormatContext* context);
 // past until one lies 10 s beyond t. The demuxer is left wherever the read stopped; *error
 // gets the demuxer's words when a read failed rather than the file ended.
 fftime lm_stream_reaches_to(AVFormatContext* context, int stream, fftime t, int* error = nullptr);
+
+// Where data that does not reach `notReached` ends, searched back by halves: each step
+// asks `reachesTo(t)` how far the data reaches towards t (as lm_stream_reaches_to answers:
+// t when it does, else where its last packet ends, 0 when none is near). The answer is
+// within a look (a second) of the end.
+fftime lm_search_back(fftime notReached, const std::function<fftime(fftime)>& reachesTo);

@@ -1,6 +1,7 @@
 #include "Fenmoor/Source/Convert/WrittenPieces.h"
 
 #include "QuorvinMedia/demux/LMMediaSource.h"
+#include "QuorvinMedia/demux/LMReadableLength.h"
 
 #include <QFileInfo>
 
@@ -20,21 +21,7 @@ QString seconds(fftime t)
 // second before the time it asks about, so the end is narrowed down by halves.
 fftime audioEnd(LMMediaSource& source, fftime length)
 {
-    constexpr fftime kLook = 1000000; // what one look reads
-    fftime reached = 0; // reached for certain
-    fftime notReached = length;
-    while (notReached - reached > kLook) {
-        const fftime middle = reached + (notReached - reached) / 2;
-        const fftime r = source.audioReachesTo(middle);
-        if (r >= middle) {
-            reached = middle;
-        } else if (r > 0) {
-            return r;
-        } else {
-            notReached = middle - kLook;
-        }
-    }
-    return std::max(reached, source.audioReachesTo(notReached));
+    return lm_search_back(length, [&](fftime t) { return source.audioReachesTo(t); });
 }
 
 } // namespace

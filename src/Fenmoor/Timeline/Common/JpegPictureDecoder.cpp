@@ -1,4 +1,5 @@
 #include "Fenmoor/Timeline/Common/JpegPictureDecoder.h"
+#include "Fenmoor/Timeline/Common/JpegCoefficients.h"
 #include "Fenmoor/Timeline/Common/JpegErrorJump.h"
 
 #include "platform/image/LayerPool.h"
@@ -49,25 +50,6 @@ std::optional<quint64> allocationLimit()
     return megabytes > 0 ? std::optional<quint64>(quint64(megabytes) << 20) : std::nullopt;
 }
 
-// The bytes libjpeg keeps for the coefficients of the whole picture while it decodes a
-// file of several scans (progressive, or a scan per component), as jdcoefct.c asks for
-// them; 0 for a file of one scan, decoded a band at a time. Known once the header is read.
-quint64 wholePictureBytes(const jpeg_decompress_struct& info)
-{
-    if (!info.progressive_mode && info.comps_in_scan >= info.num_components) {
-        return 0;
-    }
-    const auto roundUp
-        = [](quint64 v, int m) { return m > 0 ? (v + quint64(m) - 1) / quint64(m) * quint64(m) : v; };
-    quint64 bytes = 0;
-    for (int c = 0; c < info.num_components; ++c) {
-        const jpeg_component_info& component = info.comp_info[c];
-        bytes += roundUp(component.width_in_blocks, component.h_samp_factor)
-            * roundUp(component.height_in_blocks, component.v_samp_factor) * sizeof(JBLOCK);
-    }
-    return bytes;
-}
-
 // Where the decoded rows go: asked for once, when the decoded size is known; null when
 // no picture of that size can be had.
 struct Sink {
@@ -107,7 +89,7 @@ bool headerWithinLimit(std::FILE* file, quint64 limit)
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
-    const bool within = wholePictureBytes(info) <= limit;
+    const bool within = fm::jpegWholePictureBytes(info) <= limit;
     jpeg_destroy_decompress(&info);
     return within;
 }
@@ -147,7 +129,7 @@ Outcome decodeInto(std::FILE* file, const QSize& scaled, std::optional<quint64> 
     info.out_color_space = JCS_EXT_BGRA;
     jpeg_calc_output_dimensions(&info);
     const quint64 pictureBytes = quint64(info.output_width) * info.output_height * 4;
-    if (limit && (pictureBytes > *limit || wholePictureBytes(info) > *limit)) {
+    if (limit && (pictureBytes > *limit || fm::jpegWholePictureBytes(info) > *limit)) {
         jpeg_destroy_decompress(&info);
         return Outcome::LeftToQt;
     }
