@@ -7,6 +7,7 @@
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
 #include "Fenmoor/Timeline/Common/JpegPictureDecoder.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
+#include "QuorvinMedia/demux/LMMediaSource.h"
 #include "export/export_support.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/ParallelBands.h"
@@ -688,6 +689,20 @@ TEST_F(TimelineExport, ASoundFileCutShortOrDamagedIsNamedNotExportedAsSilence)
     ASSERT_TRUE(fmtest::cutAt(whole, half, 0.5));
     const QString zeroed = out.file("zeroed.mp3");
     ASSERT_TRUE(fmtest::zeroMiddle(whole, zeroed, 0.4, 0.6));
+    // Whole files whose stated length passes their sound by their encoder's priming and the
+    // padding of their last frame, more than a twentieth of a second: at 22.05 kHz and
+    // 8 kHz, and at 44.1 kHz with a length that leaves nearly a whole frame of padding.
+    const auto mp3 = [&](const char* name, int rate, int samples) {
+        const QString path = out.file(QString::fromLatin1(name));
+        const bool made = fmtest::runFfmpeg({"-f", "lavfi", "-i",
+            QStringLiteral("sine=frequency=440:sample_rate=%1:duration=30").arg(rate), "-af",
+            QStringLiteral("atrim=end_sample=%1").arg(samples), "-c:a", "libmp3lame", "-b:a", "64k", path});
+        return made ? path : QString();
+    };
+    const QString slow = mp3("whole-22050.mp3", 22050, 22050 * 10);
+    const QString low = mp3("whole-8000.mp3", 8000, 8000 * 7);
+    const QString padded = mp3("whole-padded.mp3", 44100, 192 * 1152 - 1095);
+    ASSERT_FALSE(slow.isEmpty() || low.isEmpty() || padded.isEmpty());
     const struct {
         const char* name;
         QString path;
@@ -705,12 +720,23 @@ TEST_F(TimelineExport, ASoundFileCutShortOrDamagedIsNamedNotExportedAsSilence)
             "long, and the piece plays 0.0 s to 10.0 s of it",
             -1, -1},
         {"zeros over its middle", zeroed, 0.0, 9.5, "", 4.8, 7.2},
+        // Played whole, for the length the file opens with, as an import places it.
+        {"whole at 22.05 kHz", slow, 0.0, -1, "", -1, -1},
+        {"whole at 8 kHz", low, 0.0, -1, "", -1, -1},
+        {"whole with a frame of padding", padded, 0.0, -1, "", -1, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        double length = c.length;
+        if (length < 0) {
+            const std::shared_ptr<LMMediaSource> source = LMMediaSource::mediaWithPath(c.path);
+            ASSERT_TRUE(source->open());
+            length = lm_ff_time_to_double(source->duration());
+        }
+        ASSERT_GT(length, 1.0);
         ScriptedTimeline timeline;
-        timeline.duration = c.length;
-        timeline.pieces = {piece(c.path, c.from, c.length, 0.0)};
+        timeline.duration = length;
+        timeline.pieces = {piece(c.path, c.from, length, 0.0)};
         const QString path = out.file(QStringLiteral("%1.mov").arg(QString::fromLatin1(c.name)));
         Export run(timeline);
         run.converter->exportToFile(path);

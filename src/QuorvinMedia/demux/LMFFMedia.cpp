@@ -518,8 +518,17 @@ void LMFFMedia::noteAudioEnd(const LMFFMediaStream* stream, int64_t dataEnd, int
     } else if (duration() > 0) {
         knownEnd = av_rescale_q(start_time() + duration(), AV_TIME_BASE_Q, ob);
     }
-    // The last packets of a compressed stream may end a little before its stated length.
-    const int64_t slack = ob.den / ob.num / 20;
+    // A compressed stream's stated length counts its encoder's priming and the padding of
+    // its last frame, which decode to nothing: an MP3 at 22.05 kHz states some 80 ms more
+    // than it plays, one at 8 kHz 200 ms. Four of its frames (or 2,048 samples for a codec
+    // that does not say) and a twentieth of a second, whichever is more.
+    constexpr int kUnknownFrameSamples = 2048;
+    constexpr int kPaddedFrames = 4;
+    const AVCodecParameters* par = stream->stream() ? stream->stream()->codecpar : nullptr;
+    const int frameSamples = par && par->frame_size > 0 ? par->frame_size : kUnknownFrameSamples;
+    const int rate = par && par->sample_rate > 0 ? par->sample_rate : stream->audioOutputFormat().sample_rate;
+    const int64_t slack = std::max<int64_t>(
+        ob.den / ob.num / 20, av_rescale_q(int64_t(kPaddedFrames) * frameSamples, AVRational {1, rate}, ob));
     if (knownEnd <= 0 || dataEnd + slack >= std::min(wanted, knownEnd)) {
         return;
     }
