@@ -4,11 +4,13 @@
 #include "Fenmoor/Source/Convert/VideoDecoding.h"
 #include "clips/clip_fixtures.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 TEST(VideoDecoding, FrameAtTimeMatchesFfmpegsOwnDecode)
@@ -197,4 +199,30 @@ TEST(VideoDecodingOpenMovies, IdleGrabbersPastTheLimitLetTheirMoviesGoAndOpenThe
     for (int i = 0; i < 5; ++i) {
         EXPECT_TRUE(grabbers[size_t(i)]->video()) << "grabber " << i << " let its movie go while in use";
     }
+}
+
+// Movies past the limit are let go once their idle time has passed even when nothing grabs
+// again (after an import, a show's clips were loaded one after another and then left): the
+// grabbers within the limit keep theirs.
+TEST(VideoDecodingOpenMovies, IdleMoviesPastTheLimitGoWithoutAnotherGrab)
+{
+    struct Limit {
+        Limit() { VideoDecoding::setOpenLimit(1, std::chrono::milliseconds(1000)); }
+        ~Limit() { VideoDecoding::setOpenLimit(VideoDecoding::kOpenLimit, VideoDecoding::kIdleTime); }
+    } limit;
+    std::vector<std::shared_ptr<VideoDecoding>> grabbers;
+    for (int i = 0; i < 3; ++i) {
+        grabbers.push_back(std::make_shared<VideoDecoding>());
+        ASSERT_TRUE(grabbers.back()->loadMovieFromPath(cliptest::patternMovie()));
+        ASSERT_FALSE(grabbers.back()->getSourceImageForTime(0.5f).isNull());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((grabbers[0]->video() || grabbers[1]->video()) && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(grabbers[0]->video());
+    EXPECT_FALSE(grabbers[1]->video());
+    EXPECT_TRUE(grabbers[2]->video()) << "the grabber within the limit let its movie go";
+    EXPECT_FALSE(grabbers[1]->getSourceImageForTime(1.0f).isNull());
 }

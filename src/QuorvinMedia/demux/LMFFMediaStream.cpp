@@ -5,6 +5,7 @@
 #include "QuorvinMedia/core/lm_language.h"
 #include "QuorvinMedia/demux/LMFFMedia.h"
 #include "QuorvinMedia/image/LMVideoColour.h"
+#include "platform/foundation/ParallelBands.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -74,9 +75,9 @@ bool LMFFMediaStream::open()
     }
     // Decoders fill in subtitle end times and audio pts from the packets' time base.
     ctx->pkt_timebase = stream_->time_base;
-    // As many threads as cores: pictures then come out some packets after their own,
-    // which the media allows for when it seeks and at the end of the file.
-    ctx->thread_count = 0;
+    // Several threads: pictures then come out some packets after their own, which the
+    // media allows for when it seeks and at the end of the file.
+    ctx->thread_count = isVideo() ? videoDecodeThreads(ctx->width, ctx->height, fm::usableCores()) : 0;
     if (!paletteText_.isEmpty()) {
         // The palette replaces whatever set-up text the container gave the decoder.
         av_freep(&ctx->extradata);
@@ -564,6 +565,17 @@ int LMFFMediaStream::getMetadataRotate() const
 {
     const QString v = getMetadataValueForKey("rotate");
     return v.isNull() ? 0 : v.toInt();
+}
+
+int LMFFMediaStream::videoDecodeThreads(int width, int height, int cores)
+{
+    // Pictures up to 720p cost little each: the decoder's own choice.
+    constexpr int64_t k720p = 1280 * 720;
+    constexpr int kMostThreads = 4;
+    if (int64_t(width) * height <= k720p) {
+        return 0;
+    }
+    return std::clamp(cores, 1, kMostThreads);
 }
 
 QByteArray LMFFMediaStream::paletteText(const std::array<uint32_t, 16>& palette)

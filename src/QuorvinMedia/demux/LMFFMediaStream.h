@@ -107,6 +107,12 @@ public:
 
     // The frame-rate rule on a real and an average rate.
     static float framerateFor(AVRational real, AVRational average);
+    // Threads of a video decoder for pictures of width x height on `cores` cores (0: the
+    // decoder's own choice). Every frame thread holds pictures of its own: a 1080p 10-bit
+    // HEVC decoder held 150 MB on nine threads and 84 MB on four (a 4K one 472 and 282 MB),
+    // and a show keeps two or three open. Four threads still decode that 4K video at three
+    // times the speed it plays.
+    static int videoDecodeThreads(int width, int height, int cores);
     // The palette text handed to the DVD subtitle decoder.
     static QByteArray paletteText(const std::array<uint32_t, 16>& palette);
 

@@ -3,6 +3,11 @@
 #include "Fenmoor/Source/Convert/VCMovie.h"
 #include "Fenmoor/Timeline/Common/RegularFile.h"
 #include "QuorvinMedia/core/lm_time.h"
+#include "platform/foundation/Dispatch.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -48,13 +53,17 @@ public:
     }
     std::chrono::milliseconds idle() const { return std::chrono::milliseconds(idle_.load()); }
 
-    // `used` first; the grabbers past the limit, whose movies may be let go.
+    // `used` first (none: the order as it is); the grabbers past the limit, whose movies
+    // may be let go.
     std::vector<std::shared_ptr<VideoDecoding>> use(const std::shared_ptr<VideoDecoding>& used)
     {
         const size_t limit = size_t(limit_.load());
         return order_.update([&](std::vector<std::weak_ptr<VideoDecoding>>& order) {
             std::vector<std::shared_ptr<VideoDecoding>> past;
-            std::vector<std::weak_ptr<VideoDecoding>> next {used};
+            std::vector<std::weak_ptr<VideoDecoding>> next;
+            if (used) {
+                next.push_back(used);
+            }
             for (const std::weak_ptr<VideoDecoding>& weak : order) {
                 std::shared_ptr<VideoDecoding> grabber = weak.lock();
                 if (!grabber || grabber == used) {
@@ -70,10 +79,57 @@ public:
         });
     }
 
+    // Lets the movies past the limit go that have been idle for the idle time; true when
+    // one past the limit keeps its movie for now (used lately, or grabbing).
+    bool letIdleGo(SteadyClock::time_point now, const std::shared_ptr<VideoDecoding>& used)
+    {
+        const SteadyClock::time_point idleBefore = now - idle();
+        std::vector<LMFFMovie::Ptr> letGo;
+        bool kept = false;
+        for (const std::shared_ptr<VideoDecoding>& grabber : use(used)) {
+            LMFFMovie::Ptr movie = grabber->letGoIfIdleSince(idleBefore);
+            kept = kept || (!movie && grabber->video_.get());
+            letGo.push_back(std::move(movie));
+        }
+        // The movies let go end here, outside every lock (their decode queues finish first).
+        return kept;
+    }
+
+    // Looks again once the idle time has passed when a movie past the limit is kept now:
+    // after an import or a play nothing may grab for a long time, and the movies it
+    // opened would hold their decoders meanwhile (six phone videos some 300 MB). The look
+    // is timed on the window's thread and made on the shared pool, as a movie let go ends
+    // its decode queue first; without a window's event loop (a tool, a test) the next
+    // grab or load looks.
+    void sweepLater()
+    {
+        if (sweepPending_.exchange(true)) {
+            return;
+        }
+        fm::dispatch::mainQueue([this] {
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app || QThread::currentThread() != app->thread()) {
+                sweepPending_.store(false);
+                return;
+            }
+            QTimer::singleShot(idle() + kSweepMargin, app, [this] {
+                fm::dispatch::globalQueue([this] {
+                    sweepPending_.store(false);
+                    if (letIdleGo(SteadyClock::now(), nullptr)) {
+                        sweepLater();
+                    }
+                });
+            });
+        });
+    }
+
 private:
     std::atomic<int> limit_ {kOpenLimit};
     std::atomic<std::chrono::milliseconds::rep> idle_ {kIdleTime.count()};
     fm::Guarded<std::vector<std::weak_ptr<VideoDecoding>>> order_;
+    // A later look is timed (one at a time).
+    std::atomic<bool> sweepPending_ {false};
+    static constexpr std::chrono::milliseconds kSweepMargin {100};
 };
 
 void VideoDecoding::setOpenLimit(int count, std::chrono::milliseconds idle)
@@ -162,12 +218,9 @@ void VideoDecoding::noteUse()
         return; // a grabber of the caller's own (a thumbnail's) lives only while it grabs
     }
     OpenMovies& movies = OpenMovies::shared();
-    const SteadyClock::time_point idleBefore = now - movies.idle();
-    std::vector<LMFFMovie::Ptr> letGo;
-    for (const std::shared_ptr<VideoDecoding>& grabber : movies.use(self)) {
-        letGo.push_back(grabber->letGoIfIdleSince(idleBefore));
+    if (movies.letIdleGo(now, self)) {
+        movies.sweepLater();
     }
-    // The movies let go end here, outside every lock (their decode queues finish first).
 }
 
 float VideoDecoding::videoLength() const
