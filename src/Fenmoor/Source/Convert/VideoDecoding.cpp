@@ -4,6 +4,7 @@
 #include "Fenmoor/Timeline/Common/RegularFile.h"
 #include "QuorvinMedia/core/lm_time.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/LargeBlocks.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -79,20 +80,36 @@ public:
         });
     }
 
-    // Lets the movies past the limit go that have been idle for the idle time; true when
-    // one past the limit keeps its movie for now (used lately, or grabbing).
-    bool letIdleGo(SteadyClock::time_point now, const std::shared_ptr<VideoDecoding>& used)
+    struct LetGo {
+        bool kept = false; // one past the limit keeps its movie for now (used lately, or grabbing)
+        bool released = false; // a movie was let go
+    };
+    // Lets the movies past the limit go that have been idle for the idle time.
+    LetGo letIdleGo(SteadyClock::time_point now, const std::shared_ptr<VideoDecoding>& used)
     {
         const SteadyClock::time_point idleBefore = now - idle();
-        std::vector<LMFFMovie::Ptr> letGo;
-        bool kept = false;
-        for (const std::shared_ptr<VideoDecoding>& grabber : use(used)) {
-            LMFFMovie::Ptr movie = grabber->letGoIfIdleSince(idleBefore);
-            kept = kept || (!movie && grabber->video_.get());
-            letGo.push_back(std::move(movie));
+        LetGo result;
+        {
+            std::vector<LMFFMovie::Ptr> letGo;
+            for (const std::shared_ptr<VideoDecoding>& grabber : use(used)) {
+                LMFFMovie::Ptr movie = grabber->letGoIfIdleSince(idleBefore);
+                result.kept = result.kept || (!movie && grabber->video_.get());
+                result.released = result.released || movie;
+                letGo.push_back(std::move(movie));
+            }
+            // The movies let go end here, outside every lock (their decode queues finish
+            // first).
         }
-        // The movies let go end here, outside every lock (their decode queues finish first).
-        return kept;
+        if (result.released && !trimPending_.exchange(true)) {
+            // Their pictures were blocks of the heaps, which keep what is freed in them:
+            // left there, a show's idle decoders still weighed 250 MB through the next
+            // export. Given back on the shared pool, as it walks every heap under its lock.
+            fm::dispatch::globalQueue([this] {
+                trimPending_.store(false);
+                fm::returnFreedMemory();
+            });
+        }
+        return result;
     }
 
     // Looks again once the idle time has passed when a movie past the limit is kept now:
@@ -115,7 +132,7 @@ public:
             QTimer::singleShot(idle() + kSweepMargin, app, [this] {
                 fm::dispatch::globalQueue([this] {
                     sweepPending_.store(false);
-                    if (letIdleGo(SteadyClock::now(), nullptr)) {
+                    if (letIdleGo(SteadyClock::now(), nullptr).kept) {
                         sweepLater();
                     }
                 });
@@ -129,6 +146,8 @@ private:
     fm::Guarded<std::vector<std::weak_ptr<VideoDecoding>>> order_;
     // A later look is timed (one at a time).
     std::atomic<bool> sweepPending_ {false};
+    // The heaps' free memory is to be given back (once for many movies let go together).
+    std::atomic<bool> trimPending_ {false};
     static constexpr std::chrono::milliseconds kSweepMargin {100};
 };
 
@@ -218,7 +237,7 @@ void VideoDecoding::noteUse()
         return; // a grabber of the caller's own (a thumbnail's) lives only while it grabs
     }
     OpenMovies& movies = OpenMovies::shared();
-    if (movies.letIdleGo(now, self)) {
+    if (movies.letIdleGo(now, self).kept) {
         movies.sweepLater();
     }
 }
