@@ -4,6 +4,8 @@
 #include "platform/foundation/ProcessThreads.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
 #include <QStringList>
 
 #include <algorithm>
@@ -73,6 +75,22 @@ inline bool runFfmpeg(const QStringList& args, int timeoutMs = 600000)
         return false;
     }
     return true;
+}
+
+// The environment of a child run of a bench in the scratch home `home`: its home and XDG
+// folders there, offscreen unless a platform is set, SDL's dummy audio driver.
+inline QProcessEnvironment scratchHomeEnvironment(const QString& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_CACHE_HOME", home + "/.cache");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    if (!env.contains("QT_QPA_PLATFORM")) {
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    }
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    return env;
 }
 
 // A busy machine made by the bench itself, so that loaded figures compare between

@@ -413,17 +413,8 @@ std::optional<QByteArray> runChild(
     if (!prepare(home.path())) {
         return std::nullopt;
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
-    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-    if (!env.contains("QT_QPA_PLATFORM")) {
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-    }
-    env.insert("SDL_AUDIODRIVER", "dummy");
     QProcess child;
-    child.setProcessEnvironment(env);
+    child.setProcessEnvironment(bench::scratchHomeEnvironment(home.path()));
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QString::fromLocal8Bit(self), mode);
     const bool finished = child.waitForFinished(1800000) && child.exitStatus() == QProcess::NormalExit

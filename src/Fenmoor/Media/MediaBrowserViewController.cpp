@@ -227,16 +227,10 @@ void MediaBrowserViewController::scanned(const TreeScan& found)
         mergeChildren(nullptr, found.roots);
         // Each opened folder in the tree shows its subfolders. One that left the tree (renamed
         // away, under a mount) stays opened: back, it shows them again.
-        std::vector<QTreeWidgetItem*> walk;
-        for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-            walk.push_back(tree_->topLevelItem(i));
-        }
-        while (!walk.empty()) {
-            QTreeWidgetItem* item = walk.back();
-            walk.pop_back();
+        walkTree([&](QTreeWidgetItem* item) {
             const QString path = item->data(0, kPathRole).toString();
             if (!opened_.contains(path)) {
-                continue;
+                return Walk::Past;
             }
             const auto listed = found.subfolders.find(path);
             if (listed != found.subfolders.end()) {
@@ -249,10 +243,8 @@ void MediaBrowserViewController::scanned(const TreeScan& found)
                 item->setChildIndicatorPolicy(
                     wanted.empty() ? QTreeWidgetItem::DontShowIndicator : QTreeWidgetItem::ShowIndicator);
             }
-            for (int i = 0; i < item->childCount(); ++i) {
-                walk.push_back(item->child(i));
-            }
-        }
+            return Walk::Into;
+        });
     }
     // A folder watched from now on may have changed between the scan and its watch: the
     // watch tells of it, and one more scan sees it. Those watched already are looked at
@@ -274,7 +266,8 @@ void MediaBrowserViewController::scanned(const TreeScan& found)
     }
 }
 
-QTreeWidgetItem* MediaBrowserViewController::itemOf(const QString& path) const
+QTreeWidgetItem* MediaBrowserViewController::walkTree(
+    const std::function<Walk(QTreeWidgetItem*)>& visit) const
 {
     std::vector<QTreeWidgetItem*> walk;
     for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
@@ -283,18 +276,31 @@ QTreeWidgetItem* MediaBrowserViewController::itemOf(const QString& path) const
     while (!walk.empty()) {
         QTreeWidgetItem* item = walk.back();
         walk.pop_back();
-        const QString at = item->data(0, kPathRole).toString();
-        if (at == path) {
+        switch (visit(item)) {
+        case Walk::Found:
             return item;
-        }
-        // Only the way down to `path` is walked.
-        if (path.startsWith(at + QLatin1Char('/'))) {
+        case Walk::Past:
+            break;
+        case Walk::Into:
             for (int i = 0; i < item->childCount(); ++i) {
                 walk.push_back(item->child(i));
             }
+            break;
         }
     }
     return nullptr;
+}
+
+QTreeWidgetItem* MediaBrowserViewController::itemOf(const QString& path) const
+{
+    return walkTree([&](QTreeWidgetItem* item) {
+        const QString at = item->data(0, kPathRole).toString();
+        if (at == path) {
+            return Walk::Found;
+        }
+        // Only the way down to `path` is walked.
+        return path.startsWith(at + QLatin1Char('/')) ? Walk::Into : Walk::Past;
+    });
 }
 
 void MediaBrowserViewController::followChosen()

@@ -36,6 +36,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -112,6 +113,10 @@ private:
     void followChosen();
     // The item of `path` in the tree, or null.
     QTreeWidgetItem* itemOf(const QString& path) const;
+    // Walks the tree from its roots down, each item's children only when `visit` goes
+    // into it; the item it found, or null.
+    enum class Walk { Past, Into, Found };
+    QTreeWidgetItem* walkTree(const std::function<Walk(QTreeWidgetItem*)>& visit) const;
 
     QTreeWidget* tree_;
     RecordBrowserModel* model_;
