@@ -44,6 +44,15 @@ QString hdClip()
             "-pix_fmt", "yuv420p"});
 }
 
+QString transportClip(int keyEvery)
+{
+    return fmtest::cachedFixture(QStringLiteral("decode-transport-key%1.ts").arg(keyEvery),
+        {"-f", "lavfi", "-i", codedVideo(640, 360, 4), "-f", "lavfi", "-i",
+            "sine=frequency=1000:sample_rate=48000:duration=4", "-c:v", "libx264", "-preset", "veryfast",
+            "-bf", "3", "-g", QString::number(keyEvery), "-keyint_min", QString::number(keyEvery), "-c:a",
+            "aac", "-b:a", "128k", "-f", "mpegts"});
+}
+
 int frameCode(const AVFrame* frame)
 {
     if (!frame || !frame->data[0] || frame->width <= 0 || frame->height <= 0) {

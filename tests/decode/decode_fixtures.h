@@ -18,6 +18,10 @@ QString avClip();
 QString silentClip();
 // 1 s of 1920x1080 30 fps H.264.
 QString hdClip();
+// 4 s of 640x360 30 fps coded frames, H.264 with B-frames, and AAC, in an MPEG transport
+// stream as a camcorder writes it (.mts: no index, seeks by any packet's time), with a
+// key picture every `keyEvery` frames (120 or more: the first picture only).
+QString transportClip(int keyEvery);
 
 // The frame number a coded picture carries; -1 when the picture is not a coded frame.
 int frameCode(const AVFrame* frame);

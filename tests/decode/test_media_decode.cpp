@@ -95,6 +95,27 @@ TEST(MediaDecode, SeekThenFrameAtTimeGivesTheFrameShownThen)
     }
 }
 
+// A transport stream seeks by the time of any packet, key picture or not: the seek reads
+// from the key picture before the target, whether the last one lies half a second back,
+// two seconds back or at the first byte.
+TEST(MediaDecode, SeekInAStreamWithoutAnIndexGivesTheFrameShownThen)
+{
+    for (const int keyEvery : {15, 60, 1000}) {
+        SCOPED_TRACE(keyEvery);
+        const auto medias = split(decodetest::transportClip(keyEvery));
+        ASSERT_FALSE(medias.empty());
+        const std::shared_ptr<LMFFMedia> media = medias.front();
+        ASSERT_TRUE(media->hasVideo());
+        for (const int frame : {0, 1, 45, 76, 119, 20}) {
+            const fftime t = frameStart(frame) + kSecond / 100;
+            media->seek(t);
+            const ff::SharedFrame shown = media->videoFrameAtTime(t);
+            ASSERT_TRUE(shown) << frame;
+            EXPECT_EQ(frameCode(shown.get()), frame);
+        }
+    }
+}
+
 TEST(MediaDecode, FollowingTheClipDeliversEveryFrameThroughTheLast)
 {
     auto media = videoMedia();

@@ -680,7 +680,7 @@ TEST_F(TimelineExport, TheSilenceAShowReallyHasIsNoShortfall)
 // plays past what its data holds fails the export by name: the missing end is never
 // written as silence. A file with zeros over its middle makes the movie, and the export
 // keeps the stretch that did not decode for its end to name; the first of them, whole,
-// leaves nothing to name.
+// leaves nothing to name, and so does a movie whose pictures, not its sound, are damaged.
 TEST_F(TimelineExport, ASoundFileCutShortOrDamagedIsNamedNotExportedAsSilence)
 {
     const QString whole = out.file("whole.mp3");
@@ -703,6 +703,14 @@ TEST_F(TimelineExport, ASoundFileCutShortOrDamagedIsNamedNotExportedAsSilence)
     const QString low = mp3("whole-8000.mp3", 8000, 8000 * 7);
     const QString padded = mp3("whole-padded.mp3", 44100, 192 * 1152 - 1095);
     ASSERT_FALSE(slow.isEmpty() || low.isEmpty() || padded.isEmpty());
+    // A movie whose pictures do not decode over its first 3 s, its sound whole: nothing of
+    // its sound is missing.
+    const QString movie = out.file("movie.mp4");
+    const QString pictures = out.file("damaged-pictures.mp4");
+    ASSERT_TRUE(
+        fmtest::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=8", "-f", "lavfi",
+            "-i", "sine=frequency=440:duration=8", "-c:v", "libx264", "-g", "30", "-c:a", "aac", movie}));
+    ASSERT_TRUE(fmtest::damagePictures(movie, pictures, 0.0, 3.0));
     const struct {
         const char* name;
         QString path;
@@ -724,6 +732,7 @@ TEST_F(TimelineExport, ASoundFileCutShortOrDamagedIsNamedNotExportedAsSilence)
         {"whole at 22.05 kHz", slow, 0.0, -1, "", -1, -1},
         {"whole at 8 kHz", low, 0.0, -1, "", -1, -1},
         {"whole with a frame of padding", padded, 0.0, -1, "", -1, -1},
+        {"a movie whose pictures do not decode in its middle", pictures, 0.0, 7.5, "", -1, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 
 #include <vector>
@@ -53,6 +54,41 @@ inline bool zeroMiddle(const QString& source, const QString& target, double from
     bytes.replace(a, b - a, QByteArray(b - a, '\0'));
     QFile out(target);
     return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+}
+
+// The movie with the bytes of its video packets between two times (seconds) written over,
+// its sound left whole, written to `target`: pictures that do not decode in the middle of
+// a clip whose sound plays on.
+inline bool damagePictures(const QString& source, const QString& target, double from, double to)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+        {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time,pos,size", "-of",
+            "csv=p=0", source});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0) {
+        return false;
+    }
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QByteArray bytes = in.readAll();
+    int damaged = 0;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split(',');
+        if (f.size() < 3 || f[0].toDouble() < from || f[0].toDouble() >= to) {
+            continue;
+        }
+        const qint64 pos = f[2].toLongLong();
+        const qint64 size = f[1].toLongLong();
+        if (pos > 0 && size > 0 && pos + size <= bytes.size()) {
+            bytes.replace(pos, size, QByteArray(size, char(0xA5)));
+            ++damaged;
+        }
+    }
+    QFile out(target);
+    return damaged > 0 && out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && out.write(bytes) == bytes.size();
 }
 
 // A 12 s MP3 at 128 kbit/s (12.04 s with its encoder's padding), with its Xing header

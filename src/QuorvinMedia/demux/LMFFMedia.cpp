@@ -16,6 +16,7 @@ constexpr int kSeekRetries = 10;
 constexpr fftime kSeekRetryStep = 500000;
 constexpr fftime kRmSeekLead = 100000;
 constexpr fftime kAsfBackOff = 2500000;
+constexpr fftime kKeyPictureBackOff = 1000000;
 
 bool contains(const LMFFMedia::IndexSet& set, int value)
 {
@@ -683,23 +684,59 @@ bool LMFFMedia::seekContainer(fftime target, fftime seekTime)
     return false;
 }
 
-void LMFFMedia::seek(fftime t)
+void LMFFMedia::restartStreams(fftime target)
 {
     clearCacheVideoPackets();
     last_pts_ = AV_NOPTS_VALUE;
     audioRanOutAt_.store(AV_NOPTS_VALUE);
-    AVFormatContext* ctx = formatContext();
-    if (!ctx) {
-        return;
-    }
-    const QString format = source_->formatName();
-    const fftime target = start_time() + t;
-    const fftime seekTime = format == "rm" ? target - kRmSeekLead : std::max<fftime>(target, 0);
     for (const auto& s : streams_) {
         if (s->isOpen()) {
             s->seek(toStreamTime(s.get(), target));
         }
     }
+}
+
+void LMFFMedia::fillToTarget(fftime target)
+{
+    // Decoders that work on several pictures at once hand them out some packets late, so
+    // reading also goes on until the picture at the target has come out.
+    for (int read = 0; read < kSeekForwardPackets; ++read) {
+        if (last_pts_ != AV_NOPTS_VALUE && last_pts_ >= target && videoReachedTarget(target)) {
+            break;
+        }
+        if (!forwardNextPacket()) {
+            break;
+        }
+    }
+}
+
+bool LMFFMedia::landedPastKeyPicture(fftime target) const
+{
+    LMFFMediaStream* v = hasVideo() ? videoStream() : nullptr;
+    const AVStream* st = v ? v->stream() : nullptr;
+    // A cover picture comes once, before the sound, and never after a seek.
+    if (!st || !v->isOpen() || !isEnableForwardPacket(v) || copy_video_stream()
+        || (st->disposition & AV_DISPOSITION_ATTACHED_PIC) || st->start_time == AV_NOPTS_VALUE) {
+        return false;
+    }
+    const int64_t ts = pictureTime(v, target);
+    if (ts < st->start_time) {
+        return false; // before the video's first picture nothing is drawn
+    }
+    videoReachedTarget(target);
+    return !v->frameHasPicture() || v->framePts() > ts;
+}
+
+void LMFFMedia::seek(fftime t)
+{
+    AVFormatContext* ctx = formatContext();
+    const fftime target = start_time() + t;
+    restartStreams(target);
+    if (!ctx) {
+        return;
+    }
+    const QString format = source_->formatName();
+    const fftime seekTime = format == "rm" ? target - kRmSeekLead : std::max<fftime>(target, 0);
     seekContainer(target, seekTime);
     if (format == "asf" && forwardNextPacket()) {
         for (int j = 0; j < kSeekRetries && last_pts_ != AV_NOPTS_VALUE && last_pts_ > target; ++j) {
@@ -709,14 +746,25 @@ void LMFFMedia::seek(fftime t)
             }
         }
     }
-    // Fill the decoders up to the target. Decoders that work on several pictures at once
-    // hand them out some packets late, so reading also goes on until the picture at the
-    // target has come out.
-    for (int read = 0; read < kSeekForwardPackets; ++read) {
-        if (last_pts_ != AV_NOPTS_VALUE && last_pts_ >= target && videoReachedTarget(target)) {
-            break;
+    fillToTarget(target);
+    // An MPEG transport or program stream (a camcorder's .mts, a .mpg) has no index: its
+    // seek finds the time of any packet, and can land past the key picture that the
+    // target's picture is decoded from. The decoder then gives nothing until the next key
+    // picture, which may come after the target or not at all. Read again from further
+    // back, the distance doubling, and from the file's first byte at last (these streams
+    // have no header there: a byte seek resynchronises on their packets).
+    const bool seeksByPacketTime = format == "mpegts" || format == "mpeg";
+    for (fftime back = kKeyPictureBackOff; seeksByPacketTime && landedPastKeyPicture(target); back *= 2) {
+        const fftime from = target - back;
+        const bool fromFirstByte = from <= std::max<fftime>(start_time(), 0);
+        restartStreams(target);
+        if (!fromFirstByte) {
+            av_seek_frame(ctx, -1, from, AVSEEK_FLAG_BACKWARD);
+        } else if (av_seek_frame(ctx, -1, 0, AVSEEK_FLAG_BYTE) < 0) {
+            av_seek_frame(ctx, -1, std::max<fftime>(start_time(), 0), AVSEEK_FLAG_BACKWARD);
         }
-        if (!forwardNextPacket()) {
+        fillToTarget(target);
+        if (fromFirstByte) {
             break;
         }
     }

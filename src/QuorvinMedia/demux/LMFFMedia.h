@@ -13,9 +13,9 @@
 // Failure: a media whose source cannot be opened is not open: queries return 0, null or
 // empty, reads return nothing and audio reads give silence. At the end of the file every
 // decoder is drained once, so the last frames are delivered, then reading reports the end;
-// audio whose data ends before its known end says where (audioRanOutAt). Data that does
-// not decode (a damaged stretch in the middle of a file) is kept as the stretch of the
-// media's time it held (undecodedSpans), for the reader to name.
+// audio whose data ends before its known end says where (audioRanOutAt). Sound data that
+// does not decode (a damaged stretch in the middle of a file) is kept as the stretch of
+// the media's time it held (undecodedSpans), for the reader to name.
 
 #include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/core/lm_format.h"
@@ -136,11 +136,11 @@ public:
         fftime from = 0;
         fftime to = 0;
     };
-    // The stretches whose data did not decode, as far as read so far, in the order met
+    // The stretches whose sound did not decode, as far as read so far, in the order met
     // (near ones joined; at most kMostSpans). Any thread.
     std::vector<Span> undecodedSpans() const { return undecoded_.get(); }
     static constexpr size_t kMostSpans = 64;
-    // Called by a stream whose decoder refused a packet: `at` its time stamp in the
+    // Called by an audio stream whose decoder refused a packet: `at` its time stamp in the
     // stream's time base, lasting `length` microseconds.
     void noteUndecoded(const LMFFMediaStream* stream, int64_t at, fftime length);
 
@@ -176,6 +176,13 @@ private:
     bool drainDecoders();
     bool seekContainer(fftime target, fftime seekTime);
     bool videoReachedTarget(fftime target) const;
+    // A seek's first steps: the park emptied, every open stream reset to the target.
+    void restartStreams(fftime target);
+    // Reads until the decoders hold the target (at most kSeekForwardPackets packets).
+    void fillToTarget(fftime target);
+    // Whether the video, after a seek's reading, has no picture at or before the target
+    // though it has one there: the container landed past the key picture before it.
+    bool landedPastKeyPicture(fftime target) const;
     // Notes where the stream's audio ran out when a read ended at `dataEnd` (output
     // frames) with `wanted` frames asked for from its position.
     void noteAudioEnd(const LMFFMediaStream* stream, int64_t dataEnd, int64_t wanted);

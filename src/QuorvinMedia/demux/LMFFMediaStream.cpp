@@ -288,7 +288,9 @@ void LMFFMediaStream::sendPacket(const AVPacket* packet)
 
 void LMFFMediaStream::noteUndecoded()
 {
-    if (media_ && sentAt_ != AV_NOPTS_VALUE && (isAudio() || isVideo())) {
+    // Only sound is named: a picture that does not decode leaves the one before it shown,
+    // while missing sound would be silence in the movie.
+    if (media_ && sentAt_ != AV_NOPTS_VALUE && isAudio()) {
         media_->noteUndecoded(this, sentAt_, sentLength_);
     }
 }

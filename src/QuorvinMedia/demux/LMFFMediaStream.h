@@ -131,7 +131,7 @@ private:
     // One frame out of the decoder, its pts set to the best-effort time stamp; false
     // when the decoder has none now (errors are logged).
     bool receiveFrame(AVFrame* frame);
-    // Tells the media that the last packet sent did not decode.
+    // Tells the media that the last sound packet sent did not decode.
     void noteUndecoded();
     void receiveVideo();
     bool receiveAudio(int64_t packetPts);

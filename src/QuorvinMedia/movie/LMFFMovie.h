@@ -134,7 +134,7 @@ public:
     // (LMFFMedia::audioRanOutAt), or null: the mix reads silence there, though the
     // media's sound goes on.
     MediaPtr mediaWhoseAudioRanOut() const;
-    // The stretches of its medias' own time whose data did not decode, as far as read
+    // The stretches of its medias' own time whose sound did not decode, as far as read
     // (LMFFMedia::undecodedSpans), joined where they meet, in time order.
     std::vector<LMFFMedia::Span> undecodedSpans() const;
     LMFFImage::Ptr readNextAudioPacket();
