@@ -106,8 +106,9 @@ TEST(MediaDecode, SeekInAStreamWithoutAnIndexGivesTheFrameShownThen)
         ASSERT_FALSE(medias.empty());
         const std::shared_ptr<LMFFMedia> media = medias.front();
         ASSERT_TRUE(media->hasVideo());
-        for (const int frame : {0, 1, 45, 76, 119, 20}) {
-            const fftime t = frameStart(frame) + kSecond / 100;
+        for (const int frame : {0, 1, 45, 76, 119, 20, 0}) {
+            // Where it starts (as a clip's first picture is asked for), or a little after.
+            const fftime t = frameStart(frame) + (frame == 0 ? 0 : kSecond / 100);
             media->seek(t);
             const ff::SharedFrame shown = media->videoFrameAtTime(t);
             ASSERT_TRUE(shown) << frame;

@@ -205,16 +205,17 @@ TEST(PhotoImport, VideosGetTheirOwnCopyAndBecomeVideoCells)
     EXPECT_EQ(photo->photoLineItem()->strProjectPath(), shared.project());
 }
 
-// A camcorder's movie (.mts: H.264 with B-frames in an MPEG transport stream, AC-3 sound,
-// its one key picture at the start) is a video with its first picture for a thumbnail,
-// not a file refused as unreadable.
+// A camcorder's movie (.mts: interlaced H.264 at 29.97 frames a second with B-frames in an
+// MPEG transport stream, AC-3 sound, its one key picture at the start) is a video with its
+// first picture for a thumbnail, not a file refused as unreadable.
 TEST(PhotoImport, ACamcordersTransportStreamBecomesAVideoCell)
 {
     SharedScope shared;
     const QString movie = shared.input("00001.mts");
-    ASSERT_TRUE(fmtest::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=2", "-f",
-        "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "libx264", "-preset", "veryfast", "-bf", "3",
-        "-g", "1000", "-c:a", "ac3", "-f", "mpegts", movie}));
+    ASSERT_TRUE(fmtest::runFfmpeg(
+        {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30000/1001:duration=2", "-f", "lavfi", "-i",
+            "sine=frequency=440:duration=2", "-c:v", "libx264", "-preset", "veryfast", "-bf", "3", "-g",
+            "1000", "-flags", "+ildct+ilme", "-x264opts", "tff=1", "-c:a", "ac3", "-f", "mpegts", movie}));
     QString why;
     const auto cell = PhotoItemView::cellWithFile(movie, false, &why);
     ASSERT_TRUE(cell) << why.toStdString();

@@ -719,12 +719,14 @@ bool LMFFMedia::landedPastKeyPicture(fftime target) const
         || (st->disposition & AV_DISPOSITION_ATTACHED_PIC) || st->start_time == AV_NOPTS_VALUE) {
         return false;
     }
+    // Times a microsecond apart round to ticks apart: within a millisecond is on time.
     const int64_t ts = pictureTime(v, target);
-    if (ts < st->start_time) {
+    const int64_t slack = std::max<int64_t>(1, av_rescale_q(1000, AV_TIME_BASE_Q, v->timebase()));
+    if (ts + slack < st->start_time) {
         return false; // before the video's first picture nothing is drawn
     }
     videoReachedTarget(target);
-    return !v->frameHasPicture() || v->framePts() > ts;
+    return !v->frameHasPicture() || v->framePts() > ts + slack;
 }
 
 void LMFFMedia::seek(fftime t)
