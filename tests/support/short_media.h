@@ -91,6 +91,21 @@ inline bool damagePictures(const QString& source, const QString& target, double 
         && out.write(bytes) == bytes.size();
 }
 
+// The files' bytes one after the other, written to `target`.
+inline bool joinFiles(const QStringList& sources, const QString& target)
+{
+    QByteArray bytes;
+    for (const QString& source : sources) {
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        bytes += in.readAll();
+    }
+    QFile out(target);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+}
+
 // A 12 s MP3 at 128 kbit/s (12.04 s with its encoder's padding), with its Xing header
 // unless `xing` is false.
 inline bool makeMp3(const QString& path, bool xing = true, double seconds = 12)
@@ -178,6 +193,21 @@ inline std::vector<ShortMedia> makeShortMedia(const QString& folder)
         writeCut(mp4First, at("first-header.mp4")) > 0);
     add({"MP4 index last cut at 95 %", at("last-95.mp4"), true, false},
         cutAt(mp4Last, at("last-95.mp4"), 0.95));
+    // ADTS AAC has no header: its length is guessed from its size and its first frames' bit
+    // rate. One whose first 4 s are coded at 32 kbit/s and its next 8 s at 256 (two files
+    // joined, as ADTS frames stand alone) is guessed at three times its 12 s; zeros over the
+    // middle of a steady one leave less sound than the guess. Each lasts what it holds,
+    // and no header said otherwise.
+    const auto adts = [&](const char* name, int seconds, const char* rate) {
+        return runFfmpeg({"-f", "lavfi", "-i", QStringLiteral("sine=frequency=330:duration=%1").arg(seconds),
+            "-c:a", "aac", "-b:a", QString::fromLatin1(rate), "-f", "adts", at(name)});
+    };
+    const QString joined = at("slow-start.aac");
+    add({"ADTS AAC whose start takes few bits", joined, false, true, 12.0, 12.0},
+        adts("slow.aac", 4, "32k") && adts("fast.aac", 8, "256k")
+            && joinFiles({at("slow.aac"), at("fast.aac")}, joined));
+    add({"ADTS AAC with zeros over its middle", at("zeroed.aac"), false, true, 9.6, 9.6},
+        adts("steady.aac", 12, "128k") && zeroMiddle(at("steady.aac"), at("zeroed.aac"), 0.4, 0.6));
     // A movie whose video starts 25 s after its sound.
     const QString late = at("late.mkv");
     add({"Matroska movie whose video begins 25 s after its sound", late, true, true},

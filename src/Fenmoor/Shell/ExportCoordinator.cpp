@@ -627,11 +627,7 @@ QString ExportCoordinator::undecodedSound() const
         fm::MediaEntry entry = use != runMedia_.cend()
             ? *use
             : fm::MediaEntry {kSoundOfTheShow, QFileInfo(file.path).fileName(), {file.path}};
-        QStringList spans;
-        for (const auto& [from, to] : file.spans) {
-            spans << QStringLiteral("%1 s to %2 s").arg(from, 0, 'f', 1).arg(to, 0, 'f', 1);
-        }
-        entry.why = spans.join(QStringLiteral(", ")) + QStringLiteral(" of the file did not decode");
+        entry.why = undecodedSpansInWords(file) + QStringLiteral(" of the file did not decode");
         named.push_back(std::move(entry));
     }
     return named.empty() ? QString() : kUndecodedSound.arg(fm::missingMediaList(named));

@@ -145,6 +145,8 @@ void LMMediaSource::applyReadableLengths(AVFormatContext* context)
     fftime end = 0;
     fftime claimedEnd = 0;
     bool cut = false;
+    const bool guessed = context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+    bool measured = false;
     // The looks read another demuxer of the file where they can: this one is read next
     // from its first packet.
     const ff::FormatInput aside = lm_look_aside(context);
@@ -161,6 +163,10 @@ void LMMediaSource::applyReadableLengths(AVFormatContext* context)
             : start;
         end = std::max(end, first + length.readable);
         claimedEnd = std::max(claimedEnd, first + length.claimed);
+        if (guessed && length.readable > 0) {
+            st->duration = av_rescale_q(length.readable, AV_TIME_BASE_Q, st->time_base);
+            measured = true;
+        }
         if (length.cut()) {
             cut = true;
             qWarning().noquote() << QStringLiteral(
@@ -171,6 +177,11 @@ void LMMediaSource::applyReadableLengths(AVFormatContext* context)
                                         .arg(lm_ff_time_to_double(length.claimed), 0, 'f', 2);
             st->duration = av_rescale_q(length.readable, AV_TIME_BASE_Q, st->time_base);
         }
+    }
+    // A length guessed from the bit rate is the one measured.
+    if (measured && !cut) {
+        context->duration = std::max<fftime>(end - start, 0);
+        return;
     }
     if (!cut) {
         return;

@@ -9,6 +9,9 @@ namespace {
 constexpr fftime kLook = 1000000;
 // A look reads past other streams' packets until one lies this far beyond its time.
 constexpr fftime kPastOthers = 10000000;
+// A length guessed from the bit rate is measured by reading the file through up to this
+// many bytes; past them the guess stands.
+constexpr int64_t kMostBytesReadThrough = int64_t(256) << 20;
 
 bool isAttachedPicture(const AVStream* st)
 {
@@ -68,6 +71,38 @@ void rewind(AVFormatContext* context)
     if (av_seek_frame(context, -1, start, AVSEEK_FLAG_BACKWARD) < 0) {
         av_seek_frame(context, -1, start, 0);
     }
+}
+
+// Where the stream's packets end, read (not decoded) from where `reader` stands (a file
+// opened and not yet read on: its start) to the end of the file, in microseconds from the
+// stream's start; -1 when none has a time stamp or the file is larger than a read-through
+// is worth.
+fftime readThrough(const AVFormatContext* info, AVFormatContext* reader, int stream, int64_t fileSize)
+{
+    if (fileSize > kMostBytesReadThrough || stream >= int(reader->nb_streams)) {
+        return -1;
+    }
+    const ff::Packet packet(av_packet_alloc());
+    if (!packet) {
+        return -1;
+    }
+    // A second demuxer, its header read and nothing more, times a stream without time
+    // stamps by the guessed bit rate: it finds its streams' frames first, as the file's own
+    // opening did.
+    if (reader != info && avformat_find_stream_info(reader, nullptr) < 0) {
+        return -1;
+    }
+    const AVStream* st = reader->streams[stream];
+    fftime reached = -1;
+    while (av_read_frame(reader, packet.get()) >= 0) {
+        const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (packet->stream_index == stream && packet->size > 0 && ts != AV_NOPTS_VALUE) {
+            reached = std::max(
+                reached, toMicroseconds(ts + std::max<int64_t>(packet->duration, 0), st->time_base));
+        }
+        av_packet_unref(packet.get());
+    }
+    return reached < 0 ? -1 : std::max<fftime>(reached - streamStart(info, info->streams[stream]), 0);
 }
 
 // Where the data of a stream that does not reach `claimed` ends, searched back by halves.
@@ -221,6 +256,21 @@ LMStreamLength lm_readable_length(
         const fftime outside = firstSampleOutside(context, st, fileSize);
         length.readable = outside < 0 ? length.claimed : std::min(outside, length.claimed);
         return length;
+    }
+    if (context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+        // Guessed from the file's size and its first frames' bit rate, which a variable bit
+        // rate, a silent start or a damaged stretch put far off (an ADTS AAC of 12 s
+        // starting with silence is told as 346 s): measured by reading it through. No
+        // header said it, so nothing is shorter than said.
+        const fftime measured = readThrough(context, looks, stream, fileSize);
+        if (looks == context) {
+            rewind(context);
+        }
+        if (measured >= 0) {
+            length.claimed = measured;
+            length.readable = measured;
+            return length;
+        }
     }
     const bool fromHeader = context->duration_estimation_method == AVFMT_DURATION_FROM_STREAM;
     if (!fromHeader || length.claimed <= 0) {

@@ -11,8 +11,11 @@
 //   by halves, each look reading only the second before the time it asks about. Found by
 //   time, never by counting packets: a look reads past other streams' packets until one
 //   lies well past the time it asks about.
-// - A length the demuxer took from the data itself (the time stamps at the end of the
-//   file, or its size and bit rate) stands.
+// - A length the demuxer took from the time stamps at the end of the file stands.
+// - A length the demuxer guessed from the file's size and its first frames' bit rate (an
+//   ADTS AAC, an MP3 without a frame count) is measured: the packets are read through,
+//   not decoded, to the end of the file (up to 256 MB; past them the guess stands), and
+//   that is both the length claimed and the readable one.
 //
 // An attached picture (an MP3's cover) is no video: it is never the stream chosen.
 //

@@ -1,6 +1,9 @@
 #include "Fenmoor/Source/Convert/UndecodedSound.h"
 
+#include <QStringList>
+
 #include <algorithm>
+#include <cmath>
 
 void addUndecodedSound(std::vector<UndecodedSound>& all, const QString& path, double from, double to)
 {
@@ -21,4 +24,16 @@ void addUndecodedSound(std::vector<UndecodedSound>& all, const QString& path, do
         }
     }
     spans = std::move(joined);
+}
+
+QString undecodedSpansInWords(const UndecodedSound& file)
+{
+    QStringList words;
+    for (const auto& [from, to] : file.spans) {
+        // In tenths, a little inside each end, so that 4.8 reads as 4.8, not 4.7 or 4.9.
+        const double first = std::floor(from * 10.0 + 1e-6);
+        const double last = std::max(std::ceil(to * 10.0 - 1e-6), first + 1.0);
+        words << QStringLiteral("%1 s to %2 s").arg(first / 10.0, 0, 'f', 1).arg(last / 10.0, 0, 'f', 1);
+    }
+    return words.join(QStringLiteral(", "));
 }

@@ -18,3 +18,8 @@ struct UndecodedSound {
 
 // Adds the stretch to the file's record in `all` (joined with one it meets).
 void addUndecodedSound(std::vector<UndecodedSound>& all, const QString& path, double from, double to);
+
+// The file's stretches as a person reads them, to a tenth of a second: "4.8 s to 7.3 s,
+// 9.0 s to 9.1 s". Each begins at the tenth it lies in and ends at the next tenth it
+// reaches, so that a stretch shorter than a tenth is never told as ending where it begins.
+QString undecodedSpansInWords(const UndecodedSound& file);
