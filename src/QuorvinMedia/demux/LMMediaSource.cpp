@@ -163,10 +163,7 @@ void LMMediaSource::applyReadableLengths(AVFormatContext* context)
             : start;
         end = std::max(end, first + length.readable);
         claimedEnd = std::max(claimedEnd, first + length.claimed);
-        if (guessed && length.readable > 0) {
-            st->duration = av_rescale_q(length.readable, AV_TIME_BASE_Q, st->time_base);
-            measured = true;
-        }
+        measured = measured || (guessed && length.readable > 0);
         if (length.cut()) {
             cut = true;
             qWarning().noquote() << QStringLiteral(
@@ -175,15 +172,16 @@ void LMMediaSource::applyReadableLengths(AVFormatContext* context)
                                         .arg(i)
                                         .arg(lm_ff_time_to_double(length.readable), 0, 'f', 2)
                                         .arg(lm_ff_time_to_double(length.claimed), 0, 'f', 2);
+        }
+        if (length.cut() || (guessed && length.readable > 0)) {
             st->duration = av_rescale_q(length.readable, AV_TIME_BASE_Q, st->time_base);
         }
     }
-    // A length guessed from the bit rate is the one measured.
-    if (measured && !cut) {
-        context->duration = std::max<fftime>(end - start, 0);
-        return;
-    }
     if (!cut) {
+        // A length guessed from the bit rate is the one measured.
+        if (measured) {
+            context->duration = std::max<fftime>(end - start, 0);
+        }
         return;
     }
     claimedDuration_ = context->duration != AV_NOPTS_VALUE ? context->duration : claimedEnd - start;

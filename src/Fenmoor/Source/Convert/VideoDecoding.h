@@ -10,17 +10,17 @@
 // finds a frame; for a movie shorter than 0.3 s that is time 0, never a negative time.
 //
 // Open movies: a movie open for decoding holds its decoder's threads and their pictures
-// (a 1920x1080 10-bit HEVC clip about 85 MB), so a show of many clips would
-// hold them all once each had been drawn. A grabber held by a shared pointer therefore
-// lets its movie go once it has not grabbed for the idle time and the grabbers of more
-// recent grabs (or loads) keep their movies open up to the limit (kOpenLimit, kIdleTime;
-// setOpenLimit for tests): each grab or load looks for such grabbers, and looks again once
-// the idle time has passed (timed on the window's thread, made on the shared pool). A grabber whose movie
-// was let go opens it again at its next grab, from the descriptor of the file it loaded
-// (held open from the load, so the file reads on after a save renamed or removed its
-// folder, as an open movie's does), and seeks there; its length is the one it loaded. A grabber in use within
-// the idle time is never closed, so clips drawn side by side (a transition, a slideshow's slots) never open
-// and close each other's movies.
+// (a 1920x1080 10-bit HEVC clip about 85 MB), so a show of many clips would hold them all
+// once each had been drawn. A grabber held by a shared pointer therefore lets its movie go
+// once it has not grabbed for the idle time and the grabbers of more recent grabs (or
+// loads) keep their movies open up to the limit (kOpenLimit, kIdleTime; setOpenLimit for
+// tests): each grab or load looks for such grabbers, and looks again once the idle time
+// has passed (timed on the window's thread, made on the shared pool). A grabber whose
+// movie was let go opens it again at its next grab, from the descriptor of the file it
+// loaded (held open from the load, so the file reads on after a save renamed or removed
+// its folder, as an open movie's does), and seeks there; its length is the one it loaded.
+// A grabber in use within the idle time is never closed, so clips drawn side by side (a
+// transition, a slideshow's slots) never open and close each other's movies.
 //
 // Threads: any thread; grabs are serialised by the grabber (one at a time) and block the
 // caller until the movie's decode queue has produced the frame. Pictures are QImage
