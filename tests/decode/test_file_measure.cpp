@@ -113,6 +113,33 @@ TEST(FileMeasure, RecordingsWithoutAStoredLengthOpenAndLastWhatTheyHold)
     }
 }
 
+// A Matroska header that says 5 s over 60 s of data (written before its recording ended)
+// is read on to the end of the data: the source lasts what the data holds.
+TEST(FileMeasure, AHeaderWrittenBeforeItsEndLastsWhatItsDataHolds)
+{
+    fmtest::TempDir dir;
+    const QString path = dir.file("early-header.mkv");
+    ASSERT_TRUE(fmtest::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=160x90:r=25:d=60", "-f", "lavfi", "-i",
+        "sine=d=60", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac", path}));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    // The segment's Duration element (0x4489, an 8-byte float of milliseconds) set to 5 s.
+    const qsizetype at = bytes.indexOf(QByteArray::fromHex("448988"));
+    ASSERT_GT(at, 0);
+    const QByteArray fiveSeconds = QByteArray::fromHex("40b3880000000000"); // 5000.0
+    bytes.replace(at + 3, 8, fiveSeconds);
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    const auto source = LMMediaSource::mediaWithPath(path);
+    ASSERT_TRUE(source->open());
+    EXPECT_NEAR(double(source->duration()), 60.0 * kSecond, 0.2 * kSecond);
+    for (const auto& media : source->createMedias()) {
+        EXPECT_NEAR(double(media->duration()), 60.0 * kSecond, 0.2 * kSecond);
+    }
+}
+
 // Every open of a file asks its one measurement; a file changed is measured again.
 TEST(FileMeasure, AFileIsMeasuredOnceUntilItChanges)
 {
