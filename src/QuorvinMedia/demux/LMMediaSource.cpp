@@ -177,8 +177,11 @@ std::shared_ptr<const LMFileMeasure> LMMediaSource::obtainMeasure(AVFormatContex
             return nullptr;
         }
         AVFormatContext* reader = aside ? aside.get() : context;
+        const int64_t at = context->pb ? avio_tell(context->pb) : 0;
         auto made = lm_measure_file(context, reader, -1, interrupted);
-        if (reader == context) {
+        // Measured on this one (an MP4 by its index reads nothing): back to its start only
+        // when it was read, as a seek may step over packets before the first picture.
+        if (reader == context && context->pb && avio_tell(context->pb) != at) {
             const fftime start = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
             av_seek_frame(context, -1, start, AVSEEK_FLAG_BACKWARD);
         }
