@@ -137,4 +137,77 @@ TEST(UndecodedSound, ADamagedMiddleIsNamedWhereItLies)
     }
 }
 
+// 3 s of a 440 Hz tone as AC-3 at 192 kbit/s: frames of 1,536 samples, 32 ms, 768 bytes.
+QString ac3Tone()
+{
+    return fmtest::cachedFixture("undecoded-tone.ac3",
+        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-c:a", "ac3", "-b:a",
+            "192k"});
+}
+
+// The first `count` packets of a stream straight from the demuxer.
+std::vector<ff::Packet> readPackets(AVFormatContext* ctx, int stream, int count)
+{
+    std::vector<ff::Packet> out;
+    ff::Packet pkt = ff::allocPacket();
+    while (static_cast<int>(out.size()) < count && av_read_frame(ctx, pkt.get()) >= 0) {
+        if (pkt->stream_index == stream) {
+            out.push_back(ff::Packet(av_packet_clone(pkt.get())));
+        }
+        av_packet_unref(pkt.get());
+    }
+    return out;
+}
+
+// Packets whose bytes are zeros, fed by hand: at the start of a read they are named only when
+// they last longer than a read's partial first frames, up to where sound decodes again or,
+// when none does, for their bytes; once sound has decoded, any of them is named.
+TEST(UndecodedSound, WhatDoesNotDecodeAtTheStartOfAReadIsNamedOnlyWhenItIsLong)
+{
+    const QString path = ac3Tone();
+    ASSERT_FALSE(path.isEmpty());
+    const struct {
+        const char* name;
+        int good; // packets that decode first
+        int zeroed; // then packets of zeros
+        bool end; // then the end of the file, or else good packets
+        double from; // the stretch named, in seconds; < 0: none
+        double to;
+    } cases[] = {
+        {"two frames, then good ones", 0, 2, false, -1, -1},
+        {"a second, then good ones", 0, 32, false, 0.0, 1.024},
+        {"a second, then the end", 0, 32, true, 0.0, 1.024},
+        {"one frame after one that decoded", 8, 1, false, 0.256, 0.288},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto media = std::make_shared<LMFFMedia>(LMMediaSource::mediaWithPath(path));
+        ASSERT_TRUE(media->open());
+        LMFFMediaStream* audio = media->audioStream();
+        ASSERT_TRUE(audio);
+        std::vector<ff::Packet> packets = readPackets(media->formatContext(), 0, 50);
+        ASSERT_EQ(packets.size(), 50u);
+        audio->seek(packets[0]->pts);
+        for (int i = 0; i < c.good + c.zeroed + (c.end ? 0 : 8); ++i) {
+            AVPacket* packet = packets[size_t(i)].get();
+            if (i >= c.good && i < c.good + c.zeroed) {
+                ASSERT_EQ(av_packet_make_writable(packet), 0);
+                std::fill_n(packet->data, packet->size, uint8_t(0));
+            }
+            audio->decodePacket(packet);
+        }
+        if (c.end) {
+            audio->decodePacket(nullptr);
+        }
+        const std::vector<LMFFMedia::Span> spans = media->undecodedSpans();
+        if (c.from < 0) {
+            EXPECT_TRUE(spans.empty()) << inWords(spans);
+            continue;
+        }
+        ASSERT_EQ(spans.size(), 1u) << inWords(spans);
+        EXPECT_NEAR(double(spans[0].from) / kSecond, c.from, 0.005);
+        EXPECT_NEAR(double(spans[0].to) / kSecond, c.to, 0.005);
+    }
+}
+
 } // namespace
