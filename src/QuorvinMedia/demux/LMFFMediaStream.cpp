@@ -20,6 +20,13 @@ namespace {
 
 constexpr AVRational kMilliseconds {1, 1000};
 
+// Sound that does not decode at the start of a read, before its decoder's first frame, is
+// damage only when it lasts longer than this. A read that begins inside the data (a seek
+// into an MPEG program or transport stream, or such a stream cut from a longer one, as a
+// disc's later files are) starts with the rest of a frame, or a packet of them, that the
+// decoder refuses: up to one of its PES packets, some 2 KB, which at 64 kbit/s is 0.26 s.
+constexpr fftime kPartialStart = 500000;
+
 int64_t bestEffortPts(const AVFrame* f)
 {
     return f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
@@ -107,6 +114,7 @@ bool LMFFMediaStream::open()
     }
     reportHdr();
     drained_ = false;
+    startRead();
     return true;
 }
 
@@ -251,8 +259,12 @@ bool LMFFMediaStream::decodePacket(const AVPacket* packet)
         return popPendingFrame();
     }
     const bool produced = receiveAudio(packetPts);
-    if (!packet && resample) {
-        resample->drain();
+    if (!packet) {
+        // Nothing followed what did not decode at the start: it is judged by its bytes.
+        settleHeldUndecoded(AV_NOPTS_VALUE);
+        if (resample) {
+            resample->drain();
+        }
     }
     return produced;
 }
@@ -290,9 +302,39 @@ void LMFFMediaStream::noteUndecoded()
 {
     // Only sound is named: a picture that does not decode leaves the one before it shown,
     // while missing sound would be silence in the movie.
-    if (media_ && sentAt_ != AV_NOPTS_VALUE && isAudio()) {
-        media_->noteUndecoded(this, sentAt_, sentLength_);
+    if (!media_ || sentAt_ == AV_NOPTS_VALUE || !isAudio()) {
+        return;
     }
+    if (decodedSinceStart_) {
+        media_->noteUndecoded(this, sentAt_, sentLength_);
+        return;
+    }
+    // Before the first frame of a read: held until the decoder gives one.
+    const int64_t end = sentAt_ + av_rescale_q(sentLength_, AV_TIME_BASE_Q, timebase());
+    heldFrom_ = heldFrom_ == AV_NOPTS_VALUE ? sentAt_ : std::min(heldFrom_, sentAt_);
+    heldEnd_ = std::max(heldEnd_, end);
+}
+
+void LMFFMediaStream::settleHeldUndecoded(int64_t resumedAt)
+{
+    if (heldFrom_ == AV_NOPTS_VALUE) {
+        return;
+    }
+    // Good sound resumes at `resumedAt`; without one, the held packets last their bytes.
+    const int64_t end = resumedAt != AV_NOPTS_VALUE && resumedAt > heldFrom_ ? resumedAt : heldEnd_;
+    const fftime length = av_rescale_q(end - heldFrom_, timebase(), AV_TIME_BASE_Q);
+    if (media_ && length > kPartialStart) {
+        media_->noteUndecoded(this, heldFrom_, length);
+    }
+    heldFrom_ = AV_NOPTS_VALUE;
+    heldEnd_ = AV_NOPTS_VALUE;
+}
+
+void LMFFMediaStream::startRead()
+{
+    decodedSinceStart_ = false;
+    heldFrom_ = AV_NOPTS_VALUE;
+    heldEnd_ = AV_NOPTS_VALUE;
 }
 
 bool LMFFMediaStream::receiveFrame(AVFrame* frame)
@@ -325,6 +367,10 @@ bool LMFFMediaStream::receiveAudio(int64_t packetPts)
     for (av_frame_unref(work_.get()); receiveFrame(work_.get()); av_frame_unref(work_.get())) {
         if (work_->pts == AV_NOPTS_VALUE && accumulated == 0) {
             work_->pts = packetPts;
+        }
+        if (!decodedSinceStart_) {
+            decodedSinceStart_ = true;
+            settleHeldUndecoded(work_->pts);
         }
         keepAudioFrame(work_.get(), accumulated, firstPts, produced);
     }
@@ -428,6 +474,9 @@ void LMFFMediaStream::setBitmapSubtitle(const AVSubtitleRect* rect)
 
 void LMFFMediaStream::seek(int64_t t)
 {
+    // What did not decode at the start of the read left is judged now, by its bytes.
+    settleHeldUndecoded(AV_NOPTS_VALUE);
+    startRead();
     if (isOpen()) {
         avcodec_flush_buffers(codecContext_.get());
     }

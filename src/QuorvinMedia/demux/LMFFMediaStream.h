@@ -14,7 +14,9 @@
 // enabled; decoder errors drop the packet, are logged, and tell the media the stretch of
 // time the packet held (its duration, or for sound its bytes at the stream's bit rate,
 // as a damaged stretch of an MP3 comes as one packet of all the bytes up to the next
-// frame).
+// frame). What does not decode at the start of a read, before the decoder's first frame,
+// is told only when it lasts longer than the partial frames a read that begins inside an
+// MPEG program or transport stream starts with (kPartialStart).
 
 #include "QuorvinMedia/audio/LMFFAudioResample.h"
 #include "QuorvinMedia/core/ff_ptr.h"
@@ -131,8 +133,15 @@ private:
     // One frame out of the decoder, its pts set to the best-effort time stamp; false
     // when the decoder has none now (errors are logged).
     bool receiveFrame(AVFrame* frame);
-    // Tells the media that the last sound packet sent did not decode.
+    // Tells the media that the last sound packet sent did not decode; before the first
+    // frame of a read, holds it back instead.
     void noteUndecoded();
+    // Tells the media what was held back, when it lasted longer than the partial frames a
+    // read may begin with: up to `resumedAt` (stream time base), where sound decoded
+    // again, or without one, for its packets' bytes. Nothing is held afterwards.
+    void settleHeldUndecoded(int64_t resumedAt);
+    // A new read (opening, seek): nothing decoded and nothing held yet.
+    void startRead();
     void receiveVideo();
     bool receiveAudio(int64_t packetPts);
     bool decodeSubtitle(const AVPacket* packet);
@@ -158,6 +167,11 @@ private:
     // The last packet sent: its time stamp and the microseconds it holds.
     int64_t sentAt_ = AV_NOPTS_VALUE;
     fftime sentLength_ = 0;
+    // Whether the decoder has given a frame since the read began, and the stretch (stream
+    // time base) of the sound that did not decode before it.
+    bool decodedSinceStart_ = false;
+    int64_t heldFrom_ = AV_NOPTS_VALUE;
+    int64_t heldEnd_ = AV_NOPTS_VALUE;
 
 private:
     void reportHdr();
