@@ -362,6 +362,13 @@ TEST(ThumbnailWorkersTest, ALongDecodeAddsNoThreadOnlyAHeldReadDoes)
     EXPECT_EQ(ThumbnailWorkers::threadsAlive(), 0);
 }
 
+// Gives a lease back as it goes: declared after the futures of decodes that wait for it,
+// a test that fails does not leave them waiting for ever.
+struct LeaseGoing {
+    std::optional<DecodeBudget::Lease>& lease;
+    ~LeaseGoing() { lease.reset(); }
+};
+
 // The decodes' memory: waited for while it does not fit, given back as each ends; a
 // decode no longer wanted stops waiting, and one larger than the whole never starts.
 TEST(DecodeBudgetTest, DecodesWaitForTheirMemoryAndNeverGoPastIt)
@@ -390,15 +397,20 @@ TEST(DecodeBudgetTest, DecodesWaitForTheirMemoryAndNeverGoPastIt)
 
 // A small decode that fits in what is free goes ahead of a large one waiting (a photo
 // never waits for a huge one's turn), and small ones coming on and on never keep the
-// large one waiting for ever: once it has waited its patience it is passed no more.
+// large one waiting for ever: once it has waited its patience, those that pass it may
+// hold only what it leaves free.
 TEST(DecodeBudgetTest, ASmallDecodeGoesAheadOfALargeOneWaitingThatIsNeverStarved)
 {
     DecodeBudget budget(100);
     std::optional<DecodeBudget::Lease> first = budget.take(40);
     ASSERT_TRUE(first);
     auto large = std::async(std::launch::async, [&] { return budget.take(80).has_value(); });
-    ASSERT_TRUE(fmtest::pollUntil([&] { return budget.waiting() == 1; }));
-    auto small = std::async(std::launch::async, [&] { return budget.take(30).has_value(); });
+    auto small = std::async(std::launch::async, [&] {
+        fmtest::pollUntil([&] { return budget.waiting() == 1; });
+        return budget.take(30).has_value();
+    });
+    // Whatever fails below, the waiting decodes end before their futures go.
+    const LeaseGoing firstGoes {first};
     ASSERT_EQ(small.wait_for(std::chrono::seconds(30)), std::future_status::ready)
         << "the small decode waited behind the large one";
     EXPECT_TRUE(small.get());
@@ -800,6 +812,7 @@ TEST(VideoThumbnails, AVideosDecodeTakesItsShareOfTheBudgetOrIsToldTooLarge)
         ASSERT_TRUE(held);
         auto made = std::async(std::launch::async,
             [&] { return ThumbnailFile::make(movie, true, RecordBrowserModel::kThumbnailSize); });
+        const LeaseGoing heldGoes {held};
         ASSERT_TRUE(
             fmtest::pollUntil([&] { return budget.waiting() == 1; }, std::chrono::milliseconds(kBound)))
             << "the video was decoded beside decodes that held the budget";
