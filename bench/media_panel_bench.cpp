@@ -43,6 +43,22 @@
 //       longest gap, less its interval; target: at most 50)
 //   progressive_shown_s: until the shown rows were done
 //   progressive_too_large: the tiles saying their picture is too large to show
+//
+// Usage: media_panel_bench --videos [--idle-seconds S] [--dir FOLDER]
+// makes a screenful of phone-like videos (kVideoRows, 1 s each: 3840 x 2160 HEVC, one of
+// them standing (turned by its file), 3840 x 2160 H.264 and 7680 x 4320 HEVC, hard links
+// of three files made with ffmpeg at the start) in a scratch home's Pictures, with the
+// heaps set up as the program's start sets them; shows the media browser on them and
+// prints, from its showing (the peak set back after the files were written):
+//   videos_peak_rss_mb: the process's peak resident memory until every shown row has its
+//       picture or the words saying why it has none (target: at most 350)
+//   videos_shown_s: until then
+//   videos_gui_stall_ms_max: the longest the GUI thread did not turn meanwhile
+//   videos_too_large: the tiles saying their video is too large to show
+//   videos_failed: the tiles saying their thumbnail failed
+//   videos_rows_unresolved: shown rows with neither a picture nor words (target: 0)
+//   videos_idle_rss_mb: the process's resident memory S seconds (60 unless given) after
+//       that, the page left standing (target: at most 200)
 
 #include "BenchSupport.h"
 #include "Fenmoor/Media/MediaBrowserViewController.h"
@@ -55,6 +71,7 @@
 #include "Fenmoor/Media/ThumbnailWorkers.h"
 #include "Fenmoor/Media/UniversalMediaViewController.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/LargeBlocks.h"
 #include "platform/foundation/NumericLocale.h"
 #include "support/open_descriptors.h"
 
@@ -75,7 +92,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 
 #include <sys/stat.h>
@@ -462,10 +481,158 @@ int progressiveBench(const QString& root)
     return 0;
 }
 
+constexpr int kVideoRows = 24;
+
+double rssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return -1;
+}
+
+int videosBench(const QString& root, int idleSeconds)
+{
+    QTemporaryDir temp(root + QStringLiteral("/media_panel_bench-XXXXXX"));
+    const QString home = temp.filePath(QStringLiteral("home"));
+    const QString pictures = home + QStringLiteral("/Pictures");
+    if (!temp.isValid() || !QDir().mkpath(pictures)) {
+        std::fprintf(stderr, "cannot make a working folder\n");
+        return 1;
+    }
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+    const struct {
+        const char* name;
+        QStringList args;
+    } sources[] = {
+        {"4k-hevc",
+            {"-f", "lavfi", "-i", "testsrc2=s=3840x2160:r=30:d=1", "-c:v", "libx265", "-preset", "ultrafast",
+                "-x265-params", "log-level=error", "-pix_fmt", "yuv420p", "-tag:v", "hvc1"}},
+        {"4k-hevc-standing",
+            {"-f", "lavfi", "-i", "testsrc2=s=3840x2160:r=30:d=1", "-c:v", "libx265", "-preset", "ultrafast",
+                "-x265-params", "log-level=error", "-pix_fmt", "yuv420p", "-tag:v", "hvc1", "-metadata:s:v",
+                "rotate=90"}},
+        {"4k-h264",
+            {"-f", "lavfi", "-i", "testsrc2=s=3840x2160:r=30:d=1", "-c:v", "libx264", "-preset", "ultrafast",
+                "-pix_fmt", "yuv420p"}},
+        {"8k-hevc",
+            {"-f", "lavfi", "-i", "testsrc2=s=7680x4320:r=10:d=1", "-c:v", "libx265", "-preset", "ultrafast",
+                "-x265-params", "log-level=error", "-pix_fmt", "yuv420p", "-tag:v", "hvc1"}},
+    };
+    const time_t hourAgo = std::time(nullptr) - 3600;
+    const utimbuf stamp {hourAgo, hourAgo};
+    constexpr int kSources = int(std::size(sources));
+    for (int s = 0; s < kSources; ++s) {
+        const QString file
+            = temp.filePath(QStringLiteral("%1.mp4").arg(QString::fromLatin1(sources[s].name)));
+        if (!bench::runFfmpeg(sources[s].args + QStringList {file})) {
+            std::fprintf(stderr, "cannot make the %s video\n", sources[s].name);
+            return 1;
+        }
+        const QByteArray from = QFile::encodeName(file);
+        if (::utime(from.constData(), &stamp) != 0) {
+            return 1;
+        }
+        // Mixed in the order of the names.
+        for (int row = s; row < kVideoRows; row += kSources) {
+            const QByteArray link = QFile::encodeName(QStringLiteral("%1/VID_%2_%3.mp4")
+                                                          .arg(pictures)
+                                                          .arg(row, 4, 10, QLatin1Char('0'))
+                                                          .arg(QString::fromLatin1(sources[s].name)));
+            if (::link(from.constData(), link.constData()) != 0) {
+                std::fprintf(stderr, "cannot link video %d\n", row);
+                return 1;
+            }
+        }
+    }
+
+    auto panel = std::make_unique<UniversalMediaViewController>(nullptr, nullptr);
+    panel->resize(420, 700);
+    panel->initialyExpandMainItem(0, 0, 0.4);
+    panel->show();
+    MediaBrowserViewController* browser = panel->mediaBrowser();
+    RecordBrowserModel* model = browser->model();
+    serveUntil([] { return false; }, 2000);
+    if (!resetPeak()) {
+        std::fprintf(stderr, "the peak of resident memory cannot be set back here\n");
+        return 1;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 stallMax = 0;
+    qint64 lastTick = clock.nsecsElapsed();
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        stallMax = std::max(stallMax, now - lastTick - 5000000);
+        lastTick = now;
+    });
+    tick.start();
+    lastTick = clock.nsecsElapsed();
+    panel->switchToMediaBrowserType(UniversalMediaViewController::MediaBrowser);
+    // The shown rows with neither a picture nor the words saying why (all of them before
+    // the listing came in).
+    const auto unresolved = [&] {
+        const auto [first, last] = browser->filesView()->shownRows();
+        if (model->rowCount() != kVideoRows || first > last) {
+            return kVideoRows;
+        }
+        int count = 0;
+        for (int row = first; row <= last; ++row) {
+            count += model->thumbnailAt(row).isNull()
+                    && model->index(row).data(RecordBrowserModel::kNoteRole).toString().isEmpty()
+                ? 1
+                : 0;
+        }
+        return count;
+    };
+    const bool done = serveUntil(
+        [&] { return unresolved() == 0 && model->pendingThumbnails() == 0 && !browser->isBusy(); }, 600000);
+    const double shownS = clock.nsecsElapsed() / 1e9;
+    tick.stop();
+    const double peak = peakRssMb();
+    int tooLarge = 0;
+    int failed = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString note = model->index(row).data(RecordBrowserModel::kNoteRole).toString();
+        tooLarge += note == QStringLiteral("Too large to show") ? 1 : 0;
+        failed += !note.isEmpty() && note != QStringLiteral("Too large to show") ? 1 : 0;
+    }
+    std::printf("videos_peak_rss_mb: %.1f\n", peak);
+    std::printf("videos_shown_s: %.2f\n", shownS);
+    std::printf("videos_gui_stall_ms_max: %.1f\n", double(std::max<qint64>(stallMax, 0)) / 1e6);
+    std::printf("videos_too_large: %d\n", tooLarge);
+    std::printf("videos_failed: %d\n", failed);
+    std::printf("videos_rows_unresolved: %d\n", unresolved());
+    std::fflush(stdout);
+    // The page left standing, as a person leaves it.
+    serveUntil([] { return false; }, idleSeconds * 1000);
+    std::printf("videos_idle_rss_mb: %.1f\n", rssMb());
+    panel.reset();
+    serveUntil(
+        [] { return ThumbnailWorkers::threadsAlive() == 0 && fm::dispatch::globalQueueIdle(); }, 60000);
+    return done ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The heaps as the program's start sets them (before any thread), for the videos'
+    // case, whose figures are the program's.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--videos") == 0) {
+            fm::returnLargeBlocksWhenFreed();
+        }
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -475,11 +642,14 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     QString root = QDir::tempPath();
     int photos = 0;
+    int idleSeconds = 60;
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QStringLiteral("--dir")) {
             root = args[i + 1];
         } else if (args[i] == QStringLiteral("--photos")) {
             photos = args[i + 1].toInt();
+        } else if (args[i] == QStringLiteral("--idle-seconds")) {
+            idleSeconds = args[i + 1].toInt();
         }
     }
     if (photos > 0) {
@@ -487,6 +657,9 @@ int main(int argc, char** argv)
     }
     if (args.contains(QStringLiteral("--progressive"))) {
         return progressiveBench(root);
+    }
+    if (args.contains(QStringLiteral("--videos"))) {
+        return videosBench(root, idleSeconds);
     }
     QTemporaryDir temp(root + QStringLiteral("/media_panel_bench-XXXXXX"));
     if (!temp.isValid()) {

@@ -9,9 +9,11 @@
 #include "Fenmoor/Media/ThumbnailFile.h"
 #include "Fenmoor/Media/ThumbnailWorkers.h"
 #include "Fenmoor/Media/UniversalMediaViewController.h"
+#include "Fenmoor/Media/VideoThumbnail.h"
 #include "media_panel/scratch_home.h"
 #include "platform/foundation/Dispatch.h"
 #include "support/fixtures.h"
+#include "support/open_descriptors.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -360,10 +362,16 @@ TEST(ThumbnailWorkersTest, ALongDecodeAddsNoThreadOnlyAHeldReadDoes)
     EXPECT_EQ(ThumbnailWorkers::threadsAlive(), 0);
 }
 
-// The decodes' memory: taken in the order asked, waited for while it does not fit,
-// given back as each ends; a decode no longer wanted stops waiting, and one larger than
-// the whole never starts.
-TEST(DecodeBudgetTest, DecodesWaitInTurnForTheirMemoryAndNeverGoPastIt)
+// Gives a lease back as it goes: declared after the futures of decodes that wait for it,
+// a test that fails does not leave them waiting for ever.
+struct LeaseGoing {
+    std::optional<DecodeBudget::Lease>& lease;
+    ~LeaseGoing() { lease.reset(); }
+};
+
+// The decodes' memory: waited for while it does not fit, given back as each ends; a
+// decode no longer wanted stops waiting, and one larger than the whole never starts.
+TEST(DecodeBudgetTest, DecodesWaitForTheirMemoryAndNeverGoPastIt)
 {
     DecodeBudget budget(100);
     std::optional<DecodeBudget::Lease> first = budget.take(70);
@@ -371,20 +379,64 @@ TEST(DecodeBudgetTest, DecodesWaitInTurnForTheirMemoryAndNeverGoPastIt)
     EXPECT_FALSE(budget.take(101)) << "more than the whole";
 
     auto second = std::async(std::launch::async, [&] { return budget.take(60).has_value(); });
-    // Asked after it: fits beside the first, but waits for the one before it.
     auto wantedThird = std::make_shared<std::atomic<bool>>(true);
     auto third = std::async(std::launch::async, [&, wantedThird] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return budget.take(20, [wantedThird] { return wantedThird->load(); }).has_value();
+        return budget.take(40, [wantedThird] { return wantedThird->load(); }).has_value();
     });
-    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    ASSERT_TRUE(fmtest::pollUntil([&] { return budget.waiting() == 2; }));
     EXPECT_EQ(budget.inUse(), 70);
     wantedThird->store(false);
     ASSERT_EQ(third.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_FALSE(third.get()) << "a decode no longer wanted took its memory";
+    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     first.reset();
     ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(second.get());
+    EXPECT_EQ(budget.inUse(), 0);
+}
+
+// A small decode that fits in what is free goes ahead of a large one waiting (a photo
+// never waits for a huge one's turn), and small ones coming on and on never keep the
+// large one waiting for ever: once it has waited its patience, those that pass it may
+// hold only what it leaves free.
+TEST(DecodeBudgetTest, ASmallDecodeGoesAheadOfALargeOneWaitingThatIsNeverStarved)
+{
+    DecodeBudget budget(100);
+    std::optional<DecodeBudget::Lease> first = budget.take(40);
+    ASSERT_TRUE(first);
+    auto large = std::async(std::launch::async, [&] { return budget.take(80).has_value(); });
+    auto small = std::async(std::launch::async, [&] {
+        fmtest::pollUntil([&] { return budget.waiting() == 1; });
+        return budget.take(30).has_value();
+    });
+    // Whatever fails below, the waiting decodes end before their futures go.
+    const LeaseGoing firstGoes {first};
+    ASSERT_EQ(small.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "the small decode waited behind the large one";
+    EXPECT_TRUE(small.get());
+    EXPECT_EQ(large.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+
+    // Two threads (as two workers) decode small ones on and on, each holding 30 in
+    // turn, so that no moment is left with the 80 free unless they wait.
+    std::atomic<bool> stop {false};
+    const auto smalls = [&] {
+        while (!stop.load()) {
+            if (std::optional<DecodeBudget::Lease> lease = budget.take(30, [&] { return !stop.load(); })) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+    };
+    std::thread one(smalls);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::thread two(smalls);
+    first.reset();
+    const auto got = large.wait_for(std::chrono::seconds(60));
+    stop.store(true);
+    one.join();
+    two.join();
+    ASSERT_EQ(got, std::future_status::ready) << "the large decode waited for ever";
+    EXPECT_TRUE(large.get());
+    EXPECT_EQ(budget.inUse(), 0);
 }
 
 // A JPEG as a camera or an editor writes it, progressive or not; one whose header is made
@@ -706,6 +758,125 @@ TEST_F(BrowserWrites, AFileBeingWrittenCostsNoWorkWhileThePageIsHidden)
     panel.switchToMediaBrowserType(UniversalMediaViewController::MediaBrowser);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return model->rowCount() == 2 && !model->thumbnailAt(1).isNull(); }, kBound));
+}
+
+// A phone-like movie's bytes (H.264, 320 x 240, 1 s), made once for every test.
+QByteArray movieBytes()
+{
+    const QString made = fmtest::cachedFixture(QStringLiteral("thumbnails-movie-320x240.mp4"),
+        {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=1", "-c:v", "libx264", "-preset",
+            "ultrafast", "-pix_fmt", "yuv420p"});
+    QFile file(made);
+    return !made.isEmpty() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Sets the thumbnails' decode budget for one test and puts it back.
+class BudgetOverride {
+public:
+    explicit BudgetOverride(qint64 bytes)
+        : saved_(DecodeBudget::thumbnails().total())
+    {
+        DecodeBudget::thumbnails().setTotal(bytes);
+    }
+    ~BudgetOverride() { DecodeBudget::thumbnails().setTotal(saved_); }
+    BudgetOverride(const BudgetOverride&) = delete;
+    BudgetOverride& operator=(const BudgetOverride&) = delete;
+
+private:
+    qint64 saved_;
+};
+
+// A video's first picture takes its share of the thumbnails' decode budget, reckoned from
+// its header: it waits while the budget is taken, and is made once it is given back, its
+// engine movie closed as it comes (no descriptor left on the file). One whose decode
+// needs more than the whole budget is told too large to show, in its tile too.
+TEST(VideoThumbnails, AVideosDecodeTakesItsShareOfTheBudgetOrIsToldTooLarge)
+{
+    fmtest::TempDir folder;
+    const QByteArray bytes = movieBytes();
+    ASSERT_FALSE(bytes.isEmpty());
+    const QString movie = folder.file(QStringLiteral("a movie.mp4"));
+    ASSERT_TRUE(writeFile(QFile::encodeName(movie), bytes));
+
+    const VideoThumbnail::Header header = VideoThumbnail::header(movie);
+    ASSERT_EQ(header.size, QSize(320, 240));
+    EXPECT_DOUBLE_EQ(header.bytesPerPixel, 1.5) << "8-bit 4:2:0";
+    const qint64 cost = VideoThumbnail::cost(header);
+    // At least its decoded picture and the engine's copy of it in 32-bit pixels.
+    EXPECT_GT(cost, qint64 {320} * 240 * (1 + 1) * 3 / 2 + qint64 {320} * 240 * 4);
+    EXPECT_EQ(fmtest::descriptorsOpenIn(folder.path()), 0);
+
+    DecodeBudget& budget = DecodeBudget::thumbnails();
+    {
+        std::optional<DecodeBudget::Lease> held = budget.take(budget.total() - cost / 2);
+        ASSERT_TRUE(held);
+        auto made = std::async(std::launch::async,
+            [&] { return ThumbnailFile::make(movie, true, RecordBrowserModel::kThumbnailSize); });
+        const LeaseGoing heldGoes {held};
+        ASSERT_TRUE(
+            fmtest::pollUntil([&] { return budget.waiting() == 1; }, std::chrono::milliseconds(kBound)))
+            << "the video was decoded beside decodes that held the budget";
+        EXPECT_EQ(made.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+        held.reset();
+        ASSERT_EQ(made.wait_for(std::chrono::milliseconds(kBound)), std::future_status::ready);
+        const ThumbnailFile::Made thumbnail = made.get();
+        EXPECT_EQ(thumbnail.picture.size(), QSize(160, 120));
+        EXPECT_FALSE(thumbnail.tooLarge);
+        EXPECT_EQ(thumbnail.failure, ThumbnailFile::Failure::None);
+        EXPECT_EQ(fmtest::descriptorsOpenIn(folder.path()), 0) << "the thumbnail's movie is still open";
+        EXPECT_EQ(budget.inUse(), 0);
+    }
+
+    const BudgetOverride small(cost - 1);
+    const ThumbnailFile::Made refused = ThumbnailFile::make(movie, true, RecordBrowserModel::kThumbnailSize);
+    EXPECT_TRUE(refused.tooLarge);
+    EXPECT_TRUE(refused.picture.isNull());
+    EXPECT_EQ(refused.stored, QSize(320, 240));
+    EXPECT_EQ(fmtest::descriptorsOpenIn(folder.path()), 0);
+    RecordBrowserModel model(RecordBrowserModel::Kind::Media);
+    ASSERT_TRUE(showAll(model, folder.path(), 1));
+    EXPECT_TRUE(model.thumbnailAt(0).isNull());
+    EXPECT_EQ(
+        model.index(0).data(RecordBrowserModel::kNoteRole).toString().toStdString(), "Too large to show");
+    EXPECT_EQ(model.index(0).data(Qt::ToolTipRole).toString().toStdString(),
+        "“a movie.mp4” is 320 x 240 pixels: too large to show here.");
+}
+
+// A thumbnail that fails says why in its tile and its tooltip, rather than leaving an empty
+// tile: a video the engine cannot open, a picture that does not decode.
+TEST(VideoThumbnails, AThumbnailThatFailsSaysWhy)
+{
+    fmtest::TempDir folder;
+    const QByteArray bytes = movieBytes();
+    ASSERT_FALSE(bytes.isEmpty());
+    ASSERT_TRUE(writeFile(QFile::encodeName(folder.file(QStringLiteral("a broken.mp4"))),
+        QByteArray("\0\0\0\x18"
+                   "ftypmp42",
+            12)
+            + QByteArray(4096, '\x5a')));
+    ASSERT_TRUE(writeFile(QFile::encodeName(folder.file(QStringLiteral("b broken.jpg"))),
+        QByteArray("\xFF\xD8\xFF") + QByteArray(4096, '\x5a')));
+    ASSERT_TRUE(writeFile(QFile::encodeName(folder.file(QStringLiteral("c movie.mp4"))), bytes));
+    RecordBrowserModel model(RecordBrowserModel::Kind::Media);
+    ASSERT_TRUE(showAll(model, folder.path(), 3));
+
+    const struct {
+        int row;
+        const char* note;
+        const char* tooltip;
+    } cases[] = {
+        {0, "Cannot be opened", "“a broken.mp4” cannot be opened as a video."},
+        {1, "No picture", "No picture could be made of “b broken.jpg”."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_TRUE(model.thumbnailAt(c.row).isNull());
+        EXPECT_EQ(model.index(c.row).data(RecordBrowserModel::kNoteRole).toString().toStdString(), c.note);
+        EXPECT_EQ(model.index(c.row).data(Qt::ToolTipRole).toString().toStdString(), c.tooltip);
+    }
+    EXPECT_FALSE(model.thumbnailAt(2).isNull());
+    EXPECT_TRUE(model.index(2).data(RecordBrowserModel::kNoteRole).toString().isEmpty());
+    EXPECT_EQ(fmtest::descriptorsOpenIn(folder.path()), 0);
 }
 
 } // namespace

@@ -16,14 +16,16 @@ DecodeBudget& DecodeBudget::thumbnails()
     return *budget;
 }
 
-DecodeBudget::Lease::Lease(DecodeBudget* budget, qint64 bytes)
+DecodeBudget::Lease::Lease(DecodeBudget* budget, qint64 bytes, bool passed)
     : budget_(budget)
     , bytes_(bytes)
+    , passed_(passed)
 { }
 
 DecodeBudget::Lease::Lease(Lease&& other) noexcept
     : budget_(other.budget_)
     , bytes_(other.bytes_)
+    , passed_(other.passed_)
 {
     other.budget_ = nullptr;
 }
@@ -31,26 +33,44 @@ DecodeBudget::Lease::Lease(Lease&& other) noexcept
 DecodeBudget::Lease::~Lease()
 {
     if (budget_) {
-        budget_->giveBack(bytes_);
+        budget_->giveBack(bytes_, passed_);
     }
+}
+
+void DecodeBudget::setTotal(qint64 bytes)
+{
+    total_.store(bytes);
+    freed_.notify_all();
 }
 
 std::optional<DecodeBudget::Lease> DecodeBudget::take(qint64 bytes, const std::function<bool()>& wanted)
 {
+    using Clock = std::chrono::steady_clock;
     bytes = std::max<qint64>(bytes, 0);
     if (!fits(bytes)) {
         return std::nullopt;
     }
     std::unique_lock lock(mutex_);
     const quint64 ticket = next_++;
-    queue_.push_back(ticket);
+    queue_.push_back({ticket, bytes, Clock::now()});
+    const auto leave = [&] {
+        queue_.erase(std::find_if(
+            queue_.begin(), queue_.end(), [&](const Waiting& waiting) { return waiting.ticket == ticket; }));
+        // One that waited behind this one may go now.
+        freed_.notify_all();
+    };
     for (;;) {
-        if (queue_.front() == ticket && used_ + bytes <= total_) {
-            queue_.pop_front();
+        // The one that has waited longest holds the others back once its patience is out:
+        // those that pass it may hold only what it leaves free.
+        const Waiting& first = queue_.front();
+        const bool passes = first.ticket != ticket;
+        const bool mayPass = !passes || Clock::now() - first.since < std::chrono::milliseconds(kPatienceMs)
+            || passed_ + bytes <= total_.load() - first.bytes;
+        if (mayPass && used_ + bytes <= total_.load()) {
             used_ += bytes;
-            // The next in line may fit too.
-            freed_.notify_all();
-            return Lease(this, bytes);
+            passed_ += passes ? bytes : 0;
+            leave();
+            return Lease(this, bytes, passes);
         }
         freed_.wait_for(lock, std::chrono::milliseconds(kLookMs));
         if (wanted) {
@@ -58,8 +78,7 @@ std::optional<DecodeBudget::Lease> DecodeBudget::take(qint64 bytes, const std::f
             const bool still = wanted();
             lock.lock();
             if (!still) {
-                queue_.erase(std::find(queue_.begin(), queue_.end(), ticket));
-                freed_.notify_all();
+                leave();
                 return std::nullopt;
             }
         }
@@ -72,11 +91,18 @@ qint64 DecodeBudget::inUse() const
     return used_;
 }
 
-void DecodeBudget::giveBack(qint64 bytes)
+int DecodeBudget::waiting() const
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(queue_.size());
+}
+
+void DecodeBudget::giveBack(qint64 bytes, bool passed)
 {
     {
         std::lock_guard lock(mutex_);
         used_ -= bytes;
+        passed_ -= passed ? bytes : 0;
     }
     freed_.notify_all();
 }

@@ -55,6 +55,38 @@ QString keyOf(const RecordFiles::Entry& file)
     return file.nameKept ? file.path : QChar(u'\0') + QString::fromLatin1(file.native);
 }
 
+// The few words in a tile without picture saying why it has none.
+QString failureNote(ThumbnailFile::Failure failure)
+{
+    switch (failure) {
+    case ThumbnailFile::Failure::None:
+        break;
+    case ThumbnailFile::Failure::NoVideo:
+        return QStringLiteral("Cannot be opened");
+    case ThumbnailFile::Failure::NoPicture:
+        return QStringLiteral("No picture");
+    case ThumbnailFile::Failure::NoMemory:
+        return QStringLiteral("Not enough memory");
+    }
+    return QString();
+}
+
+// The same, as the tile's tooltip says it.
+QString failureText(ThumbnailFile::Failure failure, const QString& name)
+{
+    switch (failure) {
+    case ThumbnailFile::Failure::None:
+        break;
+    case ThumbnailFile::Failure::NoVideo:
+        return QStringLiteral("“%1” cannot be opened as a video.").arg(name);
+    case ThumbnailFile::Failure::NoPicture:
+        return QStringLiteral("No picture could be made of “%1”.").arg(name);
+    case ThumbnailFile::Failure::NoMemory:
+        return QStringLiteral("There was not enough memory to show “%1”.").arg(name);
+    }
+    return QString();
+}
+
 } // namespace
 
 RecordBrowserModel::RecordBrowserModel(Kind kind, QObject* parent)
@@ -433,7 +465,21 @@ void RecordBrowserModel::ask(int row)
         if (!wanted()) {
             return;
         }
-        ThumbnailFile::Made made = ThumbnailFile::make(file.path, video, kThumbnailSize, wanted, file.native);
+        ThumbnailFile::Made made;
+        // A decode that fails on its way out (its memory refused) still answers its row:
+        // one that never came back would leave it waiting for ever.
+        try {
+            made = ThumbnailFile::make(file.path, video, kThumbnailSize, wanted, file.native);
+        } catch (const std::bad_alloc&) {
+            made = {};
+            made.regular = true;
+            made.failure = ThumbnailFile::Failure::NoMemory;
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "No thumbnail of" << file.path << ":" << e.what();
+            made = {};
+            made.regular = true;
+            made.failure = ThumbnailFile::Failure::NoPicture;
+        }
         if (made.dropped) {
             return;
         }
@@ -483,7 +529,8 @@ void RecordBrowserModel::thumbnailDone(
         Item& item = mtAryRecordBrowserItems_[static_cast<size_t>(row)];
         const bool wasCutShort = item.cutShort;
         item.cutShort = !made.whole;
-        cache_.put({keyOf(file), file.size, file.modified, made.picture, made.tooLarge, made.stored});
+        cache_.put(
+            {keyOf(file), file.size, file.modified, made.picture, made.tooLarge, made.stored, made.failure});
         const QModelIndex at = index(row);
         emit dataChanged(at, at, {Qt::DecorationRole});
         emit thumbnailArrived(row);
@@ -655,13 +702,19 @@ QVariant RecordBrowserModel::data(const QModelIndex& index, int role) const
                                                 .arg(made->stored.height())
                                           : QStringLiteral("“%1” is too large to show here.").arg(name);
         }
+        if (made && made->failure != ThumbnailFile::Failure::None) {
+            return failureText(made->failure, QFileInfo(item.file.path).fileName());
+        }
         return item.file.path;
     }
     case kPathRole:
         return item.file.path;
     case kNoteRole: {
         const ThumbnailCache::Entry* made = item.wantsThumbnail ? cache_.peek(keyOf(item.file)) : nullptr;
-        return made && made->tooLarge ? QStringLiteral("Too large to show") : QString();
+        if (!made) {
+            return QString();
+        }
+        return made->tooLarge ? QStringLiteral("Too large to show") : failureNote(made->failure);
     }
     case Qt::DecorationRole: {
         const ThumbnailCache::Entry* made = item.wantsThumbnail ? cache_.find(keyOf(item.file)) : nullptr;

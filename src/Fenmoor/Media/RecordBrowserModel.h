@@ -3,12 +3,16 @@
 // view): one per listed file, with its path, its title (the name without extension) and
 // its thumbnail. Thumbnails are made on the page's own threads (ThumbnailWorkers, below
 // normal priority, apart from the program's shared pool) and come in one by one:
-//   - a video's first frame, through the engine, only while it grabs,
+//   - a video's first frame, through the engine, only while it grabs, within the decode
+//     budget the pictures' decodes share (VideoThumbnail),
 //   - an image decoded from its bytes at thumbnail size (ThumbnailFile),
 //   - a sound has none (the page shows its placeholder icon).
 // Thumbnails are kept at thumbnail size in a ThumbnailCache, by the file's path (by the
 // bytes of its name when they are not UTF-8: two such names may read alike). A picture
-// too large to be decoded for a thumbnail says so in its tile (kNoteRole) and tooltip.
+// too large to be decoded for a thumbnail says so in its tile (kNoteRole) and tooltip,
+// and so does one whose thumbnail failed (a video that does not open, a picture that does
+// not decode, a decode whose memory was refused): every tile asked for gets its picture
+// or the words saying why it has none.
 // Another folder drops whatever the old one still has on its way, so no thumbnail lands
 // on a wrong row.
 //
@@ -69,7 +73,8 @@ public:
     // Items carry their file's path under this role (RecordImageBrowserView reads it).
     static constexpr int kPathRole = Qt::UserRole + 1;
     // A few words in place of the picture of an item that has none, saying why (a picture
-    // too large to show: its tooltip says how large); empty for the others.
+    // too large to show: its tooltip says how large; a thumbnail that failed); empty for
+    // the others.
     static constexpr int kNoteRole = Qt::UserRole + 2;
     static constexpr QSize kThumbnailSize {160, 120};
 

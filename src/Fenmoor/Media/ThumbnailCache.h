@@ -2,10 +2,12 @@
 // ThumbnailCache: the thumbnails a page keeps, by file path, each with the stamp (size and
 // time of last write) of the file it was made from. It holds at most a number of bytes of
 // pictures: the one used longest ago goes first. A file that gave no picture is kept too
-// (as a null picture, counted small, with whether it was too large to show), so it is not
-// read again until it changes.
+// (as a null picture, counted small, with whether it was too large to show or why it
+// failed), so it is not read again until it changes.
 //
 // Threads: its owner's thread only (the GUI thread).
+
+#include "Fenmoor/Media/ThumbnailFile.h"
 
 #include <QHash>
 #include <QImage>
@@ -23,6 +25,7 @@ public:
         QImage picture;
         bool tooLarge = false; // no picture: too large to be decoded for a thumbnail
         QSize stored; // the picture's stored sides, when its header was read
+        ThumbnailFile::Failure failure = ThumbnailFile::Failure::None; // no picture: why
     };
 
     explicit ThumbnailCache(qint64 mostBytes)

@@ -3,7 +3,7 @@
 #include "Fenmoor/Media/DecodeBudget.h"
 #include "Fenmoor/Media/ThumbnailCost.h"
 #include "Fenmoor/Media/ThumbnailWorkers.h"
-#include "Fenmoor/Source/Convert/VideoDecoding.h"
+#include "Fenmoor/Media/VideoThumbnail.h"
 #include "Fenmoor/Timeline/Common/RegularFile.h"
 #include "platform/foundation/WorkUnderWay.h"
 
@@ -93,6 +93,7 @@ void makeImage(const fm::RegularFile& file, QSize box, const std::function<bool(
         return;
     }
     if (!cost.known() && bytes.size() > kMostUnsizedBytes) {
+        made.failure = Failure::NoPicture;
         return;
     }
     // From here on no file is read: however long the wait and the decode, no thread is
@@ -106,6 +107,9 @@ void makeImage(const fm::RegularFile& file, QSize box, const std::function<bool(
     }
     const fm::WorkUnderWay decodes;
     made.picture = decode(bytes, box, &made.whole);
+    if (made.picture.isNull()) {
+        made.failure = Failure::NoPicture;
+    }
 }
 
 } // namespace
@@ -154,13 +158,52 @@ Made make(
         made.whole = false;
         return made;
     }
-    const fm::WorkUnderWay decoding;
-    // Open only while it grabs: a grabber holds descriptors and decoder memory. It opens
-    // the file this descriptor holds, whatever the path names by now.
-    VideoDecoding decoder;
-    if (decoder.loadMovieFromPath(QStringLiteral("/proc/self/fd/%1").arg(file.descriptor()))) {
-        made.picture = fitted(decoder.getPreviewImageForTime(0.0f), box);
+    // What its decode holds, from its header: one too large for the budget is not decoded.
+    const QString opened = QStringLiteral("/proc/self/fd/%1").arg(file.descriptor());
+    const VideoThumbnail::Header header = VideoThumbnail::header(opened);
+    made.stored = header.size;
+    if (!header.opened) {
+        made.failure = Failure::NoVideo;
+        made.whole = false;
+        return made;
     }
+    const qint64 cost = VideoThumbnail::cost(header);
+    DecodeBudget& budget = DecodeBudget::thumbnails();
+    if (!budget.fits(cost)) {
+        made.tooLarge = true;
+        return made;
+    }
+    if (wanted && !wanted()) {
+        made.dropped = true;
+        return made;
+    }
+    const ThumbnailWorkers::Decoding decoding;
+    // A header that does not say the picture's sides: opened alone, and measured then.
+    const std::optional<DecodeBudget::Lease> memory = budget.take(cost > 0 ? cost : budget.total(), wanted);
+    if (!memory) {
+        made.dropped = true;
+        return made;
+    }
+    const fm::WorkUnderWay decodes;
+    // The engine opens the file this descriptor holds, whatever the path names by now.
+    VideoThumbnail::Failure failure = VideoThumbnail::Failure::None;
+    QSize size;
+    made.picture = VideoThumbnail::firstPicture(opened, box, &failure, cost > 0 ? 0 : budget.total(), &size);
+    switch (failure) {
+    case VideoThumbnail::Failure::None:
+        break;
+    case VideoThumbnail::Failure::TooLarge:
+        made.tooLarge = true;
+        made.stored = size;
+        return made;
+    case VideoThumbnail::Failure::NoVideo:
+        made.failure = Failure::NoVideo;
+        break;
+    case VideoThumbnail::Failure::NoPicture:
+        made.failure = Failure::NoPicture;
+        break;
+    }
+    // No picture may also be a file still being written: it is looked at again.
     made.whole = !made.picture.isNull();
     return made;
 }

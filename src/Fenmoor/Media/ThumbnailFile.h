@@ -18,9 +18,11 @@
 // so a slow decode adds no thread beside it. A video's first frame comes through the
 // engine, from the descriptor opened here; its first and last bytes are read first,
 // outside the engine's locks, so a disk that does not answer holds this thread rather
-// than a lock the window takes. Files are read without changing their time of last
-// access where the person owns them (a folder's watch would hear that as a change of the
-// folder).
+// than a lock the window takes. Its decode takes its share of the same budget, reckoned
+// from its header (VideoThumbnail): one that needs more than the whole is too large to
+// show, and is not decoded. A file that gives no picture says why (Made::failure). Files are read without
+// changing their time of last access where the person owns them (a folder's watch would hear that as a change
+// of the folder).
 //
 // Threads: any thread; no state.
 
@@ -39,6 +41,14 @@ constexpr qint64 kMostPixels = 40'000'000;
 constexpr qint64 kMostScaledPixels = 250'000'000;
 constexpr qint64 kDecodeBytes = qint64 {192} << 20;
 
+// Why a file that was read gave no picture.
+enum class Failure {
+    None,
+    NoVideo, // a video the engine does not open, or without pictures
+    NoPicture, // no picture decoded from it
+    NoMemory, // the memory its decode asked for was refused
+};
+
 struct Made {
     QImage picture; // null: none (not a picture, refused, or unreadable)
     bool regular = false; // the path named a regular file
@@ -47,6 +57,7 @@ struct Made {
     // Too large to be decoded for a thumbnail: nothing was decoded, nor read past its head.
     bool tooLarge = false;
     QSize stored; // the picture's stored sides, when its header was read
+    Failure failure = Failure::None; // no picture, though its file was read (not tooLarge)
 };
 
 // The thumbnail of the file at `path` (opened by `native`, its bytes on disk, when given:

@@ -37,6 +37,9 @@ int toByte(double v)
     return std::clamp(static_cast<int>(v), 0, 255);
 }
 
+// Threads asked for the video streams this thread opens (0: videoDecodeThreads).
+thread_local int threadsOnThisThread = 0;
+
 } // namespace
 
 LMFFMediaStream::LMFFMediaStream(LMFFMedia* media, AVStream* stream)
@@ -84,7 +87,9 @@ bool LMFFMediaStream::open()
     ctx->pkt_timebase = stream_->time_base;
     // Several threads: pictures then come out some packets after their own, which the
     // media allows for when it seeks and at the end of the file.
-    ctx->thread_count = isVideo() ? videoDecodeThreads(ctx->width, ctx->height, fm::usableCores()) : 0;
+    ctx->thread_count = !isVideo() ? 0
+        : threadsOnThisThread > 0  ? threadsOnThisThread
+                                   : videoDecodeThreads(ctx->width, ctx->height, fm::usableCores());
     if (!paletteText_.isEmpty()) {
         // The palette replaces whatever set-up text the container gave the decoder.
         av_freep(&ctx->extradata);
@@ -627,6 +632,17 @@ int LMFFMediaStream::videoDecodeThreads(int width, int height, int cores)
         return 0;
     }
     return std::clamp(cores, 1, kMostThreads);
+}
+
+LMFFMediaStream::DecodeThreadsOnThisThread::DecodeThreadsOnThisThread(int threads)
+    : before_(threadsOnThisThread)
+{
+    threadsOnThisThread = std::max(threads, 0);
+}
+
+LMFFMediaStream::DecodeThreadsOnThisThread::~DecodeThreadsOnThisThread()
+{
+    threadsOnThisThread = before_;
 }
 
 QByteArray LMFFMediaStream::paletteText(const std::array<uint32_t, 16>& palette)

@@ -115,6 +115,19 @@ public:
     // and a show keeps two or three open. Four threads still decode that 4K video at three
     // times the speed it plays.
     static int videoDecodeThreads(int width, int height, int cores);
+    // While it lives, the video streams this thread opens decode on `threads` threads
+    // instead (a first picture for a thumbnail: one thread holds a few pictures, four a
+    // dozen); the one before it afterwards.
+    class DecodeThreadsOnThisThread {
+    public:
+        explicit DecodeThreadsOnThisThread(int threads);
+        ~DecodeThreadsOnThisThread();
+        DecodeThreadsOnThisThread(const DecodeThreadsOnThisThread&) = delete;
+        DecodeThreadsOnThisThread& operator=(const DecodeThreadsOnThisThread&) = delete;
+
+    private:
+        int before_;
+    };
     // The palette text handed to the DVD subtitle decoder.
     static QByteArray paletteText(const std::array<uint32_t, 16>& palette);
 
