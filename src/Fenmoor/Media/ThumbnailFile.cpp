@@ -104,7 +104,7 @@ void makeImage(const fm::RegularFile& file, QSize box, const std::function<bool(
         made.dropped = true;
         return;
     }
-    const fm::WorkUnderWay decodes;
+    const fm::WorkUnderWay decodes(fm::WorkKind::Thumbnail);
     made.picture = decode(bytes, box, &made.whole);
 }
 
@@ -154,7 +154,7 @@ Made make(
         made.whole = false;
         return made;
     }
-    const fm::WorkUnderWay decoding;
+    const fm::WorkUnderWay decoding(fm::WorkKind::Thumbnail);
     // Open only while it grabs: a grabber holds descriptors and decoder memory. It opens
     // the file this descriptor holds, whatever the path names by now.
     VideoDecoding decoder;
