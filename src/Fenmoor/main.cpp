@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QSessionManager>
 
 int main(int argc, char** argv)
 {
@@ -36,11 +35,9 @@ int main(int argc, char** argv)
     options.desktop = &desktop;
     options.alertWhenAlreadyRunning = QGuiApplication::platformName() != QLatin1String("offscreen");
     AppDelegate delegate(options);
-    QObject::connect(
-        &delegate, &AppDelegate::applicationShouldTerminate, &app, &QApplication::quit, Qt::QueuedConnection);
-    QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &delegate,
-        [&delegate](QSessionManager& manager) { delegate.commitDataRequest(manager); }, Qt::DirectConnection);
+    // The close, the session's end and the signals that ask the program to end (SIGTERM,
+    // SIGINT, SIGHUP) all end it through the delegate.
+    delegate.attach(app);
     if (!delegate.applicationDidFinishLaunching()) {
         return 1;
     }

@@ -14,6 +14,7 @@
 
 #include "Fenmoor/Media/ThumbnailWorkers.h"
 #include "Fenmoor/Shell/AppFolders.h"
+#include "Fenmoor/Shell/EndSignals.h"
 #include "Fenmoor/Source/Control/OperationThreadQueue.h"
 #include "Fenmoor/Source/WndController/AppDelegate.h"
 #include "platform/foundation/Dispatch.h"
@@ -24,17 +25,21 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -148,6 +153,102 @@ TEST(AppEnd, WorkThatEndsJustAsTheWaitGivesUpIsNotToldAsStillUnderWay)
     EXPECT_TRUE(delegate.applicationWillTerminate());
     EXPECT_FALSE(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("still under way")))
         << log.lines().join(QLatin1Char('\n')).toStdString();
+}
+
+// Work left under way when the end's wait runs out is told by what it is: a media page's
+// thumbnail or a photo being imported is no export's work.
+TEST(AppEnd, WorkLeftUnderWayIsToldByWhatItIs)
+{
+    ASSERT_TRUE(fm::waitForWorkUnderWay(std::chrono::seconds(30)));
+    using K = fm::WorkKind;
+    const struct {
+        const char* what;
+        std::vector<K> kinds;
+        const char* said;
+    } cases[] = {
+        {"a thumbnail", {K::Thumbnail}, "Fenmoor ends while 1 thumbnail being made is still under way"},
+        {"two photos", {K::PhotoImport, K::PhotoImport},
+            "Fenmoor ends while 2 photos being imported are still under way"},
+        {"an export's piece and a thumbnail", {K::Thumbnail, K::Export},
+            "Fenmoor ends while 1 piece of an export's work and 1 thumbnail being made are still under way"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<fm::WorkUnderWay> marks;
+        for (const K kind : c.kinds) {
+            marks.emplace_back(kind);
+        }
+        Outside outside;
+        AppDelegate::Options options = outside.options();
+        options.lastWorkWait = std::chrono::milliseconds(100);
+        fmtest::LogCatcher log;
+        {
+            AppDelegate delegate(options);
+            EXPECT_FALSE(delegate.applicationWillTerminate());
+        }
+        const QString said = log.lines().join(QLatin1Char('\n'));
+        EXPECT_TRUE(said.contains(QLatin1String(c.said))) << said.toStdString();
+        if (std::find(c.kinds.begin(), c.kinds.end(), K::Export) == c.kinds.end()) {
+            EXPECT_FALSE(said.contains(QLatin1String("export"))) << said.toStdString();
+        }
+    }
+    EXPECT_EQ(fm::workUnderWay(), 0);
+}
+
+// The signals that ask the program to end reach the event loop as `received`, each by
+// its number, and what handled them before comes back when the listener goes.
+TEST(AppEnd, TheSignalsThatAskForTheEndReachTheEventLoop)
+{
+    for (const int signal : fm::EndSignals::kSignals) {
+        SCOPED_TRACE(fm::EndSignals::name(signal).toStdString());
+        struct sigaction before { };
+        ASSERT_EQ(::sigaction(signal, nullptr, &before), 0);
+        {
+            fm::EndSignals listener;
+            ASSERT_TRUE(listener.isListening());
+            QSignalSpy received(&listener, &fm::EndSignals::received);
+            ASSERT_EQ(::raise(signal), 0);
+            ASSERT_TRUE(fmtest::spinUntil([&] { return received.count() > 0; }, 30000));
+            ASSERT_EQ(received.count(), 1);
+            EXPECT_EQ(received.at(0).at(0).toInt(), signal);
+        }
+        struct sigaction after { };
+        ASSERT_EQ(::sigaction(signal, nullptr, &after), 0);
+        EXPECT_EQ(after.sa_handler, before.sa_handler);
+    }
+}
+
+// A signal that asks the program to end ends it as Quit does and asks nobody: the edited
+// project is saved and the window closes; a second signal meanwhile changes nothing.
+TEST(AppEnd, ASignalEndsAsQuitDoesAndKeepsTheEdits)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    fmtest::ShowWindow show(scratch.path());
+    ASSERT_TRUE(show.launch());
+    ASSERT_TRUE(
+        show.importPhotos(fmtest::makePhotos(scratch.filePath(QStringLiteral("media")), 2, QSize(320, 240))));
+    ASSERT_TRUE(show.save());
+    ASSERT_TRUE(show.addText());
+    ASSERT_TRUE(fmtest::spinUntil(
+        [&] { return show.window().isWindowModified() && show.window().pendingChanges() == 0; }, 30000));
+    show.asker.asked.clear();
+    show.asker.fallback = -1;
+    QSignalSpy quit(&show.app(), &AppDelegate::applicationShouldTerminate);
+    show.app().endOnSignal(SIGTERM);
+    show.app().endOnSignal(SIGINT);
+    ASSERT_TRUE(fmtest::spinUntil([&] { return quit.count() > 0; }, 60000))
+        << show.asker.lastMessage().toStdString();
+    EXPECT_TRUE(show.asker.asked.empty()) << show.asker.lastMessage().toStdString();
+    EXPECT_FALSE(show.window().isVisible());
+    EXPECT_FALSE(show.window().isWindowModified());
+    fmtest::spinFor(200);
+    EXPECT_EQ(quit.count(), 1);
+
+    // Started again (the delegate before it ends first): the edit is there.
+    ASSERT_TRUE(show.launch());
+    EXPECT_EQ(show.photoBlocks(), 2);
+    EXPECT_GT(show.window().tracks().text->getTextLinePixelLength(), 0) << "the text was not saved";
 }
 
 TEST(AppEnd, AFrameStillDrawnWhenTheWaitRunsOutEndsTheProcessWithStatusZero)

@@ -367,6 +367,40 @@ TEST_F(DVDBuild, FailuresMakeNoTargetAndSaySo)
     }
 }
 
+// A DVD into a folder that is not there: the folder is made with its parents, as a
+// movie's is, and the DVD lands in it. Where a file stands in the way the build is
+// refused, naming the folder, in words that carry none of the build's own step names.
+TEST_F(DVDBuild, ATargetsMissingFolderIsMadeOrWhatStandsInTheWayIsNamed)
+{
+    {
+        ExportRun run;
+        const QString target = out_.file(QStringLiteral("Movies/Holiday/Trip"));
+        ASSERT_TRUE(run.exporter->startBurnDVDVideo(title(), target, QStringLiteral("TRIP")));
+        run.waitForEnd();
+        EXPECT_EQ(run.outcome.kind, DVDExporter::Outcome::Kind::Succeeded)
+            << run.outcome.failedStep.toStdString() << ": " << run.outcome.message.toStdString();
+        EXPECT_TRUE(QFileInfo(target + QStringLiteral("/VIDEO_TS")).isDir());
+        EXPECT_EQ(run.desktop.revealedFiles, QStringList {target});
+    }
+    {
+        QFile notes(out_.file(QStringLiteral("notes.txt")));
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.close();
+        const QString folder = out_.file(QStringLiteral("notes.txt/Movies"));
+        ExportRun run;
+        ASSERT_TRUE(run.exporter->startBurnDVDVideo(title(), folder + QStringLiteral("/Trip.iso"), "TRIP"));
+        run.waitForEnd();
+        EXPECT_EQ(run.outcome.kind, DVDExporter::Outcome::Kind::Failed);
+        ASSERT_EQ(run.asker.asked.size(), 1u);
+        const QString said = run.asker.asked.front().informative;
+        EXPECT_TRUE(said.startsWith(QStringLiteral("The export folder \u201c%1\u201d").arg(folder)))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains(QLatin1String("prepare"))) << said.toStdString();
+        EXPECT_TRUE(run.outcome.failedStep.isEmpty()) << run.outcome.failedStep.toStdString();
+        EXPECT_TRUE(run.desktop.revealedFiles.isEmpty());
+    }
+}
+
 TEST_F(DVDBuild, TargetsOnAnotherFileSystemArriveWhole)
 {
     const QString shm = QStringLiteral("/dev/shm");

@@ -220,6 +220,40 @@ TEST_F(QuitDuringExport, AClosePutsTheQuestionThenStopsOrKeepsTheExport)
     }
 }
 
+// Ctrl+Q while the progress window is in front (it is modal, so the main window's own
+// shortcut does not reach past it) asks what a close asks: Cancel keeps the export and
+// the window; Stop Export ends the export, and then the program.
+TEST_F(QuitDuringExport, CtrlQOverTheProgressWindowAsksAsACloseDoes)
+{
+    MainWndController& window = show.window();
+    QSignalSpy approved(&window, &MainWndController::closeApproved);
+    ASSERT_TRUE(shareDuringTheSave());
+    ProgressWndController& progress = coordinator().progressWindow();
+    progress.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&progress));
+    show.asker.asked.clear();
+
+    show.asker.answers = {MainWndController::kCancelButton};
+    QTest::keyClick(&progress, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(show.asker.asked.size(), 1u) << "Ctrl+Q asked nothing";
+    EXPECT_EQ(show.asker.asked[0].informative, MainWndController::kExportRunningInformative);
+    EXPECT_EQ(show.asker.asked[0].buttons,
+        (QStringList {MainWndController::kStopExportButton, MainWndController::kCancelButton}));
+    EXPECT_TRUE(coordinator().isExporting());
+    EXPECT_TRUE(progress.isVisible());
+    EXPECT_EQ(approved.count(), 0);
+
+    show.asker.answers = {MainWndController::kStopExportButton, MainWndController::kDontSaveButton};
+    QTest::keyClick(&progress, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(show.asker.asked.size(), 2u);
+    EXPECT_EQ(show.asker.asked[1].informative, MainWndController::kExportRunningInformative);
+    files->hold.store(false);
+    ASSERT_TRUE(fmtest::spinUntil([&] { return approved.count() == 1; }, 60000))
+        << show.asker.lastMessage().toStdString();
+    EXPECT_FALSE(coordinator().isWorking());
+    EXPECT_FALSE(window.isVisible());
+}
+
 // The session's end during an export asks as a close does: Stop Export lets the session
 // end once the export's files are gone; Cancel keeps the session and the export.
 TEST_F(QuitDuringExport, ASessionEndDuringAnExportAsksAndEndsOnlyOnceItHasStopped)

@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -621,6 +622,40 @@ TEST_F(ExportRun, ClosingTheProgressWindowCancels)
     conversion->finish();
     coordinator->updateConverterProgress();
     EXPECT_TRUE(desktop.revealedFiles.isEmpty());
+}
+
+// Closing the progress window as the window manager closes it (its title bar's button,
+// Alt+F4) while the export runs asks first: Cancel keeps the export and the window, Stop
+// Export ends the export as the window's Cancel button does.
+TEST_F(ExportRun, ClosingTheProgressWindowAsksBeforeItStopsTheExport)
+{
+    share(2);
+    conversion->progress = 0.3;
+    coordinator->updateConverterProgress();
+    ProgressWndController& progress = coordinator->progressWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+    ASSERT_TRUE(progress.windowHandle());
+    const size_t before = asker.asked.size();
+
+    asker.answers = {ProgressWndController::kKeepButton};
+    progress.windowHandle()->close();
+    ASSERT_EQ(asker.asked.size(), before + 1) << "the close asked nothing";
+    EXPECT_EQ(asker.asked.back().message, ProgressWndController::kStopMessage);
+    EXPECT_EQ(asker.asked.back().informative, ProgressWndController::kStopInformative);
+    EXPECT_EQ(asker.asked.back().buttons,
+        (QStringList {ProgressWndController::kStopExportButton, ProgressWndController::kKeepButton}));
+    EXPECT_EQ(conversion->cancelled, 0);
+    EXPECT_TRUE(coordinator->isExporting());
+    EXPECT_TRUE(progress.isVisible());
+    EXPECT_TRUE(coordinator->pollTimer().isActive());
+
+    asker.answers = {ProgressWndController::kStopExportButton};
+    progress.windowHandle()->close();
+    ASSERT_EQ(asker.asked.size(), before + 2);
+    EXPECT_GE(conversion->cancelled, 1);
+    EXPECT_EQ(coordinator->phase(), ExportCoordinator::Phase::Idle);
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_FALSE(fm::SharedState::instance().g_isConverting.load());
 }
 
 TEST_F(ExportRun, MissingMediaIsNamedBeforeAnyFrameIsMade)

@@ -105,7 +105,7 @@ void makeImage(const fm::RegularFile& file, QSize box, const std::function<bool(
         made.dropped = true;
         return;
     }
-    const fm::WorkUnderWay decodes;
+    const fm::WorkUnderWay decodes(fm::WorkKind::Thumbnail);
     made.picture = decode(bytes, box, &made.whole);
     if (made.picture.isNull()) {
         made.failure = Failure::NoPicture;
@@ -184,7 +184,7 @@ Made make(
         made.dropped = true;
         return made;
     }
-    const fm::WorkUnderWay decodes;
+    const fm::WorkUnderWay decodes(fm::WorkKind::Thumbnail);
     // The engine opens the file this descriptor holds, whatever the path names by now.
     VideoThumbnail::Failure failure = VideoThumbnail::Failure::None;
     QSize size;

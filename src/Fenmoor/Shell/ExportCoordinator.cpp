@@ -184,6 +184,14 @@ ProgressWndController& ExportCoordinator::progressWindow()
     if (!progress_) {
         progress_ = new ProgressWndController(services_.window);
         connect(progress_, &ProgressWndController::ended, this, &ExportCoordinator::exportDidEnd);
+        connect(progress_, &ProgressWndController::quitRequested, this, &ExportCoordinator::quitRequested);
+        progress_->setStopQuestion([this] {
+            return services_.asker->ask(fm::AskRequest {ProgressWndController::kStopMessage,
+                       ProgressWndController::kStopInformative,
+                       {ProgressWndController::kStopExportButton, ProgressWndController::kKeepButton},
+                       fm::AskStyle::Warning})
+                == 0;
+        });
     }
     return *progress_;
 }

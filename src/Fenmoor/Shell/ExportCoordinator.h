@@ -31,8 +31,9 @@
 // anything is rendered too ("the file is 6 s long, and the clip plays 12 s of it"), and
 // a stretch of a sound file that does not decode is named, with its seconds, when the run
 // ends; a conversion that fails or ends without its file, and DVD work that fails, close the
-// progress window and say why; closing the progress window cancels the work (which
-// leaves no file). A Share while the cancelled work of the run before still ends waits,
+// progress window and say why; closing the progress window while the run goes on asks
+// "Stop Export" / "Cancel" first, and Stop cancels the work (which leaves no file) as its
+// Cancel button does. A Share while the cancelled work of the run before still ends waits,
 // with its progress window up, until that work has ended (its clean-up never meets the
 // new run's files). A DVD's title movie ("tempVideo.dvd") is removed when the run ends,
 // however it ends. An export never writes over a file (the window numbers the name).
@@ -274,6 +275,9 @@ public:
 signals:
     // The run has ended; succeeded when its movie (or DVD) was made.
     void exportEnded(const QString& path, bool succeeded);
+    // Quit was chosen in the progress window, which keeps the main window's shortcuts
+    // from reaching it while it is up: the main window's Quit answers it.
+    void quitRequested();
 
 private:
     class FrameSource;

@@ -87,7 +87,7 @@ SDLAudioInputBackend::~SDLAudioInputBackend()
 bool SDLAudioInputBackend::ensureSubsystemLocked(QString* error)
 {
     if (!holdsSubsystem_) {
-        holdsSubsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        holdsSubsystem_ = lm_sdl_audio_init() == 0;
         if (!holdsSubsystem_ && error) {
             *error = QStringLiteral("SDL audio: %1").arg(QString::fromUtf8(SDL_GetError()));
         }

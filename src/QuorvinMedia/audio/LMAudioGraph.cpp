@@ -237,7 +237,7 @@ void LMAudioGraph::start()
         if (chained) {
             std::lock_guard sdl(sdlAudioMutex());
             if (!holdsSubsystem_) {
-                holdsSubsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+                holdsSubsystem_ = lm_sdl_audio_init() == 0;
             }
             if (holdsSubsystem_) {
                 SDL_AudioSpec want {};

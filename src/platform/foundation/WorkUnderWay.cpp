@@ -15,44 +15,57 @@ namespace fm {
 
 namespace {
 
-std::atomic<int>& count()
+std::atomic<int>& count(WorkKind kind)
 {
-    static std::atomic<int> pieces {0};
-    return pieces;
+    static std::atomic<int> pieces[kWorkKinds] {};
+    return pieces[static_cast<int>(kind)];
 }
 
 } // namespace
 
 WorkUnderWay::WorkUnderWay()
+    : WorkUnderWay(WorkKind::Export)
+{ }
+
+WorkUnderWay::WorkUnderWay(WorkKind kind)
+    : kind_(kind)
 {
-    count().fetch_add(1);
+    count(kind_).fetch_add(1);
 }
 
 WorkUnderWay::~WorkUnderWay()
 {
     if (counted_) {
-        count().fetch_sub(1);
+        count(kind_).fetch_sub(1);
     }
 }
 
 WorkUnderWay::WorkUnderWay(const WorkUnderWay& other)
-    : counted_(other.counted_)
+    : kind_(other.kind_)
+    , counted_(other.counted_)
 {
     if (counted_) {
-        count().fetch_add(1);
+        count(kind_).fetch_add(1);
     }
 }
 
 WorkUnderWay::WorkUnderWay(WorkUnderWay&& other) noexcept
-    : counted_(other.counted_)
+    : kind_(other.kind_)
+    , counted_(other.counted_)
 {
     other.counted_ = false;
 }
 
 WorkUnderWay& WorkUnderWay::operator=(const WorkUnderWay& other)
 {
-    if (this != &other && counted_ != other.counted_) {
-        count().fetch_add(other.counted_ ? 1 : -1);
+    if (this != &other) {
+        if (other.counted_) {
+            count(other.kind_).fetch_add(1);
+        }
+        if (counted_) {
+            count(kind_).fetch_sub(1);
+        }
+        kind_ = other.kind_;
         counted_ = other.counted_;
     }
     return *this;
@@ -62,8 +75,9 @@ WorkUnderWay& WorkUnderWay::operator=(WorkUnderWay&& other) noexcept
 {
     if (this != &other) {
         if (counted_) {
-            count().fetch_sub(1);
+            count(kind_).fetch_sub(1);
         }
+        kind_ = other.kind_;
         counted_ = other.counted_;
         other.counted_ = false;
     }
@@ -72,7 +86,16 @@ WorkUnderWay& WorkUnderWay::operator=(WorkUnderWay&& other) noexcept
 
 int workUnderWay()
 {
-    return count().load();
+    int pieces = 0;
+    for (int kind = 0; kind < kWorkKinds; ++kind) {
+        pieces += count(static_cast<WorkKind>(kind)).load();
+    }
+    return pieces;
+}
+
+int workUnderWay(WorkKind kind)
+{
+    return count(kind).load();
 }
 
 void startWorkThread(std::function<void()> fn)

@@ -20,12 +20,22 @@
 
 namespace fm {
 
+// What a piece of work is, for the end's words about what it waits for.
+enum class WorkKind {
+    Export, // an export's frames, converters, DVD menus and build
+    PhotoImport, // a photo read by the photo track's import
+    Thumbnail, // a media page's thumbnail being decoded
+};
+constexpr int kWorkKinds = 3;
+
 // Counts one piece of work while it lives; a copy counts another, a moved-from mark
 // nothing. Put it where it is let go last: a thread's work is over only once what it
 // held has gone too (a last reference dropped there may join queues or free pictures).
+// Without a kind it is an export's.
 class WorkUnderWay {
 public:
     WorkUnderWay();
+    explicit WorkUnderWay(WorkKind kind);
     ~WorkUnderWay();
     WorkUnderWay(const WorkUnderWay& other);
     WorkUnderWay(WorkUnderWay&& other) noexcept;
@@ -33,11 +43,14 @@ public:
     WorkUnderWay& operator=(WorkUnderWay&& other) noexcept;
 
 private:
+    WorkKind kind_ = WorkKind::Export;
     bool counted_ = true;
 };
 
-// The pieces of work under way now.
+// The pieces of work under way now, of every kind.
 int workUnderWay();
+// Those of one kind.
+int workUnderWay(WorkKind kind);
 // Starts fn on a thread of its own, counted as under way from now until fn has returned
 // and what it captured is gone; the program's end then also waits for the thread to have
 // gone (fm::startProcessThread). Throws std::system_error as std::thread does (nothing is

@@ -4,6 +4,8 @@
 #include "Fenmoor/Source/View/Look/LookPaint.h"
 #include "Fenmoor/Source/View/ShownOverOwner.h"
 
+#include <QAction>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -59,6 +61,12 @@ ProgressWndController::ProgressWndController(QWidget* parent)
     timerUsed_.setInterval(kTickMs);
     connect(&timerUsed_, &QTimer::timeout, this, &ProgressWndController::hadUsedTime);
     connect(cancel_, &QPushButton::clicked, this, &ProgressWndController::cancelExport);
+    // The window is modal: the main window's Quit does not reach it.
+    quit_ = new QAction(QStringLiteral("Quit"), this);
+    quit_->setShortcut(QKeySequence::Quit);
+    quit_->setShortcutContext(Qt::WindowShortcut);
+    addAction(quit_);
+    connect(quit_, &QAction::triggered, this, &ProgressWndController::quitRequested);
     showConverteredProgress(0.0);
     lblShowUsedTime_->setText(ProgressWndLogic::elapsedText(0));
 }
@@ -157,8 +165,19 @@ void ProgressWndController::hideStopping()
 
 void ProgressWndController::reject()
 {
-    // Escape and the window's close button.
+    // Escape, and a close that was let through.
     cancelExport();
+}
+
+void ProgressWndController::closeEvent(QCloseEvent* event)
+{
+    // The question may be answered after the run has ended by itself (the event loop
+    // turns while it is up): only a run still going is stopped, or kept.
+    if (running_ && isVisible() && mayStop_ && !mayStop_()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 QString ProgressWndController::percentText() const

@@ -1,15 +1,22 @@
 #pragma once
 // ProgressWndController: the window shown while an export runs: a bar, the percentage
-// (1..98 %, ProgressWndLogic) and the time elapsed, ticking every second. Cancel, Escape
-// or closing the window end it, and so does the export coordinator when the export has
-// finished (cancelExport). It is opened modal without a nested event loop (open());
-// `ended` tells the coordinator, which cancels the running work.
+// (1..98 %, ProgressWndLogic) and the time elapsed, ticking every second. Cancel and
+// Escape end it, and so does the export coordinator when the export has finished
+// (cancelExport). Closing the window (its title bar's button, the window manager's close)
+// while the run goes on first asks whether to stop the export (setStopQuestion): Stop
+// Export ends it as Cancel does, Cancel leaves it running with the window up. It is
+// opened modal without a nested event loop (open()), which keeps the main window's
+// shortcuts from it: the window's own Quit (Ctrl+Q) says `quitRequested`, for the main
+// window's Quit. `ended` tells the coordinator, which cancels the running work.
 //
 // Threads: GUI thread only.
 
 #include <QDialog>
 #include <QTimer>
 
+#include <functional>
+
+class QAction;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -25,7 +32,22 @@ public:
     // Said while the run checks its files before its first frame.
     static inline const QString kChecking = QStringLiteral("Checking the photos and clips\u2026");
 
+    // What closing the window asks while the run goes on (under "Warning"): Stop Export
+    // (the default) or Cancel.
+    static inline const QString kStopMessage = QStringLiteral("Warning");
+    static inline const QString kStopInformative
+        = QStringLiteral("An export is running. Do you want to stop it? If you stop it, its unfinished "
+                         "movie or DVD is removed.");
+    static inline const QString kStopExportButton = QStringLiteral("Stop Export");
+    static inline const QString kKeepButton = QStringLiteral("Cancel");
+
     explicit ProgressWndController(QWidget* parent = nullptr);
+
+    // Asked when the window is closed while the run goes on: true stops the export,
+    // false keeps it and the window. Without one, a close stops the export.
+    void setStopQuestion(std::function<bool()> mayStop) { mayStop_ = std::move(mayStop); }
+    // The window's Quit action (Ctrl+Q).
+    QAction* quitAction() const { return quit_; }
 
     // Shows 0, restarts the elapsed clock.
     void startExport();
@@ -60,9 +82,12 @@ public:
 
 signals:
     void ended();
+    // Quit (Ctrl+Q) was chosen while the window was in front.
+    void quitRequested();
 
 protected:
     void reject() override;
+    void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -71,6 +96,8 @@ private:
     QLabel* lblProgressShow_ = nullptr;
     QLabel* lblShowUsedTime_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    QAction* quit_ = nullptr;
+    std::function<bool()> mayStop_;
     QTimer timerUsed_;
     int usedTime_ = 0;
     double bar_ = 0.0;

@@ -4,6 +4,7 @@
 
 #include "Fenmoor/Media/ProjectInfoSetViewController.h"
 #include "Fenmoor/Media/UniversalMediaViewController.h"
+#include "Fenmoor/Shell/EndSignals.h"
 #include "Fenmoor/Source/Control/Asker.h"
 #include "Fenmoor/Source/Control/DesktopServices.h"
 #include "Fenmoor/Source/Control/OpenOrTell.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -46,11 +48,50 @@ AppDelegate::~AppDelegate()
     }
 }
 
+void AppDelegate::attach(QApplication& app)
+{
+    connect(this, &AppDelegate::applicationShouldTerminate, &app, &QApplication::quit, Qt::QueuedConnection);
+    connect(
+        &app, &QGuiApplication::commitDataRequest, this,
+        [this](QSessionManager& manager) { commitDataRequest(manager); }, Qt::DirectConnection);
+    endSignals_ = std::make_unique<fm::EndSignals>();
+    if (!endSignals_->isListening()) {
+        qWarning().noquote() << "Fenmoor cannot hear the signals that ask it to end; they end it at once";
+    }
+    connect(endSignals_.get(), &fm::EndSignals::received, this, &AppDelegate::endOnSignal);
+}
+
+void AppDelegate::endOnSignal(int signal)
+{
+    // The end has begun (the event loop is over, or a signal came before): it has its
+    // own bound.
+    if (endingOnSignal_ || terminating_) {
+        return;
+    }
+    endingOnSignal_ = true;
+    qInfo().noquote() << QStringLiteral("Fenmoor ends on %1").arg(fm::EndSignals::name(signal));
+    if (!mainWnd_) {
+        emit applicationShouldTerminate();
+        return;
+    }
+    // The close comes once the export has stopped and the project is on disk; a close
+    // that does not come within the bound (a save held up, a failed save's alert up)
+    // does not keep the program from ending: its end waits for the store in turn.
+    QTimer::singleShot(options_.lastWorkWait, this, [this] {
+        if (!terminating_) {
+            qWarning().noquote() << "Fenmoor ends without its window's close, which did not come in time";
+            emit applicationShouldTerminate();
+        }
+    });
+    mainWnd_->endWithoutAsking();
+}
+
 bool AppDelegate::applicationWillTerminate()
 {
     if (ended_) {
         return *ended_;
     }
+    terminating_ = true;
     const auto until = std::chrono::steady_clock::now() + options_.lastWorkWait;
     // The person sees the end at once.
     if (mainWnd_) {
@@ -88,10 +129,7 @@ bool AppDelegate::applicationWillTerminate()
         const int pieces = fm::workUnderWay();
         ended = pieces == 0;
         if (!ended) {
-            qWarning().noquote() << (pieces == 1
-                    ? QStringLiteral("Fenmoor ends while 1 piece of an export's work is still under way")
-                    : QStringLiteral("Fenmoor ends while %1 pieces of an export's work are still under way")
-                          .arg(pieces));
+            qWarning().noquote() << workStillUnderWay();
         } else {
             // The work thread and the pools drew with Qt's per-thread state: they end
             // while the application object, and that state, are still there.
@@ -100,6 +138,37 @@ bool AppDelegate::applicationWillTerminate()
     }
     ended_ = ended;
     return ended;
+}
+
+QString AppDelegate::workStillUnderWay()
+{
+    struct Kind {
+        fm::WorkKind kind;
+        const char* one;
+        const char* many;
+    };
+    static constexpr Kind kinds[] = {
+        {fm::WorkKind::Export, "1 piece of an export's work", "%1 pieces of an export's work"},
+        {fm::WorkKind::PhotoImport, "1 photo being imported", "%1 photos being imported"},
+        {fm::WorkKind::Thumbnail, "1 thumbnail being made", "%1 thumbnails being made"},
+    };
+    QStringList parts;
+    int total = 0;
+    for (const Kind& kind : kinds) {
+        const int n = fm::workUnderWay(kind.kind);
+        if (n > 0) {
+            parts << (n == 1 ? QString::fromLatin1(kind.one) : QString::fromLatin1(kind.many).arg(n));
+            total += n;
+        }
+    }
+    if (parts.isEmpty()) {
+        return {};
+    }
+    const QString what = parts.size() == 1
+        ? parts.front()
+        : QStringList(parts.mid(0, parts.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+            + parts.back();
+    return QStringLiteral("Fenmoor ends while %1 %2 still under way").arg(what, total == 1 ? "is" : "are");
 }
 
 int AppDelegate::terminate(int status)

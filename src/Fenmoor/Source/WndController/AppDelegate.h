@@ -11,7 +11,11 @@
 // It serves the application's own menu items (Preferences, About, the help pages) and
 // the session's end, which goes through the main window's close prompt; where nobody can
 // be asked, a running export is stopped as Stop Export stops it and an edited project is
-// saved.
+// saved. A signal that asks the program to end (SIGTERM, SIGINT, SIGHUP: EndSignals,
+// from attach on) ends it as Quit does, asking nobody: a running export stopped, an
+// edited project saved, then the window closed (MainWndController::endWithoutAsking);
+// when the close has not come within the end's bound (kLastWorkWait: a save that does
+// not end, a question that was up), the end goes on without it.
 //
 // Its end (terminate, main()'s last step once the event loop has ended, before the
 // application object goes; else the destructor) hides the windows at once, lets the
@@ -45,11 +49,13 @@
 #include <optional>
 
 class PreferenceWndController;
+class QApplication;
 class QSessionManager;
 
 namespace fm {
 class ColorChooser;
 class DesktopServices;
+class EndSignals;
 } // namespace fm
 
 class AppDelegate : public QObject {
@@ -103,10 +109,20 @@ public:
     void openHelpUrl(int index);
     // The session manager asks before the session ends.
     void commitDataRequest(QSessionManager& manager);
+    // Ties the delegate to the application object as main() runs it, from now on: a close
+    // that was allowed quits the event loop, the session manager's question reaches
+    // commitDataRequest, and the signals that ask the program to end reach endOnSignal.
+    void attach(QApplication& app);
+    // A signal asked the program to end (see above); later ones while it ends change
+    // nothing.
+    void endOnSignal(int signal);
     // The end, once the event loop has ended (see above); true when everything ended and
     // the application object may go, false when work is still under way. Once only; the
     // destructor calls it when nobody has.
     bool applicationWillTerminate();
+    // What the end says it leaves under way, by kind ("Fenmoor ends while 2 pieces of an
+    // export's work and 1 thumbnail being made are still under way"); empty when nothing.
+    static QString workStillUnderWay();
     // The program's last step (main's): applicationWillTerminate, then `status` back when
     // the application object may go; else the process ends here with `status`
     // (fm::leaveWithWorkUnderWay).
@@ -126,4 +142,7 @@ private:
     fm::ObserverToken newProjectObserver_;
     std::unique_ptr<PreferenceWndController> preferences_;
     std::optional<bool> ended_; // applicationWillTerminate's answer, once given
+    std::unique_ptr<fm::EndSignals> endSignals_;
+    bool endingOnSignal_ = false;
+    bool terminating_ = false; // applicationWillTerminate has begun
 };

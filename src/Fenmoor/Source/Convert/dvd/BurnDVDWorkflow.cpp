@@ -8,6 +8,8 @@
 #include "Fenmoor/Source/Convert/dvd/DVDMenuAhead.h"
 #include "Fenmoor/Source/Convert/dvd/DVDMenuVideo.h"
 #include "Fenmoor/Source/Convert/dvd/DVDTitleData.h"
+#include "Fenmoor/Source/ExportController/ExportFolder.h"
+#include "Fenmoor/Source/ExportController/ExportWndLogic.h"
 #include "QuorvinDVDMake/DVDBurn.h"
 #include "QuorvinDVDMake/DVDFSMake.h"
 #include "QuorvinDVDMake/DVDImageMake.h"
@@ -276,6 +278,15 @@ bool copyTree(const fs::path& source, const fs::path& target, QString* error)
 // Moves a folder; across file systems: copies it beside the target under a hidden name,
 // checks every file arrived whole, renames it into place and only then removes the
 // source. On failure the source stays and nothing is left at the target.
+// The folder a finished DVD folder or image goes into, made ready as a movie export's
+// folder is (made with its parents when it is not there); empty when it is, else what
+// stands in the way, naming the folder.
+QString targetFolderProblem(const QString& target)
+{
+    const QString folder = QFileInfo(target).absolutePath();
+    return fm::exporting::ExportWndLogic::folderProblem(fm::exporting::prepareExportFolder(folder), folder);
+}
+
 bool moveFolder(const QString& from, const QString& to, QString* error)
 {
     const fs::path source(from.toStdString());
@@ -465,6 +476,11 @@ bool BurnDVDWorkflow::burn(const std::shared_ptr<DVDLibrary>& project, const QSt
         if (!target.isEmpty() && existsOrLink(target)) {
             // Never replaced: it may be the person's own folder.
             return refuse(QStringLiteral("%1 already exists.").arg(target));
+        }
+        if (!target.isEmpty()) {
+            if (const QString problem = targetFolderProblem(target); !problem.isEmpty()) {
+                return refuse(problem);
+            }
         }
     }
     removePath(folderPath);
@@ -656,7 +672,8 @@ void BurnDVDWorkflow::start()
     const auto list = works_.get();
     const QString refused = prepareError_.get();
     if (!refused.isEmpty()) {
-        fail(QStringLiteral("prepare"), refused);
+        // Refused before any step ran: the reason alone is said.
+        fail(QString(), refused);
     }
     for (size_t i = 0; i < list.size(); ++i) {
         const auto& item = list[i];
@@ -687,8 +704,9 @@ void BurnDVDWorkflow::start()
     if (outcome_.load() == Outcome::Failed && failedStep != kBurnStep && failedStep != kFinalStep
         && !services_.get().callerReportsFailure) {
         ask(fm::AskRequest {QStringLiteral("The DVD could not be made."),
-            QStringLiteral("%1: %2").arg(failedStep_.get(), errorString_.get()), {QStringLiteral("OK")},
-            fm::AskStyle::Critical});
+            failedStep.isEmpty() ? errorString_.get()
+                                 : QStringLiteral("%1: %2").arg(failedStep, errorString_.get()),
+            {QStringLiteral("OK")}, fm::AskStyle::Critical});
     }
     if (BurnDVDWorkflowDelegate* delegate = delegate_.load()) {
         delegate->burnWorkflowFinished(this);
@@ -814,7 +832,17 @@ void BurnDVDWorkflow::runFinalStep()
     QStringList written;
     if (outcome_.load() != Outcome::Failed && !cancelled_.load() && prepareError_.get().isEmpty()) {
         QString error;
-        if (!folder.isEmpty()) {
+        // The targets' folder was ready when the build began; removed since, it is made
+        // again.
+        for (const QString& target : {folder, iso}) {
+            if (!target.isEmpty() && !keepWork) {
+                if (const QString problem = targetFolderProblem(target); !problem.isEmpty()) {
+                    keepWork = true;
+                    fail(kFinalStep, problem);
+                }
+            }
+        }
+        if (!folder.isEmpty() && !keepWork) {
             if (moveFolder(media, folder, &error)) {
                 written << folder;
             } else {

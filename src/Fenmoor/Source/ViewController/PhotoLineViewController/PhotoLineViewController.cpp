@@ -776,7 +776,8 @@ void PhotoLineViewController::startNextImport()
         // held (the mark is the first capture, so the last destroyed): it decodes with Qt's
         // image readers, which go with the application object, and the program's end
         // waits for it. A cancelled import's photos not yet begun return at once.
-        importPool().start(fm::HandOff([mark = fm::WorkUnderWay(), import, i, alive, height] {
+        importPool().start(fm::HandOff([mark = fm::WorkUnderWay(fm::WorkKind::PhotoImport), import, i, alive,
+                                           height] {
             lowerImportWorkerPriority();
             Import::Result result;
             if (import->cancelled.load()) {

@@ -251,6 +251,13 @@ public:
     // Export stops it (the close that follows waits for its end, without a question), and
     // an edited project is saved.
     void endSessionWithoutAsking();
+    // The program is told to end (a signal) and nobody is asked: as the session's end
+    // without anyone to ask, then the close, which waits for the stopped export's end and
+    // the save as a close does, puts no question, and saves what was edited meanwhile (a
+    // voice-over being recorded is written and kept); closeApproved follows once the
+    // project is on disk. A save that fails keeps the window open (its alert says why).
+    void endWithoutAsking();
+    bool isEndingWithoutAsking() const { return endWithoutAsking_; }
     // The program's end, before the window goes: the preview is closed, a running export
     // stopped as Stop Export stops it, and what the work thread and the pools still have
     // queued runs out, serving the GUI thread's events, until `until`. False when some of
@@ -520,6 +527,8 @@ private:
     // Closing: a Save chosen in the prompt closes when the save has ended well.
     bool closeAfterSave_ = false;
     bool closeApproved_ = false;
+    // The close of endWithoutAsking: no question, the edits saved.
+    bool endWithoutAsking_ = false;
     // The change passes of an opening (the tracks' layouts as they read, then the output
     // size's pass) mark nothing, however late a busy machine runs them; a change of the
     // person's marks the window once its quiet time has passed.

@@ -48,6 +48,8 @@ MainWndExport::MainWndExport(MainWndController& window, fm::Asker& asker, fm::Fi
     window.setExportStop(
         {[this] { return coordinator_->isExporting(); }, [this] { return coordinator_->isWorking(); },
             [this](std::function<void()> stopped) { coordinator_->stopExport(std::move(stopped)); }});
+    // Quit while the progress window is in front: the same question as the window's own.
+    connect(coordinator_.get(), &ExportCoordinator::quitRequested, &window, &MainWndController::requestQuit);
     buildExportMenu();
 }
 

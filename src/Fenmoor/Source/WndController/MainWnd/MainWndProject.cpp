@@ -259,6 +259,9 @@ MainWndController::CloseChoice MainWndController::askBeforeClosing()
     if (!isProjectEdited()) {
         return CloseChoice::Close;
     }
+    if (endWithoutAsking_) {
+        return CloseChoice::SaveThenClose;
+    }
     const int answer = services_.asker->ask(fm::AskRequest {kCloseMessage, kCloseInformative,
         {kSaveButton, kDontSaveButton, kCancelButton}, fm::AskStyle::Warning});
     switch (answer) {
@@ -339,7 +342,7 @@ void MainWndController::closeEvent(QCloseEvent* event)
     }
     if (isExportRunning()) {
         event->ignore();
-        if (askToStopExport()) {
+        if (endWithoutAsking_ || askToStopExport()) {
             closeWhenExportStopped();
         }
         return;
@@ -452,4 +455,14 @@ void MainWndController::endSessionWithoutAsking()
     if (isProjectEdited()) {
         saveProjectInMain();
     }
+}
+
+void MainWndController::endWithoutAsking()
+{
+    if (closeApproved_) {
+        return;
+    }
+    endWithoutAsking_ = true;
+    endSessionWithoutAsking();
+    close();
 }

@@ -1,0 +1,176 @@
+// The program told to end by a signal, as a service manager or `kill` ends it: a show with
+// music whose preview has played (SDL's audio up, on its dummy driver), then an edit
+// that was not saved, then SIGTERM. The program ends as Quit ends it, asking nobody: with
+// status 0, within the end's bound, and the edit is on disk when it starts again.
+//
+// The program runs in a child process, this test binary again with the test's own name,
+// tied to its application object as main() ties it (AppDelegate::attach), and ending as
+// main() ends (the delegate's terminate, then exit with its status).
+#include "support/widgets/show_window.h"
+
+#include "Fenmoor/Source/View/Input/ZoomBackView.h"
+#include "Fenmoor/Source/WndController/AppDelegate.h"
+#include "Fenmoor/Source/WndController/MainWnd/PlayShowWidget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr char kChildRole[] = "FENMOOR_END_SIGNAL_CHILD";
+constexpr char kChildFolder[] = "FENMOOR_END_SIGNAL_FOLDER";
+// What the child says once the edit waits unsaved and the signals are heard.
+constexpr char kReady[] = "ready for the signal";
+// The end's bound: the close after the signal (the export's stop and the save) and the
+// program's end each have kLastWorkWait; the rest is margin for a loaded machine.
+constexpr auto kEndBound = 2 * AppDelegate::kLastWorkWait + std::chrono::seconds(60);
+
+bool isChild()
+{
+    return !qEnvironmentVariableIsEmpty(kChildRole);
+}
+
+// The child's part: the show, its preview, the unsaved edit; then the program's own run
+// and end. Never returns.
+[[noreturn]] void runTheProgram(const QString& folder)
+{
+    int status = 99;
+    {
+        fmtest::ShowWindow show(folder);
+        const auto failed = [](const char* why) {
+            std::fprintf(stderr, "the child failed: %s\n", why);
+            std::fflush(nullptr);
+            std::_Exit(98);
+        };
+        if (!show.launch()) {
+            failed("launch");
+        }
+        const QString media = QDir(folder).filePath(QStringLiteral("media"));
+        const QStringList photos = fmtest::makePhotos(media, 3, QSize(640, 480));
+        const QString music = fmtest::makeMusic(media, 8);
+        if (photos.size() != 3 || music.isEmpty() || !show.importPhotos(photos) || !show.importMusic(music)
+            || !show.save()) {
+            failed("the show");
+        }
+        MainWndController& window = show.window();
+        // The preview plays with its sound for a few frames, then pauses.
+        qint64 lastKey = window.playShowView()->imageShow().cacheKey();
+        int frames = 0;
+        window.playMovie();
+        fmtest::spinUntil(
+            [&] {
+                const qint64 key = window.playShowView()->imageShow().cacheKey();
+                if (key != lastKey) {
+                    ++frames;
+                    lastKey = key;
+                }
+                return frames >= 3 && SDL_WasInit(SDL_INIT_AUDIO) != 0;
+            },
+            120000);
+        if (window.isPlayingPreview()) {
+            window.playMovie();
+        }
+        if (frames < 3 || SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+            failed("the preview did not play with its sound");
+        }
+        // The audio library took no signal for itself.
+        struct sigaction term { };
+        ::sigaction(SIGTERM, nullptr, &term);
+        if (term.sa_handler != SIG_DFL) {
+            failed("SDL's audio put a handler of its own on SIGTERM");
+        }
+        // The edit, not saved: a text and another zoom.
+        if (!show.addText()) {
+            failed("the text");
+        }
+        window.changeSlideZoomValue(0.8f);
+        window.changeTheProject();
+        if (!fmtest::spinUntil(
+                [&] { return window.isWindowModified() && window.pendingChanges() == 0; }, 30000)) {
+            failed("the edit was not marked");
+        }
+        // Nobody is there to answer from here: a question is said, and answered with none of
+        // its buttons.
+        show.asker.fallback = -1;
+        show.asker.onAsk = [](const fm::AskRequest& request) {
+            std::printf("asked: %s\n", qPrintable(request.message));
+            std::fflush(stdout);
+        };
+        // As main() runs the program from here.
+        show.app().attach(*qApp);
+        std::printf("%s\n", kReady);
+        std::fflush(stdout);
+        status = show.app().terminate(QApplication::exec());
+    }
+    std::fflush(nullptr);
+    std::exit(status);
+}
+
+} // namespace
+
+TEST(EndSignal, SIGTERMAfterAPreviewEndsAsQuitDoesAndKeepsTheUnsavedEdit)
+{
+    if (isChild()) {
+        runTheProgram(qEnvironmentVariable(kChildFolder));
+    }
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChildRole), QStringLiteral("1"));
+    environment.insert(QString::fromLatin1(kChildFolder), scratch.path());
+    environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+    child.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
+    ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
+    struct Ended {
+        QProcess& child;
+        ~Ended()
+        {
+            if (child.state() != QProcess::NotRunning) {
+                child.kill();
+                child.waitForFinished(10000);
+            }
+        }
+    } ended {child};
+
+    QByteArray output;
+    ASSERT_TRUE(fmtest::spinUntil(
+        [&] {
+            output += child.readAll();
+            return output.contains(kReady) || child.state() == QProcess::NotRunning;
+        },
+        900000))
+        << output.right(6000).toStdString();
+    ASSERT_EQ(child.state(), QProcess::Running) << output.right(6000).toStdString();
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
+    const bool endedInTime = child.waitForFinished(
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(kEndBound).count()));
+    output += child.readAll();
+    ASSERT_TRUE(endedInTime) << "the program did not end on SIGTERM:\n" << output.right(6000).toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.right(6000).toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.right(6000).toStdString();
+    EXPECT_TRUE(output.contains("Fenmoor ends on SIGTERM")) << output.right(6000).toStdString();
+    EXPECT_FALSE(output.contains("asked: ")) << output.right(6000).toStdString();
+
+    // Started again: the project holds the edit.
+    fmtest::ShowWindow again(scratch.path());
+    ASSERT_TRUE(again.launch());
+    EXPECT_EQ(again.photoBlocks(), 3);
+    ASSERT_TRUE(again.window().tracks().text);
+    EXPECT_GT(again.window().tracks().text->getTextLinePixelLength(), 0) << "the text was not saved";
+    EXPECT_FLOAT_EQ(again.window().zoomSlidView()->floatValue_(), 0.8f);
+}
