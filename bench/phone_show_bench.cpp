@@ -108,22 +108,40 @@ QStringList showOrder(const phonemedia::Media& m)
 }
 
 // The show in the window: the clips through the import, the music files one after
-// another, saved.
+// another as far as the show goes (the last one ends with the show, as the import cuts
+// it), saved. A short show (--clip-seconds 1) takes fewer files than a long one.
 bool buildShow(fmtest::ShowWindow& show, const phonemedia::Media& m)
 {
     if (!show.launch() || !show.importPhotos(showOrder(m), 900000)) {
         return false;
     }
+    MainWndController& window = show.window();
+    int added = 0;
     for (const QString& music : m.music()) {
-        const float before = show.window().tracks().music->getAudioLinePixelLength();
+        const float before = window.tracks().music->getAudioLinePixelLength();
+        // Music starts where the last file ended: none once that is the show's end.
+        if (before + 1.0f >= window.allSlideshowLength()) {
+            break;
+        }
+        const size_t asked = show.asker.asked.size();
         show.chooser.openAnswers = {{music}};
-        show.window().importAudioItem();
-        if (!fmtest::spinUntil(
-                [&] { return show.window().tracks().music->getAudioLinePixelLength() > before; }, 120000)) {
-            std::fprintf(stderr, "the music %s did not arrive\n", qPrintable(music));
+        window.importAudioItem();
+        // Placed, or refused (said at once or when the file has been read).
+        const auto arrived = [&] { return window.tracks().music->getAudioLinePixelLength() > before; };
+        if (!fmtest::spinUntil([&] { return arrived() || show.asker.asked.size() > asked; }, 120000)
+            || !arrived()) {
+            std::fprintf(stderr, "the music %s was not added: %s %s\n", qPrintable(music),
+                qPrintable(show.asker.lastMessage()),
+                show.asker.asked.size() > asked ? qPrintable(show.asker.asked.back().informative) : "");
             return false;
         }
+        ++added;
     }
+    if (added == 0) {
+        std::fprintf(stderr, "no music was added\n");
+        return false;
+    }
+    std::printf("music_files: %d\n", added);
     if (!show.save(600000)) {
         return false;
     }

@@ -226,3 +226,25 @@ TEST(VideoDecodingOpenMovies, IdleMoviesPastTheLimitGoWithoutAnotherGrab)
     EXPECT_TRUE(grabbers[2]->video()) << "the grabber within the limit let its movie go";
     EXPECT_FALSE(grabbers[1]->getSourceImageForTime(1.0f).isNull());
 }
+
+// A file without video gives its grabber no movie to keep: nothing past the limit is held
+// for it, so the timed looks at the open movies end instead of coming back for ever.
+TEST(VideoDecodingOpenMovies, AFileWithoutVideoKeepsNoMovieAndTheLooksEnd)
+{
+    struct Limit {
+        Limit() { VideoDecoding::setOpenLimit(0, std::chrono::milliseconds(200)); }
+        ~Limit() { VideoDecoding::setOpenLimit(VideoDecoding::kOpenLimit, VideoDecoding::kIdleTime); }
+    } limit;
+    const auto grabber = std::make_shared<VideoDecoding>();
+    EXPECT_FALSE(grabber->loadMovieFromPath(cliptest::audioOnly()));
+    EXPECT_FALSE(grabber->video());
+    EXPECT_FALSE(grabber->isLoaded());
+    EXPECT_TRUE(grabber->getSourceImageForTime(0.5f).isNull());
+    // Looks timed by earlier grabbers end within their idle time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (VideoDecoding::openMoviesLookPending() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(VideoDecoding::openMoviesLookPending()) << "the looks at the open movies go on for ever";
+}

@@ -29,7 +29,8 @@ QByteArray encodeSubtitle(AVCodecContext* enc)
     rect->linesize[0] = kW;
     rect->data[0] = static_cast<uint8_t*>(av_malloc(kW * kH));
     memset(rect->data[0], 1, kW * kH);
-    rect->data[1] = static_cast<uint8_t*>(av_mallocz(4 * 4));
+    // The encoder maps every one of the 256 entries a palette may have to its four colours.
+    rect->data[1] = static_cast<uint8_t*>(av_mallocz(AVPALETTE_SIZE));
     reinterpret_cast<uint32_t*>(rect->data[1])[1] = 0xffffffff; // opaque white
     QByteArray out(64 * 1024, '\0');
     const int size = avcodec_encode_subtitle(enc, reinterpret_cast<uint8_t*>(out.data()), out.size(), &sub);

@@ -99,7 +99,9 @@ inline bool writePlist(const QString& path, plist_t root)
     return written;
 }
 
-// Calls visit(dictionary, key, value) for every item of every dictionary in the tree.
+// Calls visit(dictionary, key, value) for every item of every dictionary in the tree. The
+// visitor may put a new value under the key (which frees the old one): the walk goes on
+// into whatever the key holds after the visit.
 inline void eachItem(plist_t node, const std::function<void(plist_t, const QString&, plist_t)>& visit)
 {
     if (plist_get_node_type(node) == PLIST_DICT) {
@@ -119,7 +121,9 @@ inline void eachItem(plist_t node, const std::function<void(plist_t, const QStri
         free(it);
         for (const auto& [key, value] : items) {
             visit(node, key, value);
-            eachItem(value, visit);
+            if (const plist_t now = plist_dict_get_item(node, key.toUtf8().constData())) {
+                eachItem(now, visit);
+            }
         }
     } else if (plist_get_node_type(node) == PLIST_ARRAY) {
         for (uint32_t i = 0; i < plist_array_get_size(node); ++i) {

@@ -8,7 +8,9 @@
 #include "support/fixtures.h"
 
 #include <QFileInfo>
+#include <QStringList>
 #include <SDL.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -271,6 +273,36 @@ TEST(LMOutputAudioGraph, DummyDriverPullsThroughTheFeedThread)
     EXPECT_TRUE(graph->isStart());
     graph->stop();
     EXPECT_FALSE(graph->isStart());
+}
+
+// The dummy driver has one output device: graphs that start while another plays are
+// refused, and the refusal is told once, not once a graph (a preview session said it a
+// dozen times).
+TEST(LMOutputAudioGraph, ARefusedDeviceIsToldOnce)
+{
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { lines << message; });
+    auto playing = LMOutputAudioGraph::create();
+    ToneFeeder feeder(playing.get());
+    playing->setDelegate(&feeder);
+    playing->start();
+    const bool started = playing->isStart();
+    std::vector<std::shared_ptr<LMOutputAudioGraph>> refused;
+    for (int i = 0; i < 3; ++i) {
+        refused.push_back(LMOutputAudioGraph::create());
+        refused.back()->start();
+    }
+    const bool anotherStarted
+        = std::any_of(refused.begin(), refused.end(), [](const auto& graph) { return graph->isStart(); });
+    playing->stop();
+    playing->setDelegate(nullptr);
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(started) << SDL_GetError();
+    ASSERT_FALSE(anotherStarted) << "the dummy driver opened a second device";
+    // Once in the process: none here when an earlier test was refused already.
+    EXPECT_LE(lines.filter(QStringLiteral("AUGraphInitialize")).size(), 1) << lines.join('\n').toStdString();
 }
 
 // The disk driver writes what was played to a file: a 440 Hz tone at volume 0.5 must

@@ -1,8 +1,10 @@
 #include "QuorvinMedia/audio/LMAudioGraph.h"
 
 #include "QuorvinMedia/audio/LMSDLAudioLock.h"
+#include "platform/foundation/Guarded.h"
 
 #include <QDebug>
+#include <QSet>
 #include <SDL.h>
 #include <algorithm>
 #include <cstring>
@@ -19,6 +21,22 @@ constexpr Uint16 kDeviceFrames = 1024;
 std::mutex& sdlAudioMutex()
 {
     return lm_sdl_audio_mutex();
+}
+
+// Whether a device that would not open for `why` is told now: each reason once a
+// process. A driver with one output device alone (SDL's dummy driver, which the tests
+// and benches use) refuses every graph that starts while another plays (a clip's sound
+// under the music): told each time, a preview session said the same line a dozen times.
+bool firstRefusal(const QString& why)
+{
+    static fm::Guarded<QSet<QString>> told;
+    return told.update([&](QSet<QString>& reasons) {
+        if (reasons.contains(why)) {
+            return false;
+        }
+        reasons.insert(why);
+        return true;
+    });
 }
 
 void sdlCallback(void* userdata, Uint8* stream, int len)
@@ -229,6 +247,7 @@ void LMAudioGraph::start()
         int32_t bus = 0;
         int32_t rate = kDefaultSampleRate;
         SDL_AudioDeviceID device = 0;
+        QString refusal;
         bool chained = false;
         {
             std::lock_guard nodes(nodesMutex_);
@@ -251,9 +270,14 @@ void LMAudioGraph::start()
                 // No allowed changes: SDL converts to whatever the device takes.
                 device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
             }
+            if (device == 0) {
+                refusal = QString::fromUtf8(SDL_GetError());
+            }
         }
         if (device == 0) {
-            qWarning().noquote() << QStringLiteral("AUGraphInitialize (graph)") << SDL_GetError();
+            if (firstRefusal(refusal)) {
+                qWarning().noquote() << QStringLiteral("AUGraphInitialize (graph)") << refusal;
+            }
             return;
         }
         device_.store(device);

@@ -15,9 +15,11 @@
 // thread has left the callback, so whatever the callback reads may be freed afterwards.
 // Ownership: shared (std::shared_ptr); the graph owns its nodes and its SDL device.
 // Subclasses must call stop() in their own destructor, before their members go.
-// Failure: start() logs "AUGraphInitialize (graph)" when the device cannot be opened and
-// "AUGraphStart(graph)" when it does not start; isStart() tells whether it plays. Other
-// calls on an unknown node do nothing.
+// Failure: start() logs "AUGraphInitialize (graph)" when the device cannot be opened (the
+// first time for each of SDL's reasons in a process: with a driver of one device, every
+// graph that starts while another plays is refused) and "AUGraphStart(graph)" when it
+// does not start; isStart() tells whether it plays. Other calls on an unknown node do
+// nothing.
 
 #include "QuorvinMedia/audio/LMAudioGraphStream.h"
 

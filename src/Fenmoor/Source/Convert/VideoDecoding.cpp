@@ -93,7 +93,8 @@ public:
             std::vector<LMFFMovie::Ptr> letGo;
             for (const std::shared_ptr<VideoDecoding>& grabber : use(used)) {
                 LMFFMovie::Ptr movie = grabber->letGoIfIdleSince(idleBefore);
-                result.kept = result.kept || (!movie && grabber->video_.get());
+                // Only a movie that may be let go later is worth another look.
+                result.kept = result.kept || (!movie && grabber->video_.get() && grabber->file_.get());
                 result.released = result.released || movie;
                 letGo.push_back(std::move(movie));
             }
@@ -118,6 +119,8 @@ public:
     // is timed on the window's thread and made on the shared pool, as a movie let go ends
     // its decode queue first; without a window's event loop (a tool, a test) the next
     // grab or load looks.
+    bool sweepPending() const { return sweepPending_.load(); }
+
     void sweepLater()
     {
         if (sweepPending_.exchange(true)) {
@@ -156,6 +159,11 @@ void VideoDecoding::setOpenLimit(int count, std::chrono::milliseconds idle)
     OpenMovies::shared().setLimit(count, idle);
 }
 
+bool VideoDecoding::openMoviesLookPending()
+{
+    return OpenMovies::shared().sweepPending();
+}
+
 LMFFMovie::Ptr VideoDecoding::movieWithPath(const QString& path)
 {
     // A named pipe, socket or device in a clip's place is not opened: its open and its
@@ -183,10 +191,12 @@ bool VideoDecoding::loadMovieFromPath(const QString& path)
     const bool loaded = movie && movie->hasVideo();
     {
         std::lock_guard lock(grabMutex_);
-        video_.set(movie);
+        // A movie without video is not kept: it gives no picture, and without the file to
+        // open it again it could never be let go.
+        video_.set(loaded ? movie : nullptr);
         file_.set(loaded ? std::move(file) : nullptr);
         lastImageTime_ = 0.0;
-        if (movie) {
+        if (loaded) {
             movie->setExportMovie(true);
             movie->setCurrentTime(0);
         }

@@ -29,7 +29,7 @@
 // is held.
 // Ownership: the grabber shares its engine movie; pictures returned are the caller's.
 // Failure: a file the engine refuses (or one without video) leaves the grabber without
-// a movie: its length is 0 and every picture is null.
+// a movie: every picture is null, and its length is 0 (a file without video: the file's).
 
 #include "Fenmoor/Timeline/Common/RegularFile.h"
 #include "QuorvinMedia/image/LMDataImage.h"
@@ -78,6 +78,9 @@ public:
     bool isLoaded() const { return loaded_.load(); }
     // The limits of the open movies of every grabber from now on (tests).
     static void setOpenLimit(int count, std::chrono::milliseconds idle);
+    // A later look at the open movies is timed: some movie past the limit is kept for now
+    // (tests).
+    static bool openMoviesLookPending();
     double lastImageTime() const;
     // How many seeks the grabs have asked for since loading.
     int64_t seekCount() const { return seekCount_.load(); }
