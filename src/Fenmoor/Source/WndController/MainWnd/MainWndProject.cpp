@@ -125,8 +125,12 @@ void MainWndController::whenImportsPlacedUnseen(std::function<void()> then)
 
 void MainWndController::audioImportEnded()
 {
-    // After the track's own work of the moment (a clear, a placing) has ended.
+    // After the track's own work of the moment (a clear, a placing) has ended. The waiting
+    // window goes before what waited runs (an export window it opens stays on top).
     QTimer::singleShot(0, this, [this] {
+        if (soundImportsUnderWay() == 0 && importWaitWnd_ && importWaitWnd_->isVisible()) {
+            importWaitWnd_->hide();
+        }
         importWait_.importEnded();
         showImportWait();
     });
