@@ -235,6 +235,16 @@ void ExportCoordinator::menuAction(int shareType)
     });
 }
 
+void ExportCoordinator::openOnceImportsPlaced(int shareType)
+{
+    QPointer<ExportCoordinator> self(this);
+    services_.host->whenImportsPlaced([self, shareType](bool placed) {
+        if (self && placed) {
+            self->openExportWindow(shareType);
+        }
+    });
+}
+
 void ExportCoordinator::closeExportMenu()
 {
     if (menu_) {

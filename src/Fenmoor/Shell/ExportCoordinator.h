@@ -233,11 +233,11 @@ public:
     bool canExportvideo();
 
     // --- ExportMenuDelegate: the menu's tiles open the export window without saving ---
-    void ExportBurnDVD() override { openExportWindow(0); }
-    void ExportiTunes() override { openExportWindow(1); }
-    void ExportMovie() override { openExportWindow(2); }
-    void ExportFacebook() override { openExportWindow(3); }
-    void ExportYouTube() override { openExportWindow(4); }
+    void ExportBurnDVD() override { openOnceImportsPlaced(0); }
+    void ExportiTunes() override { openOnceImportsPlaced(1); }
+    void ExportMovie() override { openOnceImportsPlaced(2); }
+    void ExportFacebook() override { openOnceImportsPlaced(3); }
+    void ExportYouTube() override { openOnceImportsPlaced(4); }
     void closeExportMenu() override;
 
     // --- the run ---
@@ -321,6 +321,9 @@ private:
     void tellDamagedPhotos();
     QString undecodedSound() const;
     void openExportWindow(int shareType);
+    // The export window, once music or a voice-over still being added is on the timeline
+    // (none when the person cancels that wait).
+    void openOnceImportsPlaced(int shareType);
     // What the alert says of the entries found unreadable; empty when none is.
     static QString mediaProblem(const fm::MediaFindings& found);
     LMFFMovieFileOutputFormat movieFormat() const;
