@@ -225,8 +225,8 @@ TEST_F(MusicBeingAdded, ShareMakesTheMovieWithTheMusic)
     show.chooser.directoryAnswers = {movies};
     dialog.changePath();
     dialog.edtVideoName()->setText(QStringLiteral("WithMusic"));
+    // Held on through the export when the window came at once: that movie would lack it.
     QTest::mouseClick(dialog.btnShare(), Qt::LeftButton);
-    held.release();
     ASSERT_TRUE(fmtest::spinUntil([&] { return ended.count() == 1; }, fmtest::kExportWaitMs));
     ASSERT_TRUE(ended.at(0).at(1).toBool()) << show.asker.lastMessage().toStdString();
     const QString movie = ended.at(0).at(0).toString();
