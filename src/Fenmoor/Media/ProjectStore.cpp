@@ -490,14 +490,24 @@ bool ProjectStore::saveProject()
 
 void ProjectStore::saveIfEdited(Done done)
 {
-    if (oCurrentProjectInfoItem_ && oDelegate_) {
-        oDelegate_->finishEditing();
-    }
-    if (oCurrentProjectInfoItem_ && oDelegate_ && oDelegate_->isProjectEdited()) {
-        saveOpenProject(std::move(done));
-    } else {
+    if (!oCurrentProjectInfoItem_ || !oDelegate_) {
         done(true);
+        return;
     }
+    // The clips of the imports under way belong to the open project: it is saved with
+    // them. A wait cancelled saves nothing, and the other project does not open.
+    oDelegate_->whenImportsPlaced([this, done = std::move(done)](bool placed) {
+        if (!placed || !oCurrentProjectInfoItem_ || !oDelegate_) {
+            done(placed);
+            return;
+        }
+        oDelegate_->finishEditing();
+        if (oDelegate_->isProjectEdited()) {
+            saveOpenProject(done);
+        } else {
+            done(true);
+        }
+    });
 }
 
 void ProjectStore::saveOpenProject(Done done)

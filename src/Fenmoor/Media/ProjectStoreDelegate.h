@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 class ProjectInfoItem;
 
 // The four tracks as a save sees them.
@@ -37,6 +39,10 @@ public:
     // The window's edited mark. An edited project is saved before another project opens
     // or a new one is made; when that save fails, the switch does not happen.
     virtual bool isProjectEdited() const { return false; }
+    // Before an edited project is saved for another to open: then(true) once the imports
+    // under way have put their clips in the project, then(false) when that wait was
+    // cancelled (nothing is saved, and the switch does not happen).
+    virtual void whenImportsPlaced(std::function<void(bool placed)> then) { then(true); }
     // At the start of a save: write the length, output size, preview picture, auto-crop
     // flag and zoom into the open project's record.
     virtual void willSaveProject(ProjectInfoItem&) { }

@@ -230,9 +230,27 @@ void ExportCoordinator::menuAction(int shareType)
     if (isExporting() || !canExportvideo()) {
         return;
     }
-    services_.host->saveProject();
-    services_.host->pausePreview();
-    openExportWindow(shareType);
+    // Music or a voice-over still being added is in the save and the movie: the export
+    // window opens once its clips are on the timeline (a Cancel of the wait opens none).
+    QPointer<ExportCoordinator> self(this);
+    services_.host->whenImportsPlaced([self, shareType](bool placed) {
+        if (!self || !placed || self->isExporting()) {
+            return;
+        }
+        self->services_.host->saveProject();
+        self->services_.host->pausePreview();
+        self->openExportWindow(shareType);
+    });
+}
+
+void ExportCoordinator::openOnceImportsPlaced(int shareType)
+{
+    QPointer<ExportCoordinator> self(this);
+    services_.host->whenImportsPlaced([self, shareType](bool placed) {
+        if (self && placed) {
+            self->openExportWindow(shareType);
+        }
+    });
 }
 
 void ExportCoordinator::closeExportMenu()

@@ -16,10 +16,13 @@
 // run at once), then the DVD work (DVDExportJob) as the second half of the bar; its end
 // closes the progress window before the job says where the DVD is.
 //
-// Nothing is lost or claimed falsely: an empty timeline, and one longer than the timeline
-// holds, is refused with an alert; media the frames need that are missing or unreadable
-// are named before anything is rendered (checked on a worker, the progress window saying
-// so and its Cancel ending the run meanwhile; looked at once the save that Export ▸ Movie…
+// Nothing is lost or claimed falsely: music or a voice-over still being added when an
+// export is chosen is waited for (ExportHost::whenImportsPlaced, the host showing the
+// wait with its Cancel) before the save and the export window, so both hold its clips;
+// an empty timeline, and one longer than the timeline holds, is refused with an alert;
+// media the frames need that are missing or unreadable are named before anything is
+// rendered (checked on a worker, the progress window saying so and its Cancel ending the
+// run meanwhile; looked at once the save that Export ▸ Movie…
 // started has ended, never while it swaps the project's folder; a picture changed on disk
 // since it was checked is decoded again, as the opening checks it, and one damaged but
 // decoding is named; the photos changed since their small images were
@@ -124,9 +127,14 @@ public:
     // empty when unknown. Called on the serial work thread.
     virtual QString clipAtTime(double /*seconds*/) { return {}; }
     virtual void saveProject() { } // saves when edited
+    // then(true) once the sound imports under way have put their clips on the timeline
+    // (at once when none runs), the host showing the wait; then(false) when the person
+    // cancelled it.
+    virtual void whenImportsPlaced(std::function<void(bool placed)> then) { then(true); }
     // Runs `then` once the project's files are settled: at once when no save (or other
-    // work of the project store) runs, else when it has ended. A save swaps the
-    // project's folder, and its files looked at meanwhile can seem missing.
+    // work of the project store) runs, else when it has ended, and no sound import is
+    // under way. A save swaps the project's folder, and its files looked at meanwhile
+    // can seem missing.
     virtual void whenProjectFilesSettled(std::function<void()> then) { then(); }
     // Runs `then` on the GUI thread once the photos changed on disk since their small
     // images were made have new ones (made on a worker), so that the preview draws what
@@ -226,11 +234,11 @@ public:
     bool canExportvideo();
 
     // --- ExportMenuDelegate: the menu's tiles open the export window without saving ---
-    void ExportBurnDVD() override { openExportWindow(0); }
-    void ExportiTunes() override { openExportWindow(1); }
-    void ExportMovie() override { openExportWindow(2); }
-    void ExportFacebook() override { openExportWindow(3); }
-    void ExportYouTube() override { openExportWindow(4); }
+    void ExportBurnDVD() override { openOnceImportsPlaced(0); }
+    void ExportiTunes() override { openOnceImportsPlaced(1); }
+    void ExportMovie() override { openOnceImportsPlaced(2); }
+    void ExportFacebook() override { openOnceImportsPlaced(3); }
+    void ExportYouTube() override { openOnceImportsPlaced(4); }
     void closeExportMenu() override;
 
     // --- the run ---
@@ -317,6 +325,9 @@ private:
     void tellDamagedPhotos();
     QString undecodedSound() const;
     void openExportWindow(int shareType);
+    // The export window, once music or a voice-over still being added is on the timeline
+    // (none when the person cancels that wait).
+    void openOnceImportsPlaced(int shareType);
     // What the alert says of the entries found unreadable; empty when none is.
     static QString mediaProblem(const fm::MediaFindings& found);
     LMFFMovieFileOutputFormat movieFormat() const;

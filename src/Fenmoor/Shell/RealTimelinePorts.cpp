@@ -54,6 +54,7 @@ public:
     {
         return track_->loadAudioItemFromPaths(paths, x);
     }
+    int pendingImports() const override { return track_->pendingImports(); }
     std::shared_ptr<IMusicItemView> chooseMusicItem() override { return track_->chooseMusicItem(); }
     void refreshMusicItemTime() override { track_->refreshMusicItemTime(); }
     void flushZoomValue() override { track_->flushZoomValue(); }

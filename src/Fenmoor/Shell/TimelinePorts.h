@@ -82,6 +82,8 @@ public:
     virtual float getAudioLinePixelLength() = 0;
     // False when nothing was started (an empty photo track, an x past its end).
     virtual bool loadAudioItemFromPaths(const QStringList& paths, int x) = 0;
+    // The imports started and not yet placed (the delegate hears audioImportEnded).
+    virtual int pendingImports() const { return 0; }
     virtual std::shared_ptr<IMusicItemView> chooseMusicItem() = 0;
     virtual void refreshMusicItemTime() = 0;
     virtual void flushZoomValue() = 0;

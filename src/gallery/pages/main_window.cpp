@@ -5,6 +5,7 @@
 
 #include "Fenmoor/Media/ProjectStore.h"
 #include "Fenmoor/Source/WndController/MainWnd/ImportProgressWndController.h"
+#include "Fenmoor/Source/WndController/MainWnd/ImportWaitWndController.h"
 #include "Fenmoor/Source/WndController/MainWnd/MainWndController.h"
 #include "Fenmoor/Source/WndController/PreferenceWndController.h"
 #include "platform/foundation/SharedState.h"
@@ -91,6 +92,11 @@ void smallWindows(fm::gallery::Shots& shots)
     progress.hide();
     shots.shot(QStringLiteral("main-import-progress"), &progress);
     progress.endProgress();
+
+    ImportWaitWndController waiting;
+    waiting.showWaiting(ImportWaitWndController::kAddingMusic);
+    waiting.hide();
+    shots.shot(QStringLiteral("main-import-wait"), &waiting);
 }
 
 void mainWindow(fm::gallery::Shots& shots)

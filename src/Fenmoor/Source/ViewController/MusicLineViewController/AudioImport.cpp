@@ -2,6 +2,7 @@
 
 #include "Fenmoor/Shell/MissingMedia.h"
 #include "platform/foundation/FileClone.h"
+#include "platform/foundation/Guarded.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -101,6 +102,27 @@ SoundLength probeSound(const QString& path)
 float probeAudioLength(const QString& path)
 {
     return probeSound(path).length;
+}
+
+namespace {
+
+fm::Guarded<LengthProbe>& probeInPlace()
+{
+    static fm::Guarded<LengthProbe> probe;
+    return probe;
+}
+
+} // namespace
+
+LengthProbe importProbe()
+{
+    LengthProbe probe = probeInPlace().get();
+    return probe ? probe : LengthProbe(probeSound);
+}
+
+void setImportProbe(LengthProbe probe)
+{
+    probeInPlace().set(std::move(probe));
 }
 
 PreparedImport prepareAudioFiles(const QStringList& paths, const QString& folder,

@@ -68,6 +68,11 @@ using LengthProbe = std::function<SoundLength(const QString& path)>;
 SoundLength probeSound(const QString& path);
 // Its length alone (negative without sound that reads).
 float probeAudioLength(const QString& path);
+// The probe the tracks' imports use, taken on the GUI thread as an import starts:
+// probeSound, unless another was put in place (a test's that holds an import under way).
+LengthProbe importProbe();
+// Empty: probeSound again.
+void setImportProbe(LengthProbe probe);
 
 // Probes each file, leaves out those without sound or too short, and makes own copies
 // in `folder`. Stops (leaving the rest out unmade) once `cancel` is set.

@@ -128,16 +128,24 @@ bool MusicLineViewController::loadAudioItemFromPaths(const QStringList& paths, i
     run->x = x;
     run->generation = importGeneration_;
     const QString folder = fm::SharedState::instance().g_TempPath.get();
-    importQueue().addOperation([this, run, paths, folder, cancel = importCancel_, alive = liveness()] {
-        run->prepared = audioimport::prepareAudioFiles(paths, folder, *cancel);
+    importQueue().addOperation([this, run, paths, folder, cancel = importCancel_, alive = liveness(),
+                                   probe = audioimport::importProbe()] {
+        run->prepared = audioimport::prepareAudioFiles(paths, folder, *cancel, probe);
         fm::dispatch::mainQueue([this, run, alive] {
             // The track went away, or was cleared for another project, meanwhile.
             if (!alive.lock()) {
                 audioimport::discard(run->prepared.files);
                 return;
             }
-            --pendingImports_;
+            // One of another project (the track was cleared meanwhile) no longer counts.
+            const bool current = run->generation == importGeneration_;
+            if (current) {
+                --pendingImports_;
+            }
             placeImport(*run);
+            if (current && delegate()) {
+                delegate()->audioImportEnded();
+            }
         });
     });
     return true;
@@ -200,6 +208,12 @@ void MusicLineViewController::trackWillClear()
     ++importGeneration_;
     importCancel_->store(true);
     importCancel_ = std::make_shared<std::atomic<bool>>(false);
+    if (pendingImports_ > 0) {
+        pendingImports_ = 0;
+        if (delegate()) {
+            delegate()->audioImportEnded();
+        }
+    }
 }
 
 // --- repeat count ---

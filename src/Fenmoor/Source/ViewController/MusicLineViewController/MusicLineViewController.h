@@ -18,7 +18,8 @@
 // past the photo track's end make no clip; they reach the delegate as
 // audioFilesSkipped ("path: reason"). An import onto an empty photo track, or from an x
 // at or past its end, answers false at once and copies nothing. Clearing or restoring
-// the track drops the imports still running (their copies are removed).
+// the track drops the imports still running (their copies are removed). Imports under
+// way are counted (pendingImports), so that a save or an export waits for their clips.
 //
 // Layout, zoom (clips at least 30 px wide), group moves, the reorder drop, selection
 // (kind 4) and delete are the clip track's (ClipLineController); the end of a delete
@@ -84,7 +85,8 @@ public:
     // --- import and drops ---
     // True when an import started (its clips arrive later on the GUI thread).
     bool loadAudioItemFromPaths(const QStringList& paths, int x) override;
-    // Imports started and not yet placed.
+    // Imports started for the open project and not yet placed; the delegate hears
+    // audioImportEnded as each is placed, and when a clear drops those left.
     int pendingImports() const { return pendingImports_; }
     void dragMusicItemsInsrtPointX(float x) override { dragItemsInsrtPointX(x); }
 

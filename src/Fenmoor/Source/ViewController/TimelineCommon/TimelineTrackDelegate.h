@@ -52,6 +52,9 @@ public:
     virtual void endLoadPhoto() { }
     // Files of an audio import that did not become clips, each "path: reason".
     virtual void audioFilesSkipped(const QStringList& /*reasons*/) { }
+    // An audio import under way was placed, or dropped by a clear of its track
+    // (pendingImports counts them).
+    virtual void audioImportEnded() { }
     // After an import: the files that did not become blocks, each "path: reason".
     virtual void photoFilesSkipped(const QStringList& /*reasons*/) { }
     // Files added for what their data holds, which ends before their headers say: a line

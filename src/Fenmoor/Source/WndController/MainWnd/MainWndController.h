@@ -24,6 +24,7 @@
 #include "Fenmoor/Media/ProjectStoreDelegate.h"
 #include "Fenmoor/Shell/CountedDebounce.h"
 #include "Fenmoor/Shell/EditWindow.h"
+#include "Fenmoor/Shell/ImportWaitLogic.h"
 #include "Fenmoor/Shell/MissingMedia.h"
 #include "Fenmoor/Shell/OutputSizeMenuLogic.h"
 #include "Fenmoor/Shell/TimelinePorts.h"
@@ -33,6 +34,7 @@
 #include "Fenmoor/Source/View/Input/ZoomBackView.h"
 #include "Fenmoor/Source/ViewController/TimelineCommon/TimelineTrackDelegate.h"
 #include "Fenmoor/Source/WndController/MainWnd/ImportProgressWndController.h"
+#include "Fenmoor/Source/WndController/MainWnd/ImportWaitWndController.h"
 #include "Fenmoor/Source/WndController/RecordAudioWndController.h"
 #include "Fenmoor/Source/WndController/VoiceoverRecordControl.h"
 #include "Fenmoor/Timeline/Common/ShellServices.h"
@@ -234,8 +236,23 @@ public:
     // The menu's Save: refused while importing; "Cannot Save Now" while a save runs.
     void saveProject();
     // Ends any editing (its values go into the model), then saves when edited; the
-    // outcome arrives as didSaveProject.
-    bool saveProjectInMain();
+    // outcome arrives as didSaveProject. While a music or voice-over import is under way
+    // the save is written once its clips are in (whenImportsPlaced); a Cancel of that
+    // wait ends it as a save that failed, the project left as it is on disk. Without
+    // waitForImports (the session's end, where nobody waits) what is there is saved.
+    bool saveProjectInMain(bool waitForImports = true);
+
+    // --- sound imports under way (ImportWaitLogic) ---
+    // The music and voice-over imports started and not yet placed.
+    int soundImportsUnderWay() const;
+    // then(true) once none is under way (at once when none is), with the waiting window
+    // up meanwhile; then(false) when the person cancels the wait.
+    void whenImportsPlaced(std::function<void(bool placed)> then) override;
+    // The same without the waiting window, never cancelled (an export's run, whose
+    // progress window is up).
+    void whenImportsPlacedUnseen(std::function<void()> then);
+    // The waiting window, once made.
+    ImportWaitWndController* importWaitWindow() const { return importWaitWnd_; }
     // Quit from the menu, Ctrl+Q or the session's end: the same prompt as closing.
     void requestQuit();
     bool isExportRunning() const { return exportStop_.running && exportStop_.running(); }
@@ -351,6 +368,7 @@ public:
     void endLoadPhoto() override;
     void photoFilesSkipped(const QStringList& reasons) override;
     void audioFilesSkipped(const QStringList& reasons) override;
+    void audioImportEnded() override;
     void filesShorterThanSaid(const QStringList& lines) override;
     void addPhotoLineMusicItem(
         const QString& path, float audioLength, float startTime, float endTime) override;
@@ -387,8 +405,12 @@ public:
     void showEdit(EditShows change) override;
 
     // --- ProjectStoreDelegate / ProjectTrackSource ---
-    // Marked, or changed by the person with the mark still waiting for its quiet time.
-    bool isProjectEdited() const override { return isWindowModified() || personChanged_; }
+    // Marked, or changed by the person with the mark still waiting for its quiet time, or
+    // a sound import of theirs still under way (its clip is an edit to come).
+    bool isProjectEdited() const override
+    {
+        return isWindowModified() || personChanged_ || soundImportsUnderWay() > 0;
+    }
     // Pauses the preview and closes the editors, whose values go into the model.
     void finishEditing() override;
     void willSaveProject(ProjectInfoItem& record) override;
@@ -455,6 +477,10 @@ private:
     bool isExportWorking() const { return exportStop_.working && exportStop_.working(); }
     // Stops the export; the window closes again (with its questions) once it has stopped.
     void closeWhenExportStopped();
+    // The store's save started at once; false (and saving allowed again) when refused.
+    bool startSave();
+    // The waiting window up while a shown step waits, down otherwise.
+    void showImportWait();
 
     Services services_;
     TimelinePorts ports_;
@@ -468,6 +494,10 @@ private:
     std::unique_ptr<ProjectStore> store_;
     QPointer<RecordAudioWndController> recordAudioWnd_;
     QPointer<ImportProgressWndController> importProgress_;
+    // Saves and exports waiting for the sound imports under way, and their window (made
+    // when first needed).
+    fm::ImportWaitLogic importWait_ {[this] { return soundImportsUnderWay(); }};
+    QPointer<ImportWaitWndController> importWaitWnd_;
     BusyWindowSheet* busySheet_ = nullptr; // a child; the shared busy window's presenter
 
     // Views.

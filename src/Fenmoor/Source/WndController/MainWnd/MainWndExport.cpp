@@ -174,9 +174,17 @@ void MainWndExport::saveProject()
     window_.saveProjectInMain();
 }
 
+void MainWndExport::whenImportsPlaced(std::function<void(bool placed)> then)
+{
+    window_.whenImportsPlaced(std::move(then));
+}
+
 void MainWndExport::whenProjectFilesSettled(std::function<void()> then)
 {
-    window_.projectStore().whenIdle(std::move(then));
+    // A sound import under way has its clip in the movie; the progress window is up
+    // meanwhile (its Cancel ends the run).
+    window_.whenImportsPlacedUnseen(
+        [this, then = std::move(then)]() mutable { window_.projectStore().whenIdle(std::move(then)); });
 }
 
 void MainWndExport::renewSmallImages(std::function<void()> then)

@@ -58,6 +58,7 @@ public:
     void mediaFoundReadable(const std::vector<fm::MediaEntry>& readable) override;
     QString clipAtTime(double seconds) override;
     void saveProject() override;
+    void whenImportsPlaced(std::function<void(bool placed)> then) override;
     void whenProjectFilesSettled(std::function<void()> then) override;
     void renewSmallImages(std::function<void()> then) override;
     void pausePreview() override;

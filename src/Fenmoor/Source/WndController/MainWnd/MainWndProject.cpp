@@ -5,6 +5,7 @@
 #include "platform/foundation/Log.h"
 
 #include "ImportProgressWndController.h"
+#include "ImportWaitWndController.h"
 
 #include "Fenmoor/Media/ProjectInfoItem.h"
 #include "Fenmoor/Media/ProjectStore.h"
@@ -60,7 +61,7 @@ void MainWndController::saveProject()
     saveProjectInMain();
 }
 
-bool MainWndController::saveProjectInMain()
+bool MainWndController::saveProjectInMain(bool waitForImports)
 {
     // An open editor's values count as the project's first.
     finishEditing();
@@ -68,11 +69,91 @@ bool MainWndController::saveProjectInMain()
         return false;
     }
     bCanSaveNow_ = false;
+    if (!waitForImports || soundImportsUnderWay() == 0) {
+        return startSave();
+    }
+    // The clips of the imports under way are saved with the project: the save is written
+    // once they are in. A Cancel of the wait ends it as a save that did not happen (a
+    // close or the session's end that waited for it stays).
+    whenImportsPlaced([self = QPointer<MainWndController>(this)](bool placed) {
+        if (!self) {
+            return;
+        }
+        if (!placed || !self->startSave()) {
+            self->didSaveProject(false);
+        }
+    });
+    return true;
+}
+
+bool MainWndController::startSave()
+{
     if (!store_->saveProject()) {
         bCanSaveNow_ = true;
         return false;
     }
     return true;
+}
+
+// --- sound imports under way ---
+
+int MainWndController::soundImportsUnderWay() const
+{
+    int count = 0;
+    for (const auto* track : {ports_.music.get(), ports_.voiceover.get()}) {
+        count += track ? track->pendingImports() : 0;
+    }
+    return count;
+}
+
+void MainWndController::whenImportsPlaced(std::function<void(bool placed)> then)
+{
+    importWait_.whenPlaced(std::move(then), true);
+    showImportWait();
+}
+
+void MainWndController::whenImportsPlacedUnseen(std::function<void()> then)
+{
+    importWait_.whenPlaced(
+        [then = std::move(then)](bool) {
+            if (then) {
+                then();
+            }
+        },
+        false);
+}
+
+void MainWndController::audioImportEnded()
+{
+    // After the track's own work of the moment (a clear, a placing) has ended. The waiting
+    // window goes before what waited runs (an export window it opens stays on top).
+    QTimer::singleShot(0, this, [this] {
+        if (soundImportsUnderWay() == 0 && importWaitWnd_ && importWaitWnd_->isVisible()) {
+            importWaitWnd_->hide();
+        }
+        importWait_.importEnded();
+        showImportWait();
+    });
+}
+
+void MainWndController::showImportWait()
+{
+    if (!importWait_.showsWindow()) {
+        if (importWaitWnd_ && importWaitWnd_->isVisible()) {
+            importWaitWnd_->hide();
+        }
+        return;
+    }
+    if (!importWaitWnd_) {
+        importWaitWnd_ = new ImportWaitWndController(this);
+        connect(importWaitWnd_, &ImportWaitWndController::cancelled, this, [this] {
+            importWait_.cancel();
+            showImportWait();
+        });
+    }
+    const bool music = ports_.music && ports_.music->pendingImports() > 0;
+    importWaitWnd_->showWaiting(
+        music ? ImportWaitWndController::kAddingMusic : ImportWaitWndController::kAddingVoiceover);
 }
 
 void MainWndController::willSaveProject(ProjectInfoItem& record)
@@ -453,7 +534,8 @@ void MainWndController::endSessionWithoutAsking()
         exportStop_.stop([] {});
     }
     if (isProjectEdited()) {
-        saveProjectInMain();
+        // Nobody waits for an import under way now: what is there is saved.
+        saveProjectInMain(false);
     }
 }
 
