@@ -18,9 +18,17 @@
 //   open_20_sources_ms: the engine's opening of the 20 clips' files (each stream's
 //       readable length included), as the preview and the export open them
 //   unreadable: the files the check found wanting (0 expected)
+//   open_project_250mb_aac_ms: the opening of a project whose music is a 250 MB ADTS AAC
+//       (no stated length: measured by reading its packets), cold: its check and three
+//       engine opens of it
+//   open_project_12s_aac_ms: the same with a 12 s ADTS AAC
+//   reads_through_250mb_aac: how often the big file was read through for that (1)
+// Each file is measured once and its measurement kept while it is unchanged: the checks
+// after the first find their clips' lengths kept.
 
 #include "BenchSupport.h"
 #include "Fenmoor/Shell/MissingMedia.h"
+#include "QuorvinMedia/demux/LMFileMeasure.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
 #include "platform/foundation/NumericLocale.h"
 
@@ -177,6 +185,54 @@ int main(int argc, char** argv)
         }
         opens.push_back(timer.nsecsElapsed() / 1e6);
     }
+    // The opening of a project whose music is an ADTS AAC, a file without a stated length
+    // that is measured by reading it through: its check, then the engine's opens of it
+    // (the music track, the preview, the export), each asking the one measurement.
+    const QString piece = folder.filePath(QStringLiteral("piece.aac"));
+    const QString shortAac = folder.filePath(QStringLiteral("short.aac"));
+    const QString bigAac = folder.filePath(QStringLiteral("big.aac"));
+    if (!ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=60:r=48000", "-c:a", "aac", "-b:a", "320k", "-f", "adts",
+            piece})
+        || !ffmpeg(
+            {"-f", "lavfi", "-i", "sine=frequency=440:duration=12", "-c:a", "aac", "-f", "adts", shortAac})) {
+        std::fprintf(stderr, "ffmpeg could not make the music\n");
+        return 1;
+    }
+    {
+        QFile in(piece);
+        QFile out(bigAac);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+            return 1;
+        }
+        const QByteArray bytes = in.readAll();
+        // ADTS frames stand alone: copies one after another are one long file.
+        while (out.size() < (qint64(250) << 20)) {
+            if (out.write(bytes) != bytes.size()) {
+                std::fprintf(stderr, "cannot write the music\n");
+                return 1;
+            }
+        }
+    }
+    const auto openProject = [](const QString& music) {
+        QElapsedTimer timer;
+        timer.start();
+        fm::checkMedia(
+            {{fm::musicPlace(1, false), QFileInfo(music).fileName(), {music}, fm::MediaKind::Sound}});
+        for (int i = 0; i < 3; ++i) {
+            const auto source = LMMediaSource::mediaWithPath(music);
+            if (source->open()) {
+                source->createMedias();
+            }
+        }
+        return timer.nsecsElapsed() / 1e6;
+    };
+    const int64_t measuredBefore = LMMeasureCache::measuredCount();
+    const double bigOpen = openProject(bigAac);
+    const int64_t bigReads = LMMeasureCache::measuredCount() - measuredBefore;
+    const double shortOpen = openProject(shortAac);
+    std::printf("open_project_250mb_aac_ms: %.1f\n", bigOpen);
+    std::printf("open_project_12s_aac_ms: %.1f\n", shortOpen);
+    std::printf("reads_through_250mb_aac: %lld\n", static_cast<long long>(bigReads));
     std::printf("check_%d_photos_20_clips_ms: %.1f\n", photos, median(all));
     std::printf("check_20_clips_ms: %.1f\n", median(clipsOnly));
     std::printf("check_clip_worst_ms: %.1f\n", worst);

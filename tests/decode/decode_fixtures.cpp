@@ -10,15 +10,16 @@ constexpr int kBits = 9;
 
 // geq draws the code on a small canvas (cheap per pixel), then it is enlarged with
 // nearest-neighbour scaling so the blocks keep hard edges.
-QString codedVideo(int width, int height, int seconds)
+QString codedVideo(int width, int height, int seconds, int bits = kBits, int fps = 30)
 {
-    return QString("color=c=black:s=160x90:r=30:d=%1,"
+    return QString("color=c=black:s=160x90:r=%5:d=%1,"
                    "geq=lum='255*bitand(floor(N/pow(2\\,floor(X*%2/W)))\\,1)':cb=128:cr=128,"
                    "scale=%3:%4:flags=neighbor,format=yuv420p")
         .arg(seconds)
-        .arg(kBits)
+        .arg(bits)
         .arg(width)
-        .arg(height);
+        .arg(height)
+        .arg(fps);
 }
 
 } // namespace
@@ -53,15 +54,52 @@ QString transportClip(int keyEvery)
             "aac", "-b:a", "128k", "-f", "mpegts"});
 }
 
-int frameCode(const AVFrame* frame)
+QString unindexedClip(const UnindexedClip& clip)
+{
+    const bool program = clip.format == "mpeg";
+    QStringList args {"-f", "lavfi", "-i", codedVideo(clip.width, clip.height, clip.seconds, kLongBits, 25),
+        "-f", "lavfi", "-i",
+        QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(clip.seconds)};
+    if (program) {
+        args << "-c:v"
+             << "mpeg2video"
+             << "-q:v"
+             << "4"
+             << "-bf"
+             << "2";
+    } else {
+        args << "-c:v"
+             << "libx264"
+             << "-preset"
+             << "ultrafast"
+             << "-x264-params"
+             << "scenecut=0";
+    }
+    args << "-g" << QString::number(clip.keyEvery) << "-keyint_min" << QString::number(clip.keyEvery)
+         << "-c:a"
+         << "mp2"
+         << "-b:a"
+         << "128k"
+         << "-f" << clip.format;
+    return fmtest::cachedFixture(QStringLiteral("decode-unindexed-%1-%2x%3-%4s-key%5.%6")
+                                     .arg(clip.format)
+                                     .arg(clip.width)
+                                     .arg(clip.height)
+                                     .arg(clip.seconds)
+                                     .arg(clip.keyEvery)
+                                     .arg(program ? "mpg" : "ts"),
+        args);
+}
+
+int frameCode(const AVFrame* frame, int bits)
 {
     if (!frame || !frame->data[0] || frame->width <= 0 || frame->height <= 0) {
         return -1;
     }
     int code = 0;
     const int y = frame->height / 2;
-    for (int b = 0; b < kBits; ++b) {
-        const int x = (2 * b + 1) * frame->width / (2 * kBits);
+    for (int b = 0; b < bits; ++b) {
+        const int x = (2 * b + 1) * frame->width / (2 * bits);
         const int luma = frame->data[0][static_cast<ptrdiff_t>(y) * frame->linesize[0] + x];
         if (luma > 40 && luma < 215) {
             return -1; // neither black nor white: not a block centre

@@ -23,7 +23,22 @@ QString hdClip();
 // key picture every `keyEvery` frames (120 or more: the first picture only).
 QString transportClip(int keyEvery);
 
-// The frame number a coded picture carries; -1 when the picture is not a coded frame.
-int frameCode(const AVFrame* frame);
+// Long streams without an index, 25 fps with MP2 sound (a 440 Hz sine), each frame n
+// carrying n in kLongBits blocks: an MPEG transport stream of H.264 ("mpegts", as a
+// camcorder or a TV recorder writes it) or a program stream of MPEG-2 ("mpeg", as a DVD
+// recorder does), with a key picture every `keyEvery` frames.
+constexpr int kLongBits = 16;
+struct UnindexedClip {
+    QString format;
+    int keyEvery = 250;
+    int seconds = 60;
+    int width = 640;
+    int height = 360;
+};
+QString unindexedClip(const UnindexedClip& clip);
+
+// The frame number a coded picture carries in `bits` blocks; -1 when the picture is not
+// a coded frame.
+int frameCode(const AVFrame* frame, int bits = 9);
 
 } // namespace decodetest

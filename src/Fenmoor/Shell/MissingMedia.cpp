@@ -4,6 +4,7 @@
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "Fenmoor/Timeline/Common/RegularFile.h"
 #include "QuorvinMedia/core/ff_ptr.h"
+#include "QuorvinMedia/demux/LMFileMeasure.h"
 #include "QuorvinMedia/demux/LMReadableLength.h"
 #include "platform/foundation/Guarded.h"
 
@@ -60,33 +61,48 @@ int64_t seekFile(void* opaque, int64_t offset, int whence)
     return at < 0 ? AVERROR(errno) : int64_t(at);
 }
 
-// How long the file's stream of the type reads, by its data (LMReadableLength): none
-// (stream -1) when the container does not open or holds no such stream. An attached
-// picture (an MP3's cover) is no video.
+// The file's measurement (LMFileMeasure): the one kept for the file as it stands, else
+// made now from the descriptor. Null when the container does not open.
+std::shared_ptr<const LMFileMeasure> measureFile(const QString& path, const RegularFile& file)
+{
+    const auto measure = [&]() -> std::shared_ptr<const LMFileMeasure> {
+        int fd = file.descriptor();
+        if (::lseek(fd, 0, SEEK_SET) != 0) {
+            return nullptr;
+        }
+        const ff::CustomIO io = ff::makeCustomIO(1 << 16, &fd, readFile, seekFile);
+        AVFormatContext* raw = avformat_alloc_context();
+        if (!io || !raw) {
+            avformat_free_context(raw);
+            return nullptr;
+        }
+        raw->pb = io.get();
+        // The path names the file for the format's guess by its extension; the bytes come
+        // from the descriptor. A failed open frees the context.
+        if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
+            return nullptr;
+        }
+        const ff::FormatInput input(raw);
+        if (avformat_find_stream_info(input.get(), nullptr) < 0) {
+            return nullptr;
+        }
+        return lm_measure_file(input.get(), input.get(), file.size());
+    };
+    const std::optional<LMFileIdentity> id = lm_file_identity(file.descriptor());
+    return id ? LMMeasureCache::obtain(*id, measure) : measure();
+}
+
+// How long the file's stream of the type reads, by its data: none (stream -1) when the
+// container does not open or holds no such stream. An attached picture (an MP3's cover)
+// is no video.
 LMStreamLength readableStream(const QString& path, AVMediaType type)
 {
     RegularFile file(path);
     if (!file.isOpen()) {
         return {};
     }
-    int fd = file.descriptor();
-    const ff::CustomIO io = ff::makeCustomIO(1 << 16, &fd, readFile, seekFile);
-    AVFormatContext* raw = avformat_alloc_context();
-    if (!io || !raw) {
-        avformat_free_context(raw);
-        return {};
-    }
-    raw->pb = io.get();
-    // The path names the file for the format's guess by its extension; the bytes come
-    // from the descriptor. A failed open frees the context.
-    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
-        return {};
-    }
-    const ff::FormatInput input(raw);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
-        return {};
-    }
-    return lm_readable_length(input.get(), lm_best_stream(input.get(), type), file.size());
+    const auto measure = measureFile(path, file);
+    return measure ? measure->best(type) : LMStreamLength {};
 }
 
 MediaVerdict streamVerdict(const QString& path, AVMediaType type, const QString& none)

@@ -1,9 +1,11 @@
 #include "QuorvinMedia/demux/LMFFMedia.h"
 
 #include "QuorvinMedia/core/ff_error.h"
+#include "QuorvinMedia/demux/LMFileMeasure.h"
 
 #include <QDebug>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -11,7 +13,6 @@ constexpr size_t kMaxCachedVideoPackets = 16;
 constexpr fftime kReadPastLimit = 2000000;
 constexpr int kFrameRounds = 10;
 constexpr int kPacketRounds = 10;
-constexpr int kSeekForwardPackets = 1001;
 constexpr int kSeekRetries = 10;
 constexpr fftime kSeekRetryStep = 500000;
 constexpr fftime kRmSeekLead = 100000;
@@ -363,6 +364,10 @@ bool LMFFMedia::forwardNextPacketCacheVideo(bool cacheVideo)
         return err != AVERROR_EXIT && drainDecoders();
     }
     LMFFMediaStream* s = mediaStreamForStreamIndex(readPacket_->stream_index);
+    if (!takeOnClock(s)) {
+        av_packet_unref(readPacket_.get());
+        return true;
+    }
     if (cacheVideo && s && s->isVideo() && isEnableForwardPacket(s)) {
         LMFFImage::Ptr oldest = cacheVideoPacket(readPacket_.get(), false);
         av_packet_unref(readPacket_.get());
@@ -373,6 +378,37 @@ bool LMFFMedia::forwardNextPacketCacheVideo(bool cacheVideo)
     }
     forwardPacket(readPacket_.get());
     av_packet_unref(readPacket_.get());
+    return true;
+}
+
+bool LMFFMedia::takeOnClock(const LMFFMediaStream* stream)
+{
+    AVPacket* packet = readPacket_.get();
+    if (packet->pos >= 0) {
+        lastReadPos_ = packet->pos;
+    }
+    // After a seek to a key picture, the pictures before it in the file do not decode.
+    if (stream && stream->isVideo() && skipPicturesBefore_ >= 0) {
+        if (packet->pos >= 0 && packet->pos < skipPicturesBefore_) {
+            return false;
+        }
+        skipPicturesBefore_ = -1;
+    }
+    const std::shared_ptr<const LMFileMeasure> measure = source_ ? source_->measure() : nullptr;
+    if (!stream || !measure || measure->steps.empty()) {
+        return true;
+    }
+    // The clock made continuous where it started again, as the file's measurement found.
+    const fftime offset = measure->offsetAt(lastReadPos_);
+    if (offset != 0) {
+        const int64_t ticks = av_rescale_q(offset, AV_TIME_BASE_Q, stream->timebase());
+        if (packet->pts != AV_NOPTS_VALUE) {
+            packet->pts = lm_add_sat(packet->pts, ticks);
+        }
+        if (packet->dts != AV_NOPTS_VALUE) {
+            packet->dts = lm_add_sat(packet->dts, ticks);
+        }
+    }
     return true;
 }
 
@@ -696,11 +732,11 @@ void LMFFMedia::restartStreams(fftime target)
     }
 }
 
-void LMFFMedia::fillToTarget(fftime target)
+void LMFFMedia::fillToTarget(fftime target, int mostPackets)
 {
     // Decoders that work on several pictures at once hand them out some packets late, so
     // reading also goes on until the picture at the target has come out.
-    for (int read = 0; read < kSeekForwardPackets; ++read) {
+    for (int read = 0; read < mostPackets; ++read) {
         if (last_pts_ != AV_NOPTS_VALUE && last_pts_ >= target && videoReachedTarget(target)) {
             break;
         }
@@ -729,12 +765,32 @@ bool LMFFMedia::landedPastKeyPicture(fftime target) const
     return !v->frameHasPicture() || v->framePts() > ts + slack;
 }
 
+bool LMFFMedia::seekByKeyPictures(fftime target)
+{
+    const std::shared_ptr<const LMFileMeasure> measure = source_ ? source_->measure() : nullptr;
+    const LMKeyPicture* key = measure ? measure->keyFor(target) : nullptr;
+    if (!key || av_seek_frame(formatContext(), -1, key->pos, AVSEEK_FLAG_BYTE) < 0) {
+        return false;
+    }
+    lastReadPos_ = key->pos;
+    skipPicturesBefore_ = key->picturePos;
+    // From the key picture forward to the exact one: at most the span between two key
+    // pictures is read and decoded.
+    fillToTarget(target, std::numeric_limits<int>::max());
+    return true;
+}
+
 void LMFFMedia::seek(fftime t)
 {
     AVFormatContext* ctx = formatContext();
-    const fftime target = start_time() + t;
+    const fftime target = lm_add_sat(start_time(), t);
     restartStreams(target);
+    skipPicturesBefore_ = -1;
     if (!ctx) {
+        return;
+    }
+    // A stream without an index is sought by the key pictures its measurement listed.
+    if (seekByKeyPictures(target)) {
         return;
     }
     const QString format = source_->formatName();

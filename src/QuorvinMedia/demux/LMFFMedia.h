@@ -178,8 +178,15 @@ private:
     bool videoReachedTarget(fftime target) const;
     // A seek's first steps: the park emptied, every open stream reset to the target.
     void restartStreams(fftime target);
-    // Reads until the decoders hold the target (at most kSeekForwardPackets packets).
-    void fillToTarget(fftime target);
+    // Reads until the decoders hold the target (at most `mostPackets` packets).
+    void fillToTarget(fftime target, int mostPackets = kSeekForwardPackets);
+    // A seek to the key picture at or before the target, by the file's measurement, and on
+    // to the target; false when the file has no such list.
+    bool seekByKeyPictures(fftime target);
+    // Whether the packet just read goes on (a picture before the key picture sought to
+    // does not), its times made continuous by the file's clock steps.
+    bool takeOnClock(const LMFFMediaStream* stream);
+    static constexpr int kSeekForwardPackets = 1001;
     // Whether the video, after a seek's reading, has no picture at or before the target
     // though it has one there: the container landed past the key picture before it.
     bool landedPastKeyPicture(fftime target) const;
@@ -206,4 +213,6 @@ private:
     IndexSet selectSubtitles_;
     std::deque<LMFFImage::Ptr> cached_packets;
     ff::Packet readPacket_;
+    int64_t lastReadPos_ = 0; // the byte of the last packet read that said where it lies
+    int64_t skipPicturesBefore_ = -1;
 };

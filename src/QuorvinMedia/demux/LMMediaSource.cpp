@@ -3,11 +3,14 @@
 #include "QuorvinMedia/core/ff_error.h"
 #include "QuorvinMedia/core/lm_format.h"
 #include "QuorvinMedia/demux/LMFFMedia.h"
+#include "QuorvinMedia/demux/LMFileMeasure.h"
 #include "QuorvinMedia/demux/LMReadableLength.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/Log.h"
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <limits>
 
@@ -23,6 +26,20 @@ QString fourCC(uint32_t tag)
     char text[5] = {static_cast<char>(tag & 0xff), static_cast<char>((tag >> 8) & 0xff),
         static_cast<char>((tag >> 16) & 0xff), static_cast<char>((tag >> 24) & 0xff), 0};
     return QString::fromLatin1(text, 4);
+}
+
+// Whether the file is told as short for the first time this run: each of its opens finds
+// it so, and once is enough for the log.
+bool firstToldShort(const QString& path)
+{
+    // Never destroyed: a source may open on a worker during the exit.
+    static auto* told = new fm::Guarded<QSet<QString>>;
+    bool first = false;
+    told->update([&](QSet<QString>& paths) {
+        first = !paths.contains(path);
+        paths.insert(path);
+    });
+    return first;
 }
 
 } // namespace
@@ -126,7 +143,15 @@ bool LMMediaSource::open()
     }
     if (context->iformat && !isDVD() && !avio_context() && context->pb
         && (context->pb->seekable & AVIO_SEEKABLE_NORMAL)) {
-        applyReadableLengths(context.get());
+        measure_ = obtainMeasure(context.get());
+        if (isInterrupted()) {
+            measure_.reset();
+            lastError_ = QString("open %1: interrupted").arg(fullpath);
+            return false;
+        }
+        if (measure_) {
+            applyMeasure(context.get(), *measure_);
+        }
     }
     if (context->iformat) {
         applyRealStartTime(context.get());
@@ -139,54 +164,81 @@ bool LMMediaSource::open()
     return true;
 }
 
-void LMMediaSource::applyReadableLengths(AVFormatContext* context)
+std::shared_ptr<const LMFileMeasure> LMMediaSource::obtainMeasure(AVFormatContext* context)
 {
+    const QByteArray path = fullpath.toUtf8();
+    const auto interrupted = [this] { return isInterrupted(); };
+    const auto measure = [&]() -> std::shared_ptr<const LMFileMeasure> {
+        // Measured on another demuxer of the file where it can: this one is read next from
+        // its first packet.
+        AVIOInterruptCB interrupt {&LMMediaSource::interruptCallback, this};
+        const ff::FormatInput aside = lm_look_aside(context, interrupt);
+        if (isInterrupted()) {
+            return nullptr;
+        }
+        AVFormatContext* reader = aside ? aside.get() : context;
+        auto made = lm_measure_file(context, reader, -1, interrupted);
+        if (reader == context) {
+            const fftime start = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
+            av_seek_frame(context, -1, start, AVSEEK_FLAG_BACKWARD);
+        }
+        return made;
+    };
+    const std::optional<LMFileIdentity> id = lm_file_identity(path.constData());
+    if (!id) {
+        return measure();
+    }
+    return LMMeasureCache::obtain(*id, measure, interrupted);
+}
+
+void LMMediaSource::applyMeasure(AVFormatContext* context, const LMFileMeasure& measure)
+{
+    if (measure.streams.size() != context->nb_streams) {
+        return;
+    }
     const fftime start = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
     fftime end = 0;
     fftime claimedEnd = 0;
     bool cut = false;
-    const bool guessed = context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
-    bool measured = false;
-    // The looks read another demuxer of the file where they can: this one is read next
-    // from its first packet.
-    const ff::FormatInput aside = lm_look_aside(context);
+    bool longer = false;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         AVStream* st = context->streams[i];
-        const AVMediaType type = st->codecpar->codec_type;
-        if ((type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO)
-            || (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        const LMStreamLength length = measure.length(int(i));
+        if (length.stream < 0 || measure.streams[i].type != st->codecpar->codec_type) {
             continue;
         }
-        const LMStreamLength length = lm_readable_length(context, int(i), -1, false, aside.get());
-        const fftime first = st->start_time != AV_NOPTS_VALUE
-            ? av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q)
-            : start;
-        end = std::max(end, first + length.readable);
-        claimedEnd = std::max(claimedEnd, first + length.claimed);
-        measured = measured || (guessed && length.readable > 0);
+        const fftime first = lm_stream_start(context, st);
+        end = std::max(end, lm_add_sat(first, length.readable));
+        claimedEnd = std::max(claimedEnd, lm_add_sat(first, length.claimed));
+        const fftime said = lm_claimed_length(context, st);
         if (length.cut()) {
             cut = true;
-            qWarning().noquote() << QStringLiteral(
-                "%1: the data of stream %2 ends at %3 s of the %4 s its header says")
-                                        .arg(fullpath)
-                                        .arg(i)
-                                        .arg(lm_ff_time_to_double(length.readable), 0, 'f', 2)
-                                        .arg(lm_ff_time_to_double(length.claimed), 0, 'f', 2);
+            if (firstToldShort(fullpath)) {
+                qWarning().noquote() << QStringLiteral(
+                    "%1: the data of stream %2 ends at %3 s of the %4 s its header says")
+                                            .arg(fullpath)
+                                            .arg(i)
+                                            .arg(lm_ff_time_to_double(length.readable), 0, 'f', 2)
+                                            .arg(lm_ff_time_to_double(length.claimed), 0, 'f', 2);
+            }
         }
-        if (length.cut() || (guessed && length.readable > 0)) {
+        // A stream whose data holds other than its header says (cut short, read on past a
+        // header written early, a guess or a clock measured by reading it through) lasts
+        // what its data holds.
+        if (length.readable > 0
+            && (length.cut() || std::abs(length.readable - said) > LMStreamLength::kSlack)) {
+            longer = longer || length.readable > said + LMStreamLength::kSlack;
             st->duration = av_rescale_q(length.readable, AV_TIME_BASE_Q, st->time_base);
         }
     }
-    if (!cut) {
-        // A length guessed from the bit rate is the one measured.
-        if (measured) {
-            context->duration = std::max<fftime>(end - start, 0);
+    if (cut) {
+        claimedDuration_ = context->duration != AV_NOPTS_VALUE ? context->duration : claimedEnd - start;
+        if (context->duration != AV_NOPTS_VALUE) {
+            context->duration = std::min(context->duration, std::max<fftime>(end - start, 0));
         }
-        return;
-    }
-    claimedDuration_ = context->duration != AV_NOPTS_VALUE ? context->duration : claimedEnd - start;
-    if (context->duration != AV_NOPTS_VALUE) {
-        context->duration = std::min(context->duration, std::max<fftime>(end - start, 0));
+    } else if (longer || context->duration == AV_NOPTS_VALUE
+        || context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || !measure.keys.empty()) {
+        context->duration = std::max<fftime>(end - start, 0);
     }
 }
 

@@ -28,6 +28,7 @@
 #include <vector>
 
 class LMFFMedia;
+struct LMFileMeasure;
 
 class LMMediaSource : public std::enable_shared_from_this<LMMediaSource> {
 public:
@@ -67,6 +68,10 @@ public:
     // What its header says the file lasts, when its data holds less (a file cut short);
     // 0 when the data holds what the header says.
     fftime claimedDuration() const { return claimedDuration_; }
+    // What one reading of the file found (its streams' lengths, the key pictures and clock
+    // steps of a stream without an index); null for a source not measured (a DVD's, one
+    // read through custom I/O, one that cannot seek).
+    std::shared_ptr<const LMFileMeasure> measure() const { return measure_; }
     // How far the file's audio reaches towards local time `t` (microseconds from its
     // start): its packets are read, not decoded, from a second before t until one reaches
     // t. Answers t when one does, else where the last one read ends (0 when none is: the
@@ -111,9 +116,12 @@ protected:
 
 private:
     static int interruptCallback(void* opaque);
-    // Each audio and video stream as long as its data reads, not as its header says
-    // (LMReadableLength): a file cut short lasts what it holds.
-    void applyReadableLengths(AVFormatContext* context);
+    // The file's measurement (LMFileMeasure), kept or made now; null when interrupted or
+    // when it cannot be made.
+    std::shared_ptr<const LMFileMeasure> obtainMeasure(AVFormatContext* context);
+    // Each audio and video stream as long as its data reads, not as its header says: a
+    // file cut short lasts what it holds, one written without its length what it holds.
+    void applyMeasure(AVFormatContext* context, const LMFileMeasure& measure);
     void applyRealStartTime(AVFormatContext* context);
     void probeStreamDurations(AVFormatContext* context);
 
@@ -121,6 +129,7 @@ private:
     QString fullpath;
     QString lastError_;
     fftime claimedDuration_ = 0;
+    std::shared_ptr<const LMFileMeasure> measure_;
     // Shared with the source that reads the other streams of the same file
     // (createMediasWithStreams), so that one interrupt reaches both; set before either is
     // read.

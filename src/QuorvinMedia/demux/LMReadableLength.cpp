@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -9,9 +10,9 @@ namespace {
 constexpr fftime kLook = 1000000;
 // A look reads past other streams' packets until one lies this far beyond its time.
 constexpr fftime kPastOthers = 10000000;
-// A length guessed from the bit rate is measured by reading the file through up to this
-// many bytes; past them the guess stands.
-constexpr int64_t kMostBytesReadThrough = int64_t(256) << 20;
+// A header whose length the data reaches past is read on from there for at most this
+// many bytes; past them the header's length stands.
+constexpr int64_t kMostBytesReadOn = int64_t(256) << 20;
 
 bool isAttachedPicture(const AVStream* st)
 {
@@ -23,31 +24,19 @@ fftime toMicroseconds(int64_t ts, AVRational tb)
     return av_rescale_q(ts, tb, AV_TIME_BASE_Q);
 }
 
-// The stream's first time stamp, in microseconds.
 fftime streamStart(const AVFormatContext* context, const AVStream* st)
 {
-    if (st->start_time != AV_NOPTS_VALUE) {
-        return toMicroseconds(st->start_time, st->time_base);
-    }
-    return context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
+    return lm_stream_start(context, st);
 }
 
 fftime claimedLength(const AVFormatContext* context, const AVStream* st)
 {
-    if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
-        return toMicroseconds(st->duration, st->time_base);
-    }
-    if (context->duration != AV_NOPTS_VALUE && context->duration > 0) {
-        const fftime start = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
-        return std::max<fftime>(context->duration - (streamStart(context, st) - start), 0);
-    }
-    return 0;
+    return lm_claimed_length(context, st);
 }
 
-// MP4, MOV and their kin: every sample is in the index.
 bool indexesEverySample(const AVFormatContext* context)
 {
-    return context->iformat && std::strncmp(context->iformat->name, "mov,", 4) == 0;
+    return lm_indexes_every_sample(context);
 }
 
 // Where the stream's first sample lying past the end of the file begins, from its
@@ -65,44 +54,34 @@ fftime firstSampleOutside(const AVFormatContext* context, AVStream* st, int64_t 
     return -1;
 }
 
-void rewind(AVFormatContext* context)
+// Where each stream's packets reach, read (not decoded) from where `reader` stands to
+// the end of the file or `mostBytes` further, in microseconds from the stream's start;
+// nothing when the read stopped at `mostBytes`.
+std::optional<fftime> readOn(
+    const AVFormatContext* info, AVFormatContext* reader, int stream, int64_t mostBytes)
 {
-    const fftime start = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
-    if (av_seek_frame(context, -1, start, AVSEEK_FLAG_BACKWARD) < 0) {
-        av_seek_frame(context, -1, start, 0);
-    }
-}
-
-// Where the stream's packets end, read (not decoded) from where `reader` stands (a file
-// opened and not yet read on: its start) to the end of the file, in microseconds from the
-// stream's start; -1 when none has a time stamp or the file is larger than a read-through
-// is worth.
-fftime readThrough(const AVFormatContext* info, AVFormatContext* reader, int stream, int64_t fileSize)
-{
-    if (fileSize > kMostBytesReadThrough || stream >= int(reader->nb_streams)) {
-        return -1;
-    }
     const ff::Packet packet(av_packet_alloc());
-    if (!packet) {
-        return -1;
+    if (!packet || !reader->pb) {
+        return std::nullopt;
     }
-    // A second demuxer, its header read and nothing more, times a stream without time
-    // stamps by the guessed bit rate: it finds its streams' frames first, as the file's own
-    // opening did.
-    if (reader != info && avformat_find_stream_info(reader, nullptr) < 0) {
-        return -1;
-    }
+    const int64_t from = avio_tell(reader->pb);
     const AVStream* st = reader->streams[stream];
     fftime reached = -1;
     while (av_read_frame(reader, packet.get()) >= 0) {
         const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if (packet->stream_index == stream && packet->size > 0 && ts != AV_NOPTS_VALUE) {
-            reached = std::max(
-                reached, toMicroseconds(ts + std::max<int64_t>(packet->duration, 0), st->time_base));
+            reached = std::max(reached,
+                toMicroseconds(lm_add_sat(ts, std::max<int64_t>(packet->duration, 0)), st->time_base));
         }
         av_packet_unref(packet.get());
+        if (avio_tell(reader->pb) - from > mostBytes) {
+            return std::nullopt;
+        }
     }
-    return reached < 0 ? -1 : std::max<fftime>(reached - streamStart(info, info->streams[stream]), 0);
+    if (reached < 0) {
+        return std::nullopt;
+    }
+    return std::max<fftime>(reached - streamStart(info, info->streams[stream]), 0);
 }
 
 // Where the data of a stream that does not reach `claimed` ends, searched back by halves.
@@ -169,9 +148,9 @@ fftime reachesTo(const AVFormatContext* info, AVFormatContext* reader, int strea
     AVFormatContext* context = reader;
     const AVStream* ours = info->streams[stream];
     const fftime start = streamStart(info, ours);
-    const fftime target = start + t;
+    const fftime target = lm_add_sat(start, t);
     // A demuxer that cannot seek there is read from where it stands: slower, as true.
-    av_seek_frame(context, -1, std::max<fftime>(target - kLook, start), AVSEEK_FLAG_BACKWARD);
+    av_seek_frame(context, -1, std::max<fftime>(lm_add_sat(target, -kLook), start), AVSEEK_FLAG_BACKWARD);
     const ff::Packet packet(av_packet_alloc());
     if (!packet) {
         return 0;
@@ -195,12 +174,13 @@ fftime reachesTo(const AVFormatContext* info, AVFormatContext* reader, int strea
             if (packet->stream_index == stream) {
                 if (packet->size > 0) {
                     any = true;
-                    reached = std::max(
-                        reached, toMicroseconds(ts + std::max<int64_t>(packet->duration, 0), st->time_base));
+                    reached = std::max(reached,
+                        toMicroseconds(
+                            lm_add_sat(ts, std::max<int64_t>(packet->duration, 0)), st->time_base));
                     done = reached >= target;
                 }
             } else {
-                done = toMicroseconds(ts, st->time_base) > target + kPastOthers;
+                done = toMicroseconds(ts, st->time_base) > lm_add_sat(target, kPastOthers);
             }
         }
         av_packet_unref(packet.get());
@@ -216,18 +196,57 @@ fftime reachesTo(const AVFormatContext* info, AVFormatContext* reader, int strea
 
 } // namespace
 
-ff::FormatInput lm_look_aside(const AVFormatContext* context)
+fftime lm_stream_start(const AVFormatContext* context, const AVStream* st)
+{
+    if (st->start_time != AV_NOPTS_VALUE) {
+        return toMicroseconds(st->start_time, st->time_base);
+    }
+    return context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
+}
+
+fftime lm_claimed_length(const AVFormatContext* context, const AVStream* st)
+{
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+        return toMicroseconds(st->duration, st->time_base);
+    }
+    if (context->duration != AV_NOPTS_VALUE && context->duration > 0) {
+        const fftime start = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
+        return std::max<fftime>(lm_add_sat(context->duration, -(lm_stream_start(context, st) - start)), 0);
+    }
+    return 0;
+}
+
+bool lm_indexes_every_sample(const AVFormatContext* context)
+{
+    return context && context->iformat && std::strncmp(context->iformat->name, "mov,", 4) == 0;
+}
+
+bool lm_is_unindexed_stream(const AVFormatContext* context)
+{
+    return context && context->iformat
+        && (std::strcmp(context->iformat->name, "mpegts") == 0
+            || std::strcmp(context->iformat->name, "mpeg") == 0);
+}
+
+ff::FormatInput lm_look_aside(const AVFormatContext* context, const AVIOInterruptCB& interrupt)
 {
     if (!context || !context->iformat || !context->url || !*context->url
         || (context->ctx_flags & AVFMTCTX_NOHEADER) || indexesEverySample(context)) {
         return {};
     }
-    AVFormatContext* raw = nullptr;
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        return {};
+    }
+    raw->interrupt_callback = interrupt;
+    // A failed open frees the context.
     if (avformat_open_input(&raw, context->url, context->iformat, nullptr) < 0) {
         return {};
     }
     ff::FormatInput aside(raw);
-    if (aside->nb_streams != context->nb_streams) {
+    // Its streams found once, as the file's own opening found them: a stream without time
+    // stamps is timed by its frames.
+    if (avformat_find_stream_info(aside.get(), nullptr) < 0 || aside->nb_streams != context->nb_streams) {
         return {};
     }
     for (unsigned i = 0; i < aside->nb_streams; ++i) {
@@ -238,66 +257,47 @@ ff::FormatInput lm_look_aside(const AVFormatContext* context)
     return aside;
 }
 
-LMStreamLength lm_readable_length(
-    AVFormatContext* context, int stream, int64_t fileSize, bool verifyStart, AVFormatContext* reader)
+LMStreamLength lm_stream_length_by_looks(
+    const AVFormatContext* info, AVFormatContext* looks, int stream, int64_t fileSize)
 {
-    AVFormatContext* looks = reader ? reader : context;
     LMStreamLength length;
-    if (!context || stream < 0 || stream >= int(context->nb_streams)) {
+    if (!info || !looks || stream < 0 || stream >= int(info->nb_streams)
+        || stream >= int(looks->nb_streams)) {
         return length;
     }
-    AVStream* st = context->streams[stream];
+    AVStream* st = info->streams[stream];
     length.stream = stream;
-    length.claimed = claimedLength(context, st);
-    if (fileSize < 0 && context->pb) {
-        fileSize = avio_size(context->pb);
+    length.claimed = claimedLength(info, st);
+    if (fileSize < 0 && looks->pb) {
+        fileSize = avio_size(looks->pb);
     }
-    if (indexesEverySample(context) && avformat_index_get_entries_count(st) > 0 && fileSize >= 0) {
-        const fftime outside = firstSampleOutside(context, st, fileSize);
+    if (indexesEverySample(info) && avformat_index_get_entries_count(st) > 0 && fileSize >= 0) {
+        const fftime outside = firstSampleOutside(info, st, fileSize);
         length.readable = outside < 0 ? length.claimed : std::min(outside, length.claimed);
         return length;
     }
-    if (context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
-        // Guessed from the file's size and its first frames' bit rate, which a variable bit
-        // rate, a silent start or a damaged stretch put far off (an ADTS AAC of 12 s
-        // starting with silence is told as 346 s): measured by reading it through. No
-        // header said it, so nothing is shorter than said.
-        const fftime measured = readThrough(context, looks, stream, fileSize);
-        if (looks == context) {
-            rewind(context);
-        }
-        if (measured >= 0) {
-            length.claimed = measured;
-            length.readable = measured;
-            return length;
-        }
-    }
-    const bool fromHeader = context->duration_estimation_method == AVFMT_DURATION_FROM_STREAM;
+    const bool fromHeader = info->duration_estimation_method == AVFMT_DURATION_FROM_STREAM;
     if (!fromHeader || length.claimed <= 0) {
         // Measured by the demuxer from the data (or not known): what stands is whether
         // any of it reads.
-        if (!verifyStart) {
-            length.readable = length.claimed;
-            return length;
-        }
         const fftime first
-            = reachesTo(context, looks, stream, std::min(length.claimed > 0 ? length.claimed : kLook, kLook));
+            = reachesTo(info, looks, stream, std::min(length.claimed > 0 ? length.claimed : kLook, kLook));
         length.readable = first > 0 ? std::max(length.claimed, first) : 0;
-        if (looks == context) {
-            rewind(context);
-        }
         return length;
     }
-    const fftime atEnd = reachesTo(context, looks, stream, length.claimed);
+    const fftime atEnd = reachesTo(info, looks, stream, length.claimed);
     if (atEnd + LMStreamLength::kSlack >= length.claimed) {
         length.readable = length.claimed;
+        // A header written before its recording ended: the data goes on well past it.
+        if (reachesTo(info, looks, stream, lm_add_sat(length.claimed, 2 * kLook)) > length.claimed + kLook) {
+            if (const auto end = readOn(info, looks, stream, kMostBytesReadOn)) {
+                length.readable = std::max(length.claimed, *end);
+            }
+        }
     } else if (atEnd > 0) {
         length.readable = atEnd;
     } else {
-        length.readable = searchBack(context, looks, stream, length.claimed);
-    }
-    if (looks == context) {
-        rewind(context);
+        length.readable = searchBack(info, looks, stream, length.claimed);
     }
     return length;
 }

@@ -11,17 +11,20 @@
 //   by halves, each look reading only the second before the time it asks about. Found by
 //   time, never by counting packets: a look reads past other streams' packets until one
 //   lies well past the time it asks about.
-// - A length the demuxer took from the time stamps at the end of the file stands.
+// - A length the demuxer took from the time stamps at the end of the file stands, once
+//   a look near the start finds its data.
+// - A header whose length the data reaches well past (one written before its end) is read
+//   on from there to the end of the file, which gives the length.
 // - A length the demuxer guessed from the file's size and its first frames' bit rate (an
-//   ADTS AAC, an MP3 without a frame count) is measured: the packets are read through,
-//   not decoded, to the end of the file (up to 256 MB; past them the guess stands), and
-//   that is both the length claimed and the readable one.
+//   ADTS AAC, an MP3 without a frame count, a Matroska written to a pipe), and any MPEG
+//   transport or program stream, is measured by reading every packet once, not decoded,
+//   over all the streams together (LMFileMeasure; a guessed length up to 256 MB of file,
+//   past which the guess stands), and that is both the length claimed and the readable one.
 //
 // An attached picture (an MP3's cover) is no video: it is never the stream chosen.
 //
 // Threads: the caller's; one reader of the context at a time (its owner's).
-// Failure: a stream whose data cannot be read at all has a readable length of 0. The
-// demuxer is left at the start of the file.
+// Failure: a stream whose data cannot be read at all has a readable length of 0.
 
 #include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/core/lm_time.h"
@@ -41,23 +44,35 @@ struct LMStreamLength {
 // The best stream of the type (audio or video; never an attached picture), or -1.
 int lm_best_stream(AVFormatContext* context, AVMediaType type);
 
-// How far the stream's data reads. `fileSize`: the file's bytes (avio_size when < 0).
-// `verifyStart`: a stream whose length is not looked at near its end (one the demuxer
-// measured) is still looked at near its start, so that a file holding only its header
-// has no readable length. `reader`: when given, the looks read there (lm_look_aside)
-// and `context` is left where it stands; otherwise `context` is sought back to its start
-// after them.
-LMStreamLength lm_readable_length(AVFormatContext* context, int stream, int64_t fileSize = -1,
-    bool verifyStart = true, AVFormatContext* reader = nullptr);
+// How far the stream's data reads: the stream's part of the file's measurement
+// (LMFileMeasure), its looks made on `context` itself, which is sought back to its start
+// after them. `fileSize`: the file's bytes (avio_size when < 0).
+LMStreamLength lm_readable_length(AVFormatContext* context, int stream, int64_t fileSize = -1);
 
-// A second demuxer of the context's file (its header read, nothing more) for the looks of
-// lm_readable_length, so that a context about to be read from its start is not moved: a
-// seek back to the start lands on a key picture and may drop the packets of other
-// streams before it (a Matroska file's sound that starts before its first picture). Null
-// where it is not needed (MP4 and MOV are judged by their index, with no read), or cannot
-// stand for the context (a file whose streams are found only by reading it, one not
-// opened from a path).
-ff::FormatInput lm_look_aside(const AVFormatContext* context);
+// The stream's length by its header, its index and looks at its data, for a file whose
+// length is not measured by reading it through: its times those of `info`, its reads
+// made on `reader` (the same file's streams in the same order; may be `info`), which is
+// left wherever its reads stopped.
+LMStreamLength lm_stream_length_by_looks(
+    const AVFormatContext* info, AVFormatContext* reader, int stream, int64_t fileSize);
+
+// What the stream's header says it lasts, from its first time stamp (0: not known), and
+// that first time stamp, in microseconds.
+fftime lm_claimed_length(const AVFormatContext* context, const AVStream* st);
+fftime lm_stream_start(const AVFormatContext* context, const AVStream* st);
+// MP4, MOV and their kin: every sample is in the index.
+bool lm_indexes_every_sample(const AVFormatContext* context);
+// MPEG transport and program streams: no index, a clock that may wrap or start again.
+bool lm_is_unindexed_stream(const AVFormatContext* context);
+
+// A second demuxer of the context's file (its header read and its streams found, once),
+// for the reads of a measurement, so that a context about to be read from its start is
+// not moved: a seek back to the start lands on a key picture and may drop the packets of
+// other streams before it (a Matroska file's sound that starts before its first picture).
+// Null where it is not needed (MP4 and MOV are judged by their index, with no read), or
+// cannot stand for the context (a file whose streams differ, one not opened from a path).
+// `interrupt`: its blocking reads give up when it says so.
+ff::FormatInput lm_look_aside(const AVFormatContext* context, const AVIOInterruptCB& interrupt = {});
 
 // How far the stream's packets reach towards `t` (microseconds from the context's start
 // time): read, not decoded, from a second before t until one reaches t; t when one does,
@@ -71,3 +86,13 @@ fftime lm_stream_reaches_to(AVFormatContext* context, int stream, fftime t, int*
 // t when it does, else where its last packet ends, 0 when none is near). The answer is
 // within a look (a second) of the end.
 fftime lm_search_back(fftime notReached, const std::function<fftime(fftime)>& reachesTo);
+
+// a + b, held at the ends of the range rather than wrapping.
+inline int64_t lm_add_sat(int64_t a, int64_t b)
+{
+    int64_t r = 0;
+    if (__builtin_add_overflow(a, b, &r)) {
+        return b > 0 ? INT64_MAX : INT64_MIN;
+    }
+    return r;
+}

@@ -1,0 +1,110 @@
+#pragma once
+// LMFileMeasure: what a media file's data holds, measured once and kept for the file as
+// it stands on disk.
+//
+// A header may say a length its data does not hold (a file cut short), or none at all (a
+// recording written to a pipe, a browser's recording, a stream cut off before its end was
+// written); an MPEG transport or program stream (a camcorder's .mts, a recorder's .ts, a
+// .mpg) has no index and a clock that may wrap or start again (files joined one after
+// another). One measurement of each file answers for all of it:
+// - each audio and video stream's length as its header says it and as its data reads
+//   (LMReadableLength tells how each kind of file is read for that);
+// - for a stream without an index, where each key picture lies (the byte where reading
+//   must start so that every stream's data from the picture's time on follows) and the
+//   steps of its clock: from a byte on, the time added to the demuxer's time stamps so
+//   that they run on continuously over a jump of the clock, as the packets came before it.
+//
+// The measurement is kept for the file's identity (device, inode, size, change time): the
+// check of a file at its import, every engine open of it (thumbnails, grabbers, the
+// preview, the export) ask it, and a file measured is not read through again until it
+// changes.
+//
+// Threads: a measurement is immutable once made and shared (std::shared_ptr<const>). The
+// cache is safe from any thread; a file being measured on one thread is waited for by the
+// others that ask for it (measuring runs on workers and decode queues, never the GUI
+// thread), and a measurement given up (interrupted) is not kept.
+
+#include "QuorvinMedia/core/ff_ptr.h"
+#include "QuorvinMedia/core/lm_time.h"
+#include "QuorvinMedia/demux/LMReadableLength.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct LMFileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t changed = 0; // nanoseconds
+    bool operator==(const LMFileIdentity&) const = default;
+};
+
+// The identity of an open file, or of the file at a path; none when it cannot be looked at.
+std::optional<LMFileIdentity> lm_file_identity(int fd);
+std::optional<LMFileIdentity> lm_file_identity(const char* path);
+
+struct LMStreamFacts {
+    AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+    bool measured = false; // an audio or video stream (no cover picture) that was looked at
+    fftime claimed = 0; // as its header says, from its first time stamp; 0 when unknown
+    fftime readable = 0; // how much of it the data holds
+};
+
+struct LMKeyPicture {
+    int64_t pos = 0; // where reading starts for it (at or before the picture's packet)
+    int64_t picturePos = 0; // the picture's own packet: video before it does not decode
+    fftime time = 0; // its presentation time, continuous, in microseconds
+};
+
+struct LMClockStep {
+    int64_t pos = 0; // from this byte on
+    fftime offset = 0; // added to the demuxer's time stamps, microseconds
+};
+
+struct LMFileMeasure {
+    std::vector<LMStreamFacts> streams;
+    int bestVideo = -1;
+    int bestAudio = -1;
+    // Streams without an index: the key pictures of `keyStream` (its video, else its sound,
+    // a point every half second), in time order, and the steps of the clock, in file order.
+    int keyStream = -1;
+    std::vector<LMKeyPicture> keys;
+    std::vector<LMClockStep> steps;
+
+    LMStreamLength length(int stream) const;
+    LMStreamLength best(AVMediaType type) const
+    {
+        return length(type == AVMEDIA_TYPE_VIDEO ? bestVideo : bestAudio);
+    }
+    // The clock's offset in force at a byte (0 before the first step).
+    fftime offsetAt(int64_t pos) const;
+    // The last key picture at or before `t` (the first when t precedes them all); null
+    // when there are none.
+    const LMKeyPicture* keyFor(fftime t) const;
+};
+
+// Measures the file of `info` (opened, its streams found), reading `reader` (the same
+// file's streams in the same order, at its first packet; `info` itself will do, and is
+// then left wherever the reads stopped). `fileSize` < 0: avio_size. Null when
+// `interrupted` answered true before it was done.
+std::shared_ptr<const LMFileMeasure> lm_measure_file(AVFormatContext* info, AVFormatContext* reader,
+    int64_t fileSize = -1, const std::function<bool()>& interrupted = {});
+
+// The measurements kept, by file identity.
+class LMMeasureCache {
+public:
+    using Measure = std::shared_ptr<const LMFileMeasure>;
+    // The file's measurement when one is kept.
+    static Measure find(const LMFileIdentity& id);
+    // The kept one, else one made by `measure` (null from it: given up, not kept). When
+    // another thread is measuring the file, waits for its measurement; `interrupted`
+    // ends the wait with null.
+    static Measure obtain(const LMFileIdentity& id, const std::function<Measure()>& measure,
+        const std::function<bool()>& interrupted = {});
+    // How many files have been measured (not found kept) since the start; tests read it.
+    static int64_t measuredCount();
+    static void clear();
+};
