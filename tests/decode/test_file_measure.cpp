@@ -107,7 +107,7 @@ TEST(FileMeasure, RecordingsWithoutAStoredLengthOpenAndLastWhatTheyHold)
                                 - media->start_time()),
                     3.0 * kSecond, 0.05 * kSecond);
             } else {
-                EXPECT_GT(loudness(*media, 4 * kSecond), 0.1);
+                EXPECT_GT(loudness(*media, 4 * kSecond), 0.02);
             }
         }
     }

@@ -356,6 +356,7 @@ bool LMFFMedia::forwardNextPacketCacheVideo(bool cacheVideo)
         return false;
     }
     const int err = av_read_frame(ctx, readPacket_.get());
+    readEnded_ = err < 0;
     if (err < 0) {
         if (err != AVERROR_EOF && err != AVERROR_EXIT) {
             qWarning().noquote() << "read" << source_->path() << ff::errorText(err);
@@ -736,11 +737,15 @@ void LMFFMedia::fillToTarget(fftime target, int mostPackets)
 {
     // Decoders that work on several pictures at once hand them out some packets late, so
     // reading also goes on until the picture at the target has come out.
+    // Past the end of the file only the decoders' last frames are still to come: a
+    // target past the end is not read for without a bound.
+    constexpr int kDrainsAtTheEnd = 256;
+    int drains = 0;
     for (int read = 0; read < mostPackets; ++read) {
         if (last_pts_ != AV_NOPTS_VALUE && last_pts_ >= target && videoReachedTarget(target)) {
             break;
         }
-        if (!forwardNextPacket()) {
+        if (!forwardNextPacket() || (readEnded_ && ++drains > kDrainsAtTheEnd)) {
             break;
         }
     }

@@ -215,4 +215,5 @@ private:
     ff::Packet readPacket_;
     int64_t lastReadPos_ = 0; // the byte of the last packet read that said where it lies
     int64_t skipPicturesBefore_ = -1;
+    bool readEnded_ = false; // the last read found the end of the file (or an error)
 };

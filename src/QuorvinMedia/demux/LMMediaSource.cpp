@@ -244,8 +244,10 @@ void LMMediaSource::applyMeasure(AVFormatContext* context, const LMFileMeasure& 
 
 void LMMediaSource::applyRealStartTime(AVFormatContext* context)
 {
-    // The earliest positive start among the pictures: a file whose picture starts after
-    // its sound is placed by its picture.
+    // The earliest start among the pictures: a file whose picture starts after its sound
+    // is placed by its picture. A picture at 0 leaves an earlier sound's start (an
+    // encoder's priming) as it is; a start below 0 is a clock the demuxer mended over its
+    // wrap, and the picture places the file as it would have.
     int64_t best = std::numeric_limits<int64_t>::max();
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* st = context->streams[i];
@@ -255,7 +257,7 @@ void LMMediaSource::applyRealStartTime(AVFormatContext* context)
         const AVRational tb = st->time_base;
         const int64_t start
             = tb.num > 0 && tb.den > 0 ? av_rescale_q(st->start_time, tb, AV_TIME_BASE_Q) : st->start_time;
-        if (start > 0 && start < best) {
+        if (start != 0 && start < best) {
             best = start;
         }
     }
