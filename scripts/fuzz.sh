@@ -20,7 +20,7 @@ if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
   seconds=$1
   shift
 fi
-all=(plist expression composition cue subtitle templates dvdmenu archive project photo)
+all=(plist expression composition cue subtitle templates dvdmenu archive project photo media)
 names=("$@")
 [ ${#names[@]} -eq 0 ] && names=("${all[@]}")
 for n in "${names[@]}"; do
@@ -105,7 +105,8 @@ for n in "${names[@]}"; do
       -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" "${dict[@]}" "${limits[@]}" "$corpus" \
       >"$log" 2>&1 || true
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | tr -dc 0-9)
+  # A harness that crashes on a seed prints no coverage line.
+  coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | tr -dc 0-9 || true)
   crashes=$(( $(find "$findings" -type f | wc -l) - before ))
   total=$((total + crashes))
   echo "fuzz_${n}_execs: ${execs:-0}"

@@ -7,23 +7,14 @@
 // page's watch hears and lists again.
 //
 // Where the tab is comes from the same window made here, at the same screen's size.
-#include "support/widgets/show_window.h"
-#include "support/widgets/widget_test_support.h"
-
-#include "Fenmoor/Media/UniversalMediaViewController.h"
-#include "Fenmoor/Source/View/BackgroundView/BackgroundViews.h"
+#include "e2e_x/real_program.h"
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPixmap>
-#include <QProcess>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -40,77 +31,6 @@ namespace {
 
 constexpr int kPhotos = 80000;
 constexpr int kRuns = 20;
-// Generous bounds for a loaded machine: they only end a run that hangs.
-constexpr int kStartMs = 120000;
-constexpr int kShowMs = 60000;
-constexpr int kEndMs = 120000;
-
-// What the real program's window shows where, as this process's own window has it at the
-// same screen's size.
-struct TabPlace {
-    QSize window;
-    QPoint click; // the Media tab's button, in the window
-    QRect tab; // the Media tab (button and title), in the window
-};
-
-bool measureTab(TabPlace* place)
-{
-    QTemporaryDir scratch;
-    fmtest::ShowWindow show(scratch.path());
-    if (!scratch.isValid() || !show.launch() || !QTest::qWaitForWindowExposed(&show.window())) {
-        return false;
-    }
-    auto* panel = qobject_cast<UniversalMediaViewController*>(show.window().mediaPanel());
-    if (!panel) {
-        return false;
-    }
-    MainWndController& window = show.window();
-    QWidget* back = panel->tabBack(UniversalMediaViewController::MediaBrowser);
-    QToolButton* button = panel->tabButton(UniversalMediaViewController::MediaBrowser);
-    place->window = window.size();
-    place->click = button->mapTo(&window, button->rect().center());
-    place->tab = QRect(back->mapTo(&window, QPoint(0, 0)), back->size());
-    return true;
-}
-
-// Whether the Media tab shows as the chosen one at `tab` (screen coordinates): its title
-// and glyph in the chosen colour.
-bool tabShownChosen(const QRect& tab)
-{
-    const QImage seen = QGuiApplication::primaryScreen()
-                            ->grabWindow(0, tab.x(), tab.y(), tab.width(), tab.height())
-                            .toImage()
-                            .convertToFormat(QImage::Format_RGB32);
-    const QColor chosen = UniversalMediaViewController::chosenLabelColour();
-    int near = 0;
-    for (int y = 0; y < seen.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(seen.constScanLine(y));
-        for (int x = 0; x < seen.width(); ++x) {
-            near += std::abs(qRed(line[x]) - chosen.red()) < 24
-                    && std::abs(qGreen(line[x]) - chosen.green()) < 24
-                    && std::abs(qBlue(line[x]) - chosen.blue()) < 24
-                ? 1
-                : 0;
-        }
-    }
-    return near >= 12;
-}
-
-// Runs xdotool with `args`: whether it did, and its output, trimmed, in *out.
-bool xdotool(const QString& program, const QStringList& args, QString* out = nullptr)
-{
-    QProcess run;
-    run.start(program, args);
-    if (!run.waitForFinished(30000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
-        run.kill();
-        run.waitForFinished(5000);
-        return false;
-    }
-    if (out) {
-        *out = QString::fromUtf8(run.readAllStandardOutput()).trimmed();
-    }
-    return true;
-}
 
 // A scratch home whose Pictures holds kPhotos small photos: hard links of a few copies of
 // one JPEG, written an hour ago.
@@ -128,9 +48,6 @@ protected:
         ASSERT_TRUE(home.isValid());
         pictures = home.filePath(QStringLiteral("Pictures"));
         ASSERT_TRUE(QDir().mkpath(pictures));
-        ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("run"))));
-        ASSERT_TRUE(QFile::setPermissions(
-            home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QImage picture(320, 240, QImage::Format_RGB32);
         picture.fill(QColor(70, 120, 180));
         QPainter(&picture).fillRect(QRect(100, 60, 120, 120), QColor(240, 200, 90));
@@ -152,7 +69,7 @@ protected:
                 QStringLiteral("%1/IMG_%2.jpg").arg(pictures).arg(i, 6, 10, QLatin1Char('0')));
             ASSERT_EQ(::link(source.constData(), link.constData()), 0) << i;
         }
-        ASSERT_TRUE(measureTab(&place_));
+        ASSERT_TRUE(realprogram::measureTab(&place_));
     }
 
     // One run: the program started, its Media page opened, Ctrl+Q pressed `delayMs` after
@@ -161,97 +78,24 @@ protected:
     {
         SCOPED_TRACE(
             QStringLiteral("run %1, quit %2 ms after the page shows").arg(run).arg(delayMs).toStdString());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-        env.remove(QStringLiteral("XDG_PICTURES_DIR"));
-        env.remove(QStringLiteral("XDG_VIDEOS_DIR"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-        QProcess app;
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(program, {});
-        ASSERT_TRUE(app.waitForStarted(kStartMs)) << app.errorString().toStdString();
-        const QString pid = QString::number(app.processId());
-        // The program ends with the test whatever happens to the run.
-        struct Ended {
-            QProcess& app;
-            ~Ended()
-            {
-                if (app.state() != QProcess::NotRunning) {
-                    app.kill();
-                    app.waitForFinished(10000);
-                }
-            }
-        } ended {app};
-
-        QString window;
-        ASSERT_TRUE(fmtest::spinUntil(
-            [&] {
-                QString found;
-                window = xdotool(xdo, {"search", "--all", "--pid", pid, "--name", " - Fenmoor$"}, &found)
-                    ? found.section('\n', 0, 0)
-                    : QString();
-                return !window.isEmpty() || app.state() == QProcess::NotRunning;
-            },
-            kStartMs));
-        ASSERT_FALSE(window.isEmpty()) << "no window came up:\n" << app.readAll().toStdString();
-        QString geometry;
-        ASSERT_TRUE(xdotool(xdo, {"getwindowgeometry", "--shell", window}, &geometry));
-        QRect at;
-        for (const QString& line : geometry.split('\n')) {
-            const QString value = line.section('=', 1);
-            if (line.startsWith("X=")) {
-                at.moveLeft(value.toInt());
-            } else if (line.startsWith("Y=")) {
-                at.moveTop(value.toInt());
-            } else if (line.startsWith("WIDTH=")) {
-                at.setWidth(value.toInt());
-            } else if (line.startsWith("HEIGHT=")) {
-                at.setHeight(value.toInt());
-            }
+        realprogram::Run session(program, xdo, place_);
+        session.start(home.path());
+        if (HasFatalFailure()) {
+            return;
         }
-        ASSERT_EQ(at.size(), place_.window) << "the program's window is not laid out as the one made here";
-        const QPoint click = at.topLeft() + place_.click;
-        const QRect tab = place_.tab.translated(at.topLeft());
-
-        // The tab clicked until the page shows (a click before the window takes input is
-        // lost).
-        ASSERT_TRUE(fmtest::spinUntil(
-            [&] {
-                if (tabShownChosen(tab)) {
-                    return true;
-                }
-                xdotool(
-                    xdo, {"mousemove", QString::number(click.x()), QString::number(click.y()), "click", "1"});
-                return fmtest::spinUntil([&] { return tabShownChosen(tab); }, 2000);
-            },
-            kShowMs))
-            << "the Media page did not show";
+        session.openMediaPage();
+        if (HasFatalFailure()) {
+            return;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        ASSERT_EQ(app.state(), QProcess::Running) << app.readAll().toStdString();
-        ASSERT_TRUE(xdotool(xdo, {"key", "--clearmodifiers", "ctrl+q"}));
-
-        const bool finished = app.waitForFinished(kEndMs);
-        const QByteArray said = app.readAll();
-        ASSERT_TRUE(finished) << "the program did not end:\n" << said.toStdString();
-        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << "the program crashed:\n" << said.toStdString();
-        EXPECT_EQ(app.exitCode(), 0) << said.toStdString();
-        for (const char* fault : {"QThreadStorage", "Sanitizer", "runtime error", "QMutex: destroying",
-                 "still at work", "Fenmoor ends while"}) {
-            EXPECT_FALSE(said.contains(fault)) << said.toStdString();
-        }
+        session.quitAndCheckEnd();
     }
 
     // 0.2 s to 2 s over the runs.
     static int delayOf(int run) { return 200 + run * 1800 / (kRuns - 1); }
 
 private:
-    TabPlace place_;
+    realprogram::TabPlace place_;
 };
 
 } // namespace
