@@ -680,7 +680,8 @@ TEST_F(TimelineExport, TheSilenceAShowReallyHasIsNoShortfall)
 // plays past what its data holds fails the export by name: the missing end is never
 // written as silence. A file with zeros over its middle makes the movie, and the export
 // keeps the stretch that did not decode for its end to name; the first of them, whole,
-// leaves nothing to name, and so does a movie whose pictures, not its sound, are damaged.
+// leaves nothing to name, and so do a movie whose pictures, not its sound, are damaged and
+// whole MPEG program streams.
 TEST_F(TimelineExport, ASoundFileCutShortOrDamagedIsNamedNotExportedAsSilence)
 {
     const QString whole = out.file("whole.mp3");
@@ -711,6 +712,18 @@ TEST_F(TimelineExport, ASoundFileCutShortOrDamagedIsNamedNotExportedAsSilence)
         fmtest::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=8", "-f", "lavfi",
             "-i", "sine=frequency=440:duration=8", "-c:v", "libx264", "-g", "30", "-c:a", "aac", movie}));
     ASSERT_TRUE(fmtest::damagePictures(movie, pictures, 0.0, 3.0));
+    // Whole MPEG program streams, as a camcorder and a DVD write them: a read that begins
+    // inside one starts with the rest of a frame its decoder refuses, which is no damage.
+    const auto mpeg = [&](const char* name, const char* format, const char* codec) {
+        const QString path = out.file(QString::fromLatin1(name));
+        const bool made = fmtest::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=352x288:rate=25:duration=4",
+            "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4", "-c:v", "mpeg2video",
+            "-c:a", QString::fromLatin1(codec), "-b:a", "192k", "-f", QString::fromLatin1(format), path});
+        return made ? path : QString();
+    };
+    const QString mp2 = mpeg("camcorder.mpg", "mpeg", "mp2");
+    const QString ac3 = mpeg("disc.vob", "dvd", "ac3");
+    ASSERT_FALSE(mp2.isEmpty() || ac3.isEmpty());
     const struct {
         const char* name;
         QString path;
@@ -733,6 +746,9 @@ TEST_F(TimelineExport, ASoundFileCutShortOrDamagedIsNamedNotExportedAsSilence)
         {"whole at 8 kHz", low, 0.0, -1, "", -1, -1},
         {"whole with a frame of padding", padded, 0.0, -1, "", -1, -1},
         {"a movie whose pictures do not decode in its middle", pictures, 0.0, 7.5, "", -1, -1},
+        {"a program stream with MP2 sound", mp2, 0.0, 3.5, "", -1, -1},
+        {"a DVD program stream with AC-3 sound", ac3, 0.0, 3.5, "", -1, -1},
+        {"a program stream's middle", ac3, 1.3, 2.0, "", -1, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
