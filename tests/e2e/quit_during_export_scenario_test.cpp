@@ -18,6 +18,7 @@
 #include "support/held_writes.h"
 #include "support/log_catcher.h"
 
+#include <QAction>
 #include <QDirIterator>
 #include <QProcess>
 #include <QStandardPaths>
@@ -222,20 +223,24 @@ TEST_F(QuitDuringExport, AClosePutsTheQuestionThenStopsOrKeepsTheExport)
 
 // Ctrl+Q while the progress window is in front (it is modal, so the main window's own
 // shortcut does not reach past it) asks what a close asks: Cancel keeps the export and
-// the window; Stop Export ends the export, and then the program.
+// the window; Stop Export ends the export, and then the program. The window carries its
+// own Quit on Ctrl+Q; the offscreen platform has no focus window for a key's shortcut,
+// so the action is triggered as the key would.
 TEST_F(QuitDuringExport, CtrlQOverTheProgressWindowAsksAsACloseDoes)
 {
     MainWndController& window = show.window();
     QSignalSpy approved(&window, &MainWndController::closeApproved);
     ASSERT_TRUE(shareDuringTheSave());
     ProgressWndController& progress = coordinator().progressWindow();
-    progress.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&progress));
+    QAction* quit = progress.quitAction();
+    ASSERT_TRUE(quit && progress.actions().contains(quit)) << "the progress window has no Quit of its own";
+    EXPECT_EQ(quit->shortcut(), QKeySequence(QKeySequence::Quit));
+    EXPECT_EQ(quit->shortcutContext(), Qt::WindowShortcut);
     show.asker.asked.clear();
 
     show.asker.answers = {MainWndController::kCancelButton};
-    QTest::keyClick(&progress, Qt::Key_Q, Qt::ControlModifier);
-    ASSERT_EQ(show.asker.asked.size(), 1u) << "Ctrl+Q asked nothing";
+    quit->trigger();
+    ASSERT_EQ(show.asker.asked.size(), 1u) << "Quit asked nothing";
     EXPECT_EQ(show.asker.asked[0].informative, MainWndController::kExportRunningInformative);
     EXPECT_EQ(show.asker.asked[0].buttons,
         (QStringList {MainWndController::kStopExportButton, MainWndController::kCancelButton}));
@@ -244,7 +249,7 @@ TEST_F(QuitDuringExport, CtrlQOverTheProgressWindowAsksAsACloseDoes)
     EXPECT_EQ(approved.count(), 0);
 
     show.asker.answers = {MainWndController::kStopExportButton, MainWndController::kDontSaveButton};
-    QTest::keyClick(&progress, Qt::Key_Q, Qt::ControlModifier);
+    quit->trigger();
     ASSERT_EQ(show.asker.asked.size(), 2u);
     EXPECT_EQ(show.asker.asked[1].informative, MainWndController::kExportRunningInformative);
     files->hold.store(false);

@@ -274,7 +274,6 @@ public:
     // voice-over being recorded is written and kept); closeApproved follows once the
     // project is on disk. A save that fails keeps the window open (its alert says why).
     void endWithoutAsking();
-    bool isEndingWithoutAsking() const { return endWithoutAsking_; }
     // The program's end, before the window goes: the preview is closed, a running export
     // stopped as Stop Export stops it, and what the work thread and the pools still have
     // queued runs out, serving the GUI thread's events, until `until`. False when some of
