@@ -1,0 +1,96 @@
+// The preview of a video clip from a recording without an index (a camcorder's .mts, a
+// recorder's .ts) whose clock wraps, or which was joined from two recordings: a seek
+// anywhere, and play over the wrap or the join, show the picture of that time.
+
+#include "Fenmoor/Source/Play/PlayControl.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
+#include "preview/play_fakes.h"
+#include "preview/real_project.h"
+#include "support/unindexed_media.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace previewtest;
+namespace ux = fmtest::unindexed;
+
+constexpr int kPart = 15;
+constexpr float kTick = 1.0f / 30.0f;
+
+struct ClipShow {
+    explicit ClipShow(const QString& movie)
+        : project(QSizeF(320, 180))
+    {
+        clip = PhotoLineItem::itemWithVideoPath(movie);
+        clip->useTransitionOrNot(false);
+        blocks.push_back(std::make_shared<ModelBlock>(clip));
+        play.setPhotoLineViewController(trackOf(blocks));
+        play.setDelegate(&window);
+    }
+    // The frame number of the picture the preview shows at t.
+    int shownAt(float t)
+    {
+        play.seekPlayTime(t);
+        EXPECT_TRUE(drainWorkQueue());
+        const auto shown = window.shownCopy();
+        return shown.empty() ? -1 : ux::frameNumber(shown.back());
+    }
+
+    RealProject project;
+    std::shared_ptr<PhotoLineItem> clip;
+    std::vector<std::shared_ptr<IPhotoTemplateView>> blocks;
+    FakeMainWindow window;
+    PlayControl play;
+};
+
+TEST(UnindexedPreview, AWrappedClockAndAJoinedRecordingShowThePictureOfEachTime)
+{
+    const QString stream = ux::transportStream(kPart, 50);
+    ASSERT_FALSE(stream.isEmpty());
+    fmtest::TempDir dir;
+    const QString wrapped = dir.file("wrap.ts");
+    const QString joined = dir.file("joined.ts");
+    ASSERT_TRUE(ux::writeWrapped(stream, wrapped));
+    ASSERT_TRUE(ux::writeJoined(stream, joined));
+
+    struct Case {
+        const char* name;
+        QString path;
+        double length;
+        int partSeconds;
+        double lateBy;
+        std::vector<float> seeks;
+        float playFrom; // played on from here for a second, over the wrap or the join
+    };
+    const Case cases[] = {
+        {"wrapped", wrapped, kPart, 0, ux::kWrappedLate, {12.5f, 2.3f, 10.1f, 9.7f, 14.2f}, 9.6f},
+        {"joined", joined, 2.0 * kPart, kPart, 0.0, {22.5f, 7.3f, 15.1f, 14.7f, 28.9f, 1.1f}, 14.6f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipShow show(c.path);
+        EXPECT_NEAR(show.clip->videoLength(), c.length, 0.1);
+        EXPECT_NEAR(show.blocks[0]->fSlideDuration_(), c.length, 0.1);
+        for (const float t : c.seeks) {
+            // A hair past the time, clear of a frame's boundary.
+            const float at = t + 0.005f;
+            const int got = show.shownAt(at);
+            EXPECT_TRUE(ux::atItsPlace(got, at, c.partSeconds, c.lateBy))
+                << "at " << at << " s: " << got << ", not " << ux::frameShownAt(at, c.partSeconds);
+        }
+        std::string wrong;
+        for (int k = 0; k < 30; ++k) {
+            const float at = c.playFrom + 0.005f + static_cast<float>(k) * kTick;
+            const int got = show.shownAt(at);
+            if (!ux::atItsPlace(got, at, c.partSeconds, c.lateBy)) {
+                wrong += " " + std::to_string(at) + " s: " + std::to_string(got);
+            }
+        }
+        EXPECT_TRUE(wrong.empty()) << "played from " << c.playFrom << " s, wrong at" << wrong;
+    }
+}
+
+} // namespace

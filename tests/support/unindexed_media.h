@@ -1,0 +1,109 @@
+#pragma once
+// Recordings without an index, as a camcorder (.mts) or a TV recorder (.ts) leaves them,
+// for the tests of the application's clips, preview and export: an MPEG transport stream
+// of H.264 at 25 fps whose frame n carries n in 16 black and white bars across the
+// picture's middle (bit b in bar b, lowest on the left; the bars scale with the picture),
+// with MP2 sound (a 440 Hz sine); the same stream with its clock wrapping ~10 s in, and
+// two copies of it joined byte for byte, as a recording made of parts is.
+
+#include "support/fixtures.h"
+
+#include <QFile>
+#include <QImage>
+#include <QString>
+
+namespace fmtest::unindexed {
+
+constexpr int kFps = 25;
+constexpr int kBars = 16;
+
+// A 320x180 transport stream of `seconds` with a key picture every `keyEvery` frames.
+inline QString transportStream(int seconds, int keyEvery)
+{
+    const QString bars
+        = QStringLiteral("color=c=black:s=160x90:r=%1:d=%2,"
+                         "geq=lum='255*bitand(floor(N/pow(2\\,floor(X*%3/W)))\\,1)':cb=128:cr=128,"
+                         "scale=320:180:flags=neighbor,format=yuv420p")
+              .arg(kFps)
+              .arg(seconds)
+              .arg(kBars);
+    return cachedFixture(QStringLiteral("unindexed-320x180-%1s-key%2.ts").arg(seconds).arg(keyEvery),
+        {"-f", "lavfi", "-i", bars, "-f", "lavfi", "-i",
+            QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds), "-c:v",
+            "libx264", "-preset", "ultrafast", "-x264-params", "scenecut=0", "-g", QString::number(keyEvery),
+            "-keyint_min", QString::number(keyEvery), "-c:a", "mp2", "-b:a", "128k", "-f", "mpegts"});
+}
+
+// The stream with its clock starting 95433.7 s in: it wraps (at 2^33 / 90 kHz, 95443.7 s)
+// 10 s into the recording.
+inline bool writeWrapped(const QString& stream, const QString& path)
+{
+    return runFfmpeg(
+        {"-i", stream, "-map", "0", "-c", "copy", "-f", "mpegts", "-output_ts_offset", "95433.7", path});
+}
+
+// Two copies of the stream one after the other, byte for byte: the second part's clock
+// starts again where the first one's did.
+inline bool writeJoined(const QString& stream, const QString& path)
+{
+    QFile in(stream);
+    QFile out(path);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    return !bytes.isEmpty() && out.write(bytes) == bytes.size() && out.write(bytes) == bytes.size();
+}
+
+// The frame number the picture carries: each bar's centre read across the middle of the
+// picture (of any size it was scaled to, the bars filling its width); -1 when a centre
+// is neither dark nor light (not one of these pictures, or two blended).
+inline int frameNumber(const QImage& picture)
+{
+    if (picture.isNull()) {
+        return -1;
+    }
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const int y = rgb.height() / 2;
+    int code = 0;
+    for (int b = 0; b < kBars; ++b) {
+        const int x = (2 * b + 1) * rgb.width() / (2 * kBars);
+        const int luma = qGray(rgb.pixel(x, y));
+        if (luma > 50 && luma < 205) {
+            return -1;
+        }
+        if (luma >= 128) {
+            code |= 1 << b;
+        }
+    }
+    return code;
+}
+
+// The frame shown at `seconds` of a recording made by transportStream, by its own
+// frames' numbers; a joined recording's second part starts again at 0 after
+// `partSeconds` (0: a single part).
+inline int frameShownAt(double seconds, int partSeconds = 0)
+{
+    // A grab a hair after a frame's time takes that frame.
+    int frame = int(seconds * kFps + 1e-6);
+    if (partSeconds > 0) {
+        frame %= partSeconds * kFps;
+    }
+    return frame;
+}
+
+// The wrapped stream's pictures come up to 10 ms late: its sound starts 10 ms before its
+// video, and the engine starts that file's clock at its sound (the unwrapped stream's at
+// its video). A picture within a frame of its time stays at its place; a shift of a
+// frame or more does not.
+constexpr double kWrappedLate = 0.011;
+
+// Whether `got` is the picture shown at `seconds`, or, up to `lateBy` seconds late, the
+// one before it.
+inline bool atItsPlace(int got, double seconds, int partSeconds = 0, double lateBy = 0.0)
+{
+    const int now = frameShownAt(seconds, partSeconds);
+    return got == now || (lateBy > 0.0 && got == frameShownAt(seconds - lateBy, partSeconds));
+}
+
+} // namespace fmtest::unindexed
