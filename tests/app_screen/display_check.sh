@@ -1,7 +1,7 @@
 #!/bin/sh
 # Starts the program on the X server of $DISPLAY in a scratch home folder and checks
 # that its main window comes up at its size for that screen, with nothing written on the
-# console. Skips (exit 77) without a display.
+# console while it starts. Skips (exit 77) without a display.
 set -u
 app="$1"
 expect="$2"
@@ -22,12 +22,14 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 sleep 1
+# What the start wrote, before the end is asked for (an end on SIGTERM says so).
+cp "$home/out.txt" "$home/start.txt"
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 echo "window: ${geometry:-none}"
-if [ -s "$home/out.txt" ]; then
+if [ -s "$home/start.txt" ]; then
   echo "console output:"
-  cat "$home/out.txt"
+  cat "$home/start.txt"
   exit 1
 fi
 [ "$geometry" = "$expect" ]
