@@ -1,6 +1,6 @@
 // A file is measured once: recordings written without their length open and last what
-// they hold, each file's measurement is kept until the file changes, and an interrupted
-// open gives up while it measures.
+// they hold, and each file's measurement is kept until the file changes. (An open
+// interrupted while it measures: test_interrupted_open.cpp.)
 #include "QuorvinMedia/demux/LMFFMedia.h"
 #include "QuorvinMedia/demux/LMFileMeasure.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
@@ -192,55 +192,6 @@ TEST(FileMeasure, OpensOnSeveralThreadsShareOneMeasurement)
     }
     EXPECT_EQ(opened.load(), 6);
     EXPECT_EQ(LMMeasureCache::measuredCount(), before + 1);
-}
-
-// An open interrupted while it measures a long file gives up, fails, and keeps nothing: a
-// later open measures the file whole.
-TEST(FileMeasure, AnOpenInterruptedWhileItMeasuresFailsAndKeepsNothing)
-{
-    fmtest::TempDir dir;
-    // An ADTS AAC's length is only guessed from its bit rate: it is measured by reading
-    // every packet.
-    const QString piece = dir.file("piece.aac");
-    ASSERT_TRUE(fmtest::runFfmpeg(
-        {"-f", "lavfi", "-i", "anoisesrc=d=60:r=48000", "-c:a", "aac", "-b:a", "320k", "-f", "adts", piece}));
-    // ADTS frames follow one another with nothing between: 40 pieces are 40 minutes.
-    const QString path = dir.file("long.aac");
-    {
-        QFile in(piece);
-        QFile out(path);
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
-        const QByteArray bytes = in.readAll();
-        for (int i = 0; i < 40; ++i) {
-            ASSERT_EQ(out.write(bytes), bytes.size());
-        }
-    }
-    const auto source = LMMediaSource::mediaWithPath(path);
-    std::atomic<bool> done {false};
-    bool opened = true;
-    std::thread opener([&] {
-        opened = source->open();
-        done = true;
-    });
-    // Interrupted once it is measuring (or has measured: the test then proves less, and
-    // says so).
-    const int64_t before = LMMeasureCache::measuredCount();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const auto interruptedAt = std::chrono::steady_clock::now();
-    source->interrupt();
-    opener.join();
-    const auto took = std::chrono::steady_clock::now() - interruptedAt;
-    if (LMMeasureCache::measuredCount() != before) {
-        GTEST_SKIP() << "the file was measured before the interrupt came";
-    }
-    EXPECT_FALSE(opened);
-    EXPECT_FALSE(source->isOpen());
-    // Named bound: an interrupt ends the open within 100 ms on an idle machine; a busy
-    // one is given more.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000);
-    const auto again = LMMediaSource::mediaWithPath(path);
-    ASSERT_TRUE(again->open());
-    EXPECT_NEAR(double(again->duration()), 2400.0 * kSecond, 2.0 * kSecond);
 }
 
 } // namespace
