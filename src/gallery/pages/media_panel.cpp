@@ -190,6 +190,13 @@ void mediaPanel(fm::gallery::Shots& shots)
             panorama.write(pngHeaderOnly(20000, 10000));
         }
     }
+    // A clip whose bytes are no movie: its tile says why it has no picture.
+    {
+        QFile broken(scratch.filePath(QStringLiteral("Pictures/Holidays/Broken clip.mp4")));
+        if (broken.open(QIODevice::WriteOnly)) {
+            broken.write(QByteArray(4096, '\x5a'));
+        }
+    }
 
     Records records;
     fillRecords(records);
