@@ -180,6 +180,71 @@ template <class Done> bool serveUntil(Done done, int timeoutMs)
     return true;
 }
 
+bool resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// The window's longest stall: how much later than asked a 5 ms timer of the GUI thread
+// fires, from start() on.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        tick_.setInterval(5);
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            longest_ = std::max(longest_, now - last_ - 5000000);
+            last_ = now;
+        });
+    }
+    void start()
+    {
+        clock_.start();
+        last_ = clock_.nsecsElapsed();
+        tick_.start();
+    }
+    void stop() { tick_.stop(); }
+    double seconds() const { return clock_.nsecsElapsed() / 1e9; }
+    double longestMs() const { return double(std::max<qint64>(longest_, 0)) / 1e6; }
+
+private:
+    QElapsedTimer clock_;
+    QTimer tick_;
+    qint64 longest_ = 0;
+    qint64 last_ = 0;
+};
+
+// The media panel shown on its projects page, as at a launch.
+std::unique_ptr<UniversalMediaViewController> shownPanel()
+{
+    auto panel = std::make_unique<UniversalMediaViewController>(nullptr, nullptr);
+    panel->resize(420, 700);
+    panel->initialyExpandMainItem(0, 0, 0.4);
+    panel->show();
+    return panel;
+}
+
+// The browser's shown rows with neither a picture nor the words saying why; `rows` when
+// the listing of its `rows` files has not come in.
+int unresolvedShownRows(MediaBrowserViewController* browser, int rows)
+{
+    RecordBrowserModel* model = browser->model();
+    const auto [first, last] = browser->filesView()->shownRows();
+    if (model->rowCount() != rows || first > last) {
+        return rows;
+    }
+    int count = 0;
+    for (int row = first; row <= last; ++row) {
+        count += model->thumbnailAt(row).isNull()
+                && model->index(row).data(RecordBrowserModel::kNoteRole).toString().isEmpty()
+            ? 1
+            : 0;
+    }
+    return count;
+}
+
 // The shown rows of the browser have their thumbnails, and none is on its way.
 bool shownRowsDone(MediaBrowserViewController* browser)
 {
@@ -241,10 +306,7 @@ int photosBench(const QString& root, int count)
         }
     }
 
-    auto panel = std::make_unique<UniversalMediaViewController>(nullptr, nullptr);
-    panel->resize(420, 700);
-    panel->initialyExpandMainItem(0, 0, 0.4);
-    panel->show();
+    auto panel = shownPanel();
     MediaBrowserViewController* browser = panel->mediaBrowser();
     // The projects page only, for a while.
     serveUntil([] { return false; }, 2000);
@@ -264,18 +326,9 @@ int photosBench(const QString& root, int count)
             while (waited > seen && !poolWaitMax.compare_exchange_weak(seen, waited)) { }
         });
     });
-    qint64 stallMax = 0;
-    qint64 lastTick = clock.nsecsElapsed();
-    QTimer tick;
-    tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        stallMax = std::max(stallMax, now - lastTick - 5000000);
-        lastTick = now;
-    });
+    StallProbe stalls;
     probe.start();
-    tick.start();
-    lastTick = clock.nsecsElapsed();
+    stalls.start();
 
     panel->switchToMediaBrowserType(UniversalMediaViewController::MediaBrowser);
     RecordBrowserModel* model = browser->model();
@@ -294,7 +347,7 @@ int photosBench(const QString& root, int count)
         }
     }
     probe.stop();
-    tick.stop();
+    stalls.stop();
     fm::dispatch::globalQueue([] {});
     serveUntil([] { return fm::dispatch::globalQueueIdle(); }, 60000);
 
@@ -308,7 +361,7 @@ int photosBench(const QString& root, int count)
 
     std::printf("peak_rss_mb: %.1f\n", peakRssMb());
     std::printf("pool_wait_ms_max: %.1f\n", double(poolWaitMax.load()) / 1e6);
-    std::printf("gui_stall_ms_max: %.1f\n", double(std::max<qint64>(stallMax, 0)) / 1e6);
+    std::printf("gui_stall_ms_max: %.1f\n", stalls.longestMs());
     std::printf("idle_cpu_percent: %.2f\n", idleCpu);
 
     // Back to the top, where nothing is made any more, and closed at once.
@@ -366,12 +419,6 @@ QByteArray progressiveJpeg(int width, int height, QSize claimed = {})
     return bytes;
 }
 
-bool resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
-
 int progressiveBench(const QString& root)
 {
     QTemporaryDir temp(root + QStringLiteral("/media_panel_bench-XXXXXX"));
@@ -419,10 +466,7 @@ int progressiveBench(const QString& root)
         }
     }
 
-    auto panel = std::make_unique<UniversalMediaViewController>(nullptr, nullptr);
-    panel->resize(420, 700);
-    panel->initialyExpandMainItem(0, 0, 0.4);
-    panel->show();
+    auto panel = shownPanel();
     MediaBrowserViewController* browser = panel->mediaBrowser();
     RecordBrowserModel* model = browser->model();
     // The projects page first, for a while, as the photos' case.
@@ -431,48 +475,26 @@ int progressiveBench(const QString& root)
         std::fprintf(stderr, "the peak of resident memory cannot be set back here\n");
         return 1;
     }
-
-    QElapsedTimer clock;
-    clock.start();
-    qint64 stallMax = 0;
-    qint64 lastTick = clock.nsecsElapsed();
-    QTimer tick;
-    tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        stallMax = std::max(stallMax, now - lastTick - 5000000);
-        lastTick = now;
-    });
-    tick.start();
-    lastTick = clock.nsecsElapsed();
+    StallProbe stalls;
+    stalls.start();
     panel->switchToMediaBrowserType(UniversalMediaViewController::MediaBrowser);
     // Done: every shown row has its picture, or says why it has none.
     const auto shownDone = [&] {
-        const auto [first, last] = browser->filesView()->shownRows();
-        if (model->rowCount() != kLargePhotos + kHugePhotos || first > last || model->pendingThumbnails() > 0
-            || browser->isBusy()) {
-            return false;
-        }
-        for (int row = first; row <= last; ++row) {
-            if (model->thumbnailAt(row).isNull()
-                && model->index(row).data(RecordBrowserModel::kNoteRole).toString().isEmpty()) {
-                return false;
-            }
-        }
-        return true;
+        return unresolvedShownRows(browser, kLargePhotos + kHugePhotos) == 0
+            && model->pendingThumbnails() == 0 && !browser->isBusy();
     };
     if (!serveUntil(shownDone, 600000)) {
         std::fprintf(stderr, "the browser did not show the photos (%d rows)\n", model->rowCount());
         return 1;
     }
-    const double shownS = clock.nsecsElapsed() / 1e9;
-    tick.stop();
+    const double shownS = stalls.seconds();
+    stalls.stop();
     int tooLarge = 0;
     for (int row = 0; row < model->rowCount(); ++row) {
         tooLarge += model->index(row).data(RecordBrowserModel::kNoteRole).toString().isEmpty() ? 0 : 1;
     }
     std::printf("progressive_peak_rss_mb: %.1f\n", peakRssMb());
-    std::printf("progressive_gui_stall_ms_max: %.1f\n", double(std::max<qint64>(stallMax, 0)) / 1e6);
+    std::printf("progressive_gui_stall_ms_max: %.1f\n", stalls.longestMs());
     std::printf("progressive_shown_s: %.2f\n", shownS);
     std::printf("progressive_too_large: %d\n", tooLarge);
     panel.reset();
@@ -553,10 +575,7 @@ int videosBench(const QString& root, int idleSeconds)
         }
     }
 
-    auto panel = std::make_unique<UniversalMediaViewController>(nullptr, nullptr);
-    panel->resize(420, 700);
-    panel->initialyExpandMainItem(0, 0, 0.4);
-    panel->show();
+    auto panel = shownPanel();
     MediaBrowserViewController* browser = panel->mediaBrowser();
     RecordBrowserModel* model = browser->model();
     serveUntil([] { return false; }, 2000);
@@ -564,41 +583,14 @@ int videosBench(const QString& root, int idleSeconds)
         std::fprintf(stderr, "the peak of resident memory cannot be set back here\n");
         return 1;
     }
-
-    QElapsedTimer clock;
-    clock.start();
-    qint64 stallMax = 0;
-    qint64 lastTick = clock.nsecsElapsed();
-    QTimer tick;
-    tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        stallMax = std::max(stallMax, now - lastTick - 5000000);
-        lastTick = now;
-    });
-    tick.start();
-    lastTick = clock.nsecsElapsed();
+    StallProbe stalls;
+    stalls.start();
     panel->switchToMediaBrowserType(UniversalMediaViewController::MediaBrowser);
-    // The shown rows with neither a picture nor the words saying why (all of them before
-    // the listing came in).
-    const auto unresolved = [&] {
-        const auto [first, last] = browser->filesView()->shownRows();
-        if (model->rowCount() != kVideoRows || first > last) {
-            return kVideoRows;
-        }
-        int count = 0;
-        for (int row = first; row <= last; ++row) {
-            count += model->thumbnailAt(row).isNull()
-                    && model->index(row).data(RecordBrowserModel::kNoteRole).toString().isEmpty()
-                ? 1
-                : 0;
-        }
-        return count;
-    };
+    const auto unresolved = [&] { return unresolvedShownRows(browser, kVideoRows); };
     const bool done = serveUntil(
         [&] { return unresolved() == 0 && model->pendingThumbnails() == 0 && !browser->isBusy(); }, 600000);
-    const double shownS = clock.nsecsElapsed() / 1e9;
-    tick.stop();
+    const double shownS = stalls.seconds();
+    stalls.stop();
     const double peak = peakRssMb();
     int tooLarge = 0;
     int failed = 0;
@@ -609,7 +601,7 @@ int videosBench(const QString& root, int idleSeconds)
     }
     std::printf("videos_peak_rss_mb: %.1f\n", peak);
     std::printf("videos_shown_s: %.2f\n", shownS);
-    std::printf("videos_gui_stall_ms_max: %.1f\n", double(std::max<qint64>(stallMax, 0)) / 1e6);
+    std::printf("videos_gui_stall_ms_max: %.1f\n", stalls.longestMs());
     std::printf("videos_too_large: %d\n", tooLarge);
     std::printf("videos_failed: %d\n", failed);
     std::printf("videos_rows_unresolved: %d\n", unresolved());
