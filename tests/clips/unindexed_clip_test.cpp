@@ -63,11 +63,10 @@ TEST(UnindexedClip, AWrappedClockAndAJoinedRecordingGiveEveryPictureAtItsPlace)
 {
     const QString stream = ux::transportStream(kPart, 50);
     ASSERT_FALSE(stream.isEmpty());
-    fmtest::TempDir dir;
-    const QString wrapped = dir.file("wrap.ts");
-    const QString joined = dir.file("joined.ts");
-    ASSERT_TRUE(ux::writeWrapped(stream, wrapped));
-    ASSERT_TRUE(ux::writeJoined(stream, joined));
+    const ux::WrappedAndJoined files(stream);
+    ASSERT_TRUE(files.made);
+    const QString& wrapped = files.wrapped;
+    const QString& joined = files.joined;
 
     struct Case {
         const char* name;

@@ -6,10 +6,9 @@
 #include "QuorvinMedia/demux/LMMediaSource.h"
 #include "decode/decode_fixtures.h"
 #include "support/fixtures.h"
+#include "support/unindexed_media.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
 
 #include <cmath>
 
@@ -134,19 +133,10 @@ TEST(UnindexedClock, AWrappedClockAndAJoinedRecordingGiveEveryPictureAtItsPlace)
 {
     const QString clip = decodetest::unindexedClip({"mpegts", 250, 30});
     ASSERT_FALSE(clip.isEmpty());
-    fmtest::TempDir dir;
-    const QString wrapped = dir.file("wrap.ts");
-    ASSERT_TRUE(fmtest::runFfmpeg(
-        {"-i", clip, "-map", "0", "-c", "copy", "-f", "mpegts", "-output_ts_offset", "95433.7", wrapped}));
-    const QString joined = dir.file("joined.ts");
-    {
-        QFile in(clip);
-        QFile out(joined);
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
-        const QByteArray bytes = in.readAll();
-        ASSERT_EQ(out.write(bytes), bytes.size());
-        ASSERT_EQ(out.write(bytes), bytes.size());
-    }
+    const fmtest::unindexed::WrappedAndJoined files(clip);
+    ASSERT_TRUE(files.made);
+    const QString& wrapped = files.wrapped;
+    const QString& joined = files.joined;
     {
         SCOPED_TRACE("wrapped");
         Opened o = open(wrapped);

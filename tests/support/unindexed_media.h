@@ -55,6 +55,17 @@ inline bool writeJoined(const QString& stream, const QString& path)
     return !bytes.isEmpty() && out.write(bytes) == bytes.size() && out.write(bytes) == bytes.size();
 }
 
+// The stream wrapped and joined, each written once into a folder of their own.
+struct WrappedAndJoined {
+    explicit WrappedAndJoined(const QString& stream)
+        : made(writeWrapped(stream, wrapped) && writeJoined(stream, joined))
+    { }
+    TempDir dir;
+    QString wrapped = dir.file(QStringLiteral("wrap.ts"));
+    QString joined = dir.file(QStringLiteral("joined.ts"));
+    bool made;
+};
+
 // The frame number the picture carries: each bar's centre read across the middle of the
 // picture (of any size it was scaled to, the bars filling its width); -1 when a centre
 // is neither dark nor light (not one of these pictures, or two blended).
