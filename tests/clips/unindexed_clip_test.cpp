@@ -27,15 +27,14 @@ struct Grab {
 // Grabs `count` pictures one export tick apart from `from`; those that are not the
 // picture shown at their time. A third of a frame after a frame boundary, so that no
 // grab falls on one.
-std::vector<Grab> wrongPictures(
-    VideoDecoding& grabber, double from, int count, int partSeconds, double lateBy = 0.0)
+std::vector<Grab> wrongPictures(VideoDecoding& grabber, double from, int count, int partSeconds)
 {
     std::vector<Grab> wrong;
     for (int k = 0; k < count; ++k) {
         const double t = from + k * kTick;
         const int got = ux::frameNumber(grabber.getSourceImageForTime(static_cast<float>(t)));
         const int expected = ux::frameShownAt(t, partSeconds);
-        if (!ux::atItsPlace(got, t, partSeconds, lateBy)) {
+        if (!ux::atItsPlace(got, t, partSeconds)) {
             wrong.push_back({t, expected, got});
         }
     }
@@ -73,12 +72,11 @@ TEST(UnindexedClip, AWrappedClockAndAJoinedRecordingGiveEveryPictureAtItsPlace)
         QString path;
         double length;
         int partSeconds;
-        double lateBy;
         std::vector<double> around; // grabs from a fresh seek to a little before each
     };
     const Case cases[] = {
-        {"wrapped", wrapped, kPart, 0, ux::kWrappedLate, {9.6, 3.0, 12.0, 9.9}},
-        {"joined", joined, 2.0 * kPart, kPart, 0.0, {14.6, 22.0, 7.0, 29.0, 14.9}},
+        {"wrapped", wrapped, kPart, 0, {9.6, 3.0, 12.0, 9.9}},
+        {"joined", joined, 2.0 * kPart, kPart, {14.6, 22.0, 7.0, 29.0, 14.9}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,7 +87,7 @@ TEST(UnindexedClip, AWrappedClockAndAJoinedRecordingGiveEveryPictureAtItsPlace)
             ASSERT_TRUE(grabber.loadMovieFromPath(c.path));
             EXPECT_NEAR(grabber.videoLength(), c.length, 0.1);
             const int ticks = static_cast<int>((c.length - 0.4) / kTick);
-            const auto wrong = wrongPictures(grabber, clear(0.0), ticks, c.partSeconds, c.lateBy);
+            const auto wrong = wrongPictures(grabber, clear(0.0), ticks, c.partSeconds);
             EXPECT_TRUE(wrong.empty()) << describe(wrong);
             EXPECT_EQ(grabber.seekCount(), 0);
         }
@@ -98,7 +96,7 @@ TEST(UnindexedClip, AWrappedClockAndAJoinedRecordingGiveEveryPictureAtItsPlace)
         VideoDecoding grabber;
         ASSERT_TRUE(grabber.loadMovieFromPath(c.path));
         for (const double from : c.around) {
-            const auto wrong = wrongPictures(grabber, clear(from), 24, c.partSeconds, c.lateBy);
+            const auto wrong = wrongPictures(grabber, clear(from), 24, c.partSeconds);
             EXPECT_TRUE(wrong.empty()) << "from " << from << " s: " << describe(wrong);
         }
         EXPECT_GE(grabber.seekCount(), static_cast<int64_t>(c.around.size()));

@@ -86,7 +86,6 @@ struct Clip {
     QString path;
     double length; // the file's whole length
     int partSeconds; // a joined recording's part; 0 for one recording
-    double lateBy; // how late its pictures may come within a frame (ux::kWrappedLate)
     double start = 0.0; // where its block begins in the show
     double transition = 0.0; // the transition into it, which begins its block
     // Where the clip's own time starts in the show: after the transition.
@@ -103,9 +102,8 @@ TEST(UnindexedRecordings, AWrappedClockAndAJoinedRecordingAreExportedWithEveryPi
     ASSERT_FALSE(stream.isEmpty());
     const QString media = scratch.filePath(QStringLiteral("media"));
     ASSERT_TRUE(QDir().mkpath(media));
-    std::vector<Clip> clips {
-        {"wrapped", QDir(media).filePath(QStringLiteral("wrap.mts")), kPart, 0, ux::kWrappedLate},
-        {"joined", QDir(media).filePath(QStringLiteral("joined.ts")), 2.0 * kPart, kPart, 0.0}};
+    std::vector<Clip> clips {{"wrapped", QDir(media).filePath(QStringLiteral("wrap.mts")), kPart, 0},
+        {"joined", QDir(media).filePath(QStringLiteral("joined.ts")), 2.0 * kPart, kPart}};
     ASSERT_TRUE(ux::writeWrapped(stream, clips[0].path));
     ASSERT_TRUE(ux::writeJoined(stream, clips[1].path));
     // The one verdict the import, the opening and Share take a file's length from.
@@ -161,7 +159,7 @@ TEST(UnindexedRecordings, AWrappedClockAndAJoinedRecordingAreExportedWithEveryPi
         const double at = double(tick) / 30.0 - c.begins();
         ASSERT_TRUE(show.showFrameAt(static_cast<float>(double(tick) / 30.0)));
         const int got = ux::frameNumber(window.playShowView()->imageShow());
-        EXPECT_TRUE(ux::atItsPlace(got, at, c.partSeconds, c.lateBy))
+        EXPECT_TRUE(ux::atItsPlace(got, at, c.partSeconds))
             << c.name << " at " << at << " s of the clip: " << got << ", not "
             << ux::frameShownAt(at, c.partSeconds);
     }
@@ -196,7 +194,7 @@ TEST(UnindexedRecordings, AWrappedClockAndAJoinedRecordingAreExportedWithEveryPi
             ++checked;
             const int got = ux::frameNumber(pictures[n]);
             const int expected = ux::frameShownAt(local, c.partSeconds);
-            exact += ux::atItsPlace(got, local, c.partSeconds, c.lateBy) ? 1 : 0;
+            exact += ux::atItsPlace(got, local, c.partSeconds) ? 1 : 0;
             const int off = ((got - expected) % partFrames + partFrames) % partFrames;
             if (got < 0 || (off > 1 && off < partFrames - 1)) {
                 if (wrong.size() < 400) {

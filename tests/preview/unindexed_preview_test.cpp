@@ -60,13 +60,12 @@ TEST(UnindexedPreview, AWrappedClockAndAJoinedRecordingShowThePictureOfEachTime)
         QString path;
         double length;
         int partSeconds;
-        double lateBy;
         std::vector<float> seeks;
         float playFrom; // played on from here for a second, over the wrap or the join
     };
     const Case cases[] = {
-        {"wrapped", wrapped, kPart, 0, ux::kWrappedLate, {12.5f, 2.3f, 10.1f, 9.7f, 14.2f}, 9.6f},
-        {"joined", joined, 2.0 * kPart, kPart, 0.0, {22.5f, 7.3f, 15.1f, 14.7f, 28.9f, 1.1f}, 14.6f},
+        {"wrapped", wrapped, kPart, 0, {12.5f, 2.3f, 10.1f, 9.7f, 14.2f}, 9.6f},
+        {"joined", joined, 2.0 * kPart, kPart, {22.5f, 7.3f, 15.1f, 14.7f, 28.9f, 1.1f}, 14.6f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,14 +76,14 @@ TEST(UnindexedPreview, AWrappedClockAndAJoinedRecordingShowThePictureOfEachTime)
             // A hair past the time, clear of a frame's boundary.
             const float at = t + 0.005f;
             const int got = show.shownAt(at);
-            EXPECT_TRUE(ux::atItsPlace(got, at, c.partSeconds, c.lateBy))
+            EXPECT_TRUE(ux::atItsPlace(got, at, c.partSeconds))
                 << "at " << at << " s: " << got << ", not " << ux::frameShownAt(at, c.partSeconds);
         }
         std::string wrong;
         for (int k = 0; k < 30; ++k) {
             const float at = c.playFrom + 0.005f + static_cast<float>(k) * kTick;
             const int got = show.shownAt(at);
-            if (!ux::atItsPlace(got, at, c.partSeconds, c.lateBy)) {
+            if (!ux::atItsPlace(got, at, c.partSeconds)) {
                 wrong += " " + std::to_string(at) + " s: " + std::to_string(got);
             }
         }

@@ -103,18 +103,10 @@ inline int frameShownAt(double seconds, int partSeconds = 0)
     return frame;
 }
 
-// The wrapped stream's pictures come up to 10 ms late: its sound starts 10 ms before its
-// video, and the engine starts that file's clock at its sound (the unwrapped stream's at
-// its video). A picture within a frame of its time stays at its place; a shift of a
-// frame or more does not.
-constexpr double kWrappedLate = 0.011;
-
-// Whether `got` is the picture shown at `seconds`, or, up to `lateBy` seconds late, the
-// one before it.
-inline bool atItsPlace(int got, double seconds, int partSeconds = 0, double lateBy = 0.0)
+// Whether `got` is the picture shown at `seconds`.
+inline bool atItsPlace(int got, double seconds, int partSeconds = 0)
 {
-    const int now = frameShownAt(seconds, partSeconds);
-    return got == now || (lateBy > 0.0 && got == frameShownAt(seconds - lateBy, partSeconds));
+    return got == frameShownAt(seconds, partSeconds);
 }
 
 } // namespace fmtest::unindexed
