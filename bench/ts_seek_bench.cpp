@@ -19,7 +19,6 @@
 #include "platform/foundation/NumericLocale.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -50,17 +49,10 @@ bool makeStream(const QString& path)
               .arg(kFps)
               .arg(kSeconds)
               .arg(kBits);
-    QProcess p;
-    p.start("ffmpeg",
-        {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i", video, "-f", "lavfi",
-            "-i", QStringLiteral("sine=f=440:r=48000:d=%1").arg(kSeconds), "-c:v", "libx264", "-preset",
-            "ultrafast", "-b:v", "16M", "-maxrate", "16M", "-bufsize", "8M", "-g", "250", "-keyint_min",
-            "250", "-x264-params", "scenecut=0", "-c:a", "mp2", "-f", "mpegts", path});
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-        std::fprintf(stderr, "ffmpeg failed: %s\n", p.readAllStandardError().constData());
-        return false;
-    }
-    return true;
+    return bench::runFfmpeg({"-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
+        QStringLiteral("sine=f=440:r=48000:d=%1").arg(kSeconds), "-c:v", "libx264", "-preset", "ultrafast",
+        "-b:v", "16M", "-maxrate", "16M", "-bufsize", "8M", "-g", "250", "-keyint_min", "250", "-x264-params",
+        "scenecut=0", "-c:a", "mp2", "-f", "mpegts", path});
 }
 
 int frameCode(const AVFrame* frame)
