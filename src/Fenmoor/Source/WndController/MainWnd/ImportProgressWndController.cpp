@@ -1,7 +1,7 @@
 #include "ImportProgressWndController.h"
 
-#include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "Fenmoor/Source/View/ShownOverOwner.h"
+#include "Fenmoor/Source/WndController/MainWnd/ImportSheet.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -13,19 +13,8 @@
 ImportProgressWndController::ImportProgressWndController(QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("ImportProgressWnd"));
-    setWindowTitle(kWindowTitle);
-    setWindowModality(Qt::WindowModal);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor::fromRgbF(0.3f, 0.3f, 0.3f));
-    setPalette(pal);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 16, 20, 20);
-    auto* label = new QLabel(tr("Adding photos and videos..."), this);
-    label->setFont(fm::look::uiFont(13));
-    label->setStyleSheet(QStringLiteral("color: rgb(230, 230, 230);"));
-    column->addWidget(label);
+    auto* column = fm::importsheet::layOut(this, QStringLiteral("ImportProgressWnd"), kWindowTitle, 20);
+    column->addWidget(fm::importsheet::line(tr("Adding photos and videos..."), true, this));
     pIndImportProgress_ = new QProgressBar(this);
     pIndImportProgress_->setAccessibleName(tr("Import progress"));
     pIndImportProgress_->setRange(0, kBarRange);

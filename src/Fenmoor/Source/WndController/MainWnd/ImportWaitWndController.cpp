@@ -1,7 +1,7 @@
 #include "ImportWaitWndController.h"
 
-#include "Fenmoor/Source/View/Look/LookFonts.h"
 #include "Fenmoor/Source/View/ShownOverOwner.h"
+#include "Fenmoor/Source/WndController/MainWnd/ImportSheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,22 +12,10 @@
 ImportWaitWndController::ImportWaitWndController(QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("ImportWaitWnd"));
-    setWindowTitle(kWindowTitle);
-    setWindowModality(Qt::WindowModal);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor::fromRgbF(0.3f, 0.3f, 0.3f));
-    setPalette(pal);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 16, 20, 16);
-    label_ = new QLabel(kAddingMusic, this);
-    label_->setFont(fm::look::uiFont(13));
-    label_->setStyleSheet(QStringLiteral("color: rgb(230, 230, 230);"));
+    auto* column = fm::importsheet::layOut(this, QStringLiteral("ImportWaitWnd"), kWindowTitle, 16);
+    label_ = fm::importsheet::line(kAddingMusic, true, this);
     column->addWidget(label_);
-    auto* after = new QLabel(kGoesOnAfter, this);
-    after->setFont(fm::look::uiFont(11));
-    after->setStyleSheet(QStringLiteral("color: rgb(200, 200, 200);"));
+    auto* after = fm::importsheet::line(kGoesOnAfter, false, this);
     after->setWordWrap(true);
     column->addWidget(after);
     bar_ = new QProgressBar(this);
