@@ -395,7 +395,8 @@ bool LMFFMedia::takeOnClock(const LMFFMediaStream* stream)
         }
         skipPicturesBefore_ = -1;
     }
-    const std::shared_ptr<const LMFileMeasure> measure = source_ ? source_->measure() : nullptr;
+    // Read at each packet: the source's own measurement, set before its first read.
+    const LMFileMeasure* measure = source_ ? source_->measure().get() : nullptr;
     if (!stream || !measure || measure->steps.empty()) {
         return true;
     }
@@ -772,7 +773,7 @@ bool LMFFMedia::landedPastKeyPicture(fftime target) const
 
 bool LMFFMedia::seekByKeyPictures(fftime target)
 {
-    const std::shared_ptr<const LMFileMeasure> measure = source_ ? source_->measure() : nullptr;
+    const LMFileMeasure* measure = source_ ? source_->measure().get() : nullptr;
     const LMKeyPicture* key = measure ? measure->keyFor(target) : nullptr;
     if (!key || av_seek_frame(formatContext(), -1, key->pos, AVSEEK_FLAG_BYTE) < 0) {
         return false;

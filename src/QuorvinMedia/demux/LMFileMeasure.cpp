@@ -353,11 +353,6 @@ LMStreamLength lm_readable_length(AVFormatContext* context, int stream, int64_t 
     return measure ? measure->length(stream) : LMStreamLength {};
 }
 
-LMMeasureCache::Measure LMMeasureCache::find(const LMFileIdentity& id)
-{
-    return cache().update([&](CacheState& c) { return c.find(id); });
-}
-
 LMMeasureCache::Measure LMMeasureCache::obtain(const LMFileIdentity& id,
     const std::function<Measure()>& measure, const std::function<bool()>& interrupted)
 {
@@ -408,9 +403,4 @@ LMMeasureCache::Measure LMMeasureCache::obtain(const LMFileIdentity& id,
 int64_t LMMeasureCache::measuredCount()
 {
     return cache().update([](CacheState& c) { return c.measured; });
-}
-
-void LMMeasureCache::clear()
-{
-    cache().update([](CacheState& c) { c.kept.clear(); });
 }

@@ -97,8 +97,6 @@ std::shared_ptr<const LMFileMeasure> lm_measure_file(AVFormatContext* info, AVFo
 class LMMeasureCache {
 public:
     using Measure = std::shared_ptr<const LMFileMeasure>;
-    // The file's measurement when one is kept.
-    static Measure find(const LMFileIdentity& id);
     // The kept one, else one made by `measure` (null from it: given up, not kept). When
     // another thread is measuring the file, waits for its measurement; `interrupted`
     // ends the wait with null.
@@ -106,5 +104,4 @@ public:
         const std::function<bool()>& interrupted = {});
     // How many files have been measured (not found kept) since the start; tests read it.
     static int64_t measuredCount();
-    static void clear();
 };

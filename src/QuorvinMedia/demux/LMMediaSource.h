@@ -71,7 +71,7 @@ public:
     // What one reading of the file found (its streams' lengths, the key pictures and clock
     // steps of a stream without an index); null for a source not measured (a DVD's, one
     // read through custom I/O, one that cannot seek).
-    std::shared_ptr<const LMFileMeasure> measure() const { return measure_; }
+    const std::shared_ptr<const LMFileMeasure>& measure() const { return measure_; }
     // How far the file's audio reaches towards local time `t` (microseconds from its
     // start): its packets are read, not decoded, from a second before t until one reaches
     // t. Answers t when one does, else where the last one read ends (0 when none is: the
