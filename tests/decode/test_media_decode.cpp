@@ -220,7 +220,7 @@ TEST(MediaDecode, AudioStartingLateReadsAsSilenceUntilItStarts)
     EXPECT_GT(peak, 0.05f);
 }
 
-TEST(MediaDecode, SeekPutsAudioAtTheTargetWithinHalfAFrame)
+TEST(MediaDecode, ASeekBeginsTheSoundAtTheTarget)
 {
     auto media = audioMedia();
     ASSERT_TRUE(media);
@@ -232,16 +232,17 @@ TEST(MediaDecode, SeekPutsAudioAtTheTargetWithinHalfAFrame)
         ASSERT_EQ(out.den, 44100);
         const int64_t position = av_rescale_q(target + media->start_time(), AV_TIME_BASE_Q, out);
         EXPECT_EQ(s->audio_sync_frame, position);
-        // Where the buffered audio begins on the output time line.
+        // The buffered audio begins at the target, or in the frame across it.
         const int64_t end
             = av_rescale_q(av_rescale_q(s->framePts(), s->timebase(), s->framebase()) + s->frameSamples(),
                 s->framebase(), out);
         const int64_t start = end - s->outputSamples();
-        const int64_t halfFrame = av_rescale_q(s->frameSamples() / 2, s->framebase(), out);
-        EXPECT_LE(std::llabs(start - position), halfFrame + 32) << target;
-        // The sound in the output starts there too.
+        EXPECT_LE(start, position + 32) << target;
+        EXPECT_GT(end, position) << target;
+        // Read, the tone (sounding all through) begins with the first sample: what lay
+        // before the target is not heard, and nothing is put off.
         const std::vector<float> pcm = readAudio(*media, 0.1);
-        EXPECT_LE(static_cast<int64_t>(firstSound(pcm)), halfFrame + 32) << target;
+        EXPECT_LE(static_cast<int64_t>(firstSound(pcm)), 4) << target;
     }
 }
 

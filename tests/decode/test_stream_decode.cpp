@@ -60,7 +60,7 @@ TEST(StreamDecode, TwoFramesInOnePacketFollowEachOther)
             audio->timebase(), AV_TIME_BASE_Q));
 }
 
-TEST(StreamDecode, AfterASeekFramesWhoseMiddleIsBeforeTheTargetAreDropped)
+TEST(StreamDecode, AfterASeekFramesThatEndBeforeTheTargetAreDroppedAndTheOneAcrossItKept)
 {
     auto media = std::make_shared<LMFFMedia>(LMMediaSource::mediaWithPath(mp3Tone()));
     ASSERT_TRUE(media->open());
@@ -70,20 +70,22 @@ TEST(StreamDecode, AfterASeekFramesWhoseMiddleIsBeforeTheTargetAreDropped)
     ASSERT_EQ(packets.size(), 12u);
     const AVRational tb = audio->timebase();
     const int64_t frame = av_rescale_q(1152, audio->framebase(), tb);
-    // The target lies just past the middle of packet 8's frame: that frame is dropped,
-    // the next one kept.
+    // The target lies past the middle of packet 8's frame: the frames before it are
+    // dropped, packet 8's is kept whole (the media drops its part before the target as
+    // it reads).
     const int64_t target = packets[8]->pts + frame / 2 + 1;
     audio->seek(target);
     EXPECT_EQ(audio->outputSamples(), 0);
     EXPECT_EQ(audio->audio_sync_frame, av_rescale_q(target, tb, audio->audioOutputTimebase()));
-    for (int i = 0; i < 9; ++i) {
+    EXPECT_TRUE(audio->audioReadStarting());
+    for (int i = 0; i < 8; ++i) {
         audio->decodePacket(packets[i].get());
     }
     EXPECT_EQ(audio->outputSamples(), 0);
     EXPECT_FALSE(audio->hasFrame);
-    EXPECT_TRUE(audio->decodePacket(packets[9].get()));
+    EXPECT_TRUE(audio->decodePacket(packets[8].get()));
     EXPECT_TRUE(audio->hasFrame);
-    EXPECT_EQ(audio->framePts(), packets[9]->pts);
+    EXPECT_EQ(audio->framePts(), packets[8]->pts);
     EXPECT_GT(audio->outputSamples(), 0);
 }
 

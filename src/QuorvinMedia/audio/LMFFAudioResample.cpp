@@ -274,3 +274,19 @@ int LMFFAudioResample::outputSamples() const
     std::lock_guard lock(mutex_);
     return fifo_ ? av_audio_fifo_size(fifo_.get()) : 0;
 }
+
+int LMFFAudioResample::heldSamples() const
+{
+    std::lock_guard lock(mutex_);
+    return context_ && outFormat_.sample_rate > 0
+        ? static_cast<int>(std::max<int64_t>(swr_get_delay(context_.get(), outFormat_.sample_rate), 0))
+        : 0;
+}
+
+void LMFFAudioResample::dropSamples(int n)
+{
+    std::lock_guard lock(mutex_);
+    if (fifo_ && n > 0) {
+        av_audio_fifo_drain(fifo_.get(), std::min(n, av_audio_fifo_size(fifo_.get())));
+    }
+}

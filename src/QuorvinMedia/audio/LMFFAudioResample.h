@@ -60,6 +60,12 @@ public:
     int readSample(std::span<float> buffer, int frames);
     // Converted frames waiting to be read; 0 without a context.
     int outputSamples() const;
+    // How far, in output frames, the converter's filter holds the input back: the frames
+    // waiting to be read end this much before the input given so far does. 0 when the
+    // rates are the same or without a context.
+    int heldSamples() const;
+    // Drops up to n converted frames from the front of the buffer.
+    void dropSamples(int n);
 
     // An audio format description of a decoded frame (its layout as a native mask, or
     // the default layout for its channel count).

@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -501,32 +502,61 @@ void LMFFMedia::readAudioStream(LMFFMediaStream* stream, std::span<float> data, 
     if (!stream || frames <= 0) {
         return;
     }
-    int n = stream->outputSamples();
     bool dataEnded = false;
-    while (n < frames) {
-        if (!forwardStream(stream)) {
-            dataEnded = true;
-            break;
+    const auto fill = [&] {
+        int n = stream->outputSamples();
+        while (n < frames) {
+            if (!forwardStream(stream)) {
+                dataEnded = true;
+                break;
+            }
+            const int more = stream->outputSamples();
+            if (more == n) {
+                break;
+            }
+            n = more;
         }
-        const int more = stream->outputSamples();
-        if (more == n) {
-            break;
-        }
-        n = more;
-    }
+        return n;
+    };
     const AVRational tb = stream->timebase();
     const AVRational fb = stream->framebase();
     const AVRational ob = stream->audioOutputTimebase();
+    // A container whose clock counts coarser than the samples (whole milliseconds) gives
+    // frames times up to half its tick off: sound that far from where the samples before
+    // it end (and a sample or two for the rescaling) follows on from them.
+    const int64_t rounding = (av_rescale_q_rnd(1, tb, ob, AV_ROUND_UP) + 1) / 2 + 2;
     const int64_t p = stream->audio_sync_frame;
+    int n = fill();
     int64_t lead = 0;
     int64_t dataEnd = p + n;
-    if (stream->framePts() != AV_NOPTS_VALUE) {
-        const int64_t end
-            = av_rescale_q(av_rescale_q(stream->framePts(), tb, fb) + stream->frameSamples(), fb, ob);
-        // Where the buffered audio begins relative to the requested span: audio that
-        // starts inside the span is placed at its own position, after silence.
-        lead = end - n - p;
-        dataEnd = end;
+    const auto place = [&] {
+        lead = 0;
+        dataEnd = p + n;
+        if (stream->framePts() != AV_NOPTS_VALUE) {
+            // The last decoded frame's end, less what the resampler still holds of it.
+            const int64_t end
+                = av_rescale_q(av_rescale_q(stream->framePts(), tb, fb) + stream->frameSamples(), fb, ob)
+                - stream->heldOutputSamples();
+            // Where the buffered audio begins relative to the requested span: audio that
+            // starts inside the span is placed at its own position, after silence.
+            lead = end - n - p;
+            dataEnd = end;
+        }
+        if (std::llabs(lead) <= rounding) {
+            lead = 0;
+        }
+    };
+    place();
+    // The first frame of a read may begin before the time asked for (a frame across a
+    // seek's target; a program stream's sound that starts before its picture, or whose
+    // encoder stamped it early by its delay): what lies before it is not heard.
+    while (stream->audioReadStarting() && n > 0 && lead < 0) {
+        stream->dropOutputSamples(static_cast<int>(std::min<int64_t>(-lead, n)));
+        n = fill();
+        place();
+    }
+    if (n > 0) {
+        stream->audioReadStarted();
     }
     if (dataEnded) {
         noteAudioEnd(stream, dataEnd, p + frames);

@@ -338,6 +338,7 @@ void LMFFMediaStream::settleHeldUndecoded(int64_t resumedAt)
 void LMFFMediaStream::startRead()
 {
     decodedSinceStart_ = false;
+    audioReadStarting_ = true;
     heldFrom_ = AV_NOPTS_VALUE;
     heldEnd_ = AV_NOPTS_VALUE;
 }
@@ -409,8 +410,10 @@ void LMFFMediaStream::keepAudioFrame(AVFrame* f, int64_t& accumulated, int64_t& 
     if (f->pts != AV_NOPTS_VALUE) {
         last_audio_frame_time = av_rescale_q(f->pts + av_rescale_q(nb, fb, tb), tb, AV_TIME_BASE_Q);
     }
-    const int64_t middle = f->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : f->pts + av_rescale_q(nb / 2, fb, tb);
-    if (current_frame->pts == AV_NOPTS_VALUE || middle == AV_NOPTS_VALUE || middle >= current_frame->pts) {
+    // After a seek, frames that end before its target are not heard; one across it is
+    // kept whole, and the media drops the part before the target as it reads.
+    const int64_t end = f->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : f->pts + av_rescale_q(nb, fb, tb);
+    if (current_frame->pts == AV_NOPTS_VALUE || end == AV_NOPTS_VALUE || end > current_frame->pts) {
         if (resample) {
             resample->writeFrame(f);
         }
@@ -676,6 +679,18 @@ int LMFFMediaStream::readSample(std::span<float> buffer, int frames)
 int LMFFMediaStream::outputSamples() const
 {
     return resample ? resample->outputSamples() : 0;
+}
+
+int LMFFMediaStream::heldOutputSamples() const
+{
+    return resample ? resample->heldSamples() : 0;
+}
+
+void LMFFMediaStream::dropOutputSamples(int n)
+{
+    if (resample) {
+        resample->dropSamples(n);
+    }
 }
 
 LMFFAudioFormat LMFFMediaStream::audioOutputFormat() const

@@ -101,6 +101,15 @@ public:
     // Buffered resampled audio.
     int readSample(std::span<float> buffer, int frames);
     int outputSamples() const;
+    // Output frames the resampler still holds back: the buffered audio ends this much
+    // before the last decoded frame does.
+    int heldOutputSamples() const;
+    // Drops n buffered output frames from the front.
+    void dropOutputSamples(int n);
+    // Whether no audio has been read since the read began (opening, seek): its first
+    // frame may then begin before the time asked for.
+    bool audioReadStarting() const { return audioReadStarting_; }
+    void audioReadStarted() { audioReadStarting_ = false; }
     LMFFAudioFormat audioOutputFormat() const;
     // Channels of the resampled output (2 unless changed).
     int audioOutputChannels() const;
@@ -183,6 +192,7 @@ private:
     // Whether the decoder has given a frame since the read began, and the stretch (stream
     // time base) of the sound that did not decode before it.
     bool decodedSinceStart_ = false;
+    bool audioReadStarting_ = true;
     int64_t heldFrom_ = AV_NOPTS_VALUE;
     int64_t heldEnd_ = AV_NOPTS_VALUE;
 
