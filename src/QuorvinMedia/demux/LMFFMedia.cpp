@@ -12,7 +12,6 @@ namespace {
 
 constexpr size_t kMaxCachedVideoPackets = 16;
 constexpr fftime kReadPastLimit = 2000000;
-constexpr int kFrameRounds = 10;
 constexpr int kPacketRounds = 10;
 constexpr int kSeekRetries = 10;
 constexpr fftime kSeekRetryStep = 500000;
@@ -279,8 +278,23 @@ int64_t LMFFMedia::toStreamTime(const LMFFMediaStream* stream, fftime t) const
 
 int64_t LMFFMedia::pictureTime(const LMFFMediaStream* stream, fftime t) const
 {
-    // The picture shown at t is the one that started at or before it.
-    return av_rescale_q_rnd(t, AV_TIME_BASE_Q, stream->timebase(), AV_ROUND_DOWN);
+    // To the nearest tick: a time made from exact show times in microseconds lies within
+    // half a microsecond of the picture's, on either side, and a picture whose stored time
+    // is within half a tick of the asked one (a whole millisecond in Matroska) is at it.
+    return av_rescale_q_rnd(t, AV_TIME_BASE_Q, stream->timebase(), AV_ROUND_NEAR_INF);
+}
+
+bool LMFFMedia::pictureAfterDecoded(LMFFMediaStream* stream, int64_t ts)
+{
+    // Pictures already decoded cost nothing to step over. A picture without a time cannot
+    // be placed: it is shown as it comes, rather than reading the whole file for a later one.
+    while (
+        !stream->pictureAfter(ts) && !(stream->frameHasPicture() && stream->framePts() == AV_NOPTS_VALUE)) {
+        if (!stream->popPendingFrame()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 LMFFMediaStream* LMFFMedia::mediaStreamForStreamIndex(int index)
@@ -454,19 +468,15 @@ ff::SharedFrame LMFFMedia::videoFrameAtTime(fftime t)
         return {};
     }
     const int64_t target = pictureTime(s, t + start_time());
-    // A picture covers [pts, pts + duration): at its end the next one is due.
-    auto covers = [&] { return s->frameHasPicture() && s->framePts() + s->frameDuration() > target; };
-    int rounds = 0;
-    while (!covers()) {
-        // Pictures already decoded cost nothing to step over.
-        if (s->popPendingFrame()) {
-            continue;
-        }
-        if (rounds++ >= kFrameRounds || !forwardStream(s)) {
-            break;
-        }
+    // Copied packets and a video that is not read give no pictures to read on for.
+    if (copy_video_stream() || !isEnableForwardPacket(s)) {
+        return s->frame();
     }
-    return s->frame();
+    // Decoded on until the picture after the target has come out (or the file ends, its
+    // last picture shown): however far the target lies ahead, the picture shown is never
+    // one from short of it.
+    while (!pictureAfterDecoded(s, target) && forwardStream(s)) { }
+    return s->pictureAt(target);
 }
 
 bool LMFFMedia::readSample(std::span<float> buffer, int nb_stream, int frames)
@@ -722,16 +732,13 @@ void LMFFMedia::thumbnailAtTime(
     seek(currentTime);
 }
 
-bool LMFFMedia::videoReachedTarget(fftime target) const
+bool LMFFMedia::videoReachedTarget(fftime target)
 {
     LMFFMediaStream* v = hasVideo() ? videoStream() : nullptr;
     if (!v || copy_video_stream()) {
         return true;
     }
-    const int64_t ts = pictureTime(v, target);
-    auto covers = [&] { return v->frameHasPicture() && v->framePts() + v->frameDuration() > ts; };
-    while (!covers() && v->popPendingFrame()) { }
-    return covers();
+    return pictureAfterDecoded(v, pictureTime(v, target));
 }
 
 bool LMFFMedia::seekContainer(fftime target, fftime seekTime)
@@ -782,7 +789,7 @@ void LMFFMedia::fillToTarget(fftime target, int mostPackets)
     }
 }
 
-bool LMFFMedia::landedPastKeyPicture(fftime target) const
+bool LMFFMedia::landedPastKeyPicture(fftime target)
 {
     LMFFMediaStream* v = hasVideo() ? videoStream() : nullptr;
     const AVStream* st = v ? v->stream() : nullptr;
@@ -798,7 +805,8 @@ bool LMFFMedia::landedPastKeyPicture(fftime target) const
         return false; // before the video's first picture nothing is drawn
     }
     videoReachedTarget(target);
-    return !v->frameHasPicture() || v->framePts() > ts + slack;
+    const ff::SharedFrame shown = v->pictureAt(ts);
+    return !shown || !shown->data[0] || !LMFFMediaStream::isDueBy(shown->pts, ts + slack);
 }
 
 bool LMFFMedia::seekByKeyPictures(fftime target)
