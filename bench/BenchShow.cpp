@@ -65,6 +65,20 @@ QString smallImage(const QString& source, const QString& folder, int width)
     return reader.read().save(path, "JPG", 90) ? path : source;
 }
 
+// The clips as the window's photo track, one block each, and the play clock over it.
+void putOnTrack(const std::vector<std::shared_ptr<PhotoLineItem>>& items, BenchWindow& window)
+{
+    std::vector<PhotoTrackBlocks::Block> blocks;
+    for (const std::shared_ptr<PhotoLineItem>& item : items) {
+        auto view = std::make_shared<BenchBlock>(item);
+        blocks.push_back({view, view->fSlideDuration_()});
+        window.length += view->fSlideDuration_();
+    }
+    window.track->publish(std::move(blocks));
+    window.play.setPhotoLineViewController(window.track);
+    window.play.setDelegate(&window);
+}
+
 } // namespace
 
 void preferOffscreen()
@@ -158,7 +172,7 @@ bool buildProject(
     const QVariantList motions = PhotoBlockFrames::standardMotions();
     const int transitions = templates.countOfQuartzsForType(3);
     std::mt19937 random(o.seed);
-    std::vector<PhotoTrackBlocks::Block> blocks;
+    std::vector<std::shared_ptr<PhotoLineItem>> items;
     for (const QString& name : names) {
         const QString source = o.photos + "/" + name;
         auto item = PhotoLineItem::itemWithSourceImagePath(source, smallImage(source, scratch, o.width / 2));
@@ -175,13 +189,9 @@ bool buildProject(
             item->oMotionItem()->setDMaxDuration(std::max(each, 0.5));
             item->oMotionItem()->setDDuration(std::max(each, 0.5));
         }
-        auto view = std::make_shared<BenchBlock>(item);
-        blocks.push_back({view, view->fSlideDuration_()});
-        window.length += view->fSlideDuration_();
+        items.push_back(std::move(item));
     }
-    window.track->publish(std::move(blocks));
-    window.play.setPhotoLineViewController(window.track);
-    window.play.setDelegate(&window);
+    putOnTrack(items, window);
 
     // One title from 1 s to 6 s.
     auto title = TextLineItem::itemWithText("Fenmoor");
@@ -217,7 +227,7 @@ bool buildClipShow(
 {
     const std::optional<QVariantMap> dissolve
         = templates.informationOfQuartzType(3, QStringLiteral("Dissolve.qtz"));
-    std::vector<PhotoTrackBlocks::Block> blocks;
+    std::vector<std::shared_ptr<PhotoLineItem>> items;
     for (const QString& path : clips) {
         auto item = PhotoLineItem::itemWithVideoPath(path);
         if (!item || item->videoLength() <= 0) {
@@ -225,17 +235,13 @@ bool buildClipShow(
             return false;
         }
         item->useTransitionOrNot(false);
-        if (!blocks.empty() && dissolve) {
+        if (!items.empty() && dissolve) {
             item->updateTheInfoDic(*dissolve);
             item->oTransitionItem()->setDDuration(transition);
         }
-        auto view = std::make_shared<BenchBlock>(item);
-        blocks.push_back({view, view->fSlideDuration_()});
-        window.length += view->fSlideDuration_();
+        items.push_back(std::move(item));
     }
-    window.track->publish(std::move(blocks));
-    window.play.setPhotoLineViewController(window.track);
-    window.play.setDelegate(&window);
+    putOnTrack(items, window);
     return true;
 }
 

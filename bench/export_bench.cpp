@@ -38,6 +38,7 @@
 //   taskset -c 0,1 export_bench --photos photos --music music.m4a --out show.mov --seed 7 ...
 #include "BenchShow.h"
 #include "BenchSupport.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItem.h"
 #include "platform/foundation/LargeBlocks.h"
 #include "platform/foundation/NumericLocale.h"
 #include "support/numbered_media.h"

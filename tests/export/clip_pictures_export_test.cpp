@@ -9,9 +9,9 @@
 // the dissolve after it (the clip's last picture) included.
 
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
-#include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
 #include "export/export_support.h"
+#include "export/track_timeline.h"
 #include "preview/real_project.h"
 #include "support/numbered_media.h"
 
@@ -48,50 +48,32 @@ struct SourceClip {
     nb::ShowClip place;
 };
 
-// The main window as far as the export needs it: the preview clock's frame road over a
-// photo track of the clips.
-class ClipTimeline : public TimelineConverterDelegate, public PlayControlDelegate {
-public:
-    ClipTimeline(previewtest::RealProject& project, std::vector<SourceClip>& clips)
-    {
-        std::vector<PhotoTrackBlocks::Block> blocks;
-        for (size_t i = 0; i < clips.size(); ++i) {
-            nb::ShowClip& c = clips[i].place;
-            auto item = PhotoLineItem::itemWithVideoPath(nb::clip(clips[i].clip));
-            item->useTransitionOrNot(false);
-            if (i > 0) {
-                item->updateTheInfoDic(
-                    project.catalogue->informationOfQuartzType(3, QStringLiteral("Dissolve.qtz"))
-                        .value_or(QVariantMap()));
-                item->oTransitionItem()->setDDuration(kDissolve);
-            }
-            auto view = std::make_shared<previewtest::ModelBlock>(item);
-            c.start = length_;
-            c.length = view->fSlideDuration_();
-            c.transition = item->transitionDuration();
-            blocks.push_back({view, view->fSlideDuration_()});
-            length_ += c.length;
-            items_.push_back(item);
+// The clips as blocks of the photo track, each after the first coming in by a dissolve;
+// their places noted.
+std::vector<std::shared_ptr<IPhotoTemplateView>> clipBlocks(
+    previewtest::RealProject& project, std::vector<SourceClip>& clips)
+{
+    std::vector<std::shared_ptr<IPhotoTemplateView>> views;
+    double start = 0;
+    for (size_t i = 0; i < clips.size(); ++i) {
+        nb::ShowClip& c = clips[i].place;
+        auto item = PhotoLineItem::itemWithVideoPath(nb::clip(clips[i].clip));
+        item->useTransitionOrNot(false);
+        if (i > 0) {
+            item->updateTheInfoDic(
+                project.catalogue->informationOfQuartzType(3, QStringLiteral("Dissolve.qtz"))
+                    .value_or(QVariantMap()));
+            item->oTransitionItem()->setDDuration(kDissolve);
         }
-        auto track = std::make_shared<PhotoTrackBlocks>();
-        track->publish(std::move(blocks));
-        play.setPhotoLineViewController(track);
-        play.setDelegate(this);
+        auto view = std::make_shared<previewtest::ModelBlock>(item);
+        c.start = start;
+        c.length = view->fSlideDuration_();
+        c.transition = item->transitionDuration();
+        start += c.length;
+        views.push_back(std::move(view));
     }
-
-    double videoDuration() override { return length_; }
-    QImage getVideoImageAtTime(double seconds) override { return play.getVideoImageAtTime(seconds); }
-    MusicItems getMusicItemArrays() override { return {}; }
-    void flushPlayTime(float) override { }
-    QImage flushPlayImage(const QImage& frame) override { return frame; }
-    double length() const { return length_; }
-
-    PlayControl play;
-
-private:
-    std::vector<std::shared_ptr<PhotoLineItem>> items_;
-    double length_ = 0;
-};
+    return views;
+}
 
 class ClipPicturesExport : public ExportTest, public ::testing::WithParamInterface<Group> { };
 
@@ -115,33 +97,26 @@ TEST_P(ClipPicturesExport, EveryPictureIsTheClipsPictureAtItsTime)
     }
 
     previewtest::RealProject project(QSizeF(320, 180));
-    ClipTimeline timeline(project, clips);
+    TrackTimeline timeline(clipBlocks(project, clips));
     std::vector<nb::ShowClip> show;
+    double length = 0;
     for (const SourceClip& c : clips) {
         show.push_back(c.place);
+        length += c.place.length;
     }
     const QString path = out.file(QStringLiteral("clips.mov"));
     LMFFMovieFileOutputFormat format = movFormat(320, 180, 30);
     format.video_bitrate = 4000000;
 
-    fm::SharedState::instance().g_isConverting.store(true);
-    timeline.play.clearPlay();
-    auto converter = TimelineConverter::create();
-    converter->setDelegate(&timeline);
-    converter->setFormat(format);
-    converter->exportToFile(path);
-    const bool finished = waitUntil([&] { return converter->isConvertFinished(); });
-    fm::SharedState::instance().g_isConverting.store(false);
-    converter->setDelegate(nullptr);
-    ASSERT_TRUE(finished);
-    ASSERT_FALSE(converter->isFailed()) << converter->errorString().toStdString();
+    const std::string failure = timeline.exportMovie(path, format);
+    ASSERT_TRUE(failure.empty()) << failure;
 
     std::vector<int> got;
     ASSERT_TRUE(outtest::decodeFrames(path, AVMEDIA_TYPE_VIDEO, [&](const AVFrame* frame, double) {
         got.push_back(nb::frameNumber(frame->data[0], frame->linesize[0], frame->width, frame->height));
     }));
     // Every frame of the show is there (the one at its very end may be, or not).
-    const int frames = int(std::ceil(timeline.length() * 30.0 - 1e-6));
+    const int frames = int(std::ceil(length * 30.0 - 1e-6));
     ASSERT_GE(int(got.size()), frames - 1);
 
     int checked = 0;

@@ -8,6 +8,7 @@
 #include "Fenmoor/Source/Convert/VideoDecoding.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
+#include "preview/clip_show.h"
 #include "preview/play_fakes.h"
 #include "preview/real_project.h"
 #include "support/numbered_media.h"
@@ -22,31 +23,6 @@ using namespace previewtest;
 namespace nb = fmtest::numbered;
 
 constexpr float kTick = 1.0f / 30.0f;
-
-struct ClipShow {
-    explicit ClipShow(const QString& movie)
-        : project(QSizeF(320, 180))
-    {
-        clip = PhotoLineItem::itemWithVideoPath(movie);
-        clip->useTransitionOrNot(false);
-        blocks.push_back(std::make_shared<ModelBlock>(clip));
-        play.setPhotoLineViewController(trackOf(blocks));
-        play.setDelegate(&window);
-    }
-    // The frame number of the picture the latest frame shows.
-    int shown()
-    {
-        EXPECT_TRUE(drainWorkQueue());
-        const auto frames = window.shownCopy();
-        return frames.empty() ? -1 : nb::frameNumber(frames.back());
-    }
-
-    RealProject project;
-    std::shared_ptr<PhotoLineItem> clip;
-    std::vector<std::shared_ptr<IPhotoTemplateView>> blocks;
-    FakeMainWindow window;
-    PlayControl play;
-};
 
 struct OpenLimit {
     OpenLimit(int count, std::chrono::milliseconds idle) { VideoDecoding::setOpenLimit(count, idle); }
