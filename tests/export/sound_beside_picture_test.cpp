@@ -4,12 +4,10 @@
 // read back with ffmpeg: each click lies as far from the first picture as the source's
 // does, within a millisecond.
 
-#include "Fenmoor/Source/Convert/TimelineConverter.h"
 #include "Fenmoor/Source/Convert/dvd/DVDLibraryExtention.h"
-#include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
 #include "QuorvinDVDMake/DVDLibrary.h"
-#include "export/export_support.h"
+#include "export/track_timeline.h"
 #include "preview/real_project.h"
 #include "support/flash_and_click.h"
 
@@ -21,36 +19,19 @@ using namespace exporttest;
 namespace fc = fmtest::flashclick;
 
 // A show of one video clip, its sound the clip's own, as the main window makes it.
-class ClipShow : public TimelineConverterDelegate, public PlayControlDelegate {
+class ClipWithSound : public TrackTimeline {
 public:
-    explicit ClipShow(const QString& movie)
+    ClipWithSound(const std::shared_ptr<PhotoLineItemVideo>& clip, const QString& movie)
+        : TrackTimeline({std::make_shared<previewtest::ModelBlock>(clip)})
+        , sound_(std::make_shared<TimelineOutputMusicItem>())
     {
-        clip_ = PhotoLineItem::itemWithVideoPath(movie);
-        clip_->useTransitionOrNot(false);
-        auto view = std::make_shared<previewtest::ModelBlock>(clip_);
-        length_ = view->fSlideDuration_();
-        auto track = std::make_shared<PhotoTrackBlocks>();
-        track->publish({{view, view->fSlideDuration_()}});
-        play.setPhotoLineViewController(track);
-        play.setDelegate(this);
-        auto sound = std::make_shared<TimelineOutputMusicItem>();
-        sound->path = movie;
-        sound->mediaDuration = clip_->videoLength();
-        sound_ = sound;
+        sound_->path = movie;
+        sound_->mediaDuration = clip->videoLength();
     }
-
-    double videoDuration() override { return length_; }
-    QImage getVideoImageAtTime(double seconds) override { return play.getVideoImageAtTime(seconds); }
     MusicItems getMusicItemArrays() override { return {sound_}; }
-    void flushPlayTime(float) override { }
-    QImage flushPlayImage(const QImage& frame) override { return frame; }
-
-    PlayControl play;
 
 private:
-    std::shared_ptr<PhotoLineItemVideo> clip_;
     std::shared_ptr<TimelineOutputMusicItem> sound_;
-    double length_ = 0;
 };
 
 struct Source {
@@ -103,19 +84,12 @@ TEST_F(SoundBesidePicture, EachClickStaysWithItsFlash)
         ASSERT_EQ(source.bursts.size(), 2u) << s.name;
         for (const Output& o : outputs) {
             SCOPED_TRACE(std::string(s.name) + " as " + o.name);
-            ClipShow show(clip);
+            const auto item = PhotoLineItem::itemWithVideoPath(clip);
+            item->useTransitionOrNot(false);
+            ClipWithSound show(item, clip);
             const QString path = out.file(QString::fromLatin1(s.name) + "-" + o.file);
-            fm::SharedState::instance().g_isConverting.store(true);
-            show.play.clearPlay();
-            auto converter = TimelineConverter::create();
-            converter->setDelegate(&show);
-            converter->setFormat(o.format);
-            converter->exportToFile(path);
-            const bool finished = waitUntil([&] { return converter->isConvertFinished(); });
-            fm::SharedState::instance().g_isConverting.store(false);
-            converter->setDelegate(nullptr);
-            ASSERT_TRUE(finished);
-            ASSERT_FALSE(converter->isFailed()) << converter->errorString().toStdString();
+            const std::string failed = show.exportMovie(path, o.format);
+            ASSERT_TRUE(failed.empty()) << failed;
 
             const fc::Clicks movie = fc::clicksOf(path);
             ASSERT_TRUE(movie.error.isEmpty()) << movie.error.toStdString();

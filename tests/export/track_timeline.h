@@ -1,11 +1,15 @@
 #pragma once
 // The main window as far as an export of real clips needs it: the preview clock's frame
-// road over a photo track of the given blocks, without sound.
+// road over a photo track of the given blocks, without sound; and numbered clips as such
+// blocks, each after the first coming in by a dissolve.
 
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
 #include "Fenmoor/Timeline/Common/TimelineServices.h"
 #include "export/export_support.h"
+#include "preview/real_project.h"
+#include "support/numbered_media.h"
 
 #include <memory>
 #include <string>
@@ -58,5 +62,60 @@ public:
 private:
     double length_ = 0;
 };
+
+// The dissolve into each clip after the first, and the part of it whose frames still
+// read as the outgoing picture (the bars blended a sixth of the way).
+constexpr double kDissolve = 1.0;
+constexpr double kOutgoingPart = 0.15;
+
+// A numbered clip of a show: how it is made, and where it is.
+struct NumberedClip {
+    fmtest::numbered::Clip clip;
+    fmtest::numbered::ShowClip place;
+};
+
+// The clip made (once per build) and its pictures' times and numbers read; its times are
+// not ok when it could not be.
+inline NumberedClip numberedClip(const fmtest::numbered::Clip& made)
+{
+    return {made, fmtest::numbered::showClipOf(made)};
+}
+
+// The clips as blocks of the photo track, each after the first coming in by a dissolve;
+// their places noted.
+inline std::vector<std::shared_ptr<IPhotoTemplateView>> clipBlocks(
+    previewtest::RealProject& project, std::vector<NumberedClip>& clips)
+{
+    std::vector<std::shared_ptr<IPhotoTemplateView>> views;
+    double start = 0;
+    for (size_t i = 0; i < clips.size(); ++i) {
+        fmtest::numbered::ShowClip& c = clips[i].place;
+        auto item = PhotoLineItem::itemWithVideoPath(fmtest::numbered::clip(clips[i].clip));
+        item->useTransitionOrNot(false);
+        if (i > 0) {
+            item->updateTheInfoDic(
+                project.catalogue->informationOfQuartzType(3, QStringLiteral("Dissolve.qtz"))
+                    .value_or(QVariantMap()));
+            item->oTransitionItem()->setDDuration(kDissolve);
+        }
+        auto view = std::make_shared<previewtest::ModelBlock>(item);
+        c.start = start;
+        c.length = view->fSlideDuration_();
+        c.transition = item->transitionDuration();
+        start += c.length;
+        views.push_back(std::move(view));
+    }
+    return views;
+}
+
+// The clips' places in the show.
+inline std::vector<fmtest::numbered::ShowClip> placesOf(const std::vector<NumberedClip>& clips)
+{
+    std::vector<fmtest::numbered::ShowClip> places;
+    for (const NumberedClip& c : clips) {
+        places.push_back(c.place);
+    }
+    return places;
+}
 
 } // namespace exporttest

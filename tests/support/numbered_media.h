@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace fmtest::numbered {
@@ -215,6 +216,19 @@ struct ShowClip {
     int lastNumber() const { return numbers.empty() ? -1 : numbers.back(); }
 };
 
+// The clip made (once per build) and its pictures' times and numbers read, its place in a
+// show still to be set; its times are not ok when it could not be made or read.
+inline ShowClip showClipOf(const Clip& c)
+{
+    ShowClip shown;
+    const QString path = clip(c);
+    if (!path.isEmpty()) {
+        shown.times = pictureTimes(path);
+        shown.numbers = carriedNumbers(c, shown.times.pts.size());
+    }
+    return shown;
+}
+
 // The number the show's frame at `t` must carry: the picture of its clip at its time
 // into the clip, the clip before's last picture over the first `outgoingPart` of a
 // transition; -1 where a transition blends the two more than that.
@@ -272,6 +286,70 @@ inline int frameNumber(const uint8_t* luma, int lineSize, int width, int height)
 {
     const uint8_t* row = luma + static_cast<ptrdiff_t>(height / 2) * lineSize;
     return numberAcross(width, [&](int x) { return std::clamp((int(row[x]) - 16) * 255 / 219, 0, 255); });
+}
+
+// The numbers the pictures of a movie's first video stream carry, in order, as ffmpeg
+// decodes them (scaled to width x height); empty when ffmpeg cannot read it.
+inline std::vector<int> numbersReadBack(const QString& movie, int width = 320, int height = 180)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        {"-v", "error", "-nostdin", "-i", movie, "-map", "0:v:0", "-fps_mode", "passthrough", "-vf",
+            QStringLiteral("scale=%1:%2").arg(width).arg(height), "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0) {
+        return {};
+    }
+    const QByteArray grey = ffmpeg.readAllStandardOutput();
+    const qsizetype size = qsizetype(width) * height;
+    std::vector<int> numbers;
+    for (qsizetype at = 0; at + size <= grey.size(); at += size) {
+        const auto* row
+            = reinterpret_cast<const uint8_t*>(grey.constData() + at + qsizetype(height / 2) * width);
+        numbers.push_back(numberAcross(width, [&](int x) { return int(row[x]); }));
+    }
+    return numbers;
+}
+
+// A movie's pictures held against a show of numbered clips: how many were checked (every
+// frame but those a transition blends), how many of them on the outgoing side of a
+// transition, and those not the picture due, the first dozen in words.
+struct PicturesAgainstShow {
+    int frames = 0; // the show's frames
+    int checked = 0;
+    int outgoing = 0;
+    int wrongCount = 0;
+    std::string wrong;
+};
+
+// `got` holds the numbers the movie's pictures carry, in order, one every `frameSeconds`.
+inline PicturesAgainstShow picturesAgainst(
+    const std::vector<ShowClip>& show, const std::vector<int>& got, double frameSeconds, double outgoingPart)
+{
+    PicturesAgainstShow r;
+    double length = 0;
+    for (const ShowClip& c : show) {
+        length += c.length;
+    }
+    // Every frame of the show (the one at its very end may be there, or not).
+    r.frames = int(std::ceil(length / frameSeconds - 1e-6));
+    for (int k = 0; k < int(got.size()) && k < r.frames; ++k) {
+        const double t = k * frameSeconds;
+        const int expected = expectedAt(show, t, outgoingPart);
+        if (expected < 0) {
+            continue;
+        }
+        ++r.checked;
+        const auto clip
+            = std::find_if(show.rbegin(), show.rend(), [&](const ShowClip& c) { return c.start < t; });
+        if (clip != show.rend() && t - clip->start < clip->transition) {
+            ++r.outgoing;
+        }
+        if (got[size_t(k)] != expected && ++r.wrongCount <= 12) {
+            r.wrong += " frame " + std::to_string(k) + " (" + std::to_string(t)
+                + " s): " + std::to_string(got[size_t(k)]) + " not " + std::to_string(expected) + ";";
+        }
+    }
+    return r;
 }
 
 } // namespace fmtest::numbered
