@@ -106,6 +106,18 @@ void sayTheEndBegins()
     std::fflush(stdout);
 }
 
+// The show launched in `folder`: two photos, saved, then a text added and not saved.
+void launchEditedShow(fmtest::ShowWindow& show, const QString& folder)
+{
+    ASSERT_TRUE(show.launch());
+    ASSERT_TRUE(show.importPhotos(
+        fmtest::makePhotos(QDir(folder).filePath(QStringLiteral("media")), 2, QSize(320, 240))));
+    ASSERT_TRUE(show.save());
+    ASSERT_TRUE(show.addText());
+    ASSERT_TRUE(fmtest::spinUntil(
+        [&] { return show.window().isWindowModified() && show.window().pendingChanges() == 0; }, 30000));
+}
+
 } // namespace
 
 TEST(AppEnd, TheDelegateGoesOnceTheWorkUnderWayHasEnded)
@@ -225,13 +237,7 @@ TEST(AppEnd, ASignalEndsAsQuitDoesAndKeepsTheEdits)
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
     fmtest::ShowWindow show(scratch.path());
-    ASSERT_TRUE(show.launch());
-    ASSERT_TRUE(
-        show.importPhotos(fmtest::makePhotos(scratch.filePath(QStringLiteral("media")), 2, QSize(320, 240))));
-    ASSERT_TRUE(show.save());
-    ASSERT_TRUE(show.addText());
-    ASSERT_TRUE(fmtest::spinUntil(
-        [&] { return show.window().isWindowModified() && show.window().pendingChanges() == 0; }, 30000));
+    ASSERT_NO_FATAL_FAILURE(launchEditedShow(show, scratch.path()));
     show.asker.asked.clear();
     show.asker.fallback = -1;
     QSignalSpy quit(&show.app(), &AppDelegate::applicationShouldTerminate);
@@ -262,13 +268,7 @@ TEST(AppEnd, ASignalWhileTheClosesQuestionIsUpSavesAndClosesTheWindow)
     fmtest::ShowWindow show(scratch.path());
     // Far past the wait below: only the close itself ends the window in time.
     show.lastWorkWait = std::chrono::minutes(10);
-    ASSERT_TRUE(show.launch());
-    ASSERT_TRUE(
-        show.importPhotos(fmtest::makePhotos(scratch.filePath(QStringLiteral("media")), 2, QSize(320, 240))));
-    ASSERT_TRUE(show.save());
-    ASSERT_TRUE(show.addText());
-    ASSERT_TRUE(fmtest::spinUntil(
-        [&] { return show.window().isWindowModified() && show.window().pendingChanges() == 0; }, 30000));
+    ASSERT_NO_FATAL_FAILURE(launchEditedShow(show, scratch.path()));
     show.asker.asked.clear();
     show.asker.onAsk = [&](const fm::AskRequest&) { show.app().endOnSignal(SIGTERM); };
     QSignalSpy approved(&show.window(), &MainWndController::closeApproved);

@@ -9,6 +9,7 @@
 // The program runs in a child process, this test binary again with the test's own name,
 // on the X server with the real questions (QtAsker's message boxes), tied to its
 // application object as main() ties it and ending as main() ends.
+#include "support/widgets/child_test_run.h"
 #include "support/widgets/held_sound_imports.h"
 #include "support/widgets/show_window.h"
 #include "support/widgets/widget_test_support.h"
@@ -171,57 +172,27 @@ TEST_P(EndSignalOverAWindow, TheSignalAnswersTheWindowAndTheProgramEndsWell)
     }
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kChildFolder), scratch.path());
-    environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
-    child.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
-    ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
-    struct Ended {
-        QProcess& child;
-        ~Ended()
-        {
-            if (child.state() != QProcess::NotRunning) {
-                child.kill();
-                child.waitForFinished(10000);
-            }
-        }
-    } ended {child};
-
-    QByteArray output;
-    ASSERT_TRUE(fmtest::spinUntil(
-        [&] {
-            output += child.readAll();
-            return output.contains(kReady) || child.state() == QProcess::NotRunning;
-        },
-        600000))
-        << output.right(6000).toStdString();
-    ASSERT_EQ(child.state(), QProcess::Running) << output.right(6000).toStdString();
+    fmtest::ChildTestRun child;
+    ASSERT_TRUE(child.start({{QString::fromLatin1(kChildFolder), scratch.path()}}))
+        << child.process().errorString().toStdString();
+    ASSERT_TRUE(child.waitToSay(kReady, 600000)) << child.lastSaid();
 
     const int signal = GetParam().signal;
     QElapsedTimer sinceSignal;
     sinceSignal.start();
-    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), signal), 0);
-    const bool endedAtAll = child.waitForFinished(120000);
+    ASSERT_EQ(::kill(static_cast<pid_t>(child.process().processId()), signal), 0);
+    const bool endedAtAll = child.waitForEnd(120000);
     const qint64 tookMs = sinceSignal.elapsed();
-    output += child.readAll();
     RecordProperty("end_ms", static_cast<int>(tookMs));
-    const std::string said = output.right(6000).toStdString();
-    if (qEnvironmentVariableIsSet("FENMOOR_SHOW_CHILD")) {
-        std::printf("%s\n--- ended %lld ms after the signal\n", said.c_str(), static_cast<long long>(tookMs));
-    }
-    ASSERT_TRUE(endedAtAll) << "the program did not end:\n" << said;
-    EXPECT_LT(tookMs, kEndMs) << "the program ended " << tookMs << " ms after the signal:\n" << said;
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << said;
-    EXPECT_EQ(child.exitCode(), 0) << said;
-    EXPECT_TRUE(
-        output.contains(QStringLiteral("Fenmoor ends on %1").arg(fm::EndSignals::name(signal)).toUtf8()))
-        << said;
-    EXPECT_FALSE(output.contains("did not come in time")) << said;
+    ASSERT_TRUE(endedAtAll) << "the program did not end:\n" << child.lastSaid();
+    EXPECT_LT(tookMs, kEndMs) << "the program ended " << tookMs << " ms after the signal:\n"
+                              << child.lastSaid();
+    EXPECT_EQ(child.process().exitStatus(), QProcess::NormalExit) << child.lastSaid();
+    EXPECT_EQ(child.process().exitCode(), 0) << child.lastSaid();
+    EXPECT_TRUE(child.output().contains(
+        QStringLiteral("Fenmoor ends on %1").arg(fm::EndSignals::name(signal)).toUtf8()))
+        << child.lastSaid();
+    EXPECT_FALSE(child.output().contains("did not come in time")) << child.lastSaid();
 
     fmtest::ShowWindow again(scratch.path());
     EXPECT_FALSE(QFile::exists(QDir(again.dataFolder()).filePath(fm::AppFolders::kLockFileName)))
