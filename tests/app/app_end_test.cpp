@@ -106,6 +106,18 @@ void sayTheEndBegins()
     std::fflush(stdout);
 }
 
+// The show launched in `folder`: two photos, saved, then a text added and not saved.
+void launchEditedShow(fmtest::ShowWindow& show, const QString& folder)
+{
+    ASSERT_TRUE(show.launch());
+    ASSERT_TRUE(show.importPhotos(
+        fmtest::makePhotos(QDir(folder).filePath(QStringLiteral("media")), 2, QSize(320, 240))));
+    ASSERT_TRUE(show.save());
+    ASSERT_TRUE(show.addText());
+    ASSERT_TRUE(fmtest::spinUntil(
+        [&] { return show.window().isWindowModified() && show.window().pendingChanges() == 0; }, 30000));
+}
+
 } // namespace
 
 TEST(AppEnd, TheDelegateGoesOnceTheWorkUnderWayHasEnded)
@@ -225,13 +237,7 @@ TEST(AppEnd, ASignalEndsAsQuitDoesAndKeepsTheEdits)
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
     fmtest::ShowWindow show(scratch.path());
-    ASSERT_TRUE(show.launch());
-    ASSERT_TRUE(
-        show.importPhotos(fmtest::makePhotos(scratch.filePath(QStringLiteral("media")), 2, QSize(320, 240))));
-    ASSERT_TRUE(show.save());
-    ASSERT_TRUE(show.addText());
-    ASSERT_TRUE(fmtest::spinUntil(
-        [&] { return show.window().isWindowModified() && show.window().pendingChanges() == 0; }, 30000));
+    ASSERT_NO_FATAL_FAILURE(launchEditedShow(show, scratch.path()));
     show.asker.asked.clear();
     show.asker.fallback = -1;
     QSignalSpy quit(&show.app(), &AppDelegate::applicationShouldTerminate);
@@ -248,6 +254,35 @@ TEST(AppEnd, ASignalEndsAsQuitDoesAndKeepsTheEdits)
     // Started again (the delegate before it ends first): the edit is there.
     ASSERT_TRUE(show.launch());
     EXPECT_EQ(show.photoBlocks(), 2);
+    EXPECT_GT(show.window().tracks().text->getTextLinePixelLength(), 0) << "the text was not saved";
+}
+
+// A signal that comes while the close's Save / Don't Save question is up: the question
+// takes the end's answer (Save), the project is saved and the window closes at once, not
+// once the end's bound has run out (a close asked for in the middle of the close that
+// waits for the question was dropped).
+TEST(AppEnd, ASignalWhileTheClosesQuestionIsUpSavesAndClosesTheWindow)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    fmtest::ShowWindow show(scratch.path());
+    // Far past the wait below: only the close itself ends the window in time.
+    show.lastWorkWait = std::chrono::minutes(10);
+    ASSERT_NO_FATAL_FAILURE(launchEditedShow(show, scratch.path()));
+    show.asker.asked.clear();
+    show.asker.onAsk = [&](const fm::AskRequest&) { show.app().endOnSignal(SIGTERM); };
+    QSignalSpy approved(&show.window(), &MainWndController::closeApproved);
+    show.window().requestQuit();
+    ASSERT_FALSE(show.asker.asked.empty());
+    EXPECT_EQ(show.asker.asked[0].informative, MainWndController::kCloseInformative);
+    EXPECT_EQ(show.asker.asked[0].buttons.value(show.asker.asked[0].onEnd).toStdString(),
+        MainWndController::kSaveButton.toStdString());
+    ASSERT_TRUE(fmtest::spinUntil([&] { return approved.count() > 0; }, 60000)) << "the window never closed";
+    EXPECT_FALSE(show.window().isWindowModified());
+    EXPECT_EQ(show.asker.asked.size(), 1u)
+        << "asked during the end: " << show.asker.lastMessage().toStdString();
+
+    ASSERT_TRUE(show.launch());
     EXPECT_GT(show.window().tracks().text->getTextLinePixelLength(), 0) << "the text was not saved";
 }
 

@@ -61,3 +61,28 @@ TEST(ImportWait, CancelStopsTheShownStepsAndKeepsTheUnseen)
     wait.importEnded();
     EXPECT_EQ(ran, "save-cancelled export again last ");
 }
+
+// A step that starts another import (the save before an export brings in a clip's sound):
+// the steps after it wait for that import too, and its window stays up for them.
+TEST(ImportWait, AStepThatStartsAnImportHoldsTheStepsAfterIt)
+{
+    int underWay = 1;
+    std::string ran;
+    fm::ImportWaitLogic wait([&] { return underWay; });
+    wait.whenPlaced([&](bool placed) {
+        ran += placed ? "first " : "no ";
+        underWay = 1;
+    });
+    wait.whenPlaced([&](bool placed) { ran += placed ? "save " : "save-cancelled "; });
+    wait.whenPlaced([&](bool placed) { ran += placed ? "export " : "no "; }, false);
+    underWay = 0;
+    wait.importEnded();
+    EXPECT_EQ(ran, "first ") << "a step ran while the import its step before started was under way";
+    EXPECT_TRUE(wait.isWaiting());
+    EXPECT_TRUE(wait.showsWindow());
+
+    underWay = 0;
+    wait.importEnded();
+    EXPECT_EQ(ran, "first save export ");
+    EXPECT_FALSE(wait.isWaiting());
+}

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QThread>
 #include <QtEndian>
@@ -19,6 +20,9 @@
 
 #include <algorithm>
 #include <csignal>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -286,4 +290,42 @@ TEST(Companion, StartsBesideTheExecutableConnectsWithTheTokenAndRefusesOthers)
     EXPECT_NE(::kill(pid_t(childPid), 0), 0) << "the companion is gone";
     EXPECT_FALSE(QFile::exists(socketPath)) << "the socket is removed";
     task.stopTask();
+}
+
+// A runtime folder whose path leaves no room for the socket's name (a local socket's path
+// holds at most 107 bytes), and then a temporary folder as long: the connection is made in
+// a private folder of the user's where its path fits, and the companion finds it there.
+TEST(Companion, ConnectsWhereTheSocketsPathFitsWhenTheRuntimeFolderIsLong)
+{
+    fmtest::TempDir dir;
+    const QString longFolder = dir.file(QString(120, QLatin1Char('r')));
+    ASSERT_EQ(::mkdir(QFile::encodeName(longFolder).constData(), 0700), 0);
+    const struct {
+        const char* what;
+        bool longTemporary;
+    } cases[] = {{"a long runtime folder", false}, {"long runtime and temporary folders", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fmtest::EnvironmentOverride environment;
+        environment.set("XDG_RUNTIME_DIR", QFile::encodeName(longFolder));
+        if (c.longTemporary) {
+            environment.set("TMPDIR", QFile::encodeName(longFolder));
+        }
+        const QString name = VideoRecorderTaskSupport::video_recorder_task_mach_name();
+        ASSERT_FALSE(name.isEmpty());
+        EXPECT_LE(QFile::encodeName(name).size(), 107) << name.toStdString();
+        struct stat folder { };
+        ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(name).path()).constData(), &folder), 0);
+        EXPECT_TRUE(S_ISDIR(folder.st_mode));
+        EXPECT_EQ(folder.st_uid, ::getuid());
+        EXPECT_EQ(folder.st_mode & 077, 0u) << "others may enter the socket's folder";
+
+        VideoRecorderTask task;
+        EXPECT_EQ(task.getCameraRecorder(), nullptr);
+        ASSERT_TRUE(task.cameraConn()) << "the task does not listen";
+        EXPECT_EQ(task.cameraConn()->fullServerName(), name);
+        EXPECT_TRUE(waitFor([&] { return task.getCameraRecorder() != nullptr; }, 60000))
+            << "the companion did not connect";
+        task.stopTask();
+    }
 }

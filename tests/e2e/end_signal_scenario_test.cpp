@@ -6,6 +6,7 @@
 // The program runs in a child process, this test binary again with the test's own name,
 // tied to its application object as main() ties it (AppDelegate::attach), and ending as
 // main() ends (the delegate's terminate, then exit with its status).
+#include "support/widgets/child_test_run.h"
 #include "support/widgets/show_window.h"
 
 #include "Fenmoor/Source/View/Input/ZoomBackView.h"
@@ -124,47 +125,20 @@ TEST(EndSignal, SIGTERMAfterAPreviewEndsAsQuitDoesAndKeepsTheUnsavedEdit)
     }
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kChildRole), QStringLiteral("1"));
-    environment.insert(QString::fromLatin1(kChildFolder), scratch.path());
-    environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
-    child.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
-    ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
-    struct Ended {
-        QProcess& child;
-        ~Ended()
-        {
-            if (child.state() != QProcess::NotRunning) {
-                child.kill();
-                child.waitForFinished(10000);
-            }
-        }
-    } ended {child};
+    fmtest::ChildTestRun child;
+    ASSERT_TRUE(child.start({{QString::fromLatin1(kChildRole), QStringLiteral("1")},
+        {QString::fromLatin1(kChildFolder), scratch.path()}}))
+        << child.process().errorString().toStdString();
+    ASSERT_TRUE(child.waitToSay(kReady, 900000)) << child.lastSaid();
 
-    QByteArray output;
-    ASSERT_TRUE(fmtest::spinUntil(
-        [&] {
-            output += child.readAll();
-            return output.contains(kReady) || child.state() == QProcess::NotRunning;
-        },
-        900000))
-        << output.right(6000).toStdString();
-    ASSERT_EQ(child.state(), QProcess::Running) << output.right(6000).toStdString();
-
-    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGTERM), 0);
-    const bool endedInTime = child.waitForFinished(
+    ASSERT_EQ(::kill(static_cast<pid_t>(child.process().processId()), SIGTERM), 0);
+    const bool endedInTime = child.waitForEnd(
         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(kEndBound).count()));
-    output += child.readAll();
-    ASSERT_TRUE(endedInTime) << "the program did not end on SIGTERM:\n" << output.right(6000).toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.right(6000).toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.right(6000).toStdString();
-    EXPECT_TRUE(output.contains("Fenmoor ends on SIGTERM")) << output.right(6000).toStdString();
-    EXPECT_FALSE(output.contains("asked: ")) << output.right(6000).toStdString();
+    ASSERT_TRUE(endedInTime) << "the program did not end on SIGTERM:\n" << child.lastSaid();
+    EXPECT_EQ(child.process().exitStatus(), QProcess::NormalExit) << child.lastSaid();
+    EXPECT_EQ(child.process().exitCode(), 0) << child.lastSaid();
+    EXPECT_TRUE(child.output().contains("Fenmoor ends on SIGTERM")) << child.lastSaid();
+    EXPECT_FALSE(child.output().contains("asked: ")) << child.lastSaid();
 
     // Started again: the project holds the edit.
     fmtest::ShowWindow again(scratch.path());

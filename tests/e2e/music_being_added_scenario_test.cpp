@@ -4,9 +4,9 @@
 // save wait for its clip with the waiting window up ("Adding music…", with Cancel), and
 // then hold it; a Cancel of the wait writes nothing. The import is held here until the
 // test lets it go, whatever the machine's speed.
+#include "support/widgets/held_sound_imports.h"
 #include "support/widgets/show_window.h"
 
-#include "Fenmoor/Source/ViewController/MusicLineViewController/AudioImport.h"
 #include "Fenmoor/Source/WndController/MainWnd/ImportWaitWndController.h"
 
 #include <QLabel>
@@ -15,58 +15,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-
 namespace {
 
-// Every music import's measuring waits until released: the import stays under way.
-class HeldImports {
-public:
-    HeldImports()
-    {
-        audioimport::setImportProbe([state = state_](const QString& path) {
-            {
-                std::unique_lock lock(state->mutex);
-                ++state->entered;
-                state->changed.wait(lock, [&] { return state->released; });
-            }
-            return audioimport::probeSound(path);
-        });
-    }
-    ~HeldImports()
-    {
-        release();
-        audioimport::setImportProbe({});
-    }
-    HeldImports(const HeldImports&) = delete;
-    HeldImports& operator=(const HeldImports&) = delete;
-
-    // An import is held in its measuring now (or was).
-    bool entered() const
-    {
-        std::lock_guard lock(state_->mutex);
-        return state_->entered > 0;
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(state_->mutex);
-            state_->released = true;
-        }
-        state_->changed.notify_all();
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool released = false;
-        int entered = 0;
-    };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
-};
+using fmtest::HeldImports;
 
 // An ADTS AAC tone (the raw stream whose length is measured by reading it through).
 QString makeAdtsMusic(const QString& folder, int seconds)

@@ -96,6 +96,8 @@ RecordBrowserModel::RecordBrowserModel(Kind kind, QObject* parent)
 {
     relook_.setSingleShot(true);
     connect(&relook_, &QTimer::timeout, this, &RecordBrowserModel::relook);
+    listAgainSoon_.setSingleShot(true);
+    connect(&listAgainSoon_, &QTimer::timeout, this, &RecordBrowserModel::relist);
     nudge_.setSingleShot(true);
     nudge_.setInterval(ThumbnailWorkers::kHeldMs);
     connect(&nudge_, &QTimer::timeout, this, [this] {
@@ -154,10 +156,16 @@ std::optional<RecordBrowserModel::Listing> RecordBrowserModel::listFolder(const 
     // A folder away before or after (renamed away and back meanwhile, or missing) may
     // have been read as none.
     const bool there = folderThere(path);
-    const bool listed = RecordFiles::listFiles(path, filter, &files, &found.error, wanted);
+    std::vector<RecordFiles::Entry> undecided;
+    const bool listed = RecordFiles::listFiles(path, filter, &files, &found.error, wanted, &undecided);
     if (wanted && !wanted()) {
         return std::nullopt;
     }
+    const qint64 now = nowNanos();
+    found.youngUndecided
+        = std::any_of(undecided.begin(), undecided.end(), [now](const RecordFiles::Entry& file) {
+              return writtenWithin(file, qint64 {kYoungSeconds} * 1000, now);
+          });
     if (!listed && found.error.isEmpty()) {
         found.error = QStringLiteral("The folder could not be read");
     }
@@ -253,6 +261,11 @@ void RecordBrowserModel::listed(int generation, Listing found)
                                         found.error);
     }
     merge(found);
+    // A file just begun whose kind its bytes tell, too short yet to tell it, is looked
+    // for again in a moment (a folder's watch does not hear it grow).
+    if (found.youngUndecided && !listAgainSoon_.isActive()) {
+        listAgainSoon_.start(kRelookMs);
+    }
     askThumbnails();
     emit listingApplied();
     if (asked_.isEmpty()) {

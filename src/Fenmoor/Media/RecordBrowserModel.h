@@ -39,7 +39,10 @@
 // written in the last kYoungSeconds, and every kSlowRelookMs, for kUnsettledSeconds after
 // its last write, while its thumbnail found it cut short (a copy that paused). A file
 // written in the last kQuietMs gets no thumbnail yet (it would be half a picture, and its
-// decoder's complaints).
+// decoder's complaints). A file that the media browser tells by its first bytes (a ".ts"
+// recording: RecordFiles::mediaKindOf) and that is too short yet to tell is not listed;
+// while one such was written in the last kYoungSeconds, the folder is listed again every
+// kRelookMs.
 //
 // Drag: mimeData() gives the file URLs of the indexes in page order.
 //
@@ -173,6 +176,9 @@ private:
         bool same = false;
         std::vector<bool> gone;
         bool settled = false; // as listingSettled()
+        // A file left out as too short yet to tell its kind was written in the last
+        // kYoungSeconds.
+        bool youngUndecided = false;
         QString error; // not empty: the folder could not be read
     };
     // None when `wanted` said no before it was done.
@@ -228,6 +234,8 @@ private:
     bool listAgain_ = false;
     bool relooking_ = false;
     QTimer relook_;
+    // Lists the folder again while a file left out as too short to tell is young.
+    QTimer listAgainSoon_;
     // Started while jobs wait, so a thread held in a read is replaced.
     QTimer nudge_;
 };

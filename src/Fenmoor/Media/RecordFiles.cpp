@@ -67,12 +67,25 @@ bool copyNew(const QString& source, const QString& target, int* err)
     return true;
 }
 
-} // namespace
+// The first bytes read of a file whose name leaves its kind open: enough for five
+// transport-stream packets of 192 bytes, and for the other types' marks at its start.
+constexpr qsizetype kHeadBytes = 1024;
+// A transport stream's packets start with this byte, every 188 bytes, or every 192 bytes
+// after a time code of 4 (an M2TS recording's).
+constexpr char kPacketSync = 0x47;
+// Packets looked at, at most, and how many a file being written must hold already.
+constexpr int kPacketsLooked = 5;
+constexpr int kLeastPackets = 2;
 
-QString mediaKindOf(const QString& path)
+const QMimeDatabase& mimeDatabase()
 {
     static const QMimeDatabase db;
-    const QString name = db.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
+    return db;
+}
+
+QString kindOfType(const QMimeType& type)
+{
+    const QString name = type.name();
     for (const char* kind : {"image", "video", "audio"}) {
         if (name.startsWith(QLatin1String(kind) + QLatin1Char('/'))) {
             return QString::fromLatin1(kind);
@@ -81,10 +94,97 @@ QString mediaKindOf(const QString& path)
     return {};
 }
 
+// Up to kHeadBytes of the file's start; empty when it cannot be read.
+QByteArray headOf(const QByteArray& native)
+{
+    fm::UniqueFd in(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!in.valid()) {
+        return {};
+    }
+    QByteArray head(kHeadBytes, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < head.size()) {
+        const ssize_t n = ::read(in.get(), head.data() + got, static_cast<size_t>(head.size() - got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += n;
+    }
+    head.truncate(got);
+    return head;
+}
+
+// The start of a transport stream: the sync byte at the start of every packet the bytes
+// reach (at most kPacketsLooked), and at least kLeastPackets of them, as a recording
+// still being written may hold only a few.
+bool transportStreamStart(const QByteArray& head)
+{
+    for (const auto& [packet, first] : {std::pair<qsizetype, qsizetype> {188, 0}, {192, 4}}) {
+        int packets = 0;
+        for (qsizetype at = first; at < head.size() && packets < kPacketsLooked; at += packet) {
+            if (head[at] != kPacketSync) {
+                packets = 0;
+                break;
+            }
+            ++packets;
+        }
+        if (packets >= kLeastPackets) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString mediaKindOf(const QString& path, const QByteArray& native, bool* undecided)
+{
+    if (undecided) {
+        *undecided = false;
+    }
+    const QMimeDatabase& db = mimeDatabase();
+    const QList<QMimeType> byName = db.mimeTypesForFileName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+    if (byName.isEmpty()) {
+        return {};
+    }
+    // The name tells where its types are all media (the first of them in the database's
+    // order) or none is. Where it leaves open whether the file is media at all (".ts": a
+    // transport stream, or a translation file), the file's first bytes decide.
+    const auto media = std::count_if(
+        byName.cbegin(), byName.cend(), [](const QMimeType& type) { return !kindOfType(type).isEmpty(); });
+    if (media == 0 || media == byName.size()) {
+        return kindOfType(byName.front());
+    }
+    const QByteArray head = headOf(native.isEmpty() ? QFile::encodeName(path) : native);
+    const bool streamByName = std::any_of(byName.cbegin(), byName.cend(),
+        [](const QMimeType& type) { return type.name() == QLatin1String("video/mp2t"); });
+    if (streamByName && transportStreamStart(head)) {
+        return QStringLiteral("video");
+    }
+    const QMimeType byContent = db.mimeTypeForData(head);
+    for (const QMimeType& type : byName) {
+        if (type == byContent) {
+            return kindOfType(type);
+        }
+    }
+    // Nothing the name allows is in its bytes. A file shorter than the look may be one
+    // just begun.
+    if (undecided) {
+        *undecided = head.size() < kHeadBytes;
+    }
+    return {};
+}
+
 bool listFiles(const QString& folder, Filter filter, std::vector<Entry>* entries, QString* error,
-    const std::function<bool()>& wanted)
+    const std::function<bool()>& wanted, std::vector<Entry>* undecided)
 {
     entries->clear();
+    if (undecided) {
+        undecided->clear();
+    }
     std::error_code ec;
     const fs::path dir(QFile::encodeName(folder).toStdString());
     if (folder.isEmpty() || !fs::is_directory(dir, ec)) {
@@ -116,16 +216,20 @@ bool listFiles(const QString& folder, Filter filter, std::vector<Entry>* entries
             continue;
         }
         const QString path = QFile::decodeName(native);
-        QString kind;
+        Entry listed {path, static_cast<qint64>(st.st_size),
+            static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, {}, native,
+            QFile::encodeName(path) == native};
         if (filter == Filter::MediaFile) {
-            kind = mediaKindOf(path);
-            if (kind.isEmpty()) {
+            bool open = false;
+            listed.mediaKind = mediaKindOf(path, native, &open);
+            if (listed.mediaKind.isEmpty()) {
+                if (open && undecided) {
+                    undecided->push_back(std::move(listed));
+                }
                 continue;
             }
         }
-        entries->push_back({path, static_cast<qint64>(st.st_size),
-            static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, kind, native,
-            QFile::encodeName(path) == native});
+        entries->push_back(std::move(listed));
     }
     if (ec && error) {
         *error = QString::fromStdString(ec.message());

@@ -22,7 +22,7 @@ namespace RecordFiles {
 
 enum class Filter {
     AnyFile, // a recordings page lists every file
-    MediaFile, // the media browser lists images, videos and sounds (type by name)
+    MediaFile, // the media browser lists images, videos and sounds (type by name, see mediaKindOf)
 };
 
 // A listed file: its full path, what tells that it changed (its size and the time of its
@@ -47,12 +47,21 @@ struct Entry {
 // missing folder lists nothing and is no error; a folder that cannot be read lists
 // nothing and returns false with *error. `wanted`, when given, is asked as the listing
 // goes (a folder may hold tens of thousands of files): once it says no, the listing
-// stops there and returns false with what it had, unsorted.
+// stops there and returns false with what it had, unsorted. `undecided`, when given, gets
+// the files left out of a listing of media files only because they are too short yet to
+// tell (see mediaKindOf), unsorted.
 bool listFiles(const QString& folder, Filter filter, std::vector<Entry>* entries, QString* error = nullptr,
-    const std::function<bool()>& wanted = {});
+    const std::function<bool()>& wanted = {}, std::vector<Entry>* undecided = nullptr);
 
-// The kind of a file by its name: "image", "video", "audio" or empty.
-QString mediaKindOf(const QString& path);
+// The kind of a file: "image", "video", "audio" or empty. Its name tells, except where the
+// name leaves open whether it is media at all (".ts" names a transport stream and a Qt
+// translation file alike): then its first kilobyte does, read here (by `native`, the
+// path's bytes on disk, when given). A transport stream is told by its packets' sync
+// bytes, from two packets on (a recording just begun); any other type by the marks the
+// shared MIME database gives it. A file whose bytes show none of the types its name
+// allows is no media; *undecided then says whether it is shorter than the look, as one
+// still being written may be.
+QString mediaKindOf(const QString& path, const QByteArray& native = {}, bool* undecided = nullptr);
 
 struct DeleteOutcome {
     QStringList deleted;

@@ -72,10 +72,13 @@ EndSignals::~EndSignals()
     if (!listening_) {
         return;
     }
-    writeEnd.store(-1);
+    // The handlers before go back first: a signal from then on finds them, and none
+    // comes to a pipe that is about to close. A signal between the two would otherwise
+    // be lost, the program neither ending nor hearing it.
     for (size_t i = 0; i < kSignals.size(); ++i) {
         ::sigaction(kSignals[i], &previous_[i], nullptr);
     }
+    writeEnd.store(-1);
 }
 
 QString EndSignals::name(int signal)

@@ -186,10 +186,11 @@ ProgressWndController& ExportCoordinator::progressWindow()
         connect(progress_, &ProgressWndController::ended, this, &ExportCoordinator::exportDidEnd);
         connect(progress_, &ProgressWndController::quitRequested, this, &ExportCoordinator::quitRequested);
         progress_->setStopQuestion([this] {
+            // The program's end while it is up stops the export.
             return services_.asker->ask(fm::AskRequest {ProgressWndController::kStopMessage,
                        ProgressWndController::kStopInformative,
                        {ProgressWndController::kStopExportButton, ProgressWndController::kKeepButton},
-                       fm::AskStyle::Warning})
+                       fm::AskStyle::Warning, 0})
                 == 0;
         });
     }

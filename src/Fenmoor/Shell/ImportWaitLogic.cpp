@@ -25,14 +25,13 @@ void ImportWaitLogic::whenPlaced(Step step, bool shown)
 
 void ImportWaitLogic::importEnded()
 {
-    if (waiting_.empty() || underWay_() > 0) {
-        return;
-    }
-    // A step may wait again (another import started meanwhile): the list is taken first.
-    std::vector<Waiting> ready = std::move(waiting_);
-    waiting_.clear();
-    for (Waiting& waiting : ready) {
-        waiting.step(true);
+    // One step at a time, each taken off the list before it runs: a step may start
+    // another import (the steps after it then wait for that one too) or ask to wait
+    // itself (behind those still waiting).
+    while (!waiting_.empty() && underWay_() <= 0) {
+        Waiting next = std::move(waiting_.front());
+        waiting_.erase(waiting_.begin());
+        next.step(true);
     }
 }
 

@@ -27,7 +27,8 @@ public:
     // step(true) at once when no import is under way; else it waits.
     void whenPlaced(Step step, bool shown = true);
     // An import was placed or dropped: once none is under way, the waiting steps run with
-    // true.
+    // true, in their order, each only while none is under way: a step that starts another
+    // import leaves the steps after it waiting for that one.
     void importEnded();
     // The person stopped waiting: the shown steps run with false.
     void cancel();

@@ -42,9 +42,10 @@ CameraRecorder* VideoRecorderTask::getCameraRecorder()
 
 bool VideoRecorderTask::listen()
 {
-    const QString name = VideoRecorderTaskSupport::video_recorder_task_mach_name();
+    QString why;
+    const QString name = VideoRecorderTaskSupport::video_recorder_task_mach_name(&why);
     if (name.isEmpty()) {
-        qWarning() << "camera companion: no private runtime folder for its connection";
+        qWarning().noquote() << "camera companion: no private folder for its connection:" << why;
         return false;
     }
     auto server = std::make_unique<QLocalServer>();

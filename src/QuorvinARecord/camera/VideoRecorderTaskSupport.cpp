@@ -13,6 +13,7 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace VideoRecorderTaskSupport {
@@ -21,6 +22,9 @@ namespace {
 
 std::atomic<bool> clientTask {false};
 
+// The most bytes of a local socket's path (sun_path, less its closing zero).
+constexpr qsizetype kMostSocketPathBytes = qsizetype(sizeof(sockaddr_un::sun_path)) - 1;
+
 } // namespace
 
 QString connectionName(qint64 pid, const QString& token)
@@ -28,23 +32,44 @@ QString connectionName(qint64 pid, const QString& token)
     return QStringLiteral("tollmer-conn-videorecorder-%1_OpenStep-%2").arg(pid).arg(token);
 }
 
-QString connectionFolder()
+QString connectionFolder(qsizetype nameBytes, QString* why)
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty()) {
-        return {};
+    // The user's runtime folder first. Where its path is so long that the socket's would
+    // not fit, a folder of the user's own in the temporary folder, then in /tmp: each
+    // private all the same.
+    QStringList folders;
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty()) {
+        folders << runtime + QStringLiteral("/fenmoor-camera");
     }
-    const QString folder = base + QStringLiteral("/fenmoor-camera");
-    const QByteArray path = QFile::encodeName(folder);
-    ::mkdir(path.constData(), 0700);
-    struct stat st { };
-    // lstat: a link planted in its place is refused, as is a folder of someone else's
-    // or one that others can enter.
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
-        || (st.st_mode & 077) != 0) {
-        return {};
+    const QString own = QStringLiteral("/fenmoor-camera-%1").arg(::getuid());
+    folders << QDir::tempPath() + own << QStringLiteral("/tmp") + own;
+    for (const QString& folder : folders) {
+        const QByteArray path = QFile::encodeName(folder);
+        if (path.size() + 1 + nameBytes > kMostSocketPathBytes) {
+            continue;
+        }
+        ::mkdir(path.constData(), 0700);
+        struct stat st { };
+        // lstat: a link planted in its place is refused, as is a folder of someone else's
+        // or one that others can enter.
+        if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
+            || (st.st_mode & 077) != 0) {
+            if (why) {
+                *why = QStringLiteral("%1 is not a private folder of this user's").arg(folder);
+            }
+            return {};
+        }
+        return folder;
     }
-    return folder;
+    if (why) {
+        *why = QStringLiteral("no folder gives a path of at most %1 bytes for the connection (%2): "
+                              "the runtime folder %3 is too long")
+                   .arg(kMostSocketPathBytes)
+                   .arg(nameBytes)
+                   .arg(runtime);
+    }
+    return {};
 }
 
 QString serverToken()
@@ -66,17 +91,12 @@ void markClientTask()
     clientTask.store(true);
 }
 
-QString video_recorder_task_mach_name()
+QString video_recorder_task_mach_name(QString* why)
 {
-    const QString folder = connectionFolder();
-    if (folder.isEmpty()) {
-        return {};
-    }
-    if (isClientTask()) {
-        const QString token = qEnvironmentVariable(kTokenVariable);
-        return folder + QLatin1Char('/') + connectionName(::getppid(), token);
-    }
-    return folder + QLatin1Char('/') + connectionName(::getpid(), serverToken());
+    const QString name = isClientTask() ? connectionName(::getppid(), qEnvironmentVariable(kTokenVariable))
+                                        : connectionName(::getpid(), serverToken());
+    const QString folder = connectionFolder(QFile::encodeName(name).size(), why);
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
 }
 
 QString libraryPath()
@@ -108,8 +128,14 @@ std::unique_ptr<QProcess> launchVideoRecorderTask(const QString& program, const 
 
 int cameraRecorderClient()
 {
+    QString why;
+    const QString name = video_recorder_task_mach_name(&why);
+    if (name.isEmpty()) {
+        qWarning().noquote() << "camera companion: no private folder for its connection:" << why;
+        return 1;
+    }
     CompanionClient client;
-    if (!client.connectToApplication(video_recorder_task_mach_name())) {
+    if (!client.connectToApplication(name)) {
         return 1;
     }
     return QCoreApplication::exec();

@@ -5,7 +5,9 @@
 // The connection is a local socket in a private (0700) folder of the user's runtime
 // folder, named "tollmer-conn-videorecorder-<pid>_OpenStep-<token>": the application's
 // process id (the companion takes its parent's) and a random token that the
-// application hands the companion in its environment, never on its command line.
+// application hands the companion in its environment, never on its command line. A
+// socket's path holds at most 107 bytes: where the runtime folder's path is too long for
+// that, the private folder is "fenmoor-camera-<uid>" in the temporary folder, or in /tmp.
 
 #include <QProcess>
 #include <QString>
@@ -20,12 +22,14 @@ inline constexpr const char* kTokenVariable = "FENMOOR_CAMERA_TOKEN";
 
 // "tollmer-conn-videorecorder-<pid>_OpenStep-<token>".
 QString connectionName(qint64 pid, const QString& token);
-// The private folder the socket lives in, made (0700) when missing; empty when it
-// cannot be made safely (not ours, or open to others).
-QString connectionFolder();
+// The private folder a socket named with `nameBytes` bytes lives in (the first of those
+// above where its path fits), made (0700) when missing; empty, with *why, when it cannot
+// be made safely (not ours, or open to others) or no folder's path is short enough.
+QString connectionFolder(qsizetype nameBytes, QString* why = nullptr);
 // The connection's full path: the own process id and token in the application, the
-// parent's process id and the handed-down token in the companion.
-QString video_recorder_task_mach_name();
+// parent's process id and the handed-down token in the companion. Empty, with *why, when
+// it has no folder.
+QString video_recorder_task_mach_name(QString* why = nullptr);
 // This process's token, made once, from the system's random source.
 QString serverToken();
 

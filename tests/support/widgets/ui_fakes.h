@@ -19,20 +19,27 @@
 namespace fmtest {
 
 // Answers each ask() with the next scripted button index (or the button whose title is
-// scripted); with the script empty it answers `fallback` (0: the default button).
+// scripted); with the script empty it answers `fallback` (0: the default button). Once
+// the questions have been ended (endQuestions, from then on or from within onAsk), it
+// answers each request's onEnd, as the real asker does.
 class FakeAsker : public fm::Asker {
 public:
     std::vector<fm::AskRequest> asked;
     std::deque<QString> answers; // button titles, consumed in order
     int fallback = 0;
+    bool ended = false;
     // Called as each question is put, before it is answered (what else shows then).
     std::function<void(const fm::AskRequest&)> onAsk;
 
+    void endQuestions() override { ended = true; }
     int ask(const fm::AskRequest& request) override
     {
         asked.push_back(request);
         if (onAsk) {
             onAsk(request);
+        }
+        if (ended) {
+            return request.onEnd;
         }
         const QStringList buttons
             = request.buttons.isEmpty() ? QStringList {QStringLiteral("OK")} : request.buttons;

@@ -9,6 +9,11 @@
 // when the alert was dismissed without one. Modal: the event loop keeps turning while it
 // waits, so the GUI thread never stalls.
 //
+// When the program is told to end (a signal: nobody is there to answer), endQuestions()
+// answers the question up now, those waiting to be shown and every one asked from then on
+// with their request's `onEnd`, at once and without a window, so that no question holds
+// the end up.
+//
 // Threads: GUI thread only.
 
 #include <QString>
@@ -23,12 +28,18 @@ struct AskRequest {
     QString informative; // the smaller text below it; may be empty
     QStringList buttons; // in order; empty means one "OK"
     AskStyle style = AskStyle::Warning;
+    // The answer when the program ends while the question is up (see endQuestions): -1,
+    // none of the buttons, unless the end has an answer of its own (the close's Save).
+    int onEnd = -1;
 };
 
 class Asker {
 public:
     virtual ~Asker() = default;
     virtual int ask(const AskRequest& request) = 0;
+    // The program ends: the questions up now and all later ones are answered with their
+    // `onEnd`. An asker that never waits for anyone has nothing to do.
+    virtual void endQuestions() { }
 
     // An alert with the one button "OK".
     void alert(const QString& message, const QString& informative = {})

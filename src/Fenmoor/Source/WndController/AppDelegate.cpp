@@ -70,13 +70,16 @@ void AppDelegate::endOnSignal(int signal)
     }
     endingOnSignal_ = true;
     qInfo().noquote() << QStringLiteral("Fenmoor ends on %1").arg(fm::EndSignals::name(signal));
+    // Nobody is there to answer: a question up now (a close's Save / Don't Save, its Stop
+    // Export) takes the end's answer, and no later one waits.
+    options_.asker->endQuestions();
     if (!mainWnd_) {
         emit applicationShouldTerminate();
         return;
     }
-    // The close comes once the export has stopped and the project is on disk; a close
-    // that does not come within the bound (a save held up, a failed save's alert up)
-    // does not keep the program from ending: its end waits for the store in turn.
+    // The close comes once the export has stopped and the project is on disk (a wait for
+    // music being added given up); a close that does not come within the bound (a save
+    // held up) does not keep the program from ending: its end waits for the store in turn.
     QTimer::singleShot(options_.lastWorkWait, this, [this] {
         if (!terminating_) {
             qWarning().noquote() << "Fenmoor ends without its window's close, which did not come in time";

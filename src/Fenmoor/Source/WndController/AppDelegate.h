@@ -12,10 +12,12 @@
 // the session's end, which goes through the main window's close prompt; where nobody can
 // be asked, a running export is stopped as Stop Export stops it and an edited project is
 // saved. A signal that asks the program to end (SIGTERM, SIGINT, SIGHUP: EndSignals,
-// from attach on) ends it as Quit does, asking nobody: a running export stopped, an
-// edited project saved, then the window closed (MainWndController::endWithoutAsking);
-// when the close has not come within the end's bound (kLastWorkWait: a save that does
-// not end, a question that was up), the end goes on without it.
+// from attach on) ends it as Quit does, asking nobody: a question up is answered as the
+// end answers it (fm::Asker::endQuestions: the close's Save, Stop Export), a wait for
+// music being added is given up, a running export stopped, an edited project saved,
+// then the window closed (MainWndController::endWithoutAsking); when the close has not
+// come within the end's bound (kLastWorkWait: a save that does not end), the end goes on
+// without it.
 //
 // Its end (terminate, main()'s last step once the event loop has ended, before the
 // application object goes; else the destructor) hides the windows at once, lets the

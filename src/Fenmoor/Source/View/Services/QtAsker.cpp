@@ -51,6 +51,13 @@ std::deque<Question*>& questions()
     return waiting;
 }
 
+// The program ends (endQuestions): from then on every question is answered at once.
+bool& endingAll()
+{
+    static bool ending = false;
+    return ending;
+}
+
 xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
 {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -125,7 +132,7 @@ public:
 
     void wait(int boundMs)
     {
-        if (!beingShown(window_)) {
+        if (!beingShown(window_) || endingAll()) {
             return;
         }
         // The expose comes to the window's handle, a hide to the widget; the manager's
@@ -135,7 +142,7 @@ public:
         window_->installEventFilter(this);
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, &loop_, [this] {
-            if (!beingShown(window_)) {
+            if (!beingShown(window_) || endingAll()) {
                 loop_.quit();
             }
         });
@@ -202,6 +209,9 @@ QWidget* QtAsker::alertWindow() const
 
 int QtAsker::ask(const AskRequest& request)
 {
+    if (endingAll()) {
+        return request.onEnd;
+    }
     Question mine {this, request, std::nullopt};
     questions().push_back(&mine);
     // Whoever waits uppermost in the stack shows the questions in turn, its own among them;
@@ -230,7 +240,25 @@ int QtAsker::show(const AskRequest& request) const
     keepOverOwner(box.get());
     alertUp() = box.get();
     box->exec();
+    // Closed by the end (endQuestions), not by a button.
+    if (endingAll() && !box->clickedButton()) {
+        return request.onEnd;
+    }
     return static_cast<int>(buttons.indexOf(box->clickedButton()));
+}
+
+void QtAsker::endQuestions()
+{
+    endingAll() = true;
+    // The questions waiting to be shown are answered; each asker finds its answer as its
+    // wait ends (the alert up closing, or a look at whether the end has come).
+    for (Question* waiting : questions()) {
+        waiting->answer = waiting->request.onEnd;
+    }
+    questions().clear();
+    if (alertUp() && alertUp()->isVisible()) {
+        alertUp()->done(QDialog::Rejected);
+    }
 }
 
 std::unique_ptr<QMessageBox> QtAsker::makeBox(

@@ -11,7 +11,9 @@
 // the same). A window the manager keeps off the screen (minimized, on another workspace) is
 // not waited for: its alert opens at once. Alerts come one at a time, in the order they were asked: one asked
 // while another is up (asked from within the other's wait for its answer) waits until
-// that one is answered, so that none opens hidden under another.
+// that one is answered, so that none opens hidden under another. When the program ends
+// (endQuestions), the alert up closes, and it, those waiting and all asked later, of
+// every asker, answer their request's onEnd for the rest of the process.
 //
 // Threads: GUI thread only.
 
@@ -34,6 +36,7 @@ public:
         : parent_(parent)
     { }
     int ask(const AskRequest& request) override;
+    void endQuestions() override;
     // The message box ask() shows, with its buttons in the request's order (the
     // gallery shows it as it is).
     static std::unique_ptr<QMessageBox> makeBox(

@@ -268,11 +268,15 @@ public:
     // Export stops it (the close that follows waits for its end, without a question), and
     // an edited project is saved.
     void endSessionWithoutAsking();
-    // The program is told to end (a signal) and nobody is asked: as the session's end
-    // without anyone to ask, then the close, which waits for the stopped export's end and
-    // the save as a close does, puts no question, and saves what was edited meanwhile (a
-    // voice-over being recorded is written and kept); closeApproved follows once the
-    // project is on disk. A save that fails keeps the window open (its alert says why).
+    // The program is told to end (a signal) and nobody is asked: a wait for the sound
+    // imports under way is given up (as its Cancel), then as the session's end without
+    // anyone to ask, then the close, which waits for the stopped export's end and the save
+    // as a close does, puts no question, waits for no import, and saves what was edited
+    // meanwhile (a voice-over being recorded is written and kept); closeApproved follows
+    // once the project is on disk. Called while a close waits for its question (the asker
+    // then answers it: AskRequest::onEnd), the rest comes once that close has returned (a
+    // window in the middle of its close takes no other). A save that fails keeps the window
+    // open (its alert says why).
     void endWithoutAsking();
     // The program's end, before the window goes: the preview is closed, a running export
     // stopped as Stop Export stops it, and what the work thread and the pools still have
@@ -440,6 +444,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // What a close does (closeEvent, around it the end that came meanwhile).
+    void decideClose(QCloseEvent* event);
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -558,6 +564,10 @@ private:
     bool closeApproved_ = false;
     // The close of endWithoutAsking: no question, the edits saved.
     bool endWithoutAsking_ = false;
+    // closeEvent is under way (a question it put waits for its answer), and
+    // endWithoutAsking came meanwhile: it goes on once the close has returned.
+    int closing_ = 0;
+    bool endAfterClose_ = false;
     // The change passes of an opening (the tracks' layouts as they read, then the output
     // size's pass) mark nothing, however late a busy machine runs them; a change of the
     // person's marks the window once its quiet time has passed.

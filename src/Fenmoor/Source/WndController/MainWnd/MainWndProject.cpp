@@ -343,8 +343,9 @@ MainWndController::CloseChoice MainWndController::askBeforeClosing()
     if (endWithoutAsking_) {
         return CloseChoice::SaveThenClose;
     }
+    // The program's end while it is up saves.
     const int answer = services_.asker->ask(fm::AskRequest {kCloseMessage, kCloseInformative,
-        {kSaveButton, kDontSaveButton, kCancelButton}, fm::AskStyle::Warning});
+        {kSaveButton, kDontSaveButton, kCancelButton}, fm::AskStyle::Warning, 0});
     switch (answer) {
     case 0:
         return CloseChoice::SaveThenClose;
@@ -357,8 +358,9 @@ MainWndController::CloseChoice MainWndController::askBeforeClosing()
 
 fm::AskRequest MainWndController::stopExportRequest()
 {
-    return fm::AskRequest {
-        kCloseMessage, kExportRunningInformative, {kStopExportButton, kCancelButton}, fm::AskStyle::Warning};
+    // The program's end while it is up stops the export.
+    return fm::AskRequest {kCloseMessage, kExportRunningInformative, {kStopExportButton, kCancelButton},
+        fm::AskStyle::Warning, 0};
 }
 
 bool MainWndController::askToStopExport()
@@ -408,6 +410,19 @@ void MainWndController::finishBeforeQuit()
 }
 
 void MainWndController::closeEvent(QCloseEvent* event)
+{
+    ++closing_;
+    decideClose(event);
+    --closing_;
+    // The end that came while this close waited for its question goes on now: the close
+    // it makes would have been dropped in the middle of this one.
+    if (closing_ == 0 && endAfterClose_) {
+        endAfterClose_ = false;
+        QTimer::singleShot(0, this, [this] { endWithoutAsking(); });
+    }
+}
+
+void MainWndController::decideClose(QCloseEvent* event)
 {
     if (closeApproved_) {
         finishBeforeQuit();
@@ -465,7 +480,8 @@ void MainWndController::closeEvent(QCloseEvent* event)
     case CloseChoice::SaveThenClose:
         event->ignore();
         closeAfterSave_ = true;
-        if (!saveProjectInMain()) {
+        // The end on a signal waits for no import: what is there is saved.
+        if (!saveProjectInMain(!endWithoutAsking_)) {
             closeAfterSave_ = false;
             services_.asker->alert(kCannotSaveNow, tr("The project could not be saved. It stays open."));
         }
@@ -533,7 +549,9 @@ void MainWndController::endSessionWithoutAsking()
     if (isExportRunning()) {
         exportStop_.stop([] {});
     }
-    if (isProjectEdited()) {
+    // A save under way is not asked for again (the store would refuse it); the close that
+    // follows waits for it and saves what was edited since.
+    if (isProjectEdited() && !storeBusy_) {
         // Nobody waits for an import under way now: what is there is saved.
         saveProjectInMain(false);
     }
@@ -545,6 +563,14 @@ void MainWndController::endWithoutAsking()
         return;
     }
     endWithoutAsking_ = true;
+    // What waits for the sound imports under way stops waiting, as by the window's Cancel
+    // (a save that waited then ends as not made; this end saves).
+    importWait_.cancel();
+    showImportWait();
+    if (closing_ > 0) {
+        endAfterClose_ = true;
+        return;
+    }
     endSessionWithoutAsking();
     close();
 }
