@@ -28,7 +28,7 @@
 
 #include "BenchSupport.h"
 #include "Fenmoor/Shell/MissingMedia.h"
-#include "QuorvinMedia/demux/LMFileMeasure.h"
+#include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
 #include "platform/foundation/NumericLocale.h"
 

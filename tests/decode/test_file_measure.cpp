@@ -2,7 +2,7 @@
 // they hold, and each file's measurement is kept until the file changes. (An open
 // interrupted while it measures: test_interrupted_open.cpp.)
 #include "QuorvinMedia/demux/LMFFMedia.h"
-#include "QuorvinMedia/demux/LMFileMeasure.h"
+#include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
 #include "decode/decode_fixtures.h"
 #include "support/fixtures.h"

@@ -14,15 +14,10 @@
 //   steps of its clock: from a byte on, the time added to the demuxer's time stamps so
 //   that they run on continuously over a jump of the clock, as the packets came before it.
 //
-// The measurement is kept for the file's identity (device, inode, size, change time): the
-// check of a file at its import, every engine open of it (thumbnails, grabbers, the
-// preview, the export) ask it, and a file measured is not read through again until it
-// changes.
+// The measurement is kept for the file's identity (LMMeasureCache).
 //
-// Threads: a measurement is immutable once made and shared (std::shared_ptr<const>). The
-// cache is safe from any thread; a file being measured on one thread is waited for by the
-// others that ask for it (measuring runs on workers and decode queues, never the GUI
-// thread), and a measurement given up (interrupted) is not kept.
+// Threads: a measurement is immutable once made and shared (std::shared_ptr<const>);
+// measuring runs on workers and decode queues, never the GUI thread.
 
 #include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/core/lm_time.h"
@@ -33,18 +28,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-struct LMFileIdentity {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    int64_t size = 0;
-    int64_t changed = 0; // nanoseconds
-    bool operator==(const LMFileIdentity&) const = default;
-};
-
-// The identity of an open file, or of the file at a path; none when it cannot be looked at.
-std::optional<LMFileIdentity> lm_file_identity(int fd);
-std::optional<LMFileIdentity> lm_file_identity(const char* path);
 
 struct LMStreamFacts {
     AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
@@ -92,16 +75,3 @@ struct LMFileMeasure {
 // `interrupted` answered true before it was done.
 std::shared_ptr<const LMFileMeasure> lm_measure_file(AVFormatContext* info, AVFormatContext* reader,
     int64_t fileSize = -1, const std::function<bool()>& interrupted = {});
-
-// The measurements kept, by file identity.
-class LMMeasureCache {
-public:
-    using Measure = std::shared_ptr<const LMFileMeasure>;
-    // The kept one, else one made by `measure` (null from it: given up, not kept). When
-    // another thread is measuring the file, waits for its measurement; `interrupted`
-    // ends the wait with null.
-    static Measure obtain(const LMFileIdentity& id, const std::function<Measure()>& measure,
-        const std::function<bool()>& interrupted = {});
-    // How many files have been measured (not found kept) since the start; tests read it.
-    static int64_t measuredCount();
-};

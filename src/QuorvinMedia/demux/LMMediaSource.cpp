@@ -3,7 +3,7 @@
 #include "QuorvinMedia/core/ff_error.h"
 #include "QuorvinMedia/core/lm_format.h"
 #include "QuorvinMedia/demux/LMFFMedia.h"
-#include "QuorvinMedia/demux/LMFileMeasure.h"
+#include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "QuorvinMedia/demux/LMReadableLength.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/Log.h"
