@@ -16,6 +16,10 @@ constexpr fftime kSoundKeySpacing = 500000;
 // How far back the packets of the other streams are remembered, for where a key
 // picture's reading must start.
 constexpr fftime kRemembered = 10000000;
+// A read through the file tells how far it has come about this many times, at most once
+// each this many bytes.
+constexpr int64_t kProgressSteps = 200;
+constexpr int64_t kProgressBytes = int64_t(1) << 20;
 
 fftime toMicroseconds(int64_t ts, AVRational tb)
 {
@@ -41,24 +45,31 @@ public:
         , streams_(reader->nb_streams)
     { }
 
-    bool run(int64_t mostBytes, const std::function<bool()>& interrupted)
+    bool run(int64_t mostBytes, int64_t fileSize, const LMMeasureControl& control)
     {
         const ff::Packet packet(av_packet_alloc());
         if (!packet) {
             return false;
         }
         const int64_t from = reader_->pb ? avio_tell(reader_->pb) : 0;
+        const int64_t reportEvery = std::max(kProgressBytes, fileSize / kProgressSteps);
+        int64_t reported = from;
         while (av_read_frame(reader_, packet.get()) >= 0) {
             take(*packet);
             av_packet_unref(packet.get());
-            if (interrupted && interrupted()) {
+            if (control.stopped()) {
                 return false;
             }
-            if (mostBytes > 0 && reader_->pb && avio_tell(reader_->pb) - from > mostBytes) {
+            const int64_t at = reader_->pb ? avio_tell(reader_->pb) : 0;
+            if (mostBytes > 0 && at - from > mostBytes) {
                 return false;
+            }
+            if (fileSize > 0 && at - reported >= reportEvery) {
+                reported = at;
+                control.report(std::min(1.0, double(at) / double(fileSize)));
             }
         }
-        return !(interrupted && interrupted());
+        return !control.stopped();
     }
 
     // Each measured stream's first time and where its data ends, continuous, in
@@ -204,8 +215,8 @@ const LMKeyPicture* LMFileMeasure::keyFor(fftime t) const
     return after == keys.begin() ? &keys.front() : &*std::prev(after);
 }
 
-std::shared_ptr<const LMFileMeasure> lm_measure_file(AVFormatContext* info, AVFormatContext* reader,
-    int64_t fileSize, const std::function<bool()>& interrupted)
+std::shared_ptr<const LMFileMeasure> lm_measure_file(
+    AVFormatContext* info, AVFormatContext* reader, int64_t fileSize, const LMMeasureControl& control)
 {
     if (!info || !reader || reader->nb_streams < info->nb_streams) {
         return nullptr;
@@ -230,8 +241,8 @@ std::shared_ptr<const LMFileMeasure> lm_measure_file(AVFormatContext* info, AVFo
         measure->keyStream
             = unindexed ? (measure->bestVideo >= 0 ? measure->bestVideo : measure->bestAudio) : -1;
         PacketPass pass(reader, *measure, unindexed);
-        const bool whole = pass.run(unindexed ? 0 : kMostBytesReadThrough, interrupted);
-        if (interrupted && interrupted()) {
+        const bool whole = pass.run(unindexed ? 0 : kMostBytesReadThrough, fileSize, control);
+        if (control.stopped()) {
             return nullptr;
         }
         if (whole) {
@@ -262,14 +273,14 @@ std::shared_ptr<const LMFileMeasure> lm_measure_file(AVFormatContext* info, AVFo
         if (!facts.measured) {
             continue;
         }
-        if (interrupted && interrupted()) {
+        if (control.stopped()) {
             return nullptr;
         }
         const LMStreamLength length = lm_stream_length_by_looks(info, reader, int(i), fileSize);
         facts.claimed = length.claimed;
         facts.readable = length.readable;
     }
-    if (interrupted && interrupted()) {
+    if (control.stopped()) {
         return nullptr;
     }
     return measure;

@@ -21,6 +21,7 @@
 
 #include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/core/lm_time.h"
+#include "QuorvinMedia/demux/LMMeasureControl.h"
 #include "QuorvinMedia/demux/LMReadableLength.h"
 
 #include <cstdint>
@@ -71,7 +72,9 @@ struct LMFileMeasure {
 
 // Measures the file of `info` (opened, its streams found), reading `reader` (the same
 // file's streams in the same order, at its first packet; `info` itself will do, and is
-// then left wherever the reads stopped). `fileSize` < 0: avio_size. Null when
-// `interrupted` answered true before it was done.
+// then left wherever the reads stopped). `fileSize` < 0: avio_size. A file without an
+// index is read through whole, however long (its key pictures and clock steps make its
+// seeks exact), and tells `control` how far it has come. Null when `control` was
+// interrupted before it was done.
 std::shared_ptr<const LMFileMeasure> lm_measure_file(AVFormatContext* info, AVFormatContext* reader,
-    int64_t fileSize = -1, const std::function<bool()>& interrupted = {});
+    int64_t fileSize = -1, const LMMeasureControl& control = {});

@@ -103,6 +103,26 @@ public:
     // (its path is a name for the demuxer, not a file to fall back to).
     virtual bool requiresCustomIO() const { return false; }
 
+    // While it lives, the sources this thread opens are opened for their first picture (a
+    // thumbnail): they are not measured (they last what their header says, are sought as
+    // their demuxer seeks, and never wait for another thread's measuring of their file),
+    // and their streams are found from their key pictures (findStreamsFromKeyPictures).
+    // The setting before it afterwards.
+    class FirstPictureOnThisThread {
+    public:
+        FirstPictureOnThisThread();
+        ~FirstPictureOnThisThread();
+        FirstPictureOnThisThread(const FirstPictureOnThisThread&) = delete;
+        FirstPictureOnThisThread& operator=(const FirstPictureOnThisThread&) = delete;
+
+    private:
+        bool before_;
+    };
+    // avformat_find_stream_info with the probe's decoders decoding key pictures only: the
+    // streams' parameters are found as well from a camcorder's or a recorder's stream, for
+    // a few of its pictures' decodes rather than a dozen. The same answer.
+    static int findStreamsFromKeyPictures(AVFormatContext* context);
+
     // Makes blocking FFmpeg calls on this source give up. clearInterrupt() (on the
     // reading thread) re-arms the source; a seek then resumes reading.
     void interrupt() { interrupted_->store(true); }
@@ -116,9 +136,11 @@ protected:
 
 private:
     static int interruptCallback(void* opaque);
-    // The file's measurement (LMFileMeasure), kept or made now; null when interrupted or
-    // when it cannot be made.
+    // The file's measurement (LMFileMeasure), kept or made now; null when interrupted, when
+    // it cannot be made, or when the one kept does not fit the streams found.
     std::shared_ptr<const LMFileMeasure> obtainMeasure(AVFormatContext* context);
+    // Whether the measurement has the context's streams, of their kinds, in their order.
+    static bool fits(const LMFileMeasure& measure, const AVFormatContext* context);
     // Each audio and video stream as long as its data reads, not as its header says: a
     // file cut short lasts what it holds, one written without its length what it holds.
     void applyMeasure(AVFormatContext* context, const LMFileMeasure& measure);
