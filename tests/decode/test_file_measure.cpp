@@ -462,7 +462,7 @@ TEST(FileMeasure, ALongRecordingsReadingTellsHowFarItHasComeAndStopsWhenTold)
     ASSERT_TRUE(first);
     EXPECT_FALSE(lm_obtain_measure(
         id, [&] { return first.get(); }, control));
-    EXPECT_TRUE(ascendingWithin(heard, 0.5)) << heard.size() << " steps, the last at " << heard.back();
+    EXPECT_TRUE(ascendingWithin(heard, 0.5)) << heard.size() << " steps told";
     EXPECT_EQ(LMMeasureCache::measuredCount(), before);
 
     heard.clear();
@@ -475,7 +475,7 @@ TEST(FileMeasure, ALongRecordingsReadingTellsHowFarItHasComeAndStopsWhenTold)
     EXPECT_GT(whole->steps.size(), 10u);
     EXPECT_TRUE(ascendingWithin(heard, 1.0));
     EXPECT_GT(heard.size(), 10u);
-    EXPECT_GT(heard.back(), 0.9);
+    EXPECT_GT(heard.empty() ? 0.0 : heard.back(), 0.9);
     EXPECT_EQ(LMMeasureCache::measuredCount(), before + 1);
 }
 
