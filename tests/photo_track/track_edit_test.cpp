@@ -221,7 +221,7 @@ TEST(PhotoTrackImport, ALongRecordingTellsHowFarItsReadingHasComeAndACancelStops
     ImportScene scene;
     const QString recording = scene.shared.input(QStringLiteral("long.mts"));
     ASSERT_TRUE(fmtest::unindexed::writeJoinedTo(
-        fmtest::unindexed::transportStream(12, 25), recording, qint64 {48} << 20));
+        fmtest::unindexed::transportStream(12, 25), recording, qint64 {64} << 20));
     const int64_t measured = LMMeasureCache::measuredCount();
     scene.track->loadTemplateFromPaths({recording}, -1);
     ASSERT_TRUE(
@@ -233,10 +233,11 @@ TEST(PhotoTrackImport, ALongRecordingTellsHowFarItsReadingHasComeAndACancelStops
     EXPECT_TRUE(scene.track->aryTemplateItems().empty());
     EXPECT_EQ(scene.messagesStartingWith("endLoadPhoto").size(), 1);
     EXPECT_EQ(LMMeasureCache::measuredCount(), measured) << "the reading went on to the file's end";
+    // Told as it went, and stopped long before the end (the cancel came at its first word).
     for (const QString& told : scene.messagesStartingWith("itemAddProgress")) {
         const double fraction = told.section(QLatin1Char(' '), 1).toDouble();
         EXPECT_GT(fraction, 0.0) << told.toStdString();
-        EXPECT_LT(fraction, 1.0) << told.toStdString();
+        EXPECT_LT(fraction, 0.9) << told.toStdString();
     }
 }
 
