@@ -402,6 +402,18 @@ bool LMFFMedia::takeOnClock(const LMFFMediaStream* stream)
     if (packet->pos >= 0) {
         lastReadPos_ = packet->pos;
     }
+    // A packet that says no byte lies in the PES its stream's last packet saying one
+    // began, as the file's measurement placed it.
+    const size_t index = size_t(std::max(packet->stream_index, 0));
+    if (streamPos_.size() <= index) {
+        streamPos_.resize(index + 1, -1);
+    }
+    if (packet->pos >= 0) {
+        streamPos_[index] = packet->pos;
+    }
+    const int64_t pos = packet->pos >= 0 ? packet->pos
+        : streamPos_[index] >= 0         ? streamPos_[index]
+                                         : lastReadPos_;
     // After a seek to a key picture, the pictures before it in the file do not decode.
     if (stream && stream->isVideo() && skipPicturesBefore_ >= 0) {
         if (packet->pos >= 0 && packet->pos < skipPicturesBefore_) {
@@ -415,7 +427,7 @@ bool LMFFMedia::takeOnClock(const LMFFMediaStream* stream)
         return true;
     }
     // The clock made continuous where it started again, as the file's measurement found.
-    const fftime offset = measure->offsetAt(lastReadPos_);
+    const fftime offset = measure->offsetAt(pos);
     if (offset != 0) {
         const int64_t ticks = av_rescale_q(offset, AV_TIME_BASE_Q, stream->timebase());
         if (packet->pts != AV_NOPTS_VALUE) {
@@ -733,6 +745,7 @@ void LMFFMedia::restartStreams(fftime target)
 {
     clearCacheVideoPackets();
     last_pts_ = AV_NOPTS_VALUE;
+    streamPos_.assign(streamPos_.size(), -1);
     audioRanOutAt_.store(AV_NOPTS_VALUE);
     for (const auto& s : streams_) {
         if (s->isOpen()) {
@@ -782,7 +795,7 @@ bool LMFFMedia::landedPastKeyPicture(fftime target)
 bool LMFFMedia::seekByKeyPictures(fftime target)
 {
     const LMFileMeasure* measure = source_ ? source_->measure().get() : nullptr;
-    const LMKeyPicture* key = measure ? measure->keyFor(target) : nullptr;
+    const LMKeyPicture* key = measure ? measure->keyAtOrBeforeElseFirst(target) : nullptr;
     if (!key || av_seek_frame(formatContext(), -1, key->pos, AVSEEK_FLAG_BYTE) < 0) {
         return false;
     }

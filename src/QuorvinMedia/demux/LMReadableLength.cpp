@@ -95,22 +95,52 @@ fftime searchBack(const AVFormatContext* context, AVFormatContext* reader, int s
 
 } // namespace
 
-int lm_best_stream(AVFormatContext* context, AVMediaType type)
+int lm_best_stream(AVFormatContext* context, AVMediaType type, int related)
 {
     if (!context) {
         return -1;
     }
-    const int best = av_find_best_stream(context, type, -1, -1, nullptr, 0);
-    if (best >= 0 && !isAttachedPicture(context->streams[best])) {
+    const AVProgram* program
+        = related >= 0 ? av_find_program_from_stream(context, nullptr, related) : nullptr;
+    const auto inProgram = [&](unsigned index) {
+        return !program
+            || std::find(program->stream_index, program->stream_index + program->nb_stream_indexes, index)
+            != program->stream_index + program->nb_stream_indexes;
+    };
+    // FFmpeg looks beyond the program when it has no stream of the type: not here.
+    const int best = av_find_best_stream(context, type, -1, program ? related : -1, nullptr, 0);
+    if (best >= 0 && !isAttachedPicture(context->streams[best]) && inProgram(unsigned(best))) {
         return best;
     }
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* st = context->streams[i];
-        if (st->codecpar->codec_type == type && !isAttachedPicture(st)) {
+        if (st->codecpar->codec_type == type && !isAttachedPicture(st) && inProgram(i)) {
             return int(i);
         }
     }
     return -1;
+}
+
+std::optional<std::set<int>> lm_program_streams(AVFormatContext* context)
+{
+    if (!context || context->nb_programs < 2) {
+        return std::nullopt;
+    }
+    int best = lm_best_stream(context, AVMEDIA_TYPE_VIDEO);
+    if (best < 0) {
+        best = lm_best_stream(context, AVMEDIA_TYPE_AUDIO);
+    }
+    const AVProgram* program = best >= 0 ? av_find_program_from_stream(context, nullptr, best) : nullptr;
+    if (!program) {
+        return std::nullopt;
+    }
+    std::set<int> streams;
+    for (unsigned i = 0; i < program->nb_stream_indexes; ++i) {
+        if (program->stream_index[i] < context->nb_streams) {
+            streams.insert(int(program->stream_index[i]));
+        }
+    }
+    return streams;
 }
 
 fftime lm_search_back(fftime notReached, const std::function<fftime(fftime)>& reachesTo)
