@@ -189,6 +189,45 @@ TEST(ProgramStreams, EveryGrabAndEveryStepGivesThePictureShownThen)
     }
 }
 
+// 64 KB of zeros 40 % into a 60 s transport stream with 10 s between key pictures (24 s
+// in; the next key picture at 30 s): the demuxer finds no packet to go on from there and
+// says so. The stream is measured to its end, and a grab after the damage gives the
+// picture of its time (until the next key picture, as the decoder makes it of what it
+// has), never the last one before the damage; from the next key picture on, the very
+// picture.
+TEST(DamagedStream, AGrabAfterADamagedStretchGivesThePictureOfItsTime)
+{
+    const QString path = fmtest::clocks::damagedAtPicture(
+        QStringLiteral("clocks-damaged-v2.ts"), decodetest::unindexedClip({"mpegts", 250, 60}), 0.4);
+    ASSERT_FALSE(path.isEmpty());
+    Opened o = open(path);
+    ASSERT_TRUE(o.video && o.audio);
+    EXPECT_NEAR(double(o.source->duration()), 60.0 * kSecond, 0.2 * kSecond);
+    EXPECT_NEAR(double(o.video->duration()), 60.0 * kSecond, 0.2 * kSecond);
+    const LMFFMediaStream* stream = o.video->videoStream();
+    ASSERT_TRUE(stream);
+    // The time the picture shown was made for, local.
+    const auto timeOf = [&](const ff::SharedFrame& frame) {
+        return frame ? av_rescale_q(frame->pts, stream->timebase(), AV_TIME_BASE_Q) - o.video->start_time()
+                     : fftime(-1);
+    };
+    for (const fftime t : {fftime(27505000), fftime(29905000), fftime(31005000), fftime(45005000)}) {
+        o.video->seek(t);
+        const ff::SharedFrame frame = o.video->videoFrameAtTime(t);
+        EXPECT_EQ(frameAt(timeOf(frame) + 5000), frameAt(t)) << "at " << double(t) / kSecond << " s";
+        if (t >= 30 * kSecond) {
+            EXPECT_EQ(decodetest::frameCode(frame.get(), decodetest::kLongBits), frameAt(t))
+                << "at " << double(t) / kSecond << " s";
+        }
+    }
+    // Stepped on over the next key picture.
+    for (const auto& [t, code] : grab(*o.video, 29605000, 24)) {
+        if (t >= 30 * kSecond) {
+            EXPECT_EQ(code, frameAt(t)) << "stepped to " << double(t) / kSecond << " s";
+        }
+    }
+}
+
 // A clock that wraps 10 s in (as a broadcast's or camcorder's does every 26.5 hours), and
 // a recording joined from two parts whose clocks each start again: every picture at its
 // place, the whole length, the sound of each part.

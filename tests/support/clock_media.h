@@ -292,19 +292,33 @@ inline QString twoServices()
     });
 }
 
-// A file with `bytes` zeros written over it from `fraction` of it on (a damaged disk or
-// a broken copy).
-inline QString zeroedStretch(const QString& name, const QString& file, double fraction, qsizetype bytes)
+// A transport stream (as ffmpeg writes it: its pictures on PID 256) with 64 KB of zeros
+// from the first packet of the picture at or after `fraction` of its bytes on (a damaged
+// disk or a broken copy): with each picture's PES length written, as recorders write them,
+// the demuxer finds no packet to go on from there and says so.
+inline QString damagedAtPicture(const QString& name, const QString& stream, double fraction)
 {
+    const QString sized = cachedFixture(QStringLiteral("sized-pes-%1").arg(name),
+        {"-i", stream, "-map", "0", "-c", "copy", "-omit_video_pes_length", "0", "-f", "mpegts"});
     return cachedBytes(name, [&] {
-        QFile in(file);
-        if (file.isEmpty() || !in.open(QIODevice::ReadOnly)) {
+        QFile in(sized);
+        if (sized.isEmpty() || !in.open(QIODevice::ReadOnly)) {
             return QByteArray();
         }
         QByteArray data = in.readAll();
-        const qsizetype at = qsizetype(double(data.size()) * fraction);
-        data.replace(at, std::min(bytes, data.size() - at), QByteArray(std::min(bytes, data.size() - at), '\0'));
-        return data;
+        constexpr qsizetype kPacket = 188;
+        constexpr qsizetype kZeros = 64 * 1024;
+        const auto* d = reinterpret_cast<const uchar*>(data.constData());
+        for (qsizetype at = qsizetype(double(data.size()) * fraction) / kPacket * kPacket;
+             at + kZeros <= data.size(); at += kPacket) {
+            const bool pictureStarts
+                = d[at] == 0x47 && (d[at + 1] & 0x40) && ((d[at + 1] & 0x1F) << 8 | d[at + 2]) == 256;
+            if (pictureStarts) {
+                data.replace(at, kZeros, QByteArray(kZeros, '\0'));
+                return data;
+            }
+        }
+        return QByteArray();
     });
 }
 

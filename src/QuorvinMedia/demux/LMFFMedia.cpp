@@ -369,7 +369,14 @@ bool LMFFMedia::forwardNextPacketCacheVideo(bool cacheVideo)
     if (!ctx) {
         return false;
     }
-    const int err = av_read_frame(ctx, readPacket_.get());
+    // A damaged stretch in the middle of the file is read over: taken for its end, the
+    // decoders would be drained and take nothing after it, the last picture before the
+    // damage shown for every later time.
+    int damaged = 0;
+    const int err = lm_read_packet(ctx, readPacket_.get(), &damaged);
+    if (damaged > 0) {
+        qWarning().noquote() << "read" << source_->path() << "passed over a damaged stretch";
+    }
     readEnded_ = err < 0;
     if (err < 0) {
         if (err != AVERROR_EOF && err != AVERROR_EXIT) {

@@ -122,7 +122,7 @@ public:
             return false;
         }
         const int64_t from = reader_->pb ? avio_tell(reader_->pb) : 0;
-        while (av_read_frame(reader_, packet.get()) >= 0) {
+        while (lm_read_packet(reader_, packet.get()) >= 0) {
             take(*packet);
             av_packet_unref(packet.get());
             if (interrupted && interrupted()) {

@@ -14,6 +14,12 @@ constexpr fftime kPastOthers = 10000000;
 // many bytes; past them the header's length stands.
 constexpr int64_t kMostBytesReadOn = int64_t(256) << 20;
 
+bool interrupted(const AVFormatContext* context)
+{
+    const AVIOInterruptCB& cb = context->interrupt_callback;
+    return cb.callback && cb.callback(cb.opaque) != 0;
+}
+
 bool isAttachedPicture(const AVStream* st)
 {
     return (st->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
@@ -225,6 +231,25 @@ fftime reachesTo(const AVFormatContext* info, AVFormatContext* reader, int strea
 }
 
 } // namespace
+
+int lm_read_packet(AVFormatContext* context, AVPacket* packet, int* passedOver)
+{
+    // Each failed read moves a demuxer on by what it searched (64 KB for a transport
+    // stream): this many of them in a row is no stretch of damage but a file of it.
+    constexpr int kMostInARow = 4096;
+    AVIOContext* pb = context->pb;
+    for (int tries = 0;; ++tries) {
+        const int64_t before = pb ? avio_tell(pb) : -1;
+        const int err = av_read_frame(context, packet);
+        if (err >= 0 || err == AVERROR_EOF || err == AVERROR_EXIT || !pb || tries >= kMostInARow
+            || avio_tell(pb) <= before || avio_feof(pb) || interrupted(context)) {
+            return err;
+        }
+        if (passedOver) {
+            ++*passedOver;
+        }
+    }
+}
 
 fftime lm_stream_start(const AVFormatContext* context, const AVStream* st)
 {

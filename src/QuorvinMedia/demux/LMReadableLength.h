@@ -97,6 +97,13 @@ fftime lm_stream_reaches_to(AVFormatContext* context, int stream, fftime t, int*
 // within a look (a second) of the end.
 fftime lm_search_back(fftime notReached, const std::function<fftime(fftime)>& reachesTo);
 
+// The next packet of the context (av_read_frame), reading on over a damaged stretch in the
+// middle of the file: a read that fails after the demuxer moved past bytes it could not
+// take (zeros over part of a transport stream, where it finds no packet to go on from) is
+// no end, and the packets after it follow. The error at the end of the file, when
+// interrupted, or where reading does not move on. `passedOver`: counts the stretches.
+int lm_read_packet(AVFormatContext* context, AVPacket* packet, int* passedOver = nullptr);
+
 // a + b, held at the ends of the range rather than wrapping.
 inline int64_t lm_add_sat(int64_t a, int64_t b)
 {
