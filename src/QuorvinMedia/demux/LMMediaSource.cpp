@@ -143,6 +143,7 @@ bool LMMediaSource::open()
     }
     if (context->iformat && !isDVD() && !avio_context() && context->pb
         && (context->pb->seekable & AVIO_SEEKABLE_NORMAL)) {
+        lm_find_missing_picture_sizes(context.get(), {&LMMediaSource::interruptCallback, this});
         measure_ = obtainMeasure(context.get());
         if (isInterrupted()) {
             measure_.reset();

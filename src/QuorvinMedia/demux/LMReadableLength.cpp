@@ -312,6 +312,44 @@ ff::FormatInput lm_look_aside(const AVFormatContext* context, const AVIOInterrup
     return aside;
 }
 
+void lm_find_missing_picture_sizes(AVFormatContext* context, const AVIOInterruptCB& interrupt)
+{
+    // Probing reads this far for them: stills a minute apart, within a radio service's
+    // few megabytes of sound.
+    constexpr int64_t kProbeFor = int64_t(120) * AV_TIME_BASE;
+    constexpr int64_t kProbeBytes = int64_t(64) << 20;
+    const auto sizeMissing = [](const AVStream* st) {
+        return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !isAttachedPicture(st)
+            && (st->codecpar->width <= 0 || st->codecpar->height <= 0);
+    };
+    if (!lm_is_unindexed_stream(context) || !context->url || !*context->url
+        || std::none_of(context->streams, context->streams + context->nb_streams, sizeMissing)) {
+        return;
+    }
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        return;
+    }
+    raw->interrupt_callback = interrupt;
+    raw->max_analyze_duration = kProbeFor;
+    raw->probesize = kProbeBytes;
+    // A failed open frees the context.
+    if (avformat_open_input(&raw, context->url, context->iformat, nullptr) < 0) {
+        return;
+    }
+    const ff::FormatInput aside(raw);
+    if (avformat_find_stream_info(aside.get(), nullptr) < 0 || aside->nb_streams != context->nb_streams) {
+        return;
+    }
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters* found = aside->streams[i]->codecpar;
+        if (sizeMissing(context->streams[i]) && found->codec_id == context->streams[i]->codecpar->codec_id
+            && found->width > 0 && found->height > 0) {
+            avcodec_parameters_copy(context->streams[i]->codecpar, found);
+        }
+    }
+}
+
 LMStreamLength lm_stream_length_by_looks(
     const AVFormatContext* info, AVFormatContext* looks, int stream, int64_t fileSize)
 {

@@ -84,6 +84,13 @@ bool lm_is_unindexed_stream(const AVFormatContext* context);
 // `interrupt`: its blocking reads give up when it says so.
 ff::FormatInput lm_look_aside(const AVFormatContext* context, const AVIOInterruptCB& interrupt = {});
 
+// A stream without an index whose pictures lie far apart (a radio service's still every
+// few seconds) comes out of probing without its pictures' size: the demuxer hands a
+// picture out only once the next begins, past what probing reads. Its streams are found
+// again on another demuxer of the file, reading as far as a few of those pictures, and
+// what that found is taken for the pictures whose size was missing.
+void lm_find_missing_picture_sizes(AVFormatContext* context, const AVIOInterruptCB& interrupt = {});
+
 // How far the stream's packets reach towards `t` (microseconds from the context's start
 // time): read, not decoded, from a second before t until one reaches t; t when one does,
 // else where the last one read ends (0 when none is). Packets of other streams are read
