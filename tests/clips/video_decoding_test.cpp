@@ -52,25 +52,38 @@ TEST(VideoDecoding, SeeksOnlyBackwardsOrFarForward)
     }
 }
 
-TEST(VideoDecoding, RequestsAtTheEndTakeTheFrameBeforeIt)
+// At its length and past it, a clip gives its last picture (it once gave the one 0.3 s
+// before, and the transition after the clip held that one), from a seek or decoding on.
+TEST(VideoDecoding, RequestsAtOrPastTheEndGiveTheLastPicture)
 {
-    VideoDecoding atEnd;
-    ASSERT_TRUE(atEnd.loadMovieFromPath(cliptest::patternMovie()));
-    const float length = atEnd.videoLength();
+    fmtest::TempDir dir;
+    const QImage lastPicture = cliptest::ffmpegFrame(cliptest::patternMovie(), 149, dir.file("f149.png"));
+    const QImage before = cliptest::ffmpegFrame(cliptest::patternMovie(), 148, dir.file("f148.png"));
+    ASSERT_FALSE(lastPicture.isNull());
+    VideoDecoding sought;
+    ASSERT_TRUE(sought.loadMovieFromPath(cliptest::patternMovie()));
+    const double length = sought.videoLength();
     EXPECT_NEAR(length, 5.0, 0.05);
-    const QImage last = atEnd.getSourceImageForTime(length + 3.0f);
-    ASSERT_FALSE(last.isNull());
-    EXPECT_NEAR(atEnd.lastImageTime(), length - 0.3, 1e-6);
+    for (const double at : {length + 3.0, length, length - 0.001}) {
+        const QImage last = sought.getSourceImageForTime(at);
+        ASSERT_FALSE(last.isNull()) << at;
+        EXPECT_GE(cliptest::psnr(last, lastPicture), 40.0) << at;
+        EXPECT_LT(cliptest::psnr(last, before), cliptest::psnr(last, lastPicture) - 5.0) << at;
+    }
+    VideoDecoding stepped;
+    ASSERT_TRUE(stepped.loadMovieFromPath(cliptest::patternMovie()));
+    for (double at = length - 0.9; at < length + 0.1; at += 1.0 / 30.0) {
+        ASSERT_FALSE(stepped.getSourceImageForTime(at).isNull()) << at;
+    }
+    EXPECT_GE(cliptest::psnr(stepped.getSourceImageForTime(length), lastPicture), 40.0);
+    EXPECT_EQ(stepped.seekCount(), 1);
 
-    VideoDecoding before;
-    ASSERT_TRUE(before.loadMovieFromPath(cliptest::patternMovie()));
-    const QImage direct = before.getSourceImageForTime(length - 0.3f);
-    EXPECT_GE(cliptest::psnr(last, direct), 60.0);
-
-    // A movie shorter than the back-off never asks for a negative time.
+    // A movie shorter than a frame's step still has its picture, at 0 and at its end.
     VideoDecoding tiny;
     ASSERT_TRUE(tiny.loadMovieFromPath(cliptest::whiteMovie(64, 64, 0.2)));
-    EXPECT_FALSE(tiny.getSourceImageForTime(0.2f).isNull());
+    EXPECT_FALSE(tiny.getSourceImageForTime(0.2).isNull());
+    EXPECT_DOUBLE_EQ(tiny.lastImageTime(), tiny.videoLength());
+    EXPECT_FALSE(tiny.getSourceImageForTime(-1.0).isNull());
     EXPECT_DOUBLE_EQ(tiny.lastImageTime(), 0.0);
 }
 

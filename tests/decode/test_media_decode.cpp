@@ -80,7 +80,9 @@ TEST(MediaDecode, SeekThenFrameAtTimeGivesTheFrameShownThen)
     };
     const Case cases[] = {
         {2500000, 75}, // exactly where frame 75 starts
-        {0, 0}, {2533334, 76}, {2533332, 75}, {10 * kSecond, 300}, {11990000, 359},
+        // 3.3 µs before frame 76 is at it (within half a tick of the 1/15360 s clock, as a
+        // time made from whole show frames in microseconds falls); 333 µs before is not.
+        {0, 0}, {2533334, 76}, {2533330, 76}, {2533000, 75}, {10 * kSecond, 300}, {11990000, 359},
         {1000000, 30}, // backwards
     };
     for (const Case& c : cases) {

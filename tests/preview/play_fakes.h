@@ -93,24 +93,24 @@ public:
     };
 
     void setDataSource(const std::shared_ptr<IPhotoTemplateView>& block,
-        const std::shared_ptr<IPhotoTemplateView>& previous, float seconds) override
+        const std::shared_ptr<IPhotoTemplateView>& previous, double seconds) override
     {
         std::lock_guard lock(mutex);
         current = std::static_pointer_cast<FakeBlock>(block);
         setUps.push_back({current ? current->id : -1,
-            previous ? std::static_pointer_cast<FakeBlock>(previous)->id : -1, seconds});
+            previous ? std::static_pointer_cast<FakeBlock>(previous)->id : -1, static_cast<float>(seconds)});
     }
-    fm::EffectImage getImageForTime(float seconds) override
+    fm::EffectImage getImageForTime(double seconds) override
     {
         int id = -1;
         {
             std::unique_lock lock(mutex);
             id = current ? current->id : -1;
-            renders.push_back({id, seconds});
+            renders.push_back({id, static_cast<float>(seconds)});
             const size_t index = renders.size() - 1;
             gateWake.wait(lock, [&] { return !held || index < letGo; });
         }
-        return fm::EffectImage::fromImage(codedFrame(id, seconds));
+        return fm::EffectImage::fromImage(codedFrame(id, static_cast<float>(seconds)));
     }
     std::vector<SetUp> setUpsCopy()
     {

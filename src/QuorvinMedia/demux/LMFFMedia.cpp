@@ -11,7 +11,6 @@ namespace {
 
 constexpr size_t kMaxCachedVideoPackets = 16;
 constexpr fftime kReadPastLimit = 2000000;
-constexpr int kFrameRounds = 10;
 constexpr int kPacketRounds = 10;
 constexpr int kSeekRetries = 10;
 constexpr fftime kSeekRetryStep = 500000;
@@ -278,8 +277,23 @@ int64_t LMFFMedia::toStreamTime(const LMFFMediaStream* stream, fftime t) const
 
 int64_t LMFFMedia::pictureTime(const LMFFMediaStream* stream, fftime t) const
 {
-    // The picture shown at t is the one that started at or before it.
-    return av_rescale_q_rnd(t, AV_TIME_BASE_Q, stream->timebase(), AV_ROUND_DOWN);
+    // To the nearest tick: a time made from exact show times in microseconds lies within
+    // half a microsecond of the picture's, on either side, and a picture whose stored time
+    // is within half a tick of the asked one (a whole millisecond in Matroska) is at it.
+    return av_rescale_q_rnd(t, AV_TIME_BASE_Q, stream->timebase(), AV_ROUND_NEAR_INF);
+}
+
+bool LMFFMedia::pictureAfterDecoded(LMFFMediaStream* stream, int64_t ts)
+{
+    // Pictures already decoded cost nothing to step over. A picture without a time cannot
+    // be placed: it is shown as it comes, rather than reading the whole file for a later one.
+    while (
+        !stream->pictureAfter(ts) && !(stream->frameHasPicture() && stream->framePts() == AV_NOPTS_VALUE)) {
+        if (!stream->popPendingFrame()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 LMFFMediaStream* LMFFMedia::mediaStreamForStreamIndex(int index)
@@ -355,7 +369,14 @@ bool LMFFMedia::forwardNextPacketCacheVideo(bool cacheVideo)
     if (!ctx) {
         return false;
     }
-    const int err = av_read_frame(ctx, readPacket_.get());
+    // A damaged stretch in the middle of the file is read over: taken for its end, the
+    // decoders would be drained and take nothing after it, the last picture before the
+    // damage shown for every later time.
+    int damaged = 0;
+    const int err = lm_read_packet(ctx, readPacket_.get(), &damaged);
+    if (damaged > 0) {
+        qWarning().noquote() << "read" << source_->path() << "passed over a damaged stretch";
+    }
     readEnded_ = err < 0;
     if (err < 0) {
         if (err != AVERROR_EOF && err != AVERROR_EXIT) {
@@ -388,6 +409,18 @@ bool LMFFMedia::takeOnClock(const LMFFMediaStream* stream)
     if (packet->pos >= 0) {
         lastReadPos_ = packet->pos;
     }
+    // A packet that says no byte lies in the PES its stream's last packet saying one
+    // began, as the file's measurement placed it.
+    const size_t index = size_t(std::max(packet->stream_index, 0));
+    if (streamPos_.size() <= index) {
+        streamPos_.resize(index + 1, -1);
+    }
+    if (packet->pos >= 0) {
+        streamPos_[index] = packet->pos;
+    }
+    const int64_t pos = packet->pos >= 0 ? packet->pos
+        : streamPos_[index] >= 0         ? streamPos_[index]
+                                         : lastReadPos_;
     // After a seek to a key picture, the pictures before it in the file do not decode.
     if (stream && stream->isVideo() && skipPicturesBefore_ >= 0) {
         if (packet->pos >= 0 && packet->pos < skipPicturesBefore_) {
@@ -401,7 +434,7 @@ bool LMFFMedia::takeOnClock(const LMFFMediaStream* stream)
         return true;
     }
     // The clock made continuous where it started again, as the file's measurement found.
-    const fftime offset = measure->offsetAt(lastReadPos_);
+    const fftime offset = measure->offsetAt(pos);
     if (offset != 0) {
         const int64_t ticks = av_rescale_q(offset, AV_TIME_BASE_Q, stream->timebase());
         if (packet->pts != AV_NOPTS_VALUE) {
@@ -453,19 +486,15 @@ ff::SharedFrame LMFFMedia::videoFrameAtTime(fftime t)
         return {};
     }
     const int64_t target = pictureTime(s, t + start_time());
-    // A picture covers [pts, pts + duration): at its end the next one is due.
-    auto covers = [&] { return s->frameHasPicture() && s->framePts() + s->frameDuration() > target; };
-    int rounds = 0;
-    while (!covers()) {
-        // Pictures already decoded cost nothing to step over.
-        if (s->popPendingFrame()) {
-            continue;
-        }
-        if (rounds++ >= kFrameRounds || !forwardStream(s)) {
-            break;
-        }
+    // Copied packets and a video that is not read give no pictures to read on for.
+    if (copy_video_stream() || !isEnableForwardPacket(s)) {
+        return s->frame();
     }
-    return s->frame();
+    // Decoded on until the picture after the target has come out (or the file ends, its
+    // last picture shown): however far the target lies ahead, the picture shown is never
+    // one from short of it.
+    while (!pictureAfterDecoded(s, target) && forwardStream(s)) { }
+    return s->pictureAt(target);
 }
 
 bool LMFFMedia::readSample(std::span<float> buffer, int nb_stream, int frames)
@@ -692,16 +721,13 @@ void LMFFMedia::thumbnailAtTime(
     seek(currentTime);
 }
 
-bool LMFFMedia::videoReachedTarget(fftime target) const
+bool LMFFMedia::videoReachedTarget(fftime target)
 {
     LMFFMediaStream* v = hasVideo() ? videoStream() : nullptr;
     if (!v || copy_video_stream()) {
         return true;
     }
-    const int64_t ts = pictureTime(v, target);
-    auto covers = [&] { return v->frameHasPicture() && v->framePts() + v->frameDuration() > ts; };
-    while (!covers() && v->popPendingFrame()) { }
-    return covers();
+    return pictureAfterDecoded(v, pictureTime(v, target));
 }
 
 bool LMFFMedia::seekContainer(fftime target, fftime seekTime)
@@ -726,6 +752,7 @@ void LMFFMedia::restartStreams(fftime target)
 {
     clearCacheVideoPackets();
     last_pts_ = AV_NOPTS_VALUE;
+    streamPos_.assign(streamPos_.size(), -1);
     audioRanOutAt_.store(AV_NOPTS_VALUE);
     for (const auto& s : streams_) {
         if (s->isOpen()) {
@@ -752,7 +779,7 @@ void LMFFMedia::fillToTarget(fftime target, int mostPackets)
     }
 }
 
-bool LMFFMedia::landedPastKeyPicture(fftime target) const
+bool LMFFMedia::landedPastKeyPicture(fftime target)
 {
     LMFFMediaStream* v = hasVideo() ? videoStream() : nullptr;
     const AVStream* st = v ? v->stream() : nullptr;
@@ -768,13 +795,14 @@ bool LMFFMedia::landedPastKeyPicture(fftime target) const
         return false; // before the video's first picture nothing is drawn
     }
     videoReachedTarget(target);
-    return !v->frameHasPicture() || v->framePts() > ts + slack;
+    const ff::SharedFrame shown = v->pictureAt(ts);
+    return !shown || !shown->data[0] || !LMFFMediaStream::isDueBy(shown->pts, ts + slack);
 }
 
 bool LMFFMedia::seekByKeyPictures(fftime target)
 {
     const LMFileMeasure* measure = source_ ? source_->measure().get() : nullptr;
-    const LMKeyPicture* key = measure ? measure->keyFor(target) : nullptr;
+    const LMKeyPicture* key = measure ? measure->keyAtOrBeforeElseFirst(target) : nullptr;
     if (!key || av_seek_frame(formatContext(), -1, key->pos, AVSEEK_FLAG_BYTE) < 0) {
         return false;
     }

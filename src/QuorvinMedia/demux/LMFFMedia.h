@@ -111,8 +111,11 @@ public:
 
     // Moves every open stream to local time t and refills the decoders up to it.
     void seek(fftime t);
-    // A reference to the video stream's picture once it covers local time t (the last
-    // decoded picture when the file ends first); null without a video stream.
+    // A reference to the video stream's picture shown at local time t: the last picture
+    // whose time is at or before it (to the nearest tick of the stream), known once the
+    // picture after it has been decoded; the last picture when the file ends first, the
+    // first one for a time before it. Decodes forward as far as t lies ahead, never
+    // stopping short (a caller seeks for a long step); null without a video stream.
     ff::SharedFrame videoFrameAtTime(fftime t);
 
     // Audio of the next `frames` output frames (interleaved float stereo). n ≥ 1: the
@@ -175,7 +178,11 @@ private:
     QStringList languagesOfOpenStreams(int mediaType) const;
     bool drainDecoders();
     bool seekContainer(fftime target, fftime seekTime);
-    bool videoReachedTarget(fftime target) const;
+    // Whether the picture shown at the target (media time) is decoded: the picture after
+    // it has come out. Pictures due by then that were waiting are stepped over.
+    bool videoReachedTarget(fftime target);
+    // The same in the stream's time base.
+    static bool pictureAfterDecoded(LMFFMediaStream* stream, int64_t ts);
     // A seek's first steps: the park emptied, every open stream reset to the target.
     void restartStreams(fftime target);
     // Reads until the decoders hold the target (at most `mostPackets` packets).
@@ -189,11 +196,12 @@ private:
     static constexpr int kSeekForwardPackets = 1001;
     // Whether the video, after a seek's reading, has no picture at or before the target
     // though it has one there: the container landed past the key picture before it.
-    bool landedPastKeyPicture(fftime target) const;
+    bool landedPastKeyPicture(fftime target);
     // Notes where the stream's audio ran out when a read ended at `dataEnd` (output
     // frames) with `wanted` frames asked for from its position.
     void noteAudioEnd(const LMFFMediaStream* stream, int64_t dataEnd, int64_t wanted);
     int64_t toStreamTime(const LMFFMediaStream* stream, fftime t) const;
+    // A media time (microseconds) in the stream's time base, to the nearest tick.
     int64_t pictureTime(const LMFFMediaStream* stream, fftime t) const;
 
     std::atomic<bool> isCurrentSynced_ {false};
@@ -214,6 +222,7 @@ private:
     std::deque<LMFFImage::Ptr> cached_packets;
     ff::Packet readPacket_;
     int64_t lastReadPos_ = 0; // the byte of the last packet read that said where it lies
+    std::vector<int64_t> streamPos_; // the same for each stream, by index (-1: none since a seek)
     int64_t skipPicturesBefore_ = -1;
     bool readEnded_ = false; // the last read found the end of the file (or an error)
 };

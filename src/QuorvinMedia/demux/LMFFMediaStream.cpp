@@ -142,6 +142,7 @@ void LMFFMediaStream::close()
 {
     rawPackets.clear();
     pendingFrames_.clear();
+    av_frame_unref(previousPicture_.get());
     resample.reset();
     subtitle = fm::EffectImage();
     assFrame_.reset();
@@ -154,6 +155,14 @@ void LMFFMediaStream::close()
 ff::SharedFrame LMFFMediaStream::frame() const
 {
     return ff::shareFrame(current_frame.get());
+}
+
+ff::SharedFrame LMFFMediaStream::pictureAt(int64_t ts) const
+{
+    if (pictureAfter(ts) && previousPicture_->data[0]) {
+        return ff::shareFrame(previousPicture_.get());
+    }
+    return frame();
 }
 
 int64_t LMFFMediaStream::frameDuration() const
@@ -201,6 +210,12 @@ bool LMFFMediaStream::popPendingFrame()
 {
     if (pendingFrames_.empty()) {
         return false;
+    }
+    // The picture before is kept: which of the two is shown is known only once the later
+    // one has come out (a clip whose pictures have no steady rate says nothing sooner).
+    av_frame_unref(previousPicture_.get());
+    if (frameHasPicture()) {
+        av_frame_move_ref(previousPicture_.get(), current_frame.get());
     }
     copyFrameToCurrentFrame(pendingFrames_.front().get());
     pendingFrames_.pop_front();
@@ -486,6 +501,7 @@ void LMFFMediaStream::seek(int64_t t)
         avcodec_flush_buffers(codecContext_.get());
     }
     pendingFrames_.clear();
+    av_frame_unref(previousPicture_.get());
     drained_ = false;
     copyFrameAttrsToCurrentFrame(nullptr);
     current_frame->pts = t;

@@ -49,9 +49,19 @@ public:
     // decoder at the end of the file, so frames it still holds come out.
     bool decodePacket(const AVPacket* packet);
     // Decoded pictures wait here when one packet (or the drain) gives several; each call
-    // makes the oldest the current picture.
+    // makes the oldest the current picture (the current one becomes the one before it).
     bool hasPendingFrame() const { return !pendingFrames_.empty(); }
     bool popPendingFrame();
+    // Whether a decoded picture is due by `ts` (timebase units): its time is at or before
+    // it. A picture without a time is due at any time.
+    static bool isDueBy(int64_t pts, int64_t ts) { return pts == AV_NOPTS_VALUE || pts <= ts; }
+    // Whether the current picture comes after `ts`: the picture shown at ts is then the
+    // one before it, which is kept.
+    bool pictureAfter(int64_t ts) const { return frameHasPicture() && !isDueBy(framePts(), ts); }
+    // A new reference to the picture shown at `ts`: the last decoded picture due by it,
+    // of the current one and the one before it; the current one otherwise (the video's
+    // first picture for a time before it), as frame() gives it.
+    ff::SharedFrame pictureAt(int64_t ts) const;
 
     bool hasPacket() const { return !rawPackets.empty(); }
     LMFFImage::Ptr popFirstRawPacket();
@@ -171,6 +181,8 @@ private:
     std::unique_ptr<LMFFAudioResample> resample;
     std::deque<LMFFImage::Ptr> rawPackets;
     std::deque<ff::Frame> pendingFrames_;
+    // The picture that was current before the current one (video); none after a seek.
+    ff::Frame previousPicture_ = ff::allocFrame();
     ff::Frame work_;
     QByteArray paletteText_;
     bool drained_ = false;

@@ -13,6 +13,13 @@
 //   must start so that every stream's data from the picture's time on follows) and the
 //   steps of its clock: from a byte on, the time added to the demuxer's time stamps so
 //   that they run on continuously over a jump of the clock, as the packets came before it.
+//   The file has one clock: a step is decided once for all its streams, where the clock
+//   goes back (parts joined one after another, whatever their length) or jumps ahead of
+//   every stream; a stream that pauses while the others go on keeps its pause, and its
+//   length holds it.
+// - a transport stream carrying several services (a broadcast multiplex) is measured for
+//   one: the program holding its best picture (else its best sound), as its clip plays it
+//   (lm_program_streams).
 //
 // The measurement is kept for the file's identity (LMMeasureCache).
 //
@@ -39,12 +46,14 @@ struct LMStreamFacts {
 
 struct LMKeyPicture {
     int64_t pos = 0; // where reading starts for it (at or before the picture's packet)
-    int64_t picturePos = 0; // the picture's own packet: video before it does not decode
+    // Where the packet (a program stream: the PES) holding the picture's start begins:
+    // video before it does not decode.
+    int64_t picturePos = 0;
     fftime time = 0; // its presentation time, continuous, in microseconds
 };
 
 struct LMClockStep {
-    int64_t pos = 0; // from this byte on
+    int64_t pos = 0; // from this byte on (a packet's byte: where its PES began)
     fftime offset = 0; // added to the demuxer's time stamps, microseconds
 };
 
@@ -53,7 +62,7 @@ struct LMFileMeasure {
     int bestVideo = -1;
     int bestAudio = -1;
     // Streams without an index: the key pictures of `keyStream` (its video, else its sound,
-    // a point every half second), in time order, and the steps of the clock, in file order.
+    // a point every half second), in time order, and the steps of the clock, in byte order.
     int keyStream = -1;
     std::vector<LMKeyPicture> keys;
     std::vector<LMClockStep> steps;
@@ -65,9 +74,9 @@ struct LMFileMeasure {
     }
     // The clock's offset in force at a byte (0 before the first step).
     fftime offsetAt(int64_t pos) const;
-    // The last key picture at or before `t` (the first when t precedes them all); null
+    // The last key picture at or before `t`, else (t precedes them all) the first; null
     // when there are none.
-    const LMKeyPicture* keyFor(fftime t) const;
+    const LMKeyPicture* keyAtOrBeforeElseFirst(fftime t) const;
 };
 
 // Measures the file of `info` (opened, its streams found), reading `reader` (the same

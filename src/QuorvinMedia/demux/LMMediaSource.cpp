@@ -172,6 +172,10 @@ bool LMMediaSource::open()
         return false;
     }
     if (context->iformat && !isDVD() && !avio_context() && context->pb
+        && (context->pb->seekable & AVIO_SEEKABLE_NORMAL)) {
+        lm_find_missing_picture_sizes(context.get(), {&LMMediaSource::interruptCallback, this});
+    }
+    if (context->iformat && !isDVD() && !avio_context() && context->pb
         && (context->pb->seekable & AVIO_SEEKABLE_NORMAL) && !firstPictureOnThisThread) {
         measure_ = obtainMeasure(context.get());
         if (isInterrupted()) {
@@ -279,10 +283,13 @@ void LMMediaSource::applyRealStartTime(AVFormatContext* context)
     // is placed by its picture. A picture at 0 leaves an earlier sound's start (an
     // encoder's priming) as it is; a start below 0 is a clock the demuxer mended over its
     // wrap, and the picture places the file as it would have.
+    // A multiplex of services: the pictures of the one its clip plays.
+    const std::optional<std::set<int>> program = lm_program_streams(context);
     int64_t best = std::numeric_limits<int64_t>::max();
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* st = context->streams[i];
-        if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || st->start_time == AV_NOPTS_VALUE) {
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || st->start_time == AV_NOPTS_VALUE
+            || (program && program->count(int(i)) == 0)) {
             continue;
         }
         const AVRational tb = st->time_base;
@@ -330,6 +337,14 @@ std::vector<std::shared_ptr<LMFFMedia>> LMMediaSource::createMediasWithStreams(
     media->setSelectStreams(streams);
     if (!media->open()) {
         return {};
+    }
+    // A multiplex of services (a broadcast recording) is one clip: the service of its best
+    // picture, its picture and its sound, each on its own clock.
+    if (!streams && formatContext_) {
+        if (const auto program = lm_program_streams(formatContext_.get())) {
+            media->setSelectStreams(program);
+            media->updateSelectStreams();
+        }
     }
     std::set<int> videos;
     std::set<int> audios;

@@ -54,7 +54,9 @@ public:
     // has one kind, nothing when it has neither (or cannot be opened). Each media reads
     // the file through its own source, and an interrupt of this source reaches the
     // other's too (its open included). Sources whose bytes hold several pieces (a DVD
-    // title's runs) lay their medias out one after another instead.
+    // title's runs) lay their medias out one after another instead. A file carrying
+    // several programs (a broadcast multiplex) gives the streams of one: the program of
+    // its best picture (lm_program_streams), unless `streams` names them.
     virtual std::vector<std::shared_ptr<LMFFMedia>> createMedias();
     std::vector<std::shared_ptr<LMFFMedia>> createMediasWithStreams(
         const std::optional<std::set<int>>& streams);

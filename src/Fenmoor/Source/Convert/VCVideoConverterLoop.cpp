@@ -16,6 +16,10 @@
 #include <algorithm>
 #include <thread>
 
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -110,7 +114,9 @@ void VCVideoConverter::convertSource(LMFFMovieFileOutput* output, VCMovieSource&
             std::this_thread::sleep_for(kCancelRaceSleep);
             continue;
         }
-        const fftime vt = pts * 1000000 / fps;
+        // To the nearest microsecond: the frame k of a 30 fps movie is at k x 33,333.33 µs,
+        // and a time truncated below it would ask for the picture before the one there.
+        const fftime vt = av_rescale(pts, AV_TIME_BASE, fps);
 
         bool wrote = false;
         const uint64_t seen = handOverSeen();

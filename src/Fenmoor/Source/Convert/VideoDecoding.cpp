@@ -16,18 +16,16 @@
 
 namespace {
 
-// Requests this close to the end are moved back, as the last frames may not decode.
-constexpr double kEndGuard = 0.1;
-constexpr double kEndBackoff = 0.3;
 // Forward steps shorter than this decode on instead of seeking.
 constexpr double kSeekDistance = 1.0;
 
 using SteadyClock = std::chrono::steady_clock;
 
-// Seconds to engine time the way the grabber always has: in single precision, truncated.
+// Seconds to engine time, to the nearest microsecond: a picture's time made from whole
+// frames of the show (k / 30 s) is not moved below the picture it falls on.
 fftime grabTime(double seconds)
 {
-    return static_cast<fftime>(static_cast<float>(seconds) * static_cast<float>(lm_default_time_base()));
+    return static_cast<fftime>(std::llround(seconds * static_cast<double>(lm_default_time_base())));
 }
 
 SteadyClock::rep ticksOf(SteadyClock::time_point t)
@@ -201,7 +199,7 @@ bool VideoDecoding::loadMovieFromPath(const QString& path)
             movie->setCurrentTime(0);
         }
         seekCount_.store(0);
-        length_.store(movie ? static_cast<float>(lm_ff_time_to_double(movie->duration())) : 0.0f);
+        length_.store(movie ? lm_ff_time_to_double(movie->duration()) : 0.0);
         loaded_.store(loaded);
     }
     noteUse();
@@ -252,7 +250,7 @@ void VideoDecoding::noteUse()
     }
 }
 
-float VideoDecoding::videoLength() const
+double VideoDecoding::videoLength() const
 {
     return length_.load();
 }
@@ -263,7 +261,7 @@ double VideoDecoding::lastImageTime() const
     return lastImageTime_;
 }
 
-QImage VideoDecoding::getSourceImageForTime(float seconds)
+QImage VideoDecoding::getSourceImageForTime(double seconds)
 {
     QImage frame;
     {
@@ -272,12 +270,11 @@ QImage VideoDecoding::getSourceImageForTime(float seconds)
         if (!movie) {
             return {};
         }
-        double t = std::isfinite(seconds) ? seconds : 0.0;
-        const double length = videoLength();
-        if (t >= length - kEndGuard) {
-            t = length - kEndBackoff;
-        }
-        t = std::max(0.0, t);
+        // At or past the last picture the decoder reads to the end and shows the last one;
+        // a time beyond the length is taken at the length, so that it decodes on from
+        // there instead of seeking.
+        const double t
+            = std::clamp(std::isfinite(seconds) ? seconds : 0.0, 0.0, std::max(videoLength(), 0.0));
         const double step = t - lastImageTime_;
         const fftime at = grabTime(t);
         if (!(step >= 0.0 && step < kSeekDistance)) {

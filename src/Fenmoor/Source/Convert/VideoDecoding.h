@@ -4,10 +4,15 @@
 // into the output size, colour controls, named effect, watermark), and copies every
 // frame into one reused pixel buffer.
 //
+// Pictures: the picture returned for a time is the last one whose presentation time is at
+// or before it (to the nearest tick of the file's clock; the time itself is taken to the
+// nearest microsecond). A time at or past the last picture gives the last picture; a time
+// before 0 is taken at 0.
+//
 // Seeking: a request seeks only when it goes backwards or jumps 1 s or more forward;
-// nearby forward requests decode on from where the last one stopped. A request at or
-// after the length minus 0.1 s is taken at the length minus 0.3 s, so the very end still
-// finds a frame; for a movie shorter than 0.3 s that is time 0, never a negative time.
+// nearby forward requests decode on from where the last one stopped, as far as the
+// picture asked for (the first grab after a load, or after the movie was opened again,
+// decodes on from 0 in the same way).
 //
 // Open movies: a movie open for decoding holds its decoder's threads and their pictures
 // (a 1920x1080 10-bit HEVC clip about 85 MB), so a show of many clips would hold them all
@@ -66,10 +71,12 @@ public:
     // Opens the file for export decoding at time 0. False (no movie) when it cannot be
     // opened or has no video.
     bool loadMovieFromPath(const QString& path);
-    float videoLength() const;
+    // The movie's length in seconds (0 without a movie).
+    double videoLength() const;
 
-    QImage getSourceImageForTime(float seconds);
-    QImage getPreviewImageForTime(float seconds) { return getSourceImageForTime(seconds); }
+    // The picture at `seconds` into the movie with its effects; null without a movie.
+    QImage getSourceImageForTime(double seconds);
+    QImage getPreviewImageForTime(double seconds) { return getSourceImageForTime(seconds); }
 
     // The movie open now; null before a load, after a load that failed, and while the
     // movie is let go (see above).
@@ -105,7 +112,7 @@ private:
     // The loaded file, open while the grabber lives.
     fm::Guarded<std::shared_ptr<const fm::RegularFile>> file_;
     std::atomic<bool> loaded_ {false};
-    std::atomic<float> length_ {0.0f};
+    std::atomic<double> length_ {0.0};
     std::atomic<std::chrono::steady_clock::rep> lastUse_ {0};
     std::atomic<int64_t> seekCount_ {0};
     std::atomic<bool> isShowBigImage_ {false};

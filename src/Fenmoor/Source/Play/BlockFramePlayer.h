@@ -21,10 +21,11 @@ public:
     // setDataSource:prePhotoItem:time: a new current block, the block before it (null for
     // the first) and the seconds into the block.
     virtual void setDataSource(const std::shared_ptr<IPhotoTemplateView>& block,
-        const std::shared_ptr<IPhotoTemplateView>& previous, float seconds)
+        const std::shared_ptr<IPhotoTemplateView>& previous, double seconds)
         = 0;
-    // The current block's frame at seconds into it.
-    virtual fm::EffectImage getImageForTime(float seconds) = 0;
+    // The current block's frame at seconds into it (in double precision down to the
+    // clips' pictures).
+    virtual fm::EffectImage getImageForTime(double seconds) = 0;
     // How many of the blocks after the current one prepareNextBlocks() takes.
     virtual std::size_t blocksAhead() const { return 1; }
     // The blocks that follow the current one, in order (up to blocksAhead(); none after

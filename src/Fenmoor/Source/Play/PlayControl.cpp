@@ -185,7 +185,7 @@ QImage PlayControl::flushPlayImage(const QImage& image)
     return delegate ? delegate->flushPlayImage(image) : image;
 }
 
-QImage PlayControl::getImageForTime(float t)
+QImage PlayControl::getImageForTime(double t)
 {
     return frameRoad_->frameAtTime(t);
 }
@@ -199,7 +199,7 @@ DeferredFrame PlayControl::getVideoFrameAtTime(double t)
     if (!finish) {
         return deferred::ready(getVideoImageAtTime(t));
     }
-    fm::EffectImage picture = frameRoad_->getImageForTime(static_cast<float>(t));
+    fm::EffectImage picture = frameRoad_->getImageForTime(t);
     const QSizeF size = fm::SharedState::instance().renderSize();
     return [picture = std::move(picture), size, finish = std::move(finish)] {
         return finish(TimelineFrameRoad::rasterise(picture, size));
@@ -209,7 +209,7 @@ DeferredFrame PlayControl::getVideoFrameAtTime(double t)
 QImage PlayControl::getVideoImageAtTime(double t)
 {
     videoConvertedTime_.store(static_cast<float>(t));
-    QImage frame = getImageForTime(static_cast<float>(t));
+    QImage frame = getImageForTime(t);
     PlayControlDelegate* delegate = delegate_.load();
     return delegate ? delegate->flushExportImage(std::move(frame)) : frame;
 }

@@ -115,7 +115,7 @@ public:
 
     // --- frames (work thread) ---
     // The photo track's frame at t, null where the track has nothing.
-    QImage getImageForTime(float t);
+    QImage getImageForTime(double t);
     // The export's frame at t: the photo track's frame through the delegate.
     QImage getVideoImageAtTime(double t);
     // The same frame described: its block set up and its picture and text described

@@ -20,7 +20,7 @@ TimelineFrameRoad::TimelineFrameRoad(std::shared_ptr<BlockFramePlayer> player)
     : videoPlayControl_(std::move(player))
 { }
 
-fm::EffectImage TimelineFrameRoad::getImageForTime(float seconds)
+fm::EffectImage TimelineFrameRoad::getImageForTime(double seconds)
 {
     const auto track = photoTrack_.get();
     if (!track || !videoPlayControl_) {
@@ -34,7 +34,7 @@ fm::EffectImage TimelineFrameRoad::getImageForTime(float seconds)
     if (!block) {
         return {};
     }
-    const float inBlock = track->getTimeForTemplateTime(seconds);
+    const double inBlock = track->getTimeForTemplateTime(seconds);
     const QSizeF size = fm::SharedState::instance().renderSize();
     if (isMissingClip(*block)) {
         return background(size);
@@ -65,7 +65,7 @@ fm::EffectImage TimelineFrameRoad::background(const QSizeF& outputSize)
     return fm::EffectImage::constantColor(Qt::black).cropped(QRectF(QPointF(0, 0), outputSize));
 }
 
-QImage TimelineFrameRoad::frameAtTime(float seconds)
+QImage TimelineFrameRoad::frameAtTime(double seconds)
 {
     return rasterise(getImageForTime(seconds), fm::SharedState::instance().renderSize());
 }

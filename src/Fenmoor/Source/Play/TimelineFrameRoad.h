@@ -33,9 +33,9 @@ public:
     const std::shared_ptr<BlockFramePlayer>& player() const { return videoPlayControl_; }
 
     // getImageForTime: the frame of the photo track at t (timeline seconds).
-    fm::EffectImage getImageForTime(float seconds);
+    fm::EffectImage getImageForTime(double seconds);
     // The same, rasterised over its extent (the output frame when it has none).
-    QImage frameAtTime(float seconds);
+    QImage frameAtTime(double seconds);
     // Forget the current block: the next frame sets its block up again.
     void clearPlay() { forgetBlock_.store(true); }
 

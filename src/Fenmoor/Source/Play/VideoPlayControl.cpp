@@ -53,7 +53,7 @@ std::unique_ptr<SlideshowRenderController> VideoPlayControl::makeSlideshowRender
     return controller;
 }
 
-float VideoPlayControl::slotMark(float seconds, double transition, double metaDuration)
+float VideoPlayControl::slotMark(double seconds, double transition, double metaDuration)
 {
     const auto k = static_cast<float>((seconds - transition) / positiveOrOne(metaDuration));
     return k > 0.0f ? k : 0.0f;
@@ -70,7 +70,7 @@ int32_t VideoPlayControl::wholeMark(float mark)
     return static_cast<int32_t>(mark);
 }
 
-float VideoPlayControl::themeMark(float seconds)
+float VideoPlayControl::themeMark(double seconds)
 {
     const auto block = slideLineItem_.lock();
     if (!block) {
@@ -208,7 +208,7 @@ std::optional<VideoPlayControl::BlockSetUp> VideoPlayControl::takeNextBlock(
     return job->take();
 }
 
-bool VideoPlayControl::takeSlideshowSetUp(std::unique_ptr<SlideshowRenderController> slides, float seconds)
+bool VideoPlayControl::takeSlideshowSetUp(std::unique_ptr<SlideshowRenderController> slides, double seconds)
 {
     const auto block = slideLineItem_.lock();
     if (!block || !slides
@@ -228,7 +228,7 @@ bool VideoPlayControl::takeSlideshowSetUp(std::unique_ptr<SlideshowRenderControl
 }
 
 void VideoPlayControl::setDataSource(const std::shared_ptr<IPhotoTemplateView>& block,
-    const std::shared_ptr<IPhotoTemplateView>& previous, float seconds)
+    const std::shared_ptr<IPhotoTemplateView>& previous, double seconds)
 {
     const fm::SharedState& shared = fm::SharedState::instance();
     const int32_t type = shared.g_isConverting.load() ? 1 : 0;
@@ -412,7 +412,7 @@ void VideoPlayControl::forgetPreparedBlocks()
     generation_.fetch_add(1);
 }
 
-void VideoPlayControl::flushRenderAtTime(float seconds)
+void VideoPlayControl::flushRenderAtTime(double seconds)
 {
     const auto block = slideLineItem_.lock();
     clearPlayImageRenderController();
@@ -426,20 +426,20 @@ void VideoPlayControl::flushRenderAtTime(float seconds)
     markFullSetUpAt(*block, seconds);
 }
 
-void VideoPlayControl::markFullSetUpAt(const SlideLineItem& block, float seconds)
+void VideoPlayControl::markFullSetUpAt(const SlideLineItem& block, double seconds)
 {
     flushRenderTime_
         = wholeMark(slotMark(seconds, block.transitionDuration(), block.slideshowMetaDuration()));
     flushImageTime_ = wholeMark(themeMark(seconds));
 }
 
-void VideoPlayControl::flushImageAtTime(float seconds)
+void VideoPlayControl::flushImageAtTime(double seconds)
 {
     slideshowRenderController_->updateImagesContentAtTime(seconds);
     flushImageTime_ = wholeMark(themeMark(seconds));
 }
 
-fm::EffectImage VideoPlayControl::getImageForTime(float seconds)
+fm::EffectImage VideoPlayControl::getImageForTime(double seconds)
 {
     if (framesBeforeSetUpAhead_ > 0 && --framesBeforeSetUpAhead_ == 0) {
         startNextBlocks();

@@ -86,22 +86,22 @@ public:
     VideoPlayControl& operator=(const VideoPlayControl&) = delete;
 
     void setDataSource(const std::shared_ptr<IPhotoTemplateView>& block,
-        const std::shared_ptr<IPhotoTemplateView>& previous, float seconds) override;
-    fm::EffectImage getImageForTime(float seconds) override;
+        const std::shared_ptr<IPhotoTemplateView>& previous, double seconds) override;
+    fm::EffectImage getImageForTime(double seconds) override;
     std::size_t blocksAhead() const override { return blocksAheadFor(displaySize_, renderType_); }
     // The preview sets the next block up ahead, an export the next blocks; an export too
     // large for that reads the next photo ahead.
     void prepareNextBlocks(const std::vector<std::shared_ptr<IPhotoTemplateView>>& next) override;
     void forgetPreparedBlocks() override;
     // A full set-up of the current slideshow block at seconds into it.
-    void flushRenderAtTime(float seconds);
+    void flushRenderAtTime(double seconds);
     // New slot pictures for seconds into the current slideshow block.
-    void flushImageAtTime(float seconds);
+    void flushImageAtTime(double seconds);
     void clearPlayImageRenderController();
 
     // The slot mark (t - T) / P and the theme mark, both at least 0 (P and the meta ratio
     // taken as 1 when they are not positive numbers).
-    static float slotMark(float seconds, double transition, double metaDuration);
+    static float slotMark(double seconds, double transition, double metaDuration);
     // A mark truncated to a whole number, 0 for what is negative or not a number.
     static int32_t wholeMark(float mark);
 
@@ -165,11 +165,11 @@ private:
     // Takes a slideshow block set up ahead at its start for a frame `seconds` into it:
     // its slots brought to that time and its marks set as a full set-up there sets them.
     // False, leaving it, when the play head is past its first slot.
-    bool takeSlideshowSetUp(std::unique_ptr<SlideshowRenderController> slides, float seconds);
+    bool takeSlideshowSetUp(std::unique_ptr<SlideshowRenderController> slides, double seconds);
     // The marks of a full set-up at seconds into the current slideshow block.
-    void markFullSetUpAt(const SlideLineItem& block, float seconds);
+    void markFullSetUpAt(const SlideLineItem& block, double seconds);
     // The theme mark at seconds into the current block.
-    float themeMark(float seconds);
+    float themeMark(double seconds);
     // The last frame of a block set up at the output size (null without a model).
     fm::EffectImage lastFrameOf(const IPhotoTemplateView& block);
     // The same from the set-up in place, when that is the block's own (a photo or video

@@ -22,8 +22,7 @@ constexpr double kThumbnailEndOffset = 0.2;
 
 fm::EffectImage frameAt(const std::shared_ptr<VideoDecoding>& grabber, double seconds)
 {
-    return grabber ? fm::EffectImage::fromImage(grabber->getSourceImageForTime(static_cast<float>(seconds)))
-                   : fm::EffectImage();
+    return grabber ? fm::EffectImage::fromImage(grabber->getSourceImageForTime(seconds)) : fm::EffectImage();
 }
 
 } // namespace
@@ -65,8 +64,7 @@ fm::EffectImage PhotoLineItemVideo::sourceCIImageAtTime(double seconds) const
 fm::EffectImage PhotoLineItemVideo::smallCIImageAtTime(double seconds) const
 {
     const auto grabber = oVideoDecoder();
-    return grabber ? fm::EffectImage::fromImage(grabber->getPreviewImageForTime(static_cast<float>(seconds)))
-                   : fm::EffectImage();
+    return grabber ? fm::EffectImage::fromImage(grabber->getPreviewImageForTime(seconds)) : fm::EffectImage();
 }
 
 fm::EffectImage PhotoLineItemVideo::thumbnailFrame() const
@@ -90,7 +88,7 @@ fm::EffectImage PhotoLineItemVideo::thumbnailFrame() const
 double PhotoLineItemVideo::videoLength() const
 {
     const auto grabber = oVideoDecoder();
-    return grabber ? static_cast<double>(grabber->videoLength()) : 0.0;
+    return grabber ? grabber->videoLength() : 0.0;
 }
 
 void PhotoLineItemVideo::fixDuration()

@@ -12,31 +12,32 @@ PhotoTrackBlocks::Snapshot PhotoTrackBlocks::snapshot() const
     return blocks_.get();
 }
 
-PhotoTrackBlocks::Hit PhotoTrackBlocks::find(float seconds) const
+PhotoTrackBlocks::Hit PhotoTrackBlocks::find(double seconds) const
 {
     if (std::isnan(seconds)) {
         return {};
     }
-    float remainder = std::max(seconds, 0.0f);
+    double remainder = std::max(seconds, 0.0);
     const Snapshot blocks = snapshot();
     for (const Block& block : *blocks) {
-        if (remainder <= block.fSlideDuration_) {
+        const double duration = block.fSlideDuration_;
+        if (remainder <= duration) {
             return {block.view, remainder};
         }
-        remainder -= block.fSlideDuration_;
+        remainder -= duration;
     }
     return {};
 }
 
-std::shared_ptr<IPhotoTemplateView> PhotoTrackBlocks::getPhotoTemplateForTime(float seconds) const
+std::shared_ptr<IPhotoTemplateView> PhotoTrackBlocks::getPhotoTemplateForTime(double seconds) const
 {
     return find(seconds).view;
 }
 
-float PhotoTrackBlocks::getTimeForTemplateTime(float seconds) const
+double PhotoTrackBlocks::getTimeForTemplateTime(double seconds) const
 {
     const Hit hit = find(seconds);
-    return hit.view ? hit.timeInBlock : 0.0f;
+    return hit.view ? hit.timeInBlock : 0.0;
 }
 
 std::shared_ptr<IPhotoTemplateView> PhotoTrackBlocks::getPreTemplateItemForItem(

@@ -64,10 +64,11 @@ public:
     // The block whose span holds t: the blocks' durations are taken off t in track order
     // until what is left is at most the current block's duration (a time exactly at a
     // block's end belongs to it). Null beyond the last block or for a NaN time; a
-    // negative time counts as 0.
-    std::shared_ptr<IPhotoTemplateView> getPhotoTemplateForTime(float seconds) const;
+    // negative time counts as 0. The durations are added up in double precision, so
+    // that a time into a block late in a long show keeps the microseconds of a picture.
+    std::shared_ptr<IPhotoTemplateView> getPhotoTemplateForTime(double seconds) const;
     // The seconds into that block; 0 when there is none.
-    float getTimeForTemplateTime(float seconds) const;
+    double getTimeForTemplateTime(double seconds) const;
     // The block before `item` on the track; null for the first block or a view that is
     // not on the track.
     std::shared_ptr<IPhotoTemplateView> getPreTemplateItemForItem(const IPhotoTemplateView* item) const;
@@ -77,9 +78,9 @@ public:
 private:
     struct Hit {
         std::shared_ptr<IPhotoTemplateView> view;
-        float timeInBlock = 0.0f;
+        double timeInBlock = 0.0;
     };
-    Hit find(float seconds) const;
+    Hit find(double seconds) const;
 
     fm::Guarded<Snapshot> blocks_ {std::make_shared<const std::vector<Block>>()};
 };

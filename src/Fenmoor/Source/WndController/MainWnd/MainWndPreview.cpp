@@ -139,7 +139,7 @@ void MainWndController::requestFrameAtTime(double seconds, std::function<void(co
     std::shared_ptr<TimelineFrameRoad> road = playControl_->frameRoad();
     QPointer<MainWndController> self(this);
     OperationThreadQueue::share().addOperationWithBlock([road, self, seconds, done = std::move(done)] {
-        QImage frame = road->frameAtTime(static_cast<float>(seconds));
+        QImage frame = road->frameAtTime(seconds);
         fm::dispatch::mainQueue([self, frame = std::move(frame), done] {
             if (self) {
                 done(frame);
