@@ -277,17 +277,29 @@ bool shownRowsDone(MediaBrowserViewController* browser)
     return true;
 }
 
-int photosBench(const QString& root, int count)
+// Points HOME and the XDG folders at `home` (the engine keeps its files' measurements in
+// the cache folder) and makes its Pictures: that folder, or empty when it cannot be made.
+QString useScratchHome(const QString& home)
 {
-    QTemporaryDir temp(root + QStringLiteral("/media_panel_bench-XXXXXX"));
-    const QString home = temp.filePath(QStringLiteral("home"));
     const QString pictures = home + QStringLiteral("/Pictures");
-    if (!temp.isValid() || !QDir().mkpath(pictures)) {
+    if (!QDir().mkpath(pictures)) {
         std::fprintf(stderr, "cannot make a working folder\n");
-        return 1;
+        return {};
     }
     qputenv("HOME", QFile::encodeName(home));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/.cache")));
+    return pictures;
+}
+
+int photosBench(const QString& root, int count)
+{
+    QTemporaryDir temp(root + QStringLiteral("/media_panel_bench-XXXXXX"));
+    const QString pictures
+        = temp.isValid() ? useScratchHome(temp.filePath(QStringLiteral("home"))) : QString();
+    if (pictures.isEmpty()) {
+        return 1;
+    }
     // One small camera-like photo, linked N times, written an hour ago.
     const QString photo = temp.filePath(QStringLiteral("photo.jpg"));
     QImage picture(640, 480, QImage::Format_RGB32);
@@ -438,14 +450,11 @@ QByteArray progressiveJpeg(int width, int height, QSize claimed = {})
 int progressiveBench(const QString& root)
 {
     QTemporaryDir temp(root + QStringLiteral("/media_panel_bench-XXXXXX"));
-    const QString home = temp.filePath(QStringLiteral("home"));
-    const QString pictures = home + QStringLiteral("/Pictures");
-    if (!temp.isValid() || !QDir().mkpath(pictures)) {
-        std::fprintf(stderr, "cannot make a working folder\n");
+    const QString pictures
+        = temp.isValid() ? useScratchHome(temp.filePath(QStringLiteral("home"))) : QString();
+    if (pictures.isEmpty()) {
         return 1;
     }
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
     const time_t hourAgo = std::time(nullptr) - 3600;
     const utimbuf stamp {hourAgo, hourAgo};
     const struct {
@@ -538,14 +547,11 @@ double rssMb()
 int videosBench(const QString& root, int idleSeconds)
 {
     QTemporaryDir temp(root + QStringLiteral("/media_panel_bench-XXXXXX"));
-    const QString home = temp.filePath(QStringLiteral("home"));
-    const QString pictures = home + QStringLiteral("/Pictures");
-    if (!temp.isValid() || !QDir().mkpath(pictures)) {
-        std::fprintf(stderr, "cannot make a working folder\n");
+    const QString pictures
+        = temp.isValid() ? useScratchHome(temp.filePath(QStringLiteral("home"))) : QString();
+    if (pictures.isEmpty()) {
         return 1;
     }
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
     const struct {
         const char* name;
         QStringList args;
@@ -707,15 +713,11 @@ bool showPhotosAndRecordings(int rows, double* photosS, double* allS, double* st
 int recordingsBench(const QString& root)
 {
     QTemporaryDir temp(root + QStringLiteral("/media_panel_bench-XXXXXX"));
-    const QString home = temp.filePath(QStringLiteral("home"));
-    const QString pictures = home + QStringLiteral("/Pictures");
-    if (!temp.isValid() || !QDir().mkpath(pictures)) {
-        std::fprintf(stderr, "cannot make a working folder\n");
+    const QString pictures
+        = temp.isValid() ? useScratchHome(temp.filePath(QStringLiteral("home"))) : QString();
+    if (pictures.isEmpty()) {
         return 1;
     }
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/.cache")));
     const time_t hourAgo = std::time(nullptr) - 3600;
     const utimbuf stamp {hourAgo, hourAgo};
     // The photos first, alone: a phone's pictures, each a file of its own.
@@ -750,9 +752,8 @@ int recordingsBench(const QString& root)
     }
     QFile partFile(part);
     const QByteArray partBytes = partFile.open(QIODevice::ReadOnly) ? partFile.readAll() : QByteArray();
-    const QString withRecordings = temp.filePath(QStringLiteral("home2"));
-    const QString pictures2 = withRecordings + QStringLiteral("/Pictures");
-    if (!QDir().mkpath(pictures2)) {
+    const QString pictures2 = useScratchHome(temp.filePath(QStringLiteral("home2")));
+    if (pictures2.isEmpty()) {
         return 1;
     }
     for (int i = 0; i < kRecordingPhotos; ++i) {
@@ -772,9 +773,6 @@ int recordingsBench(const QString& root)
             return 1;
         }
     }
-    qputenv("HOME", QFile::encodeName(withRecordings));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(withRecordings + QStringLiteral("/.config")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(withRecordings + QStringLiteral("/.cache")));
     if (!resetPeak()) {
         std::fprintf(stderr, "the peak of resident memory cannot be set back here\n");
         return 1;

@@ -121,6 +121,30 @@ bool countFits(QDataStream& in, quint32 count, qint64 recordBytes)
         && qint64(count) * recordBytes <= device->size() - device->pos();
 }
 
+int64_t take64(QDataStream& in)
+{
+    qint64 value = 0;
+    in >> value;
+    return value;
+}
+
+// The count of records that follows in an entry, then the records, each of `recordBytes`
+// and read by `read`; false when the entry cannot hold that many.
+template <class Record, class Read>
+bool readRecords(QDataStream& in, std::vector<Record>& records, qint64 recordBytes, Read read)
+{
+    quint32 count = 0;
+    in >> count;
+    if (!countFits(in, count, recordBytes)) {
+        return false;
+    }
+    records.resize(count);
+    for (Record& record : records) {
+        read(record);
+    }
+    return true;
+}
+
 } // namespace
 
 Tag Tag::current()
@@ -201,15 +225,10 @@ std::shared_ptr<const LMFileMeasure> decode(const QByteArray& bytes, const LMFil
     }
     in >> machine;
     LMFileIdentity stored;
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = 0;
-    qint64 changed = 0;
-    in >> device >> inode >> size >> changed;
-    stored.device = device;
-    stored.inode = inode;
-    stored.size = size;
-    stored.changed = changed;
+    stored.device = uint64_t(take64(in));
+    stored.inode = uint64_t(take64(in));
+    stored.size = take64(in);
+    stored.changed = take64(in);
     if (in.status() != QDataStream::Ok || machine != tag.machine || !(stored == id)) {
         return nullptr;
     }
@@ -217,48 +236,25 @@ std::shared_ptr<const LMFileMeasure> decode(const QByteArray& bytes, const LMFil
     qint32 bestVideo = 0;
     qint32 bestAudio = 0;
     qint32 keyStream = 0;
-    quint32 count = 0;
-    in >> bestVideo >> bestAudio >> keyStream >> count;
+    in >> bestVideo >> bestAudio >> keyStream;
     measure->bestVideo = bestVideo;
     measure->bestAudio = bestAudio;
     measure->keyStream = keyStream;
-    if (!countFits(in, count, 4 + 1 + 8 + 8)) {
-        return nullptr;
-    }
-    measure->streams.resize(count);
-    for (LMStreamFacts& s : measure->streams) {
+    const bool read = readRecords(in, measure->streams, 4 + 1 + 8 + 8, [&in](LMStreamFacts& s) {
         qint32 type = 0;
-        qint64 claimed = 0;
-        qint64 readable = 0;
-        in >> type >> s.measured >> claimed >> readable;
+        in >> type >> s.measured;
         s.type = static_cast<AVMediaType>(type);
-        s.claimed = claimed;
-        s.readable = readable;
-    }
-    in >> count;
-    if (!countFits(in, count, 3 * 8)) {
-        return nullptr;
-    }
-    measure->keys.resize(count);
-    for (LMKeyPicture& k : measure->keys) {
-        qint64 pos = 0;
-        qint64 picturePos = 0;
-        qint64 time = 0;
-        in >> pos >> picturePos >> time;
-        k = {pos, picturePos, time};
-    }
-    in >> count;
-    if (!countFits(in, count, 2 * 8)) {
-        return nullptr;
-    }
-    measure->steps.resize(count);
-    for (LMClockStep& s : measure->steps) {
-        qint64 pos = 0;
-        qint64 offset = 0;
-        in >> pos >> offset;
-        s = {pos, offset};
-    }
-    if (in.status() != QDataStream::Ok || !in.atEnd() || !holdsTogether(*measure, id)) {
+        s.claimed = take64(in);
+        s.readable = take64(in);
+    }) && readRecords(in, measure->keys, 3 * 8, [&in](LMKeyPicture& k) {
+        k.pos = take64(in);
+        k.picturePos = take64(in);
+        k.time = take64(in);
+    }) && readRecords(in, measure->steps, 2 * 8, [&in](LMClockStep& s) {
+        s.pos = take64(in);
+        s.offset = take64(in);
+    });
+    if (!read || in.status() != QDataStream::Ok || !in.atEnd() || !holdsTogether(*measure, id)) {
         return nullptr;
     }
     return measure;
