@@ -175,8 +175,12 @@ bool LMMediaSource::open()
         && (context->pb->seekable & AVIO_SEEKABLE_NORMAL)) {
         lm_find_missing_picture_sizes(context.get(), {&LMMediaSource::interruptCallback, this});
     }
+    // A first picture needs no measurement of its file, but of one whose header tells no
+    // length at all (a recording written to a pipe), which its data places: found near
+    // its end, never by reading it through.
+    const bool measured = !firstPictureOnThisThread || context->duration == AV_NOPTS_VALUE;
     if (context->iformat && !isDVD() && !avio_context() && context->pb
-        && (context->pb->seekable & AVIO_SEEKABLE_NORMAL) && !firstPictureOnThisThread) {
+        && (context->pb->seekable & AVIO_SEEKABLE_NORMAL) && measured) {
         measure_ = obtainMeasure(context.get());
         if (isInterrupted()) {
             measure_.reset();

@@ -108,8 +108,9 @@ public:
     // While it lives, the sources this thread opens are opened for their first picture (a
     // thumbnail): they are not measured (they last what their header says, are sought as
     // their demuxer seeks, and never wait for another thread's measuring of their file),
-    // and their streams are found from their key pictures (findStreamsFromKeyPictures).
-    // The setting before it afterwards.
+    // but for those whose header tells no length at all (written to a pipe: measured near
+    // their end), and their streams are found from their key pictures
+    // (findStreamsFromKeyPictures). The setting before it afterwards.
     class FirstPictureOnThisThread {
     public:
         FirstPictureOnThisThread();
