@@ -23,12 +23,20 @@
 //       engine opens of it
 //   open_project_12s_aac_ms: the same with a 12 s ADTS AAC
 //   reads_through_250mb_aac: how often the big file was read through for that (1)
-// Each file is measured once and its measurement kept while it is unchanged: the checks
-// after the first find their clips' lengths kept.
+//   reopen_250mb_aac_ms: the same project opened again by a second process (the bench
+//       run again on the same file, with the same cache folder), as at the next start
+//   reopen_reads_through: how often the second process read the big file through (0)
+// Each file is measured once and its measurement kept while it is unchanged, across
+// starts too: the checks after the first find their clips' lengths kept. The cache folder
+// is one of the bench's own.
+//
+// Usage: media_check_bench --reopen FILE
+// the second process: opens the project of FILE, prints the two figures of the reopening
+// as "reopen_ms: N" and "reopen_reads_through: N".
 
 #include "BenchSupport.h"
 #include "Fenmoor/Shell/MissingMedia.h"
-#include "QuorvinMedia/demux/LMFileMeasure.h"
+#include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
 #include "platform/foundation/NumericLocale.h"
 
@@ -86,6 +94,45 @@ QImage photo(const QSize& size, int i)
     return picture;
 }
 
+// The opening of a project whose music is `music`: its check, then the engine's opens of
+// it (the music track, the preview, the export), each asking the one measurement; in ms.
+double openProject(const QString& music)
+{
+    QElapsedTimer timer;
+    timer.start();
+    fm::checkMedia({{fm::musicPlace(1, false), QFileInfo(music).fileName(), {music}, fm::MediaKind::Sound}});
+    for (int i = 0; i < 3; ++i) {
+        const auto source = LMMediaSource::mediaWithPath(music);
+        if (source->open()) {
+            source->createMedias();
+        }
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The project of `music` opened by a second run of this bench, as at the next start: its
+// figures, or false when the run failed.
+bool reopenInAnotherProcess(const QString& music, double* ms, long long* readsThrough)
+{
+    QProcess again;
+    again.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--reopen"), music});
+    if (!again.waitForFinished(600000) || again.exitStatus() != QProcess::NormalExit
+        || again.exitCode() != 0) {
+        std::fprintf(stderr, "the second run failed: %s\n", again.readAllStandardError().constData());
+        return false;
+    }
+    bool gotMs = false;
+    bool gotReads = false;
+    for (const QByteArray& line : again.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("reopen_ms: ")) {
+            *ms = line.mid(11).toDouble(&gotMs);
+        } else if (line.startsWith("reopen_reads_through: ")) {
+            *readsThrough = line.mid(22).toLongLong(&gotReads);
+        }
+    }
+    return gotMs && gotReads;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -103,6 +150,14 @@ int main(int argc, char** argv)
     QSize photoSize(1600, 1200);
     int runs = 3;
     const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QStringLiteral("--reopen")) {
+        const int64_t before = LMMeasureCache::measuredCount();
+        const double ms = openProject(args[2]);
+        std::printf("reopen_ms: %.1f\n", ms);
+        std::printf(
+            "reopen_reads_through: %lld\n", static_cast<long long>(LMMeasureCache::measuredCount() - before));
+        return 0;
+    }
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QStringLiteral("--photos")) {
             photos = args[i + 1].toInt();
@@ -121,6 +176,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const QDir folder(temp.path());
+    // The measurements kept on disk go to a cache folder of the bench's own, which the
+    // second run shares.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.filePath(QStringLiteral("cache"))));
 
     std::vector<fm::MediaEntry> entries;
     for (int i = 0; i < photos; ++i) {
@@ -213,26 +271,20 @@ int main(int argc, char** argv)
             }
         }
     }
-    const auto openProject = [](const QString& music) {
-        QElapsedTimer timer;
-        timer.start();
-        fm::checkMedia(
-            {{fm::musicPlace(1, false), QFileInfo(music).fileName(), {music}, fm::MediaKind::Sound}});
-        for (int i = 0; i < 3; ++i) {
-            const auto source = LMMediaSource::mediaWithPath(music);
-            if (source->open()) {
-                source->createMedias();
-            }
-        }
-        return timer.nsecsElapsed() / 1e6;
-    };
     const int64_t measuredBefore = LMMeasureCache::measuredCount();
     const double bigOpen = openProject(bigAac);
     const int64_t bigReads = LMMeasureCache::measuredCount() - measuredBefore;
     const double shortOpen = openProject(shortAac);
+    double reopen = -1.0;
+    long long reopenReads = -1;
+    if (!reopenInAnotherProcess(bigAac, &reopen, &reopenReads)) {
+        return 1;
+    }
     std::printf("open_project_250mb_aac_ms: %.1f\n", bigOpen);
     std::printf("open_project_12s_aac_ms: %.1f\n", shortOpen);
     std::printf("reads_through_250mb_aac: %lld\n", static_cast<long long>(bigReads));
+    std::printf("reopen_250mb_aac_ms: %.1f\n", reopen);
+    std::printf("reopen_reads_through: %lld\n", reopenReads);
     std::printf("check_%d_photos_20_clips_ms: %.1f\n", photos, median(all));
     std::printf("check_20_clips_ms: %.1f\n", median(clipsOnly));
     std::printf("check_clip_worst_ms: %.1f\n", worst);

@@ -59,6 +59,22 @@
 //   videos_rows_unresolved: shown rows with neither a picture nor words (target: 0)
 //   videos_idle_rss_mb: the process's resident memory S seconds (60 unless given) after
 //       that, the page left standing (target: at most 200)
+//
+// Usage: media_panel_bench --recordings [--dir FOLDER]
+// makes a folder of kRecordings camcorder recordings (1920 x 1080 H.264 MPEG transport
+// streams of 200 MB, each a file of its own: a 10 s recording joined on itself, its clock
+// starting again at each part) beside kRecordingPhotos photos, their names mixed as a
+// camera's dates mix them, in a scratch home's Pictures; shows the media browser on the
+// photos alone first, then on the photos beside the recordings, and prints:
+//   recordings_photos_alone_s: from the showing until every photo has its thumbnail,
+//       without the recordings
+//   recordings_photo_thumbnails_s: the same beside the recordings (target: at most 1 s
+//       more than alone)
+//   recordings_shown_s: until every row has its picture or the words saying why
+//   recordings_peak_rss_mb: the process's peak resident memory meanwhile (the peak set
+//       back after the files were written; target: at most 350)
+//   recordings_gui_stall_ms_max: the longest the GUI thread did not turn meanwhile
+// The recordings are removed at the end.
 
 #include "BenchSupport.h"
 #include "Fenmoor/Media/MediaBrowserViewController.h"
@@ -261,17 +277,29 @@ bool shownRowsDone(MediaBrowserViewController* browser)
     return true;
 }
 
-int photosBench(const QString& root, int count)
+// Points HOME and the XDG folders at `home` (the engine keeps its files' measurements in
+// the cache folder) and makes its Pictures: that folder, or empty when it cannot be made.
+QString useScratchHome(const QString& home)
 {
-    QTemporaryDir temp(root + QStringLiteral("/media_panel_bench-XXXXXX"));
-    const QString home = temp.filePath(QStringLiteral("home"));
     const QString pictures = home + QStringLiteral("/Pictures");
-    if (!temp.isValid() || !QDir().mkpath(pictures)) {
+    if (!QDir().mkpath(pictures)) {
         std::fprintf(stderr, "cannot make a working folder\n");
-        return 1;
+        return {};
     }
     qputenv("HOME", QFile::encodeName(home));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/.cache")));
+    return pictures;
+}
+
+int photosBench(const QString& root, int count)
+{
+    QTemporaryDir temp(root + QStringLiteral("/media_panel_bench-XXXXXX"));
+    const QString pictures
+        = temp.isValid() ? useScratchHome(temp.filePath(QStringLiteral("home"))) : QString();
+    if (pictures.isEmpty()) {
+        return 1;
+    }
     // One small camera-like photo, linked N times, written an hour ago.
     const QString photo = temp.filePath(QStringLiteral("photo.jpg"));
     QImage picture(640, 480, QImage::Format_RGB32);
@@ -422,14 +450,11 @@ QByteArray progressiveJpeg(int width, int height, QSize claimed = {})
 int progressiveBench(const QString& root)
 {
     QTemporaryDir temp(root + QStringLiteral("/media_panel_bench-XXXXXX"));
-    const QString home = temp.filePath(QStringLiteral("home"));
-    const QString pictures = home + QStringLiteral("/Pictures");
-    if (!temp.isValid() || !QDir().mkpath(pictures)) {
-        std::fprintf(stderr, "cannot make a working folder\n");
+    const QString pictures
+        = temp.isValid() ? useScratchHome(temp.filePath(QStringLiteral("home"))) : QString();
+    if (pictures.isEmpty()) {
         return 1;
     }
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
     const time_t hourAgo = std::time(nullptr) - 3600;
     const utimbuf stamp {hourAgo, hourAgo};
     const struct {
@@ -522,14 +547,11 @@ double rssMb()
 int videosBench(const QString& root, int idleSeconds)
 {
     QTemporaryDir temp(root + QStringLiteral("/media_panel_bench-XXXXXX"));
-    const QString home = temp.filePath(QStringLiteral("home"));
-    const QString pictures = home + QStringLiteral("/Pictures");
-    if (!temp.isValid() || !QDir().mkpath(pictures)) {
-        std::fprintf(stderr, "cannot make a working folder\n");
+    const QString pictures
+        = temp.isValid() ? useScratchHome(temp.filePath(QStringLiteral("home"))) : QString();
+    if (pictures.isEmpty()) {
         return 1;
     }
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
     const struct {
         const char* name;
         QStringList args;
@@ -614,14 +636,170 @@ int videosBench(const QString& root, int idleSeconds)
         [] { return ThumbnailWorkers::threadsAlive() == 0 && fm::dispatch::globalQueueIdle(); }, 60000);
     return done ? 0 : 1;
 }
+
+constexpr int kRecordings = 20;
+constexpr int kRecordingPhotos = 40;
+constexpr qint64 kRecordingBytes = qint64 {200} << 20;
+
+// A camcorder's recording of kRecordingBytes at `path`: `part` (a 10 s transport stream)
+// joined on itself byte for byte until it is that long.
+bool writeRecording(const QByteArray& part, const QString& path)
+{
+    QFile out(path);
+    if (part.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    while (out.size() < kRecordingBytes) {
+        if (out.write(part) != part.size()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Shows the media browser of a new panel on the scratch home's Pictures (its listing of
+// `rows` files) and serves it until every photo (.jpg) has its thumbnail, then until every
+// row has its picture or the words saying why; the seconds to each in *photosS, *allS.
+bool showPhotosAndRecordings(int rows, double* photosS, double* allS, double* stallMs)
+{
+    auto panel = shownPanel();
+    panel->resize(1100, 1000);
+    MediaBrowserViewController* browser = panel->mediaBrowser();
+    RecordBrowserModel* model = browser->model();
+    serveUntil([] { return false; }, 2000);
+    const auto photosDone = [&] {
+        if (model->rowCount() != rows) {
+            return false;
+        }
+        for (int row = 0; row < rows; ++row) {
+            if (model->pathAt(row).endsWith(QStringLiteral(".jpg")) && model->thumbnailAt(row).isNull()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto allDone = [&] {
+        if (model->rowCount() != rows || model->pendingThumbnails() > 0 || browser->isBusy()) {
+            return false;
+        }
+        for (int row = 0; row < rows; ++row) {
+            if (model->thumbnailAt(row).isNull()
+                && model->index(row).data(RecordBrowserModel::kNoteRole).toString().isEmpty()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    StallProbe stalls;
+    stalls.start();
+    panel->switchToMediaBrowserType(UniversalMediaViewController::MediaBrowser);
+    if (!serveUntil(photosDone, 600000)) {
+        std::fprintf(stderr, "the photos' thumbnails did not come (%d rows)\n", model->rowCount());
+        return false;
+    }
+    *photosS = stalls.seconds();
+    if (!serveUntil(allDone, 600000)) {
+        std::fprintf(stderr, "the recordings' thumbnails did not come\n");
+        return false;
+    }
+    *allS = stalls.seconds();
+    stalls.stop();
+    *stallMs = stalls.longestMs();
+    panel.reset();
+    return serveUntil(
+        [] { return ThumbnailWorkers::threadsAlive() == 0 && fm::dispatch::globalQueueIdle(); }, 60000);
+}
+
+int recordingsBench(const QString& root)
+{
+    QTemporaryDir temp(root + QStringLiteral("/media_panel_bench-XXXXXX"));
+    const QString pictures
+        = temp.isValid() ? useScratchHome(temp.filePath(QStringLiteral("home"))) : QString();
+    if (pictures.isEmpty()) {
+        return 1;
+    }
+    const time_t hourAgo = std::time(nullptr) - 3600;
+    const utimbuf stamp {hourAgo, hourAgo};
+    // The photos first, alone: a phone's pictures, each a file of its own.
+    QImage picture(2400, 1600, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            line[x] = qRgb((x / 9) & 255, (y / 7) & 255, ((x + y) / 11) & 255);
+        }
+    }
+    for (int i = 0; i < kRecordingPhotos; ++i) {
+        const QString photo
+            = QStringLiteral("%1/2024-05-01 %2.jpg").arg(pictures).arg(i * 2, 3, 10, QLatin1Char('0'));
+        if (!picture.save(photo, "JPEG", 90) || ::utime(QFile::encodeName(photo).constData(), &stamp) != 0) {
+            std::fprintf(stderr, "cannot write the photos\n");
+            return 1;
+        }
+    }
+    double aloneS = 0.0;
+    double aloneAllS = 0.0;
+    double aloneStallMs = 0.0;
+    if (!showPhotosAndRecordings(kRecordingPhotos, &aloneS, &aloneAllS, &aloneStallMs)) {
+        return 1;
+    }
+    // The recordings among them, in another folder's Pictures.
+    const QString part = temp.filePath(QStringLiteral("part.mts"));
+    if (!bench::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=25:d=10", "-f", "lavfi", "-i",
+            "sine=f=440:r=48000:d=10", "-c:v", "libx264", "-preset", "ultrafast", "-b:v", "24M", "-maxrate",
+            "24M", "-bufsize", "8M", "-pix_fmt", "yuv420p", "-c:a", "ac3", "-f", "mpegts", part})) {
+        std::fprintf(stderr, "cannot make the recording\n");
+        return 1;
+    }
+    QFile partFile(part);
+    const QByteArray partBytes = partFile.open(QIODevice::ReadOnly) ? partFile.readAll() : QByteArray();
+    const QString pictures2 = useScratchHome(temp.filePath(QStringLiteral("home2")));
+    if (pictures2.isEmpty()) {
+        return 1;
+    }
+    for (int i = 0; i < kRecordingPhotos; ++i) {
+        const QString name = QStringLiteral("/2024-05-01 %1.jpg").arg(i * 2, 3, 10, QLatin1Char('0'));
+        if (!QFile::copy(pictures + name, pictures2 + name)
+            || ::utime(QFile::encodeName(pictures2 + name).constData(), &stamp) != 0) {
+            std::fprintf(stderr, "cannot copy the photos\n");
+            return 1;
+        }
+    }
+    for (int i = 0; i < kRecordings; ++i) {
+        const QString recording
+            = QStringLiteral("%1/2024-05-01 %2.mts").arg(pictures2).arg(i * 2 + 1, 3, 10, QLatin1Char('0'));
+        if (!writeRecording(partBytes, recording)
+            || ::utime(QFile::encodeName(recording).constData(), &stamp) != 0) {
+            std::fprintf(stderr, "cannot write the recordings\n");
+            return 1;
+        }
+    }
+    if (!resetPeak()) {
+        std::fprintf(stderr, "the peak of resident memory cannot be set back here\n");
+        return 1;
+    }
+    double photosS = 0.0;
+    double allS = 0.0;
+    double stallMs = 0.0;
+    const bool shown = showPhotosAndRecordings(kRecordingPhotos + kRecordings, &photosS, &allS, &stallMs);
+    const double peak = peakRssMb();
+    if (!shown) {
+        return 1;
+    }
+    std::printf("recordings_photos_alone_s: %.2f\n", aloneS);
+    std::printf("recordings_photo_thumbnails_s: %.2f\n", photosS);
+    std::printf("recordings_shown_s: %.2f\n", allS);
+    std::printf("recordings_peak_rss_mb: %.1f\n", peak);
+    std::printf("recordings_gui_stall_ms_max: %.1f\n", stallMs);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The heaps as the program's start sets them (before any thread), for the videos'
-    // case, whose figures are the program's.
+    // The heaps as the program's start sets them (before any thread), for the videos' and
+    // the recordings' cases, whose figures are the program's.
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--videos") == 0) {
+        if (std::strcmp(argv[i], "--videos") == 0 || std::strcmp(argv[i], "--recordings") == 0) {
             fm::returnLargeBlocksWhenFreed();
         }
     }
@@ -649,6 +827,9 @@ int main(int argc, char** argv)
     }
     if (args.contains(QStringLiteral("--progressive"))) {
         return progressiveBench(root);
+    }
+    if (args.contains(QStringLiteral("--recordings"))) {
+        return recordingsBench(root);
     }
     if (args.contains(QStringLiteral("--videos"))) {
         return videosBench(root, idleSeconds);

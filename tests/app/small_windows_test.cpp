@@ -14,8 +14,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -132,6 +134,42 @@ TEST(ImportProgressWindow, BarTickAndEnd)
 
     sheet.startProgress(0);
     EXPECT_EQ(sheet.progressBar()->value(), 1000);
+    sheet.endProgress();
+}
+
+// Within an item that takes long (a long recording read through), the bar moves with the
+// reading, within that item's share and never back; Cancel (or Escape) asks the import to
+// stop while a run is up, and the sheet stays until the import ends the run.
+TEST(ImportProgressWindow, ALongItemMovesTheBarAndCancelAsksTheImportToStop)
+{
+    ImportProgressWndController sheet;
+    QSignalSpy cancelled(&sheet, &ImportProgressWndController::cancelled);
+    sheet.startProgress(4);
+    sheet.finishOneItemAdd();
+    const struct {
+        double fraction;
+        int bar;
+    } steps[] = {{0.2, 300}, {0.6, 400}, {0.4, 400}, {1.0, 500}, {1.7, 500}};
+    for (const auto& step : steps) {
+        sheet.itemProgress(step.fraction);
+        EXPECT_EQ(sheet.progressBar()->value(), step.bar) << step.fraction;
+    }
+    sheet.finishOneItemAdd();
+    EXPECT_EQ(sheet.progressBar()->value(), 500);
+
+    sheet.cancelButton()->click();
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_TRUE(sheet.isStartProgress());
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_EQ(cancelled.count(), 2);
+    sheet.endProgress();
+    sheet.cancelButton()->click();
+    EXPECT_EQ(cancelled.count(), 2) << "a Cancel with no import under way";
+
+    // An open count creeps by itself: a reading's fraction does not move it.
+    sheet.startProgress(-1);
+    sheet.itemProgress(0.9);
+    EXPECT_EQ(sheet.progressBar()->value(), 5);
     sheet.endProgress();
 }
 

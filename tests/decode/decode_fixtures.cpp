@@ -56,7 +56,7 @@ QString transportClip(int keyEvery)
 
 QString unindexedClip(const UnindexedClip& clip)
 {
-    const bool program = clip.format == "mpeg";
+    const bool program = clip.format == "mpeg" || clip.format == "vob";
     QStringList args {"-f", "lavfi", "-i", codedVideo(clip.width, clip.height, clip.seconds, kLongBits, 25),
         "-f", "lavfi", "-i",
         QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(clip.seconds)};
@@ -87,7 +87,7 @@ QString unindexedClip(const UnindexedClip& clip)
                                      .arg(clip.height)
                                      .arg(clip.seconds)
                                      .arg(clip.keyEvery)
-                                     .arg(program ? "mpg" : "ts"),
+                                     .arg(program ? clip.format == "vob" ? "vob" : "mpg" : "ts"),
         args);
 }
 

@@ -25,8 +25,9 @@ QString transportClip(int keyEvery);
 
 // Long streams without an index, 25 fps with MP2 sound (a 440 Hz sine), each frame n
 // carrying n in kLongBits blocks: an MPEG transport stream of H.264 ("mpegts", as a
-// camcorder or a TV recorder writes it) or a program stream of MPEG-2 ("mpeg", as a DVD
-// recorder does), with a key picture every `keyEvery` frames.
+// camcorder or a TV recorder writes it) or a program stream of MPEG-2 with B-pictures
+// ("mpeg", as a DVD recorder does; "vob", as a DVD holds it), with a key picture every
+// `keyEvery` frames.
 constexpr int kLongBits = 16;
 struct UnindexedClip {
     QString format;

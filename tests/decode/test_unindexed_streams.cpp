@@ -5,6 +5,7 @@
 #include "QuorvinMedia/demux/LMFileMeasure.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
 #include "decode/decode_fixtures.h"
+#include "support/clock_media.h"
 #include "support/fixtures.h"
 #include "support/unindexed_media.h"
 
@@ -87,6 +88,11 @@ struct KeyCase {
     decodetest::UnindexedClip clip;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class UnindexedStreams : public ::testing::TestWithParam<KeyCase> { };
 
 // A grab just before a key picture, far from the one before it, is where a seek by any
@@ -123,8 +129,104 @@ INSTANTIATE_TEST_SUITE_P(KeyPicturesApart, UnindexedStreams,
     ::testing::Values(KeyCase {"ts_key_half_second", {"mpegts", 12, 30}},
         KeyCase {"ts_key_two_seconds", {"mpegts", 50, 30}},
         KeyCase {"ts_key_ten_seconds", {"mpegts", 250, 60}},
-        KeyCase {"ts_1080p_key_ten_seconds", {"mpegts", 250, 24, 1920, 1080}}),
+        KeyCase {"ts_1080p_key_ten_seconds", {"mpegts", 250, 24, 1920, 1080}},
+        // MPEG-2 with B-pictures, a key picture every 15 (a DVD's): most key pictures come
+        // out of the demuxer without a time or a byte of their own.
+        KeyCase {"ps_b_pictures", {"mpeg", 15, 24}}, KeyCase {"vob_b_pictures", {"vob", 15, 24}}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// MPEG-2 with B-pictures in program streams (a .mpg, a DVD's VOB, and a title's second VOB
+// file, which begins inside a group of pictures): most key pictures come out of the
+// demuxer with no time or byte of their own. Every grab, from a seek anywhere, is the
+// picture shown then, and so is every picture stepped on from it.
+TEST(ProgramStreams, EveryGrabAndEveryStepGivesThePictureShownThen)
+{
+    struct Case {
+        const char* name;
+        QString path;
+        QString whole; // the recording it is a part of (empty: itself)
+    };
+    const Case cases[] = {
+        {"mpg", decodetest::unindexedClip({"mpeg", 15, 16}), {}},
+        {"vob", decodetest::unindexedClip({"vob", 15, 16}), {}},
+        {"disc_vob_second_half", fmtest::clocks::discVobSecondHalf(), fmtest::clocks::discVob()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.path.isEmpty());
+        Opened o = open(c.path);
+        ASSERT_TRUE(o.video);
+        // Frame n of the recording is shown from its first picture's time + n / 25 s.
+        fftime first = o.video->start_time();
+        if (!c.whole.isEmpty()) {
+            const auto whole = LMMediaSource::mediaWithPath(c.whole);
+            ASSERT_TRUE(whole->open());
+            first = whole->start_time();
+        }
+        const auto frameShown = [&](fftime t) { return frameAt(t + o.video->start_time() - first); };
+        // A part that begins inside a group of pictures shows its first picture that
+        // decodes, the first key picture's, from its start: grabs from half a second on.
+        const fftime from = c.whole.isEmpty() ? 5000 : kSecond / 2 + 5000;
+        const fftime length = o.video->duration();
+        ASSERT_GT(length, 4 * kSecond);
+        std::string wrong;
+        for (fftime t = from; t < length - kSecond / 4; t += 520000) {
+            o.video->seek(t);
+            const int code = decodetest::frameCode(o.video->videoFrameAtTime(t).get(), decodetest::kLongBits);
+            if (code != frameShown(t)) {
+                wrong += " " + std::to_string(double(t) / kSecond) + " s: " + std::to_string(code) + " not "
+                    + std::to_string(frameShown(t)) + ";";
+            }
+        }
+        EXPECT_TRUE(wrong.empty()) << "grabs:" << wrong;
+        // Stepped on at the export's 30 pictures a second from a seek, over key pictures.
+        for (const fftime start : {from + 1200000, length / 2 + 5000, length - 2 * kSecond}) {
+            for (const auto& [t, code] : grab(*o.video, start, 24)) {
+                EXPECT_EQ(code, frameShown(t))
+                    << "stepped from " << double(start) / kSecond << " s to " << double(t) / kSecond << " s";
+            }
+        }
+    }
+}
+
+// 64 KB of zeros 40 % into a 60 s transport stream with 10 s between key pictures (24 s
+// in; the next key picture at 30 s): the demuxer finds no packet to go on from there and
+// says so. The stream is measured to its end, and a grab after the damage gives the
+// picture of its time (until the next key picture, as the decoder makes it of what it
+// has), never the last one before the damage; from the next key picture on, the very
+// picture.
+TEST(DamagedStream, AGrabAfterADamagedStretchGivesThePictureOfItsTime)
+{
+    const QString path = fmtest::clocks::damagedAtPicture(
+        QStringLiteral("clocks-damaged-v2.ts"), decodetest::unindexedClip({"mpegts", 250, 60}), 0.4);
+    ASSERT_FALSE(path.isEmpty());
+    Opened o = open(path);
+    ASSERT_TRUE(o.video && o.audio);
+    EXPECT_NEAR(double(o.source->duration()), 60.0 * kSecond, 0.2 * kSecond);
+    EXPECT_NEAR(double(o.video->duration()), 60.0 * kSecond, 0.2 * kSecond);
+    const LMFFMediaStream* stream = o.video->videoStream();
+    ASSERT_TRUE(stream);
+    // The time the picture shown was made for, local.
+    const auto timeOf = [&](const ff::SharedFrame& frame) {
+        return frame ? av_rescale_q(frame->pts, stream->timebase(), AV_TIME_BASE_Q) - o.video->start_time()
+                     : fftime(-1);
+    };
+    for (const fftime t : {fftime(27505000), fftime(29905000), fftime(31005000), fftime(45005000)}) {
+        o.video->seek(t);
+        const ff::SharedFrame frame = o.video->videoFrameAtTime(t);
+        EXPECT_EQ(frameAt(timeOf(frame) + 5000), frameAt(t)) << "at " << double(t) / kSecond << " s";
+        if (t >= 30 * kSecond) {
+            EXPECT_EQ(decodetest::frameCode(frame.get(), decodetest::kLongBits), frameAt(t))
+                << "at " << double(t) / kSecond << " s";
+        }
+    }
+    // Stepped on over the next key picture.
+    for (const auto& [t, code] : grab(*o.video, 29605000, 24)) {
+        if (t >= 30 * kSecond) {
+            EXPECT_EQ(code, frameAt(t)) << "stepped to " << double(t) / kSecond << " s";
+        }
+    }
+}
 
 // A clock that wraps 10 s in (as a broadcast's or camcorder's does every 26.5 hours), and
 // a recording joined from two parts whose clocks each start again: every picture at its

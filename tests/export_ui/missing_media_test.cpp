@@ -5,12 +5,15 @@
 #include "support/cut_media.h"
 #include "support/file_reads.h"
 #include "support/fixtures.h"
+#include "support/unindexed_media.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <sys/stat.h>
 
@@ -86,6 +89,48 @@ TEST(MissingMedia, EachKindIsReadAsItsKind)
                        "\u201cvoice.m4a\u201d (voice-over clip 2)."));
     EXPECT_EQ(fm::missingMediaLine(entries[2]),
         QStringLiteral("\u201cboat.mov\u201d (video clip 3 of the photo track)"));
+}
+
+// A check told to stop (a newer opening, the window's end, the export's Cancel, the
+// import's) stops reading the long recording it measures, and says nothing of it nor of
+// the files after it: stopped, it never names a file as wanting. Unstopped, the same
+// recording reads whole.
+TEST(MissingMedia, ACheckToldToStopStopsAtTheRecordingItReads)
+{
+    fmtest::TempDir dir;
+    const QString part = fmtest::unindexed::transportStream(12, 25);
+    const QString recording = dir.file("long.mts");
+    ASSERT_TRUE(fmtest::unindexed::writeJoinedTo(part, recording, qint64 {24} << 20));
+    const qint64 parts = QFileInfo(recording).size() / QFileInfo(part).size();
+    QImage picture(16, 12, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(dir.file("photo.png")));
+
+    using K = fm::MediaKind;
+    const std::vector<fm::MediaEntry> entries = {
+        {fm::photoTrackPlace(1, false), QStringLiteral("photo.png"), {dir.file("photo.png")}, K::Picture},
+        {fm::photoTrackPlace(2, true), QStringLiteral("long.mts"), {recording}, K::Movie},
+        {fm::photoTrackPlace(3, false), QStringLiteral("gone.png"), {dir.file("gone.png")}, K::Picture},
+    };
+    std::atomic<int> heard {0};
+    LMMeasureControl control;
+    control.progress = [&heard](double) { ++heard; };
+    control.interrupted = [&heard] { return heard.load() > 0; };
+    const fm::MediaFindings found = fm::checkMedia(entries, PictureFileCheck::Data::Decoded, control);
+    EXPECT_TRUE(found.stopped);
+    EXPECT_TRUE(found.unreadable.empty()) << "a stopped check named a file as wanting";
+    EXPECT_GT(heard.load(), 0);
+
+    const fm::MediaVerdict stopped
+        = fm::mediaVerdict(K::Movie, recording, PictureFileCheck::Data::Decoded, control);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_FALSE(stopped.readable);
+    EXPECT_EQ(stopped.why, fm::kCheckStopped);
+
+    const fm::MediaVerdict whole = fm::mediaVerdict(K::Movie, recording);
+    EXPECT_FALSE(whole.stopped);
+    EXPECT_TRUE(whole.readable) << whole.why.toStdString();
+    EXPECT_NEAR(whole.length, 12.0 * double(parts), 0.3);
 }
 
 // The opening's alert tells a missing own copy of the project (what a save put in its

@@ -10,10 +10,12 @@
 #include "Fenmoor/Media/ThumbnailWorkers.h"
 #include "Fenmoor/Media/UniversalMediaViewController.h"
 #include "Fenmoor/Media/VideoThumbnail.h"
+#include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "media_panel/scratch_home.h"
 #include "platform/foundation/Dispatch.h"
 #include "support/fixtures.h"
 #include "support/open_descriptors.h"
+#include "support/unindexed_media.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -25,6 +27,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
+
+#include "QuorvinMedia/demux/LMMeasureCache.h"
 
 #include <gtest/gtest.h>
 
@@ -876,6 +880,38 @@ TEST(VideoThumbnails, AThumbnailThatFailsSaysWhy)
     }
     EXPECT_FALSE(model.thumbnailAt(2).isNull());
     EXPECT_TRUE(model.index(2).data(RecordBrowserModel::kNoteRole).toString().isEmpty());
+    EXPECT_EQ(fmtest::descriptorsOpenIn(folder.path()), 0);
+}
+
+// A recording without an index (a camcorder's .mts, whose header does not say its
+// picture's sides) tells them from its first packets: its first picture takes its share of
+// the thumbnails' budget, not the whole of it, beside decodes that hold the rest, and its
+// file is not read through to measure it.
+TEST(VideoThumbnails, ARecordingWithoutAnIndexTakesItsShareOfTheBudgetUnmeasured)
+{
+    fmtest::TempDir folder;
+    const QString recording = folder.file(QStringLiteral("a recording.mts"));
+    ASSERT_TRUE(fmtest::unindexed::writeJoinedTo(
+        fmtest::unindexed::transportStream(12, 25), recording, qint64 {8} << 20));
+    const VideoThumbnail::Header header = VideoThumbnail::header(recording);
+    ASSERT_EQ(header.size, QSize(320, 180));
+    const qint64 cost = VideoThumbnail::cost(header);
+    ASSERT_GT(cost, 0);
+
+    DecodeBudget& budget = DecodeBudget::thumbnails();
+    const int64_t measured = LMMeasureCache::measuredCount();
+    std::optional<DecodeBudget::Lease> held = budget.take(budget.total() - cost - cost / 2);
+    ASSERT_TRUE(held);
+    auto made = std::async(std::launch::async,
+        [&] { return ThumbnailFile::make(recording, true, RecordBrowserModel::kThumbnailSize); });
+    const LeaseGoing heldGoes {held};
+    ASSERT_EQ(made.wait_for(std::chrono::milliseconds(kBound)), std::future_status::ready)
+        << "the recording's first picture waited for the budget others hold";
+    const ThumbnailFile::Made thumbnail = made.get();
+    EXPECT_EQ(thumbnail.picture.size(), QSize(160, 90));
+    EXPECT_EQ(thumbnail.failure, ThumbnailFile::Failure::None);
+    EXPECT_EQ(LMMeasureCache::measuredCount(), measured)
+        << "the recording was read through for its thumbnail";
     EXPECT_EQ(fmtest::descriptorsOpenIn(folder.path()), 0);
 }
 

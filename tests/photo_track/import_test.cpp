@@ -4,6 +4,7 @@
 #include "photo_track_support.h"
 
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoItemImport.h"
+#include "QuorvinMedia/demux/LMMeasureCache.h"
 
 #include <QDir>
 #include <QFile>
@@ -207,7 +208,8 @@ TEST(PhotoImport, VideosGetTheirOwnCopyAndBecomeVideoCells)
 
 // A camcorder's movie (.mts: interlaced H.264 at 29.97 frames a second with B-frames in an
 // MPEG transport stream, AC-3 sound, its one key picture at the start) is a video with its
-// first picture for a thumbnail, not a file refused as unreadable.
+// first picture for a thumbnail, not a file refused as unreadable, and it is read through
+// once.
 TEST(PhotoImport, ACamcordersTransportStreamBecomesAVideoCell)
 {
     SharedScope shared;
@@ -217,9 +219,13 @@ TEST(PhotoImport, ACamcordersTransportStreamBecomesAVideoCell)
             "sine=frequency=440:duration=2", "-c:v", "libx264", "-preset", "veryfast", "-bf", "3", "-g",
             "1000", "-flags", "+ildct+ilme", "-x264opts", "tff=1", "-c:a", "ac3", "-f", "mpegts", movie}));
     QString why;
+    const int64_t measured = LMMeasureCache::measuredCount();
     const auto cell = PhotoItemView::cellWithFile(movie, false, &why);
     ASSERT_TRUE(cell) << why.toStdString();
     EXPECT_TRUE(cell->isVideoItem());
     EXPECT_NEAR(cell->videoLength(), 2.0, 0.15);
     EXPECT_FALSE(cell->thumbnailImage_().isNull());
+    // Read through once, for its verdict: its own copy, the same bytes, takes that
+    // measurement (a camcorder's gigabytes are not read a second time).
+    EXPECT_EQ(LMMeasureCache::measuredCount(), measured + 1);
 }

@@ -10,7 +10,10 @@
 #include "Fenmoor/Source/View/InsertLineDrawView.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoTrackWidgets.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
+#include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/WorkUnderWay.h"
+#include "support/unindexed_media.h"
 
 #include <QDragEnterEvent>
 #include <QFile>
@@ -207,6 +210,35 @@ TEST(PhotoTrackImport, CancelKeepsWhatIsInAndEndsTheImport)
     EXPECT_EQ(scene.names(), baseNames(paths.mid(0, static_cast<int>(kept))));
     EXPECT_EQ(scene.messagesStartingWith("endLoadPhoto").size(), 1);
     EXPECT_EQ(scene.messagesStartingWith("finishOneItemAdd").size(), static_cast<int>(kept));
+}
+
+// A long recording is read through for its verdict (a camcorder's gigabytes, on a slow
+// disk a matter of minutes): the import tells how far the reading has come, and a cancel
+// stops the reading there, without its block and without keeping a measurement of part of
+// the file.
+TEST(PhotoTrackImport, ALongRecordingTellsHowFarItsReadingHasComeAndACancelStopsIt)
+{
+    ImportScene scene;
+    const QString recording = scene.shared.input(QStringLiteral("long.mts"));
+    ASSERT_TRUE(fmtest::unindexed::writeJoinedTo(
+        fmtest::unindexed::transportStream(12, 25), recording, qint64 {64} << 20));
+    const int64_t measured = LMMeasureCache::measuredCount();
+    scene.track->loadTemplateFromPaths({recording}, -1);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !scene.messagesStartingWith("itemAddProgress").isEmpty(); }, 60000))
+        << "the import told nothing of its reading";
+    scene.track->cancelImports();
+    ASSERT_TRUE(scene.waitForImports());
+    ASSERT_TRUE(QTest::qWaitFor([] { return fm::workUnderWay(fm::WorkKind::PhotoImport) == 0; }, 60000));
+    EXPECT_TRUE(scene.track->aryTemplateItems().empty());
+    EXPECT_EQ(scene.messagesStartingWith("endLoadPhoto").size(), 1);
+    EXPECT_EQ(LMMeasureCache::measuredCount(), measured) << "the reading went on to the file's end";
+    // Told as it went, and stopped long before the end (the cancel came at its first word).
+    for (const QString& told : scene.messagesStartingWith("itemAddProgress")) {
+        const double fraction = told.section(QLatin1Char(' '), 1).toDouble();
+        EXPECT_GT(fraction, 0.0) << told.toStdString();
+        EXPECT_LT(fraction, 0.9) << told.toStdString();
+    }
 }
 
 TEST(PhotoTrackMerge, SingleBlocksUnderASlideshowTemplateBecomeOneBlock)

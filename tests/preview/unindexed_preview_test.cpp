@@ -1,12 +1,14 @@
 // The preview of a video clip from a recording without an index (a camcorder's .mts, a
-// recorder's .ts) whose clock wraps, or which was joined from two recordings: a seek
-// anywhere, and play over the wrap or the join, show the picture of that time.
+// recorder's .ts) whose clock wraps, or which was joined from two recordings, or whose
+// streams pause or pictures lie far apart: a seek anywhere, and play over the wrap or the
+// join, show the picture of that time.
 
 #include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
 #include "preview/clip_show.h"
 #include "preview/play_fakes.h"
 #include "preview/real_project.h"
+#include "support/clock_media.h"
 #include "support/unindexed_media.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@ namespace {
 
 using namespace previewtest;
 namespace ux = fmtest::unindexed;
+namespace cl = fmtest::clocks;
 
 constexpr int kPart = 15;
 constexpr float kTick = 1.0f / 30.0f;
@@ -65,5 +68,26 @@ TEST(UnindexedPreview, AWrappedClockAndAJoinedRecordingShowThePictureOfEachTime)
         EXPECT_TRUE(wrong.empty()) << "played from " << c.playFrom << " s, wrong at" << wrong;
     }
 }
+
+class PreviewClocks : public ::testing::TestWithParam<cl::Recording> { };
+
+// A clip of a recording whose streams pause, whose clock starts again or jumps, or whose
+// pictures lie far apart: the block lasts the recording, and the preview put at each time
+// shows the picture of that time.
+TEST_P(PreviewClocks, ThePreviewShowsThePictureOfEachTime)
+{
+    const cl::Recording& r = GetParam();
+    const QString path = r.make();
+    ASSERT_FALSE(path.isEmpty());
+    ClipShow show(path);
+    EXPECT_NEAR(show.clip->videoLength(), r.length, 0.15);
+    EXPECT_NEAR(show.blocks[0]->fSlideDuration_(), r.length, 0.15);
+    for (const double t : r.pictures) {
+        EXPECT_EQ(show.shownAt(float(t)), r.frameAt(t)) << "at " << t << " s";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, PreviewClocks, ::testing::ValuesIn(cl::recordings()),
+    [](const ::testing::TestParamInfo<cl::Recording>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,8 +3,11 @@
 // what a killed save left; listing reads only project folders.
 #include "Fenmoor/Media/ProjectDisk.h"
 #include "Fenmoor/Media/ProjectFolder.h"
+#include "QuorvinMedia/demux/LMMeasureCache.h"
+#include "QuorvinMedia/demux/LMMediaSource.h"
 #include "store/store_fixtures.h"
 #include "support/fixtures.h"
+#include "support/unindexed_media.h"
 #include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -288,6 +291,33 @@ TEST_F(TwoVersions, AMissingOrRefusedFileIsSkippedAndNamed)
     EXPECT_EQ(
         saved, QStringList({"Background3", "ProjectData", "ProjectInfo", "SourceImage1", "SourceImage2"}));
     EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// A clip's file linked or copied into the project's folder by a save holds the bytes it
+// held: it keeps its measurement, and a long recording is not read through again after
+// each save (a link moves the change time of the file under both its names).
+TEST(ProjectDiskMedia, AFileLinkedOrCopiedByASaveKeepsItsMeasurement)
+{
+    fmtest::TempDir dir;
+    const QString recording = dir.file("recording.mts");
+    ASSERT_TRUE(fmtest::unindexed::writeJoined(fmtest::unindexed::transportStream(12, 25), recording));
+    const auto opened = [](const QString& path) {
+        const auto source = LMMediaSource::mediaWithPath(path);
+        return source->open() ? source->duration() : fftime {-1};
+    };
+    const fftime lasts = opened(recording);
+    ASSERT_GT(lasts, 0);
+    const int64_t measured = LMMeasureCache::measuredCount();
+    QString error;
+    ASSERT_TRUE(ProjectFileSystem::real()->linkFile(recording, dir.file("linked.mts"), &error))
+        << error.toStdString();
+    ASSERT_TRUE(ProjectFileSystem::real()->copyFile(recording, dir.file("copied.mts"), &error))
+        << error.toStdString();
+    for (const char* name : {"recording.mts", "linked.mts", "copied.mts"}) {
+        EXPECT_EQ(opened(dir.file(name)), lasts) << name;
+    }
+    EXPECT_EQ(LMMeasureCache::measuredCount(), measured)
+        << "a file the save linked or copied was read through";
 }
 
 TEST(ProjectDiskCreate, ATakenNameMovesOnOneSecond)

@@ -142,7 +142,12 @@ bool runFfmpeg(const QStringList& args, QString* error)
     return true;
 }
 
-QString cachedFixture(const QString& fileName, const QStringList& argsBeforeOutput)
+namespace {
+
+// Makes the fixture `fileName` in the cache folder once: `write` writes it at the path it
+// is given (a temporary name, renamed into place, so parallel tests never see half a
+// file), and says what went wrong when it fails.
+QString cached(const QString& fileName, const std::function<QString(const QString&)>& write)
 {
     const QString dir = QDir::tempPath() + QString("/fenmoor-fixtures-%1").arg(getuid());
     QDir().mkpath(dir);
@@ -152,8 +157,8 @@ QString cachedFixture(const QString& fileName, const QStringList& argsBeforeOutp
     }
     const QString suffix = fileName.mid(fileName.lastIndexOf('.'));
     const QString tmp = dir + QString("/.partial-%1-%2%3").arg(getpid()).arg(qHash(fileName)).arg(suffix);
-    QString err;
-    if (!runFfmpeg(argsBeforeOutput + QStringList {tmp}, &err)) {
+    const QString err = write(tmp);
+    if (!err.isNull()) {
         ADD_FAILURE() << "fixture " << fileName.toStdString() << ": " << err.toStdString();
         QFile::remove(tmp);
         return {};
@@ -163,6 +168,29 @@ QString cachedFixture(const QString& fileName, const QStringList& argsBeforeOutp
         QFile::remove(tmp);
     }
     return path;
+}
+
+} // namespace
+
+QString cachedFixture(const QString& fileName, const QStringList& argsBeforeOutput)
+{
+    return cached(fileName, [&](const QString& tmp) {
+        QString err;
+        return runFfmpeg(argsBeforeOutput + QStringList {tmp}, &err) ? QString() : err;
+    });
+}
+
+QString cachedBytes(const QString& fileName, const std::function<QByteArray()>& make)
+{
+    return cached(fileName, [&](const QString& tmp) {
+        const QByteArray bytes = make ? make() : QByteArray();
+        QFile out(tmp);
+        if (bytes.isEmpty()) {
+            return QStringLiteral("nothing to write");
+        }
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() ? QString()
+                                                                                  : out.errorString();
+    });
 }
 
 TempDir::TempDir()

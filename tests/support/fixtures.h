@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,9 @@ bool runFfmpeg(const QStringList& args, QString* error = nullptr);
 // renamed into place, so parallel tests never see half a file. Returns the path, or
 // an empty string (and a gtest failure) when ffmpeg fails.
 QString cachedFixture(const QString& fileName, const QStringList& argsBeforeOutput);
+// A fixture made of other files' bytes (joined, damaged), cached as cachedFixture's are:
+// `make` gives its bytes (empty: it could not, a gtest failure and an empty path).
+QString cachedBytes(const QString& fileName, const std::function<QByteArray()>& make);
 
 // Writes `bytes` over the start of the file at `path` where it lies (its inode kept),
 // then puts its access and modification times back, as `touch -r`, `cp -p` of an edited

@@ -3,6 +3,7 @@
 #include "platform/foundation/SharedState.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <cstdio>
 #include <unistd.h>
@@ -18,6 +19,9 @@ ProcessTemporaryRoot::ProcessTemporaryRoot()
         return;
     }
     fm::SharedState::instance().g_TempPath.set(dir_.path());
+    if (qEnvironmentVariableIsEmpty(kKeepCacheHome)) {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("cache"))));
+    }
 }
 
 ProcessTemporaryRoot::~ProcessTemporaryRoot()

@@ -38,17 +38,30 @@ inline bool writeWrapped(const QString& stream, const QString& path)
         {"-i", stream, "-map", "0", "-c", "copy", "-f", "mpegts", "-output_ts_offset", "95433.7", path});
 }
 
-// Two copies of the stream one after the other, byte for byte: the second part's clock
-// starts again where the first one's did.
-inline bool writeJoined(const QString& stream, const QString& path)
+// Copies of the stream one after the other, byte for byte, until the file holds at least
+// `bytes` (two copies at least): each part's clock starts again where the first one's did,
+// as in a long recording made of parts.
+inline bool writeJoinedTo(const QString& stream, const QString& path, qint64 bytes)
 {
     QFile in(stream);
     QFile out(path);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
         return false;
     }
-    const QByteArray bytes = in.readAll();
-    return !bytes.isEmpty() && out.write(bytes) == bytes.size() && out.write(bytes) == bytes.size();
+    const QByteArray part = in.readAll();
+    for (int copies = 0; !part.isEmpty() && (copies < 2 || out.size() < bytes); ++copies) {
+        if (out.write(part) != part.size()) {
+            return false;
+        }
+    }
+    return !part.isEmpty();
+}
+
+// Two copies of the stream one after the other, byte for byte: the second part's clock
+// starts again where the first one's did.
+inline bool writeJoined(const QString& stream, const QString& path)
+{
+    return writeJoinedTo(stream, path, 0);
 }
 
 // The stream wrapped and joined, each written once into a folder of their own.

@@ -1,5 +1,6 @@
 #include "Fenmoor/Media/ProjectFileSystem.h"
 
+#include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "platform/foundation/FileDescriptor.h"
 
 #include <QFile>
@@ -140,7 +141,12 @@ bool ProjectFileSystem::makeDirectory(const QString& path, bool* alreadyExists, 
 
 bool ProjectFileSystem::linkFile(const QString& source, const QString& target, QString* error)
 {
+    const std::optional<LMFileIdentity> before = lm_file_identity(native(source).constData());
     if (::link(native(source).constData(), native(target).constData()) == 0) {
+        // The link moved the file's change time: its measurement goes with it.
+        if (before) {
+            LMMeasureCache::carry(*before, native(target).constData());
+        }
         return true;
     }
     return fail(error, QStringLiteral("Cannot link \"%1\" as").arg(source), target, errno);
@@ -159,6 +165,10 @@ bool ProjectFileSystem::copyFile(
     if (::stat(native(source).constData(), &from) == 0) {
         const timespec times[2] = {from.st_atim, from.st_mtim};
         ::utimensat(AT_FDCWD, native(target).constData(), times, 0);
+    }
+    // The copy's bytes are the file's: so is its measurement.
+    if (const std::optional<LMFileIdentity> measured = lm_file_identity(native(source).constData())) {
+        LMMeasureCache::carry(*measured, native(target).constData());
     }
     return true;
 }

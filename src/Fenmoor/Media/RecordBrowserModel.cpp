@@ -436,18 +436,23 @@ void RecordBrowserModel::askThumbnails()
     if (first > last) {
         return;
     }
-    // The shown rows first, then those after them, then those before.
+    // The shown rows first, then those after them, then those before; in each, the
+    // pictures before the videos: a video's first picture costs what many photos do, and a
+    // photo need not wait behind a row of recordings.
     const int shownFirst = wantsAllRows() ? first : std::max(first, shownFirst_);
     const int shownLast = wantsAllRows() ? last : std::min(last, shownLast_);
-    for (int row = shownFirst; row <= shownLast; ++row) {
-        ask(row);
-    }
-    for (int row = shownLast + 1; row <= last; ++row) {
-        ask(row);
-    }
-    for (int row = shownFirst - 1; row >= first; --row) {
-        ask(row);
-    }
+    const auto askRows = [this](int from, int to, int step) {
+        for (const bool videos : {false, true}) {
+            for (int row = from; step > 0 ? row <= to : row >= to; row += step) {
+                if (mtAryRecordBrowserItems_[static_cast<size_t>(row)].isVideo == videos) {
+                    ask(row);
+                }
+            }
+        }
+    };
+    askRows(shownFirst, shownLast, 1);
+    askRows(shownLast + 1, last, 1);
+    askRows(shownFirst - 1, first, -1);
 }
 
 void RecordBrowserModel::ask(int row)

@@ -178,7 +178,8 @@ Made make(
         return made;
     }
     const ThumbnailWorkers::Decoding decoding;
-    // A header that does not say the picture's sides: opened alone, and measured then.
+    // A video whose first packets did not say its picture's sides either: opened alone,
+    // and measured once the engine has opened it.
     const std::optional<DecodeBudget::Lease> memory = budget.take(cost > 0 ? cost : budget.total(), wanted);
     if (!memory) {
         made.dropped = true;

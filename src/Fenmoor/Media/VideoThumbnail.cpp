@@ -3,6 +3,7 @@
 #include "Fenmoor/Source/Convert/VideoDecoding.h"
 #include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/demux/LMFFMediaStream.h"
+#include "QuorvinMedia/demux/LMMediaSource.h"
 #include "QuorvinMedia/movie/LMFFMovie.h"
 #include "platform/foundation/LargeBlocks.h"
 
@@ -32,6 +33,10 @@ constexpr double kSideBytesPerPixel = 0.5;
 constexpr double kConvertedBytesPerPixel = 12.0;
 // The decoder's and the demuxer's own: contexts, packets, the sound's decoder.
 constexpr qint64 kSlack = qint64 {8} << 20;
+// How much of a container that says its picture's sides only in its packets is read for
+// them: a camcorder's stream repeats them at each key picture, twice a second or so.
+constexpr int64_t kProbeBytes = int64_t {4} << 20;
+constexpr int64_t kProbeTime = 2 * AV_TIME_BASE;
 
 // Bytes of a picture's pixel: `depth` bits a sample, chroma planes of `chroma` of the
 // luma's samples each.
@@ -120,7 +125,18 @@ Header header(const QString& path)
     }
     const ff::FormatInput context(opened);
     found.opened = true;
-    const int index = av_find_best_stream(context.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    int index = av_find_best_stream(context.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0 || context->streams[index]->codecpar->width <= 0) {
+        // A container whose header does not say the picture's sides (an MPEG transport or
+        // program stream): its streams are found from its first packets, a small bound of
+        // them, so that a recording of gigabytes costs what its first picture does.
+        context->probesize = kProbeBytes;
+        context->max_analyze_duration = kProbeTime;
+        if (LMMediaSource::findStreamsFromKeyPictures(context.get()) < 0) {
+            return found;
+        }
+        index = av_find_best_stream(context.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    }
     if (index < 0) {
         return found;
     }
@@ -154,6 +170,10 @@ QImage firstPicture(const QString& path, QSize box, Failure* failure, qint64 mos
         LMFFMovie::Ptr movie;
         {
             const LMFFMediaStream::DecodeThreadsOnThisThread threads(kDecodeThreads);
+            // The first picture needs no measurement of the file: a recording without an
+            // index is not read through for it, nor waited for while another thread
+            // measures it.
+            const LMMediaSource::FirstPictureOnThisThread firstPicture;
             movie = VideoDecoding::movieWithPath(path);
         }
         const LMFFVideoFormat format = movie ? movie->videoFormat() : LMFFVideoFormat();

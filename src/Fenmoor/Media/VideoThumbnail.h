@@ -3,8 +3,10 @@
 // holds in memory, so that it takes its share of the thumbnails' decode budget
 // (DecodeBudget) as a picture's decode does.
 //
-// The cost is read from the container's header alone (no packet decoded: a file too
-// large to show costs nothing but its header): the picture's sides, its samples' depth
+// The cost is read from the container's header (a file too large to show costs little
+// more than its header; one whose header does not say its picture's sides, an MPEG
+// transport or program stream, from its first few megabytes of packets): the picture's
+// sides, its samples' depth
 // and chroma (from the pixel format where the container says it, else from the codec's
 // set-up record: HEVC's and AV1's say them, H.264's profile), and the threads it is
 // decoded on: one (LMFFMediaStream::DecodeThreadsOnThisThread), as each thread holds
@@ -14,9 +16,12 @@
 // bits) fits the budget, alone; a 7680 x 4320 one is too large to show.
 //
 // The picture comes through the engine (as the movie's own frames do: its rotation, its
-// colours); the engine's movie lives only while it is made: it is closed, its decode queue
-// emptied and dropped before the picture is handed back, and the heaps' free memory is
-// given back to the system (the decoder's pictures are freed blocks of them).
+// colours), which opens the file for its first picture alone
+// (LMMediaSource::FirstPictureOnThisThread: a recording without an index is not read
+// through to measure it); the engine's movie lives only while it is made: it is closed,
+// its decode queue emptied and dropped before the picture is handed back, and the heaps'
+// free memory is given back to the system (the decoder's pictures are freed blocks of
+// them).
 //
 // Threads: any thread; no state.
 
@@ -36,8 +41,9 @@ struct Header {
     double bytesPerPixel = 0.0; // of the decoded picture, its chroma counted
 };
 
-// The header of the video at `path` (no packet is read); an invalid size when it has no
-// video or does not open.
+// The header of the video at `path` (packets are read only where the header does not say
+// the picture's sides, a few megabytes at most); an invalid size when it has no video,
+// does not open, or says its sides in none of those packets.
 Header header(const QString& path);
 
 // The memory the decode of the first picture of a video of this header holds at its

@@ -393,8 +393,11 @@ void ExportCoordinator::convert()
     damagedKnown_.clear();
     progressWindow().setChecking(true);
     checking_ = true;
+    checkStop_ = std::make_shared<std::atomic<bool>>(false);
+    LMMeasureControl control;
+    control.interrupted = [stop = checkStop_] { return stop->load(); };
     QPointer<ExportCoordinator> self(this);
-    fm::dispatch::globalQueue([self, run = runNumber_, uses = std::move(uses)]() mutable {
+    fm::dispatch::globalQueue([self, run = runNumber_, uses = std::move(uses), control]() mutable {
         // Those whose bytes are new: a link a save made moves only the change time.
         std::vector<bool> judged(uses.size(), false);
         for (size_t i = 0; i < uses.size(); ++i) {
@@ -407,7 +410,8 @@ void ExportCoordinator::convert()
         }
         // Their verdicts are remembered now (unless a file changed once more meanwhile,
         // which is held to all but the decode).
-        fm::MediaFindings found = fm::checkMedia(std::move(uses), PictureFileCheck::Data::Remembered);
+        fm::MediaFindings found
+            = fm::checkMedia(std::move(uses), PictureFileCheck::Data::Remembered, control);
         fm::dispatch::mainQueue([self, run, found = std::move(found), judged = std::move(judged)] {
             if (self && self->isStarting(run)) {
                 self->mediaChecked(found, judged);
@@ -724,6 +728,7 @@ void ExportCoordinator::exportDidEnd()
     }
     poll_.stop();
     checking_ = false;
+    checkStop_->store(true);
     // The person closed the window, or the run ended: cancel whatever still runs (a
     // cancelled conversion leaves no file).
     if (conversion_) {

@@ -72,6 +72,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -361,6 +362,8 @@ private:
     int convertedRun_ = 0; // the last run whose conversion was started
     Phase phase_ = Phase::Idle;
     bool checking_ = false;
+    // Set as the run ends: its media check stops reading (a long file's read too).
+    std::shared_ptr<std::atomic<bool>> checkStop_ = std::make_shared<std::atomic<bool>>(false);
     // The run's media as checked before its first frame, and the damaged photos named then.
     std::vector<fm::MediaEntry> runMedia_;
     QSet<QString> damagedKnown_;

@@ -10,6 +10,7 @@ bool ImportProgressLogic::startProgress(int count)
     value_ = kStartValue;
     addedNum_ = 0;
     allNum_ = count;
+    open_ = count < 0;
     if (count == 0) {
         value_ = 1.0;
         return false;
@@ -25,6 +26,15 @@ void ImportProgressLogic::finishOneItemAdd()
 {
     ++addedNum_;
     value_ = allNum_ > 0 ? std::min(1.0, static_cast<double>(addedNum_) / allNum_) : 1.0;
+}
+
+void ImportProgressLogic::itemProgress(double fraction)
+{
+    if (!isStartProgress_ || open_ || allNum_ <= 0 || !(fraction >= 0.0)) {
+        return;
+    }
+    const double within = (addedNum_ + std::min(fraction, 1.0)) / allNum_;
+    value_ = std::max(value_, std::min(1.0, within));
 }
 
 void ImportProgressLogic::timerProgress()

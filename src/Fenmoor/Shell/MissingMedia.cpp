@@ -4,7 +4,7 @@
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "Fenmoor/Timeline/Common/RegularFile.h"
 #include "QuorvinMedia/core/ff_ptr.h"
-#include "QuorvinMedia/demux/LMFileMeasure.h"
+#include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "QuorvinMedia/demux/LMReadableLength.h"
 #include "platform/foundation/Guarded.h"
 
@@ -50,6 +50,11 @@ int readFile(void* opaque, uint8_t* buffer, int size)
     }
 }
 
+int interruptedBy(void* control)
+{
+    return static_cast<const LMMeasureControl*>(control)->stopped() ? 1 : 0;
+}
+
 int64_t seekFile(void* opaque, int64_t offset, int whence)
 {
     const int fd = *static_cast<const int*>(opaque);
@@ -61,53 +66,60 @@ int64_t seekFile(void* opaque, int64_t offset, int whence)
     return at < 0 ? AVERROR(errno) : int64_t(at);
 }
 
-// The file's measurement (LMFileMeasure): the one kept for the file as it stands, else
-// made now from the descriptor. Null when the container does not open.
-std::shared_ptr<const LMFileMeasure> measureFile(const QString& path, const RegularFile& file)
+// The file's measurement (LMFileMeasure), through the engine's one way to it: the one
+// kept for the file as it stands, else made now from its descriptor (the path only names
+// it for the format's guess by its extension). Null when the container does not open, or
+// when the check was interrupted.
+std::shared_ptr<const LMFileMeasure> measureFile(
+    const QString& path, const RegularFile& file, const LMMeasureControl& control)
 {
-    const auto measure = [&]() -> std::shared_ptr<const LMFileMeasure> {
-        int fd = file.descriptor();
+    int fd = file.descriptor();
+    ff::CustomIO io;
+    ff::FormatInput input;
+    const auto open = [&]() -> AVFormatContext* {
         if (::lseek(fd, 0, SEEK_SET) != 0) {
             return nullptr;
         }
-        const ff::CustomIO io = ff::makeCustomIO(1 << 16, &fd, readFile, seekFile);
+        io = ff::makeCustomIO(1 << 16, &fd, readFile, seekFile);
         AVFormatContext* raw = avformat_alloc_context();
         if (!io || !raw) {
             avformat_free_context(raw);
             return nullptr;
         }
         raw->pb = io.get();
-        // The path names the file for the format's guess by its extension; the bytes come
-        // from the descriptor. A failed open frees the context.
+        raw->interrupt_callback = {&interruptedBy, const_cast<LMMeasureControl*>(&control)};
+        // A failed open frees the context.
         if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
             return nullptr;
         }
-        const ff::FormatInput input(raw);
-        if (avformat_find_stream_info(input.get(), nullptr) < 0) {
-            return nullptr;
-        }
-        return lm_measure_file(input.get(), input.get(), file.size());
+        input.reset(raw);
+        return avformat_find_stream_info(input.get(), nullptr) < 0 ? nullptr : input.get();
     };
-    const std::optional<LMFileIdentity> id = lm_file_identity(file.descriptor());
-    return id ? LMMeasureCache::obtain(*id, measure) : measure();
+    return lm_obtain_measure(lm_file_identity(fd), open, control);
 }
 
 // How long the file's stream of the type reads, by its data: none (stream -1) when the
 // container does not open or holds no such stream. An attached picture (an MP3's cover)
 // is no video.
-LMStreamLength readableStream(const QString& path, AVMediaType type)
+LMStreamLength readableStream(const QString& path, AVMediaType type, const LMMeasureControl& control)
 {
     RegularFile file(path);
     if (!file.isOpen()) {
         return {};
     }
-    const auto measure = measureFile(path, file);
+    const auto measure = measureFile(path, file, control);
     return measure ? measure->best(type) : LMStreamLength {};
 }
 
-MediaVerdict streamVerdict(const QString& path, AVMediaType type, const QString& none)
+MediaVerdict streamVerdict(
+    const QString& path, AVMediaType type, const QString& none, const LMMeasureControl& control)
 {
-    const LMStreamLength length = readableStream(path, type);
+    const LMStreamLength length = readableStream(path, type, control);
+    if (control.stopped()) {
+        MediaVerdict stopped {false, false, kCheckStopped};
+        stopped.stopped = true;
+        return stopped;
+    }
     if (length.stream < 0 || length.readable <= 0) {
         return {false, false, none};
     }
@@ -163,7 +175,8 @@ QString backgroundName(const QString& path)
     return copy.match(name).hasMatch() ? QStringLiteral("the background picture") : name;
 }
 
-MediaVerdict mediaVerdict(MediaKind kind, const QString& path, PictureFileCheck::Data data)
+MediaVerdict mediaVerdict(
+    MediaKind kind, const QString& path, PictureFileCheck::Data data, const LMMeasureControl& control)
 {
     if (const auto hook = readHook().get(); hook && !path.isEmpty()) {
         hook(path);
@@ -184,9 +197,9 @@ MediaVerdict mediaVerdict(MediaKind kind, const QString& path, PictureFileCheck:
     }
     switch (kind) {
     case MediaKind::Movie:
-        return streamVerdict(path, AVMEDIA_TYPE_VIDEO, kNoVideo);
+        return streamVerdict(path, AVMEDIA_TYPE_VIDEO, kNoVideo, control);
     case MediaKind::Sound:
-        return streamVerdict(path, AVMEDIA_TYPE_AUDIO, kNoSound);
+        return streamVerdict(path, AVMEDIA_TYPE_AUDIO, kNoSound, control);
     case MediaKind::Picture:
     case MediaKind::Plain:
         break;
@@ -199,10 +212,11 @@ bool mediaReadable(MediaKind kind, const QString& path)
     return mediaVerdict(kind, path).readable;
 }
 
-MediaFindings checkMedia(std::vector<MediaEntry> entries, PictureFileCheck::Data data)
+MediaFindings checkMedia(
+    std::vector<MediaEntry> entries, PictureFileCheck::Data data, const LMMeasureControl& control)
 {
     MediaFindings found;
-    for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t i = 0; i < entries.size() && !found.stopped; ++i) {
         MediaEntry& entry = entries[i];
         entry.why.clear();
         entry.wanting.clear();
@@ -212,7 +226,11 @@ MediaFindings checkMedia(std::vector<MediaEntry> entries, PictureFileCheck::Data
             if (!readable) {
                 break;
             }
-            MediaVerdict verdict = mediaVerdict(entry.kind, path, data);
+            MediaVerdict verdict = mediaVerdict(entry.kind, path, data, control);
+            if (verdict.stopped) {
+                found.stopped = true;
+                break;
+            }
             // Only data missing counts: a movie's sound may end before its pictures.
             if (verdict.shorter() && entry.reach > verdict.length + kReachSlack) {
                 verdict.readable = false;
@@ -225,6 +243,9 @@ MediaFindings checkMedia(std::vector<MediaEntry> entries, PictureFileCheck::Data
                 entry.wanting = path;
             }
             damaged = damaged || verdict.damaged;
+        }
+        if (found.stopped) {
+            break;
         }
         if (!readable) {
             found.unreadable.push_back(i);

@@ -18,12 +18,18 @@
 // Import (photos, videos and sound), the opening, Share and the export ask this one
 // verdict, so that a file is taken, named or refused alike at each.
 //
+// A movie or sound file is measured through the engine (lm_obtain_measure): a file
+// measured before, and unchanged since, is not read again; a long file without an index
+// is read through whole, and the check can be told to stop (LMMeasureControl, which
+// also hears how far through the file the reading has come, for a person who waits).
+//
 // Threads: the entries are gathered on the GUI thread (they come from the tracks); the
 // checks (mediaVerdict, checkMedia and the rest) read files and run on workers only; the
 // texts on any thread.
 
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
+#include "QuorvinMedia/demux/LMMeasureControl.h"
 
 #include <QString>
 #include <QStringList>
@@ -77,15 +83,19 @@ struct MediaVerdict {
     QString why;
     double length = 0.0;
     double claimed = 0.0;
+    // The check was told to stop before it was done: it says nothing of the file.
+    bool stopped = false;
     // Its data ends before its header says: it is used for what it holds.
     bool shorter() const { return readable && claimed > 0.0 && length + kShorterSlack < claimed; }
     static constexpr double kShorterSlack = 0.1;
 };
 inline const QString kNoVideo = QStringLiteral("the file holds no video that can be read");
 inline const QString kNoSound = QStringLiteral("the file holds no sound that can be read");
-// `data`: how a picture's data is judged (PictureFileCheck::Data).
-MediaVerdict mediaVerdict(
-    MediaKind kind, const QString& path, PictureFileCheck::Data data = PictureFileCheck::Data::Decoded);
+inline const QString kCheckStopped = QStringLiteral("the check was stopped");
+// `data`: how a picture's data is judged (PictureFileCheck::Data); `control`: stops the
+// measuring of a movie or sound file, and hears how far it has come.
+MediaVerdict mediaVerdict(MediaKind kind, const QString& path,
+    PictureFileCheck::Data data = PictureFileCheck::Data::Decoded, const LMMeasureControl& control = {});
 // Whether the file is there and reads as its kind.
 bool mediaReadable(MediaKind kind, const QString& path);
 // Called with each file's path on the checking thread before the check looks at it;
@@ -96,14 +106,17 @@ void setMediaReadHook(std::function<void(const QString&)> hook);
 // The entries as checked, each with the reason of its first file found wanting, and the
 // indexes of those one of whose files is missing or unreadable (or holds less than the
 // clip plays of it: "the file is 6 s long, and the clip plays 12 s of it"), and of those
-// readable with a damaged picture, in order.
+// readable with a damaged picture, in order. Told to stop (`control`), the check ends
+// at the file it was reading: `stopped`, and the findings say nothing of the entries from
+// that one on.
 struct MediaFindings {
     std::vector<MediaEntry> entries;
     std::vector<size_t> unreadable;
     std::vector<size_t> damaged;
+    bool stopped = false;
 };
-MediaFindings checkMedia(
-    std::vector<MediaEntry> entries, PictureFileCheck::Data data = PictureFileCheck::Data::Decoded);
+MediaFindings checkMedia(std::vector<MediaEntry> entries,
+    PictureFileCheck::Data data = PictureFileCheck::Data::Decoded, const LMMeasureControl& control = {});
 std::vector<size_t> unreadableEntries(const std::vector<MediaEntry>& entries);
 
 // One line a clip: "“beach.jpg” (photo 3 of the photo track)", then ": " and the reason

@@ -134,6 +134,7 @@ public:
     {
         track_->loadTemplateFromPaths(paths, insertPort);
     }
+    void cancelImports() override { track_->cancelImports(); }
     bool deleteChosenItem() override { return track_->deleteChosenItem(); }
     fm::ArchivablePtr getChoosePhotoTemplateData() override { return track_->getChoosePhotoTemplateData(); }
     std::shared_ptr<PhotoLineItem> getChoosePhotoItemViewData() override

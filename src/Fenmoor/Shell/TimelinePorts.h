@@ -41,6 +41,8 @@ public:
     virtual void flushZoomValue() = 0;
     // Imports on a worker; insertPort -1 appends.
     virtual void loadTemplateFromPaths(const QStringList& paths, int insertPort) = 0;
+    // Stops the import under way (the file being read too); what is in stays.
+    virtual void cancelImports() { }
     virtual bool deleteChosenItem() = 0;
     virtual fm::ArchivablePtr getChoosePhotoTemplateData() = 0;
     virtual std::shared_ptr<PhotoLineItem> getChoosePhotoItemViewData() = 0;

@@ -370,7 +370,14 @@ bool LMFFMedia::forwardNextPacketCacheVideo(bool cacheVideo)
     if (!ctx) {
         return false;
     }
-    const int err = av_read_frame(ctx, readPacket_.get());
+    // A damaged stretch in the middle of the file is read over: taken for its end, the
+    // decoders would be drained and take nothing after it, the last picture before the
+    // damage shown for every later time.
+    int damaged = 0;
+    const int err = lm_read_packet(ctx, readPacket_.get(), &damaged);
+    if (damaged > 0) {
+        qWarning().noquote() << "read" << source_->path() << "passed over a damaged stretch";
+    }
     readEnded_ = err < 0;
     if (err < 0) {
         if (err != AVERROR_EOF && err != AVERROR_EXIT) {
@@ -403,6 +410,18 @@ bool LMFFMedia::takeOnClock(const LMFFMediaStream* stream)
     if (packet->pos >= 0) {
         lastReadPos_ = packet->pos;
     }
+    // A packet that says no byte lies in the PES its stream's last packet saying one
+    // began, as the file's measurement placed it.
+    const size_t index = size_t(std::max(packet->stream_index, 0));
+    if (streamPos_.size() <= index) {
+        streamPos_.resize(index + 1, -1);
+    }
+    if (packet->pos >= 0) {
+        streamPos_[index] = packet->pos;
+    }
+    const int64_t pos = packet->pos >= 0 ? packet->pos
+        : streamPos_[index] >= 0         ? streamPos_[index]
+                                         : lastReadPos_;
     // After a seek to a key picture, the pictures before it in the file do not decode.
     if (stream && stream->isVideo() && skipPicturesBefore_ >= 0) {
         if (packet->pos >= 0 && packet->pos < skipPicturesBefore_) {
@@ -416,7 +435,7 @@ bool LMFFMedia::takeOnClock(const LMFFMediaStream* stream)
         return true;
     }
     // The clock made continuous where it started again, as the file's measurement found.
-    const fftime offset = measure->offsetAt(lastReadPos_);
+    const fftime offset = measure->offsetAt(pos);
     if (offset != 0) {
         const int64_t ticks = av_rescale_q(offset, AV_TIME_BASE_Q, stream->timebase());
         if (packet->pts != AV_NOPTS_VALUE) {
@@ -763,6 +782,7 @@ void LMFFMedia::restartStreams(fftime target)
 {
     clearCacheVideoPackets();
     last_pts_ = AV_NOPTS_VALUE;
+    streamPos_.assign(streamPos_.size(), -1);
     audioRanOutAt_.store(AV_NOPTS_VALUE);
     for (const auto& s : streams_) {
         if (s->isOpen()) {
@@ -812,7 +832,7 @@ bool LMFFMedia::landedPastKeyPicture(fftime target)
 bool LMFFMedia::seekByKeyPictures(fftime target)
 {
     const LMFileMeasure* measure = source_ ? source_->measure().get() : nullptr;
-    const LMKeyPicture* key = measure ? measure->keyFor(target) : nullptr;
+    const LMKeyPicture* key = measure ? measure->keyAtOrBeforeElseFirst(target) : nullptr;
     if (!key || av_seek_frame(formatContext(), -1, key->pos, AVSEEK_FLAG_BYTE) < 0) {
         return false;
     }

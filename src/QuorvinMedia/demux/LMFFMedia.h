@@ -222,6 +222,7 @@ private:
     std::deque<LMFFImage::Ptr> cached_packets;
     ff::Packet readPacket_;
     int64_t lastReadPos_ = 0; // the byte of the last packet read that said where it lies
+    std::vector<int64_t> streamPos_; // the same for each stream, by index (-1: none since a seek)
     int64_t skipPicturesBefore_ = -1;
     bool readEnded_ = false; // the last read found the end of the file (or an error)
 };

@@ -1,14 +1,8 @@
 #include "QuorvinMedia/demux/LMFileMeasure.h"
 
-#include "platform/foundation/Guarded.h"
-
 #include <algorithm>
-#include <chrono>
 #include <deque>
-#include <list>
-#include <thread>
-
-#include <sys/stat.h>
+#include <limits>
 
 namespace {
 
@@ -23,8 +17,10 @@ constexpr fftime kSoundKeySpacing = 500000;
 // How far back the packets of the other streams are remembered, for where a key
 // picture's reading must start.
 constexpr fftime kRemembered = 10000000;
-// The files whose measurements are kept.
-constexpr size_t kMostKept = 512;
+// A read through the file tells how far it has come about this many times, at most once
+// each this many bytes.
+constexpr int64_t kProgressSteps = 200;
+constexpr int64_t kProgressBytes = int64_t(1) << 20;
 
 fftime toMicroseconds(int64_t ts, AVRational tb)
 {
@@ -38,22 +34,60 @@ bool isSoundOrPicture(const AVStream* st)
         && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 
-std::optional<LMFileIdentity> identityOf(const struct stat& info)
-{
-    if (!S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
-    LMFileIdentity id;
-    id.device = uint64_t(info.st_dev);
-    id.inode = uint64_t(info.st_ino);
-    id.size = int64_t(info.st_size);
-    id.changed = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-    return id;
-}
+// The steps of a file's one clock, as its packets are read: from a byte on, the time added
+// to the demuxer's time stamps. Kept in byte order: the demuxer hands packets out of it (a
+// transport stream's PES when it ends, with the byte where it began), and a packet's
+// offset is the one in force at its byte, at the reading and at every later read.
+class ClockSteps {
+public:
+    struct Step {
+        int64_t pos = 0;
+        fftime offset = 0;
+        int id = 0;
+        // Made continuous for the key stream (the pictures): another stream that found
+        // the step first made its own sound continuous, a few of its frames off.
+        bool settled = false;
+    };
 
-// One pass over every packet of the file, from where `reader` stands: where each stream's
-// data begins and ends, and, for a file without an index, its key pictures and the steps
-// of its clock. False when interrupted, or when `mostBytes` were read before the end.
+    // The index of the step in force at a byte; -1 before the first.
+    int at(int64_t pos) const
+    {
+        const auto after = std::upper_bound(
+            steps_.begin(), steps_.end(), pos, [](int64_t p, const Step& s) { return p < s.pos; });
+        return int(after - steps_.begin()) - 1;
+    }
+    fftime offset(int index) const { return index < 0 ? 0 : steps_[size_t(index)].offset; }
+    int id(int index) const { return index < 0 ? -1 : steps_[size_t(index)].id; }
+    Step& operator[](int index) { return steps_[size_t(index)]; }
+    int size() const { return int(steps_.size()); }
+
+    // A step from `pos` on, after those before it; its index.
+    int add(int64_t pos, fftime offset, bool settled)
+    {
+        const int index = at(pos) + 1;
+        steps_.insert(steps_.begin() + index, {pos, offset, nextId_++, settled});
+        return index;
+    }
+
+    std::vector<LMClockStep> steps() const
+    {
+        std::vector<LMClockStep> out;
+        out.reserve(steps_.size());
+        for (const Step& s : steps_) {
+            out.push_back({s.pos, s.offset});
+        }
+        return out;
+    }
+
+private:
+    std::vector<Step> steps_;
+    int nextId_ = 0;
+};
+
+// One pass over every packet of the file, from where `reader` stands: where each measured
+// stream's data begins and ends, and, for a file without an index, its key pictures and
+// the steps of its clock. False when interrupted, or when `mostBytes` were read before the
+// end.
 class PacketPass {
 public:
     PacketPass(AVFormatContext* reader, LMFileMeasure& measure, bool unindexed)
@@ -63,24 +97,35 @@ public:
         , streams_(reader->nb_streams)
     { }
 
-    bool run(int64_t mostBytes, const std::function<bool()>& interrupted)
+    bool run(int64_t mostBytes, int64_t fileSize, const LMMeasureControl& control)
     {
         const ff::Packet packet(av_packet_alloc());
         if (!packet) {
             return false;
         }
         const int64_t from = reader_->pb ? avio_tell(reader_->pb) : 0;
-        while (av_read_frame(reader_, packet.get()) >= 0) {
+        const int64_t reportEvery = std::max(kProgressBytes, fileSize / kProgressSteps);
+        int64_t reported = from;
+        while (lm_read_packet(reader_, packet.get()) >= 0) {
             take(*packet);
             av_packet_unref(packet.get());
-            if (interrupted && interrupted()) {
+            if (control.stopped()) {
                 return false;
             }
-            if (mostBytes > 0 && reader_->pb && avio_tell(reader_->pb) - from > mostBytes) {
+            const int64_t at = reader_->pb ? avio_tell(reader_->pb) : 0;
+            if (mostBytes > 0 && at - from > mostBytes) {
                 return false;
+            }
+            if (fileSize > 0 && at - reported >= reportEvery) {
+                reported = at;
+                control.report(std::min(1.0, double(at) / double(fileSize)));
             }
         }
-        return !(interrupted && interrupted());
+        if (pendingKey_) {
+            keepPendingKey(std::max(pendingKey_->time, pendingShownEnd_));
+        }
+        measure_.steps = clock_.steps();
+        return !control.stopped();
     }
 
     // Each measured stream's first time and where its data ends, continuous, in
@@ -96,49 +141,76 @@ public:
 
 private:
     struct Stream {
-        bool any = false;
+        bool any = false; // a packet with data was met
         fftime first = 0;
         fftime reached = 0;
-        bool expecting = false;
-        fftime expected = 0; // where its next packet's decoding time should be
+        bool timed = false; // a packet with a time stamp was met
+        fftime decoded = 0; // the last one's decoding time, continuous
+        // The same of the last packet whose time stamps are its PES's own (not guessed by
+        // the demuxer from the packets before it, which may put one a picture ahead).
+        fftime stamped = std::numeric_limits<fftime>::min();
+        fftime end = 0; // where it ends: where the next one's decoding time should be
+        fftime spacing = 0; // between its last two decoding times: a packet's length when it says none
+        int step = -1; // the id of the clock's step in force at its byte
+        int64_t pos = -1; // the byte of its last packet that said where it lies
         std::deque<std::pair<fftime, int64_t>> recent; // (time, byte) of its last packets
     };
 
     void take(const AVPacket& packet)
     {
-        if (packet.stream_index < 0 || packet.stream_index >= int(streams_.size())) {
+        if (packet.stream_index < 0 || packet.stream_index >= int(streams_.size())
+            || packet.stream_index >= int(measure_.streams.size())) {
             return;
         }
         if (packet.pos >= 0) {
             lastPos_ = packet.pos;
         }
-        const int64_t pos = packet.pos >= 0 ? packet.pos : lastPos_;
         const AVStream* st = reader_->streams[packet.stream_index];
-        if (!isSoundOrPicture(st)) {
+        if (!measure_.streams[size_t(packet.stream_index)].measured) {
             return;
+        }
+        Stream& s = streams_[size_t(packet.stream_index)];
+        // A packet that says no byte (a program stream's picture, cut out of a PES with
+        // others) lies in the PES its stream's last packet saying one began.
+        const int64_t pos = packet.pos >= 0 ? packet.pos : s.pos >= 0 ? s.pos : lastPos_;
+        if (packet.pos >= 0) {
+            s.pos = packet.pos;
         }
         const int64_t decodeTs = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
         if (decodeTs == AV_NOPTS_VALUE) {
             return;
         }
-        Stream& s = streams_[size_t(packet.stream_index)];
+        const bool stamped = packet.pos >= 0 && packet.pts != AV_NOPTS_VALUE && packet.dts != AV_NOPTS_VALUE;
+        const bool key = packet.stream_index == measure_.keyStream;
         const fftime duration = toMicroseconds(std::max<int64_t>(packet.duration, 0), st->time_base);
         const fftime decodeAt = toMicroseconds(decodeTs, st->time_base);
-        if (unindexed_ && s.expecting) {
-            // The demuxer mends a wrap of the clock it can see coming; a clock that starts
-            // again (recordings joined one after another) or jumps is made continuous
-            // here, from this byte on, as the packets before it ran.
-            const fftime delta = lm_add_sat(lm_add_sat(decodeAt, offset_), -s.expected);
-            if (delta > kClockJump || delta < -kClockJump) {
-                offset_ = lm_add_sat(offset_, -delta);
-                measure_.steps.push_back({pos, offset_});
+        int step = clock_.at(pos);
+        if (unindexed_ && s.timed) {
+            const fftime at = lm_add_sat(decodeAt, clock_.offset(step));
+            // Over a step another stream found, this stream's clock starts again there too:
+            // only within the steps it stands between is it judged.
+            if (clock_.id(step) == s.step
+                && ((stamped && at < s.stamped) || at > lm_add_sat(fileEnd(), kClockJump))) {
+                step = join(s, pos, decodeAt, at, key);
+            }
+            if (key && clock_.id(step) != s.step && !clock_[step].settled) {
+                settle(step, lm_add_sat(s.end, -lm_add_sat(decodeAt, clock_.offset(step))));
             }
         }
-        const fftime continuous = lm_add_sat(decodeAt, offset_);
-        s.expecting = true;
-        s.expected = lm_add_sat(continuous, duration);
+        const fftime offset = clock_.offset(step);
+        const fftime continuous = lm_add_sat(decodeAt, offset);
+        if (s.timed && s.step == clock_.id(step) && continuous > s.decoded) {
+            s.spacing = continuous - s.decoded;
+        }
+        s.timed = true;
+        s.decoded = continuous;
+        if (stamped) {
+            s.stamped = continuous;
+        }
+        s.end = lm_add_sat(continuous, duration > 0 ? duration : s.spacing);
+        s.step = clock_.id(step);
         const fftime shown = packet.pts != AV_NOPTS_VALUE
-            ? lm_add_sat(toMicroseconds(packet.pts, st->time_base), offset_)
+            ? lm_add_sat(toMicroseconds(packet.pts, st->time_base), offset)
             : continuous;
         if (packet.size > 0) {
             s.first = s.any ? std::min(s.first, shown) : shown;
@@ -149,8 +221,8 @@ private:
         if (!unindexed_) {
             return;
         }
-        if (packet.stream_index == measure_.keyStream) {
-            addKey(packet, pos, shown, st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO);
+        if (key) {
+            takeKeyStream(packet, st, pos, s, shown, duration);
         } else {
             s.recent.emplace_back(shown, pos);
             while (!s.recent.empty() && s.recent.front().first < shown - kRemembered) {
@@ -159,32 +231,125 @@ private:
         }
     }
 
-    void addKey(const AVPacket& packet, int64_t pos, fftime time, bool video)
+    // Where the measured streams have reached, continuous: the file's clock.
+    fftime fileEnd() const
     {
-        if (video ? !(packet.flags & AV_PKT_FLAG_KEY)
-                  : !measure_.keys.empty() && time < measure_.keys.back().time + kSoundKeySpacing) {
+        fftime end = std::numeric_limits<fftime>::min();
+        for (const Stream& s : streams_) {
+            if (s.timed) {
+                end = std::max(end, s.end);
+            }
+        }
+        return end;
+    }
+
+    // The clock of the file goes back at this packet (at its byte or before), or jumps
+    // ahead of every stream: the step of the join, made continuous for this stream where
+    // it is the first to find it. A join another stream found at a later byte, whose
+    // clock this packet already runs on, is moved back to this byte (its first packet in
+    // the new clock to come out came out of byte order).
+    int join(const Stream& s, int64_t pos, fftime decodeAt, fftime at, bool key)
+    {
+        const int next = clock_.at(pos) + 1;
+        if (next < clock_.size()) {
+            const fftime there = lm_add_sat(decodeAt, clock_[next].offset);
+            if (std::abs(lm_add_sat(there, -s.end)) <= kClockJump) {
+                clock_[next].pos = pos;
+                return next;
+            }
+        }
+        return clock_.add(pos, lm_add_sat(clock_.offset(next - 1), lm_add_sat(s.end, -at)), key);
+    }
+
+    // The key stream meets a step another stream found: the step is made continuous for
+    // it, the packets already taken on it moved with it. A key stream that paused over
+    // the join (`by` more than a jump) leaves the step as found.
+    void settle(int step, fftime by)
+    {
+        ClockSteps::Step& found = clock_[step];
+        found.settled = true;
+        if (by == 0 || std::abs(by) > kClockJump) {
             return;
         }
+        found.offset = lm_add_sat(found.offset, by);
+        const int64_t until = step + 1 < clock_.size() ? clock_[step + 1].pos : INT64_MAX;
+        for (Stream& s : streams_) {
+            if (s.step == found.id) {
+                s.decoded = lm_add_sat(s.decoded, by);
+                s.stamped = lm_add_sat(s.stamped, by);
+                s.end = lm_add_sat(s.end, by);
+                s.reached = lm_add_sat(s.reached, by);
+            }
+            for (auto& [t, at] : s.recent) {
+                if (at >= found.pos && at < until) {
+                    t = lm_add_sat(t, by);
+                }
+            }
+        }
+    }
+
+    void takeKeyStream(const AVPacket& packet, const AVStream* st, int64_t pos, const Stream& s, fftime shown,
+        fftime duration)
+    {
+        const bool video = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        if (pendingKey_) {
+            // An MPEG picture that came without its presentation time: with B-pictures it
+            // is shown when the next picture that is not one is decoded (B-pictures come
+            // with their time, equal to their decoding time).
+            if (packet.pts == AV_NOPTS_VALUE || packet.pts != packet.dts) {
+                keepPendingKey(s.decoded);
+            } else {
+                pendingShownEnd_ = std::max(pendingShownEnd_, lm_add_sat(shown, duration));
+            }
+        }
+        if (video ? !(packet.flags & AV_PKT_FLAG_KEY)
+                  : !measure_.keys.empty() && shown < measure_.keys.back().time + kSoundKeySpacing) {
+            return;
+        }
+        // A picture that says no byte of its own (a program stream's, often) starts in the
+        // PES the last one saying one began. Reading from there decodes from this picture
+        // on; the pictures before it that begin there do not decode without theirs, and
+        // are passed over.
+        LMKeyPicture keyPicture {pos, pos, shown};
+        if (video && packet.pts == AV_NOPTS_VALUE && st->codecpar->video_delay > 0) {
+            pendingKey_ = keyPicture;
+            pendingShownEnd_ = s.decoded;
+            return;
+        }
+        keep(keyPicture);
+    }
+
+    void keepPendingKey(fftime time)
+    {
+        LMKeyPicture key = *pendingKey_;
+        pendingKey_.reset();
+        key.time = time;
+        keep(key);
+    }
+
+    void keep(LMKeyPicture key)
+    {
         // The other streams' packets of its time and after may come before it in the file
         // (a multiplexer sends the sound a little ahead): reading starts at the first.
-        int64_t start = pos;
         for (const Stream& other : streams_) {
             for (const auto& [t, at] : other.recent) {
-                if (t >= time) {
-                    start = std::min(start, at);
+                if (t >= key.time) {
+                    key.pos = std::min(key.pos, at);
                     break;
                 }
             }
         }
-        measure_.keys.push_back({start, pos, time});
+        measure_.keys.push_back(key);
     }
 
     AVFormatContext* reader_;
     LMFileMeasure& measure_;
     bool unindexed_;
     std::vector<Stream> streams_;
-    fftime offset_ = 0;
+    ClockSteps clock_;
     int64_t lastPos_ = 0;
+    std::optional<LMKeyPicture> pendingKey_; // its presentation time still to come
+    fftime pendingShownEnd_ = 0; // where the pictures after it end, shown
 };
 
 void seekToStart(AVFormatContext* context)
@@ -195,54 +360,7 @@ void seekToStart(AVFormatContext* context)
     }
 }
 
-struct Kept {
-    LMFileIdentity id;
-    LMMeasureCache::Measure measure;
-};
-
-struct CacheState {
-    std::list<Kept> kept; // the latest asked for first
-    std::vector<LMFileIdentity> measuring;
-    int64_t measured = 0;
-
-    LMMeasureCache::Measure find(const LMFileIdentity& id)
-    {
-        for (auto it = kept.begin(); it != kept.end(); ++it) {
-            if (it->id == id) {
-                kept.splice(kept.begin(), kept, it);
-                return it->measure;
-            }
-        }
-        return nullptr;
-    }
-};
-
-fm::Guarded<CacheState>& cache()
-{
-    // Never destroyed: a measurement on a worker may end during the exit.
-    static auto* c = new fm::Guarded<CacheState>;
-    return *c;
-}
-
 } // namespace
-
-std::optional<LMFileIdentity> lm_file_identity(int fd)
-{
-    struct stat info { };
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
-        return std::nullopt;
-    }
-    return identityOf(info);
-}
-
-std::optional<LMFileIdentity> lm_file_identity(const char* path)
-{
-    struct stat info { };
-    if (!path || ::stat(path, &info) != 0) {
-        return std::nullopt;
-    }
-    return identityOf(info);
-}
 
 LMStreamLength LMFileMeasure::length(int stream) const
 {
@@ -263,7 +381,7 @@ fftime LMFileMeasure::offsetAt(int64_t pos) const
     return after == steps.begin() ? 0 : std::prev(after)->offset;
 }
 
-const LMKeyPicture* LMFileMeasure::keyFor(fftime t) const
+const LMKeyPicture* LMFileMeasure::keyAtOrBeforeElseFirst(fftime t) const
 {
     if (keys.empty()) {
         return nullptr;
@@ -273,23 +391,25 @@ const LMKeyPicture* LMFileMeasure::keyFor(fftime t) const
     return after == keys.begin() ? &keys.front() : &*std::prev(after);
 }
 
-std::shared_ptr<const LMFileMeasure> lm_measure_file(AVFormatContext* info, AVFormatContext* reader,
-    int64_t fileSize, const std::function<bool()>& interrupted)
+std::shared_ptr<const LMFileMeasure> lm_measure_file(
+    AVFormatContext* info, AVFormatContext* reader, int64_t fileSize, const LMMeasureControl& control)
 {
     if (!info || !reader || reader->nb_streams < info->nb_streams) {
         return nullptr;
     }
     auto measure = std::make_shared<LMFileMeasure>();
     measure->streams.resize(info->nb_streams);
+    // A multiplex of services is measured for the one its clip plays.
+    const std::optional<std::set<int>> program = lm_program_streams(info);
     measure->bestVideo = lm_best_stream(info, AVMEDIA_TYPE_VIDEO);
-    measure->bestAudio = lm_best_stream(info, AVMEDIA_TYPE_AUDIO);
+    measure->bestAudio = lm_best_stream(info, AVMEDIA_TYPE_AUDIO, program ? *program->begin() : -1);
     if (fileSize < 0 && reader->pb) {
         fileSize = avio_size(reader->pb);
     }
     for (unsigned i = 0; i < info->nb_streams; ++i) {
         LMStreamFacts& facts = measure->streams[i];
         facts.type = info->streams[i]->codecpar->codec_type;
-        facts.measured = isSoundOrPicture(info->streams[i]);
+        facts.measured = isSoundOrPicture(info->streams[i]) && (!program || program->count(int(i)) > 0);
         facts.claimed = facts.measured ? lm_claimed_length(info, info->streams[i]) : 0;
     }
     const bool unindexed = lm_is_unindexed_stream(info);
@@ -299,8 +419,8 @@ std::shared_ptr<const LMFileMeasure> lm_measure_file(AVFormatContext* info, AVFo
         measure->keyStream
             = unindexed ? (measure->bestVideo >= 0 ? measure->bestVideo : measure->bestAudio) : -1;
         PacketPass pass(reader, *measure, unindexed);
-        const bool whole = pass.run(unindexed ? 0 : kMostBytesReadThrough, interrupted);
-        if (interrupted && interrupted()) {
+        const bool whole = pass.run(unindexed ? 0 : kMostBytesReadThrough, fileSize, control);
+        if (control.stopped()) {
             return nullptr;
         }
         if (whole) {
@@ -331,14 +451,14 @@ std::shared_ptr<const LMFileMeasure> lm_measure_file(AVFormatContext* info, AVFo
         if (!facts.measured) {
             continue;
         }
-        if (interrupted && interrupted()) {
+        if (control.stopped()) {
             return nullptr;
         }
         const LMStreamLength length = lm_stream_length_by_looks(info, reader, int(i), fileSize);
         facts.claimed = length.claimed;
         facts.readable = length.readable;
     }
-    if (interrupted && interrupted()) {
+    if (control.stopped()) {
         return nullptr;
     }
     return measure;
@@ -351,56 +471,4 @@ LMStreamLength lm_readable_length(AVFormatContext* context, int stream, int64_t 
         seekToStart(context);
     }
     return measure ? measure->length(stream) : LMStreamLength {};
-}
-
-LMMeasureCache::Measure LMMeasureCache::obtain(const LMFileIdentity& id,
-    const std::function<Measure()>& measure, const std::function<bool()>& interrupted)
-{
-    for (;;) {
-        enum class Next { Kept, Measure, Wait };
-        Measure kept;
-        const Next next = cache().update([&](CacheState& c) {
-            if ((kept = c.find(id))) {
-                return Next::Kept;
-            }
-            if (std::find(c.measuring.begin(), c.measuring.end(), id) != c.measuring.end()) {
-                return Next::Wait;
-            }
-            c.measuring.push_back(id);
-            return Next::Measure;
-        });
-        if (next == Next::Kept) {
-            return kept;
-        }
-        if (next == Next::Measure) {
-            break;
-        }
-        // Another thread measures the file: its measurement will be ours.
-        if (interrupted && interrupted()) {
-            return nullptr;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    Measure made;
-    try {
-        made = measure ? measure() : nullptr;
-    } catch (...) {
-        made = nullptr;
-    }
-    cache().update([&](CacheState& c) {
-        c.measuring.erase(std::find(c.measuring.begin(), c.measuring.end(), id));
-        if (made) {
-            ++c.measured;
-            c.kept.push_front({id, made});
-            if (c.kept.size() > kMostKept) {
-                c.kept.pop_back();
-            }
-        }
-    });
-    return made;
-}
-
-int64_t LMMeasureCache::measuredCount()
-{
-    return cache().update([](CacheState& c) { return c.measured; });
 }

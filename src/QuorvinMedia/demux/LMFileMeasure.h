@@ -13,19 +13,22 @@
 //   must start so that every stream's data from the picture's time on follows) and the
 //   steps of its clock: from a byte on, the time added to the demuxer's time stamps so
 //   that they run on continuously over a jump of the clock, as the packets came before it.
+//   The file has one clock: a step is decided once for all its streams, where the clock
+//   goes back (parts joined one after another, whatever their length) or jumps ahead of
+//   every stream; a stream that pauses while the others go on keeps its pause, and its
+//   length holds it.
+// - a transport stream carrying several services (a broadcast multiplex) is measured for
+//   one: the program holding its best picture (else its best sound), as its clip plays it
+//   (lm_program_streams).
 //
-// The measurement is kept for the file's identity (device, inode, size, change time): the
-// check of a file at its import, every engine open of it (thumbnails, grabbers, the
-// preview, the export) ask it, and a file measured is not read through again until it
-// changes.
+// The measurement is kept for the file's identity (LMMeasureCache).
 //
-// Threads: a measurement is immutable once made and shared (std::shared_ptr<const>). The
-// cache is safe from any thread; a file being measured on one thread is waited for by the
-// others that ask for it (measuring runs on workers and decode queues, never the GUI
-// thread), and a measurement given up (interrupted) is not kept.
+// Threads: a measurement is immutable once made and shared (std::shared_ptr<const>);
+// measuring runs on workers and decode queues, never the GUI thread.
 
 #include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/core/lm_time.h"
+#include "QuorvinMedia/demux/LMMeasureControl.h"
 #include "QuorvinMedia/demux/LMReadableLength.h"
 
 #include <cstdint>
@@ -33,18 +36,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-struct LMFileIdentity {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    int64_t size = 0;
-    int64_t changed = 0; // nanoseconds
-    bool operator==(const LMFileIdentity&) const = default;
-};
-
-// The identity of an open file, or of the file at a path; none when it cannot be looked at.
-std::optional<LMFileIdentity> lm_file_identity(int fd);
-std::optional<LMFileIdentity> lm_file_identity(const char* path);
 
 struct LMStreamFacts {
     AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
@@ -55,12 +46,14 @@ struct LMStreamFacts {
 
 struct LMKeyPicture {
     int64_t pos = 0; // where reading starts for it (at or before the picture's packet)
-    int64_t picturePos = 0; // the picture's own packet: video before it does not decode
+    // Where the packet (a program stream: the PES) holding the picture's start begins:
+    // video before it does not decode.
+    int64_t picturePos = 0;
     fftime time = 0; // its presentation time, continuous, in microseconds
 };
 
 struct LMClockStep {
-    int64_t pos = 0; // from this byte on
+    int64_t pos = 0; // from this byte on (a packet's byte: where its PES began)
     fftime offset = 0; // added to the demuxer's time stamps, microseconds
 };
 
@@ -69,7 +62,7 @@ struct LMFileMeasure {
     int bestVideo = -1;
     int bestAudio = -1;
     // Streams without an index: the key pictures of `keyStream` (its video, else its sound,
-    // a point every half second), in time order, and the steps of the clock, in file order.
+    // a point every half second), in time order, and the steps of the clock, in byte order.
     int keyStream = -1;
     std::vector<LMKeyPicture> keys;
     std::vector<LMClockStep> steps;
@@ -81,27 +74,16 @@ struct LMFileMeasure {
     }
     // The clock's offset in force at a byte (0 before the first step).
     fftime offsetAt(int64_t pos) const;
-    // The last key picture at or before `t` (the first when t precedes them all); null
+    // The last key picture at or before `t`, else (t precedes them all) the first; null
     // when there are none.
-    const LMKeyPicture* keyFor(fftime t) const;
+    const LMKeyPicture* keyAtOrBeforeElseFirst(fftime t) const;
 };
 
 // Measures the file of `info` (opened, its streams found), reading `reader` (the same
 // file's streams in the same order, at its first packet; `info` itself will do, and is
-// then left wherever the reads stopped). `fileSize` < 0: avio_size. Null when
-// `interrupted` answered true before it was done.
+// then left wherever the reads stopped). `fileSize` < 0: avio_size. A file without an
+// index is read through whole, however long (its key pictures and clock steps make its
+// seeks exact), and tells `control` how far it has come. Null when `control` was
+// interrupted before it was done.
 std::shared_ptr<const LMFileMeasure> lm_measure_file(AVFormatContext* info, AVFormatContext* reader,
-    int64_t fileSize = -1, const std::function<bool()>& interrupted = {});
-
-// The measurements kept, by file identity.
-class LMMeasureCache {
-public:
-    using Measure = std::shared_ptr<const LMFileMeasure>;
-    // The kept one, else one made by `measure` (null from it: given up, not kept). When
-    // another thread is measuring the file, waits for its measurement; `interrupted`
-    // ends the wait with null.
-    static Measure obtain(const LMFileIdentity& id, const std::function<Measure()>& measure,
-        const std::function<bool()>& interrupted = {});
-    // How many files have been measured (not found kept) since the start; tests read it.
-    static int64_t measuredCount();
-};
+    int64_t fileSize = -1, const LMMeasureControl& control = {});

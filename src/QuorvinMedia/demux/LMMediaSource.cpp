@@ -3,7 +3,7 @@
 #include "QuorvinMedia/core/ff_error.h"
 #include "QuorvinMedia/core/lm_format.h"
 #include "QuorvinMedia/demux/LMFFMedia.h"
-#include "QuorvinMedia/demux/LMFileMeasure.h"
+#include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "QuorvinMedia/demux/LMReadableLength.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/Log.h"
@@ -13,6 +13,7 @@
 #include <QSet>
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -20,6 +21,10 @@ constexpr int64_t kWvProbeSeekSeconds = 36000;
 constexpr int kWvProbePackets = 10;
 // How far before the time asked about the audio's reach is read from.
 constexpr fftime kAudioReachLead = 1000000;
+
+// Whether the sources this thread opens are opened for a first picture
+// (FirstPictureOnThisThread).
+thread_local bool firstPictureOnThisThread = false;
 
 QString fourCC(uint32_t tag)
 {
@@ -43,6 +48,30 @@ bool firstToldShort(const QString& path)
 }
 
 } // namespace
+
+LMMediaSource::FirstPictureOnThisThread::FirstPictureOnThisThread()
+    : before_(firstPictureOnThisThread)
+{
+    firstPictureOnThisThread = true;
+}
+
+LMMediaSource::FirstPictureOnThisThread::~FirstPictureOnThisThread()
+{
+    firstPictureOnThisThread = before_;
+}
+
+int LMMediaSource::findStreamsFromKeyPictures(AVFormatContext* context)
+{
+    std::vector<AVDictionary*> options(context->nb_streams, nullptr);
+    for (AVDictionary*& streamOptions : options) {
+        av_dict_set(&streamOptions, "skip_frame", "nokey", 0);
+    }
+    const int err = avformat_find_stream_info(context, options.empty() ? nullptr : options.data());
+    for (AVDictionary*& streamOptions : options) {
+        av_dict_free(&streamOptions);
+    }
+    return err;
+}
 
 std::shared_ptr<LMMediaSource> LMMediaSource::mediaWithPath(const QString& path)
 {
@@ -129,7 +158,8 @@ bool LMMediaSource::open()
     // that stops answering would hold every codec open and close of the program behind
     // it (the preview's sound among them). The decoders it opens while probing take
     // FFmpeg's own lock where their set-up needs one.
-    err = avformat_find_stream_info(context.get(), nullptr);
+    err = firstPictureOnThisThread ? findStreamsFromKeyPictures(context.get())
+                                   : avformat_find_stream_info(context.get(), nullptr);
     if (err < 0) {
         // Not fatal: the streams found so far may still be readable.
         qWarning().noquote() << "stream info" << fullpath << ff::errorText(err);
@@ -145,6 +175,14 @@ bool LMMediaSource::open()
     }
     if (context->iformat && !isDVD() && !avio_context() && !writtenHere_ && context->pb
         && (context->pb->seekable & AVIO_SEEKABLE_NORMAL)) {
+        lm_find_missing_picture_sizes(context.get(), {&LMMediaSource::interruptCallback, this});
+    }
+    // A first picture needs no measurement of its file, but of one whose header tells no
+    // length at all (a recording written to a pipe), which its data places: found near
+    // its end, never by reading it through.
+    const bool measured = !firstPictureOnThisThread || context->duration == AV_NOPTS_VALUE;
+    if (context->iformat && !isDVD() && !avio_context() && context->pb
+        && (context->pb->seekable & AVIO_SEEKABLE_NORMAL) && measured) {
         measure_ = obtainMeasure(context.get());
         if (isInterrupted()) {
             measure_.reset();
@@ -168,32 +206,30 @@ bool LMMediaSource::open()
 
 std::shared_ptr<const LMFileMeasure> LMMediaSource::obtainMeasure(AVFormatContext* context)
 {
-    const QByteArray path = fullpath.toUtf8();
-    const auto interrupted = [this] { return isInterrupted(); };
-    const auto measure = [&]() -> std::shared_ptr<const LMFileMeasure> {
-        // Measured on another demuxer of the file where it can: this one is read next from
-        // its first packet.
-        AVIOInterruptCB interrupt {&LMMediaSource::interruptCallback, this};
-        const ff::FormatInput aside = lm_look_aside(context, interrupt);
-        if (isInterrupted()) {
-            return nullptr;
-        }
-        AVFormatContext* reader = aside ? aside.get() : context;
-        const int64_t at = context->pb ? avio_tell(context->pb) : 0;
-        auto made = lm_measure_file(context, reader, -1, interrupted);
-        // Measured on this one (an MP4 by its index reads nothing): back to its start only
-        // when it was read, as a seek may step over packets before the first picture.
-        if (reader == context && context->pb && avio_tell(context->pb) != at) {
-            const fftime start = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
-            av_seek_frame(context, -1, start, AVSEEK_FLAG_BACKWARD);
-        }
-        return made;
-    };
-    const std::optional<LMFileIdentity> id = lm_file_identity(path.constData());
-    if (!id) {
-        return measure();
+    LMMeasureControl control;
+    control.interrupted = [this] { return isInterrupted(); };
+    auto measure = lm_obtain_measure(
+        lm_file_identity(fullpath.toUtf8().constData()), [context] { return context; }, control);
+    // One kept for the file that does not match what its demuxer found (its streams) is
+    // not used: it would misplace the seeks.
+    if (measure && !fits(*measure, context)) {
+        qWarning().noquote() << fullpath << ": its kept measurement does not match its streams";
+        return nullptr;
     }
-    return LMMeasureCache::obtain(*id, measure, interrupted);
+    return measure;
+}
+
+bool LMMediaSource::fits(const LMFileMeasure& measure, const AVFormatContext* context)
+{
+    if (measure.streams.size() != context->nb_streams) {
+        return false;
+    }
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        if (measure.streams[i].type != context->streams[i]->codecpar->codec_type) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void LMMediaSource::applyMeasure(AVFormatContext* context, const LMFileMeasure& measure)
@@ -253,10 +289,13 @@ void LMMediaSource::applyRealStartTime(AVFormatContext* context)
     // is placed by its picture. A picture at 0 leaves an earlier sound's start (an
     // encoder's priming) as it is; a start below 0 is a clock the demuxer mended over its
     // wrap, and the picture places the file as it would have.
+    // A multiplex of services: the pictures of the one its clip plays.
+    const std::optional<std::set<int>> program = lm_program_streams(context);
     int64_t best = std::numeric_limits<int64_t>::max();
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* st = context->streams[i];
-        if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || st->start_time == AV_NOPTS_VALUE) {
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || st->start_time == AV_NOPTS_VALUE
+            || (program && program->count(int(i)) == 0)) {
             continue;
         }
         const AVRational tb = st->time_base;
@@ -304,6 +343,14 @@ std::vector<std::shared_ptr<LMFFMedia>> LMMediaSource::createMediasWithStreams(
     media->setSelectStreams(streams);
     if (!media->open()) {
         return {};
+    }
+    // A multiplex of services (a broadcast recording) is one clip: the service of its best
+    // picture, its picture and its sound, each on its own clock.
+    if (!streams && formatContext_) {
+        if (const auto program = lm_program_streams(formatContext_.get())) {
+            media->setSelectStreams(program);
+            media->updateSelectStreams();
+        }
     }
     std::set<int> videos;
     std::set<int> audios;

@@ -54,7 +54,9 @@ public:
     // has one kind, nothing when it has neither (or cannot be opened). Each media reads
     // the file through its own source, and an interrupt of this source reaches the
     // other's too (its open included). Sources whose bytes hold several pieces (a DVD
-    // title's runs) lay their medias out one after another instead.
+    // title's runs) lay their medias out one after another instead. A file carrying
+    // several programs (a broadcast multiplex) gives the streams of one: the program of
+    // its best picture (lm_program_streams), unless `streams` names them.
     virtual std::vector<std::shared_ptr<LMFFMedia>> createMedias();
     std::vector<std::shared_ptr<LMFFMedia>> createMediasWithStreams(
         const std::optional<std::set<int>>& streams);
@@ -107,6 +109,27 @@ public:
     // (its path is a name for the demuxer, not a file to fall back to).
     virtual bool requiresCustomIO() const { return false; }
 
+    // While it lives, the sources this thread opens are opened for their first picture (a
+    // thumbnail): they are not measured (they last what their header says, are sought as
+    // their demuxer seeks, and never wait for another thread's measuring of their file),
+    // but for those whose header tells no length at all (written to a pipe: measured near
+    // their end), and their streams are found from their key pictures
+    // (findStreamsFromKeyPictures). The setting before it afterwards.
+    class FirstPictureOnThisThread {
+    public:
+        FirstPictureOnThisThread();
+        ~FirstPictureOnThisThread();
+        FirstPictureOnThisThread(const FirstPictureOnThisThread&) = delete;
+        FirstPictureOnThisThread& operator=(const FirstPictureOnThisThread&) = delete;
+
+    private:
+        bool before_;
+    };
+    // avformat_find_stream_info with the probe's decoders decoding key pictures only: the
+    // streams' parameters are found as well from a camcorder's or a recorder's stream, for
+    // a few of its pictures' decodes rather than a dozen. The same answer.
+    static int findStreamsFromKeyPictures(AVFormatContext* context);
+
     // Makes blocking FFmpeg calls on this source give up. clearInterrupt() (on the
     // reading thread) re-arms the source; a seek then resumes reading.
     void interrupt() { interrupted_->store(true); }
@@ -120,9 +143,11 @@ protected:
 
 private:
     static int interruptCallback(void* opaque);
-    // The file's measurement (LMFileMeasure), kept or made now; null when interrupted or
-    // when it cannot be made.
+    // The file's measurement (LMFileMeasure), kept or made now; null when interrupted, when
+    // it cannot be made, or when the one kept does not fit the streams found.
     std::shared_ptr<const LMFileMeasure> obtainMeasure(AVFormatContext* context);
+    // Whether the measurement has the context's streams, of their kinds, in their order.
+    static bool fits(const LMFileMeasure& measure, const AVFormatContext* context);
     // Each audio and video stream as long as its data reads, not as its header says: a
     // file cut short lasts what it holds, one written without its length what it holds.
     void applyMeasure(AVFormatContext* context, const LMFileMeasure& measure);

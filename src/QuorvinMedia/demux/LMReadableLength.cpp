@@ -14,6 +14,12 @@ constexpr fftime kPastOthers = 10000000;
 // many bytes; past them the header's length stands.
 constexpr int64_t kMostBytesReadOn = int64_t(256) << 20;
 
+bool interrupted(const AVFormatContext* context)
+{
+    const AVIOInterruptCB& cb = context->interrupt_callback;
+    return cb.callback && cb.callback(cb.opaque) != 0;
+}
+
 bool isAttachedPicture(const AVStream* st)
 {
     return (st->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
@@ -95,22 +101,52 @@ fftime searchBack(const AVFormatContext* context, AVFormatContext* reader, int s
 
 } // namespace
 
-int lm_best_stream(AVFormatContext* context, AVMediaType type)
+int lm_best_stream(AVFormatContext* context, AVMediaType type, int related)
 {
     if (!context) {
         return -1;
     }
-    const int best = av_find_best_stream(context, type, -1, -1, nullptr, 0);
-    if (best >= 0 && !isAttachedPicture(context->streams[best])) {
+    const AVProgram* program
+        = related >= 0 ? av_find_program_from_stream(context, nullptr, related) : nullptr;
+    const auto inProgram = [&](unsigned index) {
+        return !program
+            || std::find(program->stream_index, program->stream_index + program->nb_stream_indexes, index)
+            != program->stream_index + program->nb_stream_indexes;
+    };
+    // FFmpeg looks beyond the program when it has no stream of the type: not here.
+    const int best = av_find_best_stream(context, type, -1, program ? related : -1, nullptr, 0);
+    if (best >= 0 && !isAttachedPicture(context->streams[best]) && inProgram(unsigned(best))) {
         return best;
     }
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* st = context->streams[i];
-        if (st->codecpar->codec_type == type && !isAttachedPicture(st)) {
+        if (st->codecpar->codec_type == type && !isAttachedPicture(st) && inProgram(i)) {
             return int(i);
         }
     }
     return -1;
+}
+
+std::optional<std::set<int>> lm_program_streams(AVFormatContext* context)
+{
+    if (!context || context->nb_programs < 2) {
+        return std::nullopt;
+    }
+    int best = lm_best_stream(context, AVMEDIA_TYPE_VIDEO);
+    if (best < 0) {
+        best = lm_best_stream(context, AVMEDIA_TYPE_AUDIO);
+    }
+    const AVProgram* program = best >= 0 ? av_find_program_from_stream(context, nullptr, best) : nullptr;
+    if (!program) {
+        return std::nullopt;
+    }
+    std::set<int> streams;
+    for (unsigned i = 0; i < program->nb_stream_indexes; ++i) {
+        if (program->stream_index[i] < context->nb_streams) {
+            streams.insert(int(program->stream_index[i]));
+        }
+    }
+    return streams;
 }
 
 fftime lm_search_back(fftime notReached, const std::function<fftime(fftime)>& reachesTo)
@@ -196,6 +232,25 @@ fftime reachesTo(const AVFormatContext* info, AVFormatContext* reader, int strea
 
 } // namespace
 
+int lm_read_packet(AVFormatContext* context, AVPacket* packet, int* passedOver)
+{
+    // Each failed read moves a demuxer on by what it searched (64 KB for a transport
+    // stream): this many of them in a row is no stretch of damage but a file of it.
+    constexpr int kMostInARow = 4096;
+    AVIOContext* pb = context->pb;
+    for (int tries = 0;; ++tries) {
+        const int64_t before = pb ? avio_tell(pb) : -1;
+        const int err = av_read_frame(context, packet);
+        if (err >= 0 || err == AVERROR_EOF || err == AVERROR_EXIT || !pb || tries >= kMostInARow
+            || avio_tell(pb) <= before || avio_feof(pb) || interrupted(context)) {
+            return err;
+        }
+        if (passedOver) {
+            ++*passedOver;
+        }
+    }
+}
+
 fftime lm_stream_start(const AVFormatContext* context, const AVStream* st)
 {
     if (st->start_time != AV_NOPTS_VALUE) {
@@ -255,6 +310,44 @@ ff::FormatInput lm_look_aside(const AVFormatContext* context, const AVIOInterrup
         }
     }
     return aside;
+}
+
+void lm_find_missing_picture_sizes(AVFormatContext* context, const AVIOInterruptCB& interrupt)
+{
+    // Probing reads this far for them: stills a minute apart, within a radio service's
+    // few megabytes of sound.
+    constexpr int64_t kProbeFor = int64_t(120) * AV_TIME_BASE;
+    constexpr int64_t kProbeBytes = int64_t(64) << 20;
+    const auto sizeMissing = [](const AVStream* st) {
+        return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !isAttachedPicture(st)
+            && (st->codecpar->width <= 0 || st->codecpar->height <= 0);
+    };
+    if (!lm_is_unindexed_stream(context) || !context->url || !*context->url
+        || std::none_of(context->streams, context->streams + context->nb_streams, sizeMissing)) {
+        return;
+    }
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        return;
+    }
+    raw->interrupt_callback = interrupt;
+    raw->max_analyze_duration = kProbeFor;
+    raw->probesize = kProbeBytes;
+    // A failed open frees the context.
+    if (avformat_open_input(&raw, context->url, context->iformat, nullptr) < 0) {
+        return;
+    }
+    const ff::FormatInput aside(raw);
+    if (avformat_find_stream_info(aside.get(), nullptr) < 0 || aside->nb_streams != context->nb_streams) {
+        return;
+    }
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters* found = aside->streams[i]->codecpar;
+        if (sizeMissing(context->streams[i]) && found->codec_id == context->streams[i]->codecpar->codec_id
+            && found->width > 0 && found->height > 0) {
+            avcodec_parameters_copy(context->streams[i]->codecpar, found);
+        }
+    }
 }
 
 LMStreamLength lm_stream_length_by_looks(

@@ -31,6 +31,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <set>
 
 struct LMStreamLength {
     int stream = -1; // its index in the context; -1 when the file has no such stream
@@ -41,8 +43,16 @@ struct LMStreamLength {
     static constexpr fftime kSlack = 100000;
 };
 
-// The best stream of the type (audio or video; never an attached picture), or -1.
-int lm_best_stream(AVFormatContext* context, AVMediaType type);
+// The best stream of the type (audio or video; never an attached picture), or -1. With
+// `related` (a stream's index), one of the program holding that stream, as FFmpeg finds
+// it (av_find_best_stream's related stream).
+int lm_best_stream(AVFormatContext* context, AVMediaType type, int related = -1);
+
+// A file carrying several programs (a broadcast multiplex of services, each on a clock of
+// its own) is read as one: the streams of the program holding its best picture, else its
+// best sound, in index order. None when the file has one program or none (every stream
+// is read).
+std::optional<std::set<int>> lm_program_streams(AVFormatContext* context);
 
 // How far the stream's data reads: the stream's part of the file's measurement
 // (LMFileMeasure), its looks made on `context` itself, which is sought back to its start
@@ -74,6 +84,13 @@ bool lm_is_unindexed_stream(const AVFormatContext* context);
 // `interrupt`: its blocking reads give up when it says so.
 ff::FormatInput lm_look_aside(const AVFormatContext* context, const AVIOInterruptCB& interrupt = {});
 
+// A stream without an index whose pictures lie far apart (a radio service's still every
+// few seconds) comes out of probing without its pictures' size: the demuxer hands a
+// picture out only once the next begins, past what probing reads. Its streams are found
+// again on another demuxer of the file, reading as far as a few of those pictures, and
+// what that found is taken for the pictures whose size was missing.
+void lm_find_missing_picture_sizes(AVFormatContext* context, const AVIOInterruptCB& interrupt = {});
+
 // How far the stream's packets reach towards `t` (microseconds from the context's start
 // time): read, not decoded, from a second before t until one reaches t; t when one does,
 // else where the last one read ends (0 when none is). Packets of other streams are read
@@ -86,6 +103,13 @@ fftime lm_stream_reaches_to(AVFormatContext* context, int stream, fftime t, int*
 // t when it does, else where its last packet ends, 0 when none is near). The answer is
 // within a look (a second) of the end.
 fftime lm_search_back(fftime notReached, const std::function<fftime(fftime)>& reachesTo);
+
+// The next packet of the context (av_read_frame), reading on over a damaged stretch in the
+// middle of the file: a read that fails after the demuxer moved past bytes it could not
+// take (zeros over part of a transport stream, where it finds no packet to go on from) is
+// no end, and the packets after it follow. The error at the end of the file, when
+// interrupted, or where reading does not move on. `passedOver`: counts the stretches.
+int lm_read_packet(AVFormatContext* context, AVPacket* packet, int* passedOver = nullptr);
 
 // a + b, held at the ends of the range rather than wrapping.
 inline int64_t lm_add_sat(int64_t a, int64_t b)

@@ -16,13 +16,13 @@ class HeldImports {
 public:
     HeldImports()
     {
-        audioimport::setImportProbe([state = state_](const QString& path) {
+        audioimport::setImportProbe([state = state_](const QString& path, const LMMeasureControl& control) {
             {
                 std::unique_lock lock(state->mutex);
                 ++state->entered;
                 state->changed.wait(lock, [&] { return state->released; });
             }
-            return audioimport::probeSound(path);
+            return audioimport::probeSound(path, control);
         });
     }
     ~HeldImports()

@@ -82,6 +82,10 @@ public:
     void deleteSelectItem() override { messages << QStringLiteral("deleteSelectItem"); }
     void startLoadPhoto(int count) override { messages << QStringLiteral("startLoadPhoto %1").arg(count); }
     void finishOneItemAdd() override { messages << QStringLiteral("finishOneItemAdd"); }
+    void itemAddProgress(double fraction) override
+    {
+        messages << QStringLiteral("itemAddProgress %1").arg(fraction);
+    }
     void endLoadPhoto() override { messages << QStringLiteral("endLoadPhoto"); }
     void photoFilesSkipped(const QStringList& reasons) override
     {

@@ -1,6 +1,7 @@
 #include "AudioImport.h"
 
 #include "Fenmoor/Shell/MissingMedia.h"
+#include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "platform/foundation/FileClone.h"
 #include "platform/foundation/Guarded.h"
 
@@ -89,9 +90,10 @@ QString makeOwnCopy(const QString& source, const QString& folder, QString* error
     return {};
 }
 
-SoundLength probeSound(const QString& path)
+SoundLength probeSound(const QString& path, const LMMeasureControl& control)
 {
-    const fm::MediaVerdict verdict = fm::mediaVerdict(fm::MediaKind::Sound, path);
+    const fm::MediaVerdict verdict
+        = fm::mediaVerdict(fm::MediaKind::Sound, path, PictureFileCheck::Data::Decoded, control);
     if (!verdict.readable) {
         return {-1.0f, 0.0f, verdict.why};
     }
@@ -129,11 +131,16 @@ PreparedImport prepareAudioFiles(const QStringList& paths, const QString& folder
     const std::atomic<bool>& cancel, const LengthProbe& probe)
 {
     PreparedImport result;
+    LMMeasureControl control;
+    control.interrupted = [&cancel] { return cancel.load(); };
     for (const QString& path : paths) {
         if (cancel.load()) {
             break;
         }
-        const SoundLength found = probe(path);
+        const SoundLength found = probe(path, control);
+        if (cancel.load()) {
+            break;
+        }
         const float length = found.length;
         if (!(length >= 0.0f) || !std::isfinite(length)) {
             result.skipped << QStringLiteral("%1: %2").arg(path,
@@ -147,10 +154,14 @@ PreparedImport prepareAudioFiles(const QStringList& paths, const QString& folder
             continue;
         }
         QString error;
+        const std::optional<LMFileIdentity> source = lm_file_identity(QFile::encodeName(path).constData());
         const QString own = makeOwnCopy(path, folder, &error);
         if (own.isEmpty()) {
             result.skipped << QStringLiteral("%1: %2").arg(path, error);
             continue;
+        }
+        if (source) {
+            LMMeasureCache::carry(*source, QFile::encodeName(own).constData());
         }
         result.files.push_back({path, own, length, std::isfinite(found.claimed) ? found.claimed : 0.0f});
     }

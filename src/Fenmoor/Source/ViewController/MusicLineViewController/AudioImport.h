@@ -15,6 +15,8 @@
 // Failure: every file left out comes back as "path: reason"; a copy that fails midway
 // leaves nothing behind.
 
+#include "QuorvinMedia/demux/LMMeasureControl.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -63,9 +65,10 @@ struct SoundLength {
     float claimed = 0.0f;
     QString why;
 };
-using LengthProbe = std::function<SoundLength(const QString& path)>;
+// `control` stops the reading of a long file (the import is cancelled).
+using LengthProbe = std::function<SoundLength(const QString& path, const LMMeasureControl& control)>;
 // The media verdict's probe (fm::mediaVerdict of a sound file).
-SoundLength probeSound(const QString& path);
+SoundLength probeSound(const QString& path, const LMMeasureControl& control = {});
 // Its length alone (negative without sound that reads).
 float probeAudioLength(const QString& path);
 // The probe the tracks' imports use, taken on the GUI thread as an import starts:
@@ -75,7 +78,9 @@ LengthProbe importProbe();
 void setImportProbe(LengthProbe probe);
 
 // Probes each file, leaves out those without sound or too short, and makes own copies
-// in `folder`. Stops (leaving the rest out unmade) once `cancel` is set.
+// in `folder` (which take the files' measurements: they are not read through again).
+// Stops (leaving the rest out unmade) once `cancel` is set, a probe reading a long file
+// too.
 PreparedImport prepareAudioFiles(const QStringList& paths, const QString& folder,
     const std::atomic<bool>& cancel, const LengthProbe& probe = probeSound);
 

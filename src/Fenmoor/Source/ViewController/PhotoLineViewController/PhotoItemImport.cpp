@@ -3,6 +3,7 @@
 #include "Fenmoor/Source/Control/ToolControl.h"
 #include "Fenmoor/Timeline/Common/ClipPictureReader.h"
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
+#include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "platform/foundation/FileClone.h"
 
 #include <QDir>
@@ -247,10 +248,16 @@ std::optional<QString> PhotoItemImport::importVideo(
     // An own copy (a reflink where the file system can): a hard link would let the
     // person's later edit of their file change the project's clip.
     const QString fileName = QFileInfo(source).fileName();
+    const std::optional<LMFileIdentity> measured = lm_file_identity(QFile::encodeName(source).constData());
     for (int n = -1; n < kMaxCandidates; ++n) {
         const QString candidate = QDir(folder).filePath(copyNameCandidate(fileName, n));
         const fm::CloneResult copied = fm::cloneOrCopyFile(source, candidate);
         if (copied.ok()) {
+            // The copy's bytes are the file's: its measurement (made for the import's
+            // verdict) is the copy's too, which is not read through again.
+            if (measured) {
+                LMMeasureCache::carry(*measured, QFile::encodeName(candidate).constData());
+            }
             return candidate;
         }
         if (copied.error == EEXIST) {

@@ -50,7 +50,7 @@ PhotoItemView::PhotoItemView(const fm::YRect& frame)
 PhotoItemView::~PhotoItemView() = default;
 
 std::shared_ptr<PhotoItemView> PhotoItemView::cellWithFile(
-    const QString& path, bool single, QString* error, QString* shorter)
+    const QString& path, bool single, QString* error, QString* shorter, const LMMeasureControl& control)
 {
     auto cell = std::make_shared<PhotoItemView>();
     cell->setIsSinglePhoto_(single);
@@ -61,7 +61,14 @@ std::shared_ptr<PhotoItemView> PhotoItemView::cellWithFile(
     }
     const QString unreadable = QStringLiteral("the file is neither a picture nor a video that can be read");
     // The one verdict of the opening and Share: a file refused there is refused here.
-    const fm::MediaVerdict verdict = fm::mediaVerdict(fm::MediaKind::Movie, path);
+    const fm::MediaVerdict verdict
+        = fm::mediaVerdict(fm::MediaKind::Movie, path, PictureFileCheck::Data::Decoded, control);
+    if (verdict.stopped) {
+        if (error) {
+            *error = verdict.why;
+        }
+        return nullptr;
+    }
     const float length = verdict.readable ? VideoDecoding::loadVideoFromPath(path) : -1.0f;
     if (length < 0) {
         if (error) {

@@ -27,6 +27,7 @@
 #include "Fenmoor/Source/ViewController/TimelineCommon/TimelineChoice.h"
 #include "Fenmoor/Source/ViewController/TimelineCommon/TimelineItemMenu.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItem.h"
+#include "QuorvinMedia/demux/LMMeasureControl.h"
 #include "platform/foundation/Archivable.h"
 
 #include <QImage>
@@ -65,9 +66,11 @@ public:
     // verdict finds video that reads in it (fm::mediaVerdict, as the opening and Share
     // judge it; an MP3's cover is none), its length what its data holds. Any thread. Null
     // and the reason in *error otherwise. A video whose data ends before its header says
-    // is taken for what it holds, and *shorter says so (fm::shorterThanSaidLine).
-    static std::shared_ptr<PhotoItemView> cellWithFile(
-        const QString& path, bool single, QString* error, QString* shorter = nullptr);
+    // is taken for what it holds, and *shorter says so (fm::shorterThanSaidLine). A long
+    // video without an index is read through for its verdict: `control` hears how far the
+    // reading has come, and stops it (no cell then).
+    static std::shared_ptr<PhotoItemView> cellWithFile(const QString& path, bool single, QString* error,
+        QString* shorter = nullptr, const LMMeasureControl& control = {});
 
     // --- model ---
     std::shared_ptr<PhotoLineItem> photoLineItem() const { return photoLineItem_; }

@@ -786,7 +786,18 @@ void PhotoLineViewController::startNextImport()
                 // Read only: the pool's threads share the list (operator[] would detach it).
                 const QString path = import->paths.at(i);
                 QString why;
-                if (auto cell = PhotoItemView::cellWithFile(path, true, &why, &result.shorter)) {
+                // A long recording is read through for its verdict: the sheet shows how far,
+                // and its Cancel stops the reading.
+                LMMeasureControl control;
+                control.interrupted = [import] { return import->cancelled.load(); };
+                control.progress = [alive](double fraction) {
+                    fm::dispatch::mainQueue([alive, fraction] {
+                        if (const auto self = alive.lock()) {
+                            (*self)->itemAddProgress(fraction);
+                        }
+                    });
+                };
+                if (auto cell = PhotoItemView::cellWithFile(path, true, &why, &result.shorter, control)) {
                     auto block = std::make_shared<PhotoTemplateView>(fm::YRect {-1000,
                         (height - PhotoTemplateView::kBlockHeight) / 2, 0, PhotoTemplateView::kBlockHeight});
                     block->insertPhotoItems({cell}, 0);
@@ -866,6 +877,16 @@ void PhotoLineViewController::joinReadyBlocks()
         refreshTemplateItemPoint();
     }
     importDelivered(import); // more may be ready already
+}
+
+void PhotoLineViewController::cancelImports()
+{
+    while (!imports_.empty()) {
+        cancelImport();
+    }
+    for (const auto& block : aryTemplateItems_) {
+        block->cancelLoading();
+    }
 }
 
 void PhotoLineViewController::cancelImport()
@@ -1255,6 +1276,11 @@ void PhotoLineViewController::startLoadPhoto(int count)
 void PhotoLineViewController::finishOneItemAdd()
 {
     post([](TimelineTrackDelegate& d) { d.finishOneItemAdd(); });
+}
+
+void PhotoLineViewController::itemAddProgress(double fraction)
+{
+    post([fraction](TimelineTrackDelegate& d) { d.itemAddProgress(fraction); });
 }
 
 void PhotoLineViewController::endLoadPhoto()

@@ -14,7 +14,8 @@
 // changeTheProject; after every selection change chooseItemType (1 a single block, 0 a
 // slideshow block, 2 one cell inside a block, -1 none or several blocks); during an
 // import startLoadPhoto, finishOneItemAdd per block and endLoadPhoto, always by a queued
-// call, then photoFilesSkipped when files were left out.
+// call (and itemAddProgress while a long file of the import is read), then
+// photoFilesSkipped when files were left out.
 //
 // Import: the files are read, copied and thumbnailed on a pool of threads, a few per
 // core at once (PhotoLineImport), below the GUI thread's priority; the finished blocks
@@ -130,6 +131,9 @@ public:
     bool loadTemplateFromPaths(const QStringList& paths, int insertPort);
     // Ends the running import: the blocks already in stay; it ends as usual.
     void cancelImport();
+    // The person's Cancel: ends the running import (the file being read too) and drops
+    // those waiting, and stops the loads of files into blocks.
+    void cancelImports();
     bool isImporting() const { return !imports_.empty(); }
     // One new single block per cell, from `insertPort` on (-1: the end), all chosen.
     void loadTemplateFromPhotoItems(Cells cells, int insertPort);
@@ -169,6 +173,7 @@ public:
     // A block's own file loads report through the track.
     void startLoadPhoto(int count) override;
     void finishOneItemAdd() override;
+    void itemAddProgress(double fraction) override;
     void endLoadPhoto() override;
     void photoFilesSkipped(const QStringList& reasons) override;
     void filesShorterThanSaid(const QStringList& lines) override;

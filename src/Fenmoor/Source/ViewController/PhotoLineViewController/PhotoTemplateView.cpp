@@ -426,10 +426,27 @@ void PhotoTemplateView::loadPhotosFromPathsOnThread(const QStringList& paths, in
     int loaded = 0;
     QStringList skipped;
     QStringList shorter;
+    const unsigned generation = loadGeneration_.load();
+    LMMeasureControl control;
+    control.interrupted = [self, generation] { return self->loadGeneration_.load() != generation; };
+    control.progress = [self](double fraction) {
+        fm::dispatch::mainQueue([self, fraction] {
+            if (self->delegate_) {
+                self->delegate_->itemAddProgress(fraction);
+            }
+        });
+    };
     for (const QString& path : paths) {
+        if (control.stopped()) {
+            break;
+        }
         QString why;
         QString told;
-        std::shared_ptr<PhotoItemView> cell = PhotoItemView::cellWithFile(path, single_.load(), &why, &told);
+        std::shared_ptr<PhotoItemView> cell
+            = PhotoItemView::cellWithFile(path, single_.load(), &why, &told, control);
+        if (!cell && control.stopped()) {
+            break;
+        }
         if (!cell) {
             skipped << QStringLiteral("%1: %2").arg(path, why);
         } else if (!told.isEmpty()) {

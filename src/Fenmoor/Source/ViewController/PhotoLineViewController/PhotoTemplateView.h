@@ -138,6 +138,9 @@ public:
     // The same on OperationThreadQueue::share() (call it from there): cells join the
     // block on the GUI thread one by one with progress, then the block is laid out.
     void loadPhotosFromPathsOnThread(const QStringList& paths, int insertPort);
+    // Stops the loads under way on the work queue (the file being read too): the files
+    // not yet loaded are left out. Any thread.
+    void cancelLoading() { loadGeneration_.fetch_add(1); }
     // Existing cells (moved from other blocks) at the index, in their order.
     void insertPhotoItems(const Cells& cells, int insertPort);
     void clearPhotoViewFromView(PhotoItemView* cell) override;
@@ -235,6 +238,8 @@ private:
     Cells aryPhotoItems_;
     std::atomic<int> cellCount_ {0}; // aryPhotoItems_'s size, for other threads
     std::atomic<bool> single_ {true};
+    // Moved on by each cancelLoading: a load stops once it differs from what it began with.
+    std::atomic<unsigned> loadGeneration_ {0};
     bool onlyOnePhoto_ = false;
     bool accepting_ = false;
     int insertLine_ = -1;

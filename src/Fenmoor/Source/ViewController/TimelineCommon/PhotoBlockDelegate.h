@@ -59,9 +59,10 @@ public:
     virtual void changeTheProject() { }
 
     // Progress of files loaded into the block: count files, one step each (skipped files
-    // too), the end.
+    // too), the end; between steps, how far the reading of a long file has come (0 to 1).
     virtual void startLoadPhoto(int /*count*/) { }
     virtual void finishOneItemAdd() { }
+    virtual void itemAddProgress(double /*fraction*/) { }
     virtual void endLoadPhoto() { }
     // Files of a load that did not become cells, each "path: reason".
     virtual void photoFilesSkipped(const QStringList& /*reasons*/) { }

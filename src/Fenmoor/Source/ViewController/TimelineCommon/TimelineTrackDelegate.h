@@ -46,9 +46,11 @@ public:
     virtual void editISelectItem() { }
     virtual void deleteSelectItem() { }
 
-    // Import progress: count items, one step each, the end.
+    // Import progress: count items, one step each, the end; between steps, how far the
+    // reading of a long file of the next step has come (0 to 1).
     virtual void startLoadPhoto(int /*count*/) { }
     virtual void finishOneItemAdd() { }
+    virtual void itemAddProgress(double /*fraction*/) { }
     virtual void endLoadPhoto() { }
     // Files of an audio import that did not become clips, each "path: reason".
     virtual void audioFilesSkipped(const QStringList& /*reasons*/) { }

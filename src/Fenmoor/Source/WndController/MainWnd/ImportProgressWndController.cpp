@@ -20,7 +20,8 @@ ImportProgressWndController::ImportProgressWndController(QWidget* parent)
     pIndImportProgress_->setRange(0, kBarRange);
     pIndImportProgress_->setTextVisible(false);
     column->addWidget(pIndImportProgress_);
-    setFixedSize(380, 90);
+    cancel_ = fm::importsheet::cancelButton(this, column);
+    setFixedSize(380, 124);
     fm::keepOverOwner(this);
     timerForProgress_.setInterval(fm::ImportProgressLogic::kTickMs);
     connect(&timerForProgress_, &QTimer::timeout, this, [this] { timerProgress(); });
@@ -46,6 +47,20 @@ void ImportProgressWndController::finishOneItemAdd()
 {
     logic_.finishOneItemAdd();
     showValue();
+}
+
+void ImportProgressWndController::itemProgress(double fraction)
+{
+    logic_.itemProgress(fraction);
+    showValue();
+}
+
+void ImportProgressWndController::reject()
+{
+    // The sheet stays up until the import has stopped and ends the run.
+    if (logic_.isStartProgress()) {
+        emit cancelled();
+    }
 }
 
 void ImportProgressWndController::timerProgress()

@@ -1,8 +1,10 @@
 #pragma once
 // ImportProgressWndController: the import progress sheet over the main window (a
-// window-modal dialog with a bar on grey 0.3). startProgress shows it with the count
-// (negative: unknown, the bar creeps by itself to 98 %), finishOneItemAdd moves the bar a
-// step, endProgress takes it down. Rules in ImportProgressLogic.
+// window-modal dialog with a bar on grey 0.3, and Cancel). startProgress shows it with the
+// count (negative: unknown, the bar creeps by itself to 98 %), finishOneItemAdd moves the
+// bar a step, itemProgress within a step (a long recording read through), endProgress
+// takes it down. Cancel (or Escape) tells `cancelled`: the import stops, and ends the run
+// itself. Rules in ImportProgressLogic.
 //
 // Threads: GUI thread only (the main window hops here from the import thread).
 
@@ -12,6 +14,7 @@
 #include <QTimer>
 
 class QProgressBar;
+class QPushButton;
 
 class ImportProgressWndController : public QDialog {
     Q_OBJECT
@@ -24,18 +27,28 @@ public:
 
     void startProgress(int count);
     void finishOneItemAdd();
+    void itemProgress(double fraction);
     void timerProgress();
     void endProgress();
     bool isStartProgress() const { return logic_.isStartProgress(); }
 
     double value() const { return logic_.value(); }
     QProgressBar* progressBar() const { return pIndImportProgress_; }
+    QPushButton* cancelButton() const { return cancel_; }
     const QTimer& tickTimer() const { return timerForProgress_; }
+
+signals:
+    // Cancel or Escape, while a run is up.
+    void cancelled();
+
+protected:
+    void reject() override;
 
 private:
     void showValue();
 
     fm::ImportProgressLogic logic_;
     QProgressBar* pIndImportProgress_ = nullptr;
+    QPushButton* cancel_ = nullptr;
     QTimer timerForProgress_;
 };

@@ -1,16 +1,18 @@
 #pragma once
 // ImportSheet: the look of the grey window-modal sheets that stand over the main window
 // while something is added (the photos' import, the wait for music still being added):
-// the sheet's name, title and colour, the column its contents are laid out in, and its
-// lines of text.
+// the sheet's name, title and colour, the column its contents are laid out in, its
+// lines of text and its Cancel button.
 //
 // Threads: the GUI thread.
 
 #include "Fenmoor/Source/View/Look/LookFonts.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace fm::importsheet {
@@ -38,6 +40,21 @@ inline QLabel* line(const QString& text, bool heading, QWidget* sheet)
     label->setStyleSheet(heading ? QStringLiteral("color: rgb(230, 230, 230);")
                                  : QStringLiteral("color: rgb(200, 200, 200);"));
     return label;
+}
+
+// The sheet's Cancel, on a row of its own at the right of the column; it rejects the sheet
+// (as Escape does).
+inline QPushButton* cancelButton(QDialog* sheet, QVBoxLayout* column)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* cancel = new QPushButton(QObject::tr("Cancel"), sheet);
+    cancel->setAccessibleName(QObject::tr("Cancel"));
+    cancel->setAutoDefault(false);
+    row->addWidget(cancel);
+    column->addLayout(row);
+    QObject::connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
+    return cancel;
 }
 
 } // namespace fm::importsheet

@@ -3,11 +3,9 @@
 #include "Fenmoor/Source/View/ShownOverOwner.h"
 #include "Fenmoor/Source/WndController/MainWnd/ImportSheet.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 ImportWaitWndController::ImportWaitWndController(QWidget* parent)
     : QDialog(parent)
@@ -24,16 +22,9 @@ ImportWaitWndController::ImportWaitWndController(QWidget* parent)
     bar_->setRange(0, 0);
     bar_->setTextVisible(false);
     column->addWidget(bar_);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    cancel_ = new QPushButton(tr("Cancel"), this);
-    cancel_->setAccessibleName(tr("Cancel"));
-    cancel_->setAutoDefault(false);
-    row->addWidget(cancel_);
-    column->addLayout(row);
+    cancel_ = fm::importsheet::cancelButton(this, column);
     setFixedSize(380, 140);
     fm::keepOverOwner(this);
-    connect(cancel_, &QPushButton::clicked, this, &ImportWaitWndController::reject);
 }
 
 void ImportWaitWndController::showWaiting(const QString& what)

@@ -172,6 +172,9 @@ bool MainWndController::finishWork(std::chrono::steady_clock::time_point until)
     if (textPlayControl_) {
         textPlayControl_->clearPlay();
     }
+    // The project's media check stops (its result would find no window), a long file's
+    // read with it.
+    mediaCheckStop_->store(true);
     // A running export is stopped as Stop Export stops it; what its threads still do is
     // work under way (fm::WorkUnderWay), which the program's end waits for.
     if (exportStop_.stop) {
@@ -212,6 +215,12 @@ void MainWndController::buildControllers()
     }
 
     importProgress_ = new ImportProgressWndController(this);
+    // The import stops; the track ends the sheet's run as it does at an import's end.
+    connect(importProgress_, &ImportProgressWndController::cancelled, this, [this] {
+        if (ports_.photo) {
+            ports_.photo->cancelImports();
+        }
+    });
 
     // The text overlay and the preview clock.
     textPlayControl_ = std::make_shared<TextPlayControl>(renderController_);

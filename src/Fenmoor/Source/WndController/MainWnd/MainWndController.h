@@ -44,6 +44,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -368,6 +369,7 @@ public:
     void deleteSelectItem() override { deleteSelection(); }
     void startLoadPhoto(int count) override;
     void finishOneItemAdd() override;
+    void itemAddProgress(double fraction) override;
     void endLoadPhoto() override;
     void photoFilesSkipped(const QStringList& reasons) override;
     void audioFilesSkipped(const QStringList& reasons) override;
@@ -578,9 +580,13 @@ private:
     int quietPasses_ = 0;
     // Every change of the model made on the GUI thread is an edit (ModelEdits).
     std::unique_ptr<fm::ModelEdits::Watch> modelWatch_;
-    // The media check of the open project: a newer opening drops an older result.
+    // The media check of the open project: a newer opening drops an older result, and
+    // stops the older check (its reads of a long file too), as the window's end does.
     int mediaCheckGeneration_ = 0;
     bool mediaCheckRunning_ = false;
+    std::shared_ptr<std::atomic<bool>> mediaCheckStop_ = std::make_shared<std::atomic<bool>>(false);
+    // Stops the check under way and gives the next one a flag of its own.
+    LMMeasureControl nextMediaCheck();
     std::vector<fm::MediaEntry> missingMedia_;
     std::vector<fm::MediaEntry> damagedMedia_;
     void didCheckProjectMedia(int generation, std::vector<MediaClip> clips, const fm::MediaFindings& found,

@@ -333,9 +333,19 @@ bool applySmallImageFixes(
 
 } // namespace
 
+LMMeasureControl MainWndController::nextMediaCheck()
+{
+    mediaCheckStop_->store(true);
+    mediaCheckStop_ = std::make_shared<std::atomic<bool>>(false);
+    LMMeasureControl control;
+    control.interrupted = [stop = mediaCheckStop_] { return stop->load(); };
+    return control;
+}
+
 void MainWndController::checkProjectMedia()
 {
     const int generation = ++mediaCheckGeneration_;
+    const LMMeasureControl control = nextMediaCheck();
     missingMedia_.clear();
     damagedMedia_.clear();
     std::vector<MediaClip> clips = projectMedia();
@@ -356,8 +366,9 @@ void MainWndController::checkProjectMedia()
     auto held = std::make_shared<std::vector<MediaClip>>(std::move(clips));
     fm::dispatch::globalQueue(
         [self = QPointer<MainWndController>(this), generation, entries = std::move(entries),
-            smallChecks = std::move(smallChecks), folder, held]() mutable {
-            fm::MediaFindings found = fm::checkMedia(std::move(entries));
+            smallChecks = std::move(smallChecks), folder, held, control]() mutable {
+            fm::MediaFindings found
+                = fm::checkMedia(std::move(entries), PictureFileCheck::Data::Decoded, control);
             std::vector<SmallImageFix> fixes = fixSmallImages(smallChecks, found.unreadable, folder);
             fm::dispatch::mainQueue(
                 [self, generation, held, found = std::move(found), fixes = std::move(fixes)]() mutable {
@@ -402,8 +413,8 @@ void MainWndController::renewSmallImages(std::function<void()> then)
 void MainWndController::didCheckProjectMedia(int generation, std::vector<MediaClip> clips,
     const fm::MediaFindings& found, const std::vector<SmallImageFix>& fixes)
 {
-    if (generation != mediaCheckGeneration_) {
-        return; // another project opened meanwhile
+    if (generation != mediaCheckGeneration_ || found.stopped) {
+        return; // another project opened meanwhile, or the window is going
     }
     mediaCheckRunning_ = false;
     missingMedia_.clear();
@@ -473,11 +484,18 @@ void MainWndController::refreshMissingMarks()
         return;
     }
     // Read on a worker; the marks change here, unless another project opened meanwhile.
+    // It stops with the project's check (another opening, the window's end).
+    LMMeasureControl control;
+    control.interrupted = [stop = mediaCheckStop_] { return stop->load(); };
     fm::dispatch::globalQueue([self = QPointer<MainWndController>(this), generation = mediaCheckGeneration_,
-                                  marked = std::move(marked)] {
+                                  marked = std::move(marked), control] {
         std::vector<fm::MediaEntry> readable;
         for (const fm::MediaEntry& entry : marked) {
-            if (fm::unreadableEntries({entry}).empty()) {
+            const fm::MediaFindings found = fm::checkMedia({entry}, PictureFileCheck::Data::Decoded, control);
+            if (found.stopped) {
+                return;
+            }
+            if (found.unreadable.empty()) {
                 readable.push_back(entry);
             }
         }

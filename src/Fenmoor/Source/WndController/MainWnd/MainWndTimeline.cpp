@@ -296,6 +296,11 @@ void MainWndController::finishOneItemAdd()
     onGuiThreadWaiting(this, [this] { importProgress_->finishOneItemAdd(); });
 }
 
+void MainWndController::itemAddProgress(double fraction)
+{
+    onGuiThreadWaiting(this, [this, fraction] { importProgress_->itemProgress(fraction); });
+}
+
 void MainWndController::endLoadPhoto()
 {
     onGuiThreadWaiting(this, [this] { importProgress_->endProgress(); });

@@ -1,0 +1,437 @@
+#pragma once
+// Recordings without an index whose streams or clock do not simply run on, as TV
+// recorders, camcorders and joined files leave them: a sound or a picture that pauses
+// while the other goes on, a second sound track absent for a while, pictures far apart (a
+// radio service's still), parts joined byte for byte (`cat a.ts b.ts`) in transport and
+// program streams, a clock that goes back, a stretch holding only the clock's packets; a
+// program stream with B-pictures and its second half (a disc's second VOB); a transport
+// stream with zeros over a stretch; a multiplex of two services on clocks far apart.
+//
+// Each picture carries its frame number in 16 black and white bars across its middle (as
+// unindexed_media.h draws them, read by frameNumber); each sound is a tone whose pitch
+// tells the second of its own time, `base` + 100 Hz × (second mod 8) (read by toneCode).
+
+#include "support/fixtures.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <span>
+#include <vector>
+
+namespace fmtest::clocks {
+
+constexpr int kBars = 16;
+constexpr int kToneStep = 100; // Hz a second
+constexpr int kToneSeconds = 8; // the pitch comes round again after them
+
+// A picture source of `seconds` at `fps`, frame n carrying n + `first`, those that
+// `keep` (a select expression of t, empty: all) kept at their own times.
+inline QString bars(int fps, double seconds, int width, int height, const QString& keep = {}, int first = 0)
+{
+    QString graph = QStringLiteral("color=c=black:s=160x90:r=%1:d=%2,"
+                                   "geq=lum='255*bitand(floor((N+%3)/pow(2\\,floor(X*%4/W)))\\,1)'"
+                                   ":cb=128:cr=128,")
+                        .arg(fps)
+                        .arg(seconds)
+                        .arg(first)
+                        .arg(kBars);
+    if (!keep.isEmpty()) {
+        graph += QStringLiteral("select='%1',").arg(keep);
+    }
+    return graph + QStringLiteral("scale=%1:%2:flags=neighbor,format=yuv420p").arg(width).arg(height);
+}
+
+// A tone of `seconds` whose pitch tells its second, the stretches that `keep` (an aselect
+// expression of t, empty: all) kept at their own times.
+inline QString tone(int base, double seconds, const QString& keep = {})
+{
+    QString graph = QStringLiteral("aevalsrc=exprs='0.5*sin(2*PI*(%1+%2*mod(floor(t)\\,%3))*t)':s=48000:d=%4")
+                        .arg(base)
+                        .arg(kToneStep)
+                        .arg(kToneSeconds)
+                        .arg(seconds);
+    if (!keep.isEmpty()) {
+        graph += QStringLiteral(",aselect='%1'").arg(keep);
+    }
+    return graph;
+}
+
+inline QStringList input(const QString& graph)
+{
+    return {"-f", "lavfi", "-i", graph};
+}
+
+inline QStringList h264(int keyEvery)
+{
+    return {"-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "scenecut=0", "-g",
+        QString::number(keyEvery), "-keyint_min", QString::number(keyEvery)};
+}
+
+inline QStringList mpeg2(int keyEvery)
+{
+    return {"-c:v", "mpeg2video", "-q:v", "4", "-bf", "2", "-g", QString::number(keyEvery)};
+}
+
+// Pictures kept at their own times, however far apart.
+inline const QStringList kOwnTimes {"-fps_mode", "passthrough"};
+inline const QStringList kMp2 {"-c:a", "mp2", "-b:a", "128k"};
+
+// The second of its own time a stretch of one channel of tone tells (by how often it
+// crosses zero over the part of the stretch that sounds), -1 when it is no such tone
+// (silence over most of it, or two seconds' pitches).
+inline int toneCode(std::span<const float> samples, int channels, int rate, int base)
+{
+    const size_t frames = samples.size() / size_t(channels);
+    const auto at = [&](size_t i) { return samples[i * size_t(channels)]; };
+    size_t first = 0;
+    size_t last = 0;
+    int crossings = 0;
+    double power = 0.0;
+    for (size_t i = 1; i < frames; ++i) {
+        if ((at(i - 1) < 0.0f) != (at(i) < 0.0f)) {
+            first = crossings == 0 ? i : first;
+            last = i;
+            ++crossings;
+        }
+    }
+    for (size_t i = first; i < last; ++i) {
+        power += double(at(i)) * at(i);
+    }
+    if (crossings < 10 || 2 * (last - first) < frames || std::sqrt(power / double(last - first)) < 0.05) {
+        return -1;
+    }
+    const double pitch = double(crossings - 1) * double(rate) / (2.0 * double(last - first));
+    const double step = (pitch - base) / kToneStep;
+    const long code = std::lround(step);
+    return std::abs(step - double(code)) < 0.25 && code >= 0 && code < kToneSeconds ? int(code) : -1;
+}
+
+// The code the tone of a recording tells at `seconds` of its own time.
+inline int toneCodeAt(double seconds)
+{
+    return int(std::floor(seconds)) % kToneSeconds;
+}
+
+// Copies of files one after the other, byte for byte, as `cat` joins them.
+inline QString joined(const QString& name, const QStringList& parts)
+{
+    return cachedBytes(name, [&] {
+        QByteArray bytes;
+        for (const QString& part : parts) {
+            QFile in(part);
+            if (part.isEmpty() || !in.open(QIODevice::ReadOnly)) {
+                return QByteArray();
+            }
+            bytes += in.readAll();
+        }
+        return bytes;
+    });
+}
+
+// --- The recordings, each 320x180 with MP2 sound unless said.
+
+// 30 s of 25 fps pictures; the sound (base 300) pauses from 8 s to 23 s.
+inline QString soundPause()
+{
+    return cachedFixture(QStringLiteral("clocks-sound-pause-v2.ts"),
+        input(bars(25, 30, 320, 180)) + input(tone(300, 30, QStringLiteral("lt(t,8)+gte(t,23)"))) + h264(25)
+            + kMp2 + QStringList {"-f", "mpegts"});
+}
+
+// 30 s of sound (base 300); the pictures (25 fps) pause from 8 s to 23 s.
+inline QString picturePause()
+{
+    return cachedFixture(QStringLiteral("clocks-picture-pause-v2.ts"),
+        input(bars(25, 30, 320, 180, QStringLiteral("lt(t,8)+gte(t,23)"))) + input(tone(300, 30)) + h264(25)
+            + kOwnTimes + kMp2 + QStringList {"-f", "mpegts"});
+}
+
+// 50 s of pictures and of MP2 sound (base 300), with an AC-3 track (base 1500) absent from
+// 8 s to 20 s and from 28 s to 48 s (a TV recording's second language, gone in the adverts).
+inline QString secondSoundAbsent()
+{
+    return cachedFixture(QStringLiteral("clocks-second-sound-absent-v2.ts"),
+        input(bars(25, 50, 320, 180)) + input(tone(300, 50))
+            + input(tone(1500, 50, QStringLiteral("lt(t,8)+between(t,20,28)*lt(t,28)+gte(t,48)")))
+            + QStringList {"-map", "0:v", "-map", "1:a", "-map", "2:a"} + h264(25)
+            + QStringList {
+                "-c:a:0", "mp2", "-b:a:0", "128k", "-c:a:1", "ac3", "-b:a:1", "96k", "-f", "mpegts"});
+}
+
+// 40 s of sound (base 300) with one picture every 12 s (a radio service's still), each
+// sent at its time (an encoder that holds no picture back).
+inline QString stills()
+{
+    return cachedFixture(QStringLiteral("clocks-stills-v2.ts"),
+        input(bars(25, 40, 320, 180, QStringLiteral("not(mod(n\\,300))"))) + input(tone(300, 40)) + h264(1)
+            + QStringList {"-threads", "1"} + kOwnTimes + kMp2 + QStringList {"-f", "mpegts"});
+}
+
+// One recording of `seconds` at 30 fps, as a transport stream of H.264 ("mpegts") or a
+// program stream of MPEG-2 with B-pictures ("mpeg"), a key picture every half second;
+// `clockAt` (seconds) where its clock starts, ≥ 0 (0: the muxer's own).
+inline QString part(const QString& format, double seconds, double clockAt = 0)
+{
+    const bool program = format == QLatin1String("mpeg");
+    QStringList args = input(bars(30, seconds, 320, 180)) + input(tone(300, seconds))
+        + (program ? mpeg2(15) : h264(15)) + kMp2;
+    if (clockAt > 0) {
+        args += {"-output_ts_offset", QString::number(clockAt)};
+    }
+    args += {"-f", format};
+    return cachedFixture(QStringLiteral("clocks-part-%1-%2s-at%3-v1.%4")
+                             .arg(format)
+                             .arg(seconds)
+                             .arg(clockAt)
+                             .arg(program ? "mpg" : "ts"),
+        args);
+}
+
+// Two copies of a part joined: the second part's clock starts again where the first's did.
+inline QString joinedParts(const QString& format, double seconds)
+{
+    const QString one = part(format, seconds);
+    return joined(QStringLiteral("clocks-joined-%1-%2s-v1.%3")
+                      .arg(format)
+                      .arg(seconds)
+                      .arg(format == QLatin1String("mpeg") ? "mpg" : "ts"),
+        {one, one});
+}
+
+// A 10 s part whose clock runs from 100 s, then one whose clock runs from 50 s.
+inline QString clockGoesBack()
+{
+    return joined(
+        QStringLiteral("clocks-goes-back-v1.ts"), {part("mpegts", 10, 100), part("mpegts", 10, 50)});
+}
+
+// 24 s of 25 fps pictures and sound, none of either from 6 s to 18 s: a constant-rate
+// stream whose muxer fills that stretch with the clock's packets and padding alone.
+inline QString clockOnlyGap()
+{
+    const QString gap = QStringLiteral("lt(t,6)+gte(t,18)");
+    return cachedFixture(QStringLiteral("clocks-clock-only-gap-v2.ts"),
+        input(bars(25, 24, 320, 180, gap)) + input(tone(300, 24, gap)) + h264(25) + kOwnTimes + kMp2
+            + QStringList {"-muxrate", "2000000", "-f", "mpegts"});
+}
+
+// A transport stream's time stamps of the packets of `pids` moved `seconds` later: the
+// PES's presentation and decoding times (90 kHz, 33 bits) and the clock references.
+inline QByteArray laterClock(QByteArray ts, const std::vector<int>& pids, double seconds)
+{
+    constexpr qsizetype kPacket = 188;
+    constexpr int64_t kWrap = int64_t(1) << 33;
+    const int64_t by = std::llround(seconds * 90000.0);
+    auto* d = reinterpret_cast<uchar*>(ts.data());
+    const auto moveStamp = [&](uchar* p) { // 5 bytes: a PES time stamp with its marker bits
+        int64_t t = (int64_t(p[0] >> 1) & 7) << 30 | int64_t(p[1]) << 22 | int64_t(p[2] >> 1) << 15
+            | int64_t(p[3]) << 7 | int64_t(p[4] >> 1);
+        t = (t + by) % kWrap;
+        p[0] = uchar((p[0] & 0xF0) | ((t >> 29) & 0x0E) | 1);
+        p[1] = uchar(t >> 22);
+        p[2] = uchar(((t >> 14) & 0xFE) | 1);
+        p[3] = uchar(t >> 7);
+        p[4] = uchar(((t << 1) & 0xFE) | 1);
+    };
+    for (qsizetype at = 0; at + kPacket <= ts.size(); at += kPacket) {
+        uchar* p = d + at;
+        const int pid = (p[1] & 0x1F) << 8 | p[2];
+        if (p[0] != 0x47 || std::find(pids.begin(), pids.end(), pid) == pids.end()) {
+            continue;
+        }
+        qsizetype payload = 4;
+        if (p[3] & 0x20) { // adaptation field, with a clock reference when flagged
+            const int length = p[4];
+            if (length > 0 && (p[5] & 0x10)) {
+                uchar* r = p + 6;
+                int64_t base = int64_t(r[0]) << 25 | int64_t(r[1]) << 17 | int64_t(r[2]) << 9
+                    | int64_t(r[3]) << 1 | int64_t(r[4] >> 7);
+                base = (base + by) % kWrap;
+                r[0] = uchar(base >> 25);
+                r[1] = uchar(base >> 17);
+                r[2] = uchar(base >> 9);
+                r[3] = uchar(base >> 1);
+                r[4] = uchar(((base & 1) << 7) | (r[4] & 0x7F));
+            }
+            payload += 1 + length;
+        }
+        uchar* pes = p + payload;
+        if ((p[1] & 0x40) && payload + 14 <= kPacket && pes[0] == 0 && pes[1] == 0 && pes[2] == 1) {
+            const int stamps = pes[7] >> 6;
+            if (stamps & 2) {
+                moveStamp(pes + 9);
+            }
+            if (stamps == 3 && payload + 19 <= kPacket) {
+                moveStamp(pes + 14);
+            }
+        }
+    }
+    return ts;
+}
+
+// A broadcast multiplex of 12 s carrying two services, the second's clock 3,000 s ahead of
+// the first's: service 1, 320x180 pictures from frame 0 and a tone of base 300; service 2,
+// 160x90 pictures from frame 5000 and a tone of base 1500.
+inline QString twoServices()
+{
+    const QString both = cachedFixture(QStringLiteral("clocks-two-services-one-clock-v1.ts"),
+        input(bars(25, 12, 320, 180)) + input(tone(300, 12)) + input(bars(25, 12, 160, 90, {}, 5000))
+            + input(tone(1500, 12))
+            + QStringList {"-map", "0:v", "-map", "1:a", "-map", "2:v", "-map", "3:a", "-streamid", "0:256",
+                "-streamid", "1:257", "-streamid", "2:512", "-streamid", "3:513", "-program",
+                "program_num=1:title=One:st=0:st=1", "-program", "program_num=2:title=Two:st=2:st=3"}
+            + h264(25) + kMp2 + QStringList {"-f", "mpegts"});
+    return cachedBytes(QStringLiteral("clocks-two-services-v1.ts"), [&] {
+        QFile in(both);
+        return both.isEmpty() || !in.open(QIODevice::ReadOnly) ? QByteArray()
+                                                               : laterClock(in.readAll(), {512, 513}, 3000);
+    });
+}
+
+// A transport stream (as ffmpeg writes it: its pictures on PID 256) with 64 KB of zeros
+// from the first packet of the picture at or after `fraction` of its bytes on (a damaged
+// disk or a broken copy): with each picture's PES length written, as recorders write them,
+// the demuxer finds no packet to go on from there and says so.
+inline QString damagedAtPicture(const QString& name, const QString& stream, double fraction)
+{
+    const QString sized = cachedFixture(QStringLiteral("sized-pes-%1").arg(name),
+        {"-i", stream, "-map", "0", "-c", "copy", "-omit_video_pes_length", "0", "-f", "mpegts"});
+    return cachedBytes(name, [&] {
+        QFile in(sized);
+        if (sized.isEmpty() || !in.open(QIODevice::ReadOnly)) {
+            return QByteArray();
+        }
+        QByteArray data = in.readAll();
+        constexpr qsizetype kPacket = 188;
+        constexpr qsizetype kZeros = 64 * 1024;
+        const auto* d = reinterpret_cast<const uchar*>(data.constData());
+        for (qsizetype at = qsizetype(double(data.size()) * fraction) / kPacket * kPacket;
+             at + kZeros <= data.size(); at += kPacket) {
+            const bool pictureStarts
+                = d[at] == 0x47 && (d[at + 1] & 0x40) && ((d[at + 1] & 0x1F) << 8 | d[at + 2]) == 256;
+            if (pictureStarts) {
+                data.replace(at, kZeros, QByteArray(kZeros, '\0'));
+                return data;
+            }
+        }
+        return QByteArray();
+    });
+}
+
+// The bytes of a file from the disc sector (2,048 bytes) nearest `fraction` of it on.
+inline QString fromSector(const QString& name, const QString& file, double fraction)
+{
+    return cachedBytes(name, [&] {
+        QFile in(file);
+        if (file.isEmpty() || !in.open(QIODevice::ReadOnly)) {
+            return QByteArray();
+        }
+        const QByteArray bytes = in.readAll();
+        constexpr qsizetype kSector = 2048;
+        return bytes.mid(qsizetype(double(bytes.size()) * fraction) / kSector * kSector);
+    });
+}
+
+// A DVD title's 16 s of 25 fps MPEG-2 with B-pictures, a key picture every 15, its
+// navigation packs and MP2 sound, as a disc holds it (VTS_01_1.VOB).
+inline QString discVob()
+{
+    return cachedFixture(QStringLiteral("clocks-disc-v1.vob"),
+        input(bars(25, 16, 720, 576)) + input(tone(300, 16))
+            + QStringList {"-target", "pal-dvd", "-bf", "2", "-g", "15", "-c:a", "mp2", "-b:a", "192k"});
+}
+
+// Its second half, from a sector on: as a title's second VOB file (VTS_01_2.VOB) begins,
+// inside a group of pictures and on a clock that started in the first.
+inline QString discVobSecondHalf()
+{
+    return fromSector(QStringLiteral("clocks-disc-second-half-v1.vob"), discVob(), 0.5);
+}
+
+// --- The table of them, for the tests of each way a clip is read (the engine, the
+// grabber, the preview): each recording's length, the picture shown at chosen local times
+// (a grab from a seek at each, and a run stepped at the export's 30 pictures a second),
+// and each sound track's tone at chosen times.
+
+struct Recording {
+    const char* name;
+    std::function<QString()> make;
+    double length; // seconds the recording lasts
+    double pictureLength; // seconds its pictures last, from the first
+    int fps;
+    // The frame number of the picture shown at local time t.
+    std::function<int(double)> frameAt;
+    std::vector<double> pictures; // times a grab is checked at, each from a seek
+    double steppedFrom; // a run of grabs 1/30 s apart from here (over a join or a pause)
+    std::vector<int> bases; // each sound track's tone
+    // The code each track tells at a time (-1: silent there).
+    std::function<std::vector<int>(double)> tonesAt;
+    std::vector<double> sounds; // times the sound is checked at
+};
+
+inline void PrintTo(const Recording& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+inline int frameOf(double t, int fps)
+{
+    return int(std::floor(t * fps + 1e-6));
+}
+
+// Parts of `seconds` at 30 fps one after the other, each from its first frame.
+inline Recording joinedCase(const char* name, const QString& format, double seconds)
+{
+    const auto local = [seconds](double t) { return std::fmod(t + 1e-9, seconds); };
+    return {name, [format, seconds] { return joinedParts(format, seconds); }, 2 * seconds, 2 * seconds, 30,
+        [local](double t) { return frameOf(local(t), 30); },
+        {seconds * 0.5 + 0.011, seconds * 1.5 + 0.011, seconds + 0.011, seconds * 2 - 0.289}, seconds - 0.289,
+        {300}, [local](double t) { return std::vector<int> {toneCodeAt(local(t))}; },
+        {seconds * 0.5 + 0.2, seconds * 1.5 + 0.2}};
+}
+
+inline std::vector<Recording> recordings()
+{
+    const auto continuous = [](double t) { return frameOf(t, 25); };
+    const auto tone = [](double t) { return toneCodeAt(t); };
+    return {
+        {"sound_pause", soundPause, 30, 30, 25, continuous, {5.013, 15.013, 25.013}, 22.813, {300},
+            [=](double t) { return std::vector<int> {t >= 8 && t < 23 ? -1 : tone(t)}; },
+            {5.45, 12.45, 20.45, 24.45, 28.45}},
+        {"picture_pause", picturePause, 30, 30, 25,
+            // Its last picture before the pause, at 7.96 s, is shown until the next.
+            [](double t) { return t >= 8 && t < 23 ? 199 : frameOf(t, 25); },
+            {5.013, 12.013, 20.013, 23.013, 27.013}, 22.813, {300},
+            [=](double t) { return std::vector<int> {tone(t)}; }, {5.45, 12.45, 20.45, 26.45}},
+        {"second_sound_absent", secondSoundAbsent, 50, 50, 25, continuous,
+            {5.013, 15.013, 25.013, 35.013, 45.013, 49.013}, 19.813, {300, 1500},
+            [=](double t) {
+                const bool absent = (t >= 8 && t < 20) || (t >= 28 && t < 48);
+                return std::vector<int> {tone(t), absent ? -1 : tone(t)};
+            },
+            {5.45, 10.45, 18.45, 24.45, 35.45, 45.45, 49.45}},
+        {"stills_every_12_s", stills, 40, 36.04, 25, [](double t) { return int(t / 12) * 300; },
+            {5.013, 13.013, 30.013, 39.013}, 11.813, {300},
+            [=](double t) { return std::vector<int> {tone(t)}; }, {5.45, 20.45, 38.45}},
+        joinedCase("ts_joined_10_s", "mpegts", 10),
+        joinedCase("ts_joined_4_s", "mpegts", 4),
+        joinedCase("ts_joined_0_8_s", "mpegts", 0.8),
+        joinedCase("ps_joined_10_s", "mpeg", 10),
+        joinedCase("ps_joined_4_s", "mpeg", 4),
+        joinedCase("ps_joined_0_8_s", "mpeg", 0.8),
+        {"clock_goes_back", clockGoesBack, 20, 20, 30,
+            [](double t) { return frameOf(std::fmod(t, 10.0), 30); }, {5.011, 15.011, 10.011, 19.711}, 9.711,
+            {300}, [=](double t) { return std::vector<int> {tone(std::fmod(t, 10.0))}; }, {5.45, 15.45}},
+        {"clock_only_gap", clockOnlyGap, 12, 12, 25, [](double t) { return frameOf(t < 6 ? t : t + 12, 25); },
+            {3.013, 7.013, 10.013}, 5.813, {300},
+            [=](double t) { return std::vector<int> {tone(t < 6 ? t : t + 12)}; }, {3.45, 8.45, 11.45}},
+    };
+}
+
+} // namespace fmtest::clocks
