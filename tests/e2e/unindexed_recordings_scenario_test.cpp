@@ -82,6 +82,24 @@ double loudness(const QString& path, double from, double to)
     return m.hasMatch() ? m.captured(1).toDouble() : -200.0;
 }
 
+// The movie's frame rate, as its video stream says it; 0 when it says none.
+double frameRateOf(const QString& movie)
+{
+    const QStringList rate = probe(movie, QStringLiteral("stream=r_frame_rate"), {"-select_streams", "v:0"})
+                                 .split(QLatin1Char('/'));
+    return rate.size() == 2 && rate[1].toDouble() > 0 ? rate[0].toDouble() / rate[1].toDouble() : 0.0;
+}
+
+// The one verdict the import, the opening and Share take a file's length from: readable,
+// whole, its length.
+void expectReadable(const char* name, const QString& path, double length, double slack)
+{
+    const fm::MediaVerdict verdict = fm::mediaVerdict(fm::MediaKind::Movie, path);
+    EXPECT_TRUE(verdict.readable) << name << ": " << verdict.why.toStdString();
+    EXPECT_NEAR(verdict.length, length, slack) << name;
+    EXPECT_FALSE(verdict.shorter()) << name;
+}
+
 struct Clip {
     const char* name;
     QString path;
@@ -107,12 +125,8 @@ TEST(UnindexedRecordings, AWrappedClockAndAJoinedRecordingAreExportedWithEveryPi
         {"joined", QDir(media).filePath(QStringLiteral("joined.ts")), 2.0 * kPart, kPart}};
     ASSERT_TRUE(ux::writeWrapped(stream, clips[0].path));
     ASSERT_TRUE(ux::writeJoined(stream, clips[1].path));
-    // The one verdict the import, the opening and Share take a file's length from.
     for (const Clip& c : clips) {
-        const fm::MediaVerdict verdict = fm::mediaVerdict(fm::MediaKind::Movie, c.path);
-        EXPECT_TRUE(verdict.readable) << c.name << ": " << verdict.why.toStdString();
-        EXPECT_NEAR(verdict.length, c.length, 0.1) << c.name;
-        EXPECT_FALSE(verdict.shorter()) << c.name;
+        expectReadable(c.name, c.path, c.length, 0.1);
     }
 
     fmtest::ShowWindow show(scratch.path());
@@ -169,10 +183,7 @@ TEST(UnindexedRecordings, AWrappedClockAndAJoinedRecordingAreExportedWithEveryPi
         = show.exportMovie(scratch.filePath(QStringLiteral("Movies")), QStringLiteral("Recordings"));
     ASSERT_FALSE(movie.isEmpty()) << show.asker.lastMessage().toStdString();
     EXPECT_NEAR(probe(movie, QStringLiteral("format=duration")).toDouble(), showLength, 0.2);
-    const QStringList rate = probe(movie, QStringLiteral("stream=r_frame_rate"), {"-select_streams", "v:0"})
-                                 .split(QLatin1Char('/'));
-    ASSERT_EQ(rate.size(), 2);
-    const double fps = rate[0].toDouble() / rate[1].toDouble();
+    const double fps = frameRateOf(movie);
     ASSERT_GT(fps, 0.0);
     const std::vector<QImage> pictures = picturesOf(movie);
     EXPECT_NEAR(double(pictures.size()) / fps, showLength, 0.2);
@@ -246,9 +257,7 @@ TEST(UnindexedRecordings, AMultiplexOfServicesAndAPausedPictureAreExportedWithTh
     };
     for (const Exported& c : clips) {
         ASSERT_FALSE(c.path.isEmpty()) << c.name;
-        const fm::MediaVerdict verdict = fm::mediaVerdict(fm::MediaKind::Movie, c.path);
-        EXPECT_TRUE(verdict.readable) << c.name << ": " << verdict.why.toStdString();
-        EXPECT_NEAR(verdict.length, c.length, 0.15) << c.name;
+        expectReadable(c.name, c.path, c.length, 0.15);
     }
     fmtest::ShowWindow show(scratch.path());
     ASSERT_TRUE(show.launch());
@@ -271,10 +280,7 @@ TEST(UnindexedRecordings, AMultiplexOfServicesAndAPausedPictureAreExportedWithTh
     ASSERT_FALSE(movie.isEmpty()) << show.asker.lastMessage().toStdString();
     EXPECT_NEAR(probe(movie, QStringLiteral("format=duration")).toDouble(), window.getVideoLength(), 0.2);
     const std::vector<QImage> pictures = picturesOf(movie);
-    const QStringList rate = probe(movie, QStringLiteral("stream=r_frame_rate"), {"-select_streams", "v:0"})
-                                 .split(QLatin1Char('/'));
-    ASSERT_EQ(rate.size(), 2);
-    const double fps = rate[0].toDouble() / rate[1].toDouble();
+    const double fps = frameRateOf(movie);
     ASSERT_GT(fps, 0.0);
     for (const Exported& c : clips) {
         SCOPED_TRACE(c.name);
