@@ -4,6 +4,7 @@
 
 #include "Fenmoor/Timeline/Common/PhotoLineItem.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
 #include "Fenmoor/Timeline/Common/TextLineItem.h"
 #include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/movie/LMSegmentMovie.h"
@@ -62,6 +63,20 @@ QString smallImage(const QString& source, const QString& folder, int width)
     }
     const QString path = folder + "/" + QFileInfo(source).completeBaseName() + "-small.jpg";
     return reader.read().save(path, "JPG", 90) ? path : source;
+}
+
+// The clips as the window's photo track, one block each, and the play clock over it.
+void putOnTrack(const std::vector<std::shared_ptr<PhotoLineItem>>& items, BenchWindow& window)
+{
+    std::vector<PhotoTrackBlocks::Block> blocks;
+    for (const std::shared_ptr<PhotoLineItem>& item : items) {
+        auto view = std::make_shared<BenchBlock>(item);
+        blocks.push_back({view, view->fSlideDuration_()});
+        window.length += view->fSlideDuration_();
+    }
+    window.track->publish(std::move(blocks));
+    window.play.setPhotoLineViewController(window.track);
+    window.play.setDelegate(&window);
 }
 
 } // namespace
@@ -157,7 +172,7 @@ bool buildProject(
     const QVariantList motions = PhotoBlockFrames::standardMotions();
     const int transitions = templates.countOfQuartzsForType(3);
     std::mt19937 random(o.seed);
-    std::vector<PhotoTrackBlocks::Block> blocks;
+    std::vector<std::shared_ptr<PhotoLineItem>> items;
     for (const QString& name : names) {
         const QString source = o.photos + "/" + name;
         auto item = PhotoLineItem::itemWithSourceImagePath(source, smallImage(source, scratch, o.width / 2));
@@ -174,13 +189,9 @@ bool buildProject(
             item->oMotionItem()->setDMaxDuration(std::max(each, 0.5));
             item->oMotionItem()->setDDuration(std::max(each, 0.5));
         }
-        auto view = std::make_shared<BenchBlock>(item);
-        blocks.push_back({view, view->fSlideDuration_()});
-        window.length += view->fSlideDuration_();
+        items.push_back(std::move(item));
     }
-    window.track->publish(std::move(blocks));
-    window.play.setPhotoLineViewController(window.track);
-    window.play.setDelegate(&window);
+    putOnTrack(items, window);
 
     // One title from 1 s to 6 s.
     auto title = TextLineItem::itemWithText("Fenmoor");
@@ -208,6 +219,29 @@ bool buildProject(
         piece->fadeOut = at + musicLength >= window.length ? std::min(3.0, piece->mediaDuration) : 0.0;
         window.pieces.push_back(piece);
     }
+    return true;
+}
+
+bool buildClipShow(
+    const QStringList& clips, BenchWindow& window, RenderController& templates, double transition)
+{
+    const std::optional<QVariantMap> dissolve
+        = templates.informationOfQuartzType(3, QStringLiteral("Dissolve.qtz"));
+    std::vector<std::shared_ptr<PhotoLineItem>> items;
+    for (const QString& path : clips) {
+        auto item = PhotoLineItem::itemWithVideoPath(path);
+        if (!item || item->videoLength() <= 0) {
+            std::fprintf(stderr, "the clip %s does not open\n", qPrintable(path));
+            return false;
+        }
+        item->useTransitionOrNot(false);
+        if (!items.empty() && dissolve) {
+            item->updateTheInfoDic(*dissolve);
+            item->oTransitionItem()->setDDuration(transition);
+        }
+        items.push_back(std::move(item));
+    }
+    putOnTrack(items, window);
     return true;
 }
 
@@ -240,36 +274,33 @@ bool exportShow(QCoreApplication& app, BenchWindow& window, const LMFFMovieFileO
     return true;
 }
 
-double reencode(const QString& movie, const LMFFMovieFileOutputFormat& format, const QString& target)
+bool decodePictures(const QString& movie, const std::function<void()>& opened,
+    const std::function<void(const AVFrame*)>& each)
 {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, movie.toUtf8().constData(), nullptr, nullptr) < 0) {
-        return -1;
+        return false;
     }
     ff::FormatInput input(raw);
     avformat_find_stream_info(input.get(), nullptr);
     const AVCodec* decoder = nullptr;
     const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (index < 0 || !decoder) {
-        return -1;
+        return false;
     }
     ff::CodecContext codec(avcodec_alloc_context3(decoder));
     avcodec_parameters_to_context(codec.get(), input->streams[index]->codecpar);
     if (avcodec_open2(codec.get(), decoder, nullptr) < 0) {
-        return -1;
+        return false;
     }
-    LMFFMovieFileOutput output(target);
-    output.setMovieFormat(format);
-    output.openVideo();
-    if (!output.startOutput()) {
-        return -1;
+    if (opened) {
+        opened();
     }
-    const auto start = Clock::now();
     ff::Packet packet = ff::allocPacket();
     ff::Frame frame = ff::allocFrame();
     const auto drain = [&] {
         while (avcodec_receive_frame(codec.get(), frame.get()) >= 0) {
-            output.writeVideoFrame(frame.get());
+            each(frame.get());
             av_frame_unref(frame.get());
         }
     };
@@ -282,6 +313,23 @@ double reencode(const QString& movie, const LMFFMovieFileOutputFormat& format, c
     }
     avcodec_send_packet(codec.get(), nullptr);
     drain();
+    return true;
+}
+
+double reencode(const QString& movie, const LMFFMovieFileOutputFormat& format, const QString& target)
+{
+    LMFFMovieFileOutput output(target);
+    output.setMovieFormat(format);
+    output.openVideo();
+    if (!output.startOutput()) {
+        return -1;
+    }
+    Clock::time_point start;
+    if (!decodePictures(
+            movie, [&] { start = Clock::now(); },
+            [&](const AVFrame* frame) { output.writeVideoFrame(frame); })) {
+        return -1;
+    }
     output.stopOutput();
     return std::chrono::duration<double>(Clock::now() - start).count();
 }

@@ -100,6 +100,12 @@ std::shared_ptr<RenderController> setUpExport(const QSizeF& frame);
 bool buildProject(
     const ShowOptions& o, BenchWindow& window, RenderController& templates, const QString& scratch);
 
+// A show of video clips one after another (no music, no title), each after the first
+// coming in by a dissolve of `transition` seconds; false, with the reason on stderr, when
+// a clip does not open.
+bool buildClipShow(
+    const QStringList& clips, BenchWindow& window, RenderController& templates, double transition);
+
 // Lets the caller's events flow until `finished` answers true.
 void waitWithEvents(QCoreApplication& app, const std::function<bool()>& finished);
 
@@ -108,6 +114,12 @@ void waitWithEvents(QCoreApplication& app, const std::function<bool()>& finished
 // the moment the export began; false, with the reason on stderr, when it failed.
 bool exportShow(QCoreApplication& app, BenchWindow& window, const LMFFMovieFileOutputFormat& format,
     const QString& path, Clock::time_point* start);
+
+// Decodes the pictures of the movie's video in order, handing each to `each`; `opened` is
+// called once the movie and its decoder are open, before the first read. False when the
+// movie or its decoder does not open.
+bool decodePictures(const QString& movie, const std::function<void()>& opened,
+    const std::function<void(const AVFrame*)>& each);
 
 // Decodes the movie's pictures and encodes them again with the same settings; seconds, or
 // a negative value when the movie does not open.

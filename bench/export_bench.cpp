@@ -19,6 +19,15 @@
 // measured beside it, reencode_s: decoding the exported movie's frames and encoding them
 // again with the same encoder settings, and export_to_reencode (wall_s / reencode_s).
 //
+// Then a show of two video clips is exported the same way: a 30 fps MP4 and a 60 fps MOV
+// of 6 s each at the frame's size (made by ffmpeg, every picture carrying its number in
+// bars), the second coming in by a 1 s dissolve. It prints clip_frames, clip_wall_s,
+// clip_wall_per_output_s, clip_export_to_photo_export (its wall time per second of movie
+// over the photo show's), clip_pictures_checked (every frame but the middle of the
+// dissolve) and clip_pictures_off: the frames whose picture, read back, is not the clip's
+// last picture at or before the frame's time (its times as ffprobe reads them), or over
+// the dissolve's first part the first clip's last picture. It must be 0.
+//
 // The export's speed figures are taken with 20 such photos and a music file of half a
 // minute or more (any AAC or MP3; `ffmpeg -f lavfi -i sine=f=440:d=30 -c:a aac music.m4a`
 // will do), seed 7, at 1280x720 and 1920x1080, each the median of three runs on a quiet
@@ -29,13 +38,16 @@
 //   taskset -c 0,1 export_bench --photos photos --music music.m4a --out show.mov --seed 7 ...
 #include "BenchShow.h"
 #include "BenchSupport.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItem.h"
 #include "platform/foundation/LargeBlocks.h"
 #include "platform/foundation/NumericLocale.h"
+#include "support/numbered_media.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
 
 using namespace benchshow;
 
@@ -49,6 +61,76 @@ QList<QCommandLineOption> frameOptions()
     return {{"width", "frame width", "W", "1280"}, {"height", "frame height", "H", "720"},
         {"seed", "random seed", "N", "1"}, {"make-photos", "first write N made-up photos into DIR", "N", "0"},
         {"load", "N busy threads on the same cores for the whole run", "N", "0"}};
+}
+
+namespace nb = fmtest::numbered;
+
+struct ClipExport {
+    int64_t frames = 0;
+    double wall = 0;
+    double seconds = 0; // the show's
+    int checked = 0;
+    int off = 0;
+};
+
+// The two numbered clips' show exported to `path` and read back; nullopt, with the reason
+// on stderr, when a clip cannot be made or the export fails.
+std::optional<ClipExport> exportClips(QGuiApplication& app, RenderController& templates,
+    const LMFFMovieFileOutputFormat& format, const QString& folder, const QString& path)
+{
+    constexpr double kDissolve = 1.0;
+    constexpr double kOutgoingPart = 0.15;
+    const nb::Clip made[]
+        = {{QStringLiteral("30"), QStringLiteral("mp4"), 6.0, false, format.width, format.height},
+            {QStringLiteral("60"), QStringLiteral("mov"), 6.0, false, format.width, format.height}};
+    QStringList paths;
+    std::vector<nb::ShowClip> show;
+    for (const nb::Clip& clip : made) {
+        const QString file = folder + "/" + clip.name();
+        if (!bench::runFfmpeg(nb::encodeArgs(clip) << file)) {
+            return std::nullopt;
+        }
+        nb::ShowClip place;
+        place.times = nb::pictureTimes(file);
+        if (!place.times.ok) {
+            std::fprintf(stderr, "ffprobe could not read %s\n", qPrintable(file));
+            return std::nullopt;
+        }
+        place.numbers = nb::carriedNumbers(clip, place.times.pts.size());
+        paths << file;
+        show.push_back(std::move(place));
+    }
+    BenchWindow window;
+    if (!buildClipShow(paths, window, templates, kDissolve)) {
+        return std::nullopt;
+    }
+    // Where each block lies, as the track publishes it.
+    const auto blocks = window.track->snapshot();
+    double start = 0;
+    for (size_t i = 0; i < show.size() && i < blocks->size(); ++i) {
+        const auto clip = std::dynamic_pointer_cast<PhotoLineItem>((*blocks)[i].view->playData_());
+        show[i].start = start;
+        show[i].length = (*blocks)[i].fSlideDuration_;
+        show[i].transition = clip ? clip->transitionDuration() : 0.0;
+        start += show[i].length;
+    }
+    Clock::time_point begun;
+    if (!exportShow(app, window, format, path, &begun)) {
+        return std::nullopt;
+    }
+    ClipExport result;
+    result.wall = std::chrono::duration<double>(Clock::now() - begun).count();
+    result.seconds = window.length;
+    decodePictures(path, {}, [&](const AVFrame* frame) {
+        const double t = double(result.frames++) * double(format.frameTime) / double(format.framerate);
+        const int expected = nb::expectedAt(show, t, kOutgoingPart);
+        if (expected >= 0) {
+            ++result.checked;
+            result.off += nb::frameNumber(frame->data[0], frame->linesize[0], frame->width, frame->height)
+                != expected;
+        }
+    });
+    return result;
 }
 
 } // namespace
@@ -113,5 +195,19 @@ int main(int argc, char** argv)
     std::printf("cpu_percent: %.0f\n", wall > 0 ? 100.0 * cpu / wall : 0.0);
     std::printf("reencode_s: %.2f\n", again);
     std::printf("export_to_reencode: %.2f\n", again > 0 ? wall / again : 0.0);
-    return 0;
+
+    const auto clips = exportClips(app, *templates, format, scratch.path(), scratch.filePath("clips.mov"));
+    if (!clips) {
+        return 1;
+    }
+    const double photoPerSecond = seconds > 0 ? wall / seconds : 0.0;
+    const double clipPerSecond = clips->seconds > 0 ? clips->wall / clips->seconds : 0.0;
+    std::printf("clip_frames: %lld\n", static_cast<long long>(clips->frames));
+    std::printf("clip_wall_s: %.2f\n", clips->wall);
+    std::printf("clip_wall_per_output_s: %.3f\n", clipPerSecond);
+    std::printf(
+        "clip_export_to_photo_export: %.2f\n", photoPerSecond > 0 ? clipPerSecond / photoPerSecond : 0.0);
+    std::printf("clip_pictures_checked: %d\n", clips->checked);
+    std::printf("clip_pictures_off: %d\n", clips->off);
+    return clips->checked > 0 ? 0 : 1;
 }

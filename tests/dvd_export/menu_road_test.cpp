@@ -52,9 +52,10 @@ namespace {
 constexpr int64_t kNtscRate = 30000;
 constexpr int64_t kNtscFrame = 1001;
 
+// The converter's time of frame k: to the nearest microsecond.
 fftime frameTime(int64_t k)
 {
-    return k * kNtscFrame * 1000000 / kNtscRate;
+    return (k * kNtscFrame * 1000000 + kNtscRate / 2) / kNtscRate;
 }
 
 // Frame k of a time-coded title at the disc's picture.

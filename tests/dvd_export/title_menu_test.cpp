@@ -284,9 +284,10 @@ PageOnARoad pageOnARoad()
     return p;
 }
 
+// The converter's time of frame k of an NTSC title: to the nearest microsecond.
 fftime frameAt(int64_t k)
 {
-    return k * 1001 * 1000000 / 30000;
+    return (k * 1001 * 1000000 + 15000) / 30000;
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 // textbook equations they come back as the photos' colours.
 
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
-#include "Fenmoor/Source/Play/PlayControl.h"
 #include "export/export_support.h"
+#include "export/track_timeline.h"
 #include "preview/real_project.h"
 
 #include <QFile>
@@ -20,45 +20,25 @@ const QColor kPhotoColours[]
     = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255), QColor(224, 172, 138), QColor(128, 128, 128)};
 constexpr double kClipSeconds = 0.4;
 
-// The main window as far as the export needs it: the preview clock's frame road over a
-// photo track of one solid-colour photo clip per colour.
-class PhotoTimeline : public TimelineConverterDelegate, public PlayControlDelegate {
-public:
-    explicit PhotoTimeline(previewtest::RealProject& project)
-    {
-        std::vector<PhotoTrackBlocks::Block> blocks;
-        int i = 0;
-        for (const QColor& colour : kPhotoColours) {
-            QImage picture(480, 270, QImage::Format_RGB32);
-            picture.fill(colour);
-            const QString path = project.dir.file(QStringLiteral("solid%1.png").arg(i++));
-            EXPECT_TRUE(picture.save(path));
-            auto clip = PhotoLineItem::itemWithSourceImagePath(path, path);
-            clip->updateTheInfoDic(PhotoLineItem::zoomInMotionRenderInfoDic());
-            clip->oMotionItem()->setDDuration(kClipSeconds);
-            clip->oMotionItem()->setDMotionEndAt(kClipSeconds);
-            clip->useTransitionOrNot(false);
-            auto view = std::make_shared<previewtest::ModelBlock>(clip);
-            blocks.push_back({view, view->fSlideDuration_()});
-            length_ += view->fSlideDuration_();
-        }
-        auto track = std::make_shared<PhotoTrackBlocks>();
-        track->publish(std::move(blocks));
-        play.setPhotoLineViewController(track);
-        play.setDelegate(this);
+// One solid-colour photo clip per colour.
+std::vector<std::shared_ptr<IPhotoTemplateView>> colourClips(previewtest::RealProject& project)
+{
+    std::vector<std::shared_ptr<IPhotoTemplateView>> views;
+    int i = 0;
+    for (const QColor& colour : kPhotoColours) {
+        QImage picture(480, 270, QImage::Format_RGB32);
+        picture.fill(colour);
+        const QString path = project.dir.file(QStringLiteral("solid%1.png").arg(i++));
+        EXPECT_TRUE(picture.save(path));
+        auto clip = PhotoLineItem::itemWithSourceImagePath(path, path);
+        clip->updateTheInfoDic(PhotoLineItem::zoomInMotionRenderInfoDic());
+        clip->oMotionItem()->setDDuration(kClipSeconds);
+        clip->oMotionItem()->setDMotionEndAt(kClipSeconds);
+        clip->useTransitionOrNot(false);
+        views.push_back(std::make_shared<previewtest::ModelBlock>(clip));
     }
-
-    double videoDuration() override { return length_; }
-    QImage getVideoImageAtTime(double seconds) override { return play.getVideoImageAtTime(seconds); }
-    MusicItems getMusicItemArrays() override { return {}; }
-    void flushPlayTime(float) override { }
-    QImage flushPlayImage(const QImage& frame) override { return frame; }
-
-    PlayControl play;
-
-private:
-    double length_ = 0;
-};
+    return views;
+}
 
 struct Target {
     const char* name;
@@ -126,20 +106,11 @@ TEST_P(ColourExport, TaggedAndTheColoursOfThePhotos)
 {
     const Target& t = GetParam();
     previewtest::RealProject project(QSizeF(t.width, t.height));
-    PhotoTimeline timeline(project);
+    TrackTimeline timeline(colourClips(project));
     const QString path = out.file(t.file);
 
-    fm::SharedState::instance().g_isConverting.store(true);
-    timeline.play.clearPlay();
-    auto converter = TimelineConverter::create();
-    converter->setDelegate(&timeline);
-    converter->setFormat(formatFor(t));
-    converter->exportToFile(path);
-    const bool finished = waitUntil([&] { return converter->isConvertFinished(); });
-    fm::SharedState::instance().g_isConverting.store(false);
-    converter->setDelegate(nullptr);
-    ASSERT_TRUE(finished);
-    ASSERT_FALSE(converter->isFailed()) << converter->errorString().toStdString();
+    const std::string failure = timeline.exportMovie(path, formatFor(t));
+    ASSERT_TRUE(failure.empty()) << failure;
 
     const outtest::FileProbe probe = outtest::probeFile(path);
     const outtest::StreamProbe* video = probe.first(AVMEDIA_TYPE_VIDEO);

@@ -72,11 +72,12 @@ TEST_F(VideoConverter, FiveSecondSourceBecomesMovWithNumberedFramesAndTone)
     EXPECT_NEAR(lumaAt(path, 2.5), lumaOfGrey(greyOfFrame(75)), 4.0);
     EXPECT_NEAR(lumaAt(path, 0.0), lumaOfGrey(greyOfFrame(0)), 4.0);
 
-    // Frames are asked for at k / fps, every one of them once, in order.
+    // Frames are asked for at k / fps to the nearest microsecond (frame 2 at 66,667 µs,
+    // not below the picture there), every one of them once, in order.
     const std::vector<fftime> requests = source->requests();
     ASSERT_EQ(requests.size(), 150u);
     for (size_t k = 0; k < requests.size(); ++k) {
-        EXPECT_EQ(requests[k], fftime(k) * 1000000 / 30);
+        EXPECT_EQ(requests[k], (fftime(k) * 1000000 + 15) / 30);
     }
     EXPECT_FALSE(source->exporting());
     EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(", ").toStdString();

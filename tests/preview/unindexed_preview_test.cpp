@@ -5,6 +5,7 @@
 
 #include "Fenmoor/Source/Play/PlayControl.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
+#include "preview/clip_show.h"
 #include "preview/play_fakes.h"
 #include "preview/real_project.h"
 #include "support/clock_media.h"
@@ -22,32 +23,6 @@ namespace cl = fmtest::clocks;
 
 constexpr int kPart = 15;
 constexpr float kTick = 1.0f / 30.0f;
-
-struct ClipShow {
-    explicit ClipShow(const QString& movie)
-        : project(QSizeF(320, 180))
-    {
-        clip = PhotoLineItem::itemWithVideoPath(movie);
-        clip->useTransitionOrNot(false);
-        blocks.push_back(std::make_shared<ModelBlock>(clip));
-        play.setPhotoLineViewController(trackOf(blocks));
-        play.setDelegate(&window);
-    }
-    // The frame number of the picture the preview shows at t.
-    int shownAt(float t)
-    {
-        play.seekPlayTime(t);
-        EXPECT_TRUE(drainWorkQueue());
-        const auto shown = window.shownCopy();
-        return shown.empty() ? -1 : ux::frameNumber(shown.back());
-    }
-
-    RealProject project;
-    std::shared_ptr<PhotoLineItem> clip;
-    std::vector<std::shared_ptr<IPhotoTemplateView>> blocks;
-    FakeMainWindow window;
-    PlayControl play;
-};
 
 TEST(UnindexedPreview, AWrappedClockAndAJoinedRecordingShowThePictureOfEachTime)
 {

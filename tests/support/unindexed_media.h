@@ -4,9 +4,11 @@
 // of H.264 at 25 fps whose frame n carries n in 16 black and white bars across the
 // picture's middle (bit b in bar b, lowest on the left; the bars scale with the picture),
 // with MP2 sound (a 440 Hz sine); the same stream with its clock wrapping ~10 s in, and
-// two copies of it joined byte for byte, as a recording made of parts is.
+// two copies of it joined byte for byte, as a recording made of parts is. The pictures
+// are numbered as support/numbered_media.h numbers them.
 
 #include "support/fixtures.h"
+#include "support/numbered_media.h"
 
 #include <QFile>
 #include <QImage>
@@ -15,18 +17,12 @@
 namespace fmtest::unindexed {
 
 constexpr int kFps = 25;
-constexpr int kBars = 16;
+using numbered::frameNumber;
 
 // A 320x180 transport stream of `seconds` with a key picture every `keyEvery` frames.
 inline QString transportStream(int seconds, int keyEvery)
 {
-    const QString bars
-        = QStringLiteral("color=c=black:s=160x90:r=%1:d=%2,"
-                         "geq=lum='255*bitand(floor(N/pow(2\\,floor(X*%3/W)))\\,1)':cb=128:cr=128,"
-                         "scale=320:180:flags=neighbor,format=yuv420p")
-              .arg(kFps)
-              .arg(seconds)
-              .arg(kBars);
+    const QString bars = numbered::barsSource(QString::number(kFps), seconds, 320, 180);
     return cachedFixture(QStringLiteral("unindexed-320x180-%1s-key%2.ts").arg(seconds).arg(keyEvery),
         {"-f", "lavfi", "-i", bars, "-f", "lavfi", "-i",
             QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds), "-c:v",
@@ -65,30 +61,6 @@ struct WrappedAndJoined {
     QString joined = dir.file(QStringLiteral("joined.ts"));
     bool made;
 };
-
-// The frame number the picture carries: each bar's centre read across the middle of the
-// picture (of any size it was scaled to, the bars filling its width); -1 when a centre
-// is neither dark nor light (not one of these pictures, or two blended).
-inline int frameNumber(const QImage& picture)
-{
-    if (picture.isNull()) {
-        return -1;
-    }
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    const int y = rgb.height() / 2;
-    int code = 0;
-    for (int b = 0; b < kBars; ++b) {
-        const int x = (2 * b + 1) * rgb.width() / (2 * kBars);
-        const int luma = qGray(rgb.pixel(x, y));
-        if (luma > 50 && luma < 205) {
-            return -1;
-        }
-        if (luma >= 128) {
-            code |= 1 << b;
-        }
-    }
-    return code;
-}
 
 // The frame shown at `seconds` of a recording made by transportStream, by its own
 // frames' numbers; a joined recording's second part starts again at 0 after

@@ -312,9 +312,8 @@ void LMFFMovie::updateCurrentMedias(bool force)
     for (const MediaPtr& m : list) {
         const fftime pos = m->movie_position();
         const fftime end = pos + m->duration();
-        // The last picture of the only video stays on screen from its end on (at its very
-        // end too: a clip asked for at its length shows its last picture).
-        const bool current = (pos <= t && t < end) || (t >= end && videoCount == 1 && m->hasVideo());
+        // The last picture of the only video stays on screen after it ends.
+        const bool current = (pos <= t && t < end) || (t > end && videoCount == 1 && m->hasVideo());
         if (current && (force || !m->isCurrentSynced())) {
             m->seek(t - pos);
         }

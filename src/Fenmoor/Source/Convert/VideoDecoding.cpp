@@ -270,13 +270,14 @@ QImage VideoDecoding::getSourceImageForTime(double seconds)
         if (!movie) {
             return {};
         }
-        // At or past the last picture the decoder reads to the end and shows the last one;
-        // a time beyond the length is taken at the length, so that it decodes on from
-        // there instead of seeking.
-        const double t
-            = std::clamp(std::isfinite(seconds) ? seconds : 0.0, 0.0, std::max(videoLength(), 0.0));
+        // At or past the last picture the decoder reads to the end and shows the last one.
+        // A time beyond the length is taken at the length (decoding on from there rather
+        // than seeking), and asked for a microsecond before it: the movie holds its media
+        // up to its end, not at it.
+        const double length = std::max(videoLength(), 0.0);
+        const double t = std::clamp(std::isfinite(seconds) ? seconds : 0.0, 0.0, length);
         const double step = t - lastImageTime_;
-        const fftime at = grabTime(t);
+        const fftime at = std::max<fftime>(0, std::min(grabTime(t), grabTime(length) - 1));
         if (!(step >= 0.0 && step < kSeekDistance)) {
             movie->setCurrentTime(at);
             seekCount_.fetch_add(1);

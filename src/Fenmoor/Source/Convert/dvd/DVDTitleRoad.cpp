@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <set>
 
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
 namespace {
 
 constexpr int64_t kMicroseconds = 1000000;
@@ -42,12 +46,12 @@ DVDTitleRoad::DVDTitleRoad(const Timing& timing, const std::vector<Slot>& shownI
 
 fftime DVDTitleRoad::timeOfIndex(int64_t k) const
 {
-    return k * timing_.frameTime * kMicroseconds / timing_.framerate;
+    return av_rescale(k * timing_.frameTime, kMicroseconds, timing_.framerate);
 }
 
 int64_t DVDTitleRoad::indexAtOrBefore(fftime t) const
 {
-    // The largest k whose time, k x frameTime x 1e6 / framerate rounded down, is at most t.
+    // The largest k whose time, k x frameTime x 1e6 / framerate to the nearest, is at most t.
     const int64_t step = timing_.frameTime * kMicroseconds;
     int64_t k = (t + 1) * timing_.framerate / step;
     while (k > 0 && timeOfIndex(k) > t) {

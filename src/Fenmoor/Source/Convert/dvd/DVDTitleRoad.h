@@ -11,7 +11,7 @@
 // slot size. Nothing of a frame beyond that is held.
 //
 // Times are the converter's: frame k of the title and of a menu is asked for at
-// k x frameTime / framerate seconds (in whole microseconds, rounded down). The menu at time
+// k x frameTime / framerate seconds (in whole microseconds, to the nearest). The menu at time
 // t shows the title's frame at t modulo the title's length, the last one started at or
 // before it, as the slot of a decoded title does.
 //

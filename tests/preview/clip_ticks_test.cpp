@@ -1,0 +1,78 @@
+// The preview's ticks over a video clip from a play started half a second into it, and
+// from 0.9 s in after the clip's movie was let go and opened again: the first frame and
+// every one after it show the clip's picture at the tick's time (the last picture whose
+// stored time is at or before it), at 30, 50 and 60 pictures a second and at a variable
+// rate. The first picture was the one at 0.4 s (decoding on from the start stopped ten
+// pictures in), and the next few at 50 and 60 pictures a second were still early.
+
+#include "Fenmoor/Source/Convert/VideoDecoding.h"
+#include "Fenmoor/Source/Play/PlayControl.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
+#include "preview/clip_show.h"
+#include "preview/play_fakes.h"
+#include "preview/real_project.h"
+#include "support/numbered_media.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace previewtest;
+namespace nb = fmtest::numbered;
+
+constexpr float kTick = 1.0f / 30.0f;
+
+struct OpenLimit {
+    OpenLimit(int count, std::chrono::milliseconds idle) { VideoDecoding::setOpenLimit(count, idle); }
+    ~OpenLimit() { VideoDecoding::setOpenLimit(VideoDecoding::kOpenLimit, VideoDecoding::kIdleTime); }
+};
+
+} // namespace
+
+TEST(ClipTicks, APlayStartedIntoAClipShowsThePictureOfEveryTick)
+{
+    const nb::Clip sources[] = {{QStringLiteral("60"), QStringLiteral("mp4"), 2.5},
+        {QStringLiteral("50"), QStringLiteral("mkv"), 2.5},
+        {QStringLiteral("30"), QStringLiteral("mov"), 2.5},
+        {QStringLiteral("30"), QStringLiteral("mp4"), 2.5, true}};
+    for (const nb::Clip& source : sources) {
+        const QString path = nb::clip(source);
+        ASSERT_FALSE(path.isEmpty());
+        const nb::PictureTimes times = nb::pictureTimes(path);
+        ASSERT_TRUE(times.ok);
+        const std::vector<int> numbers = nb::carriedNumbers(source, times.pts.size());
+        for (const float from : {0.5f, 0.9f}) {
+            SCOPED_TRACE(source.name().toStdString() + " from " + std::to_string(from));
+            ClipShow show(path);
+            if (from > 0.5f) {
+                // The clip's movie is let go after its first picture, and opened again (at
+                // its start) by the play's first frame.
+                const OpenLimit limit(0, std::chrono::milliseconds(0));
+                show.play.seekPlayTime(0.0f);
+                EXPECT_EQ(show.shown(), 0);
+                const auto grabber = std::static_pointer_cast<PhotoLineItemVideo>(show.clip)->oVideoDecoder();
+                ASSERT_TRUE(grabber);
+                auto other = std::make_shared<VideoDecoding>();
+                ASSERT_TRUE(other->loadMovieFromPath(path));
+                EXPECT_FALSE(grabber->video()) << "the clip's movie was not let go";
+            }
+            show.play.seekPlayTime(from);
+            std::string wrong;
+            for (int k = 0; k < 24; ++k) {
+                const float t = from + static_cast<float>(k) * kTick;
+                if (k > 0) {
+                    show.play.flushNewThreadPlayImage(t);
+                }
+                const int got = show.shown();
+                const int expected = numbers[size_t(times.shownAt(double(t)))];
+                if (got != expected) {
+                    wrong += " " + std::to_string(t) + " s: " + std::to_string(got) + " not "
+                        + std::to_string(expected) + ";";
+                }
+            }
+            EXPECT_TRUE(wrong.empty()) << "wrong at" << wrong;
+        }
+    }
+}

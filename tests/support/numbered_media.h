@@ -1,0 +1,277 @@
+#pragma once
+// Clips whose every picture carries its own number, for the tests that check which picture
+// a time shows: frame n of the clip's steady rate carries n in 16 black and white bars
+// across the picture's middle (bit b in bar b, lowest on the left; the bars scale with the
+// picture). Any rate, in MP4 or MOV (H.264 with B-pictures, as phones write it), Matroska
+// (H.264), WebM (VP9) or an MPEG transport stream (H.264); or at a variable rate, as a phone
+// records when the light is low: some pictures dropped and the others a few milliseconds
+// off their steady times. The clips are made once per build (cachedFixture).
+//
+// The picture times are read back with ffprobe (the program, not the code under test), so
+// a test knows which picture a time must show: the last one whose stored time is at or
+// before it, to the nearest tick of the file's clock.
+
+#include "support/fixtures.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace fmtest::numbered {
+
+constexpr int kBars = 16;
+
+// The lavfi source of `seconds` of numbered pictures at `rate` ("30", "30000/1001"),
+// width x height (a multiple of 16 wide).
+inline QString barsSource(const QString& rate, double seconds, int width, int height)
+{
+    return QStringLiteral("color=c=black:s=%1x%2:r=%3:d=%4,"
+                          "geq=lum='255*bitand(floor(N/pow(2\\,floor(X*%5/W)))\\,1)':cb=128:cr=128,"
+                          "scale=%6:%7:flags=neighbor,format=yuv420p")
+        .arg(width / 2)
+        .arg(height / 2)
+        .arg(rate)
+        .arg(seconds)
+        .arg(kBars)
+        .arg(width)
+        .arg(height);
+}
+
+// The frames a variable-rate clip drops: two in every ten, never two in a row.
+inline bool droppedAtVariableRate(int n)
+{
+    return n % 10 == 4 || n % 10 == 7;
+}
+
+struct Clip {
+    QString rate = QStringLiteral("30"); // pictures a second, as ffmpeg takes it
+    QString container = QStringLiteral("mp4"); // mp4, mov, mkv, webm or ts
+    double seconds = 1.5;
+    // Pictures dropped (droppedAtVariableRate) and the others moved -4, 0 or +4 ms off
+    // their steady times, in turn.
+    bool variable = false;
+    int width = 320;
+    int height = 180;
+
+    QString name() const
+    {
+        QString r = rate;
+        r.replace('/', '_');
+        return QStringLiteral("numbered-%1x%2-%3fps-%4s%5.%6")
+            .arg(width)
+            .arg(height)
+            .arg(r)
+            .arg(seconds)
+            .arg(variable ? QStringLiteral("-variable") : QString())
+            .arg(container);
+    }
+};
+
+// The ffmpeg arguments that make the clip, all but its output's path.
+inline QStringList encodeArgs(const Clip& c)
+{
+    QString filters = barsSource(c.rate, c.seconds, c.width, c.height);
+    QStringList args {"-f", "lavfi", "-i"};
+    if (c.variable) {
+        // The steady picture n at n / rate on a 90 kHz clock, then dropped or moved.
+        filters += QStringLiteral(",select='not(eq(mod(n\\,10)\\,4)+eq(mod(n\\,10)\\,7))',settb=1/90000,"
+                                  "setpts='PTS+360*(mod(floor(PTS*(%1)/90000+0.5)\\,3)-1)'")
+                       .arg(c.rate);
+    }
+    args << filters;
+    if (c.variable) {
+        args << "-fps_mode"
+             << "passthrough";
+    }
+    if (c.container == QStringLiteral("webm")) {
+        args << "-c:v"
+             << "libvpx-vp9"
+             << "-deadline"
+             << "realtime"
+             << "-cpu-used"
+             << "8"
+             << "-b:v"
+             << "0"
+             << "-crf"
+             << "30"
+             << "-row-mt"
+             << "0"
+             << "-threads"
+             << "1";
+    } else {
+        args << "-c:v"
+             << "libx264"
+             << "-preset"
+             << "ultrafast"
+             << "-threads"
+             << "1";
+        if (c.container == QStringLiteral("mp4") || c.container == QStringLiteral("mov")) {
+            args << "-bf"
+                 << "2";
+        }
+    }
+    if ((c.container == QStringLiteral("mp4") || c.container == QStringLiteral("mov")) && c.variable) {
+        args << "-video_track_timescale"
+             << "90000";
+    }
+    args << "-an";
+    if (c.container == QStringLiteral("ts")) {
+        args << "-f"
+             << "mpegts";
+    }
+    return args;
+}
+
+// The clip, made once per build; empty (and a test failure) when ffmpeg fails.
+inline QString clip(const Clip& c)
+{
+    return cachedFixture(c.name(), encodeArgs(c));
+}
+
+// The pictures of a file's first video stream as ffprobe reads them: their times in
+// presentation order (in the stream's time base), and the clock's start.
+struct PictureTimes {
+    bool ok = false;
+    int64_t tbNum = 1;
+    int64_t tbDen = 1;
+    int64_t start = 0; // the stream's first time
+    std::vector<int64_t> pts; // ascending
+
+    // The index of the picture shown at `seconds` from the clip's start: the last whose
+    // time is at or before the time taken to the nearest tick; the first for a time
+    // before it.
+    int shownAt(double seconds) const
+    {
+        const auto tick = static_cast<int64_t>(std::llround(
+            (seconds + double(start) * double(tbNum) / double(tbDen)) * double(tbDen) / double(tbNum)));
+        const auto after = std::upper_bound(pts.begin(), pts.end(), tick);
+        return after == pts.begin() ? 0 : int(after - pts.begin()) - 1;
+    }
+};
+
+inline PictureTimes pictureTimes(const QString& path)
+{
+    PictureTimes times;
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+        {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=time_base,start_pts:packet=pts",
+            "-of", "default=noprint_wrappers=1", path});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0) {
+        return times;
+    }
+    bool started = false;
+    for (const QByteArray& raw : probe.readAllStandardOutput().split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith("time_base=")) {
+            const QList<QByteArray> parts = line.mid(10).split('/');
+            if (parts.size() == 2) {
+                times.tbNum = parts[0].toLongLong();
+                times.tbDen = parts[1].toLongLong();
+            }
+        } else if (line.startsWith("start_pts=")) {
+            times.start = line.mid(10).toLongLong(&started);
+        } else if (line.startsWith("pts=")) {
+            bool ok = false;
+            const int64_t pts = line.mid(4).toLongLong(&ok);
+            if (ok) {
+                times.pts.push_back(pts);
+            }
+        }
+    }
+    std::sort(times.pts.begin(), times.pts.end());
+    if (!started && !times.pts.empty()) {
+        times.start = times.pts.front();
+    }
+    times.ok = !times.pts.empty() && times.tbNum > 0 && times.tbDen > 0;
+    return times;
+}
+
+// The numbers the clip's pictures carry, in presentation order.
+inline std::vector<int> carriedNumbers(const Clip& c, size_t pictures)
+{
+    std::vector<int> numbers;
+    for (int n = 0; numbers.size() < pictures; ++n) {
+        if (!c.variable || !droppedAtVariableRate(n)) {
+            numbers.push_back(n);
+        }
+    }
+    return numbers;
+}
+
+// A numbered clip on a show's photo track: its pictures' times and numbers, and its
+// block's place (the block's length as the track publishes it, its transition first).
+struct ShowClip {
+    PictureTimes times;
+    std::vector<int> numbers;
+    double start = 0;
+    double length = 0;
+    double transition = 0;
+    int lastNumber() const { return numbers.empty() ? -1 : numbers.back(); }
+};
+
+// The number the show's frame at `t` must carry: the picture of its clip at its time
+// into the clip, the clip before's last picture over the first `outgoingPart` of a
+// transition; -1 where a transition blends the two more than that.
+inline int expectedAt(const std::vector<ShowClip>& clips, double t, double outgoingPart)
+{
+    // As the track finds a block: a time at a block's end belongs to it.
+    for (size_t i = 0; i < clips.size(); ++i) {
+        const ShowClip& c = clips[i];
+        const double in = t - c.start;
+        if (in > c.length && i + 1 < clips.size()) {
+            continue;
+        }
+        if (in < c.transition) {
+            return i > 0 && in <= outgoingPart * c.transition ? clips[i - 1].lastNumber() : -1;
+        }
+        const int index = std::min(c.times.shownAt(in - c.transition), int(c.numbers.size()) - 1);
+        return index < 0 ? -1 : c.numbers[size_t(index)];
+    }
+    return -1;
+}
+
+// The number read from bar centres across the middle row, `lightAt(x)` telling each
+// centre's lightness from 0 (black) to 255 (white); -1 when a centre is neither dark nor
+// light (not one of these pictures, or two blended).
+inline int numberAcross(int width, const std::function<int(int x)>& lightAt)
+{
+    int code = 0;
+    for (int b = 0; b < kBars; ++b) {
+        const int light = lightAt((2 * b + 1) * width / (2 * kBars));
+        if (light > 50 && light < 205) {
+            return -1;
+        }
+        if (light >= 128) {
+            code |= 1 << b;
+        }
+    }
+    return code;
+}
+
+// The frame number a picture carries (of any size it was scaled to, the bars filling its
+// width); -1 when it carries none.
+inline int frameNumber(const QImage& picture)
+{
+    if (picture.isNull()) {
+        return -1;
+    }
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const int y = rgb.height() / 2;
+    return numberAcross(rgb.width(), [&](int x) { return qGray(rgb.pixel(x, y)); });
+}
+
+// The frame number of a decoded picture's luma plane (video range), as read back from a
+// movie.
+inline int frameNumber(const uint8_t* luma, int lineSize, int width, int height)
+{
+    const uint8_t* row = luma + static_cast<ptrdiff_t>(height / 2) * lineSize;
+    return numberAcross(width, [&](int x) { return std::clamp((int(row[x]) - 16) * 255 / 219, 0, 255); });
+}
+
+} // namespace fmtest::numbered
