@@ -1,5 +1,7 @@
 #include "decode/decode_fixtures.h"
 
+#include "QuorvinMedia/demux/LMFFMedia.h"
+#include "QuorvinMedia/demux/LMMediaSource.h"
 #include "support/fixtures.h"
 
 namespace decodetest {
@@ -89,6 +91,23 @@ QString unindexedClip(const UnindexedClip& clip)
                                      .arg(clip.keyEvery)
                                      .arg(program ? clip.format == "vob" ? "vob" : "mpg" : "ts"),
         args);
+}
+
+OpenedFile openFile(const QString& path)
+{
+    OpenedFile o;
+    o.source = LMMediaSource::mediaWithPath(path);
+    if (!o.source->open()) {
+        return o;
+    }
+    for (const auto& media : o.source->createMedias()) {
+        if (media->hasVideo()) {
+            o.video = media;
+        } else if (media->hasAudio()) {
+            o.audio = media;
+        }
+    }
+    return o;
 }
 
 int frameCode(const AVFrame* frame, int bits)

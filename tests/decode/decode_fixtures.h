@@ -7,6 +7,11 @@
 
 #include <QString>
 
+#include <memory>
+
+class LMFFMedia;
+class LMMediaSource;
+
 namespace decodetest {
 
 constexpr int kClipFrames = 360; // 12 s at 30 fps
@@ -37,6 +42,15 @@ struct UnindexedClip {
     int height = 360;
 };
 QString unindexedClip(const UnindexedClip& clip);
+
+// A file opened as a clip opens it: its source and its medias, the one with the picture
+// and the one with the sound (null when the file has none, or does not open).
+struct OpenedFile {
+    std::shared_ptr<LMMediaSource> source;
+    std::shared_ptr<LMFFMedia> video;
+    std::shared_ptr<LMFFMedia> audio;
+};
+OpenedFile openFile(const QString& path);
 
 // The frame number a coded picture carries in `bits` blocks; -1 when the picture is not
 // a coded frame.

@@ -27,25 +27,6 @@ fftime micro(double seconds)
     return fftime(std::llround(seconds * double(kSecond)));
 }
 
-struct Opened {
-    std::shared_ptr<LMMediaSource> source;
-    std::shared_ptr<LMFFMedia> video;
-    std::shared_ptr<LMFFMedia> audio;
-};
-
-Opened open(const QString& path)
-{
-    Opened o;
-    o.source = LMMediaSource::mediaWithPath(path);
-    if (!o.source->open()) {
-        return o;
-    }
-    for (const auto& media : o.source->createMedias()) {
-        (media->hasVideo() ? o.video : o.audio) = media;
-    }
-    return o;
-}
-
 int pictureAt(LMFFMedia& video, double t)
 {
     video.seek(micro(t));
@@ -78,7 +59,7 @@ TEST_P(RecordingClocks, LastsItsLengthWithEachPictureAndSoundAtItsTime)
     const Recording& r = GetParam();
     const QString path = r.make();
     ASSERT_FALSE(path.isEmpty());
-    Opened o = open(path);
+    decodetest::OpenedFile o = decodetest::openFile(path);
     ASSERT_TRUE(o.video && o.audio) << o.source->lastError().toStdString();
     EXPECT_NEAR(double(o.source->duration()) / kSecond, r.length, 0.15);
     EXPECT_NEAR(double(o.video->duration()) / kSecond, r.pictureLength, 0.15);
@@ -121,7 +102,7 @@ TEST(RecordingClocks, AMultiplexOfTwoServicesIsTheServiceOfItsBestPicture)
 {
     const QString path = cl::twoServices();
     ASSERT_FALSE(path.isEmpty());
-    Opened o = open(path);
+    decodetest::OpenedFile o = decodetest::openFile(path);
     ASSERT_TRUE(o.video && o.audio) << o.source->lastError().toStdString();
     EXPECT_NEAR(double(o.source->duration()) / kSecond, 12.0, 0.15);
     EXPECT_NEAR(double(o.video->duration()) / kSecond, 12.0, 0.15);

@@ -26,29 +26,6 @@ int frameAt(fftime t)
     return int(t * kFps / kSecond);
 }
 
-struct Opened {
-    std::shared_ptr<LMMediaSource> source;
-    std::shared_ptr<LMFFMedia> video;
-    std::shared_ptr<LMFFMedia> audio;
-};
-
-Opened open(const QString& path)
-{
-    Opened o;
-    o.source = LMMediaSource::mediaWithPath(path);
-    if (!o.source->open()) {
-        return o;
-    }
-    for (const auto& media : o.source->createMedias()) {
-        if (media->hasVideo()) {
-            o.video = media;
-        } else if (media->hasAudio()) {
-            o.audio = media;
-        }
-    }
-    return o;
-}
-
 // The frame number of the picture a seek to t gives, and of those after it as a grabber
 // steps through the clip at the export's 30 pictures a second.
 std::vector<std::pair<fftime, int>> grab(LMFFMedia& media, fftime from, int steps)
@@ -101,7 +78,7 @@ TEST_P(UnindexedStreams, AGrabAtAnyTimeGivesThePictureShownThen)
 {
     const QString path = decodetest::unindexedClip(GetParam().clip);
     ASSERT_FALSE(path.isEmpty());
-    Opened o = open(path);
+    decodetest::OpenedFile o = decodetest::openFile(path);
     ASSERT_TRUE(o.video) << o.source->lastError().toStdString();
     const fftime length = fftime(GetParam().clip.seconds) * kSecond;
     EXPECT_NEAR(double(o.video->duration()), double(length), 0.2 * kSecond);
@@ -154,7 +131,7 @@ TEST(ProgramStreams, EveryGrabAndEveryStepGivesThePictureShownThen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.path.isEmpty());
-        Opened o = open(c.path);
+        decodetest::OpenedFile o = decodetest::openFile(c.path);
         ASSERT_TRUE(o.video);
         // Frame n of the recording is shown from its first picture's time + n / 25 s.
         fftime first = o.video->start_time();
@@ -200,7 +177,7 @@ TEST(DamagedStream, AGrabAfterADamagedStretchGivesThePictureOfItsTime)
     const QString path = fmtest::clocks::damagedAtPicture(
         QStringLiteral("clocks-damaged-v2.ts"), decodetest::unindexedClip({"mpegts", 250, 60}), 0.4);
     ASSERT_FALSE(path.isEmpty());
-    Opened o = open(path);
+    decodetest::OpenedFile o = decodetest::openFile(path);
     ASSERT_TRUE(o.video && o.audio);
     EXPECT_NEAR(double(o.source->duration()), 60.0 * kSecond, 0.2 * kSecond);
     EXPECT_NEAR(double(o.video->duration()), 60.0 * kSecond, 0.2 * kSecond);
@@ -241,7 +218,7 @@ TEST(UnindexedClock, AWrappedClockAndAJoinedRecordingGiveEveryPictureAtItsPlace)
     const QString& joined = files.joined;
     {
         SCOPED_TRACE("wrapped");
-        Opened o = open(wrapped);
+        decodetest::OpenedFile o = decodetest::openFile(wrapped);
         ASSERT_TRUE(o.video && o.audio);
         EXPECT_NEAR(double(o.video->duration()), 30.0 * kSecond, 0.2 * kSecond);
         expectPictures(*o.video, 5000, 3);
@@ -253,7 +230,7 @@ TEST(UnindexedClock, AWrappedClockAndAJoinedRecordingGiveEveryPictureAtItsPlace)
     }
     {
         SCOPED_TRACE("joined");
-        Opened o = open(joined);
+        decodetest::OpenedFile o = decodetest::openFile(joined);
         ASSERT_TRUE(o.video && o.audio);
         EXPECT_NEAR(double(o.video->duration()), 60.0 * kSecond, 0.3 * kSecond);
         EXPECT_NEAR(double(o.source->duration()), 60.0 * kSecond, 0.3 * kSecond);

@@ -1,10 +1,11 @@
 // Recordings without an index, as a person brings them from a camcorder (.mts) or a TV
 // recorder (.ts): one whose clock wraps 10 s in, and one joined from two recordings byte
 // for byte (`cat a.ts b.ts`), added through File > Add Photos and Videos and exported as a
-// movie. Each clip is the file's whole length (the joined one both its parts); the
-// preview and the movie, read back by ffmpeg, show at every time the picture the file
-// holds then (each picture carries its frame number in bars), and the movie has each
-// part's sound.
+// movie; and a broadcast multiplex and a recording whose pictures pause. Each clip is the file's whole length
+// (the joined one both its parts); the preview and the movie, read back by ffmpeg, show at every time the
+// picture the file holds then (each picture carries its frame number in bars), and the movie has each part's
+// sound.
+#include "support/clock_media.h"
 #include "support/unindexed_media.h"
 #include "support/widgets/show_window.h"
 
@@ -81,6 +82,24 @@ double loudness(const QString& path, double from, double to)
     return m.hasMatch() ? m.captured(1).toDouble() : -200.0;
 }
 
+// The movie's frame rate, as its video stream says it; 0 when it says none.
+double frameRateOf(const QString& movie)
+{
+    const QStringList rate = probe(movie, QStringLiteral("stream=r_frame_rate"), {"-select_streams", "v:0"})
+                                 .split(QLatin1Char('/'));
+    return rate.size() == 2 && rate[1].toDouble() > 0 ? rate[0].toDouble() / rate[1].toDouble() : 0.0;
+}
+
+// The one verdict the import, the opening and Share take a file's length from: readable,
+// whole, its length.
+void expectReadable(const char* name, const QString& path, double length, double slack)
+{
+    const fm::MediaVerdict verdict = fm::mediaVerdict(fm::MediaKind::Movie, path);
+    EXPECT_TRUE(verdict.readable) << name << ": " << verdict.why.toStdString();
+    EXPECT_NEAR(verdict.length, length, slack) << name;
+    EXPECT_FALSE(verdict.shorter()) << name;
+}
+
 struct Clip {
     const char* name;
     QString path;
@@ -106,12 +125,8 @@ TEST(UnindexedRecordings, AWrappedClockAndAJoinedRecordingAreExportedWithEveryPi
         {"joined", QDir(media).filePath(QStringLiteral("joined.ts")), 2.0 * kPart, kPart}};
     ASSERT_TRUE(ux::writeWrapped(stream, clips[0].path));
     ASSERT_TRUE(ux::writeJoined(stream, clips[1].path));
-    // The one verdict the import, the opening and Share take a file's length from.
     for (const Clip& c : clips) {
-        const fm::MediaVerdict verdict = fm::mediaVerdict(fm::MediaKind::Movie, c.path);
-        EXPECT_TRUE(verdict.readable) << c.name << ": " << verdict.why.toStdString();
-        EXPECT_NEAR(verdict.length, c.length, 0.1) << c.name;
-        EXPECT_FALSE(verdict.shorter()) << c.name;
+        expectReadable(c.name, c.path, c.length, 0.1);
     }
 
     fmtest::ShowWindow show(scratch.path());
@@ -168,10 +183,7 @@ TEST(UnindexedRecordings, AWrappedClockAndAJoinedRecordingAreExportedWithEveryPi
         = show.exportMovie(scratch.filePath(QStringLiteral("Movies")), QStringLiteral("Recordings"));
     ASSERT_FALSE(movie.isEmpty()) << show.asker.lastMessage().toStdString();
     EXPECT_NEAR(probe(movie, QStringLiteral("format=duration")).toDouble(), showLength, 0.2);
-    const QStringList rate = probe(movie, QStringLiteral("stream=r_frame_rate"), {"-select_streams", "v:0"})
-                                 .split(QLatin1Char('/'));
-    ASSERT_EQ(rate.size(), 2);
-    const double fps = rate[0].toDouble() / rate[1].toDouble();
+    const double fps = frameRateOf(movie);
     ASSERT_GT(fps, 0.0);
     const std::vector<QImage> pictures = picturesOf(movie);
     EXPECT_NEAR(double(pictures.size()) / fps, showLength, 0.2);
@@ -215,5 +227,72 @@ TEST(UnindexedRecordings, AWrappedClockAndAJoinedRecordingAreExportedWithEveryPi
             EXPECT_GT(loudness(movie, from, to), -40.0)
                 << "part " << p + 1 << ", " << from << " s to " << to << " s";
         }
+    }
+}
+
+// A TV recording of a broadcast multiplex (two services on clocks 3,000 s apart) and a
+// recording whose pictures pause for 15 s while its sound goes on, added and exported as a
+// movie: each clip lasts its recording, the movie shows at chosen times the picture its
+// recording holds then (the first service's; the picture before the pause all through
+// it) and has each one's sound.
+TEST(UnindexedRecordings, AMultiplexOfServicesAndAPausedPictureAreExportedWithTheirPicturesAndSound)
+{
+    namespace cl = fmtest::clocks;
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    struct Exported {
+        const char* name;
+        QString path;
+        double length;
+        std::function<int(double)> frameAt; // the frame number shown at the clip's time t
+        std::vector<double> checked; // the clip's times its picture is checked at
+        double start = 0.0;
+        double transition = 0.0;
+    };
+    std::vector<Exported> clips {
+        {"two services", cl::twoServices(), 12.0, [](double t) { return cl::frameOf(t, 25); },
+            {1.5, 6.5, 10.5}},
+        {"picture pause", cl::picturePause(), 30.0,
+            [](double t) { return t >= 8 && t < 23 ? 199 : cl::frameOf(t, 25); }, {4.5, 12.5, 20.5, 25.5}},
+    };
+    for (const Exported& c : clips) {
+        ASSERT_FALSE(c.path.isEmpty()) << c.name;
+        expectReadable(c.name, c.path, c.length, 0.15);
+    }
+    fmtest::ShowWindow show(scratch.path());
+    ASSERT_TRUE(show.launch());
+    MainWndController& window = show.window();
+    ASSERT_TRUE(show.importPhotos({clips[0].path, clips[1].path}));
+    const auto blocks = window.tracks().photo->trackBlocks()->snapshot();
+    ASSERT_EQ(blocks->size(), clips.size());
+    double at = 0.0;
+    for (size_t i = 0; i < clips.size(); ++i) {
+        const auto video = std::dynamic_pointer_cast<PhotoLineItemVideo>((*blocks)[i].view->playData_());
+        ASSERT_TRUE(video);
+        video->oMotionStatusItem()->standardize();
+        EXPECT_NEAR(video->videoLength(), clips[i].length, 0.15) << clips[i].name;
+        clips[i].start = at;
+        clips[i].transition = video->isTransitionUsed() ? video->transitionDuration() : 0.0;
+        at += (*blocks)[i].fSlideDuration_;
+    }
+    const QString movie
+        = show.exportMovie(scratch.filePath(QStringLiteral("Movies")), QStringLiteral("Broadcasts"));
+    ASSERT_FALSE(movie.isEmpty()) << show.asker.lastMessage().toStdString();
+    EXPECT_NEAR(probe(movie, QStringLiteral("format=duration")).toDouble(), window.getVideoLength(), 0.2);
+    const std::vector<QImage> pictures = picturesOf(movie);
+    const double fps = frameRateOf(movie);
+    ASSERT_GT(fps, 0.0);
+    for (const Exported& c : clips) {
+        SCOPED_TRACE(c.name);
+        const double begins = c.start + c.transition;
+        for (const double t : c.checked) {
+            // The movie's picture nearest a third into the clip's frame at t.
+            const double clipFrameTime = std::floor(t * 25) / 25 + 0.013;
+            const size_t n = size_t(std::lround((begins + clipFrameTime) * fps));
+            ASSERT_LT(n, pictures.size());
+            const double local = double(n) / fps - begins;
+            EXPECT_EQ(ux::frameNumber(pictures[n]), c.frameAt(local)) << "at " << local << " s of the clip";
+        }
+        EXPECT_GT(loudness(movie, begins + 1.0, begins + c.length - 1.0), -40.0);
     }
 }

@@ -339,18 +339,16 @@ std::vector<std::shared_ptr<LMFFMedia>> LMMediaSource::createMedias()
 std::vector<std::shared_ptr<LMFFMedia>> LMMediaSource::createMediasWithStreams(
     const std::optional<std::set<int>>& streams)
 {
+    // A multiplex of services (a broadcast recording, each service on a clock of its own)
+    // is one clip: the service of its best picture, its picture and its sound.
+    std::optional<std::set<int>> selected = streams;
+    if (!selected && open()) {
+        selected = lm_program_streams(formatContext_.get());
+    }
     auto media = std::make_shared<LMFFMedia>(shared_from_this());
-    media->setSelectStreams(streams);
+    media->setSelectStreams(selected);
     if (!media->open()) {
         return {};
-    }
-    // A multiplex of services (a broadcast recording) is one clip: the service of its best
-    // picture, its picture and its sound, each on its own clock.
-    if (!streams && formatContext_) {
-        if (const auto program = lm_program_streams(formatContext_.get())) {
-            media->setSelectStreams(program);
-            media->updateSelectStreams();
-        }
     }
     std::set<int> videos;
     std::set<int> audios;
