@@ -4,6 +4,7 @@
 #include "dvd_export/dvd_export_support.h"
 
 #include "Fenmoor/Source/Convert/LMImageMovieImage.h"
+#include "Fenmoor/Source/Convert/MediaData.h"
 #include "Fenmoor/Source/Convert/dvd/DVDExporter.h"
 #include "Fenmoor/Source/Convert/dvd/DVDLibraryExtention.h"
 #include "Fenmoor/Source/Convert/dvd/DVDMenuVideo.h"
@@ -14,6 +15,8 @@
 #include "QuorvinDVDMake/DVDMenuItem.h"
 #include "QuorvinDVDMake/DVDMenuTypes.h"
 #include "QuorvinMedia/core/lm_format.h"
+#include "QuorvinMedia/demux/LMFFMedia.h"
+#include "QuorvinMedia/demux/LMMediaSource.h"
 #include "platform/foundation/WorkUnderWay.h"
 #include "support/fixtures.h"
 
@@ -113,6 +116,28 @@ TEST(DVDTitleData, TheMenuSlotLoopsTheTitleAndSeeksOnlyBackwards)
     EXPECT_GT(still.pixelColor(100, 50).alpha(), 200);
     EXPECT_EQ(still.pixelColor(2, 50).alpha(), 0)
         << "a preview narrower than the 2:1 slot leaves its sides empty";
+}
+
+TEST(DVDTitleData, TheConvertedTitleOpensAsWrittenWithoutAReadThrough)
+{
+    // The title the export has just written goes to the build at once: neither its
+    // picture's reader nor its sound's reads it through to measure it first, and it lasts
+    // what was written.
+    fmtest::TempDir dir;
+    const QString path = dir.file(QStringLiteral("title.dvd"));
+    ASSERT_TRUE(writeTimeCodedTitle(path, 3.0));
+    const auto title = DVDExporter::createNewTitleByPath(path);
+    ASSERT_TRUE(title);
+    ASSERT_EQ(title->mediaArray().size(), 1u);
+    const auto ff = title->mediaArray().front()->ffmovie();
+    ASSERT_TRUE(ff);
+    const auto medias = ff->medias();
+    ASSERT_EQ(medias.size(), 2u) << "a picture and a sound, each read through a source of its own";
+    for (const auto& media : medias) {
+        ASSERT_TRUE(media->source());
+        EXPECT_FALSE(media->source()->measure()) << media->source()->path().toStdString();
+    }
+    EXPECT_NEAR(lm_ff_time_to_double(ff->duration()), 3.0, 0.1);
 }
 
 TEST(DVDMenuVideo, APageIsAMovieOfItsLengthDrawnOnAThreadOfItsOwn)

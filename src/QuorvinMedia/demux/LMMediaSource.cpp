@@ -68,7 +68,9 @@ QString LMMediaSource::sourceKey() const
 
 std::shared_ptr<LMMediaSource> LMMediaSource::copy() const
 {
-    return std::make_shared<LMMediaSource>(fullpath);
+    auto source = std::make_shared<LMMediaSource>(fullpath);
+    source->writtenHere_ = writtenHere_;
+    return source;
 }
 
 void LMMediaSource::clearInterrupt()
@@ -141,7 +143,7 @@ bool LMMediaSource::open()
         qWarning().noquote() << lastError_;
         return false;
     }
-    if (context->iformat && !isDVD() && !avio_context() && context->pb
+    if (context->iformat && !isDVD() && !avio_context() && !writtenHere_ && context->pb
         && (context->pb->seekable & AVIO_SEEKABLE_NORMAL)) {
         measure_ = obtainMeasure(context.get());
         if (isInterrupted()) {

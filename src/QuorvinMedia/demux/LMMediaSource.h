@@ -70,8 +70,12 @@ public:
     fftime claimedDuration() const { return claimedDuration_; }
     // What one reading of the file found (its streams' lengths, the key pictures and clock
     // steps of a stream without an index); null for a source not measured (a DVD's, one
-    // read through custom I/O, one that cannot seek).
+    // read through custom I/O, one that cannot seek, one written here).
     const std::shared_ptr<const LMFileMeasure>& measure() const { return measure_; }
+    // The file is one this program has just written and closed itself (a converted DVD
+    // title): its lengths and its continuous clock are as its writer made them, so its
+    // open does not read it through to measure it. Set before open(); a copy keeps it.
+    void setWrittenHere(bool writtenHere) { writtenHere_ = writtenHere; }
     // How far the file's audio reaches towards local time `t` (microseconds from its
     // start): its packets are read, not decoded, from a second before t until one reaches
     // t. Answers t when one does, else where the last one read ends (0 when none is: the
@@ -129,6 +133,7 @@ private:
     QString fullpath;
     QString lastError_;
     fftime claimedDuration_ = 0;
+    bool writtenHere_ = false;
     std::shared_ptr<const LMFileMeasure> measure_;
     // Shared with the source that reads the other streams of the same file
     // (createMediasWithStreams), so that one interrupt reaches both; set before either is

@@ -43,6 +43,15 @@ std::shared_ptr<MediaData> MediaData::mediaDataWithPath(const QString& path)
     return data;
 }
 
+std::shared_ptr<MediaData> MediaData::mediaDataWithWrittenFile(const QString& path)
+{
+    const std::shared_ptr<LMMediaSource> source = LMMediaSource::mediaWithPath(path);
+    source->setWrittenHere(true);
+    auto data = std::make_shared<MediaData>();
+    data->loadWithSource(source, path);
+    return data;
+}
+
 const fm::KeyValueTable<MediaData>& MediaData::keyValueTable()
 {
     static const fm::KeyValueTable<MediaData> table {
@@ -86,7 +95,11 @@ QImage MediaData::defaultImage()
 
 void MediaData::loadWithPath(const QString& path)
 {
-    const std::shared_ptr<LMMediaSource> source = LMMediaSource::mediaWithPath(path);
+    loadWithSource(LMMediaSource::mediaWithPath(path), path);
+}
+
+void MediaData::loadWithSource(const std::shared_ptr<LMMediaSource>& source, const QString& path)
+{
     source_.set(source);
     movie_.set(source ? LMSegmentMovie::movieWithSource<VCMovie>(source) : nullptr);
     if (resourceName().isEmpty()) {

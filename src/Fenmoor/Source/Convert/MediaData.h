@@ -43,6 +43,9 @@ public:
 
     MediaData() = default;
     static std::shared_ptr<MediaData> mediaDataWithPath(const QString& path);
+    // Of a file this program has just written whole (a converted DVD title): opened as
+    // written, without the read through that measures other files.
+    static std::shared_ptr<MediaData> mediaDataWithWrittenFile(const QString& path);
     void loadWithPath(const QString& path);
 
     static const fm::KeyValueTable<MediaData>& keyValueTable();
@@ -84,6 +87,7 @@ public:
     void restoreMovieAttributes();
 
 private:
+    void loadWithSource(const std::shared_ptr<LMMediaSource>& source, const QString& path);
     QImage makePreview() const;
 
     std::atomic<DVDTitleData*> superData_ {nullptr};

@@ -172,7 +172,9 @@ LMFFMovieFileOutputFormat DVDExporter::dvdVideoFormat() const
 
 std::shared_ptr<MediaData> DVDExporter::createMediaWithPath(const QString& path)
 {
-    return MediaData::mediaDataWithPath(path);
+    // The title the export has just converted and closed: reading it through to measure
+    // it would hold the build back by a read of the whole title.
+    return MediaData::mediaDataWithWrittenFile(path);
 }
 
 std::shared_ptr<DVDTitleData> DVDExporter::createNewTitleByPath(const QString& path)

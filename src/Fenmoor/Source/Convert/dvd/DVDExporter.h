@@ -155,6 +155,7 @@ public:
     // laid out for it.
     std::shared_ptr<DVDTitleData> takeConvertedTitle(const QString& moviePath);
 
+    // The converted title's file, opened as written (not measured by a read through).
     static std::shared_ptr<MediaData> createMediaWithPath(const QString& path);
     // Null when the movie has no video or lasts under 1 s.
     static std::shared_ptr<DVDTitleData> createNewTitleByPath(const QString& path);
