@@ -288,13 +288,22 @@ bool LMFFMedia::pictureAfterDecoded(LMFFMediaStream* stream, int64_t ts)
 {
     // Pictures already decoded cost nothing to step over. A picture without a time cannot
     // be placed: it is shown as it comes, rather than reading the whole file for a later one.
-    while (
-        !stream->pictureAfter(ts) && !(stream->frameHasPicture() && stream->framePts() == AV_NOPTS_VALUE)) {
+    // A picture exactly at the time is the one shown (times only grow): the one after it is
+    // not waited for, and the one before it goes, so a clip stepped at its own pictures'
+    // times (a 30 or 60 fps clip in a 30 fps movie, a first picture at 0) holds one picture,
+    // not two.
+    for (;;) {
+        if (stream->pictureAfter(ts)) {
+            return true;
+        }
+        if (stream->frameHasPicture() && (stream->framePts() == ts || stream->framePts() == AV_NOPTS_VALUE)) {
+            stream->letPreviousPictureGo();
+            return true;
+        }
         if (!stream->popPendingFrame()) {
             return false;
         }
     }
-    return true;
 }
 
 LMFFMediaStream* LMFFMedia::mediaStreamForStreamIndex(int index)

@@ -157,6 +157,11 @@ ff::SharedFrame LMFFMediaStream::frame() const
     return ff::shareFrame(current_frame.get());
 }
 
+void LMFFMediaStream::letPreviousPictureGo()
+{
+    av_frame_unref(previousPicture_.get());
+}
+
 ff::SharedFrame LMFFMediaStream::pictureAt(int64_t ts) const
 {
     if (pictureAfter(ts) && previousPicture_->data[0]) {

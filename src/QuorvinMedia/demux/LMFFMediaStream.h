@@ -58,6 +58,9 @@ public:
     // Whether the current picture comes after `ts`: the picture shown at ts is then the
     // one before it, which is kept.
     bool pictureAfter(int64_t ts) const { return frameHasPicture() && !isDueBy(framePts(), ts); }
+    // Lets the picture before the current one go (the current one is the one shown from
+    // now on).
+    void letPreviousPictureGo();
     // A new reference to the picture shown at `ts`: the last decoded picture due by it,
     // of the current one and the one before it; the current one otherwise (the video's
     // first picture for a time before it), as frame() gives it.
