@@ -387,10 +387,13 @@ TEST(KeptMeasurements, AnEntryThatCannotBeTakenIsIgnoredAndTheFileMeasuredAgain)
 // first, once they hold more than the bound.
 TEST(KeptMeasurements, AreBoundedByTheMemoryTheyHoldNotByTheirCount)
 {
-    // Identities of a device no file of this machine is on.
-    const auto identity = [](int i) {
+    // Identities of a device no file of this machine is on, new at each run of the test
+    // in one process (the entries a run wrote to the cache folder stay there).
+    static uint64_t run = 0;
+    const uint64_t device = 0xfe00'0000'0000'0000ULL + run++;
+    const auto identity = [device](int i) {
         LMFileIdentity id;
-        id.device = 0xfe00'0000'0000'0000ULL;
+        id.device = device;
         id.inode = uint64_t(i);
         id.size = int64_t(1) << 30;
         id.changed = 1;
