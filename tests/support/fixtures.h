@@ -36,6 +36,9 @@ bool runFfmpeg(const QStringList& args, QString* error = nullptr);
 // renamed into place, so parallel tests never see half a file. Returns the path, or
 // an empty string (and a gtest failure) when ffmpeg fails.
 QString cachedFixture(const QString& fileName, const QStringList& argsBeforeOutput);
+// A second of a DVD's program stream (MPEG-2 pictures at 176x144, AC-3 sound), as a
+// disc's title file holds it, cached under a name ending ".mpg"; empty when ffmpeg fails.
+QString dvdTitleStream();
 
 // Writes `bytes` over the start of the file at `path` where it lies (its inode kept),
 // then puts its access and modification times back, as `touch -r`, `cp -p` of an edited
