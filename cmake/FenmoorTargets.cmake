@@ -12,6 +12,15 @@ function(fm_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror=deprecated-declarations)
   if(FENMOOR_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+    # GCC 12 at -O3 (the Release build) takes an std::string built from pieces
+    # ("." + name + ".part", a test's trace line) for a copy between overlapping bytes:
+    # the char_traits copies it inlines into one another trip its -Wrestrict where nothing
+    # overlaps, a fault of GCC 12's own that later releases mend. That warning stays a
+    # warning there, in every file alike; every other warning is still an error.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+        AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE -Wno-error=restrict)
+    endif()
   endif()
 endfunction()
 

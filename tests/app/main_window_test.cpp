@@ -794,17 +794,24 @@ TEST_F(MainWindowTest, APreviewFrameIsPaintedFromItsPictureFittedToTheArea)
 TEST_F(MainWindowTest, TheTemplateLibrarySlidesInBesideTheTimeline)
 {
     TemplateButtonBackView* strip = window->templateButtonBackView();
+    // The slide's end, however late a busy machine brings it.
+    const auto slid
+        = [&] { return QTest::qWaitFor([&] { return window->oViewsAnimation() == nullptr; }, 30000); };
     QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() / 6, strip->height() / 2));
     EXPECT_TRUE(window->bIsQuartzVisible());
-    QTest::qWait(MainWndController::kLibrarySlideMs + 50);
+    ASSERT_TRUE(window->oViewsAnimation());
+    ASSERT_TRUE(slid());
     EXPECT_EQ(window->vQuartzPreviewBackView()->geometry(), window->quartzFrame(true));
     EXPECT_EQ(window->scrollTimeLineView()->geometry(), window->timelineScrollFrame(true));
+    EXPECT_FALSE(window->vQuartzPreviewBackView()->isHidden());
     // A new request replaces a running slide and ends where it asks.
     window->slideQuartzShow(false);
     window->slideQuartzShow(true);
     window->slideQuartzShow(false);
-    QTest::qWait(MainWndController::kLibrarySlideMs + 50);
+    ASSERT_TRUE(slid());
     EXPECT_EQ(window->vQuartzPreviewBackView()->geometry(), window->quartzFrame(false));
+    EXPECT_EQ(window->scrollTimeLineView()->geometry(), window->timelineScrollFrame(false));
+    EXPECT_TRUE(window->vQuartzPreviewBackView()->isHidden()) << "out of the window, out of the Tab order";
 }
 
 TEST_F(MainWindowTest, ImportsGoToTheirTracks)

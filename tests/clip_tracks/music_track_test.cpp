@@ -2,6 +2,7 @@
 // copies in the temporary folder), the placement rules against the photo track, the
 // repeat count, zoom, the reorder drop, the kind reports, delete, the drop target, and
 // the hidden track that carries the sound of video clips.
+#include "Fenmoor/Shell/MissingMedia.h"
 #include "Fenmoor/Source/Control/DragPayload.h"
 #include "Fenmoor/Source/View/BackgroundView/MusicLineBackView.h"
 #include "clip_tracks/clip_tracks_support.h"
@@ -60,6 +61,25 @@ TEST(MusicImport, ShortAndSilentFilesAreLeftOutAndTheOthersFollowEachOther)
     EXPECT_TRUE(t.main.skippedAudio[0].startsWith(tiny + ": shorter than half a second"));
     EXPECT_TRUE(t.main.skippedAudio[1].startsWith(text.fileName() + ": no sound"));
     EXPECT_TRUE(t.main.messages.contains("changeTheProject"));
+}
+
+// A DVD's title file is left out by its name, with the reason, though its sound reads:
+// neither the preview nor the export would open it. The same bytes as ".mpg" are music.
+TEST(MusicImport, ADVDsTitleFileIsLeftOutWithTheReason)
+{
+    SharedScope shared;
+    MusicTrack t(30.0f);
+    const QString stream = fmtest::dvdTitleStream();
+    ASSERT_FALSE(stream.isEmpty());
+    const QString title = shared.input("VTS_01_1.VOB");
+    const QString mpeg = shared.input("VTS_01_1.mpg");
+    ASSERT_TRUE(QFile::copy(stream, title) && QFile::copy(stream, mpeg));
+    ASSERT_TRUE(t.track.loadAudioItemFromPaths({title, mpeg}, -1));
+    ASSERT_TRUE(t.waitForImports());
+    ASSERT_EQ(t.track.musicItems().size(), 1u);
+    EXPECT_NEAR(t.track.musicItems()[0]->trimEnd_(), 1.0, 0.1);
+    EXPECT_EQ(filesIn(shared.temp()), QStringList {"VTS_01_1.mpg"});
+    EXPECT_EQ(t.main.skippedAudio, QStringList {title + QStringLiteral(": ") + fm::kDVDTitleFile});
 }
 
 TEST(MusicImport, AClipEndsAtThePhotoTracksEndWithItsWholeTrim)

@@ -136,34 +136,6 @@ double pitchOf(const std::vector<float>& s)
     return kRate * count / sum;
 }
 
-// The level of what sounds in a live capture: the RMS of its 10 ms blocks, leaving out
-// the gaps of silence a late buffer leaves (blocks far below the typical one).
-double soundingRms(const std::vector<float>& s)
-{
-    constexpr size_t kBlock = kRate / 100;
-    std::vector<double> blocks;
-    for (size_t i = 0; i + kBlock <= s.size(); i += kBlock) {
-        blocks.push_back(rms(std::vector<float>(s.begin() + static_cast<std::ptrdiff_t>(i),
-            s.begin() + static_cast<std::ptrdiff_t>(i + kBlock))));
-    }
-    if (blocks.empty()) {
-        return 0;
-    }
-    std::vector<double> sorted = blocks;
-    std::nth_element(
-        sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    double sum = 0;
-    int count = 0;
-    for (double b : blocks) {
-        if (b > 0.3 * median) {
-            sum += b * b;
-            ++count;
-        }
-    }
-    return std::sqrt(sum / count);
-}
-
 // Which second of the music a pitch is, or -1.
 int secondOfPitch(double pitch)
 {
@@ -174,6 +146,38 @@ int secondOfPitch(double pitch)
     }
     return -1;
 }
+
+// What a live capture holds of each second of the music, told by its pitch wherever it
+// was heard: a late buffer on a slow machine leaves a gap of silence and moves what
+// follows later in the capture, but not into another second's pitch.
+struct HeardSeconds {
+    int first = -1; // the second heard first
+    std::vector<double> level = std::vector<double>(kMusicSeconds, 0.0); // RMS; 0: not heard
+
+    explicit HeardSeconds(const std::vector<float>& s)
+    {
+        constexpr size_t kBlock = kRate / 100;
+        std::vector<double> squares(kMusicSeconds, 0.0);
+        std::vector<int> blocks(kMusicSeconds, 0);
+        for (size_t i = 0; i + kBlock <= s.size(); i += kBlock) {
+            const std::vector<float> block(s.begin() + static_cast<std::ptrdiff_t>(i),
+                s.begin() + static_cast<std::ptrdiff_t>(i + kBlock));
+            const int k = secondOfPitch(pitchOf(block));
+            if (k < 0) {
+                continue;
+            }
+            if (first < 0) {
+                first = k;
+            }
+            const double r = rms(block);
+            squares[static_cast<size_t>(k)] += r * r;
+            ++blocks[static_cast<size_t>(k)];
+        }
+        for (size_t k = 0; k < level.size(); ++k) {
+            level[k] = blocks[k] ? std::sqrt(squares[k] / blocks[k]) : 0.0;
+        }
+    }
+};
 
 // The first sample that is not silence.
 size_t firstSound(const std::vector<float>& s)
@@ -222,22 +226,30 @@ protected:
         return clips.empty() ? nullptr : std::dynamic_pointer_cast<MusicItemView>(clips.front());
     }
 
-    // Previews the trimmed part for `seconds` of sound, then pauses; the captured left
-    // channel from the first sound on.
-    std::vector<float> previewFor(AudioEditViewController& editor, double seconds)
+    // The captured left channel from the first sound on.
+    std::vector<float> captured() const
     {
-        QFile::remove(capture);
-        QTest::mouseClick(editor.btnPreview(), Qt::LeftButton);
-        const qint64 bytes = static_cast<qint64>(seconds * kRate * 8);
-        const bool filled = QTest::qWaitFor([&] { return QFileInfo(capture).size() >= bytes; }, 60000);
-        QTest::mouseClick(editor.btnPlay_(), Qt::LeftButton); // pause: the device closes its file
-        EXPECT_TRUE(filled) << "the preview wrote " << QFileInfo(capture).size() << " bytes";
-        EXPECT_FALSE(editor.logic().isPlaying());
         QFile file(capture);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
         std::vector<float> left = leftChannel(file.readAll());
         left.erase(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(firstSound(left)));
         return left;
+    }
+
+    // Previews the trimmed part until the music's second `until` is heard (however late a
+    // slow machine's sound comes), then pauses; what the capture holds.
+    HeardSeconds previewUntil(AudioEditViewController& editor, int until)
+    {
+        QFile::remove(capture);
+        QTest::mouseClick(editor.btnPreview(), Qt::LeftButton);
+        const bool reached = QTest::qWaitFor(
+            [&] { return HeardSeconds(captured()).level[static_cast<size_t>(until)] > 0; }, 120000);
+        QTest::mouseClick(editor.btnPlay_(), Qt::LeftButton); // pause: the device closes its file
+        EXPECT_TRUE(reached) << "the preview wrote " << QFileInfo(capture).size() << " bytes";
+        EXPECT_FALSE(editor.logic().isPlaying());
+        return HeardSeconds(captured());
     }
 };
 
@@ -284,19 +296,20 @@ TEST_F(AudioEditorScenario, EditTheMusicHearThePreviewExportItAndFindItAgain)
     EXPECT_NEAR(clip->trimEnd_(), 15.0, 0.001);
     EXPECT_EQ(clip->fadeInTime_(), 2.0f);
 
-    // The preview at full volume, then at 50 %: second 5's pitch first, then half level.
-    const std::vector<float> full = previewFor(*editor, 4.0);
+    // The preview at full volume, then at 50 %: second 5 first, rising over the fade-in
+    // (seconds 5 and 6), then steady at half the level. Told by the music's pitch, not by
+    // the capture's time: the preview's sound is live.
+    const HeardSeconds full = previewUntil(*editor, 9);
     editor->editVolume_()->setText(QStringLiteral("50"));
     editor->controlTextDidEndEditing();
     EXPECT_EQ(clip->volumeValue(), 0.5f);
-    const std::vector<float> half = previewFor(*editor, 4.0);
-    for (const auto* heard : {&full, &half}) {
-        EXPECT_EQ(secondOfPitch(pitchOf(span(*heard, 0.1, 0.6))), 5) << pitchOf(span(*heard, 0.1, 0.6));
-        EXPECT_LT(soundingRms(span(*heard, 0.0, 0.3)), 0.5 * soundingRms(span(*heard, 2.8, 3.8)))
-            << "no fade-in";
+    const HeardSeconds half = previewUntil(*editor, 9);
+    for (const HeardSeconds* heard : {&full, &half}) {
+        EXPECT_EQ(heard->first, 5);
+        EXPECT_LT(heard->level[5], 0.5 * heard->level[8]) << "no fade-in";
+        EXPECT_NEAR(heard->level[7] / heard->level[8], 1.0, 0.1);
     }
-    const double previewDrop = dB(soundingRms(span(half, 2.8, 3.8)) / soundingRms(span(full, 2.8, 3.8)));
-    EXPECT_NEAR(previewDrop, -6.0, 1.0);
+    EXPECT_NEAR(dB(half.level[8] / full.level[8]), -6.0, 1.0);
 
     // Two passes of the trimmed part.
     AudioLengthWindow* repeat = editor->wndSetLength_();

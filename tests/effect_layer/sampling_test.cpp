@@ -137,8 +137,28 @@ TEST(Render, RejectsRectanglesItCannotRasterise)
     EXPECT_TRUE(card.render(QRectF()).isNull());
     EXPECT_TRUE(card.render(QRectF(0, 0, -5, 5)).isNull());
     EXPECT_TRUE(card.render(QRectF(0, 0, 100000, 10)).isNull());
-    EXPECT_TRUE(card.render(EffectImage::constantColor(Qt::red).extent()).isNull());
-    EXPECT_TRUE(card.render(QRectF(0, 0, qQNaN(), 5)).isNull());
+    // Sides or places that are not finite, or have no int, are refused before anything
+    // rounds them (the sanitizer build stops at such a conversion), by the render and by
+    // the judgement of whole pixels.
+    const EffectImage red = EffectImage::constantColor(Qt::red);
+    const struct {
+        const char* what;
+        QRectF rect;
+    } noInts[] = {
+        {"NaN wide", QRectF(0, 0, qQNaN(), 5)},
+        {"NaN high", QRectF(0, 0, 5, qQNaN())},
+        {"at NaN", QRectF(qQNaN(), 0, 5, 5)},
+        {"an infinite extent", red.extent()},
+        {"1e12 wide", QRectF(0, 0, 1e12, 10)},
+        {"1e300 high", QRectF(0, 0, 10, 1e300)},
+        {"at 1e12", QRectF(1e12, 0, 10, 10)},
+        {"at -1e12", QRectF(0, -1e12, 10, 10)},
+    };
+    for (const auto& c : noInts) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(card.render(c.rect).isNull());
+        EXPECT_FALSE(red.isOpaqueOver(c.rect));
+    }
     // A null picture renders as transparent.
     const QImage empty = EffectImage().render(QRectF(0, 0, 3, 3));
     ASSERT_FALSE(empty.isNull());

@@ -166,9 +166,10 @@ TEST(PictureBuffer, ScalersWriteNothingPastTheLayout)
                     for (const auto& size : sizes) {
                         ff::Frame dst = guardedFrame(target.format, size[0], size[1]);
                         ASSERT_TRUE(dst);
-                        SCOPED_TRACE(testing::Message()
-                            << nameOf(target.writer) << ' ' << nameOf(source) << ' ' << width << 'x' << height
-                            << " to " << nameOf(target.format) << ' ' << size[0] << 'x' << size[1]);
+                        SCOPED_TRACE(nameOf(target.writer) + (" " + nameOf(source)) + " "
+                            + std::to_string(width) + "x" + std::to_string(height) + " to "
+                            + nameOf(target.format) + " " + std::to_string(size[0]) + "x"
+                            + std::to_string(size[1]));
                         ASSERT_TRUE(scale(target.writer, *src, dst));
                         ASSERT_EQ(dst->width, size[0]);
                         EXPECT_EQ(overrun(*dst), 0) << "bytes written past the buffer";

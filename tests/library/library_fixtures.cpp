@@ -145,7 +145,10 @@ public:
         std::unique_lock lock(state_->mutex);
         if (state_->held) {
             state_->waiting = true;
-            state_->released.wait(lock, [this] { return !state_->held; });
+            state_->released.wait(lock, [this] { return !state_->held || state_->passes > 0; });
+            if (state_->held) {
+                --state_->passes;
+            }
             state_->waiting = false;
         }
         RendererRecord& r = state_->records[index_];
@@ -154,6 +157,7 @@ public:
         frame_ = QImage(
             fm::library::kPreviewWidth, fm::library::kPreviewHeight, QImage::Format_ARGB32_Premultiplied);
         frame_.fill(colour_);
+        frame_.setText(kFrameRendererKey, QString::number(index_));
         return true;
     }
     QImage snapshotImage() const override { return frame_; }
@@ -227,6 +231,16 @@ void CountingRendererFactory::release()
     {
         std::lock_guard lock(state_->mutex);
         state_->held = false;
+        state_->passes = 0;
+    }
+    state_->released.notify_all();
+}
+
+void CountingRendererFactory::letOneGo()
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        ++state_->passes;
     }
     state_->released.notify_all();
 }

@@ -53,12 +53,14 @@ struct RendererRecord {
     int renders = 0;
     bool destroyed = false;
 };
+// The text key of a frame that names its renderer: its index in the records.
+inline const QString kFrameRendererKey = QStringLiteral("Renderer");
 
 class CountingRendererFactory {
 public:
     CountingRendererFactory();
 
-    // Frames are this colour.
+    // Frames are this colour, and name their renderer (kFrameRendererKey).
     QColor frameColour = QColor(0, 200, 0);
 
     // Its renderers share the records, so one released late still has them.
@@ -70,9 +72,11 @@ public:
     // True when every recorded step ran on a thread other than `gui`.
     bool allOffThread(std::thread::id gui) const;
 
-    // While held, renders wait (to keep a frame outstanding); release() lets them go.
+    // While held, renders wait (to keep a frame outstanding); release() lets them go, and
+    // letOneGo() the one waiting (or the next), the hold kept for those after it.
     void hold();
     void release();
+    void letOneGo();
     // True once a render is waiting in hold().
     bool renderWaiting() const;
 
@@ -81,6 +85,7 @@ public:
         std::condition_variable released;
         std::vector<RendererRecord> records;
         bool held = false;
+        int passes = 0; // renders let through the hold
         std::atomic<bool> waiting {false};
         std::atomic<int> alive {0};
     };

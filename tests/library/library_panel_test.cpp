@@ -256,22 +256,42 @@ TEST_F(HoverPreviews, AChoosersTileStopsThePagesPreviewAndTakesTheRenderer)
     chooser.setOQuartzPreviewController(&panel);
     chooser.setupWithQuartzType(4);
     QuartzPreviewView* library = tile(0, 1);
+    QuartzPreviewView* own = chooser.vQuartzPreviewView();
     enter(*library);
     ASSERT_TRUE(fmtest::drainWorkQueue());
     ASSERT_EQ(counting.alive(), 1);
-    enter(*chooser.vQuartzPreviewView());
+    // A frame of the library's hover still rendering when the chooser's tile is entered.
+    // The tiles' own timers tick meanwhile: the library tile may show a frame of its
+    // hover from before, which it keeps (a tile no longer previewing paints its thumbnail).
+    counting.hold();
+    library->updateRenderingImage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counting.renderWaiting(); }, 20000));
+    const qint64 libraryFrame = library->imgRenderingImage().cacheKey();
+    enter(*own);
     EXPECT_FALSE(library->isPreviewing());
-    EXPECT_TRUE(chooser.vQuartzPreviewView()->isPreviewing());
-    tickAndWait(chooser.vQuartzPreviewView());
+    EXPECT_TRUE(own->isPreviewing());
+    // The old hover's frame finishes, and the chooser's first frame waits: once it does,
+    // the old frame's hand-back is queued to this thread ahead of anything else of it.
+    counting.letOneGo();
+    own->updateRenderingImage();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return counting.records()[0].renders > 0 && counting.renderWaiting(); }, 20000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    // The old hover's frame reached neither the tile that asked for it nor the one
+    // previewing now.
+    EXPECT_EQ(library->imgRenderingImage().cacheKey(), libraryFrame);
+    EXPECT_TRUE(own->imgRenderingImage().isNull());
+    counting.release();
+    ASSERT_TRUE(fmtest::drainWorkQueue());
     ASSERT_EQ(counting.made(), 2);
     EXPECT_EQ(counting.alive(), 1);
     EXPECT_TRUE(counting.records()[0].destroyed);
     EXPECT_EQ(counting.records()[1].information.value(QStringLiteral("QuartzName")).toString(),
         QStringLiteral("Fade.qtz"));
-    EXPECT_EQ(counting.records()[1].renders, 1);
-    // A frame of the old hover would have gone to a tile no longer previewing.
-    EXPECT_TRUE(library->imgRenderingImage().isNull());
-    EXPECT_FALSE(chooser.vQuartzPreviewView()->imgRenderingImage().isNull());
+    EXPECT_GE(counting.records()[1].renders, 1);
+    EXPECT_EQ(library->imgRenderingImage().cacheKey(), libraryFrame);
+    EXPECT_EQ(own->imgRenderingImage().text(fmtest::kFrameRendererKey), QStringLiteral("1"));
 }
 
 TEST_F(HoverPreviews, RapidHoverSwitchesLeaveNothingBehind)

@@ -3,6 +3,7 @@
 // nothing behind.
 #include "photo_track_support.h"
 
+#include "Fenmoor/Shell/MissingMedia.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoItemImport.h"
 #include "QuorvinMedia/demux/LMMeasureCache.h"
 
@@ -204,6 +205,36 @@ TEST(PhotoImport, VideosGetTheirOwnCopyAndBecomeVideoCells)
     EXPECT_TRUE(photo->isSinglePhoto_());
     EXPECT_FALSE(photo->thumbnailImage_().isNull());
     EXPECT_EQ(photo->photoLineItem()->strProjectPath(), shared.project());
+}
+
+// A DVD's title file (".vob": one of a title's parts, or the parts joined) is refused by
+// its name, and the person is told so and why, not that the file cannot be read; the same
+// bytes under another name are a video.
+TEST(PhotoImport, ADVDsTitleFileIsRefusedByItsNameWithTheReason)
+{
+    SharedScope shared;
+    const QString stream = fmtest::dvdTitleStream();
+    ASSERT_FALSE(stream.isEmpty());
+    const struct {
+        const char* name;
+        bool taken;
+    } cases[] = {{"VTS_01_1.VOB", false}, {"VTS_01.vob", false}, {"VTS_01_1.mpg", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = shared.input(c.name);
+        ASSERT_TRUE(QFile::copy(stream, path));
+        QString why;
+        const auto cell = PhotoItemView::cellWithFile(path, false, &why);
+        EXPECT_EQ(bool(cell), c.taken) << why.toStdString();
+        if (c.taken) {
+            ASSERT_TRUE(cell);
+            EXPECT_TRUE(cell->isVideoItem());
+            EXPECT_NEAR(cell->videoLength(), 1.0, 0.15);
+            continue;
+        }
+        EXPECT_EQ(why, fm::kDVDTitleFile);
+        EXPECT_TRUE(filesIn(shared.temp()).isEmpty());
+    }
 }
 
 // A camcorder's movie (.mts: interlaced H.264 at 29.97 frames a second with B-frames in an

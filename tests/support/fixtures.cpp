@@ -193,6 +193,14 @@ QString cachedBytes(const QString& fileName, const std::function<QByteArray()>& 
     });
 }
 
+QString dvdTitleStream()
+{
+    return cachedFixture(QStringLiteral("dvd_title_stream_1s.mpg"),
+        {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=1", "-f", "lavfi", "-i",
+            "sine=frequency=440:sample_rate=48000:duration=1", "-c:v", "mpeg2video", "-c:a", "ac3", "-f",
+            "dvd"});
+}
+
 TempDir::TempDir()
 {
     EXPECT_TRUE(dir_.isValid());

@@ -40,6 +40,9 @@ QString cachedFixture(const QString& fileName, const QStringList& argsBeforeOutp
 // A fixture made of other files' bytes (joined, damaged), cached as cachedFixture's are:
 // `make` gives its bytes (empty: it could not, a gtest failure and an empty path).
 QString cachedBytes(const QString& fileName, const std::function<QByteArray()>& make);
+// A second of a DVD's program stream (MPEG-2 pictures at 176x144, AC-3 sound), as a
+// disc's title file holds it, cached under a name ending ".mpg"; empty when ffmpeg fails.
+QString dvdTitleStream();
 
 // Writes `bytes` over the start of the file at `path` where it lies (its inode kept),
 // then puts its access and modification times back, as `touch -r`, `cp -p` of an edited

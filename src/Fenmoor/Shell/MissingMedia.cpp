@@ -6,6 +6,7 @@
 #include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "QuorvinMedia/demux/LMReadableLength.h"
+#include "QuorvinMedia/movie/LMSegmentMovie.h"
 #include "platform/foundation/Guarded.h"
 
 #include <QDir>
@@ -194,6 +195,9 @@ MediaVerdict mediaVerdict(
     // A pipe, socket or device is never opened: a read of it may never return.
     if (!RegularFile::isRegular(path) || !info.isReadable()) {
         return {false, false, PictureFileCheck::kUnreadable};
+    }
+    if ((kind == MediaKind::Movie || kind == MediaKind::Sound) && LMSegmentMovie::isDVDProgramFile(path)) {
+        return {false, false, kDVDTitleFile};
     }
     switch (kind) {
     case MediaKind::Movie:

@@ -91,6 +91,11 @@ struct MediaVerdict {
 };
 inline const QString kNoVideo = QStringLiteral("the file holds no video that can be read");
 inline const QString kNoSound = QStringLiteral("the file holds no sound that can be read");
+// A DVD's title file (".vob") is refused by its name as a movie and as sound, whatever it
+// holds: the engine opens no such file (LMSegmentMovie::isDVDProgramFile).
+inline const QString kDVDTitleFile = QStringLiteral(
+    "the file is a DVD's title file (.vob), which is not taken: a disc splits its titles over such "
+    "files and keeps their order and times in files of its own");
 inline const QString kCheckStopped = QStringLiteral("the check was stopped");
 // `data`: how a picture's data is judged (PictureFileCheck::Data); `control`: stops the
 // measuring of a movie or sound file, and hears how far it has come.

@@ -22,7 +22,7 @@ LMSegmentMovie::Ptr LMSegmentMovie::movieWithSource(
     if (!source) {
         return nullptr;
     }
-    if (QFileInfo(source->path()).suffix().toLower() == QLatin1String("vob")) {
+    if (isDVDProgramFile(source->path())) {
         qWarning("ignore vob");
         return nullptr;
     }
@@ -36,6 +36,11 @@ LMSegmentMovie::Ptr LMSegmentMovie::movieWithSource(
         movie->updateDVDVideoSize();
     }
     return movie;
+}
+
+bool LMSegmentMovie::isDVDProgramFile(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("vob"), Qt::CaseInsensitive) == 0;
 }
 
 LMSegmentMovie::Ptr LMSegmentMovie::movieWithMedias(const LMFFMovie::MediaList& medias, const Factory& make)

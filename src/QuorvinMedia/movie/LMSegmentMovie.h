@@ -45,6 +45,9 @@ public:
     static Ptr movieWithMedias(const LMFFMovie::MediaList& medias, const Factory& make);
     static Ptr movieWithFFmovie(const LMFFMovie::Ptr& movie, const Factory& make);
     static Ptr movieWithEmptyFFMovie(const Factory& make);
+    // Whether the constructors refuse the file by its name: a DVD program file (".vob" in
+    // any case, such as a title's "VTS_01_1.VOB" or its parts joined), whatever it holds.
+    static bool isDVDProgramFile(const QString& path);
 
     template <class T = LMSegmentMovie> static std::shared_ptr<T> movieWithPath(const QString& path)
     {

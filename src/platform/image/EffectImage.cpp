@@ -38,6 +38,15 @@ bool isFinite(const QRectF& r)
         && std::isfinite(r.height());
 }
 
+// Whether every side of the rectangle has an int to round to (QRectF::toRect): finite
+// and well inside int's range. A double past it has none; converting it is undefined.
+bool roundsToInts(const QRectF& r)
+{
+    constexpr qreal kLimit = 1 << 30;
+    return isFinite(r) && std::abs(r.x()) < kLimit && std::abs(r.y()) < kLimit && std::abs(r.width()) < kLimit
+        && std::abs(r.height()) < kLimit;
+}
+
 } // namespace
 
 EffectImage EffectImage::fromImage(const QImage& image)
@@ -203,11 +212,13 @@ QImage EffectImage::render(const QRectF& rect, QSize size) const
 
 bool EffectImage::renderInto(QImage& out, const QRectF& rect, QSize size) const
 {
-    if (size.isEmpty()) {
+    // The rectangle is checked before anything rounds it to whole pixels: an infinite or
+    // NaN side, or one past int's range, has no int to round to.
+    const bool drawable = rect.isValid() && roundsToInts(rect);
+    if (drawable && size.isEmpty()) {
         size = QSize(qRound(rect.width()), qRound(rect.height()));
     }
-    if (!rect.isValid() || isInfiniteRect(rect) || !std::isfinite(rect.x()) || !std::isfinite(rect.y())
-        || size.width() < 1 || size.height() < 1 || size.width() > kMaxRenderSide
+    if (!drawable || size.width() < 1 || size.height() < 1 || size.width() > kMaxRenderSide
         || size.height() > kMaxRenderSide) {
         qWarning() << "effect layer: cannot render" << rect << "into" << size;
         return false;
@@ -248,7 +259,7 @@ bool EffectImage::renderInto(QImage& out, const QRectF& rect, QSize size) const
 
 bool EffectImage::isOpaqueOver(const QRectF& rect) const
 {
-    if (!node_ || !rect.isValid() || isInfiniteRect(rect) || QRectF(rect.toRect()) != rect) {
+    if (!node_ || !rect.isValid() || !roundsToInts(rect) || QRectF(rect.toRect()) != rect) {
         return false;
     }
     // The device transform render(rect) uses at the rectangle's own size: a flip and a

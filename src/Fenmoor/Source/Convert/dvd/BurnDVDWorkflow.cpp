@@ -305,10 +305,7 @@ bool moveFolder(const QString& from, const QString& to, QString* error)
                      .arg(from, to, QString::fromStdString(ec.message()));
         return false;
     }
-    // Built by appending: GCC 12 at -O3 misreads "." + name + ".part" as overlapping copies.
-    std::string partialName = ".";
-    partialName.append(target.filename().string()).append(".part");
-    const fs::path partial = target.parent_path() / partialName;
+    const fs::path partial = target.parent_path() / ("." + target.filename().string() + ".part");
     fs::remove_all(partial, ec);
     ec.clear();
     QString copyError;
