@@ -121,8 +121,8 @@ public:
                 control.report(std::min(1.0, double(at) / double(fileSize)));
             }
         }
-        if (pendingKey_) {
-            keepPendingKey(std::max(pendingKey_->time, pendingShownEnd_));
+        if (hasPendingKey_) {
+            keepPendingKey(std::max(pendingKey_.time, pendingShownEnd_));
         }
         measure_.steps = clock_.steps();
         return !control.stopped();
@@ -292,7 +292,7 @@ private:
         fftime duration)
     {
         const bool video = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
-        if (pendingKey_) {
+        if (hasPendingKey_) {
             // An MPEG picture that came without its presentation time: with B-pictures it
             // is shown when the next picture that is not one is decoded (B-pictures come
             // with their time, equal to their decoding time).
@@ -313,6 +313,7 @@ private:
         LMKeyPicture keyPicture {pos, pos, shown};
         if (video && packet.pts == AV_NOPTS_VALUE && st->codecpar->video_delay > 0) {
             pendingKey_ = keyPicture;
+            hasPendingKey_ = true;
             pendingShownEnd_ = s.decoded;
             return;
         }
@@ -321,8 +322,8 @@ private:
 
     void keepPendingKey(fftime time)
     {
-        LMKeyPicture key = *pendingKey_;
-        pendingKey_.reset();
+        LMKeyPicture key = pendingKey_;
+        hasPendingKey_ = false;
         key.time = time;
         keep(key);
     }
@@ -348,7 +349,10 @@ private:
     std::vector<Stream> streams_;
     ClockSteps clock_;
     int64_t lastPos_ = 0;
-    std::optional<LMKeyPicture> pendingKey_; // its presentation time still to come
+    // A key picture whose presentation time is still to come. A flag beside a plain value,
+    // not an optional: GCC 12 at -O3 takes an optional's copy for a read of unset bytes.
+    LMKeyPicture pendingKey_;
+    bool hasPendingKey_ = false;
     fftime pendingShownEnd_ = 0; // where the pictures after it end, shown
 };
 
