@@ -181,7 +181,7 @@ bool LMMediaSource::open()
     // length at all (a recording written to a pipe), which its data places: found near
     // its end, never by reading it through.
     const bool measured = !firstPictureOnThisThread || context->duration == AV_NOPTS_VALUE;
-    if (context->iformat && !isDVD() && !avio_context() && context->pb
+    if (context->iformat && !isDVD() && !avio_context() && !writtenHere_ && context->pb
         && (context->pb->seekable & AVIO_SEEKABLE_NORMAL) && measured) {
         measure_ = obtainMeasure(context.get());
         if (isInterrupted()) {
