@@ -3,7 +3,6 @@
 #include "QuorvinMedia/movie/LMDVDTitleInfo.h"
 
 #include <QDebug>
-#include <QFileInfo>
 #include <cmath>
 
 LMSegmentMovie::LMSegmentMovie() = default;
@@ -36,11 +35,6 @@ LMSegmentMovie::Ptr LMSegmentMovie::movieWithSource(
         movie->updateDVDVideoSize();
     }
     return movie;
-}
-
-bool LMSegmentMovie::isDVDProgramFile(const QString& path)
-{
-    return QFileInfo(path).suffix().compare(QLatin1String("vob"), Qt::CaseInsensitive) == 0;
 }
 
 LMSegmentMovie::Ptr LMSegmentMovie::movieWithMedias(const LMFFMovie::MediaList& medias, const Factory& make)

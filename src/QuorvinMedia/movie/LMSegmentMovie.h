@@ -47,7 +47,11 @@ public:
     static Ptr movieWithEmptyFFMovie(const Factory& make);
     // Whether the constructors refuse the file by its name: a DVD program file (".vob" in
     // any case, such as a title's "VTS_01_1.VOB" or its parts joined), whatever it holds.
-    static bool isDVDProgramFile(const QString& path);
+    // Inline: the shell's checks ask it without the movie layer.
+    static bool isDVDProgramFile(const QString& path)
+    {
+        return path.endsWith(QLatin1String(".vob"), Qt::CaseInsensitive);
+    }
 
     template <class T = LMSegmentMovie> static std::shared_ptr<T> movieWithPath(const QString& path)
     {
