@@ -9,11 +9,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh --fuzz
-jobs=${CLANG_BUILD_JOBS:-$(nproc)}
+. scripts/build-jobs.sh
+jobs=${CLANG_BUILD_JOBS:-$(fm_jobs 1536)}
 CC=clang-14 CXX=clang++-14 cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DFENMOOR_BENCH=OFF >/dev/null
 if (($#)); then
-  cmake --build build/clang -j "$jobs" --target "$@"
+  fm_build build/clang "$jobs" --target "$@"
 else
-  cmake --build build/clang -j "$jobs"
+  fm_build build/clang "$jobs"
 fi

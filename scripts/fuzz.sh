@@ -31,13 +31,14 @@ done
 
 work=${FENMOOR_FUZZ_DIR:-$HOME/.cache/fenmoor-fuzz}
 build=$src/build/fuzz
-jobs=${FUZZ_BUILD_JOBS:-$(nproc)}
+. scripts/build-jobs.sh
+jobs=${FUZZ_BUILD_JOBS:-$(fm_jobs 1536)}
 mkdir -p "$work"
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFENMOOR_FUZZ=ON -DFENMOOR_TESTS=OFF -DFENMOOR_BENCH=OFF -DFENMOOR_WERROR=OFF >/dev/null
 targets=()
 for n in "${names[@]}"; do targets+=("fuzz_$n"); done
-cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+fm_build "$build" "$jobs" --target "${targets[@]}"
 
 # The sanitizers' settings, for writing seeds and fuzzing alike (a harness writing its
 # seeds exits like any process: without the suppressions the font caches read as a leak).
