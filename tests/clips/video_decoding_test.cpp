@@ -214,6 +214,41 @@ TEST(VideoDecodingOpenMovies, IdleGrabbersPastTheLimitLetTheirMoviesGoAndOpenThe
     }
 }
 
+// While a show is drawn in order (an export), a clip drawn before is not drawn again: only
+// the latest grabber keeps its movie past the idle time. Several such drawings may overlap;
+// after the last, the limit is the window's again.
+TEST(VideoDecodingOpenMovies, DrawnInOrderOnlyTheLatestGrabberKeepsItsMovie)
+{
+    struct Limit {
+        Limit() { VideoDecoding::setOpenLimit(2, std::chrono::milliseconds(0)); }
+        ~Limit() { VideoDecoding::setOpenLimit(VideoDecoding::kOpenLimit, VideoDecoding::kIdleTime); }
+    } limit;
+    std::vector<std::shared_ptr<VideoDecoding>> grabbers;
+    for (int i = 0; i < 2; ++i) {
+        grabbers.push_back(std::make_shared<VideoDecoding>());
+        ASSERT_TRUE(grabbers.back()->loadMovieFromPath(cliptest::patternMovie()));
+    }
+    const auto grabInTurn = [&] {
+        for (const auto& grabber : grabbers) {
+            EXPECT_FALSE(grabber->getSourceImageForTime(1.0).isNull());
+        }
+    };
+    {
+        auto export1 = std::make_unique<VideoDecoding::InOrderDrawing>();
+        const VideoDecoding::InOrderDrawing export2;
+        EXPECT_EQ(VideoDecoding::openLimit(), 1);
+        grabInTurn();
+        EXPECT_FALSE(grabbers[0]->video()) << "a clip drawn before kept its movie";
+        EXPECT_TRUE(grabbers[1]->video());
+        export1.reset();
+        EXPECT_EQ(VideoDecoding::openLimit(), 1) << "one drawing in order ended, another runs";
+    }
+    EXPECT_EQ(VideoDecoding::openLimit(), 2);
+    grabInTurn();
+    EXPECT_TRUE(grabbers[0]->video());
+    EXPECT_TRUE(grabbers[1]->video());
+}
+
 // Movies past the limit are let go once their idle time has passed even when nothing grabs
 // again (after an import, a show's clips were loaded one after another and then left): the
 // grabbers within the limit keep theirs.

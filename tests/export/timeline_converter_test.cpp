@@ -5,6 +5,7 @@
 #include "Fenmoor/Source/Control/LengthWords.h"
 #include "Fenmoor/Source/Convert/ExportSpace.h"
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
+#include "Fenmoor/Source/Convert/VideoDecoding.h"
 #include "Fenmoor/Timeline/Common/JpegPictureDecoder.h"
 #include "Fenmoor/Timeline/Common/ValueBounds.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
@@ -19,6 +20,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <new>
 #include <random>
 #include <system_error>
@@ -284,6 +286,31 @@ TEST_F(TimelineExport, TheBuffersKeptForFramesAndPhotosGoWhenItEnds)
     ASSERT_TRUE(waitUntil([] { return fm::dispatch::globalQueueIdle(); }));
     EXPECT_EQ(JpegPictureDecoder::decodePool().keptBuffers(), 0u);
     EXPECT_EQ(fm::detail::LayerPool::shared().keptBuffers(), 0u);
+}
+
+// An export draws the show from its start to its end: while it runs, a clip drawn before
+// keeps its movie only as the latest one used; the window's own limit is back at its end,
+// failed or made.
+TEST_F(TimelineExport, OnlyTheLatestClipKeepsItsMovieWhileTheShowIsDrawn)
+{
+    ASSERT_EQ(VideoDecoding::openLimit(), VideoDecoding::kOpenLimit);
+    for (const bool fails : {false, true}) {
+        ScriptedTimeline timeline;
+        timeline.duration = 0.5;
+        timeline.throwFrom = fails ? 0.2 : -1.0;
+        fm::Guarded<std::vector<int>> limits;
+        timeline.onFrame = [&](double) {
+            limits.update([](std::vector<int>& all) { all.push_back(VideoDecoding::openLimit()); });
+        };
+        Export run(timeline);
+        run.converter->exportToFile(out.file(fails ? "fails.mov" : "made.mov"));
+        ASSERT_TRUE(run.finish());
+        EXPECT_EQ(run.converter->isFailed(), fails) << run.converter->errorString().toStdString();
+        const std::vector<int> seen = limits.get();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int limit) { return limit == 1; }));
+        EXPECT_EQ(VideoDecoding::openLimit(), VideoDecoding::kOpenLimit) << (fails ? "failed" : "made");
+    }
 }
 
 TEST_F(TimelineExport, CancelInTheAudioPhaseStartsNoVideo)

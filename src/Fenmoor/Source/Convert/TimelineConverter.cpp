@@ -65,6 +65,7 @@ void TimelineConverter::exportToFile(const QString& path)
 
     fm::SharedState& shared = fm::SharedState::instance();
     shared.g_exportRenderSize.set(renderSizeFor(shared.g_exportSize.get(), format()));
+    inOrder_.emplace();
     const auto photos = std::make_shared<PhotoDecodeReport>();
     photoDecodes_.set(photos);
     undecodedSound_.set({});
@@ -139,6 +140,11 @@ void TimelineConverter::runAudioPhase(MusicItems pieces, std::shared_ptr<VCVideo
         [this](const QString& reason) {
             fail(QStringLiteral("the sound of the timeline could not be made: ") + reason);
         });
+    // The pieces were read and written on several threads at once, each with its decoder
+    // and buffers: what they freed lies scattered over the heaps, which keep it, and the
+    // pictures' frames would be laid out beside it. Given back before the pictures start
+    // (a phone show's export peaked some 60 MB higher without it), here on the sound's thread.
+    fm::returnFreedMemory();
     // The export goes on to its end in every case (the video phase, or its end after a
     // failure), which removes every temporary piece.
     fm::dispatch::mainQueue([self = shared_from_this(), converter, timelineMovie, audio] {
@@ -253,6 +259,7 @@ void TimelineConverter::converterDidFinished(VCVideoConverter* converter)
     // that export sets its own; photos read later are not this export's.
     fm::SharedState& shared = fm::SharedState::instance();
     shared.g_exportRenderSize.set(QSizeF());
+    inOrder_.reset();
     const auto photos = photoDecodes_.get();
     shared.g_exportPhotoDecodes.update([&](std::shared_ptr<PhotoDecodeReport>& now) {
         if (now == photos) {

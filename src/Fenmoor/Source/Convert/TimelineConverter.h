@@ -6,9 +6,12 @@
 // the music converter to a temporary file (float PCM in a "wav", or AAC in an "m4a" for a
 // piece over three hours), placed at its timeline start (a negative
 // start counts as 0), and after more than 20 placed pieces they are mixed down into one
-// file, so that no more than 21 streams are ever mixed at once. Video phase: the video
+// file, so that no more than 21 streams are ever mixed at once. What the pieces freed goes
+// back to the system before the video phase. Video phase: the video
 // converter writes the timeline movie (TimelineOutputMovie): frames from the
 // delegate's getVideoImageAtTime on the work queue, sound from the mix of the pieces.
+// From exportToFile to the end the show is drawn in order (VideoDecoding::InOrderDrawing):
+// a video clip drawn before keeps its movie open only as the latest one used.
 //
 // The timeline is drawn no larger than the output shows it: an export whose picture is
 // smaller than the export size (a DVD) has its frames drawn at the export size fitted
@@ -64,6 +67,7 @@
 #include "Fenmoor/Source/Convert/TimelineConverterDelegate.h"
 #include "Fenmoor/Source/Convert/UndecodedSound.h"
 #include "Fenmoor/Source/Convert/VCVideoConverter.h"
+#include "Fenmoor/Source/Convert/VideoDecoding.h"
 #include "Fenmoor/Source/Convert/WrittenPieces.h"
 #include "QuorvinMedia/core/lm_format.h"
 #include "QuorvinMedia/movie/LMFFMovie.h"
@@ -75,6 +79,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PhotoDecodeReport;
@@ -217,6 +222,8 @@ private:
     // the audio phase runs: pendingConverter_).
     fm::Guarded<std::shared_ptr<VCVideoConverter>> videoConverter_;
     fm::Guarded<std::shared_ptr<VCVideoConverter>> pendingConverter_;
+    // The show is drawn in order from exportToFile until the end (GUI thread only).
+    std::optional<VideoDecoding::InOrderDrawing> inOrder_;
     // The export is busy from exportToFile until the end.
     std::atomic<bool> audioJoiner_ {false};
     std::atomic<bool> hasAudio_ {false};

@@ -51,12 +51,14 @@ public:
         idle_.store(idle.count());
     }
     std::chrono::milliseconds idle() const { return std::chrono::milliseconds(idle_.load()); }
+    void drawInOrder(int change) { inOrder_.fetch_add(change); }
+    int limit() const { return inOrder_.load() > 0 ? std::min(limit_.load(), 1) : limit_.load(); }
 
     // `used` first (none: the order as it is); the grabbers past the limit, whose movies
     // may be let go.
     std::vector<std::shared_ptr<VideoDecoding>> use(const std::shared_ptr<VideoDecoding>& used)
     {
-        const size_t limit = size_t(limit_.load());
+        const size_t most = size_t(limit());
         return order_.update([&](std::vector<std::weak_ptr<VideoDecoding>>& order) {
             std::vector<std::shared_ptr<VideoDecoding>> past;
             std::vector<std::weak_ptr<VideoDecoding>> next;
@@ -69,7 +71,7 @@ public:
                     continue;
                 }
                 next.push_back(weak);
-                if (next.size() > limit) {
+                if (next.size() > most) {
                     past.push_back(std::move(grabber));
                 }
             }
@@ -144,6 +146,8 @@ public:
 private:
     std::atomic<int> limit_ {kOpenLimit};
     std::atomic<std::chrono::milliseconds::rep> idle_ {kIdleTime.count()};
+    // The InOrderDrawing alive.
+    std::atomic<int> inOrder_ {0};
     fm::Guarded<std::vector<std::weak_ptr<VideoDecoding>>> order_;
     // A later look is timed (one at a time).
     std::atomic<bool> sweepPending_ {false};
@@ -155,6 +159,21 @@ private:
 void VideoDecoding::setOpenLimit(int count, std::chrono::milliseconds idle)
 {
     OpenMovies::shared().setLimit(count, idle);
+}
+
+int VideoDecoding::openLimit()
+{
+    return OpenMovies::shared().limit();
+}
+
+VideoDecoding::InOrderDrawing::InOrderDrawing()
+{
+    OpenMovies::shared().drawInOrder(1);
+}
+
+VideoDecoding::InOrderDrawing::~InOrderDrawing()
+{
+    OpenMovies::shared().drawInOrder(-1);
 }
 
 bool VideoDecoding::openMoviesLookPending()

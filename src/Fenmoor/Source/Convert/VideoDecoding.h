@@ -25,7 +25,11 @@
 // loaded (held open from the load, so the file reads on after a save renamed or removed
 // its folder, as an open movie's does), and seeks there; its length is the one it loaded.
 // A grabber in use within the idle time is never closed, so clips drawn side by side (a
-// transition, a slideshow's slots) never open and close each other's movies.
+// transition, a slideshow's slots) never open and close each other's movies. While a show
+// is drawn in order from its start to its end (an export: InOrderDrawing), a clip drawn
+// before is not drawn again, and only the latest grabber keeps its movie past the idle
+// time: an export of two 10-bit HEVC clips with a photo between them no longer holds the
+// first one's decoder (some 85 MB) all through the second.
 //
 // Threads: any thread; grabs are serialised by the grabber (one at a time) and block the
 // caller until the movie's decode queue has produced the frame. Pictures are QImage
@@ -85,6 +89,17 @@ public:
     bool isLoaded() const { return loaded_.load(); }
     // The limits of the open movies of every grabber from now on (tests).
     static void setOpenLimit(int count, std::chrono::milliseconds idle);
+    // The limit in force now: at most one while a show is drawn in order.
+    static int openLimit();
+    // While one lives, the show is drawn in order and the open limit is one (see above).
+    // Any thread; several may live at once.
+    class InOrderDrawing {
+    public:
+        InOrderDrawing();
+        ~InOrderDrawing();
+        InOrderDrawing(const InOrderDrawing&) = delete;
+        InOrderDrawing& operator=(const InOrderDrawing&) = delete;
+    };
     // A later look at the open movies is timed: some movie past the limit is kept for now
     // (tests).
     static bool openMoviesLookPending();
