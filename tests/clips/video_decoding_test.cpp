@@ -172,6 +172,18 @@ TEST(VideoDecodingWidths, PhoneVideoWidthsDecodeAndClose)
     }
 }
 
+namespace {
+
+// The open limits of every grabber for one test, the default's again after it.
+struct OpenLimit {
+    OpenLimit(int count, std::chrono::milliseconds idle) { VideoDecoding::setOpenLimit(count, idle); }
+    ~OpenLimit() { VideoDecoding::setOpenLimit(VideoDecoding::kOpenLimit, VideoDecoding::kIdleTime); }
+    OpenLimit(const OpenLimit&) = delete;
+    OpenLimit& operator=(const OpenLimit&) = delete;
+};
+
+} // namespace
+
 // A show of many video clips holds only the movies it draws now: a grabber idle past the
 // limit lets its movie (and its decoder's threads and pictures) go, and opens it again from
 // the file it loaded at its next grab, the same frame there, even when the file has been
@@ -179,10 +191,7 @@ TEST(VideoDecodingWidths, PhoneVideoWidthsDecodeAndClose)
 // keep their movies, however many they are.
 TEST(VideoDecodingOpenMovies, IdleGrabbersPastTheLimitLetTheirMoviesGoAndOpenThemAgain)
 {
-    struct Limit {
-        Limit() { VideoDecoding::setOpenLimit(2, std::chrono::milliseconds(0)); }
-        ~Limit() { VideoDecoding::setOpenLimit(VideoDecoding::kOpenLimit, VideoDecoding::kIdleTime); }
-    } limit;
+    const OpenLimit limit(2, std::chrono::milliseconds(0));
     fmtest::TempDir dir;
     const QString copy = dir.file("copy.mp4");
     ASSERT_TRUE(QFile::copy(cliptest::patternMovie(), copy));
@@ -219,14 +228,11 @@ TEST(VideoDecodingOpenMovies, IdleGrabbersPastTheLimitLetTheirMoviesGoAndOpenThe
 // after the last, the limit is the window's again.
 TEST(VideoDecodingOpenMovies, DrawnInOrderOnlyTheLatestGrabberKeepsItsMovie)
 {
-    struct Limit {
-        Limit() { VideoDecoding::setOpenLimit(2, std::chrono::milliseconds(0)); }
-        ~Limit() { VideoDecoding::setOpenLimit(VideoDecoding::kOpenLimit, VideoDecoding::kIdleTime); }
-    } limit;
-    std::vector<std::shared_ptr<VideoDecoding>> grabbers;
-    for (int i = 0; i < 2; ++i) {
-        grabbers.push_back(std::make_shared<VideoDecoding>());
-        ASSERT_TRUE(grabbers.back()->loadMovieFromPath(cliptest::patternMovie()));
+    const OpenLimit limit(2, std::chrono::milliseconds(0));
+    const std::vector<std::shared_ptr<VideoDecoding>> grabbers {
+        std::make_shared<VideoDecoding>(), std::make_shared<VideoDecoding>()};
+    for (const auto& grabber : grabbers) {
+        ASSERT_TRUE(grabber->loadMovieFromPath(cliptest::patternMovie()));
     }
     const auto grabInTurn = [&] {
         for (const auto& grabber : grabbers) {
@@ -254,10 +260,7 @@ TEST(VideoDecodingOpenMovies, DrawnInOrderOnlyTheLatestGrabberKeepsItsMovie)
 // grabbers within the limit keep theirs.
 TEST(VideoDecodingOpenMovies, IdleMoviesPastTheLimitGoWithoutAnotherGrab)
 {
-    struct Limit {
-        Limit() { VideoDecoding::setOpenLimit(1, std::chrono::milliseconds(1000)); }
-        ~Limit() { VideoDecoding::setOpenLimit(VideoDecoding::kOpenLimit, VideoDecoding::kIdleTime); }
-    } limit;
+    const OpenLimit limit(1, std::chrono::milliseconds(1000));
     std::vector<std::shared_ptr<VideoDecoding>> grabbers;
     for (int i = 0; i < 3; ++i) {
         grabbers.push_back(std::make_shared<VideoDecoding>());
@@ -279,10 +282,7 @@ TEST(VideoDecodingOpenMovies, IdleMoviesPastTheLimitGoWithoutAnotherGrab)
 // for it, so the timed looks at the open movies end instead of coming back for ever.
 TEST(VideoDecodingOpenMovies, AFileWithoutVideoKeepsNoMovieAndTheLooksEnd)
 {
-    struct Limit {
-        Limit() { VideoDecoding::setOpenLimit(0, std::chrono::milliseconds(200)); }
-        ~Limit() { VideoDecoding::setOpenLimit(VideoDecoding::kOpenLimit, VideoDecoding::kIdleTime); }
-    } limit;
+    const OpenLimit limit(0, std::chrono::milliseconds(200));
     const auto grabber = std::make_shared<VideoDecoding>();
     EXPECT_FALSE(grabber->loadMovieFromPath(cliptest::audioOnly()));
     EXPECT_FALSE(grabber->video());
