@@ -57,6 +57,10 @@ struct LMClockStep {
     fftime offset = 0; // added to the demuxer's time stamps, microseconds
 };
 
+// The version of the rules a measurement is made by: raised with every change to what a
+// file measures, so that a measurement kept by an older program is made again.
+constexpr uint32_t kLMMeasureRules = 2;
+
 struct LMFileMeasure {
     std::vector<LMStreamFacts> streams;
     int bestVideo = -1;
@@ -66,6 +70,11 @@ struct LMFileMeasure {
     int keyStream = -1;
     std::vector<LMKeyPicture> keys;
     std::vector<LMClockStep> steps;
+    // A read that failed before the file's end (a failing disk, a dropped share): the
+    // measurement holds what was read up to `readErrorAt` (microseconds of the file's
+    // clock, from its start), not the file's whole, and is never kept. 0: read whole.
+    int readError = 0;
+    fftime readErrorAt = 0;
 
     LMStreamLength length(int stream) const;
     LMStreamLength best(AVMediaType type) const
