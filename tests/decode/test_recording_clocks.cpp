@@ -97,8 +97,9 @@ INSTANTIATE_TEST_SUITE_P(Recordings, RecordingClocks, ::testing::ValuesIn(cl::re
 namespace {
 
 // A broadcast multiplex carrying two services on clocks 3,000 s apart is one clip: the
-// service of its best picture, with that service's picture and sound and its length.
-TEST(RecordingClocks, AMultiplexOfTwoServicesIsTheServiceOfItsBestPicture)
+// service of its largest picture (listed second), with that service's picture and sound
+// and its length.
+TEST(RecordingClocks, AMultiplexOfTwoServicesIsTheServiceOfItsLargestPicture)
 {
     const QString path = cl::twoServices();
     ASSERT_FALSE(path.isEmpty());
@@ -112,7 +113,7 @@ TEST(RecordingClocks, AMultiplexOfTwoServicesIsTheServiceOfItsBestPicture)
     for (const double t : {0.013, 5.013, 11.013}) {
         EXPECT_EQ(pictureAt(*o.video, t), cl::frameOf(t, 25)) << "at " << t << " s";
     }
-    // The clip's sound, as the movie mixes it: the first service's alone.
+    // The clip's sound, as the movie mixes it: that service's alone.
     EXPECT_EQ(o.audio->audios().size(), 1u);
     for (const double t : {0.45, 6.45, 11.45}) {
         constexpr int kFrames = 4410;
@@ -120,6 +121,65 @@ TEST(RecordingClocks, AMultiplexOfTwoServicesIsTheServiceOfItsBestPicture)
         o.audio->seek(micro(t));
         o.audio->readSample(mix, kFrames);
         EXPECT_EQ(cl::toneCode(mix, 2, 44100, 300), cl::toneCodeAt(t + 0.05)) << "at " << t << " s";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The centre of the sound's energy between two times (seconds of the media), of one
+// channel of interleaved stereo whose first frame lies at `start`; NaN when silent there.
+double burstCentre(const std::vector<float>& stereo, int rate, double start, double from, double to)
+{
+    double energy = 0.0;
+    double moment = 0.0;
+    const auto first = size_t(std::max(0L, std::lround((from - start) * rate)));
+    const auto last = std::min(stereo.size() / 2, size_t(std::max(0L, std::lround((to - start) * rate))));
+    for (size_t i = first; i < last; ++i) {
+        const double e = double(stereo[2 * i]) * stereo[2 * i];
+        energy += e;
+        moment += e * (start + double(i) / rate);
+    }
+    return energy > 0.0 ? moment / energy : NAN;
+}
+
+// Parts joined byte for byte, the second's clock 4,000 s behind the first's, each with two
+// sound tracks whose second runs on past the part's last picture: read on over the join as
+// the movie reads it, every track's bursts lie at their times on the file's one clock (the
+// second part's from where its picture follows the first's), within a millisecond.
+TEST(RecordingClocks, EverySoundTrackFollowsTheFilesClockOverAJoin)
+{
+    const QString path = cl::joinedTwoSoundsClockBack();
+    ASSERT_FALSE(path.isEmpty());
+    decodetest::OpenedFile o = decodetest::openFile(path);
+    ASSERT_TRUE(o.video && o.audio) << o.source->lastError().toStdString();
+    ASSERT_EQ(o.audio->audios().size(), 2u);
+    EXPECT_NEAR(double(o.source->duration()) / kSecond, 20.0, 0.05);
+
+    constexpr double kFrom = 8.0;
+    constexpr int kBlock = 1024;
+    const int rate = o.audio->audios().front()->audioOutputFormat().sample_rate;
+    ASSERT_GT(rate, 0);
+    std::vector<std::vector<float>> tracks(2);
+    o.audio->seek(micro(kFrom));
+    std::vector<float> block(size_t(kBlock) * 2 * 2);
+    for (int read = 0; read < 5 * rate; read += kBlock) {
+        std::fill(block.begin(), block.end(), 0.0f);
+        ASSERT_TRUE(o.audio->readSample(block, 2, kBlock));
+        for (size_t t = 0; t < 2; ++t) {
+            tracks[t].insert(tracks[t].end(), block.begin() + long(t * kBlock * 2),
+                block.begin() + long((t + 1) * kBlock * 2));
+        }
+    }
+    // Bursts at each whole second of each part's own time, from 1 s; the second part
+    // follows the first's 10 s of pictures.
+    for (const double burst : {9.0, 11.0, 12.0}) {
+        for (size_t t = 0; t < 2; ++t) {
+            const double centre = burstCentre(tracks[t], rate, kFrom, burst - 0.3, burst + 0.3);
+            EXPECT_NEAR((centre - burst - 0.010) * 1000.0, 0.0, 1.0)
+                << "track " << t + 1 << ", the burst at " << burst << " s (ms late)";
+        }
     }
 }
 

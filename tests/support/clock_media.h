@@ -204,6 +204,40 @@ inline QString joinedParts(const QString& format, double seconds)
         {one, one});
 }
 
+// A sound of bursts: 20 ms of a tone of `hz` in a raised-cosine envelope at each whole
+// second from 1 s of its own time (as flash_and_click.h makes them), silence between; the
+// burst's energy is centred 10 ms after its start.
+inline QString bursts(int hz, double seconds)
+{
+    return QStringLiteral("aevalsrc='if(gte(t\\,0.5)*lt(mod(t\\,1)\\,0.02)\\,"
+                          "0.6*sin(2*PI*%1*t)*pow(sin(PI*mod(t\\,1)/0.02)\\,2)\\,0)':s=48000:d=%2")
+        .arg(hz)
+        .arg(seconds);
+}
+
+// A transport stream of `seconds` at 30 fps with two sound tracks of bursts (a TV
+// recording's two languages: MP2 of 1 kHz and AC-3 of 2 kHz), its clock from `clockAt`.
+inline QString partTwoSounds(double seconds, double clockAt)
+{
+    QStringList args = input(bars(30, seconds, 320, 180)) + input(bursts(1000, seconds))
+        + input(bursts(2000, seconds)) + QStringList {"-map", "0:v", "-map", "1:a", "-map", "2:a"} + h264(15)
+        + QStringList {"-c:a:0", "mp2", "-b:a:0", "128k", "-c:a:1", "ac3", "-b:a:1", "96k"};
+    if (clockAt > 0) {
+        args += {"-output_ts_offset", QString::number(clockAt)};
+    }
+    return cachedFixture(QStringLiteral("clocks-part-two-sounds-%1s-at%2-v1.ts").arg(seconds).arg(clockAt),
+        args + QStringList {"-f", "mpegts"});
+}
+
+// Two 10 s parts with two sound tracks joined, the second's clock 4,000 s behind the
+// first's: each part's AC-3 runs on 16 ms past its last picture, further than the next
+// part's begins before its first.
+inline QString joinedTwoSoundsClockBack()
+{
+    return joined(QStringLiteral("clocks-joined-two-sounds-back-v1.ts"),
+        {partTwoSounds(10, 4000), partTwoSounds(10, 0)});
+}
+
 // A 10 s part whose clock runs from 100 s, then one whose clock runs from 50 s.
 inline QString clockGoesBack()
 {
@@ -276,18 +310,19 @@ inline QByteArray laterClock(QByteArray ts, const std::vector<int>& pids, double
 }
 
 // A broadcast multiplex of 12 s carrying two services, the second's clock 3,000 s ahead of
-// the first's: service 1, 320x180 pictures from frame 0 and a tone of base 300; service 2,
-// 160x90 pictures from frame 5000 and a tone of base 1500.
+// the first's: service 1, 160x90 pictures from frame 5000 and a tone of base 1500; service
+// 2, 320x180 pictures from frame 0 and a tone of base 300. The larger picture comes second,
+// where FFmpeg's own choice of the best picture takes the first of equals.
 inline QString twoServices()
 {
-    const QString both = cachedFixture(QStringLiteral("clocks-two-services-one-clock-v1.ts"),
-        input(bars(25, 12, 320, 180)) + input(tone(300, 12)) + input(bars(25, 12, 160, 90, {}, 5000))
-            + input(tone(1500, 12))
+    const QString both = cachedFixture(QStringLiteral("clocks-two-services-one-clock-v2.ts"),
+        input(bars(25, 12, 160, 90, {}, 5000)) + input(tone(1500, 12)) + input(bars(25, 12, 320, 180))
+            + input(tone(300, 12))
             + QStringList {"-map", "0:v", "-map", "1:a", "-map", "2:v", "-map", "3:a", "-streamid", "0:256",
                 "-streamid", "1:257", "-streamid", "2:512", "-streamid", "3:513", "-program",
                 "program_num=1:title=One:st=0:st=1", "-program", "program_num=2:title=Two:st=2:st=3"}
             + h264(25) + kMp2 + QStringList {"-f", "mpegts"});
-    return cachedBytes(QStringLiteral("clocks-two-services-v1.ts"), [&] {
+    return cachedBytes(QStringLiteral("clocks-two-services-v2.ts"), [&] {
         QFile in(both);
         return both.isEmpty() || !in.open(QIODevice::ReadOnly) ? QByteArray()
                                                                : laterClock(in.readAll(), {512, 513}, 3000);

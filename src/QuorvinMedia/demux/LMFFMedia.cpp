@@ -352,6 +352,10 @@ LMFFImage::Ptr LMFFMedia::cacheVideoPacket(const AVPacket* packet, bool pop)
 
 bool LMFFMedia::drainDecoders()
 {
+    // Progress is a frame new out of a decoder. Pictures already waiting are taken by
+    // their own reader (videoFrameAtTime, forwardStream) without a read; counted here, a
+    // reader of another stream, or of none (a second video stream's, never shown), would
+    // read on for them at the end of the file for ever.
     bool produced = false;
     for (const auto& s : streams_) {
         if (!isEnableForwardPacket(s.get())) {
@@ -362,7 +366,6 @@ bool LMFFMedia::drainDecoders()
             continue;
         }
         produced = s->decodePacket(nullptr) || produced;
-        produced = s->hasPendingFrame() || produced;
     }
     return produced;
 }
@@ -480,7 +483,8 @@ bool LMFFMedia::forwardStream(LMFFMediaStream* stream)
         if (stream->popPendingFrame()) {
             return true;
         }
-        if (last_pts_ != AV_NOPTS_VALUE && limit != AV_NOPTS_VALUE && last_pts_ >= limit + kReadPastLimit) {
+        if (last_pts_ != AV_NOPTS_VALUE && limit != AV_NOPTS_VALUE
+            && last_pts_ >= lm_add_sat(limit, kReadPastLimit)) {
             return true;
         }
         if (!forwardNextPacketCacheVideo(cacheVideo)) {
@@ -540,72 +544,75 @@ void LMFFMedia::readAudioStream(LMFFMediaStream* stream, std::span<float> data, 
     if (!stream || frames <= 0) {
         return;
     }
-    bool dataEnded = false;
-    const auto fill = [&] {
-        int n = stream->outputSamples();
-        while (n < frames) {
-            if (!forwardStream(stream)) {
-                dataEnded = true;
-                break;
-            }
-            const int more = stream->outputSamples();
-            if (more == n) {
-                break;
-            }
-            n = more;
-        }
-        return n;
-    };
-    const AVRational tb = stream->timebase();
-    const AVRational fb = stream->framebase();
-    const AVRational ob = stream->audioOutputTimebase();
-    // A container whose clock counts coarser than the samples (whole milliseconds) gives
-    // frames times up to half its tick off: sound that far from where the samples before
-    // it end (and a sample or two for the rescaling) follows on from them.
-    const int64_t rounding = (av_rescale_q_rnd(1, tb, ob, AV_ROUND_UP) + 1) / 2 + 2;
     const int64_t p = stream->audio_sync_frame;
-    int n = fill();
-    int64_t lead = 0;
-    int64_t dataEnd = p + n;
-    const auto place = [&] {
-        lead = 0;
-        dataEnd = p + n;
-        if (stream->framePts() != AV_NOPTS_VALUE) {
-            // The last decoded frame's end, less what the resampler still holds of it.
-            const int64_t end
-                = av_rescale_q(av_rescale_q(stream->framePts(), tb, fb) + stream->frameSamples(), fb, ob)
-                - stream->heldOutputSamples();
-            // Where the buffered audio begins relative to the requested span: audio that
-            // starts inside the span is placed at its own position, after silence.
-            lead = end - n - p;
-            dataEnd = end;
-        }
-        if (std::llabs(lead) <= rounding) {
-            lead = 0;
-        }
-    };
-    place();
-    // The first frame of a read may begin before the time asked for (a frame across a
-    // seek's target; a program stream's sound that starts before its picture, or whose
-    // encoder stamped it early by its delay): what lies before it is not heard.
-    while (stream->audioReadStarting() && n > 0 && lead < 0) {
-        stream->dropOutputSamples(static_cast<int>(std::min<int64_t>(-lead, n)));
-        n = fill();
-        place();
-    }
-    if (n > 0) {
-        stream->audioReadStarted();
+    bool dataEnded = false;
+    int n = fillAudio(stream, frames, &dataEnded);
+    AudioPlace place = placeAudio(*stream, p, n);
+    // Sound buffered from before the time asked for is not heard, so that what follows
+    // it is at its own time on the file's clock: the first frame of a read may begin
+    // before that time (a frame across a seek's target; a program stream's sound that
+    // starts before its picture, or whose encoder stamped it early by its delay), and
+    // over a join of recordings the sound of the part before may run on past where the
+    // next part's begins.
+    while (n > 0 && place.lead < 0) {
+        stream->dropOutputSamples(static_cast<int>(std::min<int64_t>(-place.lead, n)));
+        n = fillAudio(stream, frames, &dataEnded);
+        place = placeAudio(*stream, p, n);
     }
     if (dataEnded) {
-        noteAudioEnd(stream, dataEnd, p + frames);
+        noteAudioEnd(stream, place.dataEnd, p + frames);
     }
-    if (n > 0 && lead < frames) {
-        const int offset = static_cast<int>(std::max<int64_t>(lead, 0));
+    if (n > 0 && place.lead < frames) {
+        const int offset = static_cast<int>(std::max<int64_t>(place.lead, 0));
         const int count = std::min(frames - offset, n);
         const size_t channels = static_cast<size_t>(stream->audioOutputChannels());
         stream->readSample(data.subspan(static_cast<size_t>(offset) * channels), count);
     }
     stream->audio_sync_frame += frames;
+}
+
+int LMFFMedia::fillAudio(LMFFMediaStream* stream, int frames, bool* dataEnded)
+{
+    int n = stream->outputSamples();
+    while (n < frames) {
+        if (!forwardStream(stream)) {
+            *dataEnded = true;
+            break;
+        }
+        const int more = stream->outputSamples();
+        if (more == n) {
+            break;
+        }
+        n = more;
+    }
+    return n;
+}
+
+LMFFMedia::AudioPlace LMFFMedia::placeAudio(const LMFFMediaStream& stream, int64_t p, int n)
+{
+    AudioPlace place {0, p + n};
+    if (stream.framePts() != AV_NOPTS_VALUE) {
+        const AVRational fb = stream.framebase();
+        const AVRational ob = stream.audioOutputTimebase();
+        // The last decoded frame's end, less what the resampler still holds of it.
+        const int64_t end
+            = av_rescale_q(
+                  av_rescale_q(stream.framePts(), stream.timebase(), fb) + stream.frameSamples(), fb, ob)
+            - stream.heldOutputSamples();
+        // Where the buffered audio begins relative to the requested span: audio that
+        // starts inside the span is placed at its own position, after silence.
+        place.lead = end - n - p;
+        place.dataEnd = end;
+    }
+    // A container whose clock counts coarser than the samples (whole milliseconds) gives
+    // frames times up to half its tick off: sound that far from where the samples before
+    // it end (and a sample or two for the rescaling) follows on from them.
+    const int64_t rounding
+        = (av_rescale_q_rnd(1, stream.timebase(), stream.audioOutputTimebase(), AV_ROUND_UP) + 1) / 2 + 2;
+    if (std::llabs(place.lead) <= rounding) {
+        place.lead = 0;
+    }
+    return place;
 }
 
 void LMFFMedia::noteAudioEnd(const LMFFMediaStream* stream, int64_t dataEnd, int64_t wanted)

@@ -197,6 +197,17 @@ private:
     // Whether the video, after a seek's reading, has no picture at or before the target
     // though it has one there: the container landed past the key picture before it.
     bool landedPastKeyPicture(fftime target);
+    // Reads until the stream's buffered audio holds `frames` output frames, or reads no
+    // more; the frames it holds. `dataEnded`: set when the file's data ended first.
+    int fillAudio(LMFFMediaStream* stream, int frames, bool* dataEnded);
+    // Where the `n` buffered output frames of the stream lie against output position `p`:
+    // how far after it they begin (`lead`, negative: before it; 0 within the container's
+    // rounding) and where they end.
+    struct AudioPlace {
+        int64_t lead = 0;
+        int64_t dataEnd = 0;
+    };
+    static AudioPlace placeAudio(const LMFFMediaStream& stream, int64_t p, int n);
     // Notes where the stream's audio ran out when a read ended at `dataEnd` (output
     // frames) with `wanted` frames asked for from its position.
     void noteAudioEnd(const LMFFMediaStream* stream, int64_t dataEnd, int64_t wanted);

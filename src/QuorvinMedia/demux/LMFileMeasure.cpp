@@ -404,7 +404,7 @@ std::shared_ptr<const LMFileMeasure> lm_measure_file(
     auto measure = std::make_shared<LMFileMeasure>();
     measure->streams.resize(info->nb_streams);
     // A multiplex of services is measured for the one its clip plays.
-    const std::optional<std::set<int>> program = lm_program_streams(info);
+    const std::optional<std::set<int>> program = lm_largest_picture_service(info);
     measure->bestVideo = lm_best_stream(info, AVMEDIA_TYPE_VIDEO);
     measure->bestAudio = lm_best_stream(info, AVMEDIA_TYPE_AUDIO, program ? *program->begin() : -1);
     if (fileSize < 0 && reader->pb) {

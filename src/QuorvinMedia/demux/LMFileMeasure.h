@@ -18,8 +18,8 @@
 //   every stream; a stream that pauses while the others go on keeps its pause, and its
 //   length holds it.
 // - a transport stream carrying several services (a broadcast multiplex) is measured for
-//   one: the program holding its best picture (else its best sound), as its clip plays it
-//   (lm_program_streams).
+//   one: the program holding its largest picture (else its best sound), as its clip plays
+//   it (lm_largest_picture_service).
 //
 // The measurement is kept for the file's identity (LMMeasureCache).
 //

@@ -5,6 +5,7 @@
 #include "QuorvinMedia/demux/LMFFMedia.h"
 #include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "QuorvinMedia/demux/LMReadableLength.h"
+#include "QuorvinMedia/demux/LMTrackChoice.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/Log.h"
 
@@ -129,37 +130,16 @@ bool LMMediaSource::open()
         lastError_ = QString("open %1: interrupted").arg(fullpath);
         return false;
     }
-    AVFormatContext* raw = avformat_alloc_context();
-    if (!raw) {
-        lastError_ = "out of memory";
+    ff::FormatInput context = openInput();
+    if (!context) {
         return false;
     }
-    raw->interrupt_callback.callback = &LMMediaSource::interruptCallback;
-    raw->interrupt_callback.opaque = this;
-    if (AVIOContext* io = avio_context()) {
-        raw->pb = io;
-        raw->flags |= AVFMT_FLAG_CUSTOM_IO;
-    } else if (requiresCustomIO()) {
-        avformat_free_context(raw);
-        lastError_ = QString("open %1: no input").arg(fullpath);
-        qWarning().noquote() << lastError_;
-        return false;
-    }
-    const QByteArray path = fullpath.toUtf8();
-    // On failure avformat_open_input frees the context itself.
-    int err = avformat_open_input(&raw, path.constData(), nullptr, nullptr);
-    if (err < 0) {
-        lastError_ = QString("open %1: %2").arg(fullpath, ff::errorText(err));
-        qWarning().noquote() << lastError_;
-        return false;
-    }
-    ff::FormatInput context(raw);
     // Without the codec lock: finding the streams reads the file, and a read on a disk
     // that stops answering would hold every codec open and close of the program behind
     // it (the preview's sound among them). The decoders it opens while probing take
     // FFmpeg's own lock where their set-up needs one.
-    err = firstPictureOnThisThread ? findStreamsFromKeyPictures(context.get())
-                                   : avformat_find_stream_info(context.get(), nullptr);
+    const int err = firstPictureOnThisThread ? findStreamsFromKeyPictures(context.get())
+                                             : avformat_find_stream_info(context.get(), nullptr);
     if (err < 0) {
         // Not fatal: the streams found so far may still be readable.
         qWarning().noquote() << "stream info" << fullpath << ff::errorText(err);
@@ -173,25 +153,8 @@ bool LMMediaSource::open()
         qWarning().noquote() << lastError_;
         return false;
     }
-    if (context->iformat && !isDVD() && !avio_context() && !writtenHere_ && context->pb
-        && (context->pb->seekable & AVIO_SEEKABLE_NORMAL)) {
-        lm_find_missing_picture_sizes(context.get(), {&LMMediaSource::interruptCallback, this});
-    }
-    // A first picture needs no measurement of its file, but of one whose header tells no
-    // length at all (a recording written to a pipe), which its data places: found near
-    // its end, never by reading it through.
-    const bool measured = !firstPictureOnThisThread || context->duration == AV_NOPTS_VALUE;
-    if (context->iformat && !isDVD() && !avio_context() && !writtenHere_ && context->pb
-        && (context->pb->seekable & AVIO_SEEKABLE_NORMAL) && measured) {
-        measure_ = obtainMeasure(context.get());
-        if (isInterrupted()) {
-            measure_.reset();
-            lastError_ = QString("open %1: interrupted").arg(fullpath);
-            return false;
-        }
-        if (measure_) {
-            applyMeasure(context.get(), *measure_);
-        }
+    if (!measureStreams(context.get())) {
+        return false;
     }
     if (context->iformat) {
         applyRealStartTime(context.get());
@@ -201,6 +164,62 @@ bool LMMediaSource::open()
     }
     formatContext_ = std::move(context);
     lastError_.clear();
+    return true;
+}
+
+ff::FormatInput LMMediaSource::openInput()
+{
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        lastError_ = "out of memory";
+        return ff::FormatInput();
+    }
+    raw->interrupt_callback.callback = &LMMediaSource::interruptCallback;
+    raw->interrupt_callback.opaque = this;
+    if (AVIOContext* io = avio_context()) {
+        raw->pb = io;
+        raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    } else if (requiresCustomIO()) {
+        avformat_free_context(raw);
+        lastError_ = QString("open %1: no input").arg(fullpath);
+        qWarning().noquote() << lastError_;
+        return ff::FormatInput();
+    }
+    const QByteArray path = fullpath.toUtf8();
+    // On failure avformat_open_input frees the context itself.
+    const int err = avformat_open_input(&raw, path.constData(), nullptr, nullptr);
+    if (err < 0) {
+        lastError_ = QString("open %1: %2").arg(fullpath, ff::errorText(err));
+        qWarning().noquote() << lastError_;
+        return ff::FormatInput();
+    }
+    return ff::FormatInput(raw);
+}
+
+bool LMMediaSource::measureStreams(AVFormatContext* context)
+{
+    // Only a file of its own, read from the disk and able to seek, is measured.
+    const bool ownFile = context->iformat && !isDVD() && !avio_context() && !writtenHere_ && context->pb
+        && (context->pb->seekable & AVIO_SEEKABLE_NORMAL);
+    if (!ownFile) {
+        return true;
+    }
+    lm_find_missing_picture_sizes(context, {&LMMediaSource::interruptCallback, this});
+    // A first picture needs no measurement of its file, but of one whose header tells no
+    // length at all (a recording written to a pipe), which its data places: found near
+    // its end, never by reading it through.
+    if (firstPictureOnThisThread && context->duration != AV_NOPTS_VALUE) {
+        return true;
+    }
+    measure_ = obtainMeasure(context);
+    if (isInterrupted()) {
+        measure_.reset();
+        lastError_ = QString("open %1: interrupted").arg(fullpath);
+        return false;
+    }
+    if (measure_) {
+        applyMeasure(context, *measure_);
+    }
     return true;
 }
 
@@ -237,7 +256,7 @@ void LMMediaSource::applyMeasure(AVFormatContext* context, const LMFileMeasure& 
     if (measure.streams.size() != context->nb_streams) {
         return;
     }
-    const fftime start = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
+    const fftime start = measuredStart(context, measure);
     fftime end = 0;
     fftime claimedEnd = 0;
     bool cut = false;
@@ -283,31 +302,48 @@ void LMMediaSource::applyMeasure(AVFormatContext* context, const LMFileMeasure& 
     }
 }
 
+fftime LMMediaSource::measuredStart(const AVFormatContext* context, const LMFileMeasure& measure)
+{
+    const fftime fileStart = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
+    // A multiplex of services is measured for the one its clip plays, whose clock may run
+    // far from the others': it starts with its own streams.
+    if (context->nb_programs < 2) {
+        return fileStart;
+    }
+    std::optional<fftime> start;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        if (measure.length(int(i)).stream >= 0) {
+            const fftime first = lm_stream_start(context, context->streams[i]);
+            start = start ? std::min(*start, first) : first;
+        }
+    }
+    return start.value_or(fileStart);
+}
+
 void LMMediaSource::applyRealStartTime(AVFormatContext* context)
 {
-    // The earliest start among the pictures: a file whose picture starts after its sound
+    // The start of the picture the clip shows: a file whose picture starts after its sound
     // is placed by its picture. A picture at 0 leaves an earlier sound's start (an
     // encoder's priming) as it is; a start below 0 is a clock the demuxer mended over its
     // wrap, and the picture places the file as it would have.
-    // A multiplex of services: the pictures of the one its clip plays.
-    const std::optional<std::set<int>> program = lm_program_streams(context);
-    int64_t best = std::numeric_limits<int64_t>::max();
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVStream* st = context->streams[i];
-        if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || st->start_time == AV_NOPTS_VALUE
-            || (program && program->count(int(i)) == 0)) {
-            continue;
-        }
-        const AVRational tb = st->time_base;
-        const int64_t start
-            = tb.num > 0 && tb.den > 0 ? av_rescale_q(st->start_time, tb, AV_TIME_BASE_Q) : st->start_time;
-        if (start != 0 && start < best) {
-            best = start;
-        }
+    const int video = playedVideoStream(context);
+    const AVStream* st = video >= 0 ? context->streams[video] : nullptr;
+    if (!st || st->start_time == AV_NOPTS_VALUE) {
+        return;
     }
-    if (best != std::numeric_limits<int64_t>::max()) {
-        context->start_time = best;
+    const AVRational tb = st->time_base;
+    const int64_t start
+        = tb.num > 0 && tb.den > 0 ? av_rescale_q(st->start_time, tb, AV_TIME_BASE_Q) : st->start_time;
+    if (start != 0) {
+        context->start_time = start;
     }
+}
+
+int LMMediaSource::playedVideoStream(AVFormatContext* context)
+{
+    // A multiplex of services: the best picture of the one its clip plays.
+    const std::optional<std::set<int>> service = lm_largest_picture_service(context);
+    return lm_best_stream(context, AVMEDIA_TYPE_VIDEO, service ? *service->begin() : -1);
 }
 
 void LMMediaSource::probeStreamDurations(AVFormatContext* context)
@@ -340,20 +376,42 @@ std::vector<std::shared_ptr<LMFFMedia>> LMMediaSource::createMediasWithStreams(
     const std::optional<std::set<int>>& streams)
 {
     // A multiplex of services (a broadcast recording, each service on a clock of its own)
-    // is one clip: the service of its best picture, its picture and its sound.
+    // is one clip: the service of its largest picture, its picture and its sound.
     std::optional<std::set<int>> selected = streams;
     if (!selected && open()) {
-        selected = lm_program_streams(formatContext_.get());
+        selected = lm_largest_picture_service(formatContext_.get());
     }
     auto media = std::make_shared<LMFFMedia>(shared_from_this());
     media->setSelectStreams(selected);
     if (!media->open()) {
         return {};
     }
+    const auto [video, audios] = playedStreams(*media);
+    if (video >= 0 && !audios.empty()) {
+        std::shared_ptr<LMFFMedia> audio = media->copy();
+        if (const std::shared_ptr<LMMediaSource> other = audio->source()) {
+            other->interrupted_ = interrupted_;
+        }
+        audio->setSelectStreams(audios);
+        audio->open();
+        media->setSelectStreams(std::set<int> {video});
+        media->updateSelectStreams();
+        return {media, audio};
+    }
+    if (video < 0 && audios.empty()) {
+        return {};
+    }
+    media->setSelectStreams(video >= 0 ? std::set<int> {video} : audios);
+    media->updateSelectStreams();
+    return {media};
+}
+
+LMMediaSource::PlayedStreams LMMediaSource::playedStreams(const LMFFMedia& media)
+{
     std::set<int> videos;
     std::set<int> audios;
-    for (size_t i = 0; i < media->streams().size(); ++i) {
-        const LMFFMediaStream* s = media->streams()[i].get();
+    for (size_t i = 0; i < media.streams().size(); ++i) {
+        const LMFFMediaStream* s = media.streams()[i].get();
         if (!s->enable) {
             continue;
         }
@@ -363,23 +421,14 @@ std::vector<std::shared_ptr<LMFFMedia>> LMMediaSource::createMediasWithStreams(
             audios.insert(static_cast<int>(i));
         }
     }
-    if (!videos.empty() && !audios.empty()) {
-        std::shared_ptr<LMFFMedia> audio = media->copy();
-        if (const std::shared_ptr<LMMediaSource> other = audio->source()) {
-            other->interrupted_ = interrupted_;
-        }
-        audio->setSelectStreams(audios);
-        audio->open();
-        media->setSelectStreams(videos);
-        media->updateSelectStreams();
-        return {media, audio};
+    PlayedStreams played;
+    // One picture: every video stream decoded would hold pictures nobody shows.
+    if (!videos.empty()) {
+        const int best = playedVideoStream(formatContext_.get());
+        played.video = videos.count(best) > 0 ? best : *videos.begin();
     }
-    if (videos.empty() && audios.empty()) {
-        return {};
-    }
-    media->setSelectStreams(videos.empty() ? audios : videos);
-    media->updateSelectStreams();
-    return {media};
+    played.audios = lm_played_sound_tracks(formatContext_.get(), audios, lm_person_language());
+    return played;
 }
 
 bool LMMediaSource::isDRM() const

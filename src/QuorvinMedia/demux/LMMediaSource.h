@@ -56,7 +56,11 @@ public:
     // other's too (its open included). Sources whose bytes hold several pieces (a DVD
     // title's runs) lay their medias out one after another instead. A file carrying
     // several programs (a broadcast multiplex) gives the streams of one: the program of
-    // its best picture (lm_program_streams), unless `streams` names them.
+    // its largest picture (lm_largest_picture_service), unless `streams` names them. The
+    // video media reads one video stream: the best (lm_best_stream), as the file's length
+    // and its thumbnail take it; the audio media the sound tracks the clip plays
+    // (lm_played_sound_tracks: all of them, or its main track alone where they are
+    // alternatives).
     virtual std::vector<std::shared_ptr<LMFFMedia>> createMedias();
     std::vector<std::shared_ptr<LMFFMedia>> createMediasWithStreams(
         const std::optional<std::set<int>>& streams);
@@ -142,7 +146,22 @@ protected:
     void closeInput() { formatContext_.reset(); }
 
 private:
+    struct PlayedStreams {
+        int video = -1;
+        std::set<int> audios;
+    };
     static int interruptCallback(void* opaque);
+    // A new demuxer context on the file, its header read; null (the reason in lastError_)
+    // when it cannot be opened.
+    ff::FormatInput openInput();
+    // Measures the streams of a file of its own (read from the disk and able to seek):
+    // their lengths and the pictures' sizes probing did not find. False when interrupted.
+    bool measureStreams(AVFormatContext* context);
+    // The streams a clip of the media plays of those it opened.
+    PlayedStreams playedStreams(const LMFFMedia& media);
+    // The video stream a clip of the file shows (of its service, in a multiplex); -1 when
+    // it has none.
+    static int playedVideoStream(AVFormatContext* context);
     // The file's measurement (LMFileMeasure), kept or made now; null when interrupted, when
     // it cannot be made, or when the one kept does not fit the streams found.
     std::shared_ptr<const LMFileMeasure> obtainMeasure(AVFormatContext* context);
@@ -151,6 +170,9 @@ private:
     // Each audio and video stream as long as its data reads, not as its header says: a
     // file cut short lasts what it holds, one written without its length what it holds.
     void applyMeasure(AVFormatContext* context, const LMFileMeasure& measure);
+    // Where the measured streams start (microseconds): the file's start, but in a
+    // multiplex, the start of the service measured.
+    static fftime measuredStart(const AVFormatContext* context, const LMFileMeasure& measure);
     void applyRealStartTime(AVFormatContext* context);
     void probeStreamDurations(AVFormatContext* context);
 

@@ -114,20 +114,40 @@ int lm_best_stream(AVFormatContext* context, AVMediaType type, int related)
             != program->stream_index + program->nb_stream_indexes;
     };
     // FFmpeg looks beyond the program when it has no stream of the type: not here.
-    const int best = av_find_best_stream(context, type, -1, program ? related : -1, nullptr, 0);
-    if (best >= 0 && !isAttachedPicture(context->streams[best]) && inProgram(unsigned(best))) {
-        return best;
-    }
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVStream* st = context->streams[i];
-        if (st->codecpar->codec_type == type && !isAttachedPicture(st) && inProgram(i)) {
-            return int(i);
+    int best = av_find_best_stream(context, type, -1, program ? related : -1, nullptr, 0);
+    if (best < 0 || isAttachedPicture(context->streams[best]) || !inProgram(unsigned(best))) {
+        best = -1;
+        for (unsigned i = 0; i < context->nb_streams && best < 0; ++i) {
+            const AVStream* st = context->streams[i];
+            if (st->codecpar->codec_type == type && !isAttachedPicture(st) && inProgram(i)) {
+                best = int(i);
+            }
         }
     }
-    return -1;
+    if (best < 0 || type != AVMEDIA_TYPE_VIDEO) {
+        return best;
+    }
+    // FFmpeg takes the first of pictures it ranks alike (a multiplex's services, a
+    // recording's screen and camera): of those marked alike, the largest picture.
+    const auto marks = [](const AVStream* st) {
+        return st->disposition & (AV_DISPOSITION_DEFAULT | AV_DISPOSITION_VISUAL_IMPAIRED);
+    };
+    const auto area = [](const AVStream* st) {
+        return int64_t(std::max(st->codecpar->width, 0)) * std::max(st->codecpar->height, 0);
+    };
+    const AVStream* chosen = context->streams[best];
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* st = context->streams[i];
+        if (st->codecpar->codec_type == type && !isAttachedPicture(st) && inProgram(i)
+            && marks(st) == marks(chosen) && area(st) > area(chosen)) {
+            best = int(i);
+            chosen = st;
+        }
+    }
+    return best;
 }
 
-std::optional<std::set<int>> lm_program_streams(AVFormatContext* context)
+std::optional<std::set<int>> lm_largest_picture_service(AVFormatContext* context)
 {
     if (!context || context->nb_programs < 2) {
         return std::nullopt;

@@ -44,15 +44,16 @@ struct LMStreamLength {
 };
 
 // The best stream of the type (audio or video; never an attached picture), or -1. With
-// `related` (a stream's index), one of the program holding that stream, as FFmpeg finds
-// it (av_find_best_stream's related stream).
+// `related` (a stream's index), one of the program holding that stream. As FFmpeg finds
+// it (av_find_best_stream's related stream), but that of video streams marked alike
+// (default, for the visually impaired) the one with the largest picture is taken.
 int lm_best_stream(AVFormatContext* context, AVMediaType type, int related = -1);
 
 // A file carrying several programs (a broadcast multiplex of services, each on a clock of
-// its own) is read as one: the streams of the program holding its best picture, else its
-// best sound, in index order. None when the file has one program or none (every stream
-// is read).
-std::optional<std::set<int>> lm_program_streams(AVFormatContext* context);
+// its own) is read as one: the streams of the program holding its best video stream (the
+// largest picture, lm_best_stream), else its best sound, in index order. None when the
+// file has one program or none (every stream is read).
+std::optional<std::set<int>> lm_largest_picture_service(AVFormatContext* context);
 
 // How far the stream's data reads: the stream's part of the file's measurement
 // (LMFileMeasure), its looks made on `context` itself, which is sought back to its start
