@@ -136,6 +136,8 @@ public:
         LiveFrames* live = nullptr;
         // What the source is to the person (sourceWords); none when empty.
         QString words;
+        // What it says of the frame it was asked for longest ago (awaitedFrameWords).
+        QString awaited;
     };
 
     explicit ScriptedSource(Script script)
@@ -164,6 +166,7 @@ public:
         position_ = int64_t(lm_ff_time_to_double(t - script_.trimStart) * rate_);
     }
     void flushOperation() override { queue_.waitUntilAllOperationsAreFinished(); }
+    QString awaitedFrameWords() const override { return script_.awaited; }
     fftime currentVideoMediaMaxTime() const override
     {
         return script_.video ? script_.trimStart + script_.duration : 0;

@@ -357,6 +357,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, VideoConverterFailure,
                 s.words = QStringLiteral("the show");
             },
             "no frame of the show came for 0.5 s"},
+        // The frame that never came, named by what it shows.
+        FailureCase {"ClipFrameThatNeverComes", "b3.mov",
+            [](auto& s) {
+                s.dropFrom = 1000000;
+                s.words = QStringLiteral("the show");
+                s.awaited
+                    = QStringLiteral("the frame at 1 s, of video 1 of the photo track, \u201ctwo.mkv\u201d");
+            },
+            "was asked for): the frame at 1 s, of video 1 of the photo track, \u201ctwo.mkv\u201d never "
+            "came"},
         FailureCase {"NegativeLength", "d.mov", [](auto& s) { s.duration = -5; }, "has no length"},
         FailureCase {"UnknownContainer", "e.nosuchformat", [](auto&) {}, "no movie format"},
         FailureCase {"NoExtension", "noext", [](auto&) {}, "no extension"}),

@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <execinfo.h>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -68,6 +69,8 @@ void TimelineOutputMovie::setExportMovie(bool exportMovie)
 void TimelineOutputMovie::setCurrentTime(fftime t)
 {
     seeks_.fetch_add(1);
+    // The frames asked for before are dropped unanswered.
+    awaited_.set({});
     if (const LMFFMovie::Ptr a = audio()) {
         a->setCurrentTime(t);
     }
@@ -95,8 +98,16 @@ QString TimelineOutputMovie::soundShortfall() const
     return a && pieces ? pieces->ranOut(*a) : QString();
 }
 
-void TimelineOutputMovie::decodeImageAtTime(fftime t, const ImageAction& action, bool)
+void TimelineOutputMovie::decodeImageAtTime(fftime t, const ImageAction& asked, bool)
 {
+    // Awaited from now until it comes back.
+    awaited_.update([t](std::map<fftime, QString>& frames) { frames.emplace(t, QString()); });
+    const ImageAction action = [weak = weak_from_this(), t, asked](const VCMovieImage::Ptr& image) {
+        if (const auto self = weak.lock()) {
+            self->awaited_.update([t](std::map<fftime, QString>& frames) { frames.erase(t); });
+        }
+        asked(image);
+    };
     // The frame is described on the work thread, in time order (its block set up there),
     // and drawn on the stage's threads, which hand it on in the same order.
     OperationThreadQueue::share().addOperationWithBlock(
@@ -113,6 +124,11 @@ void TimelineOutputMovie::decodeImageAtTime(fftime t, const ImageAction& action,
                     // the work thread, where the delegate answers.
                     const std::shared_ptr<TimelineConverterDelegate> delegate = self->delegate_.lock();
                     QString clip = delegate ? delegate->clipAtTime(lm_ff_time_to_double(t)) : QString();
+                    self->awaited_.update([&](std::map<fftime, QString>& frames) {
+                        if (const auto it = frames.find(t); it != frames.end()) {
+                            it->second = clip;
+                        }
+                    });
                     const std::size_t bytes
                         = FrameDrawStage::frameCost(fm::SharedState::instance().renderSize().toSize());
                     self->stage_->submit([frame = std::move(frame), t,
@@ -121,6 +137,17 @@ void TimelineOutputMovie::decodeImageAtTime(fftime t, const ImageAction& action,
                 },
                 [&](const QString& reason) { action(failedFrame(reason)); });
         });
+}
+
+QString TimelineOutputMovie::awaitedFrameWords() const
+{
+    const std::map<fftime, QString> frames = awaited_.get();
+    if (frames.empty()) {
+        return {};
+    }
+    const auto& [t, clip] = *frames.begin();
+    const QString at = QStringLiteral("the frame at %1 s").arg(lm_ff_time_to_double(t));
+    return clip.isEmpty() ? at : QStringLiteral("%1, of %2").arg(at, clip);
 }
 
 DeferredFrame TimelineOutputMovie::describeFrame(fftime t) const

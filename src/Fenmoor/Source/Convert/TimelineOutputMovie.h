@@ -18,7 +18,9 @@
 // Failure: a frame whose description or drawing throws, or that comes back null, is handed back as a
 // failed frame with the reason (the export then fails); it is logged as
 // "decodeImageAtTime <what>" and "decodeImageAtTime(...) <call stack>". A written file of
-// the mix whose sound runs out before its end is told by soundShortfall, naming it.
+// the mix whose sound runs out before its end is told by soundShortfall, naming it; a
+// frame that never comes back (a clip whose picture does not come) by awaitedFrameWords,
+// naming its clip.
 
 #include "Fenmoor/Source/Convert/FrameDrawStage.h"
 #include "Fenmoor/Source/Convert/TimelineConverterDelegate.h"
@@ -28,6 +30,7 @@
 #include "platform/foundation/Guarded.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 
 class TimelineOutputMovie : public VCMovieSource,
@@ -70,6 +73,7 @@ public:
     void decodeImageAtTime(fftime t, const ImageAction& action, bool waitUntilDone) override;
     bool readSample(std::span<float> buffer, int nb_stream, int frames) override;
     QString soundShortfall() const override;
+    QString awaitedFrameWords() const override;
 
     // The drawing stage's threads and the most frames it has held at once (for tests).
     const FrameDrawStage& drawStage() const { return *stage_; }
@@ -89,4 +93,7 @@ private:
     const std::unique_ptr<FrameDrawStage> stage_;
     // Counts the seeks; a frame asked for under an older count is dropped.
     std::atomic<uint64_t> seeks_ {0};
+    // The frames asked for and not handed back yet, by time, with the words of their clip
+    // once described (empty before, or where the delegate names none).
+    fm::Guarded<std::map<fftime, QString>> awaited_;
 };

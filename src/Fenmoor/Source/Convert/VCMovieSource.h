@@ -50,6 +50,11 @@ public:
         // out before its end: cut short or unreadable), in words that name that file;
         // empty while it is whole, or when the source cannot tell. Asked after each read.
         virtual QString soundShortfall() const { return {}; }
+        // The frame asked for longest ago that has not come back yet, in words that name
+        // what it shows ("the frame at 2 s, of video 1 of the photo track, “two.mkv”"), for
+        // what a failed export says of a frame that never came; empty when none waits or
+        // the source cannot tell.
+        virtual QString awaitedFrameWords() const { return {}; }
     };
 
     virtual ~VCMovieSource() = default;

@@ -137,10 +137,12 @@ void VCVideoConverter::convertSource(LMFFMovieFileOutput* output, VCMovieSource&
             }
         }
         if (inFlight > 0 && Clock::now() - lastFrame > watchdog) {
-            fail(QStringLiteral("no frame of %1 came for %2 s (the frame at %3 s was asked for)")
+            const QString awaited = m.awaitedFrameWords();
+            fail(QStringLiteral("no frame of %1 came for %2 s (the frame at %3 s was asked for)%4")
                      .arg(words)
                      .arg(double(watchdog.count()) / 1000.0)
-                     .arg(lm_ff_time_to_double(vt + start)));
+                     .arg(lm_ff_time_to_double(vt + start))
+                     .arg(awaited.isEmpty() ? QString() : QStringLiteral(": %1 never came").arg(awaited)));
             break;
         }
         if (inFlight == 0) {
