@@ -61,7 +61,7 @@ TEST_P(SeveralPictures, TheClipShowsOneStreamToItsLastPictureAndPast)
     for (int k = 0; k < kPictures; ++k) {
         const fftime t = av_rescale(k, kSecond, 30);
         if (const int got = numberOf(o.video->videoFrameAtTime(t)); got != k) {
-            wrong += " " + std::to_string(k) + ": " + std::to_string(got);
+            wrong += QStringLiteral(" %1: %2").arg(k).arg(got).toStdString();
         }
     }
     EXPECT_TRUE(wrong.empty()) << "pictures not the ones at their times:" << wrong;
@@ -181,7 +181,7 @@ std::vector<double> levelsHeard(LMFFMedia& audio, const std::vector<int>& tones)
     audio.readSample(mix, rate);
     std::vector<double> levels;
     for (const int hz : tones) {
-        levels.push_back(tr::toneLevel(mix, rate, hz));
+        levels.push_back(tr::toneLevel(mix, 2, rate, hz));
     }
     return levels;
 }

@@ -90,11 +90,11 @@ inline QString withSounds(const QString& name, const QString& container, const s
     return cachedFixture(QStringLiteral("tracks-%1-v1.%2").arg(name, container), args);
 }
 
-// How loud a tone of `hz` is in interleaved stereo at `rate` (its amplitude, from the
-// left channel's power at that frequency: 0 when absent, 0.5 for a whole-scale half).
-inline double toneLevel(std::span<const float> stereo, int rate, double hz)
+// How loud a tone of `hz` is in the first channel of `channels` interleaved at `rate` (its
+// amplitude, from the power at that frequency: 0 when absent, 0.125 for ffmpeg's sine).
+inline double toneLevel(std::span<const float> samples, int channels, int rate, double hz)
 {
-    const size_t frames = stereo.size() / 2;
+    const size_t frames = samples.size() / size_t(channels);
     if (frames == 0) {
         return 0.0;
     }
@@ -102,8 +102,8 @@ inline double toneLevel(std::span<const float> stereo, int rate, double hz)
     double im = 0.0;
     for (size_t i = 0; i < frames; ++i) {
         const double phase = 2.0 * std::numbers::pi * hz * double(i) / rate;
-        re += stereo[2 * i] * std::cos(phase);
-        im += stereo[2 * i] * std::sin(phase);
+        re += samples[i * size_t(channels)] * std::cos(phase);
+        im += samples[i * size_t(channels)] * std::sin(phase);
     }
     return 2.0 * std::sqrt(re * re + im * im) / double(frames);
 }
