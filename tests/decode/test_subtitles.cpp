@@ -101,3 +101,27 @@ TEST(Subtitles, StreamInsideAMovieIsNamedByItsLanguage)
 }
 
 } // namespace
+
+namespace {
+
+// A movie read as an export reads it (no other stream read ahead of its pictures): the
+// text is the one read with the pictures so far, and past the last cue there is none,
+// without reading on for one.
+TEST(Subtitles, StreamInsideAMovieReadForAnExportGivesTheTextReadWithItsPictures)
+{
+    fmtest::TempDir dir;
+    const QString movie = dir.file("with-subs.mkv");
+    ASSERT_TRUE(
+        fmtest::runFfmpeg({"-f", "lavfi", "-i", "color=c=blue:s=160x120:r=25:d=6", "-i", writeSrt(dir),
+            "-map", "0:v", "-map", "1:s", "-c:v", "libx264", "-preset", "ultrafast", "-c:s", "srt", movie}));
+    auto media = std::make_shared<LMFFMedia>(LMMediaSource::mediaWithPath(movie));
+    ASSERT_TRUE(media->open());
+    media->setDisableCacheVideo(true);
+    media->seek(0);
+    media->videoFrameAtTime(4200 * kMs);
+    EXPECT_EQ(media->subtitleStringAtTime(4200 * kMs).value_or("none"), "Second line, two\nand more");
+    media->videoFrameAtTime(5900 * kMs);
+    EXPECT_FALSE(media->subtitleStringAtTime(5900 * kMs).has_value());
+}
+
+} // namespace

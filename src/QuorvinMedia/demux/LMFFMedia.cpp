@@ -697,7 +697,10 @@ std::optional<QString> LMFFMedia::subtitleStringAtTime(fftime t)
     auto endsBefore = [&] {
         return !s->assFrame() || s->framePts() == AV_NOPTS_VALUE || s->framePts() + s->frameDuration() < ts;
     };
-    while (endsBefore()) {
+    // A media that reads no other stream ahead of its pictures (an export's) reads nothing
+    // for its text here: the text is the one read with the pictures.
+    const bool readsAhead = !hasVideo() || !disableCacheVideo();
+    while (readsAhead && endsBefore()) {
         if (!forwardStream(s)) {
             break;
         }
