@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 namespace fmtest::shapes {
@@ -54,6 +55,11 @@ struct Shape {
     // The disc's diameter over the shown picture's height before the turn.
     static constexpr double kDiscPart = 0.5;
 };
+
+inline void PrintTo(const Shape& s, std::ostream* os)
+{
+    *os << s.name;
+}
 
 inline const std::vector<Shape>& table()
 {
