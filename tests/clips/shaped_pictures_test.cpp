@@ -57,3 +57,20 @@ TEST(ShapedPictures, SquarePixelsAreDrawnAsStored)
     EXPECT_EQ(movie->effector()->displaySize(), QSizeF(0, 0));
     EXPECT_EQ(movie->effector()->outputVideoSize(), QSizeF(640, 360));
 }
+
+// A pixel shape no camera or broadcast makes (a damaged header's 20:1) is taken for
+// square: the picture is not stretched twentyfold into a frame of hundreds of megabytes.
+TEST(ShapedPictures, AnAbsurdPixelShapeIsTakenForSquare)
+{
+    const QString path = fmtest::cachedFixture(QStringLiteral("shaped-absurd-20to1.mp4"),
+        {"-f", "lavfi", "-i", "color=c=gray:s=320x180:r=25:d=1,setsar=20/1", "-c:v", "libx264", "-preset",
+            "ultrafast"});
+    ASSERT_FALSE(path.isEmpty());
+    const LMFFMovie::Ptr movie = VideoDecoding::movieWithPath(path);
+    ASSERT_TRUE(movie);
+    EXPECT_NEAR(movie->sample_aspect_ratio(), 20.0, 1e-9);
+    EXPECT_EQ(movie->videoShownSize(), QSizeF(320, 180));
+    VideoDecoding grabber;
+    ASSERT_TRUE(grabber.loadMovieFromPath(path));
+    EXPECT_EQ(grabber.getSourceImageForTime(0.5).size(), QSize(320, 180));
+}
