@@ -8,8 +8,10 @@
 #include "Fenmoor/Motion/MotionStatusItem.h"
 #include "Fenmoor/Source/Play/PreviewMotionControl.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
 #include "Fenmoor/Timeline/Edit/Panel/DisplayViews.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
+#include "support/shaped_media.h"
 #include "support/widgets/widget_test_support.h"
 
 #include <QApplication>
@@ -157,6 +159,30 @@ TEST(MotionCropEditor, MotionDragsWriteTheStatesOfThePicture)
         EXPECT_NEAR(still.dXRatio, -x0, 1e-9) << c.what;
         EXPECT_NEAR(still.dZoomRatio, 0.5, 1e-9) << c.what;
         EXPECT_EQ(rig.spy.custom, 1) << c.what; // a standard motion became custom, once
+    }
+}
+
+// A video clip is edited at its picture's shape as shown (its pixels' shape, its turn): a
+// 16:9 broadcast of 64:45 pixels fills a 16:9 output whole at zoom 1, nothing of it cut.
+TEST(MotionCropEditor, AVideoIsEditedAtItsPicturesShownShape)
+{
+    for (const char* name : {"dvb_wide", "wide_turned", "square"}) {
+        SCOPED_TRACE(name);
+        const fmtest::shapes::Shape& shape = fmtest::shapes::shape(name);
+        const QString path = fmtest::shapes::movie(shape);
+        ASSERT_FALSE(path.isEmpty());
+        Rig rig;
+        const std::shared_ptr<PhotoLineItem> clip = PhotoLineItem::itemWithVideoPath(path);
+        rig.editor.startEdittingMotionOn(clip);
+        ASSERT_TRUE(settle(rig.editor));
+        const YRect w = rig.editor.imageRect();
+        ASSERT_GT(w.height, 0);
+        EXPECT_NEAR(w.width / w.height, shape.shownAspect(), 0.01 * shape.shownAspect());
+        if (std::abs(shape.shownAspect() - 16.0 / 9) < 1e-9) {
+            const YRect start = rig.view()->rctStartFrame();
+            EXPECT_NEAR(start.width, w.width, 1.0);
+            EXPECT_NEAR(start.height, w.height, 1.0);
+        }
     }
 }
 

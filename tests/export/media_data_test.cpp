@@ -4,6 +4,7 @@
 #include "Fenmoor/Source/Convert/MediaData.h"
 #include "Fenmoor/Source/Convert/VCMovie.h"
 #include "export/export_support.h"
+#include "support/shaped_media.h"
 
 #include <QFile>
 
@@ -48,6 +49,27 @@ TEST(MediaData, PreviewFitsInto480By320)
         ASSERT_TRUE(data->movie()) << c.w << "x" << c.h;
         EXPECT_EQ(data->previewImage().size(), c.preview) << c.w << "x" << c.h;
         EXPECT_EQ(data->movie()->thumbnail().isNull(), false);
+    }
+}
+
+// A video of pixels that are not square is previewed at its shown shape, turned as its
+// file says: as large as the preview's box allows, its disc round.
+TEST(MediaData, PreviewIsThePictureAsShown)
+{
+    struct Case {
+        const char* shape;
+        QSize preview;
+    };
+    for (const Case& c : {Case {"dvb_wide", {480, 270}}, Case {"hdv", {480, 270}},
+             Case {"pal_dvd", {427, 320}}, Case {"wide_turned", {180, 320}}}) {
+        SCOPED_TRACE(c.shape);
+        const auto data = MediaData::mediaDataWithPath(fmtest::shapes::movie(fmtest::shapes::shape(c.shape)));
+        ASSERT_TRUE(data->movie());
+        // To the whole pixel: the box's side, the other as the aspect asks.
+        EXPECT_NEAR(data->previewImage().width(), c.preview.width(), 1);
+        EXPECT_NEAR(data->previewImage().height(), c.preview.height(), 1);
+        const fmtest::shapes::Disc disc = fmtest::shapes::discIn(data->previewImage());
+        EXPECT_NEAR(disc.roundness(), 1.0, 0.01) << disc.width << " x " << disc.height;
     }
 }
 

@@ -196,12 +196,9 @@ QImage firstPicture(const QString& path, QSize box, Failure* failure, qint64 mos
         } else {
             // Only the picture asked for: no frames cached ahead.
             movie->setExportMovie(true);
-            // Its picture as shown (turned as its file says), scaled down to fit the box,
-            // never up.
-            QSizeF shown = movie->videoSize();
-            if ((movie->default_movie_rotate() / 90) % 2 != 0) {
-                shown.transpose();
-            }
+            // Its picture as shown (at its pixels' shape, turned as its file says), scaled
+            // down to fit the box, never up.
+            QSizeF shown = movie->videoShownSize();
             if (shown.width() > box.width() || shown.height() > box.height()) {
                 shown = shown.scaled(QSizeF(box), Qt::KeepAspectRatio);
             }

@@ -602,7 +602,13 @@ LMFFVideoFormat LMFFMediaStream::videoFormat() const
 
 double LMFFMediaStream::sample_aspect_ratio() const
 {
-    const AVRational sar = codecContext_ ? codecContext_->sample_aspect_ratio : AVRational {0, 1};
+    // The container's shape, where it gives one, wins over the stream's own, as players
+    // take it: a Matroska file's display size or an MP4's pixel-aspect box says how a
+    // stream that says nothing (or square) is shown.
+    AVRational sar = stream_ ? stream_->sample_aspect_ratio : AVRational {0, 1};
+    if (sar.num < 1 || sar.den < 1) {
+        sar = codecContext_ ? codecContext_->sample_aspect_ratio : AVRational {0, 1};
+    }
     return sar.num < 1 || sar.den < 1 ? 1.0 : av_q2d(sar);
 }
 

@@ -102,6 +102,8 @@ public:
     LMFFAudioFormat audioFormat() const;
     int channels() const;
     LMFFVideoFormat videoFormat() const;
+    // A pixel's shown width over its height: the container's where it says one, else the
+    // stream's; 1.0 when neither does.
     double sample_aspect_ratio() const;
     float framerate() const;
     QString language() const;

@@ -71,8 +71,12 @@ void LMFFMovie::openMedias(const MediaList& list)
     }
     videoMedia_.set(video);
     const QSizeF size = videoSize();
+    // The picture is drawn at its pixels' shape: the whole coded picture stretched to its
+    // shaped size, which is the output frame too (turned later where the file says).
+    const QSizeF shaped = videoShapedSize();
     cached_movie_image_->setCropRect(QRectF(QPointF(0, 0), size));
-    cached_movie_image_->setOutputSize(size);
+    cached_movie_image_->setDisplaySize(shaped == size ? QSizeF(0, 0) : shaped);
+    cached_movie_image_->setOutputSize(shaped);
     cached_movie_image_->setOriginSize(size);
 }
 

@@ -120,6 +120,18 @@ public:
 
     QSizeF videoSize() const;
     QSizeF videoDisplaySize() const;
+    // The whole picture at its pixels' shape, in whole pixels: the coded size stretched by
+    // the sample aspect ratio along the side it lengthens (a 720 x 576 picture of 64:45
+    // pixels 1024 x 576; of 10:11 pixels 720 x 634), so no detail is dropped before the
+    // picture is placed. The coded size for square pixels, and for a shape beyond
+    // kMostPixelStretch either way, which no camera or broadcast makes: a damaged header
+    // stretching a picture by it would draw hundreds of megabytes a frame.
+    QSizeF videoShapedSize() const;
+    // The picture as shown: shaped, then turned as the file says (a quarter turn swaps
+    // its sides). Every picture of the movie's effects and every geometry of it takes
+    // this size; (0, 0) without video.
+    QSizeF videoShownSize() const;
+    static constexpr double kMostPixelStretch = 8.0;
     double sample_aspect_ratio() const;
     float framerate() const;
     int default_movie_rotate() const;

@@ -152,6 +152,25 @@ QSizeF LMFFMovie::videoDisplaySize() const
     return {static_cast<double>(width), size.height()};
 }
 
+QSizeF LMFFMovie::videoShapedSize() const
+{
+    const QSizeF coded = videoSize();
+    const double sar = sample_aspect_ratio();
+    if (coded.isEmpty() || !(sar >= 1.0 / kMostPixelStretch && sar <= kMostPixelStretch)) {
+        return coded;
+    }
+    if (sar >= 1.0) {
+        return {std::round(coded.width() * sar), coded.height()};
+    }
+    return {coded.width(), std::round(coded.height() / sar)};
+}
+
+QSizeF LMFFMovie::videoShownSize() const
+{
+    const QSizeF shaped = videoShapedSize();
+    return (default_movie_rotate() / 90) % 2 != 0 ? shaped.transposed() : shaped;
+}
+
 double LMFFMovie::sample_aspect_ratio() const
 {
     const MediaPtr m = videoMedia_.get();

@@ -121,7 +121,7 @@ QImage MediaData::makePreview() const
         return {};
     }
     const fftime t = std::min(kPreviewTime, ff->duration() / 2);
-    const QSizeF video = ff->videoSize();
+    const QSizeF video = ff->videoShownSize();
     QSizeF size = video;
     if (video.width() > kPreviewWidth || video.height() > kPreviewHeight) {
         size = LMFFMovie::scaleRect(QRectF(QPointF(0, 0), video), QRectF(0, 0, kPreviewWidth, kPreviewHeight))

@@ -1,8 +1,9 @@
 #pragma once
 // VideoDecoding: the frame grabber of a video clip. It opens one file, returns the frame
-// at a time in seconds with the movie's picture effects applied (crop, rotation, zoom
-// into the output size, colour controls, named effect, watermark), and copies every
-// frame into one reused pixel buffer.
+// at a time in seconds with the movie's picture effects applied (its pixels' shape, crop,
+// rotation, zoom into the output size, colour controls, named effect, watermark): a
+// picture of the movie's shown size (LMFFMovie::videoShownSize) as it opens, and copies
+// every frame into one reused pixel buffer.
 //
 // Pictures: the picture returned for a time is the last one whose presentation time is at
 // or before it (to the nearest tick of the file's clock; the time itself is taken to the
