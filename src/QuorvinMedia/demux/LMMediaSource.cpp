@@ -5,6 +5,7 @@
 #include "QuorvinMedia/demux/LMFFMedia.h"
 #include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "QuorvinMedia/demux/LMReadableLength.h"
+#include "QuorvinMedia/demux/LMStreamSuccession.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/Log.h"
 
@@ -173,6 +174,7 @@ bool LMMediaSource::open()
         qWarning().noquote() << lastError_;
         return false;
     }
+    knownStreams_ = context->nb_streams;
     if (context->iformat && !isDVD() && !avio_context() && !writtenHere_ && context->pb
         && (context->pb->seekable & AVIO_SEEKABLE_NORMAL)) {
         lm_find_missing_picture_sizes(context.get(), {&LMMediaSource::interruptCallback, this});
@@ -212,19 +214,19 @@ std::shared_ptr<const LMFileMeasure> LMMediaSource::obtainMeasure(AVFormatContex
         lm_file_identity(fullpath.toUtf8().constData()), [context] { return context; }, control);
     // One kept for the file that does not match what its demuxer found (its streams) is
     // not used: it would misplace the seeks.
-    if (measure && !fits(*measure, context)) {
+    if (measure && !fits(*measure, context, knownStreams_)) {
         qWarning().noquote() << fullpath << ": its kept measurement does not match its streams";
         return nullptr;
     }
     return measure;
 }
 
-bool LMMediaSource::fits(const LMFileMeasure& measure, const AVFormatContext* context)
+bool LMMediaSource::fits(const LMFileMeasure& measure, const AVFormatContext* context, unsigned known)
 {
-    if (measure.streams.size() != context->nb_streams) {
+    if (measure.streams.size() != known || known > context->nb_streams) {
         return false;
     }
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
+    for (unsigned i = 0; i < known; ++i) {
         if (measure.streams[i].type != context->streams[i]->codecpar->codec_type) {
             return false;
         }
@@ -234,7 +236,7 @@ bool LMMediaSource::fits(const LMFileMeasure& measure, const AVFormatContext* co
 
 void LMMediaSource::applyMeasure(AVFormatContext* context, const LMFileMeasure& measure)
 {
-    if (measure.streams.size() != context->nb_streams) {
+    if (measure.streams.size() != knownStreams_ || knownStreams_ > context->nb_streams) {
         return;
     }
     const fftime start = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
@@ -242,7 +244,7 @@ void LMMediaSource::applyMeasure(AVFormatContext* context, const LMFileMeasure& 
     fftime claimedEnd = 0;
     bool cut = false;
     bool longer = false;
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
+    for (unsigned i = 0; i < knownStreams_; ++i) {
         AVStream* st = context->streams[i];
         const LMStreamLength length = measure.length(int(i));
         if (length.stream < 0 || measure.streams[i].type != st->codecpar->codec_type) {
@@ -290,12 +292,15 @@ void LMMediaSource::applyRealStartTime(AVFormatContext* context)
     // encoder's priming) as it is; a start below 0 is a clock the demuxer mended over its
     // wrap, and the picture places the file as it would have.
     // A multiplex of services: the pictures of the one its clip plays.
+    // A stream carrying on another (a service's picture on a new PID) starts partway: the
+    // start its demuxer gives it, found near the file's end, is the file's.
     const std::optional<std::set<int>> program = lm_program_streams(context);
+    const LMStreamSuccession succession(measure_ ? measure_->successors : std::vector<LMStreamSuccessor> {});
     int64_t best = std::numeric_limits<int64_t>::max();
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* st = context->streams[i];
         if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || st->start_time == AV_NOPTS_VALUE
-            || (program && program->count(int(i)) == 0)) {
+            || (program && program->count(int(i)) == 0) || succession.carries(context, int(i)) != int(i)) {
             continue;
         }
         const AVRational tb = st->time_base;
