@@ -96,7 +96,8 @@ TEST_P(ServiceStreams, MeasuredOnItsOwnDemuxerTheClipsStreamsLastToTheEnd)
 
 // A copy of the recording (a file not measured before) opened three times is measured at
 // the first only: the measurement fits the streams each opening finds. Its clip is its
-// picture and its one sound, each lasting the recording.
+// picture and its one sound, each lasting the recording, at each opening alike: the clip's
+// sound as the movie mixes it is its own tone past where the stream that appears comes in.
 TEST_P(ServiceStreams, IsMeasuredOnceAndItsClipIsItsPictureAndItsSound)
 {
     const Changing& c = GetParam();
@@ -114,6 +115,14 @@ TEST_P(ServiceStreams, IsMeasuredOnceAndItsClipIsItsPictureAndItsSound)
         EXPECT_NEAR(double(o.video->duration()) / kSecond, c.seconds, 0.15);
         EXPECT_NEAR(double(o.audio->duration()) / kSecond, c.seconds, 0.15);
         EXPECT_EQ(o.video->videos().size(), 1u);
+        for (const double t : {5.45, 15.45, 25.45}) {
+            constexpr int kFrames = 4410;
+            std::vector<float> mix(kFrames * 2, 0.0f);
+            o.audio->seek(fftime(t * kSecond));
+            o.audio->readSample(mix, kFrames);
+            EXPECT_EQ(cl::toneCode(mix, 2, 44100, 300), cl::toneCodeAt(t + 0.05))
+                << "opening " << i << " at " << t;
+        }
         EXPECT_EQ(o.audio->audios().size(), 1u);
     }
     EXPECT_EQ(LMMeasureCache::measuredCount(), before + 1);

@@ -121,10 +121,7 @@ bool LMFFMedia::isSelected(int index) const
     if (ctx && succession_.carries(ctx, index) != index) {
         return false;
     }
-    // With no selection, the streams the file's opening found: one that appears later (a
-    // sound track added for a while) is no part of the clip unless named.
-    return selectStreams_ ? selectStreams_->count(index) > 0
-                          : !source_ || unsigned(index) < source_->knownStreams();
+    return !selectStreams_ || selectStreams_->count(index) > 0;
 }
 
 std::shared_ptr<LMFFMedia> LMFFMedia::copy() const

@@ -178,8 +178,8 @@ public:
     bool isEnableForwardPacket(const LMFFMediaStream* stream) const;
 
 private:
-    // Whether the stream is opened: named by the selection (without one, found at the
-    // file's opening), and carrying on no other.
+    // Whether the stream is opened: named by the selection (any without one), and carrying
+    // on no other.
     bool isSelected(int index) const;
     // The packet just read as the stream it carries on, its times in that one's time base;
     // false for a late packet of a stream carried on since.
