@@ -1,11 +1,11 @@
 // TV recordings whose streams change partway, joined of parts as `cat` joins them: an
 // AC-3 track that appears in the service for a while beside its picture and sound, and a
-// service whose picture and sound go on over new PIDs (once, and twice). The demuxer adds
-// such streams as it meets them. Measured on the demuxer that opened the file (as the
-// import's check measures a file it reads through a descriptor), the measurement holds
-// the streams the opening found, the clip's picture and sound each to the file's end; the
-// next opens take it as it is. (Each recording's pictures and sound at their times: the
-// table of test_recording_clocks.cpp.)
+// service whose picture and sound go on over new PIDs (once, its clock going on or
+// starting again, and twice). The demuxer adds such streams as it meets them. Measured on
+// the demuxer that opened the file (as the import's check measures a file it reads through
+// a descriptor), the measurement holds the streams the opening found, the clip's picture
+// and sound each to the file's end; the next opens take it as it is. (Each recording's pictures and sound at
+// their times: the table of test_recording_clocks.cpp.)
 #include "QuorvinMedia/demux/LMFFMedia.h"
 #include "QuorvinMedia/demux/LMFileMeasure.h"
 #include "QuorvinMedia/demux/LMMeasureCache.h"
@@ -44,6 +44,7 @@ void PrintTo(const Changing& c, std::ostream* os)
 const Changing kChanging[] = {
     {"sound_appears", cl::soundAppears, 36, 0, true},
     {"service_replaced", cl::serviceReplaced, 30, 2, false},
+    {"service_replaced_clock_again", cl::serviceReplacedClockAgain, 30, 2, false},
     {"service_replaced_twice", cl::serviceReplacedTwice, 30, 4, false},
 };
 

@@ -63,6 +63,7 @@ TEST_F(ServiceStreamsExport, TheImportsCheckTakesTheRecordingWhole)
     } recordings[] = {
         {"sound_appears", cl::soundAppears(), 36},
         {"service_replaced", cl::serviceReplaced(), 30},
+        {"service_replaced_clock_again", cl::serviceReplacedClockAgain(), 30},
         {"service_replaced_twice", cl::serviceReplacedTwice(), 30},
     };
     for (const auto& r : recordings) {
@@ -81,56 +82,64 @@ TEST_F(ServiceStreamsExport, TheImportsCheckTakesTheRecordingWhole)
     }
 }
 
-// Exported at 30 pictures a second: every picture is the recording's at its time, over
-// the boundary and to the end, and its sound tells its time on both sides of it. The two
-// last pictures before the boundary are the exception: the demuxer hands the old
-// stream's last PES out only at the file's end, and the picture before them stays.
+// Checked at its import (its measurement kept, as the program keeps it), then exported at
+// 30 pictures a second: every picture is the recording's at its time, the old streams'
+// last ones before the boundary included, over it and to the end, and its sound tells its
+// time on both sides of it; with the clock going on over the boundary, and starting again
+// there.
 TEST_F(ServiceStreamsExport, AClipFollowsItsServiceOverNewStreamsToItsEnd)
 {
-    const QString recording = cl::serviceReplaced();
-    ASSERT_FALSE(recording.isEmpty());
+    const struct {
+        const char* name;
+        QString fixture;
+    } recordings[] = {
+        {"clock_goes_on", cl::serviceReplaced()},
+        {"clock_again", cl::serviceReplacedClockAgain()},
+    };
     constexpr double kSeconds = 30;
-    constexpr double kBoundary = 15;
-    constexpr double kHeldBack = 2.0 / 25.0;
     previewtest::RealProject project(QSizeF(320, 180));
-    const auto item = PhotoLineItem::itemWithVideoPath(recording);
-    item->useTransitionOrNot(false);
-    ASSERT_NEAR(item->videoLength(), kSeconds, 0.15);
-    ClipWithSound show(item, recording);
-    const QString path = out.file(QStringLiteral("replaced.mov"));
-    const std::string failed = show.exportMovie(path, movFormat(320, 180, 30));
-    ASSERT_TRUE(failed.empty()) << failed;
+    for (const auto& r : recordings) {
+        SCOPED_TRACE(r.name);
+        ASSERT_FALSE(r.fixture.isEmpty());
+        const QString recording = out.file(QString::fromLatin1(r.name) + ".ts");
+        ASSERT_TRUE(QFile::copy(r.fixture, recording));
+        ASSERT_TRUE(fm::mediaVerdict(fm::MediaKind::Movie, recording).readable);
+        const auto item = PhotoLineItem::itemWithVideoPath(recording);
+        item->useTransitionOrNot(false);
+        ASSERT_NEAR(item->videoLength(), kSeconds, 0.15);
+        ClipWithSound show(item, recording);
+        const QString path = out.file(QString::fromLatin1(r.name) + ".mov");
+        const std::string failed = show.exportMovie(path, movFormat(320, 180, 30));
+        ASSERT_TRUE(failed.empty()) << failed;
 
-    std::vector<int> got;
-    ASSERT_TRUE(outtest::decodeFrames(path, AVMEDIA_TYPE_VIDEO, [&](const AVFrame* frame, double) {
-        got.push_back(nb::frameNumber(frame->data[0], frame->linesize[0], frame->width, frame->height));
-    }));
-    EXPECT_NEAR(double(got.size()) / 30.0, kSeconds, 0.1);
-    std::string wrong;
-    int wrongCount = 0;
-    for (size_t k = 0; k < got.size(); ++k) {
-        const double t = double(k) / 30.0;
-        if (t >= kBoundary - kHeldBack && t < kBoundary) {
-            continue;
+        std::vector<int> got;
+        ASSERT_TRUE(outtest::decodeFrames(path, AVMEDIA_TYPE_VIDEO, [&](const AVFrame* frame, double) {
+            got.push_back(nb::frameNumber(frame->data[0], frame->linesize[0], frame->width, frame->height));
+        }));
+        EXPECT_NEAR(double(got.size()) / 30.0, kSeconds, 0.1);
+        std::string wrong;
+        int wrongCount = 0;
+        for (size_t k = 0; k < got.size(); ++k) {
+            const double t = double(k) / 30.0;
+            const int expected = int(std::floor(t * 25 + 1e-6));
+            if (got[k] != expected && ++wrongCount <= 12) {
+                wrong += " " + std::to_string(t) + " s: " + std::to_string(got[k]) + " not "
+                    + std::to_string(expected) + ";";
+            }
         }
-        const int expected = int(std::floor(t * 25 + 1e-6));
-        if (got[k] != expected && ++wrongCount <= 12) {
-            wrong += " " + std::to_string(t) + " s: " + std::to_string(got[k]) + " not "
-                + std::to_string(expected) + ";";
-        }
-    }
-    EXPECT_EQ(wrongCount, 0) << wrongCount << " of " << got.size() << " wrong:" << wrong;
+        EXPECT_EQ(wrongCount, 0) << wrongCount << " of " << got.size() << " wrong:" << wrong;
 
-    const outtest::DecodedAudio sound = outtest::decodeAudio(path);
-    ASSERT_GT(sound.sampleRate, 0);
-    EXPECT_NEAR(double(sound.samples) / sound.sampleRate, kSeconds, 0.1);
-    for (const double t : {5.45, 14.45, 15.45, 22.45, 29.45}) {
-        const auto from = size_t(std::llround((t - sound.firstTime) * sound.sampleRate));
-        const size_t count = size_t(sound.sampleRate / 10);
-        ASSERT_LE(from + count, sound.left.size()) << "at " << t << " s";
-        EXPECT_EQ(
-            cl::toneCode(std::span<const float>(sound.left).subspan(from, count), 1, sound.sampleRate, 300),
-            cl::toneCodeAt(t + 0.05))
-            << "sound at " << t << " s";
+        const outtest::DecodedAudio sound = outtest::decodeAudio(path);
+        ASSERT_GT(sound.sampleRate, 0);
+        EXPECT_NEAR(double(sound.samples) / sound.sampleRate, kSeconds, 0.1);
+        for (const double t : {5.45, 14.45, 15.45, 22.45, 29.45}) {
+            const auto from = size_t(std::llround((t - sound.firstTime) * sound.sampleRate));
+            const size_t count = size_t(sound.sampleRate / 10);
+            ASSERT_LE(from + count, sound.left.size()) << "at " << t << " s";
+            EXPECT_EQ(cl::toneCode(
+                          std::span<const float>(sound.left).subspan(from, count), 1, sound.sampleRate, 300),
+                cl::toneCodeAt(t + 0.05))
+                << "sound at " << t << " s";
+        }
     }
 }

@@ -226,9 +226,11 @@ inline QString clockOnlyGap()
 // muxer's own start), its frame numbers and its tone's seconds too; its pictures and MP2
 // sound (base 300) on PIDs from `firstPid` on, in service 1; with `ac3`, a second track
 // of AC-3 (base 1500) after them; `muxrate` (bits a second, 0: as they come) padded to a
-// broadcast's constant rate.
-inline QString servicePart(double from, double seconds, int firstPid, bool ac3 = false, int muxrate = 0)
+// broadcast's constant rate; `clockAt` (seconds, < 0: `from`) where its clock starts.
+inline QString servicePart(
+    double from, double seconds, int firstPid, bool ac3 = false, int muxrate = 0, double clockAt = -1)
 {
+    clockAt = clockAt < 0 ? from : clockAt;
     const auto toneFrom = [&](int base) {
         return QStringLiteral("aevalsrc=exprs='0.5*sin(2*PI*(%1+%2*mod(floor(t+%3)\\,%4))*t)':s=48000:d=%5")
             .arg(base)
@@ -253,13 +255,14 @@ inline QString servicePart(double from, double seconds, int firstPid, bool ac3 =
         args += {"-muxrate", QString::number(muxrate)};
     }
     args += {"-mpegts_service_id", "1", "-mpegts_start_pid", QString::number(firstPid), "-output_ts_offset",
-        QString::number(from), "-avoid_negative_ts", "disabled", "-f", "mpegts"};
-    return cachedFixture(QStringLiteral("clocks-service-part-%1-%2s-pid%3%4-rate%5-v2.ts")
+        QString::number(clockAt), "-avoid_negative_ts", "disabled", "-f", "mpegts"};
+    return cachedFixture(QStringLiteral("clocks-service-part-%1-%2s-pid%3%4-rate%5-at%6-v2.ts")
                              .arg(from)
                              .arg(seconds)
                              .arg(firstPid)
                              .arg(ac3 ? "-ac3" : "")
-                             .arg(muxrate),
+                             .arg(muxrate)
+                             .arg(clockAt),
         args);
 }
 
@@ -278,6 +281,14 @@ inline QString serviceReplaced()
 {
     return joined(
         QStringLiteral("clocks-service-replaced-v2.ts"), {servicePart(0, 15, 256), servicePart(15, 15, 512)});
+}
+
+// The same, the second part's clock starting again where the first's did (two recordings
+// of the service joined).
+inline QString serviceReplacedClockAgain()
+{
+    return joined(QStringLiteral("clocks-service-replaced-clock-again-v1.ts"),
+        {servicePart(0, 15, 256), servicePart(15, 15, 512, false, 0, 0)});
 }
 
 // 30 s in three parts joined: new PIDs from 10 s, and others again from 20 s. The last
@@ -490,10 +501,13 @@ inline std::vector<Recording> recordings()
         // The track that appears is no part of the clip; its picture and sound go on whole.
         {"sound_appears", soundAppears, 36, 36, 25, continuous, {5.013, 15.013, 25.013, 35.013}, 11.813,
             {300}, [=](double t) { return std::vector<int> {tone(t)}; }, {5.45, 13.45, 23.45, 30.45}},
-        {"service_replaced", serviceReplaced, 30, 30, 25, continuous, {5.013, 20.013, 15.013, 29.013}, 15.013,
-            {300}, [=](double t) { return std::vector<int> {tone(t)}; }, {5.45, 15.45, 22.45, 28.45}},
+        {"service_replaced", serviceReplaced, 30, 30, 25, continuous, {5.013, 20.013, 14.973, 15.013, 29.013},
+            14.813, {300}, [=](double t) { return std::vector<int> {tone(t)}; }, {5.45, 15.45, 22.45, 28.45}},
+        {"service_replaced_clock_again", serviceReplacedClockAgain, 30, 30, 25, continuous,
+            {5.013, 20.013, 14.973, 15.013, 29.013}, 14.813, {300},
+            [=](double t) { return std::vector<int> {tone(t)}; }, {5.45, 15.45, 22.45, 28.45}},
         {"service_replaced_twice", serviceReplacedTwice, 30, 30, 25, continuous,
-            {5.013, 25.013, 15.013, 10.013, 20.013}, 20.013, {300},
+            {5.013, 25.013, 15.013, 9.973, 10.013, 19.973, 20.013}, 19.813, {300},
             [=](double t) { return std::vector<int> {tone(t)}; }, {5.45, 12.45, 25.45}},
         joinedCase("ts_joined_10_s", "mpegts", 10),
         joinedCase("ts_joined_4_s", "mpegts", 4),

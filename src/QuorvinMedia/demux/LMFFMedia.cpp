@@ -336,15 +336,27 @@ LMFFMediaStream* LMFFMedia::mediaStreamForStreamIndex(int index)
 bool LMFFMedia::takeAsCarried()
 {
     AVPacket* packet = readPacket_.get();
-    const AVFormatContext* ctx = formatContext();
+    AVFormatContext* ctx = formatContext();
     const int index = packet->stream_index;
-    const int carried = succession_.take(ctx, index);
+    std::vector<ff::Packet> tail;
+    const int carried = succession_.take(ctx, *packet, &tail);
     if (carried < 0) {
         return false; // a late packet of a stream its successor has carried on since
     }
     if (carried != index && carried < int(ctx->nb_streams) && index >= 0 && index < int(ctx->nb_streams)) {
         av_packet_rescale_ts(packet, ctx->streams[index]->time_base, ctx->streams[carried]->time_base);
         packet->stream_index = carried;
+    }
+    if (!tail.empty()) {
+        // The last packets of the stream carried on go first; the one read waits behind.
+        ff::Packet read = ff::allocPacket();
+        av_packet_move_ref(read.get(), packet);
+        for (ff::Packet& held : tail) {
+            taken_.push_back(std::move(held));
+        }
+        taken_.push_back(std::move(read));
+        av_packet_move_ref(packet, taken_.front().get());
+        taken_.pop_front();
     }
     return true;
 }
@@ -414,7 +426,12 @@ bool LMFFMedia::forwardNextPacketCacheVideo(bool cacheVideo)
     // decoders would be drained and take nothing after it, the last picture before the
     // damage shown for every later time.
     int damaged = 0;
-    const int err = lm_read_packet(ctx, readPacket_.get(), &damaged);
+    const bool taken = !taken_.empty();
+    if (taken) {
+        av_packet_move_ref(readPacket_.get(), taken_.front().get());
+        taken_.pop_front();
+    }
+    const int err = taken ? 0 : lm_read_packet(ctx, readPacket_.get(), &damaged);
     if (damaged > 0) {
         qWarning().noquote() << "read" << source_->path() << "passed over a damaged stretch";
     }
@@ -426,7 +443,7 @@ bool LMFFMedia::forwardNextPacketCacheVideo(bool cacheVideo)
         // At the end the decoders still hold their last frames: drain them once.
         return err != AVERROR_EXIT && drainDecoders();
     }
-    if (!takeAsCarried()) {
+    if (!taken && !takeAsCarried()) {
         av_packet_unref(readPacket_.get());
         return true;
     }
@@ -828,6 +845,7 @@ void LMFFMedia::restartStreams(fftime target)
     last_pts_ = AV_NOPTS_VALUE;
     streamPos_.assign(streamPos_.size(), -1);
     succession_.restart();
+    taken_.clear();
     audioRanOutAt_.store(AV_NOPTS_VALUE);
     for (const auto& s : streams_) {
         if (s->isOpen()) {

@@ -234,6 +234,9 @@ private:
     int64_t lastReadPos_ = 0; // the byte of the last packet read that said where it lies
     std::vector<int64_t> streamPos_; // the same for each stream, by index (-1: none since a seek)
     LMStreamSuccession succession_ {std::vector<LMStreamSuccessor> {}};
+    // Packets taken as their streams' already, to be handed on before the next read: a
+    // stream carried on's last ones, and its successor's first behind them.
+    std::deque<ff::Packet> taken_;
     int64_t skipPicturesBefore_ = -1;
     bool readEnded_ = false; // the last read found the end of the file (or an error)
 };

@@ -108,7 +108,7 @@ public:
         const int64_t reportEvery = std::max(kProgressBytes, fileSize / kProgressSteps);
         int64_t reported = from;
         while (lm_read_packet(reader_, packet.get()) >= 0) {
-            take(*packet);
+            takeCarried(*packet);
             av_packet_unref(packet.get());
             if (control.stopped()) {
                 return false;
@@ -158,17 +158,29 @@ private:
         std::deque<std::pair<fftime, int64_t>> recent; // (time, byte) of its last packets
     };
 
-    void take(const AVPacket& packet)
+    // The packet as one of the stream it carries on: the streams its opening found, and
+    // those carrying them on (a stream that appears later is numbered past them), the last
+    // packets of a stream carried on before its successor's first.
+    void takeCarried(const AVPacket& packet)
     {
-        // The streams its opening found, and those carrying them on (a stream that appears
-        // later is numbered past them).
-        const int index = succession_.take(reader_, packet.stream_index);
+        std::vector<ff::Packet> tail;
+        const int index = succession_.take(reader_, packet, &tail);
         if (index < 0 || index >= int(streams_.size())) {
             return;
         }
+        for (const ff::Packet& held : tail) {
+            take(*held, index);
+        }
+        take(packet, index);
+    }
+
+    void take(const AVPacket& packet, int index)
+    {
         if (packet.pos >= 0) {
             lastPos_ = packet.pos;
         }
+        // Its times are in its own stream's time base (a stream carried on's last packets:
+        // in that one's).
         const AVStream* st = reader_->streams[packet.stream_index];
         if (!measure_.streams[size_t(index)].measured) {
             return;

@@ -15,9 +15,11 @@
 //
 // The file's measurement (LMFileMeasure) reads it once from its first packet and finds the
 // successors as the service's tables come (learning); every reading after it (LMFFMedia)
-// takes them from the measurement. Both read a packet as the stream it carries on, and
-// pass over a late packet of a stream already carried on by its successor (a demuxer
-// hands a stream's last PES out only at the file's end).
+// takes them from the measurement. Both read a packet as the stream it carries on. A
+// transport stream's demuxer hands a PES out when the next one of its PID begins, so the
+// last pictures of a stream carried on come out only at the file's end: where its
+// successor's first packet comes, they are read from the bytes before it (its tail) and
+// come first, and their late copies at the end are passed over.
 //
 // Threads: a value, owned by the one reader of a demuxer context.
 
@@ -38,14 +40,20 @@ public:
     // Takes the successors found before (by the measurement), for a reading that may seek.
     explicit LMStreamSuccession(std::vector<LMStreamSuccessor> successors);
 
-    // The stream whose packets the packet of stream `index` of `context` carries: its own
-    // index, the one it carries on, or -1 for a late packet of a stream whose successor's
-    // packets have come since the last restart().
-    int take(const AVFormatContext* context, int index);
+    // The stream whose packets `packet` (just read from `context`) carries: its own stream,
+    // the one it carries on, or -1 for a late packet of a stream whose successor's packets
+    // have come since the last restart(). When it is the first of a successor's since
+    // then, `tail` gets the last packets of the stream it carries on that the demuxer
+    // still holds, as that stream's (its index and time base), to be taken before it.
+    int take(AVFormatContext* context, const AVPacket& packet, std::vector<ff::Packet>* tail = nullptr);
     // The stream `index` carries on (itself when none), by the successors found so far.
     int carries(const AVFormatContext* context, int index) const;
     // A reading sought elsewhere: the order of the packets met starts again.
-    void restart() { newest_.clear(); }
+    void restart()
+    {
+        newest_.clear();
+        last_.clear();
+    }
 
     const std::vector<LMStreamSuccessor>& successors() const { return successors_; }
 
@@ -54,7 +62,14 @@ private:
         int stream = -1; // the stream it carries on
         int generation = 0; // 0: the stream itself; n: its n-th successor
     };
+    // Where the stream carrying one on last came: its packet's byte and decoding time.
+    struct Last {
+        int64_t pos = -1;
+        int64_t dts = AV_NOPTS_VALUE;
+    };
     Link linkOf(const AVFormatContext* context, int index) const;
+    // The index of the stream carrying `stream` on in its `generation`; -1 when none is.
+    int carrierOf(const AVFormatContext* context, int stream, int generation) const;
     // A stream met for the first time while learning: the known stream it carries on.
     void learn(const AVFormatContext* context, int index);
 
@@ -64,4 +79,12 @@ private:
     std::vector<bool> met_; // by index: its first packet has come (learning)
     std::vector<int> program_; // by index: the id of the program listing it at its first packet
     std::vector<int> newest_; // by stream carried on: the newest generation met since a restart
+    std::vector<Last> last_; // by stream carried on, since a restart
 };
+
+// The PES of transport stream PID `pid` read from the bytes [from, to) of `pb` (`from` the
+// start of one of its PES) whose decoding time (90 kHz, brought next to `after` over the
+// clock's wrap) comes after `after`, in order, each a packet of its PES's data and times;
+// the last one however it ends (the end of the bytes ends it). `pb` is left where it was.
+std::vector<ff::Packet> lm_transport_stream_tail(
+    AVIOContext* pb, int pid, int64_t from, int64_t to, int64_t after);
