@@ -48,6 +48,16 @@ ff "${video[@]}" "${sound[@]}" "${sound48[@]}" -map 0 -map 1 -map 2 "${h264[@]}"
   -f matroska pipe:1 >pipe-three-streams.mkv
 ff "${sound48[@]}" "${opus[@]}" -f matroska pipe:1 >pipe-opus.mka
 ff "${video[@]}" "${h264[@]}" -f matroska pipe:1 >pipe-video-only.mkv
+# A TV recording joined of two parts: in the second, the service's picture and sound go on
+# over new PIDs and an AC-3 track appears beside them.
+ff -f lavfi -i testsrc2=s=64x48:r=25:d=0.4 -f lavfi -i sine=f=440:r=48000:d=0.4 -c:v mpeg2video -q:v 25 \
+  -c:a mp2 -b:a 32k -mpegts_service_id 1 -f mpegts part1.ts
+ff -f lavfi -i testsrc2=s=64x48:r=25:d=0.4 -f lavfi -i sine=f=440:r=48000:d=0.4 \
+  -f lavfi -i sine=f=880:r=48000:d=0.4 -map 0:v -map 1:a -map 2:a -c:v mpeg2video -q:v 25 -c:a:0 mp2 \
+  -b:a:0 32k -c:a:1 ac3 -b:a:1 32k -mpegts_service_id 1 -mpegts_start_pid 0x200 -output_ts_offset 0.4 \
+  -f mpegts part2.ts
+cat part1.ts part2.ts >service-changes.ts
+rm part1.ts part2.ts
 # A recording cut off at 70 % of its bytes, its header telling the whole length.
 ff -f lavfi -i testsrc2=s=64x48:r=10:d=1.5 -f lavfi -i sine=f=440:r=48000:d=1.5 "${vp8[@]}" "${opus[@]}" \
   whole.webm

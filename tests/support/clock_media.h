@@ -255,6 +255,85 @@ inline QString clockOnlyGap()
             + QStringList {"-muxrate", "2000000", "-f", "mpegts"});
 }
 
+// One part of a recording joined of parts, from `from` seconds of its own time on for
+// `seconds` at 25 fps, its clock going on from the part before (`from` later than the
+// muxer's own start), its frame numbers and its tone's seconds too; its pictures and MP2
+// sound (base 300) on PIDs from `firstPid` on, in service 1; with `ac3`, a second track
+// of AC-3 (base 1500) after them; `muxrate` (bits a second, 0: as they come) padded to a
+// broadcast's constant rate; `clockAt` (seconds, < 0: `from`) where its clock starts.
+inline QString servicePart(
+    double from, double seconds, int firstPid, bool ac3 = false, int muxrate = 0, double clockAt = -1)
+{
+    clockAt = clockAt < 0 ? from : clockAt;
+    const auto toneFrom = [&](int base) {
+        return QStringLiteral("aevalsrc=exprs='0.5*sin(2*PI*(%1+%2*mod(floor(t+%3)\\,%4))*t)':s=48000:d=%5")
+            .arg(base)
+            .arg(kToneStep)
+            .arg(from)
+            .arg(kToneSeconds)
+            .arg(seconds);
+    };
+    QStringList args = input(bars(25, seconds, 320, 180, {}, int(std::lround(from * 25))))
+        + input(toneFrom(300)) + (ac3 ? input(toneFrom(1500)) : QStringList {});
+    args += {"-map", "0:v", "-map", "1:a"};
+    if (ac3) {
+        args += {"-map", "2:a"};
+    }
+    args += h264(25) + QStringList {"-c:a:0", "mp2", "-b:a:0", "128k"};
+    if (ac3) {
+        args += {"-c:a:1", "ac3", "-b:a:1", "96k"};
+    }
+    // Its encoders' first times left as they are (not moved to 0 where they lie before
+    // it, as they do in the first part only): each part's clock as the first's.
+    if (muxrate > 0) {
+        args += {"-muxrate", QString::number(muxrate)};
+    }
+    args += {"-mpegts_service_id", "1", "-mpegts_start_pid", QString::number(firstPid), "-output_ts_offset",
+        QString::number(clockAt), "-avoid_negative_ts", "disabled", "-f", "mpegts"};
+    return cachedFixture(QStringLiteral("clocks-service-part-%1-%2s-pid%3%4-rate%5-at%6-v2.ts")
+                             .arg(from)
+                             .arg(seconds)
+                             .arg(firstPid)
+                             .arg(ac3 ? "-ac3" : "")
+                             .arg(muxrate)
+                             .arg(clockAt),
+        args);
+}
+
+// 36 s in three parts joined: an AC-3 track (base 1500) appears in the service from 12 s
+// to 24 s (a film's second language), beside its picture and MP2 sound (base 300) on the
+// same PIDs throughout.
+inline QString soundAppears()
+{
+    return joined(QStringLiteral("clocks-sound-appears-v2.ts"),
+        {servicePart(0, 12, 256), servicePart(12, 12, 256, true), servicePart(24, 12, 256)});
+}
+
+// 30 s in two parts joined: the service's picture and sound go on from 15 s on new PIDs
+// (a programme boundary), the old ones listed no more.
+inline QString serviceReplaced()
+{
+    return joined(
+        QStringLiteral("clocks-service-replaced-v2.ts"), {servicePart(0, 15, 256), servicePart(15, 15, 512)});
+}
+
+// The same, the second part's clock starting again where the first's did (two recordings
+// of the service joined).
+inline QString serviceReplacedClockAgain()
+{
+    return joined(QStringLiteral("clocks-service-replaced-clock-again-v1.ts"),
+        {servicePart(0, 15, 256), servicePart(15, 15, 512, false, 0, 0)});
+}
+
+// 30 s in three parts joined: new PIDs from 10 s, and others again from 20 s. The last
+// part is padded to 16 Mbit/s, so that the demuxer's opening, which looks for the
+// streams' ends over the file's last 16 MB, does not meet the second part's streams.
+inline QString serviceReplacedTwice()
+{
+    return joined(QStringLiteral("clocks-service-replaced-twice-v3.ts"),
+        {servicePart(0, 10, 256), servicePart(10, 10, 512), servicePart(20, 10, 768, false, 16000000)});
+}
+
 // A transport stream's time stamps of the packets of `pids` moved `seconds` later: the
 // PES's presentation and decoding times (90 kHz, 33 bits) and the clock references.
 inline QByteArray laterClock(QByteArray ts, const std::vector<int>& pids, double seconds)
@@ -454,6 +533,17 @@ inline std::vector<Recording> recordings()
         {"stills_every_12_s", stills, 40, 36.04, 25, [](double t) { return int(t / 12) * 300; },
             {5.013, 13.013, 30.013, 39.013}, 11.813, {300},
             [=](double t) { return std::vector<int> {tone(t)}; }, {5.45, 20.45, 38.45}},
+        // The track that appears is no part of the clip; its picture and sound go on whole.
+        {"sound_appears", soundAppears, 36, 36, 25, continuous, {5.013, 15.013, 25.013, 35.013}, 11.813,
+            {300}, [=](double t) { return std::vector<int> {tone(t)}; }, {5.45, 13.45, 23.45, 30.45}},
+        {"service_replaced", serviceReplaced, 30, 30, 25, continuous, {5.013, 20.013, 14.973, 15.013, 29.013},
+            14.813, {300}, [=](double t) { return std::vector<int> {tone(t)}; }, {5.45, 15.45, 22.45, 28.45}},
+        {"service_replaced_clock_again", serviceReplacedClockAgain, 30, 30, 25, continuous,
+            {5.013, 20.013, 14.973, 15.013, 29.013}, 14.813, {300},
+            [=](double t) { return std::vector<int> {tone(t)}; }, {5.45, 15.45, 22.45, 28.45}},
+        {"service_replaced_twice", serviceReplacedTwice, 30, 30, 25, continuous,
+            {5.013, 25.013, 15.013, 9.973, 10.013, 19.973, 20.013}, 19.813, {300},
+            [=](double t) { return std::vector<int> {tone(t)}; }, {5.45, 12.45, 25.45}},
         joinedCase("ts_joined_10_s", "mpegts", 10),
         joinedCase("ts_joined_4_s", "mpegts", 4),
         joinedCase("ts_joined_0_8_s", "mpegts", 0.8),

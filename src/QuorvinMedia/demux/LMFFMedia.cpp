@@ -19,11 +19,6 @@ constexpr fftime kRmSeekLead = 100000;
 constexpr fftime kAsfBackOff = 2500000;
 constexpr fftime kKeyPictureBackOff = 1000000;
 
-bool contains(const LMFFMedia::IndexSet& set, int value)
-{
-    return !set || set->count(value) > 0;
-}
-
 } // namespace
 
 LMFFMedia::LMFFMedia()
@@ -73,12 +68,16 @@ bool LMFFMedia::open()
         return false;
     }
     AVFormatContext* ctx = source_->formatContext();
+    if (streams_.empty()) {
+        const auto& measure = source_->measure();
+        succession_ = LMStreamSuccession(measure ? measure->successors : std::vector<LMStreamSuccessor> {});
+    }
     for (unsigned i = static_cast<unsigned>(streams_.size()); i < ctx->nb_streams; ++i) {
         auto stream = std::make_unique<LMFFMediaStream>(this, ctx->streams[i]);
         if (stream->isSubtitle() && source_->palette()) {
             stream->fillPalette(*source_->palette());
         }
-        if (contains(selectStreams_, static_cast<int>(i))) {
+        if (isSelected(static_cast<int>(i))) {
             stream->enable = stream->open();
         }
         streams_.push_back(std::move(stream));
@@ -94,7 +93,7 @@ void LMFFMedia::updateSelectStreams()
     int subtitleCount = 0;
     for (size_t i = 0; i < streams_.size(); ++i) {
         LMFFMediaStream* s = streams_[i].get();
-        if (contains(selectStreams_, static_cast<int>(i))) {
+        if (isSelected(static_cast<int>(i))) {
             s->enable = s->open();
         } else {
             s->close();
@@ -113,6 +112,16 @@ void LMFFMedia::updateSelectStreams()
             ++subtitleCount;
         }
     }
+}
+
+bool LMFFMedia::isSelected(int index) const
+{
+    // A stream carrying on another (its service's, on a new PID) is read as that one.
+    const AVFormatContext* ctx = formatContext();
+    if (ctx && succession_.carries(ctx, index) != index) {
+        return false;
+    }
+    return !selectStreams_ || selectStreams_->count(index) > 0;
 }
 
 std::shared_ptr<LMFFMedia> LMFFMedia::copy() const
@@ -314,8 +323,42 @@ LMFFMediaStream* LMFFMedia::mediaStreamForStreamIndex(int index)
     if (static_cast<size_t>(index) >= streams_.size()) {
         open();
     }
-    return static_cast<size_t>(index) < streams_.size() ? streams_[static_cast<size_t>(index)].get()
-                                                        : nullptr;
+    if (static_cast<size_t>(index) >= streams_.size()) {
+        return nullptr;
+    }
+    // A stream carrying on another: the packets are that one's.
+    const int carried = succession_.carries(formatContext(), index);
+    return carried >= 0 && static_cast<size_t>(carried) < streams_.size()
+        ? streams_[static_cast<size_t>(carried)].get()
+        : nullptr;
+}
+
+bool LMFFMedia::takeAsCarried()
+{
+    AVPacket* packet = readPacket_.get();
+    AVFormatContext* ctx = formatContext();
+    const int index = packet->stream_index;
+    std::vector<ff::Packet> tail;
+    const int carried = succession_.take(ctx, *packet, &tail);
+    if (carried < 0) {
+        return false; // a late packet of a stream its successor has carried on since
+    }
+    if (carried != index && carried < int(ctx->nb_streams) && index >= 0 && index < int(ctx->nb_streams)) {
+        av_packet_rescale_ts(packet, ctx->streams[index]->time_base, ctx->streams[carried]->time_base);
+        packet->stream_index = carried;
+    }
+    if (!tail.empty()) {
+        // The last packets of the stream carried on go first; the one read waits behind.
+        ff::Packet read = ff::allocPacket();
+        av_packet_move_ref(read.get(), packet);
+        for (ff::Packet& held : tail) {
+            taken_.push_back(std::move(held));
+        }
+        taken_.push_back(std::move(read));
+        av_packet_move_ref(packet, taken_.front().get());
+        taken_.pop_front();
+    }
+    return true;
 }
 
 bool LMFFMedia::isEnableForwardPacket(const LMFFMediaStream* stream) const
@@ -386,7 +429,12 @@ bool LMFFMedia::forwardNextPacketCacheVideo(bool cacheVideo)
     // decoders would be drained and take nothing after it, the last picture before the
     // damage shown for every later time.
     int damaged = 0;
-    const int err = lm_read_packet(ctx, readPacket_.get(), &damaged);
+    const bool taken = !taken_.empty();
+    if (taken) {
+        av_packet_move_ref(readPacket_.get(), taken_.front().get());
+        taken_.pop_front();
+    }
+    const int err = taken ? 0 : lm_read_packet(ctx, readPacket_.get(), &damaged);
     if (damaged > 0) {
         qWarning().noquote() << "read" << source_->path() << "passed over a damaged stretch";
     }
@@ -397,6 +445,10 @@ bool LMFFMedia::forwardNextPacketCacheVideo(bool cacheVideo)
         }
         // At the end the decoders still hold their last frames: drain them once.
         return err != AVERROR_EXIT && drainDecoders();
+    }
+    if (!taken && !takeAsCarried()) {
+        av_packet_unref(readPacket_.get());
+        return true;
     }
     LMFFMediaStream* s = mediaStreamForStreamIndex(readPacket_->stream_index);
     if (!takeOnClock(s)) {
@@ -802,6 +854,8 @@ void LMFFMedia::restartStreams(fftime target)
     clearCacheVideoPackets();
     last_pts_ = AV_NOPTS_VALUE;
     streamPos_.assign(streamPos_.size(), -1);
+    succession_.restart();
+    taken_.clear();
     audioRanOutAt_.store(AV_NOPTS_VALUE);
     for (const auto& s : streams_) {
         if (s->isOpen()) {

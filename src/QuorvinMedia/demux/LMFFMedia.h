@@ -23,6 +23,7 @@
 #include "QuorvinMedia/demux/LMFFImage.h"
 #include "QuorvinMedia/demux/LMFFMediaStream.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
+#include "QuorvinMedia/demux/LMStreamSuccession.h"
 #include "platform/foundation/Guarded.h"
 
 #include <QString>
@@ -163,6 +164,9 @@ public:
     void thumbnailAtTime(
         fftime t, fftime currentTime, const std::function<void(const ff::SharedFrame&)>& block);
 
+    // The stream whose packets those of the container's stream `index` are: its own, or,
+    // for one carrying on another (a service's stream on a new PID, as the file's
+    // measurement found), that one's. A stream that appears later is added first.
     LMFFMediaStream* mediaStreamForStreamIndex(int index);
     void forwardPacket(const AVPacket* packet);
     bool forwardNextPacket() { return forwardNextPacketCacheVideo(false); }
@@ -174,6 +178,12 @@ public:
     bool isEnableForwardPacket(const LMFFMediaStream* stream) const;
 
 private:
+    // Whether the stream is opened: named by the selection (any without one), and carrying
+    // on no other.
+    bool isSelected(int index) const;
+    // The packet just read as the stream it carries on, its times in that one's time base;
+    // false for a late packet of a stream carried on since.
+    bool takeAsCarried();
     std::vector<LMFFMediaStream*> enabledStreams(int mediaType) const;
     QStringList languagesOfOpenStreams(int mediaType) const;
     bool drainDecoders();
@@ -234,6 +244,10 @@ private:
     ff::Packet readPacket_;
     int64_t lastReadPos_ = 0; // the byte of the last packet read that said where it lies
     std::vector<int64_t> streamPos_; // the same for each stream, by index (-1: none since a seek)
+    LMStreamSuccession succession_ {std::vector<LMStreamSuccessor> {}};
+    // Packets taken as their streams' already, to be handed on before the next read: a
+    // stream carried on's last ones, and its successor's first behind them.
+    std::deque<ff::Packet> taken_;
     int64_t skipPicturesBefore_ = -1;
     bool readEnded_ = false; // the last read found the end of the file (or an error)
 };

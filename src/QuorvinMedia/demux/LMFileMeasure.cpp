@@ -94,7 +94,8 @@ public:
         : reader_(reader)
         , measure_(measure)
         , unindexed_(unindexed)
-        , streams_(reader->nb_streams)
+        , streams_(measure.streams.size())
+        , succession_(int(measure.streams.size()))
     { }
 
     bool run(int64_t mostBytes, int64_t fileSize, const LMMeasureControl& control)
@@ -107,7 +108,7 @@ public:
         const int64_t reportEvery = std::max(kProgressBytes, fileSize / kProgressSteps);
         int64_t reported = from;
         while (lm_read_packet(reader_, packet.get()) >= 0) {
-            take(*packet);
+            takeCarried(*packet);
             av_packet_unref(packet.get());
             if (control.stopped()) {
                 return false;
@@ -125,6 +126,7 @@ public:
             keepPendingKey(std::max(pendingKey_.time, pendingShownEnd_));
         }
         measure_.steps = clock_.steps();
+        measure_.successors = succession_.successors();
         return !control.stopped();
     }
 
@@ -156,20 +158,34 @@ private:
         std::deque<std::pair<fftime, int64_t>> recent; // (time, byte) of its last packets
     };
 
-    void take(const AVPacket& packet)
+    // The packet as one of the stream it carries on: the streams its opening found, and
+    // those carrying them on (a stream that appears later is numbered past them), the last
+    // packets of a stream carried on before its successor's first.
+    void takeCarried(const AVPacket& packet)
     {
-        if (packet.stream_index < 0 || packet.stream_index >= int(streams_.size())
-            || packet.stream_index >= int(measure_.streams.size())) {
+        std::vector<ff::Packet> tail;
+        const int index = succession_.take(reader_, packet, &tail);
+        if (index < 0 || index >= int(streams_.size())) {
             return;
         }
+        for (const ff::Packet& held : tail) {
+            take(*held, index);
+        }
+        take(packet, index);
+    }
+
+    void take(const AVPacket& packet, int index)
+    {
         if (packet.pos >= 0) {
             lastPos_ = packet.pos;
         }
+        // Its times are in its own stream's time base (a stream carried on's last packets:
+        // in that one's).
         const AVStream* st = reader_->streams[packet.stream_index];
-        if (!measure_.streams[size_t(packet.stream_index)].measured) {
+        if (!measure_.streams[size_t(index)].measured) {
             return;
         }
-        Stream& s = streams_[size_t(packet.stream_index)];
+        Stream& s = streams_[size_t(index)];
         // A packet that says no byte (a program stream's picture, cut out of a PES with
         // others) lies in the PES its stream's last packet saying one began.
         const int64_t pos = packet.pos >= 0 ? packet.pos : s.pos >= 0 ? s.pos : lastPos_;
@@ -181,7 +197,7 @@ private:
             return;
         }
         const bool stamped = packet.pos >= 0 && packet.pts != AV_NOPTS_VALUE && packet.dts != AV_NOPTS_VALUE;
-        const bool key = packet.stream_index == measure_.keyStream;
+        const bool key = index == measure_.keyStream;
         const fftime duration = toMicroseconds(std::max<int64_t>(packet.duration, 0), st->time_base);
         const fftime decodeAt = toMicroseconds(decodeTs, st->time_base);
         int step = clock_.at(pos);
@@ -348,6 +364,7 @@ private:
     bool unindexed_;
     std::vector<Stream> streams_;
     ClockSteps clock_;
+    LMStreamSuccession succession_;
     int64_t lastPos_ = 0;
     // A key picture whose presentation time is still to come. A flag beside a plain value,
     // not an optional: GCC 12 at -O3 takes an optional's copy for a read of unset bytes.
@@ -355,6 +372,24 @@ private:
     bool hasPendingKey_ = false;
     fftime pendingShownEnd_ = 0; // where the pictures after it end, shown
 };
+
+// Whether the stream carries on none found before it.
+bool carriesItself(const LMFileMeasure& measure, const AVStream* st)
+{
+    return std::none_of(measure.successors.begin(), measure.successors.end(),
+        [st](const LMStreamSuccessor& s) { return s.id == st->id; });
+}
+
+// The stream that `stream` carries on, else itself.
+int carriedOn(const LMFileMeasure& measure, const AVFormatContext* info, int stream)
+{
+    if (stream < 0 || stream >= int(info->nb_streams)) {
+        return stream;
+    }
+    const auto found = std::find_if(measure.successors.begin(), measure.successors.end(),
+        [&](const LMStreamSuccessor& s) { return s.id == info->streams[stream]->id; });
+    return found != measure.successors.end() ? found->stream : stream;
+}
 
 void seekToStart(AVFormatContext* context)
 {
@@ -401,8 +436,11 @@ std::shared_ptr<const LMFileMeasure> lm_measure_file(
     if (!info || !reader || reader->nb_streams < info->nb_streams) {
         return nullptr;
     }
+    // The streams found at its opening: a read of the same demuxer adds those that appear
+    // later in the file.
+    const unsigned known = info->nb_streams;
     auto measure = std::make_shared<LMFileMeasure>();
-    measure->streams.resize(info->nb_streams);
+    measure->streams.resize(known);
     // A multiplex of services is measured for the one its clip plays.
     const std::optional<std::set<int>> program = lm_largest_picture_service(info);
     measure->bestVideo = lm_best_stream(info, AVMEDIA_TYPE_VIDEO);
@@ -410,7 +448,7 @@ std::shared_ptr<const LMFileMeasure> lm_measure_file(
     if (fileSize < 0 && reader->pb) {
         fileSize = avio_size(reader->pb);
     }
-    for (unsigned i = 0; i < info->nb_streams; ++i) {
+    for (unsigned i = 0; i < known; ++i) {
         LMStreamFacts& facts = measure->streams[i];
         facts.type = info->streams[i]->codecpar->codec_type;
         facts.measured = isSoundOrPicture(info->streams[i]) && (!program || program->count(int(i)) > 0);
@@ -428,10 +466,13 @@ std::shared_ptr<const LMFileMeasure> lm_measure_file(
             return nullptr;
         }
         if (whole) {
-            for (unsigned i = 0; i < info->nb_streams; ++i) {
+            for (unsigned i = 0; i < known; ++i) {
                 LMStreamFacts& facts = measure->streams[i];
                 const auto reach = pass.reach(int(i));
+                // One carrying on another is measured as the one it carries on.
+                facts.measured = facts.measured && carriesItself(*measure, info->streams[i]);
                 if (!facts.measured) {
+                    facts.claimed = 0;
                     continue;
                 }
                 // No header said it (or a clock that starts again said it wrong): what the
@@ -440,6 +481,8 @@ std::shared_ptr<const LMFileMeasure> lm_measure_file(
                 facts.readable = reach ? std::max<fftime>(reach->second - start, 0) : 0;
                 facts.claimed = facts.readable;
             }
+            measure->bestVideo = carriedOn(*measure, info, measure->bestVideo);
+            measure->bestAudio = carriedOn(*measure, info, measure->bestAudio);
             std::stable_sort(measure->keys.begin(), measure->keys.end(),
                 [](const LMKeyPicture& a, const LMKeyPicture& b) { return a.time < b.time; });
             return measure;
@@ -447,10 +490,11 @@ std::shared_ptr<const LMFileMeasure> lm_measure_file(
         // Larger than a read-through is worth: the guess stands, once its start reads.
         measure->keys.clear();
         measure->steps.clear();
+        measure->successors.clear();
         measure->keyStream = -1;
         seekToStart(reader);
     }
-    for (unsigned i = 0; i < info->nb_streams; ++i) {
+    for (unsigned i = 0; i < known; ++i) {
         LMStreamFacts& facts = measure->streams[i];
         if (!facts.measured) {
             continue;

@@ -20,6 +20,10 @@
 // - a transport stream carrying several services (a broadcast multiplex) is measured for
 //   one: the program holding its largest picture (else its best sound), as its clip plays
 //   it (lm_largest_picture_service).
+// - its streams are those its opening found: one that appears later is either a successor
+//   (its service's stream of its kind on a new PID, carrying it on: LMStreamSuccession),
+//   whose packets are measured as the stream's it carries on, or a stream of its own (a
+//   sound track added for a while), not measured.
 //
 // The measurement is kept for the file's identity (LMMeasureCache).
 //
@@ -30,6 +34,7 @@
 #include "QuorvinMedia/core/lm_time.h"
 #include "QuorvinMedia/demux/LMMeasureControl.h"
 #include "QuorvinMedia/demux/LMReadableLength.h"
+#include "QuorvinMedia/demux/LMStreamSuccession.h"
 
 #include <cstdint>
 #include <functional>
@@ -70,6 +75,9 @@ struct LMFileMeasure {
     int keyStream = -1;
     std::vector<LMKeyPicture> keys;
     std::vector<LMClockStep> steps;
+    // The streams that carry on others (a service's streams replaced partway), in the
+    // order they came; their own entries in `streams` are not measured.
+    std::vector<LMStreamSuccessor> successors;
     // A read that failed before the file's end (a failing disk, a dropped share): the
     // measurement holds what was read up to `readErrorAt` (microseconds of the file's
     // clock, from its start), not the file's whole, and is never kept. 0: read whole.

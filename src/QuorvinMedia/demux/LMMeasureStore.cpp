@@ -24,7 +24,7 @@ namespace LMMeasureStore {
 namespace {
 
 // Raised whenever what an entry holds, or how, changes.
-constexpr uint32_t kFormat = 1;
+constexpr uint32_t kFormat = 2;
 constexpr quint32 kMagic = 0x464d4d53; // "FMMS"
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_0;
 constexpr QCryptographicHash::Algorithm kDigest = QCryptographicHash::Sha256;
@@ -110,7 +110,8 @@ bool holdsTogether(const LMFileMeasure& m, const LMFileIdentity& id)
             return false;
         }
     }
-    return true;
+    return std::all_of(m.successors.begin(), m.successors.end(),
+        [streams](const LMStreamSuccessor& s) { return s.stream >= 0 && s.stream < streams; });
 }
 
 // A count read from an entry, when as many records of `recordBytes` can follow it.
@@ -198,6 +199,10 @@ QByteArray encode(const LMFileIdentity& id, const LMFileMeasure& measure, const 
         for (const LMClockStep& s : measure.steps) {
             out << qint64(s.pos) << qint64(s.offset);
         }
+        out << quint32(measure.successors.size());
+        for (const LMStreamSuccessor& s : measure.successors) {
+            out << qint32(s.id) << qint32(s.stream);
+        }
     }
     return bytes + QCryptographicHash::hash(bytes, kDigest);
 }
@@ -253,6 +258,12 @@ std::shared_ptr<const LMFileMeasure> decode(const QByteArray& bytes, const LMFil
     }) && readRecords(in, measure->steps, 2 * 8, [&in](LMClockStep& s) {
         s.pos = take64(in);
         s.offset = take64(in);
+    }) && readRecords(in, measure->successors, 2 * 4, [&in](LMStreamSuccessor& s) {
+        qint32 id = 0;
+        qint32 stream = 0;
+        in >> id >> stream;
+        s.id = id;
+        s.stream = stream;
     });
     if (!read || in.status() != QDataStream::Ok || !in.atEnd() || !holdsTogether(*measure, id)) {
         return nullptr;

@@ -5,6 +5,7 @@
 #include "QuorvinMedia/demux/LMFFMedia.h"
 #include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "QuorvinMedia/demux/LMReadableLength.h"
+#include "QuorvinMedia/demux/LMStreamSuccession.h"
 #include "QuorvinMedia/demux/LMTrackChoice.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/Log.h"
@@ -153,6 +154,7 @@ bool LMMediaSource::open()
         qWarning().noquote() << lastError_;
         return false;
     }
+    knownStreams_ = context->nb_streams;
     if (!measureStreams(context.get())) {
         return false;
     }
@@ -231,19 +233,19 @@ std::shared_ptr<const LMFileMeasure> LMMediaSource::obtainMeasure(AVFormatContex
         lm_file_identity(fullpath.toUtf8().constData()), [context] { return context; }, control);
     // One kept for the file that does not match what its demuxer found (its streams) is
     // not used: it would misplace the seeks.
-    if (measure && !fits(*measure, context)) {
+    if (measure && !fits(*measure, context, knownStreams_)) {
         qWarning().noquote() << fullpath << ": its kept measurement does not match its streams";
         return nullptr;
     }
     return measure;
 }
 
-bool LMMediaSource::fits(const LMFileMeasure& measure, const AVFormatContext* context)
+bool LMMediaSource::fits(const LMFileMeasure& measure, const AVFormatContext* context, unsigned known)
 {
-    if (measure.streams.size() != context->nb_streams) {
+    if (measure.streams.size() != known || known > context->nb_streams) {
         return false;
     }
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
+    for (unsigned i = 0; i < known; ++i) {
         if (measure.streams[i].type != context->streams[i]->codecpar->codec_type) {
             return false;
         }
@@ -253,7 +255,7 @@ bool LMMediaSource::fits(const LMFileMeasure& measure, const AVFormatContext* co
 
 void LMMediaSource::applyMeasure(AVFormatContext* context, const LMFileMeasure& measure)
 {
-    if (measure.streams.size() != context->nb_streams) {
+    if (measure.streams.size() != knownStreams_ || knownStreams_ > context->nb_streams) {
         return;
     }
     const fftime start = measuredStart(context, measure);
@@ -261,7 +263,7 @@ void LMMediaSource::applyMeasure(AVFormatContext* context, const LMFileMeasure& 
     fftime claimedEnd = 0;
     bool cut = false;
     bool longer = false;
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
+    for (unsigned i = 0; i < knownStreams_; ++i) {
         AVStream* st = context->streams[i];
         const LMStreamLength length = measure.length(int(i));
         if (length.stream < 0 || measure.streams[i].type != st->codecpar->codec_type) {
@@ -326,7 +328,13 @@ void LMMediaSource::applyRealStartTime(AVFormatContext* context)
     // is placed by its picture. A picture at 0 leaves an earlier sound's start (an
     // encoder's priming) as it is; a start below 0 is a clock the demuxer mended over its
     // wrap, and the picture places the file as it would have.
-    const int video = playedVideoStream(context);
+    // A stream carrying on another (a service's picture on a new PID) starts partway: the
+    // start its demuxer gives it, found near the file's end, is the file's.
+    int video = playedVideoStream(context);
+    if (video >= 0) {
+        video = LMStreamSuccession(measure_ ? measure_->successors : std::vector<LMStreamSuccessor> {})
+                    .carries(context, video);
+    }
     const AVStream* st = video >= 0 ? context->streams[video] : nullptr;
     if (!st || st->start_time == AV_NOPTS_VALUE) {
         return;

@@ -78,6 +78,9 @@ public:
     // steps of a stream without an index); null for a source not measured (a DVD's, one
     // read through custom I/O, one that cannot seek, one written here).
     const std::shared_ptr<const LMFileMeasure>& measure() const { return measure_; }
+    // How many streams the file's opening found (its measurement's): a reading adds those
+    // that appear later in the file (an MPEG transport or program stream's) after them.
+    unsigned knownStreams() const { return knownStreams_; }
     // The file is one this program has just written and closed itself (a converted DVD
     // title): its lengths and its continuous clock are as its writer made them, so its
     // open does not read it through to measure it. Set before open(); a copy keeps it.
@@ -165,8 +168,9 @@ private:
     // The file's measurement (LMFileMeasure), kept or made now; null when interrupted, when
     // it cannot be made, or when the one kept does not fit the streams found.
     std::shared_ptr<const LMFileMeasure> obtainMeasure(AVFormatContext* context);
-    // Whether the measurement has the context's streams, of their kinds, in their order.
-    static bool fits(const LMFileMeasure& measure, const AVFormatContext* context);
+    // Whether the measurement has the context's `known` streams (those its opening found),
+    // of their kinds, in their order.
+    static bool fits(const LMFileMeasure& measure, const AVFormatContext* context, unsigned known);
     // Each audio and video stream as long as its data reads, not as its header says: a
     // file cut short lasts what it holds, one written without its length what it holds.
     void applyMeasure(AVFormatContext* context, const LMFileMeasure& measure);
@@ -181,6 +185,7 @@ private:
     QString lastError_;
     fftime claimedDuration_ = 0;
     bool writtenHere_ = false;
+    unsigned knownStreams_ = 0;
     std::shared_ptr<const LMFileMeasure> measure_;
     // Shared with the source that reads the other streams of the same file
     // (createMediasWithStreams), so that one interrupt reaches both; set before either is
