@@ -179,19 +179,23 @@ LMMeasureCache::Measure LMMeasureCache::obtain(const LMFileIdentity& id,
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // Kept by an earlier start, else measured now and kept for the next.
-    Measure made = LMMeasureStore::read(id);
-    const bool found = made != nullptr;
+    Measure made;
+    bool found = false;
     try {
-        if (!found && measure && (made = measure())) {
+        made = LMMeasureStore::read(id);
+        found = made != nullptr;
+        if (!found && measure && (made = measure()) && made->readError == 0) {
             LMMeasureStore::write(id, *made);
         }
     } catch (...) {
         made = nullptr;
     }
+    // A measurement that met a read error holds only what was read: never kept.
+    const bool keep = made && made->readError == 0;
     cache().update([&](CacheState& c) {
         c.measuring.erase(std::find(c.measuring.begin(), c.measuring.end(), id));
-        if (made) {
-            c.measured += found ? 0 : 1;
+        c.measured += made && !found ? 1 : 0;
+        if (keep) {
             c.keep(id, made);
         }
     });
