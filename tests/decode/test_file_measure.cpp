@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -692,6 +693,49 @@ TEST(KeptMeasurements, AreBoundedByTheMemoryTheyHoldNotByTheirCount)
     }
     EXPECT_LE(LMMeasureCache::keptBytes(), LMMeasureCache::kMostKeptBytes);
     EXPECT_GT(LMMeasureCache::keptBytes(), LMMeasureCache::kMostKeptBytes / 2);
+}
+
+// A file whose name the program changes while it is being measured (a save linking it
+// as the import's check reads it through) takes the measurement once it is made: the
+// file under its new identity is not measured again, and an asking for it meanwhile
+// waits for that measurement.
+TEST(KeptMeasurements, AFileCarriedOnWhileItIsMeasuredTakesTheMeasurementOnceMade)
+{
+    LMFileIdentity from;
+    from.device = 0xfb00'0000'0000'0000ULL;
+    from.inode = 7;
+    from.size = 1000;
+    from.changed = 1;
+    LMFileIdentity to = from;
+    to.changed = 2;
+    std::atomic<bool> measuring {false};
+    std::atomic<bool> release {false};
+    std::atomic<int> measured {0};
+    const auto measure = [&] {
+        ++measured;
+        measuring = true;
+        while (!release) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        auto m = std::make_shared<LMFileMeasure>();
+        m->streams.resize(1);
+        return std::shared_ptr<const LMFileMeasure>(m);
+    };
+    LMMeasureCache::Measure first;
+    std::thread reading([&] { first = LMMeasureCache::obtain(from, measure); });
+    while (!measuring) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    LMMeasureCache::carry(from, to);
+    LMMeasureCache::Measure carried;
+    std::thread asking([&] { carried = LMMeasureCache::obtain(to, measure); });
+    release = true;
+    reading.join();
+    asking.join();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(carried.get(), first.get()) << "the measurement was made again";
+    EXPECT_EQ(measured.load(), 1);
+    EXPECT_TRUE(LMMeasureStore::read(to)) << "the carried measurement was not kept on disk";
 }
 
 // --- a long recording's reading ---
