@@ -16,6 +16,7 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -57,7 +58,8 @@ void use(const LMFileMeasure& m, const LMFileIdentity& id)
         sum += uint64_t(length.cut()) + uint64_t(length.claimed) + uint64_t(length.readable);
     }
     sum += uint64_t(m.best(AVMEDIA_TYPE_VIDEO).readable) + uint64_t(m.best(AVMEDIA_TYPE_AUDIO).readable);
-    for (const int64_t pos : {int64_t(0), id.size / 2, id.size - 1, std::numeric_limits<int64_t>::max()}) {
+    const int64_t last = std::max<int64_t>(id.size, 1) - 1;
+    for (const int64_t pos : {int64_t(0), last / 2, last, std::numeric_limits<int64_t>::max()}) {
         sum += uint64_t(m.offsetAt(pos));
     }
     for (const fftime t : {std::numeric_limits<fftime>::min(), fftime(0), fftime(1000000),
