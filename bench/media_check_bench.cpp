@@ -26,6 +26,10 @@
 //   reopen_250mb_aac_ms: the same project opened again by a second process (the bench
 //       run again on the same file, with the same cache folder), as at the next start
 //   reopen_reads_through: how often the second process read the big file through (0)
+//   reopen_after_save_reads_through: a project holding a 250 MB recording (an MPEG
+//       transport stream, measured by reading it through), imported into the temporary
+//       folder and saved twice, then opened by a new process that empties the temporary
+//       folder as a start does: how often that process read the recording through (0)
 // Each file is measured once and its measurement kept while it is unchanged, across
 // starts too: the checks after the first find their clips' lengths kept. The cache folder
 // is one of the bench's own.
@@ -33,8 +37,15 @@
 // Usage: media_check_bench --reopen FILE
 // the second process: opens the project of FILE, prints the two figures of the reopening
 // as "reopen_ms: N" and "reopen_reads_through: N".
+// Usage: media_check_bench --reopen-after-save DATA TEMPORARY FILE
+// the new process after the saves: makes the folders ready as a start does (DATA the data
+// folder, TEMPORARY the temporary one, emptied), opens the project's FILE, prints
+// "reopen_after_save_reads_through: N".
 
 #include "BenchSupport.h"
+#include "Fenmoor/Media/ProjectDisk.h"
+#include "Fenmoor/Media/ProjectFolder.h"
+#include "Fenmoor/Shell/AppFolders.h"
 #include "Fenmoor/Shell/MissingMedia.h"
 #include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
@@ -133,6 +144,67 @@ bool reopenInAnotherProcess(const QString& music, double* ms, long long* readsTh
     return gotMs && gotReads;
 }
 
+// A project holding `recording` (its clip's file, imported into `temporary`): saved
+// twice, as Ctrl+S and the quit's save do, the second time from the project's own folder;
+// the path of the recording in the project, empty when a save failed.
+QString savedTwice(const QString& projects, const QString& recording)
+{
+    const QString name = QStringLiteral("2024-03-05 09:07:41");
+    const QString project = ProjectFolder::projectPath(projects, name);
+    const QString saved = project + QStringLiteral("/Video1");
+    for (const QString& source : {recording, saved}) {
+        ProjectInfoItem record(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 41)));
+        ProjectSaveContent content;
+        content.projectInfo = record.archivedData();
+        content.media = {{source, QStringLiteral("Video1"), true}};
+        const ProjectDisk::Outcome outcome
+            = ProjectDisk::saveProject(*ProjectFileSystem::real(), projects, name, content);
+        if (!outcome.ok) {
+            std::fprintf(stderr, "the save failed: %s\n", qPrintable(outcome.message));
+            return {};
+        }
+    }
+    return saved;
+}
+
+// The project of `saved` opened by a new process after the saves: how often it read the
+// recording through, -1 when it failed.
+long long reopenedAfterSave(const QString& data, const QString& temporary, const QString& saved)
+{
+    QProcess again;
+    again.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--reopen-after-save"), data, temporary, saved});
+    if (!again.waitForFinished(600000) || again.exitStatus() != QProcess::NormalExit
+        || again.exitCode() != 0) {
+        std::fprintf(stderr, "the new process failed: %s\n", again.readAllStandardError().constData());
+        return -1;
+    }
+    for (const QByteArray& line : again.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("reopen_after_save_reads_through: ")) {
+            return line.mid(33).toLongLong();
+        }
+    }
+    return -1;
+}
+
+// The recording of the saves: a transport stream of about 250 MB in `temporary`, as the
+// import's copy lies there, measured as the import's check measures it.
+QString importedRecording(const QDir& folder, const QString& temporary)
+{
+    const QString piece = folder.filePath(QStringLiteral("piece.ts"));
+    const QString recording = temporary + QStringLiteral("/recording.ts");
+    if (!ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=20", "-f", "lavfi", "-i",
+            "sine=frequency=440:duration=20", "-c:v", "mpeg2video", "-b:v", "12M", "-maxrate", "12M",
+            "-bufsize", "4M", "-c:a", "mp2", "-f", "mpegts", piece})
+        || !ffmpeg(
+            {"-stream_loop", "-1", "-i", piece, "-c", "copy", "-fs", "250M", "-f", "mpegts", recording})) {
+        std::fprintf(stderr, "ffmpeg could not make the recording\n");
+        return {};
+    }
+    fm::mediaVerdict(fm::MediaKind::Movie, recording);
+    return recording;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -157,6 +229,15 @@ int main(int argc, char** argv)
         std::printf(
             "reopen_reads_through: %lld\n", static_cast<long long>(LMMeasureCache::measuredCount() - before));
         return 0;
+    }
+    if (args.size() == 5 && args[1] == QStringLiteral("--reopen-after-save")) {
+        fm::AppFolders folders;
+        folders.prepare(args[2], args[3]);
+        const int64_t before = LMMeasureCache::measuredCount();
+        openProject(args[4]);
+        std::printf("reopen_after_save_reads_through: %lld\n",
+            static_cast<long long>(LMMeasureCache::measuredCount() - before));
+        return folders.alreadyRunning() || !folders.lockError().isEmpty() ? 1 : 0;
     }
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QStringLiteral("--photos")) {
@@ -280,11 +361,29 @@ int main(int argc, char** argv)
     if (!reopenInAnotherProcess(bigAac, &reopen, &reopenReads)) {
         return 1;
     }
+    // A project holding a recording imported into the temporary folder, saved twice, then
+    // opened by a new process that empties the temporary folder as a start does.
+    long long afterSaveReads = -1;
+    {
+        const QString data = folder.filePath(QStringLiteral("Videos/org.fenmoor.Fenmoor"));
+        const QString temporary = folder.filePath(QStringLiteral("cache/org.fenmoor.Fenmoor/tmp"));
+        fm::AppFolders folders;
+        folders.prepare(data, temporary);
+        const QString recording = importedRecording(folder, temporary);
+        const QString saved
+            = recording.isEmpty() ? QString() : savedTwice(folders.projectInfoDirectory(), recording);
+        // The first process's lock goes, as at its end.
+        folders.releaseLock();
+        if (saved.isEmpty() || (afterSaveReads = reopenedAfterSave(data, temporary, saved)) < 0) {
+            return 1;
+        }
+    }
     std::printf("open_project_250mb_aac_ms: %.1f\n", bigOpen);
     std::printf("open_project_12s_aac_ms: %.1f\n", shortOpen);
     std::printf("reads_through_250mb_aac: %lld\n", static_cast<long long>(bigReads));
     std::printf("reopen_250mb_aac_ms: %.1f\n", reopen);
     std::printf("reopen_reads_through: %lld\n", reopenReads);
+    std::printf("reopen_after_save_reads_through: %lld\n", afterSaveReads);
     std::printf("check_%d_photos_20_clips_ms: %.1f\n", photos, median(all));
     std::printf("check_20_clips_ms: %.1f\n", median(clipsOnly));
     std::printf("check_clip_worst_ms: %.1f\n", worst);

@@ -6,7 +6,8 @@
 # named one (all by default) for SECONDS (60 by default). Corpora and any crash, hang or
 # memory blow-up input are kept outside the source tree, in $FENMOOR_FUZZ_DIR (default
 # ~/.cache/fenmoor-fuzz): corpus/NAME and findings/NAME. Seeds come from the shipped
-# templates, fuzz/seeds/NAME and, for the archives and the photos, from the harness itself.
+# templates, fuzz/seeds/NAME and, for the archives, the photos and the kept measurements,
+# from the harness itself.
 #
 # Prints per harness "fuzz_NAME_execs: N", "fuzz_NAME_coverage: N" (edges) and
 # "fuzz_NAME_crashes: N", then "fuzz_harnesses: N" and "fuzz_crashes_total: N". Exits
@@ -20,7 +21,7 @@ if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
   seconds=$1
   shift
 fi
-all=(plist expression composition cue subtitle templates dvdmenu archive project photo media)
+all=(plist expression composition cue subtitle templates dvdmenu archive project photo media measurements)
 names=("$@")
 [ ${#names[@]} -eq 0 ] && names=("${all[@]}")
 for n in "${names[@]}"; do
@@ -74,7 +75,7 @@ seed() {
     dvdmenu)
       find resources/menu_template.plugin/Menu -name Template.plist -print0 | while IFS= read -r -d '' p; do
         cp -n "$p" "$corpus/$(basename "$(dirname "$p")" | tr ' ' _).plist"; done ;;
-    archive | project | photo)
+    archive | project | photo | measurements)
       if ! FENMOOR_FUZZ_SEEDS="$corpus" "$build/fuzz/fuzz_$name" >"$work/$name-seeds.log" 2>&1; then
         echo "fuzz.sh: writing the seeds of $name failed (see $work/$name-seeds.log)" >&2
         return 1

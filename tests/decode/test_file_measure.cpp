@@ -16,14 +16,25 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -252,8 +263,8 @@ QString openedFacts(const QString& path)
 constexpr char kOtherStartFile[] = "FENMOOR_TEST_OTHER_START_FILE";
 
 // The file opened by another start (this test run again in a process of its own, with the
-// same cache folder): what it found, and how many files it measured.
-std::pair<QString, long long> openedByAnotherStart(const QString& path)
+// same cache folder), given `waitMs` to end: what it found, and how many files it measured.
+std::pair<QString, long long> openedByAnotherStart(const QString& path, int waitMs = 300000)
 {
     QProcess start;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -263,7 +274,7 @@ std::pair<QString, long long> openedByAnotherStart(const QString& path)
     const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
     start.start(QCoreApplication::applicationFilePath(),
         {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
-    if (!start.waitForFinished(300000) || start.exitStatus() != QProcess::NormalExit
+    if (!start.waitForFinished(waitMs) || start.exitStatus() != QProcess::NormalExit
         || start.exitCode() != 0) {
         ADD_FAILURE() << "the other start failed: " << start.readAllStandardError().toStdString();
         return {};
@@ -279,16 +290,27 @@ std::pair<QString, long long> openedByAnotherStart(const QString& path)
     return found;
 }
 
+// The part of the other start, in a test run as one: the file opened, what was found said.
+// False in the test's own run.
+bool openedAsAnotherStart()
+{
+    const QByteArray file = qgetenv(kOtherStartFile);
+    if (file.isEmpty()) {
+        return false;
+    }
+    const int64_t before = LMMeasureCache::measuredCount();
+    const QString found = openedFacts(QFile::decodeName(file));
+    std::printf("other start found: %s\nother start measured: %lld\n", found.toUtf8().constData(),
+        static_cast<long long>(LMMeasureCache::measuredCount() - before));
+    return true;
+}
+
 // The next start of the program finds a file measured before, as long as it stays the
 // same: it opens with the same length, key pictures and clock steps, and is not read
 // through again. Changed in place, it is measured anew.
 TEST(KeptMeasurements, AFileMeasuredAtOneStartIsNotReadThroughAtTheNextWhileItStaysTheSame)
 {
-    if (const QByteArray file = qgetenv(kOtherStartFile); !file.isEmpty()) {
-        const int64_t before = LMMeasureCache::measuredCount();
-        const QString found = openedFacts(QFile::decodeName(file));
-        std::printf("other start found: %s\nother start measured: %lld\n", found.toUtf8().constData(),
-            static_cast<long long>(LMMeasureCache::measuredCount() - before));
+    if (openedAsAnotherStart()) {
         return;
     }
     fmtest::TempDir dir;
@@ -309,8 +331,8 @@ TEST(KeptMeasurements, AFileMeasuredAtOneStartIsNotReadThroughAtTheNextWhileItSt
 }
 
 // An entry of the disk's cache decides where seeks land: one that cannot be taken (cut
-// short, a byte changed, written by another version of the program or of FFmpeg, on
-// another machine, for another file, or whose key pictures lie past the file's end) is
+// short, a byte changed, written by another version of the program, of its measuring rules
+// or of FFmpeg, on another machine, for another file, or whose key pictures lie past the file's end) is
 // ignored, the file measured again as it reads, and its entry made anew. One that can be
 // taken is used as it is.
 TEST(KeptMeasurements, AnEntryThatCannotBeTakenIsIgnoredAndTheFileMeasuredAgain)
@@ -334,6 +356,8 @@ TEST(KeptMeasurements, AnEntryThatCannotBeTakenIsIgnoredAndTheFileMeasuredAgain)
     };
     LMMeasureStore::Tag otherFormat = tag;
     ++otherFormat.format;
+    LMMeasureStore::Tag otherRules = tag;
+    --otherRules.rules;
     LMMeasureStore::Tag otherDemuxers = tag;
     ++otherDemuxers.demuxers;
     LMMeasureStore::Tag otherMachine = tag;
@@ -353,6 +377,7 @@ TEST(KeptMeasurements, AnEntryThatCannotBeTakenIsIgnoredAndTheFileMeasuredAgain)
             },
             false},
         {"another entry format", under(otherFormat), false},
+        {"older measuring rules", under(otherRules), false},
         {"another FFmpeg", under(otherDemuxers), false},
         {"another machine", under(otherMachine), false},
         {"another file's", [&](const LMFileIdentity&) { return under(tag)(*originalId); }, false},
@@ -379,6 +404,249 @@ TEST(KeptMeasurements, AnEntryThatCannotBeTakenIsIgnoredAndTheFileMeasuredAgain)
         EXPECT_EQ(LMMeasureCache::measuredCount() - before, c.taken ? 0 : 1);
         EXPECT_TRUE(LMMeasureStore::decode(contents(entry), *id, tag)) << "no entry that can be taken now";
     }
+}
+
+// An entry's bytes with one of its streams' type read as `type`, its digest made again.
+QByteArray withStreamType(const QByteArray& entry, const LMFileIdentity& id, qint32 type)
+{
+    const qsizetype digest = QCryptographicHash::hashLength(QCryptographicHash::Sha256);
+    // An entry of no measurement holds its head, three stream numbers and three counts.
+    const qsizetype head = LMMeasureStore::encode(id, LMFileMeasure {}, LMMeasureStore::Tag::current()).size()
+        - digest - 6 * 4;
+    QByteArray body = entry.chopped(digest);
+    QDataStream out(&body, QIODevice::ReadWrite);
+    out.device()->seek(head + 3 * 4 + 4);
+    out << type;
+    return body + QCryptographicHash::hash(body, QCryptographicHash::Sha256);
+}
+
+// An entry is input from disk. One that is no regular file (a pipe, a link to a device or
+// to an entry of the file), or whose digest holds but whose values no file of its size
+// holds (a timeline of 1e9 s, a stream's length near the top of 64 bits, a stream type
+// that is none), is passed over by the next start, at once: the file is measured again as
+// it reads, and a new entry takes the place of the one found.
+TEST(KeptMeasurements, AnEntryThatIsNoFileOfOursOrHoldsWhatNoFileCouldIsPassedOverAtTheNextStart)
+{
+    if (openedAsAnotherStart()) {
+        return;
+    }
+    fmtest::TempDir dir;
+    const QString original = joinedRecording(dir, QStringLiteral("original.mts"));
+    ASSERT_FALSE(original.isEmpty());
+    const QString found = openedFacts(original);
+    const std::optional<LMFileIdentity> originalId
+        = lm_file_identity(QFile::encodeName(original).constData());
+    ASSERT_TRUE(originalId);
+    const LMMeasureStore::Tag tag = LMMeasureStore::Tag::current();
+    const auto kept
+        = LMMeasureStore::decode(contents(LMMeasureStore::entryPath(*originalId)), *originalId, tag);
+    ASSERT_TRUE(kept && kept->bestVideo >= 0 && kept->bestAudio >= 0);
+    const auto with = [&kept](const std::function<void(LMFileMeasure&)>& change) {
+        LMFileMeasure m = *kept;
+        change(m);
+        return m;
+    };
+    const LMFileMeasure aeon = with([](LMFileMeasure& m) {
+        for (LMStreamFacts& s : m.streams) {
+            s.claimed = s.readable = fftime(1e15);
+        }
+    });
+    const LMFileMeasure nearTheTop = with([](LMFileMeasure& m) {
+        m.streams[size_t(m.bestVideo)].readable = std::numeric_limits<fftime>::max() - 1000;
+    });
+    const QString elsewhere = dir.file(QStringLiteral("elsewhere.measure"));
+
+    using Place = std::function<bool(const QString& entry, const LMFileIdentity& id)>;
+    const auto bytes = [](const std::function<QByteArray(const LMFileIdentity&)>& make) {
+        return Place([make](const QString& entry, const LMFileIdentity& id) {
+            return writeContents(entry, make(id));
+        });
+    };
+    const struct {
+        const char* name;
+        Place place;
+    } cases[] = {
+        {"a pipe",
+            [](const QString& entry, const LMFileIdentity&) {
+                return ::mkfifo(QFile::encodeName(entry).constData(), 0600) == 0;
+            }},
+        {"a link to a device",
+            [](const QString& entry, const LMFileIdentity&) {
+                return QFile::link(QStringLiteral("/dev/zero"), entry);
+            }},
+        {"a link to an entry of the file",
+            [&](const QString& entry, const LMFileIdentity& id) {
+                return writeContents(elsewhere, LMMeasureStore::encode(id, *kept, tag))
+                    && QFile::link(elsewhere, entry);
+            }},
+        {"a timeline of 1e9 s",
+            bytes([&](const LMFileIdentity& id) { return LMMeasureStore::encode(id, aeon, tag); })},
+        {"a length near the top of 64 bits",
+            bytes([&](const LMFileIdentity& id) { return LMMeasureStore::encode(id, nearTheTop, tag); })},
+        {"a stream type that is none", bytes([&](const LMFileIdentity& id) {
+             return withStreamType(LMMeasureStore::encode(id, *kept, tag), id, 1000);
+         })},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString copy = dir.file(QStringLiteral("copy%1.mts").arg(n++));
+        ASSERT_TRUE(QFile::copy(original, copy));
+        const std::optional<LMFileIdentity> id = lm_file_identity(QFile::encodeName(copy).constData());
+        ASSERT_TRUE(id);
+        const QString entry = LMMeasureStore::entryPath(*id);
+        ASSERT_TRUE(c.place(entry, *id));
+        const QByteArray elsewhereBefore = contents(elsewhere);
+        // A start held by its entry (a pipe never written, a device read without end)
+        // does not end.
+        const auto [again, measured] = openedByAnotherStart(copy, 120000);
+        EXPECT_EQ(again.toStdString(), found.toStdString());
+        EXPECT_EQ(measured, 1);
+        const bool anew = QFileInfo(entry).isFile() && !QFileInfo(entry).isSymLink();
+        EXPECT_TRUE(anew) << "the entry was not made anew";
+        EXPECT_TRUE(anew && LMMeasureStore::decode(contents(entry), *id, tag))
+            << "no entry that can be taken now";
+        EXPECT_EQ(contents(elsewhere), elsewhereBefore) << "a link's target was written";
+    }
+}
+
+// A stream whose data reaches near the top of the range is not cut short, nor is one whose
+// header says nothing; one whose data ends before its header's length is.
+TEST(KeptMeasurements, AStreamIsCutOnlyWhereItsDataEndsBeforeItsHeadersLength)
+{
+    constexpr fftime kTop = std::numeric_limits<fftime>::max();
+    const struct {
+        fftime claimed;
+        fftime readable;
+        bool cut;
+    } cases[] = {
+        {24000000, kTop - 1000, false},
+        {24000000, kTop, false},
+        {kTop, kTop - LMStreamLength::kSlack, false},
+        {kTop, 12000000, true},
+        {24000000, 12000000, true},
+        {24000000, 24000000 - LMStreamLength::kSlack, false},
+        {0, 12000000, false},
+    };
+    for (const auto& c : cases) {
+        const LMStreamLength length {0, c.claimed, c.readable};
+        EXPECT_EQ(length.cut(), c.cut) << c.claimed << " claimed, " << c.readable << " readable";
+    }
+}
+
+// The measurements' folder a link (to a folder of the person's, open to others): nothing
+// is kept there and nothing there changes, its mode included; files are measured and
+// open as ever.
+TEST(KeptMeasurements, AFolderThatIsALinkIsNeitherUsedNorChanged)
+{
+    const QString folder = LMMeasureStore::folder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    fmtest::TempDir dir;
+    const QString pictures = dir.file(QStringLiteral("Pictures"));
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    ASSERT_EQ(::chmod(QFile::encodeName(pictures).constData(), 0755), 0);
+    ASSERT_TRUE(writeContents(pictures + QStringLiteral("/holiday.jpg"), "a picture"));
+    const QString aside = folder + QStringLiteral(".aside");
+    ASSERT_TRUE(QDir().rename(folder, aside));
+    struct PutBack {
+        QString folder;
+        QString aside;
+        ~PutBack()
+        {
+            QFile::remove(folder);
+            QDir().rename(aside, folder);
+        }
+    } putBack {folder, aside};
+    ASSERT_TRUE(QFile::link(pictures, folder));
+
+    const QString recording = joinedRecording(dir, QStringLiteral("linked.mts"));
+    ASSERT_FALSE(recording.isEmpty());
+    const int64_t before = LMMeasureCache::measuredCount();
+    const auto source = LMMediaSource::mediaWithPath(recording);
+    ASSERT_TRUE(source->open());
+    EXPECT_NEAR(lm_ff_time_to_double(source->duration()), 24.0, 0.1);
+    EXPECT_EQ(LMMeasureCache::measuredCount(), before + 1);
+
+    struct stat info { };
+    ASSERT_EQ(::stat(QFile::encodeName(pictures).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u) << "the mode of the folder the link leads to was changed";
+    EXPECT_EQ(
+        QDir(pictures).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("holiday.jpg")});
+}
+
+// The entries stay within their bound at every entry written, whatever the folder held
+// before (entries written by other starts), and a new entry stays among them.
+TEST(KeptMeasurements, StayWithinTheirBoundAtEveryEntryWritten)
+{
+    const QString folder = LMMeasureStore::folder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto total = [&folder] {
+        qint64 bytes = 0;
+        for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+            bytes += entry.size();
+        }
+        return bytes;
+    };
+    LMFileMeasure small;
+    small.streams.resize(1);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // Entries of earlier starts (of 0.92 MB, none of them used since) fill the folder
+        // past its bound.
+        for (int i = 0; total() <= LMMeasureStore::kMostBytes; ++i) {
+            const QString filler = folder + QStringLiteral("/filler-%1-%2.measure").arg(round).arg(i);
+            QFile file(filler);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(qint64(920) << 10));
+            file.close();
+            const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(filler).constData(), old, 0), 0);
+        }
+        LMFileIdentity id;
+        id.device = 0xfd00'0000'0000'0000ULL;
+        id.inode = uint64_t(round);
+        id.size = 1000;
+        id.changed = 1;
+        LMMeasureStore::write(id, small);
+        EXPECT_LE(total(), LMMeasureStore::kMostBytes);
+        EXPECT_TRUE(LMMeasureStore::read(id)) << "the entry just written went";
+    }
+}
+
+// A write that fails (a full disk, here a file size limit) leaves nothing in the folder,
+// and the file is measured again by the next asking.
+TEST(KeptMeasurements, AWriteThatFailsLeavesNothingBehind)
+{
+    const QString folder = LMMeasureStore::folder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    LMFileMeasure measure;
+    measure.streams.resize(1);
+    measure.keyStream = 0;
+    measure.keys.resize(200);
+    LMFileIdentity id;
+    id.device = 0xfc00'0000'0000'0000ULL;
+    id.inode = 1;
+    id.size = 1000;
+    id.changed = 1;
+    {
+        struct rlimit limit { };
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const struct rlimit tight {
+            200, limit.rlim_max
+        };
+        // Past the limit a write fails rather than ending the process.
+        const auto signal = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+        LMMeasureStore::write(id, measure);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, signal);
+    }
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : before) {
+        left.removeOne(name);
+    }
+    EXPECT_TRUE(left.isEmpty()) << "left behind: " << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(LMMeasureStore::read(id));
 }
 
 // The measurements kept in memory are bounded by what they hold, not by their count: 600
@@ -425,6 +693,49 @@ TEST(KeptMeasurements, AreBoundedByTheMemoryTheyHoldNotByTheirCount)
     }
     EXPECT_LE(LMMeasureCache::keptBytes(), LMMeasureCache::kMostKeptBytes);
     EXPECT_GT(LMMeasureCache::keptBytes(), LMMeasureCache::kMostKeptBytes / 2);
+}
+
+// A file whose name the program changes while it is being measured (a save linking it
+// as the import's check reads it through) takes the measurement once it is made: the
+// file under its new identity is not measured again, and an asking for it meanwhile
+// waits for that measurement.
+TEST(KeptMeasurements, AFileCarriedOnWhileItIsMeasuredTakesTheMeasurementOnceMade)
+{
+    LMFileIdentity from;
+    from.device = 0xfb00'0000'0000'0000ULL;
+    from.inode = 7;
+    from.size = 1000;
+    from.changed = 1;
+    LMFileIdentity to = from;
+    to.changed = 2;
+    std::atomic<bool> measuring {false};
+    std::atomic<bool> release {false};
+    std::atomic<int> measured {0};
+    const auto measure = [&] {
+        ++measured;
+        measuring = true;
+        while (!release) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        auto m = std::make_shared<LMFileMeasure>();
+        m->streams.resize(1);
+        return std::shared_ptr<const LMFileMeasure>(m);
+    };
+    LMMeasureCache::Measure first;
+    std::thread reading([&] { first = LMMeasureCache::obtain(from, measure); });
+    while (!measuring) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    LMMeasureCache::carry(from, to);
+    LMMeasureCache::Measure carried;
+    std::thread asking([&] { carried = LMMeasureCache::obtain(to, measure); });
+    release = true;
+    reading.join();
+    asking.join();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(carried.get(), first.get()) << "the measurement was made again";
+    EXPECT_EQ(measured.load(), 1);
+    EXPECT_TRUE(LMMeasureStore::read(to)) << "the carried measurement was not kept on disk";
 }
 
 // --- a long recording's reading ---

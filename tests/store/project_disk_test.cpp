@@ -3,6 +3,7 @@
 // what a killed save left; listing reads only project folders.
 #include "Fenmoor/Media/ProjectDisk.h"
 #include "Fenmoor/Media/ProjectFolder.h"
+#include "Fenmoor/Shell/AppFolders.h"
 #include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
 #include "store/store_fixtures.h"
@@ -16,6 +17,10 @@
 #include <QFile>
 
 #include <QDirIterator>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -318,6 +323,81 @@ TEST(ProjectDiskMedia, AFileLinkedOrCopiedByASaveKeepsItsMeasurement)
     }
     EXPECT_EQ(LMMeasureCache::measuredCount(), measured)
         << "a file the save linked or copied was read through";
+}
+
+// The program's own changes of a recording's names move its change time, never its bytes:
+// a save that links it from the temporary folder, a second save that links it from the
+// project and discards the first one's folder, the temporary folder emptied at a start,
+// a name moved and moved back, another name made and removed. None has it read through
+// again. Changed by something else, in place with its size and times put back, it is
+// measured again.
+TEST(ProjectDiskMedia, TheProgramsOwnLinksAndRemovalsKeepAFilesMeasurementAndOtherChangesDoNot)
+{
+    fmtest::TempDir dir;
+    const QString temporary = dir.file("tmp");
+    const QString projects = dir.file("ProjectInfo");
+    ASSERT_TRUE(QDir().mkpath(temporary) && QDir().mkpath(projects));
+    const QString imported = temporary + "/recording.mts";
+    ASSERT_TRUE(fmtest::unindexed::writeJoined(fmtest::unindexed::transportStream(12, 25), imported));
+    const auto opened = [](const QString& path) {
+        const auto source = LMMediaSource::mediaWithPath(path);
+        return source->open() ? source->duration() : fftime {-1};
+    };
+    const fftime lasts = opened(imported);
+    ASSERT_GT(lasts, 0);
+    const QString project = ProjectFolder::projectPath(projects, kName);
+    const QString saved = project + "/recording.mts";
+    const auto save = [&](const QString& source) {
+        ProjectInfoItem record(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 41)));
+        ProjectSaveContent content;
+        content.projectInfo = record.archivedData();
+        content.media = {{source, "recording.mts", true}};
+        return ProjectDisk::saveProject(*ProjectFileSystem::real(), projects, kName, content).ok;
+    };
+    ProjectFileSystem& fs = *ProjectFileSystem::real();
+    QString error;
+    const struct {
+        const char* name;
+        std::function<bool()> change;
+    } steps[] = {
+        {"a save from the temporary folder", [&] { return save(imported); }},
+        {"a save from the project", [&] { return save(saved); }},
+        {"the temporary folder emptied",
+            [&] { return fm::AppFolders::resetPrivateFolder(temporary, &error); }},
+        {"a name moved and moved back",
+            [&] {
+                return fs.rename(saved, project + "/moved.mts", &error)
+                    && fs.rename(project + "/moved.mts", saved, &error);
+            }},
+        {"another name made and removed",
+            [&] {
+                return fs.linkFile(saved, project + "/other.mts", &error)
+                    && fs.removeFile(project + "/other.mts", &error);
+            }},
+    };
+    const int64_t measured = LMMeasureCache::measuredCount();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::optional<LMFileIdentity> before
+            = lm_file_identity(QFile::encodeName(QFile::exists(saved) ? saved : imported).constData());
+        // The file system's clock moves on before the step (it counts in ticks), so that
+        // the step moves the file's change time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(step.change()) << error.toStdString();
+        ASSERT_NE(lm_file_identity(QFile::encodeName(saved).constData()), before) << "the change time stayed";
+        EXPECT_EQ(opened(saved), lasts);
+        EXPECT_EQ(LMMeasureCache::measuredCount(), measured) << "the recording was read through again";
+    }
+    EXPECT_FALSE(QFile::exists(imported));
+
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray head = file.read(188);
+    file.close();
+    ASSERT_TRUE(fmtest::rewriteInPlace(saved, head));
+    EXPECT_EQ(opened(saved), lasts);
+    EXPECT_EQ(LMMeasureCache::measuredCount(), measured + 1)
+        << "a file changed in place was taken as measured";
 }
 
 TEST(ProjectDiskCreate, ATakenNameMovesOnOneSecond)

@@ -7,8 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <string>
 #include <vector>
 
 #include <dirent.h>
@@ -42,6 +41,62 @@ bool syncPath(const QString& path, int flags, const QString& what, QString* erro
         return fail(error, QStringLiteral("Cannot write the %1 to disk").arg(what), path, errno);
     }
     return true;
+}
+
+// Removes everything in the open folder `dir`, its folders' contents first; links are
+// removed, never followed. The files keep their measurements under the names they keep
+// elsewhere (a project's links of the temporary folder's copies). 0, or the errno of the
+// first removal that failed.
+int emptyFolder(int dir)
+{
+    const int listed = ::dup(dir);
+    DIR* list = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!list) {
+        const int code = errno;
+        if (listed >= 0) {
+            ::close(listed);
+        }
+        return code;
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(list)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            names.emplace_back(entry->d_name);
+        }
+        errno = 0;
+    }
+    const int listing = errno;
+    ::closedir(list);
+    if (listing != 0) {
+        return listing;
+    }
+    for (const std::string& name : names) {
+        struct stat st { };
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) {
+                continue;
+            }
+            return errno;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            const fm::UniqueFd inner(
+                ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!inner.valid()) {
+                return errno;
+            }
+            if (const int code = emptyFolder(inner.get())) {
+                return code;
+            }
+            if (::unlinkat(dir, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+                return errno;
+            }
+        } else if (const int code = lm_unlink_keeping_measure(dir, name.c_str());
+                   code != 0 && code != ENOENT) {
+            return code;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -141,20 +196,17 @@ bool ProjectFileSystem::makeDirectory(const QString& path, bool* alreadyExists, 
 
 bool ProjectFileSystem::linkFile(const QString& source, const QString& target, QString* error)
 {
-    const std::optional<LMFileIdentity> before = lm_file_identity(native(source).constData());
-    if (::link(native(source).constData(), native(target).constData()) == 0) {
-        // The link moved the file's change time: its measurement goes with it.
-        if (before) {
-            LMMeasureCache::carry(*before, native(target).constData());
-        }
-        return true;
+    // The link moves the file's change time: its measurement goes with it.
+    if (const int code = lm_link_keeping_measure(native(source).constData(), native(target).constData())) {
+        return fail(error, QStringLiteral("Cannot link \"%1\" as").arg(source), target, code);
     }
-    return fail(error, QStringLiteral("Cannot link \"%1\" as").arg(source), target, errno);
+    return true;
 }
 
 bool ProjectFileSystem::copyFile(
     const QString& source, const QString& target, QString* error, const fm::CloneProgress& progress)
 {
+    const std::optional<LMFileIdentity> before = lm_file_identity(native(source).constData());
     const fm::CloneResult copied = fm::cloneOrCopyFile(source, target, true, progress);
     if (!copied.ok()) {
         return fail(error, QStringLiteral("Cannot copy \"%1\" to").arg(source), target, copied.error);
@@ -166,9 +218,10 @@ bool ProjectFileSystem::copyFile(
         const timespec times[2] = {from.st_atim, from.st_mtim};
         ::utimensat(AT_FDCWD, native(target).constData(), times, 0);
     }
-    // The copy's bytes are the file's: so is its measurement.
-    if (const std::optional<LMFileIdentity> measured = lm_file_identity(native(source).constData())) {
-        LMMeasureCache::carry(*measured, native(target).constData());
+    // The copy's bytes are the file's, when nothing changed the file while it was copied:
+    // so is its measurement.
+    if (before && lm_file_identity(native(source).constData()) == before) {
+        LMMeasureCache::carry(*before, native(target).constData());
     }
     return true;
 }
@@ -204,26 +257,39 @@ bool ProjectFileSystem::syncDirectory(const QString& path, QString* error)
 
 bool ProjectFileSystem::rename(const QString& from, const QString& to, QString* error)
 {
-    if (::rename(native(from).constData(), native(to).constData()) == 0) {
-        return true;
+    if (const int code = lm_rename_keeping_measure(native(from).constData(), native(to).constData())) {
+        return fail(error, QStringLiteral("Cannot rename \"%1\" to").arg(from), to, code);
     }
-    return fail(error, QStringLiteral("Cannot rename \"%1\" to").arg(from), to, errno);
+    return true;
 }
 
 bool ProjectFileSystem::removeFile(const QString& path, QString* error)
 {
-    if (::unlink(native(path).constData()) == 0) {
-        return true;
+    if (const int code = lm_unlink_keeping_measure(AT_FDCWD, native(path).constData())) {
+        return fail(error, QStringLiteral("Cannot remove the file"), path, code);
     }
-    return fail(error, QStringLiteral("Cannot remove the file"), path, errno);
+    return true;
 }
 
 bool ProjectFileSystem::removeTree(const QString& path, QString* error)
 {
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(native(path).toStdString()), ec);
-    if (ec) {
-        return fail(error, QStringLiteral("Cannot remove the folder"), path, ec.value());
+    const QByteArray name = native(path);
+    struct stat st { };
+    if (::lstat(name.constData(), &st) != 0) {
+        return errno == ENOENT ? true : fail(error, QStringLiteral("Cannot remove the folder"), path, errno);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return removeFile(path, error);
+    }
+    const fm::UniqueFd folder(::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid()) {
+        return fail(error, QStringLiteral("Cannot remove the folder"), path, errno);
+    }
+    if (const int code = emptyFolder(folder.get())) {
+        return fail(error, QStringLiteral("Cannot remove the folder"), path, code);
+    }
+    if (::rmdir(name.constData()) != 0 && errno != ENOENT) {
+        return fail(error, QStringLiteral("Cannot remove the folder"), path, errno);
     }
     return true;
 }

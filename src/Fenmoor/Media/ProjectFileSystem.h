@@ -7,7 +7,10 @@
 // operation is one step; a failure returns false and puts a plain-words reason in
 // *error (the operation, the path and the system's text, e.g. "No space left on
 // device"). Nothing here follows a symbolic link out of a folder: removal deletes links,
-// never their targets, and folder checks use lstat.
+// never their targets, and folder checks use lstat. A link, a rename or a removal of one
+// of a file's names moves its change time: the file keeps its measurement
+// (lm_link_keeping_measure and its kin), so a save, the folders it discards and the
+// temporary folder emptied at a start never have a recording read through again.
 //
 // Threads: any one thread at a time (the store's disk queue, or a test).
 

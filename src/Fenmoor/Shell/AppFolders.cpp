@@ -1,5 +1,6 @@
 #include "AppFolders.h"
 
+#include "Fenmoor/Media/ProjectFileSystem.h"
 #include "platform/foundation/FolderPath.h"
 #include "platform/foundation/TemporaryRoot.h"
 
@@ -153,8 +154,9 @@ bool AppFolders::resetPrivateFolder(const QString& path, QString* error)
                 }
                 return false;
             }
-            // removeRecursively removes links inside as links, never what they point to.
-            if (!QDir(path).removeRecursively()) {
+            // Links inside are removed as links, never what they point to; a file the
+            // project links keeps its measurement.
+            if (!ProjectFileSystem::real()->removeTree(path, nullptr)) {
                 if (error) {
                     *error = QStringLiteral("the previous contents cannot be removed");
                 }

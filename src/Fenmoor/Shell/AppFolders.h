@@ -4,9 +4,10 @@
 // - The data folder: the user's movies folder (links resolved) plus the application id;
 //   projects and recordings live below it ("RecordAudio", "RecordVideo", "ProjectInfo").
 // - The temporary folder: private to the user (mode 0700, never a link at its root) and
-//   emptied at every launch. It sits in the user's cache folder when that is on the same
-//   file system as the data folder (so a save can hard-link imported media instead of
-//   copying them), else in a hidden folder inside the data folder.
+//   emptied at every launch (a file a project links keeps its measurement). It sits in
+//   the user's cache folder when that is on the same file system as the data folder (so
+//   a save can hard-link imported media instead of copying them), else in a hidden
+//   folder inside the data folder.
 // - The single-instance lock, a lock file in the data folder: a second instance finds it
 //   held, leaves the first one's temporary folder alone, and exits. The lock fails
 //   closed: when it cannot be taken at all (a read-only data folder, a full disk),

@@ -2,16 +2,20 @@
 
 #include "QuorvinMedia/demux/LMMeasureStore.h"
 #include "QuorvinMedia/demux/LMReadableLength.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Guarded.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <list>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,7 +64,39 @@ struct CacheState {
     std::unordered_map<LMFileIdentity, std::list<Kept>::iterator, IdentityHash> byIdentity;
     size_t bytes = 0; // of those kept
     std::vector<LMFileIdentity> measuring;
+    // Files the program changed the names of while they were being measured: the
+    // measurement of the first of each pair, once made, is the second's too.
+    std::vector<std::pair<LMFileIdentity, LMFileIdentity>> carriedOnceMade;
     int64_t measured = 0;
+
+    bool isMeasuring(const LMFileIdentity& id) const
+    {
+        return std::find(measuring.begin(), measuring.end(), id) != measuring.end()
+            || std::any_of(carriedOnceMade.begin(), carriedOnceMade.end(),
+                [&id](const auto& carried) { return carried.second == id; });
+    }
+
+    // The files that take the measurement of `id` once it is made (those carried on from
+    // them too), no longer waiting for it.
+    std::vector<LMFileIdentity> takeCarriedFrom(const LMFileIdentity& id)
+    {
+        std::vector<LMFileIdentity> to;
+        std::vector<LMFileIdentity> from {id};
+        while (!from.empty()) {
+            const LMFileIdentity next = from.back();
+            from.pop_back();
+            for (auto it = carriedOnceMade.begin(); it != carriedOnceMade.end();) {
+                if (it->first == next) {
+                    to.push_back(it->second);
+                    from.push_back(it->second);
+                    it = carriedOnceMade.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        return to;
+    }
 
     LMMeasureCache::Measure find(const LMFileIdentity& id)
     {
@@ -76,6 +112,12 @@ struct CacheState {
     // their bound.
     void keep(const LMFileIdentity& id, const LMMeasureCache::Measure& measure)
     {
+        // One kept for the identity already (carried to it as it was measured) goes.
+        if (const auto it = byIdentity.find(id); it != byIdentity.end()) {
+            bytes -= it->second->bytes;
+            kept.erase(it->second);
+            byIdentity.erase(it);
+        }
         const size_t size = bytesOf(*measure);
         kept.push_front({id, measure, size});
         byIdentity[id] = kept.begin();
@@ -160,7 +202,7 @@ LMMeasureCache::Measure LMMeasureCache::obtain(const LMFileIdentity& id,
             if ((kept = c.find(id))) {
                 return Next::Kept;
             }
-            if (std::find(c.measuring.begin(), c.measuring.end(), id) != c.measuring.end()) {
+            if (c.isMeasuring(id)) {
                 return Next::Wait;
             }
             c.measuring.push_back(id);
@@ -179,22 +221,36 @@ LMMeasureCache::Measure LMMeasureCache::obtain(const LMFileIdentity& id,
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // Kept by an earlier start, else measured now and kept for the next.
-    Measure made = LMMeasureStore::read(id);
-    const bool found = made != nullptr;
+    Measure made;
+    bool found = false;
     try {
-        if (!found && measure && (made = measure())) {
+        made = LMMeasureStore::read(id);
+        found = made != nullptr;
+        if (!found && measure && (made = measure()) && made->readError == 0) {
             LMMeasureStore::write(id, *made);
         }
     } catch (...) {
         made = nullptr;
     }
+    // A measurement that met a read error holds only what was read: never kept.
+    const bool keep = made && made->readError == 0;
+    std::vector<LMFileIdentity> carried;
     cache().update([&](CacheState& c) {
         c.measuring.erase(std::find(c.measuring.begin(), c.measuring.end(), id));
-        if (made) {
-            c.measured += found ? 0 : 1;
+        c.measured += made && !found ? 1 : 0;
+        carried = c.takeCarriedFrom(id);
+        if (keep) {
             c.keep(id, made);
+            for (const LMFileIdentity& to : carried) {
+                c.keep(to, made);
+            }
         }
     });
+    for (const LMFileIdentity& to : keep ? carried : std::vector<LMFileIdentity> {}) {
+        try {
+            LMMeasureStore::write(to, *made);
+        } catch (...) { }
+    }
     return made;
 }
 
@@ -205,20 +261,41 @@ int64_t LMMeasureCache::measuredCount()
 
 void LMMeasureCache::carry(const LMFileIdentity& from, const char* path)
 {
-    const std::optional<LMFileIdentity> to = lm_file_identity(path);
-    if (!to || to->size != from.size || *to == from) {
+    if (const std::optional<LMFileIdentity> to = lm_file_identity(path)) {
+        carry(from, *to);
+    }
+}
+
+void LMMeasureCache::carry(const LMFileIdentity& from, const LMFileIdentity& to)
+{
+    if (to.size != from.size || to == from) {
         return;
     }
-    Measure kept = cache().update([&](CacheState& c) { return c.find(from); });
-    if (!kept && !(kept = LMMeasureStore::read(from))) {
-        return;
-    }
-    LMMeasureStore::write(*to, *kept);
-    cache().update([&](CacheState& c) {
-        if (!c.find(*to)) {
-            c.keep(*to, kept);
+    Measure kept;
+    const bool waits = cache().update([&](CacheState& c) {
+        if ((kept = c.find(from)) || !c.isMeasuring(from)) {
+            return false;
         }
+        c.carriedOnceMade.emplace_back(from, to);
+        return true;
     });
+    if (waits) {
+        return;
+    }
+    try {
+        if (!kept && !(kept = LMMeasureStore::read(from))) {
+            return;
+        }
+        cache().update([&](CacheState& c) {
+            if (!c.find(to)) {
+                c.keep(to, kept);
+            }
+        });
+        LMMeasureStore::write(to, *kept);
+        if (to.device == from.device && to.inode == from.inode) {
+            LMMeasureStore::remove(from);
+        }
+    } catch (...) { }
 }
 
 size_t LMMeasureCache::keptBytes()
@@ -231,4 +308,80 @@ std::shared_ptr<const LMFileMeasure> lm_obtain_measure(const std::optional<LMFil
 {
     const auto measure = [&] { return context ? measureOpened(context(), control) : nullptr; };
     return id ? LMMeasureCache::obtain(*id, measure, control.interrupted) : measure();
+}
+
+namespace {
+
+// A regular file as the program's own change of its names finds it, and as it leaves it.
+struct Looked {
+    LMFileIdentity id;
+    timespec modified {};
+};
+
+std::optional<Looked> looked(const struct stat& info)
+{
+    const std::optional<LMFileIdentity> id = identityOf(info);
+    if (!id) {
+        return std::nullopt;
+    }
+    return Looked {*id, info.st_mtim};
+}
+
+std::optional<Looked> lookedAt(const char* path)
+{
+    struct stat info { };
+    return path && ::lstat(path, &info) == 0 ? looked(info) : std::nullopt;
+}
+
+// The change between `before` and `after` was the program's own (the same file, its bytes
+// as they were): its measurement goes on under its new identity.
+void carryOver(const std::optional<Looked>& before, const std::optional<Looked>& after)
+{
+    if (before && after && after->id.device == before->id.device && after->id.inode == before->id.inode
+        && after->id.size == before->id.size && after->modified.tv_sec == before->modified.tv_sec
+        && after->modified.tv_nsec == before->modified.tv_nsec) {
+        LMMeasureCache::carry(before->id, after->id);
+    }
+}
+
+} // namespace
+
+int lm_link_keeping_measure(const char* from, const char* to)
+{
+    const std::optional<Looked> before = lookedAt(from);
+    if (::link(from, to) != 0) {
+        return errno;
+    }
+    carryOver(before, lookedAt(to));
+    return 0;
+}
+
+int lm_rename_keeping_measure(const char* from, const char* to)
+{
+    const std::optional<Looked> before = lookedAt(from);
+    if (::rename(from, to) != 0) {
+        return errno;
+    }
+    carryOver(before, lookedAt(to));
+    return 0;
+}
+
+int lm_unlink_keeping_measure(int dir, const char* name)
+{
+    struct stat info { };
+    // A file with other names: held (without opening it for reading) to be looked at after.
+    const bool others
+        = ::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1;
+    const fm::UniqueFd held(others ? ::openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
+    std::optional<Looked> before;
+    if (held.valid() && ::fstat(held.get(), &info) == 0) {
+        before = looked(info);
+    }
+    if (::unlinkat(dir, name, 0) != 0) {
+        return errno;
+    }
+    if (held.valid() && ::fstat(held.get(), &info) == 0 && info.st_nlink > 0) {
+        carryOver(before, looked(info));
+    }
+    return 0;
 }

@@ -35,6 +35,20 @@ struct LMFileIdentity {
 std::optional<LMFileIdentity> lm_file_identity(int fd);
 std::optional<LMFileIdentity> lm_file_identity(const char* path);
 
+// The program's own changes of a file's names move the file's change time, never its
+// bytes: a link made to it, a name of it moved, one of its names removed while others
+// stay (a save's folder discarded, the temporary folder emptied at a start). Made through
+// these, the file keeps its measurement under its new identity and is not read through
+// again. The file is looked at just before and just after the change: when its size or
+// modification time differ (something else wrote it meanwhile), nothing is carried. Each
+// returns 0, or the errno of the call that failed.
+// link(2): a new name `to` of the file named `from`.
+int lm_link_keeping_measure(const char* from, const char* to);
+// rename(2).
+int lm_rename_keeping_measure(const char* from, const char* to);
+// unlinkat(2) of a name that is no folder, in the folder `dir` (AT_FDCWD: the current one).
+int lm_unlink_keeping_measure(int dir, const char* name);
+
 // The measurement of the file of identity `id`: the one kept (in memory, else on disk),
 // else made now from the file's demuxer that `context` gives (opened, its streams found;
 // null: the file does not open), and kept. `context` is asked only when a measurement is
@@ -64,6 +78,10 @@ public:
     // the measurement kept for `from`, if one is, and is not read through again. Nothing
     // when none is kept, or when the sizes differ.
     static void carry(const LMFileIdentity& from, const char* path);
+    // The same for the file of identity `to`. A file measured at this moment takes its
+    // measurement once it is made (those asking for `to` meanwhile wait for it). The
+    // entry of `from` goes when `to` is the same file (its old identity never comes back).
+    static void carry(const LMFileIdentity& from, const LMFileIdentity& to);
     // How many files have been measured (neither found kept in memory nor on disk) since
     // the start; tests read it.
     static int64_t measuredCount();

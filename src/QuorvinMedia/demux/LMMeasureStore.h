@@ -3,15 +3,24 @@
 // the program does not read a file through again to measure it while it stays the same.
 //
 // One entry a file, in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache, then
-// org.fenmoor.Fenmoor/measurements, private to the user), named by the file's identity.
-// An entry decides where seeks land, so it is never taken on trust: it carries a tag (the
-// entry format's version, the demuxers' version, the machine) and the whole identity of
-// the file, and ends with a digest of what it holds; one whose tag, identity or digest
-// differ, that is cut short, or whose values do not hold together (key pictures or clock
-// steps outside the file, out of order, streams out of range) is ignored, and the file is
-// measured again, its new entry replacing it. An entry is written whole under a temporary
-// name and renamed into place, so a reader never sees half of one. The entries together
-// are kept below kMostBytes: past it, those least recently read or written go.
+// org.fenmoor.Fenmoor/measurements), named by the file's identity. The two folders below
+// the cache folder are reached without following a link: either one a link, or the
+// entries' folder another user's, nothing is read or kept there (and nothing is changed
+// where the link leads); the entries' folder is made private to the user, and closed to
+// others when it is found open.
+//
+// An entry is input from disk and decides where seeks land, so it is never taken on
+// trust: only a regular file is opened (without following a link, without waiting on a
+// pipe), read within kMostEntryBytes. It carries a tag (the entry format's version, the
+// version of the measuring rules, the demuxers' version, the machine) and the whole
+// identity of the file, and ends with a digest of what it holds; one whose tag, identity
+// or digest differ, that is cut short, or whose values do not hold together with the file
+// (key pictures or clock steps outside it or out of order, streams out of range, lengths
+// and times no stream of its size could hold) is ignored, and the file is measured again,
+// its new entry replacing it. An entry is written whole under a temporary name and
+// renamed into place, so a reader never sees half of one, and a write that fails (a full
+// disk) leaves nothing behind. The entries together stay within kMostBytes, looked at
+// with every entry written: past it, those least recently read or written go.
 //
 // Threads: any thread; entries of different files are read and written side by side, and
 // a file's entry is written by the one thread that measured it (LMMeasureCache).
@@ -30,11 +39,16 @@ namespace LMMeasureStore {
 
 // The entries together stay below this many bytes.
 constexpr int64_t kMostBytes = int64_t(64) << 20;
+// An entry larger than this is no entry of ours (a recording of many hours holds some
+// hundred thousand key pictures, a few megabytes).
+constexpr int64_t kMostEntryBytes = int64_t(32) << 20;
 
-// What an entry must carry to be taken: its format's version, the version of the demuxers
-// that measured the file, and the machine's identity.
+// What an entry must carry to be taken: its format's version, the version of the rules
+// the file was measured by (kLMMeasureRules), the version of the demuxers that measured
+// it, and the machine's identity.
 struct Tag {
     uint32_t format = 0;
+    uint32_t rules = 0;
     uint32_t demuxers = 0;
     QByteArray machine;
     // This program's on this machine.
@@ -47,6 +61,8 @@ QString folder();
 std::shared_ptr<const LMFileMeasure> read(const LMFileIdentity& id);
 // Keeps `measure` as the entry of the file of identity `id`.
 void write(const LMFileIdentity& id, const LMFileMeasure& measure);
+// Lets the entry of the file of identity `id` go (a file no longer of that identity).
+void remove(const LMFileIdentity& id);
 
 // An entry's bytes, and the measurement they hold for the file of identity `id` when they
 // can be taken under `tag` (null otherwise): read() and write() use these with

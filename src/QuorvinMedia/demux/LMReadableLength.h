@@ -38,7 +38,8 @@ struct LMStreamLength {
     int stream = -1; // its index in the context; -1 when the file has no such stream
     fftime claimed = 0; // from the stream's first time stamp, as the header says; 0 when unknown
     fftime readable = 0; // how much of it the file's data holds
-    bool cut() const { return stream >= 0 && claimed > 0 && readable + kSlack < claimed; }
+    // (Compared without a sum that could pass the top of the range.)
+    bool cut() const { return stream >= 0 && claimed > 0 && readable < claimed - kSlack; }
     // The last packets of a compressed stream may end a little before its stated length.
     static constexpr fftime kSlack = 100000;
 };
