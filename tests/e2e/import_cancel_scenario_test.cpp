@@ -43,10 +43,10 @@ TEST(ImportCancel, CancelDuringARecordingsCopyLeavesNothingOfItBehind)
     fmtest::ShowWindow show(scratch.path());
     ASSERT_TRUE(show.launch());
     MainWndController& window = show.window();
-    // 138 MB of pictures stored as they are: a copy of many chunks.
+    // 276 MB of pictures stored as they are: a copy of many chunks.
     const QString recording = QDir(scratch.path()).filePath(QStringLiteral("media/Recording.mkv"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(recording).path()));
-    ASSERT_TRUE(fmtest::ffmpegMakes({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=4", "-c:v",
+    ASSERT_TRUE(fmtest::ffmpegMakes({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=8", "-c:v",
         "rawvideo", "-pix_fmt", "yuv420p", recording}));
     const QString temporary = fm::SharedState::instance().g_TempPath.get();
     ASSERT_FALSE(temporary.isEmpty());
