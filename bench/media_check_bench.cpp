@@ -41,15 +41,26 @@
 // the new process after the saves: makes the folders ready as a start does (DATA the data
 // folder, TEMPORARY the temporary one, emptied), opens the project's FILE, prints
 // "reopen_after_save_reads_through: N".
+//
+// Also printed, of a 1 GB recording's import (a video stored as it is, its bytes read from
+// the disk, not the page cache) cancelled while its copy into the temporary folder is
+// under way, once 64 MB of it are written (the import's work of that file, as the track's
+// import runs it on a thread of its pool):
+//   cancel_import_to_quiet_ms: from the Cancel to the last byte the import's thread read
+//       (target: at most 500)
+//   cancelled_import_left_mb: what the cancelled import left in the temporary folder (0)
 
 #include "BenchSupport.h"
 #include "Fenmoor/Media/ProjectDisk.h"
 #include "Fenmoor/Media/ProjectFolder.h"
 #include "Fenmoor/Shell/AppFolders.h"
 #include "Fenmoor/Shell/MissingMedia.h"
+#include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoItemView.h"
 #include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
+#include "platform/foundation/FileClone.h"
 #include "platform/foundation/NumericLocale.h"
+#include "platform/foundation/SharedState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,8 +73,15 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -142,6 +160,107 @@ bool reopenInAnotherProcess(const QString& music, double* ms, long long* readsTh
         }
     }
     return gotMs && gotReads;
+}
+
+// The bytes a thread of this process has read so far (its rchar: reads and kernel copies
+// alike); -1 when it cannot be read.
+long long threadReadBytes(long tid)
+{
+    QFile io(QStringLiteral("/proc/self/task/%1/io").arg(tid));
+    if (!io.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar: ")) {
+            return line.mid(7).toLongLong();
+        }
+    }
+    return -1;
+}
+
+struct CancelledImport {
+    double quietMs = -1.0;
+    double leftMb = -1.0;
+};
+
+// A 1 GB recording imported as the photo track imports a file, and cancelled once 64 MB
+// of its copy are written: how long its thread still read after the Cancel, and what it
+// left in the temporary folder.
+bool cancelImport(const QDir& folder, CancelledImport* figures)
+{
+    const QString temporary = folder.filePath(QStringLiteral("import-tmp"));
+    const QString recording = folder.filePath(QStringLiteral("Recording.mkv"));
+    if (!QDir().mkpath(temporary)
+        || !ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=30", "-c:v", "rawvideo",
+            "-pix_fmt", "yuv420p", recording})) {
+        std::fprintf(stderr, "cannot make the recording\n");
+        return false;
+    }
+    if (fm::folderCanReflink(temporary)) {
+        std::fprintf(stderr, "the temporary folder takes reflinks: an import's copy is made at once\n");
+        return false;
+    }
+    {
+        // Its bytes on the disk only, as a recording a person brings.
+        const int fd = ::open(QFile::encodeName(recording).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fdatasync(fd) != 0 || ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) {
+            std::fprintf(stderr, "cannot drop the recording from the page cache\n");
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    fm::SharedState::instance().g_TempPath.set(temporary);
+    std::atomic<bool> cancelled {false};
+    std::atomic<bool> done {false};
+    std::atomic<bool> mayEnd {false};
+    std::atomic<long> tid {0};
+    std::thread import([&] {
+        tid.store(static_cast<long>(::syscall(SYS_gettid)));
+        LMMeasureControl control;
+        control.interrupted = [&] { return cancelled.load(); };
+        QString why;
+        const auto cell = PhotoItemView::cellWithFile(recording, true, &why, nullptr, control);
+        if (cell) {
+            std::fprintf(stderr, "the import ended before its cancel\n");
+        }
+        done.store(true);
+        // The thread's figures stay readable until the bench has taken them.
+        while (!mayEnd.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    using Clock = std::chrono::steady_clock;
+    const QString copy = QDir(temporary).filePath(QStringLiteral("Recording.mkv"));
+    const auto deadline = Clock::now() + std::chrono::minutes(5);
+    while (!done.load() && QFileInfo(copy).size() < (qint64(64) << 20) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const Clock::time_point cancel = Clock::now();
+    cancelled.store(true);
+    long long read = threadReadBytes(tid.load());
+    Clock::time_point lastRead = cancel;
+    while (!done.load()) {
+        const long long now = threadReadBytes(tid.load());
+        if (now != read) {
+            read = now;
+            lastRead = Clock::now();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (threadReadBytes(tid.load()) != read) {
+        lastRead = Clock::now();
+    }
+    mayEnd.store(true);
+    import.join();
+    qint64 left = 0;
+    for (const QFileInfo& file : QDir(temporary).entryInfoList(QDir::Files | QDir::Hidden)) {
+        left += file.size();
+    }
+    figures->quietMs = std::chrono::duration<double, std::milli>(lastRead - cancel).count();
+    figures->leftMb = double(left) / double(1 << 20);
+    QFile::remove(recording);
+    return true;
 }
 
 // A project holding `recording` (its clip's file, imported into `temporary`): saved
@@ -389,5 +508,11 @@ int main(int argc, char** argv)
     std::printf("check_clip_worst_ms: %.1f\n", worst);
     std::printf("open_20_sources_ms: %.1f\n", median(opens));
     std::printf("unreadable: %zu\n", unreadable);
+    CancelledImport cancelled;
+    if (!cancelImport(folder, &cancelled)) {
+        return 1;
+    }
+    std::printf("cancel_import_to_quiet_ms: %.1f\n", cancelled.quietMs);
+    std::printf("cancelled_import_left_mb: %.1f\n", cancelled.leftMb);
     return 0;
 }

@@ -5,15 +5,19 @@
 #include "Fenmoor/Shell/MissingMedia.h"
 #include "Fenmoor/Source/Control/DragPayload.h"
 #include "Fenmoor/Source/View/BackgroundView/MusicLineBackView.h"
+#include "Fenmoor/Source/ViewController/MusicLineViewController/AudioImport.h"
 #include "clip_tracks/clip_tracks_support.h"
+#include "platform/foundation/FileClone.h"
 
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 using namespace cliptest;
 
@@ -176,6 +180,37 @@ TEST(MusicImport, ClearingTheTrackDropsAnImportStillRunning)
     ASSERT_TRUE(t.waitForImports());
     EXPECT_TRUE(t.track.items().empty());
     EXPECT_TRUE(filesIn(shared.temp()).isEmpty());
+}
+
+// A song's own copy stops on the import's cancel between its chunks, leaving nothing,
+// and else tells its progress by its bytes up to its end.
+TEST(MusicImport, AnOwnCopyStopsOnCancelAndLeavesNothing)
+{
+    SharedScope shared;
+    if (fm::folderCanReflink(shared.temp())) {
+        GTEST_SKIP() << "a copy here is a reflink, made at once";
+    }
+    const QString song = writeWav(shared.input("long.wav"), 1300); // 21 MB
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "left to end");
+        std::vector<double> told;
+        LMMeasureControl control;
+        control.interrupted = [&] { return cancel && !told.empty(); };
+        control.progress = [&](double fraction) { told.push_back(fraction); };
+        QString why;
+        const QString own = audioimport::makeOwnCopy(song, shared.temp(), &why, control);
+        ASSERT_FALSE(told.empty());
+        if (cancel) {
+            EXPECT_TRUE(own.isEmpty());
+            EXPECT_EQ(told.size(), 1u) << "the copy went on after the cancel";
+            EXPECT_LT(told.back(), 1.0);
+            EXPECT_TRUE(filesIn(shared.temp()).isEmpty());
+            continue;
+        }
+        ASSERT_FALSE(own.isEmpty()) << why.toStdString();
+        EXPECT_EQ(QFileInfo(own).size(), QFileInfo(song).size());
+        EXPECT_DOUBLE_EQ(told.back(), 1.0);
+    }
 }
 
 TEST(MusicTrack, TheRepeatCountStopsAtTheNextClip)

@@ -223,36 +223,55 @@ TEST(VideoDecodingOpenMovies, IdleGrabbersPastTheLimitLetTheirMoviesGoAndOpenThe
     }
 }
 
-// While a show is drawn in order (an export), a clip drawn before is not drawn again: only
-// the latest grabber keeps its movie past the idle time. Several such drawings may overlap;
-// after the last, the limit is the window's again.
-TEST(VideoDecodingOpenMovies, DrawnInOrderOnlyTheLatestGrabberKeepsItsMovie)
+// While a show is drawn in order (an export), a clip it drew is not drawn by it again: of
+// the grabbers it grabs from in its frames, only the latest keeps its movie past the idle
+// time. The grabbers used outside its frames (the preview's beside it) keep the window's
+// limit. Several such drawings may overlap; after the last, the limit is the window's for
+// every grabber again.
+TEST(VideoDecodingOpenMovies, DrawnInOrderOnlyTheDrawingsLatestGrabberKeepsItsMovie)
 {
     const OpenLimit limit(2, std::chrono::milliseconds(0));
-    const std::vector<std::shared_ptr<VideoDecoding>> grabbers {
-        std::make_shared<VideoDecoding>(), std::make_shared<VideoDecoding>()};
-    for (const auto& grabber : grabbers) {
-        ASSERT_TRUE(grabber->loadMovieFromPath(cliptest::patternMovie()));
-    }
-    const auto grabInTurn = [&] {
+    const auto loaded = [] {
+        const std::vector<std::shared_ptr<VideoDecoding>> grabbers {
+            std::make_shared<VideoDecoding>(), std::make_shared<VideoDecoding>()};
+        for (const auto& grabber : grabbers) {
+            EXPECT_TRUE(grabber->loadMovieFromPath(cliptest::patternMovie()));
+        }
+        return grabbers;
+    };
+    const auto grabInTurn = [](const std::vector<std::shared_ptr<VideoDecoding>>& grabbers) {
         for (const auto& grabber : grabbers) {
             EXPECT_FALSE(grabber->getSourceImageForTime(1.0).isNull());
         }
     };
+    const auto exported = loaded();
+    const auto preview = loaded();
     {
         auto export1 = std::make_unique<VideoDecoding::InOrderDrawing>();
         const VideoDecoding::InOrderDrawing export2;
-        EXPECT_EQ(VideoDecoding::openLimit(), 1);
-        grabInTurn();
-        EXPECT_FALSE(grabbers[0]->video()) << "a clip drawn before kept its movie";
-        EXPECT_TRUE(grabbers[1]->video());
+        EXPECT_EQ(VideoDecoding::openLimit(), 2) << "outside the drawing's frames";
+        {
+            const VideoDecoding::InOrderDrawing::Frame frame;
+            EXPECT_EQ(VideoDecoding::openLimit(), 1);
+            grabInTurn(exported);
+        }
+        grabInTurn(preview);
+        EXPECT_FALSE(exported[0]->video()) << "a clip the drawing left kept its movie";
+        EXPECT_TRUE(exported[1]->video());
+        EXPECT_TRUE(preview[0]->video()) << "the preview's grabber was held to the drawing's limit";
+        EXPECT_TRUE(preview[1]->video());
         export1.reset();
+        const VideoDecoding::InOrderDrawing::Frame frame;
         EXPECT_EQ(VideoDecoding::openLimit(), 1) << "one drawing in order ended, another runs";
     }
     EXPECT_EQ(VideoDecoding::openLimit(), 2);
-    grabInTurn();
-    EXPECT_TRUE(grabbers[0]->video());
-    EXPECT_TRUE(grabbers[1]->video());
+    {
+        const VideoDecoding::InOrderDrawing::Frame frame;
+        EXPECT_EQ(VideoDecoding::openLimit(), 2) << "a frame of no drawing in order";
+    }
+    grabInTurn(exported);
+    EXPECT_TRUE(exported[0]->video());
+    EXPECT_TRUE(exported[1]->video());
 }
 
 // Movies past the limit are let go once their idle time has passed even when nothing grabs

@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -389,6 +390,60 @@ TEST(MediaBrowserWatch, AShownFolderRenamedAwayAndMadeAgainIsFollowedInItsFilesA
         EXPECT_TRUE(QFile::exists(model->pathAt(row)))
             << "a row of a file gone: " << model->pathAt(row).toStdString();
     }
+}
+
+// A recorder at work in the shown folder: its ".ts" file was made a minute ago and its
+// first packets come only now (a tuner waiting for its signal), then more as it records.
+// Nothing tells the page of the writes but its own looks: the recording is listed once its
+// packets are there, however long after the file was made.
+TEST(MediaBrowserWatch, ARecordingBeingWrittenIsListedOnceItsFirstPacketsCome)
+{
+    const QString made = fmtest::cachedFixture(QStringLiteral("media-panel-recording.ts"),
+        {"-f", "lavfi", "-i", "testsrc=size=160x90:rate=10:duration=1", "-c:v", "libx264", "-preset",
+            "ultrafast", "-pix_fmt", "yuv420p", "-f", "mpegts"});
+    QFile madeFile(made);
+    ASSERT_TRUE(!made.isEmpty() && madeFile.open(QIODevice::ReadOnly));
+    const QByteArray packets = madeFile.readAll();
+    ASSERT_GT(packets.size(), 10 * 188);
+
+    fmtest::ScratchHome home;
+    const QString pictures = home.file(QStringLiteral("Pictures"));
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    copyOldPhotoIn(pictures + QStringLiteral("/a red.jpg"), Qt::red);
+    MediaBrowserViewController browser;
+    browser.resize(470, 600);
+    browser.show();
+    browser.initialyExpandMainItem(0, 0, 0.4);
+    RecordBrowserModel* model = browser.model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listsWithPictures(*model, {"a red.jpg"}); }, kBound));
+
+    // The recorder's empty file, made a minute ago: the page lists the folder as it comes.
+    const QString recording = pictures + QStringLiteral("/Evening news.ts");
+    {
+        const QString empty = pictures + QStringLiteral("/.recording.ts");
+        ASSERT_TRUE(QFile(empty).open(QIODevice::WriteOnly));
+        const timespec minuteAgo {::time(nullptr) - 60, 0};
+        const timespec times[2] = {minuteAgo, minuteAgo};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(empty).constData(), times, 0), 0);
+        QSignalSpy applied(model, &RecordBrowserModel::listingApplied);
+        ASSERT_TRUE(QFile::rename(empty, recording));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return applied.count() > 0 && !model->isListing(); }, kBound));
+        EXPECT_EQ(names(*model), QStringList {"a red.jpg"}) << "an empty file was listed";
+    }
+
+    // Its packets come, a few at a time.
+    QFile writer(recording);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Append));
+    qsizetype written = 0;
+    const auto recorded = [&] { return names(*model).contains(QStringLiteral("Evening news.ts")); };
+    while (written < packets.size() && !recorded()) {
+        const qsizetype chunk = std::min<qsizetype>(4 * 188, packets.size() - written);
+        ASSERT_EQ(writer.write(packets.constData() + written, chunk), chunk);
+        ASSERT_TRUE(writer.flush());
+        written += chunk;
+        QTest::qWait(200);
+    }
+    EXPECT_TRUE(QTest::qWaitFor(recorded, kBound)) << "listed: " << names(*model).join(", ").toStdString();
 }
 
 TEST(MediaBrowserWatch, APhotoWhoseNameIsNotInUtf8IsListedOpensByItsBytesAndSaysWhyItCannotBeUsed)

@@ -1,8 +1,8 @@
 // A TV or IPTV recorder's ".ts" files on the media browser: the name ".ts" is a transport
 // stream's and a Qt translation file's alike, so the file's first bytes tell which it is.
 // A recording is listed as a video, finished or just begun (a few packets written, and
-// one not yet written at all once its packets come); a translation file, or anything else
-// so named, is not listed.
+// one not yet written at all once its packets come), or cut from a longer one (its first
+// bytes inside a packet); a translation file, or anything else so named, is not listed.
 #include "Fenmoor/Media/RecordBrowserModel.h"
 #include "Fenmoor/Media/RecordFiles.h"
 #include "support/fixtures.h"
@@ -98,6 +98,10 @@ TEST(TransportStreams, ARecordingIsListedAsAVideoAndATranslationFileNamedAlikeIs
         {"Holiday.m2ts", timeCoded, "video"},
         {"Holiday copy.ts", timeCoded, "video"},
         {"Just begun.ts", recording.left(2 * 188), "video"},
+        // Cut from a longer recording: its first packet partly gone.
+        {"Cut.ts", recording.mid(100), "video"},
+        {"Cut just after a packet.ts", recording.mid(189), "video"},
+        {"Cut time coded.ts", timeCoded.mid(1000), "video"},
         {"fenmoor_de.ts", kTranslation, ""},
         {"notes.ts", QByteArray(2000, 'x'), ""},
         {"Nothing yet.ts", QByteArray(""), ""},
@@ -127,7 +131,8 @@ TEST(TransportStreams, ARecordingIsListedAsAVideoAndATranslationFileNamedAlikeIs
     model.updateRecordDirectoryPath(folder.path());
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.rowCount() > 0 && !model.isListing(); }, kBound));
     EXPECT_EQ(rowNames(model),
-        QStringList({"Evening news.ts", "Holiday copy.ts", "Holiday.m2ts", "Just begun.ts", "photo.jpg"}));
+        QStringList({"Cut just after a packet.ts", "Cut time coded.ts", "Cut.ts", "Evening news.ts",
+            "Holiday copy.ts", "Holiday.m2ts", "Just begun.ts", "photo.jpg"}));
     ASSERT_TRUE(writeFile(folder.file(QStringLiteral("Nothing yet.ts")), recording.left(3 * 188)));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return rowNames(model).contains(QStringLiteral("Nothing yet.ts")); }, kBound))

@@ -6,6 +6,7 @@
 #include "support/fixtures.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -145,6 +146,32 @@ TEST(OutputErrors, OutputDroppedWithoutStopIsFinished)
     ASSERT_TRUE(probe.first(AVMEDIA_TYPE_VIDEO));
     EXPECT_EQ(probe.first(AVMEDIA_TYPE_VIDEO)->packets(), 10);
     EXPECT_NEAR(probe.duration, 0.4, 0.03);
+}
+
+// A movie given up (its export stopped) is closed at once as it stands: the frames the
+// encoder still holds are not encoded, no index is written, and nothing more is.
+TEST(OutputErrors, AnAbandonedOutputWritesNoMore)
+{
+    fmtest::TempDir dir;
+    for (const bool abandoned : {true, false}) {
+        SCOPED_TRACE(abandoned ? "abandoned" : "stopped");
+        const QString path = dir.file(abandoned ? "abandoned.mp4" : "stopped.mp4");
+        auto out = startedOutput(path, movieFormat(320, 240, 25), true);
+        ASSERT_TRUE(out);
+        ASSERT_TRUE(writeNoise(*out, 25));
+        if (abandoned) {
+            out->abandonOutput();
+        } else {
+            ASSERT_TRUE(out->stopOutput()) << out->lastError().toStdString();
+        }
+        EXPECT_TRUE(out->isStopped());
+        EXPECT_FALSE(out->writeCGContext(noiseFrame(320, 240)));
+        const qint64 size = QFileInfo(path).size();
+        // Dropped: nothing more is written.
+        out.reset();
+        EXPECT_EQ(QFileInfo(path).size(), size);
+        EXPECT_EQ(probeFile(path).ok, !abandoned);
+    }
 }
 
 TEST(OutputErrors, WritesOutsideStartAndStopDoNothing)

@@ -6,10 +6,14 @@
 #include "Fenmoor/Shell/MissingMedia.h"
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoItemImport.h"
 #include "QuorvinMedia/demux/LMMeasureCache.h"
+#include "platform/foundation/FileClone.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+
+#include <algorithm>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -259,4 +263,43 @@ TEST(PhotoImport, ACamcordersTransportStreamBecomesAVideoCell)
     // Read through once, for its verdict: its own copy, the same bytes, takes that
     // measurement (a camcorder's gigabytes are not read a second time).
     EXPECT_EQ(LMMeasureCache::measuredCount(), measured + 1);
+}
+
+// A video's copy into the temporary folder moves the import's bar by its bytes, up to its
+// end, and stops on Cancel between its chunks: no cell then, and nothing of the copy left.
+TEST(PhotoImport, AVideosCopyTellsItsProgressAndStopsOnCancel)
+{
+    SharedScope shared;
+    if (fm::folderCanReflink(shared.temp())) {
+        GTEST_SKIP() << "a copy here is a reflink, made at once";
+    }
+    // 23 MB of pictures stored as they are: a copy of several chunks.
+    const QString movie = shared.input("raw.mkv");
+    ASSERT_TRUE(fmtest::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=8", "-c:v",
+        "rawvideo", "-pix_fmt", "yuv420p", movie}));
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled during the copy" : "left to end");
+        std::vector<double> told;
+        bool copying = false;
+        LMMeasureControl control;
+        control.interrupted = [&] { return cancel && copying; };
+        control.progress = [&](double fraction) {
+            told.push_back(fraction);
+            copying = !filesIn(shared.temp()).isEmpty();
+        };
+        QString why;
+        const auto cell = PhotoItemView::cellWithFile(movie, false, &why, nullptr, control);
+        if (cancel) {
+            EXPECT_FALSE(cell) << "the copy was not stopped";
+            EXPECT_TRUE(filesIn(shared.temp()).isEmpty()) << filesIn(shared.temp()).join(", ").toStdString();
+            ASSERT_FALSE(told.empty());
+            EXPECT_LT(told.back(), 1.0);
+            continue;
+        }
+        ASSERT_TRUE(cell) << why.toStdString();
+        EXPECT_EQ(contents(cell->videoPath_()), contents(movie));
+        ASSERT_GE(told.size(), 2u) << "the copy told nothing of its progress";
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        EXPECT_DOUBLE_EQ(told.back(), 1.0);
+    }
 }

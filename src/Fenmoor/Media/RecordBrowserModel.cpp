@@ -96,8 +96,6 @@ RecordBrowserModel::RecordBrowserModel(Kind kind, QObject* parent)
 {
     relook_.setSingleShot(true);
     connect(&relook_, &QTimer::timeout, this, &RecordBrowserModel::relook);
-    listAgainSoon_.setSingleShot(true);
-    connect(&listAgainSoon_, &QTimer::timeout, this, &RecordBrowserModel::relist);
     nudge_.setSingleShot(true);
     nudge_.setInterval(ThumbnailWorkers::kHeldMs);
     connect(&nudge_, &QTimer::timeout, this, [this] {
@@ -156,16 +154,10 @@ std::optional<RecordBrowserModel::Listing> RecordBrowserModel::listFolder(const 
     // A folder away before or after (renamed away and back meanwhile, or missing) may
     // have been read as none.
     const bool there = folderThere(path);
-    std::vector<RecordFiles::Entry> undecided;
-    const bool listed = RecordFiles::listFiles(path, filter, &files, &found.error, wanted, &undecided);
+    const bool listed = RecordFiles::listFiles(path, filter, &files, &found.error, wanted, &found.undecided);
     if (wanted && !wanted()) {
         return std::nullopt;
     }
-    const qint64 now = nowNanos();
-    found.youngUndecided
-        = std::any_of(undecided.begin(), undecided.end(), [now](const RecordFiles::Entry& file) {
-              return writtenWithin(file, qint64 {kYoungSeconds} * 1000, now);
-          });
     if (!listed && found.error.isEmpty()) {
         found.error = QStringLiteral("The folder could not be read");
     }
@@ -200,6 +192,7 @@ void RecordBrowserModel::updateRecordDirectoryPath(const QString& path)
         beginResetModel();
         strRecordDirectoryPath_ = path;
         mtAryRecordBrowserItems_.clear();
+        undecided_.clear();
         paths_.reset();
         cache_.clear();
         generation_->fetch_add(1);
@@ -261,11 +254,9 @@ void RecordBrowserModel::listed(int generation, Listing found)
                                         found.error);
     }
     merge(found);
-    // A file just begun whose kind its bytes tell, too short yet to tell it, is looked
-    // for again in a moment (a folder's watch does not hear it grow).
-    if (found.youngUndecided && !listAgainSoon_.isActive()) {
-        listAgainSoon_.start(kRelookMs);
-    }
+    // A file just begun whose kind its bytes tell, too short yet to tell it, is looked at
+    // again by itself (a folder's watch does not hear it grow).
+    undecided_ = std::move(found.undecided);
     askThumbnails();
     emit listingApplied();
     if (asked_.isEmpty()) {
@@ -587,7 +578,16 @@ void RecordBrowserModel::planRelook()
     }
     const qint64 now = nowNanos();
     int interval = -1;
+    for (const RecordFiles::Entry& file : undecided_) {
+        interval = writtenWithin(file, qint64 {kYoungSeconds} * 1000, now) ? kRelookMs : kSlowRelookMs;
+        if (interval == kRelookMs) {
+            break;
+        }
+    }
     for (const Item& item : mtAryRecordBrowserItems_) {
+        if (interval == kRelookMs) {
+            break;
+        }
         if (writtenWithin(item.file, qint64 {kYoungSeconds} * 1000, now)) {
             interval = kRelookMs;
             break;
@@ -609,7 +609,8 @@ void RecordBrowserModel::relook()
         return;
     }
     const qint64 now = nowNanos();
-    std::vector<RecordFiles::Entry> files;
+    std::vector<RecordFiles::Entry> files(undecided_.begin(),
+        undecided_.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(kMostRelooked, undecided_.size())));
     for (const Item& item : mtAryRecordBrowserItems_) {
         if (writtenWithin(item.file, qint64 {kYoungSeconds} * 1000, now)
             || (item.cutShort && writtenWithin(item.file, qint64 {kUnsettledSeconds} * 1000, now))) {
@@ -652,10 +653,16 @@ void RecordBrowserModel::relooked(int generation, const std::vector<RecordFiles:
         return;
     }
     bool gone = false;
+    bool undecidedChanged = false;
     int hint = 0;
     for (const RecordFiles::Entry& file : found) {
         const int row = rowOf(file, hint);
         if (row < 0) {
+            // A file left out as too short to tell its kind, written since (or gone): the
+            // listing tells it again.
+            const auto was = std::find_if(undecided_.begin(), undecided_.end(),
+                [&](const RecordFiles::Entry& left) { return keyOf(left) == keyOf(file); });
+            undecidedChanged = undecidedChanged || (was != undecided_.end() && !was->sameStamp(file));
             continue;
         }
         hint = row + 1;
@@ -667,7 +674,7 @@ void RecordBrowserModel::relooked(int generation, const std::vector<RecordFiles:
             item.file.modified = file.modified;
         }
     }
-    if (gone) {
+    if (gone || undecidedChanged) {
         relist();
         return;
     }

@@ -40,9 +40,10 @@
 // its last write, while its thumbnail found it cut short (a copy that paused). A file
 // written in the last kQuietMs gets no thumbnail yet (it would be half a picture, and its
 // decoder's complaints). A file that the media browser tells by its first bytes (a ".ts"
-// recording: RecordFiles::mediaKindOf) and that is too short yet to tell is not listed;
-// while one such was written in the last kYoungSeconds, the folder is listed again every
-// kRelookMs.
+// recording: RecordFiles::mediaKindOf) and that is too short yet to tell is not listed; it
+// is looked at again by itself while the folder is shown (every kRelookMs while it was
+// written in the last kYoungSeconds, else every kSlowRelookMs: a recorder may begin its
+// writes long after it made the file), and the folder is listed again once it was written.
 //
 // Drag: mimeData() gives the file URLs of the indexes in page order.
 //
@@ -176,9 +177,8 @@ private:
         bool same = false;
         std::vector<bool> gone;
         bool settled = false; // as listingSettled()
-        // A file left out as too short yet to tell its kind was written in the last
-        // kYoungSeconds.
-        bool youngUndecided = false;
+        // The files left out as too short yet to tell their kind.
+        std::vector<RecordFiles::Entry> undecided;
         QString error; // not empty: the folder could not be read
     };
     // None when `wanted` said no before it was done.
@@ -234,8 +234,8 @@ private:
     bool listAgain_ = false;
     bool relooking_ = false;
     QTimer relook_;
-    // Lists the folder again while a file left out as too short to tell is young.
-    QTimer listAgainSoon_;
+    // The files the last listing left out as too short yet to tell their kind.
+    std::vector<RecordFiles::Entry> undecided_;
     // Started while jobs wait, so a thread held in a read is replaced.
     QTimer nudge_;
 };

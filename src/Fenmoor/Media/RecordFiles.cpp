@@ -68,14 +68,18 @@ bool copyNew(const QString& source, const QString& target, int* err)
 }
 
 // The first bytes read of a file whose name leaves its kind open: enough for five
-// transport-stream packets of 192 bytes, and for the other types' marks at its start.
+// transport-stream packets of 192 bytes from any byte of the first one, and for the other
+// types' marks at its start.
 constexpr qsizetype kHeadBytes = 1024;
 // A transport stream's packets start with this byte, every 188 bytes, or every 192 bytes
 // after a time code of 4 (an M2TS recording's).
 constexpr char kPacketSync = 0x47;
-// Packets looked at, at most, and how many a file being written must hold already.
+// Packets looked at, at most; how many a file being written must hold already when its
+// first byte begins a packet; and how many in a row a stream cut from a longer one (its
+// first packet partly gone) must show where it holds that many.
 constexpr int kPacketsLooked = 5;
 constexpr int kLeastPackets = 2;
+constexpr int kLeastCutPackets = 5;
 
 const QMimeDatabase& mimeDatabase()
 {
@@ -117,22 +121,34 @@ QByteArray headOf(const QByteArray& native)
     return head;
 }
 
-// The start of a transport stream: the sync byte at the start of every packet the bytes
-// reach (at most kPacketsLooked), and at least kLeastPackets of them, as a recording
-// still being written may hold only a few.
-bool transportStreamStart(const QByteArray& head)
+// How many packets from `first` on begin with the sync byte, `packet` bytes apart, before
+// one does not (at most kPacketsLooked).
+int packetsFrom(const QByteArray& head, qsizetype first, qsizetype packet)
 {
-    for (const auto& [packet, first] : {std::pair<qsizetype, qsizetype> {188, 0}, {192, 4}}) {
-        int packets = 0;
-        for (qsizetype at = first; at < head.size() && packets < kPacketsLooked; at += packet) {
-            if (head[at] != kPacketSync) {
-                packets = 0;
-                break;
+    int packets = 0;
+    for (qsizetype at = first; at < head.size() && packets < kPacketsLooked && head[at] == kPacketSync;
+         at += packet) {
+        ++packets;
+    }
+    return packets;
+}
+
+// A transport stream: the sync byte at the start of every packet the bytes reach (at most
+// kPacketsLooked). A file whose first byte begins a packet needs kLeastPackets of them, as
+// a recording still being written may hold only a few; a stream cut from a longer one
+// begins anywhere in a packet, and shows the packets from the first sync byte on, as many
+// as kLeastCutPackets.
+bool transportStream(const QByteArray& head)
+{
+    for (const auto& [packet, start] : {std::pair<qsizetype, qsizetype> {188, 0}, {192, 4}}) {
+        for (qsizetype first = 0; first < packet && first < head.size(); ++first) {
+            const int packets = packetsFrom(head, first, packet);
+            const int reached
+                = int(std::min<qsizetype>(kPacketsLooked, (head.size() - first + packet - 1) / packet));
+            const int least = first == start ? kLeastPackets : kLeastCutPackets;
+            if (packets == reached && packets >= least) {
+                return true;
             }
-            ++packets;
-        }
-        if (packets >= kLeastPackets) {
-            return true;
         }
     }
     return false;
@@ -161,7 +177,7 @@ QString mediaKindOf(const QString& path, const QByteArray& native, bool* undecid
     const QByteArray head = headOf(native.isEmpty() ? QFile::encodeName(path) : native);
     const bool streamByName = std::any_of(byName.cbegin(), byName.cend(),
         [](const QMimeType& type) { return type.name() == QLatin1String("video/mp2t"); });
-    if (streamByName && transportStreamStart(head)) {
+    if (streamByName && transportStream(head)) {
         return QStringLiteral("video");
     }
     const QMimeType byContent = db.mimeTypeForData(head);

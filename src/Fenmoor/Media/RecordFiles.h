@@ -57,7 +57,8 @@ bool listFiles(const QString& folder, Filter filter, std::vector<Entry>* entries
 // name leaves open whether it is media at all (".ts" names a transport stream and a Qt
 // translation file alike): then its first kilobyte does, read here (by `native`, the
 // path's bytes on disk, when given). A transport stream is told by its packets' sync
-// bytes, from two packets on (a recording just begun); any other type by the marks the
+// bytes, from two packets on (a recording just begun), or from five where its first byte
+// is inside a packet (a stream cut from a longer one); any other type by the marks the
 // shared MIME database gives it. A file whose bytes show none of the types its name
 // allows is no media; *undecided then says whether it is shorter than the look, as one
 // still being written may be.

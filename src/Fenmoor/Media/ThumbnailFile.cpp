@@ -132,61 +132,33 @@ QImage decode(const QByteArray& bytes, QSize box, bool* whole)
     return fitted(reader.read(), box);
 }
 
-Made make(
-    const QString& path, bool video, QSize box, const std::function<bool()>& wanted, const QByteArray& native)
+namespace {
+
+// What the engine's opening reads first (the container's head, and its index where a
+// recorder put it at the end), read here, away from its locks; false when the file gives
+// none of it.
+bool readEdges(const fm::RegularFile& file)
 {
-    Made made;
-    const fm::RegularFile file(native.isEmpty() ? QFile::encodeName(path) : native, true);
-    if (!file.isOpen()) {
-        return made;
-    }
-    made.regular = true;
-    if (!video) {
-        makeImage(file, box, wanted, made);
-        return made;
-    }
-    // What the engine's opening reads first (the container's head, and its index where a
-    // recorder put it at the end), read here, away from its locks.
     constexpr qint64 kEdge = qint64 {1} << 20;
-    const bool read = !file.read(0, kEdge).isEmpty()
+    return !file.read(0, kEdge).isEmpty()
         && !file.read(std::max<qint64>(0, file.size() - kEdge), kEdge).isEmpty();
-    if (wanted && !wanted()) {
-        made.dropped = true;
-        return made;
-    }
-    if (!read) {
-        made.whole = false;
-        return made;
-    }
-    // What its decode holds, from its header: one too large for the budget is not decoded.
-    const QString opened = QStringLiteral("/proc/self/fd/%1").arg(file.descriptor());
-    const VideoThumbnail::Header header = VideoThumbnail::header(opened);
-    made.stored = header.size;
-    if (!header.opened) {
-        made.failure = Failure::NoVideo;
-        made.whole = false;
-        return made;
-    }
-    const qint64 cost = VideoThumbnail::cost(header);
+}
+
+// The engine's first picture of the video, once its decode's memory is free in the
+// budget (`cost`, or the whole budget where its header did not say its picture's sides).
+void takeFirstPicture(
+    const QString& opened, qint64 cost, QSize box, const std::function<bool()>& wanted, Made& made)
+{
     DecodeBudget& budget = DecodeBudget::thumbnails();
-    if (!budget.fits(cost)) {
-        made.tooLarge = true;
-        return made;
-    }
-    if (wanted && !wanted()) {
-        made.dropped = true;
-        return made;
-    }
     const ThumbnailWorkers::Decoding decoding;
     // A video whose first packets did not say its picture's sides either: opened alone,
     // and measured once the engine has opened it.
     const std::optional<DecodeBudget::Lease> memory = budget.take(cost > 0 ? cost : budget.total(), wanted);
     if (!memory) {
         made.dropped = true;
-        return made;
+        return;
     }
     const fm::WorkUnderWay decodes(fm::WorkKind::Thumbnail);
-    // The engine opens the file this descriptor holds, whatever the path names by now.
     VideoThumbnail::Failure failure = VideoThumbnail::Failure::None;
     QSize size;
     made.picture = VideoThumbnail::firstPicture(opened, box, &failure, cost > 0 ? 0 : budget.total(), &size);
@@ -196,7 +168,7 @@ Made make(
     case VideoThumbnail::Failure::TooLarge:
         made.tooLarge = true;
         made.stored = size;
-        return made;
+        return;
     case VideoThumbnail::Failure::NoVideo:
         made.failure = Failure::NoVideo;
         break;
@@ -206,6 +178,58 @@ Made make(
     }
     // No picture may also be a file still being written: it is looked at again.
     made.whole = !made.picture.isNull();
+}
+
+// The video's first picture from the open file: its edges read first, then its decode's
+// cost reckoned from its header; one too large for the budget is not decoded.
+void makeVideo(const fm::RegularFile& file, QSize box, const std::function<bool()>& wanted, Made& made)
+{
+    const bool read = readEdges(file);
+    if (wanted && !wanted()) {
+        made.dropped = true;
+        return;
+    }
+    if (!read) {
+        made.whole = false;
+        return;
+    }
+    // The engine opens the file this descriptor holds, whatever the path names by now.
+    const QString opened = QStringLiteral("/proc/self/fd/%1").arg(file.descriptor());
+    const VideoThumbnail::Header header = VideoThumbnail::header(opened);
+    made.stored = header.size;
+    if (!header.opened) {
+        made.failure = Failure::NoVideo;
+        made.whole = false;
+        return;
+    }
+    const qint64 cost = VideoThumbnail::cost(header);
+    if (!DecodeBudget::thumbnails().fits(cost)) {
+        made.tooLarge = true;
+        return;
+    }
+    if (wanted && !wanted()) {
+        made.dropped = true;
+        return;
+    }
+    takeFirstPicture(opened, cost, box, wanted, made);
+}
+
+} // namespace
+
+Made make(
+    const QString& path, bool video, QSize box, const std::function<bool()>& wanted, const QByteArray& native)
+{
+    Made made;
+    const fm::RegularFile file(native.isEmpty() ? QFile::encodeName(path) : native, true);
+    if (!file.isOpen()) {
+        return made;
+    }
+    made.regular = true;
+    if (video) {
+        makeVideo(file, box, wanted, made);
+    } else {
+        makeImage(file, box, wanted, made);
+    }
     return made;
 }
 

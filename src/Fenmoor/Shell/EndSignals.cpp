@@ -74,9 +74,12 @@ EndSignals::~EndSignals()
     }
     // The handlers before go back first: a signal from then on finds them, and none
     // comes to a pipe that is about to close. A signal between the two would otherwise
-    // be lost, the program neither ending nor hearing it.
-    for (size_t i = 0; i < kSignals.size(); ++i) {
-        ::sigaction(kSignals[i], &previous_[i], nullptr);
+    // be lost, the program neither ending nor hearing it. Once the end has begun, the
+    // handler stays: with the pipe gone, it lets every signal go to the process's exit.
+    if (!heldToTheEnd_) {
+        for (size_t i = 0; i < kSignals.size(); ++i) {
+            ::sigaction(kSignals[i], &previous_[i], nullptr);
+        }
     }
     writeEnd.store(-1);
 }

@@ -12,7 +12,9 @@
 //     EndSignals listener;
 //     QObject::connect(&listener, &EndSignals::received, &delegate, &AppDelegate::endOnSignal);
 //
-// One at a time in a process; the previous handlers come back when it goes.
+// One at a time in a process; the previous handlers come back when it goes, unless the
+// program's end has begun (holdToTheEnd): from then on the signals end nothing, to the
+// process's exit, and the end goes on to its own status.
 // Threads: made and destroyed on the GUI thread.
 
 #include "platform/foundation/FileDescriptor.h"
@@ -42,6 +44,10 @@ public:
     bool isListening() const { return listening_; }
     // "SIGTERM", "SIGINT", "SIGHUP", else the number.
     static QString name(int signal);
+    // The program's end has begun: a signal from now on is let go unheard, also once this
+    // listener has gone (its handler stays, doing nothing, until the process exits; a child
+    // started later finds the default actions again, as exec resets a handler).
+    void holdToTheEnd() { heldToTheEnd_ = true; }
 
 signals:
     void received(int signal);
@@ -56,6 +62,7 @@ private:
     QSocketNotifier* notifier_ = nullptr;
     std::array<struct sigaction, kSignals.size()> previous_ {};
     bool listening_ = false;
+    bool heldToTheEnd_ = false;
 };
 
 } // namespace fm

@@ -488,6 +488,15 @@ bool LMFFMovieFileOutput::stopOutput()
     return !hasError();
 }
 
+void LMFFMovieFileOutput::abandonOutput()
+{
+    if (stopped_.load()) {
+        return;
+    }
+    closeContainer();
+    stopped_.store(true);
+}
+
 void LMFFMovieFileOutput::closeCodecs()
 {
     freeCodecLocked(audioCodec_);

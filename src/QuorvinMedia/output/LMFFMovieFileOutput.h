@@ -136,6 +136,10 @@ public:
     // Pads and encodes the audio tail, drains the encoders, writes the trailer, closes
     // the codecs and the file. True only when the whole movie was written.
     bool stopOutput();
+    // Ends a movie that is not wanted (its run stopped): nothing more is encoded or
+    // written, and the codecs and the file are closed as they stand, at once. The file is
+    // no whole movie: whoever gives it up removes it.
+    void abandonOutput();
     bool isStarted() const { return started_.load(); }
     bool isStopped() const { return stopped_.load(); }
     bool hasError() const { return lastErrorCode_.load() != 0; }

@@ -142,8 +142,8 @@ void TimelineConverter::runAudioPhase(MusicItems pieces, std::shared_ptr<VCVideo
         });
     // The pieces were read and written on several threads at once, each with its decoder
     // and buffers: what they freed lies scattered over the heaps, which keep it, and the
-    // pictures' frames would be laid out beside it. Given back before the pictures start
-    // (a phone show's export peaked some 60 MB higher without it), here on the sound's thread.
+    // pictures' frames would be laid out beside it: it is given back before the pictures
+    // start, here on the sound's thread.
     fm::returnFreedMemory();
     // The export goes on to its end in every case (the video phase, or its end after a
     // failure), which removes every temporary piece.
@@ -298,12 +298,15 @@ double TimelineConverter::videoDuration()
 
 QImage TimelineConverter::getVideoImageAtTime(double seconds)
 {
+    const VideoDecoding::InOrderDrawing::Frame inOrder;
     TimelineConverterDelegate* delegate = delegate_.load();
     return delegate ? delegate->getVideoImageAtTime(seconds) : QImage();
 }
 
 DeferredFrame TimelineConverter::getVideoFrameAtTime(double seconds)
 {
+    // The clips' frames are grabbed here, as the frame is described: the export's own grabs.
+    const VideoDecoding::InOrderDrawing::Frame inOrder;
     TimelineConverterDelegate* delegate = delegate_.load();
     DeferredFrame frame = delegate ? delegate->getVideoFrameAtTime(seconds) : deferred::ready(QImage());
     // The blocks up to this frame are set up, their photos read: one that no longer

@@ -10,8 +10,9 @@
 // back to the system before the video phase. Video phase: the video
 // converter writes the timeline movie (TimelineOutputMovie): frames from the
 // delegate's getVideoImageAtTime on the work queue, sound from the mix of the pieces.
-// From exportToFile to the end the show is drawn in order (VideoDecoding::InOrderDrawing):
-// a video clip drawn before keeps its movie open only as the latest one used.
+// From exportToFile to the end the show is drawn in order (VideoDecoding::InOrderDrawing),
+// its frames' grabs the drawing's own: a video clip the export drew before keeps its movie
+// open only as the latest one it used.
 //
 // The timeline is drawn no larger than the output shows it: an export whose picture is
 // smaller than the export size (a DVD) has its frames drawn at the export size fitted

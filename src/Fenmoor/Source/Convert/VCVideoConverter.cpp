@@ -280,7 +280,11 @@ bool VCVideoConverter::openOutput(LMFFMovieFileOutput& output, const QString& te
 
 void VCVideoConverter::finishOutput(LMFFMovieFileOutput* output, const QString& tempPath)
 {
-    if (output && output->isStarted() && !output->stopOutput() && !stopRequested()) {
+    // A stopped run's movie is not finished (its encoders drained, its index written): it
+    // is closed as it stands, and removed below.
+    if (output && output->isStarted() && stopRequested()) {
+        output->abandonOutput();
+    } else if (output && output->isStarted() && !output->stopOutput() && !stopRequested()) {
         failWriting(QStringLiteral("writing the movie"), *output);
     }
     if (tempPath.isEmpty() || !QFileInfo::exists(tempPath)) {

@@ -33,6 +33,9 @@ SteadyClock::rep ticksOf(SteadyClock::time_point t)
     return t.time_since_epoch().count();
 }
 
+// The frames of a show drawn in order that this thread is within.
+thread_local int framesDrawnInOrder = 0;
+
 } // namespace
 
 // The grabbers that have loaded or grabbed, most recently used first (those of a shared
@@ -52,18 +55,33 @@ public:
     }
     std::chrono::milliseconds idle() const { return std::chrono::milliseconds(idle_.load()); }
     void drawInOrder(int change) { inOrder_.fetch_add(change); }
-    int limit() const { return inOrder_.load() > 0 ? std::min(limit_.load(), 1) : limit_.load(); }
+    bool drawnInOrder() const { return inOrder_.load() > 0; }
+    // The limit of the grabbers last used within a frame drawn in order (while a show is
+    // so drawn), or else of the others.
+    int limit(bool inOrderFrame) const
+    {
+        return inOrderFrame && drawnInOrder() ? std::min(limit_.load(), 1) : limit_.load();
+    }
 
-    // `used` first (none: the order as it is); the grabbers past the limit, whose movies
-    // may be let go.
+    // `used` first (none: the order as it is); the grabbers past the limits, whose movies
+    // may be let go. The drawing's own grabbers and the others are counted apart.
     std::vector<std::shared_ptr<VideoDecoding>> use(const std::shared_ptr<VideoDecoding>& used)
     {
-        const size_t most = size_t(limit());
+        const size_t mostInOrder = size_t(limit(true));
+        const size_t mostOthers = size_t(limit(false));
+        const bool inOrder = drawnInOrder();
         return order_.update([&](std::vector<std::weak_ptr<VideoDecoding>>& order) {
             std::vector<std::shared_ptr<VideoDecoding>> past;
             std::vector<std::weak_ptr<VideoDecoding>> next;
+            size_t drawing = 0;
+            size_t others = 0;
+            const auto count = [&](const VideoDecoding& grabber) {
+                return inOrder && grabber.drawnInOrder_.load() ? ++drawing > mostInOrder
+                                                               : ++others > mostOthers;
+            };
             if (used) {
                 next.push_back(used);
+                count(*used);
             }
             for (const std::weak_ptr<VideoDecoding>& weak : order) {
                 std::shared_ptr<VideoDecoding> grabber = weak.lock();
@@ -71,7 +89,7 @@ public:
                     continue;
                 }
                 next.push_back(weak);
-                if (next.size() > most) {
+                if (count(*grabber)) {
                     past.push_back(std::move(grabber));
                 }
             }
@@ -102,9 +120,9 @@ public:
             // first).
         }
         if (result.released && !trimPending_.exchange(true)) {
-            // Their pictures were blocks of the heaps, which keep what is freed in them:
-            // left there, a show's idle decoders still weighed 250 MB through the next
-            // export. Given back on the shared pool, as it walks every heap under its lock.
+            // Their pictures were blocks of the heaps, which keep what is freed in them, and
+            // would weigh on through the next export: given back on the shared pool, as it
+            // walks every heap under its lock.
             fm::dispatch::globalQueue([this] {
                 trimPending_.store(false);
                 fm::returnFreedMemory();
@@ -163,7 +181,7 @@ void VideoDecoding::setOpenLimit(int count, std::chrono::milliseconds idle)
 
 int VideoDecoding::openLimit()
 {
-    return OpenMovies::shared().limit();
+    return OpenMovies::shared().limit(framesDrawnInOrder > 0);
 }
 
 VideoDecoding::InOrderDrawing::InOrderDrawing()
@@ -174,6 +192,16 @@ VideoDecoding::InOrderDrawing::InOrderDrawing()
 VideoDecoding::InOrderDrawing::~InOrderDrawing()
 {
     OpenMovies::shared().drawInOrder(-1);
+}
+
+VideoDecoding::InOrderDrawing::Frame::Frame()
+{
+    ++framesDrawnInOrder;
+}
+
+VideoDecoding::InOrderDrawing::Frame::~Frame()
+{
+    --framesDrawnInOrder;
 }
 
 bool VideoDecoding::openMoviesLookPending()
@@ -259,6 +287,7 @@ void VideoDecoding::noteUse()
 {
     const SteadyClock::time_point now = SteadyClock::now();
     lastUse_.store(ticksOf(now));
+    drawnInOrder_.store(framesDrawnInOrder > 0);
     const std::shared_ptr<VideoDecoding> self = weak_from_this().lock();
     if (!self) {
         return; // a grabber of the caller's own (a thumbnail's) lives only while it grabs

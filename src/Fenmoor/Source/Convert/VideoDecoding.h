@@ -27,10 +27,11 @@
 // its folder, as an open movie's does), and seeks there; its length is the one it loaded.
 // A grabber in use within the idle time is never closed, so clips drawn side by side (a
 // transition, a slideshow's slots) never open and close each other's movies. While a show
-// is drawn in order from its start to its end (an export: InOrderDrawing), a clip drawn
-// before is not drawn again, and only the latest grabber keeps its movie past the idle
-// time: an export of two 10-bit HEVC clips with a photo between them no longer holds the
-// first one's decoder (some 85 MB) all through the second.
+// is drawn in order from its start to its end (an export: InOrderDrawing), a clip it drew
+// is not drawn by it again: of the grabbers whose last grab was the drawing's own (made
+// in one of its frames, InOrderDrawing::Frame), only the latest keeps its movie past the
+// idle time, so a clip the export has left holds no decoder through the clips after it.
+// The other grabbers (the preview's, an editor's) keep the limit they have without it.
 //
 // Threads: any thread; grabs are serialised by the grabber (one at a time) and block the
 // caller until the movie's decode queue has produced the frame. Pictures are QImage
@@ -90,16 +91,27 @@ public:
     bool isLoaded() const { return loaded_.load(); }
     // The limits of the open movies of every grabber from now on (tests).
     static void setOpenLimit(int count, std::chrono::milliseconds idle);
-    // The limit in force now: at most one while a show is drawn in order.
+    // The limit of the grabbers of grabs made here now: at most one within a frame of a
+    // show drawn in order.
     static int openLimit();
-    // While one lives, the show is drawn in order and the open limit is one (see above).
-    // Any thread; several may live at once.
+    // While one lives, the show is drawn in order (see above). Any thread; several may
+    // live at once.
     class InOrderDrawing {
     public:
         InOrderDrawing();
         ~InOrderDrawing();
         InOrderDrawing(const InOrderDrawing&) = delete;
         InOrderDrawing& operator=(const InOrderDrawing&) = delete;
+
+        // While one lives on a thread, the grabs made there are the drawing's own (the
+        // export describing a frame). One thread's; may nest.
+        class Frame {
+        public:
+            Frame();
+            ~Frame();
+            Frame(const Frame&) = delete;
+            Frame& operator=(const Frame&) = delete;
+        };
     };
     // A later look at the open movies is timed: some movie past the limit is kept for now
     // (tests).
@@ -130,6 +142,8 @@ private:
     std::atomic<bool> loaded_ {false};
     std::atomic<double> length_ {0.0};
     std::atomic<std::chrono::steady_clock::rep> lastUse_ {0};
+    // The last grab or load was made within a frame of a show drawn in order.
+    std::atomic<bool> drawnInOrder_ {false};
     std::atomic<int64_t> seekCount_ {0};
     std::atomic<bool> isShowBigImage_ {false};
     mutable std::mutex grabMutex_; // guards lastImageTime_ and cached_image_: one grab at a time

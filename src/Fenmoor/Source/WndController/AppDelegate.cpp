@@ -95,6 +95,11 @@ bool AppDelegate::applicationWillTerminate()
         return *ended_;
     }
     terminating_ = true;
+    // A signal that asks for the end from here on finds it under way: it ends nothing
+    // more, to the process's exit.
+    if (endSignals_) {
+        endSignals_->holdToTheEnd();
+    }
     const auto until = std::chrono::steady_clock::now() + options_.lastWorkWait;
     // The person sees the end at once.
     if (mainWnd_) {

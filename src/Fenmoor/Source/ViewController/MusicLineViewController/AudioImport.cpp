@@ -1,8 +1,7 @@
 #include "AudioImport.h"
 
+#include "Fenmoor/Media/ImportCopy.h"
 #include "Fenmoor/Shell/MissingMedia.h"
-#include "QuorvinMedia/demux/LMMeasureCache.h"
-#include "platform/foundation/FileClone.h"
 #include "platform/foundation/Guarded.h"
 
 #include <QFile>
@@ -59,7 +58,8 @@ QString firstFreeName(const QString& name, const std::function<bool(const QStrin
     return {};
 }
 
-QString makeOwnCopy(const QString& source, const QString& folder, QString* error)
+QString makeOwnCopy(
+    const QString& source, const QString& folder, QString* error, const LMMeasureControl& control)
 {
     QString why;
     if (source.isEmpty() || folder.isEmpty()) {
@@ -68,21 +68,21 @@ QString makeOwnCopy(const QString& source, const QString& folder, QString* error
         // An own copy (a reflink where the file system can), never a hard link: the
         // person's later edit of their song must not change the project's.
         QString name = storableName(QFileInfo(source).fileName());
-        for (int i = 1; i <= kMaxTries; ++i) {
-            const QString target = folder + QLatin1Char('/') + name;
-            const fm::CloneResult copied = fm::cloneOrCopyFile(source, target);
-            if (copied.ok()) {
-                return target;
-            }
-            if (copied.error != EEXIST) {
-                why = QStringLiteral("copy failed (%1)").arg(systemError(copied.error));
-                break;
-            }
-            name = nextName(name, i);
+        const fm::ImportCopy copy = fm::copyIntoFolder(
+            source, folder,
+            [&name](int i) {
+                if (i > 0) {
+                    name = nextName(name, i);
+                }
+                return i < kMaxTries ? name : QString();
+            },
+            control);
+        if (copy.ok()) {
+            return copy.path;
         }
-        if (why.isEmpty()) {
-            why = QStringLiteral("no free name in %1").arg(folder);
-        }
+        why = copy.stopped()       ? QStringLiteral("the import was cancelled")
+            : copy.error == EEXIST ? QStringLiteral("no free name in %1").arg(folder)
+                                   : QStringLiteral("copy failed (%1)").arg(systemError(copy.error));
     }
     if (error) {
         *error = why;
@@ -154,14 +154,13 @@ PreparedImport prepareAudioFiles(const QStringList& paths, const QString& folder
             continue;
         }
         QString error;
-        const std::optional<LMFileIdentity> source = lm_file_identity(QFile::encodeName(path).constData());
-        const QString own = makeOwnCopy(path, folder, &error);
+        const QString own = makeOwnCopy(path, folder, &error, control);
         if (own.isEmpty()) {
+            if (cancel.load()) {
+                break;
+            }
             result.skipped << QStringLiteral("%1: %2").arg(path, error);
             continue;
-        }
-        if (source) {
-            LMMeasureCache::carry(*source, QFile::encodeName(own).constData());
         }
         result.files.push_back({path, own, length, std::isfinite(found.claimed) ? found.claimed : 0.0f});
     }

@@ -36,9 +36,11 @@ QString nextName(const QString& name, int i);
 QString storableName(const QString& name);
 
 // Copies `source` into `folder` under the first free name (see above): a reflink where
-// the file system can, else the bytes; never a hard link to the person's file.
+// the file system can, else the bytes; never a hard link to the person's file. The copy
+// takes the file's measurement; `control` stops it (fm::copyIntoFolder), leaving nothing.
 // The new path, or empty with *error.
-QString makeOwnCopy(const QString& source, const QString& folder, QString* error);
+QString makeOwnCopy(
+    const QString& source, const QString& folder, QString* error, const LMMeasureControl& control = {});
 
 // The first name, by the rule above, that `isFree` accepts (tries at most 1000).
 QString firstFreeName(const QString& name, const std::function<bool(const QString&)>& isFree);
@@ -80,7 +82,7 @@ void setImportProbe(LengthProbe probe);
 // Probes each file, leaves out those without sound or too short, and makes own copies
 // in `folder` (which take the files' measurements: they are not read through again).
 // Stops (leaving the rest out unmade) once `cancel` is set, a probe reading a long file
-// too.
+// or a copy under way too (what the copy wrote is removed).
 PreparedImport prepareAudioFiles(const QStringList& paths, const QString& folder,
     const std::atomic<bool>& cancel, const LengthProbe& probe = probeSound);
 

@@ -1,10 +1,9 @@
 #include "PhotoItemImport.h"
 
+#include "Fenmoor/Media/ImportCopy.h"
 #include "Fenmoor/Source/Control/ToolControl.h"
 #include "Fenmoor/Timeline/Common/ClipPictureReader.h"
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
-#include "QuorvinMedia/demux/LMMeasureCache.h"
-#include "platform/foundation/FileClone.h"
 
 #include <QDir>
 #include <QFile>
@@ -236,7 +235,7 @@ std::optional<QString> PhotoItemImport::remakeSmallImage(
 }
 
 std::optional<QString> PhotoItemImport::importVideo(
-    const QString& source, const QString& folder, QString* error)
+    const QString& source, const QString& folder, QString* error, const LMMeasureControl& control)
 {
     if (!isReadableFile(source, error)) {
         return std::nullopt;
@@ -248,26 +247,20 @@ std::optional<QString> PhotoItemImport::importVideo(
     // An own copy (a reflink where the file system can): a hard link would let the
     // person's later edit of their file change the project's clip.
     const QString fileName = QFileInfo(source).fileName();
-    const std::optional<LMFileIdentity> measured = lm_file_identity(QFile::encodeName(source).constData());
-    for (int n = -1; n < kMaxCandidates; ++n) {
-        const QString candidate = QDir(folder).filePath(copyNameCandidate(fileName, n));
-        const fm::CloneResult copied = fm::cloneOrCopyFile(source, candidate);
-        if (copied.ok()) {
-            // The copy's bytes are the file's: its measurement (made for the import's
-            // verdict) is the copy's too, which is not read through again.
-            if (measured) {
-                LMMeasureCache::carry(*measured, QFile::encodeName(candidate).constData());
-            }
-            return candidate;
-        }
-        if (copied.error == EEXIST) {
-            continue;
-        }
-        setError(error,
-            QStringLiteral("could not be copied into the temporary folder: %1")
-                .arg(systemError(copied.error)));
-        return std::nullopt;
+    const fm::ImportCopy copy = fm::copyIntoFolder(
+        source, folder,
+        [&fileName](int n) { return n <= kMaxCandidates ? copyNameCandidate(fileName, n - 1) : QString(); },
+        control);
+    if (copy.ok()) {
+        return copy.path;
     }
-    setError(error, QStringLiteral("no free name is left in the temporary folder"));
+    if (copy.stopped()) {
+        setError(error, QStringLiteral("the import was cancelled"));
+    } else if (copy.error == EEXIST) {
+        setError(error, QStringLiteral("no free name is left in the temporary folder"));
+    } else {
+        setError(error,
+            QStringLiteral("could not be copied into the temporary folder: %1").arg(systemError(copy.error)));
+    }
     return std::nullopt;
 }

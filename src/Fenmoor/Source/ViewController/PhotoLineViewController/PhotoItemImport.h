@@ -13,7 +13,8 @@
 // copy name of the copy (a_0.jpg beside a.jpg): decoded straight at that size, upright,
 // JPEG with the writer's default quality, or PNG when the picture has alpha. Otherwise the
 // copy is its own small image. A video gets its own copy (a reflink where the file system can), never a hard
-// link.
+// link, made as fm::copyIntoFolder makes it: `control` hears how far the copy has come by
+// its bytes, and stops it (the import cancelled: nothing of it is left).
 //
 // The source meets PictureFileCheck::check first, the test a project's opening and an
 // export apply, and is refused with its reason (cut short, too large, not decoding); one
@@ -24,6 +25,8 @@
 // nothing of this import left in the folder.
 //
 // Threads: any thread; nothing shared but the folder.
+
+#include "QuorvinMedia/demux/LMMeasureControl.h"
 
 #include <QSize>
 #include <QString>
@@ -48,7 +51,8 @@ public:
     // decode or cannot be written.
     static std::optional<QString> remakeSmallImage(
         const QString& source, const QString& folder, QString* error);
-    static std::optional<QString> importVideo(const QString& source, const QString& folder, QString* error);
+    static std::optional<QString> importVideo(
+        const QString& source, const QString& folder, QString* error, const LMMeasureControl& control = {});
 
     // Claims the free copy name of `source` in `folder` (an empty file, created
     // exclusively) and returns it; empty and *error when the folder refuses. The

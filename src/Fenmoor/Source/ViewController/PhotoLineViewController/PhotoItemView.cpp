@@ -61,8 +61,18 @@ std::shared_ptr<PhotoItemView> PhotoItemView::cellWithFile(
     }
     const QString unreadable = QStringLiteral("the file is neither a picture nor a video that can be read");
     // The one verdict of the opening and Share: a file refused there is refused here.
+    // The bar moves through the reading that measures the file, when there is one, then
+    // through the copy.
+    bool measuring = false;
+    LMMeasureControl measure = control;
+    measure.progress = [&](double fraction) {
+        measuring = true;
+        control.report(fraction / 2);
+    };
+    LMMeasureControl copy = control;
+    copy.progress = [&](double fraction) { control.report(measuring ? (1 + fraction) / 2 : fraction); };
     const fm::MediaVerdict verdict
-        = fm::mediaVerdict(fm::MediaKind::Movie, path, PictureFileCheck::Data::Decoded, control);
+        = fm::mediaVerdict(fm::MediaKind::Movie, path, PictureFileCheck::Data::Decoded, measure);
     if (verdict.stopped) {
         if (error) {
             *error = verdict.why;
@@ -76,7 +86,7 @@ std::shared_ptr<PhotoItemView> PhotoItemView::cellWithFile(
         }
         return nullptr;
     }
-    if (!cell->loadVideoFromPath(path, error)) {
+    if (!cell->loadVideoFromPath(path, error, copy)) {
         return nullptr;
     }
     // A file the demuxers take by its name (a text file called .jpg, say) opens as a
@@ -123,12 +133,13 @@ bool PhotoItemView::loadImageFromPath(const QString& path, QString* error)
     return true;
 }
 
-bool PhotoItemView::loadVideoFromPath(const QString& path, QString* error)
+bool PhotoItemView::loadVideoFromPath(const QString& path, QString* error, const LMMeasureControl& control)
 {
     if (path.isEmpty()) {
         return false;
     }
-    const std::optional<QString> file = PhotoItemImport::importVideo(path, shared().g_TempPath.get(), error);
+    const std::optional<QString> file
+        = PhotoItemImport::importVideo(path, shared().g_TempPath.get(), error, control);
     if (!file) {
         return false;
     }

@@ -67,8 +67,9 @@ public:
     // judge it; an MP3's cover is none), its length what its data holds. Any thread. Null
     // and the reason in *error otherwise. A video whose data ends before its header says
     // is taken for what it holds, and *shorter says so (fm::shorterThanSaidLine). A long
-    // video without an index is read through for its verdict: `control` hears how far the
-    // reading has come, and stops it (no cell then).
+    // video without an index is read through for its verdict, and every video is copied:
+    // `control` hears how far the reading and then the copy have come (the copy by its
+    // bytes), and stops either (no cell then, and no copy left).
     static std::shared_ptr<PhotoItemView> cellWithFile(const QString& path, bool single, QString* error,
         QString* shorter = nullptr, const LMMeasureControl& control = {});
 
@@ -81,7 +82,9 @@ public:
     // Import into the temporary folder (fm::SharedState's g_TempPath) and make the clip;
     // false and the reason when the file cannot be taken. Any thread.
     bool loadImageFromPath(const QString& path, QString* error = nullptr);
-    bool loadVideoFromPath(const QString& path, QString* error = nullptr);
+    // `control` hears the copy's progress and stops it.
+    bool loadVideoFromPath(
+        const QString& path, QString* error = nullptr, const LMMeasureControl& control = {});
 
     int32_t showImageCount_() const { return tileCount_; }
     float videoLength() const { return videoLength_; }

@@ -13,6 +13,8 @@
 #include "Fenmoor/Source/View/InsertLineDrawView.h"
 #include "Fenmoor/Source/ViewController/TimelineCommon/TimelineChoice.h"
 #include "Fenmoor/Timeline/Common/PhotoLineItem.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemImage.h"
+#include "Fenmoor/Timeline/Common/PhotoLineItemVideo.h"
 #include "Fenmoor/Timeline/Quartz/RenderController.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/HandOff.h"
@@ -21,6 +23,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QThreadPool>
@@ -91,6 +94,21 @@ struct BlockDefaults {
         }
     }
 };
+
+// Removes the files the import of a block's cells brought into the temporary folder: a
+// block that never joins the track (its import cancelled) leaves nothing behind.
+void removeImportedFiles(const PhotoTemplateView& block)
+{
+    for (const auto& cell : block.aryPhotoItems()) {
+        const std::shared_ptr<PhotoLineItem> item = cell->photoLineItem();
+        if (const auto* video = dynamic_cast<const PhotoLineItemVideo*>(item.get())) {
+            QFile::remove(video->strVideoPath());
+        } else if (const auto* photo = dynamic_cast<const PhotoLineItemImage*>(item.get())) {
+            QFile::remove(photo->strSourceImagePath());
+            QFile::remove(photo->strSmallImagePath());
+        }
+    }
+}
 
 } // namespace
 
@@ -807,10 +825,18 @@ void PhotoLineViewController::startNextImport()
                 } else {
                     result.reason = QStringLiteral("%1: %2").arg(path, why);
                 }
+                // Cancelled while the file was taken: its copies go at once.
+                if (result.block && import->cancelled.load()) {
+                    removeImportedFiles(*result.block);
+                    result.block.reset();
+                }
             }
             fm::dispatch::mainQueue([import, i, alive, result = std::move(result)] {
                 const auto self = alive.lock();
                 if (!self || import->ended) {
+                    if (result.block) {
+                        removeImportedFiles(*result.block);
+                    }
                     return;
                 }
                 import->results[static_cast<size_t>(i)] = result;
@@ -905,6 +931,12 @@ void PhotoLineViewController::finishImport(const std::shared_ptr<Import>& import
         return;
     }
     import->ended = true;
+    // Blocks back but not joined (a cancel came first) take their files with them.
+    for (const std::optional<Import::Result>& result : import->results) {
+        if (result && result->block) {
+            removeImportedFiles(*result->block);
+        }
+    }
     import->results.clear();
     post([](TimelineTrackDelegate& d) { d.endLoadPhoto(); });
     refreshTemplateItemPoint();
