@@ -4,9 +4,9 @@
 // each clip after the first coming in by a dissolve, exported by the timeline export
 // through the preview's frame road at 30 pictures a second and read back. The picture of
 // each exported frame is the clip's last picture whose stored time (as ffprobe reads it)
-// is at or before the frame's time, to the nearest tick of the clip's clock, with no
-// picture's leeway: at every frame, the last ones of each clip and the outgoing side of
-// the dissolve after it (the clip's last picture) included.
+// is at or before the frame's time, in exact fractions, with no picture's leeway: at every
+// frame, the last ones of each clip and the outgoing side of the dissolve after it (the
+// clip's last picture) included.
 
 #include "export/export_support.h"
 #include "export/track_timeline.h"
@@ -65,7 +65,8 @@ TEST_P(ClipPicturesExport, EveryPictureIsTheClipsPictureAtItsTime)
     ASSERT_TRUE(outtest::decodeFrames(path, AVMEDIA_TYPE_VIDEO, [&](const AVFrame* frame, double) {
         got.push_back(nb::frameNumber(frame->data[0], frame->linesize[0], frame->width, frame->height));
     }));
-    const nb::PicturesAgainstShow r = nb::picturesAgainst(placesOf(clips), got, 1.0 / 30.0, kOutgoingPart);
+    const nb::PicturesAgainstShow r
+        = nb::picturesAgainst(placesOf(clips), got, nb::fraction(1, 30), kOutgoingPart);
     ASSERT_GE(int(got.size()), r.frames - 1);
     // Nearly every frame is checked: all but the middle of each dissolve.
     EXPECT_GE(r.checked, r.frames - int(clips.size()) * 30);

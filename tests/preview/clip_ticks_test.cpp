@@ -33,20 +33,33 @@ struct OpenLimit {
 
 TEST(ClipTicks, APlayStartedIntoAClipShowsThePictureOfEveryTick)
 {
-    const nb::Clip sources[] = {{QStringLiteral("60"), QStringLiteral("mp4"), 2.5},
-        {QStringLiteral("50"), QStringLiteral("mkv"), 2.5},
-        {QStringLiteral("30"), QStringLiteral("mov"), 2.5},
-        {QStringLiteral("30"), QStringLiteral("mp4"), 2.5, true}};
-    for (const nb::Clip& source : sources) {
-        const QString path = nb::clip(source);
+    struct Start {
+        nb::Fraction at;
+        bool reopened; // the clip's movie let go first
+        int ticks = 24;
+    };
+    const std::vector<Start> usual {{nb::fraction(1, 2), false}, {nb::fraction(9, 10), true}};
+    struct Source {
+        nb::Clip clip;
+        std::vector<Start> starts;
+    };
+    const Source sources[] = {
+        {{QStringLiteral("60"), QStringLiteral("mp4"), 2.5}, usual},
+        {{QStringLiteral("50"), QStringLiteral("mkv"), 2.5}, usual},
+        {{QStringLiteral("30"), QStringLiteral("mov"), 2.5}, usual},
+        {{QStringLiteral("30"), QStringLiteral("mp4"), 2.5, true}, usual},
+    };
+    for (const Source& source : sources) {
+        const QString path = nb::clip(source.clip);
         ASSERT_FALSE(path.isEmpty());
         const nb::PictureTimes times = nb::pictureTimes(path);
         ASSERT_TRUE(times.ok);
-        const std::vector<int> numbers = nb::carriedNumbers(source, times.pts.size());
-        for (const float from : {0.5f, 0.9f}) {
-            SCOPED_TRACE(source.name().toStdString() + " from " + std::to_string(from));
+        const std::vector<int> numbers = nb::carriedNumbers(source.clip, times.pts.size());
+        for (const Start& start : source.starts) {
+            const float from = float(start.at.num) / float(start.at.den);
+            SCOPED_TRACE(source.clip.name().toStdString() + " from " + std::to_string(from));
             ClipShow show(path);
-            if (from > 0.5f) {
+            if (start.reopened) {
                 // The clip's movie is let go after its first picture, and opened again (at
                 // its start) by the play's first frame.
                 const OpenLimit limit(0, std::chrono::milliseconds(0));
@@ -60,13 +73,13 @@ TEST(ClipTicks, APlayStartedIntoAClipShowsThePictureOfEveryTick)
             }
             show.play.seekPlayTime(from);
             std::string wrong;
-            for (int k = 0; k < 24; ++k) {
+            for (int k = 0; k < start.ticks; ++k) {
                 const float t = from + static_cast<float>(k) * kTick;
                 if (k > 0) {
                     show.play.flushNewThreadPlayImage(t);
                 }
                 const int got = show.shown();
-                const int expected = numbers[size_t(times.shownAt(double(t)))];
+                const int expected = numbers[size_t(times.shownAt(start.at + nb::fraction(k, 30)))];
                 if (got != expected) {
                     wrong += " " + std::to_string(t) + " s: " + std::to_string(got) + " not "
                         + std::to_string(expected) + ";";

@@ -8,8 +8,8 @@
 // off their steady times. The clips are made once per build (cachedFixture).
 //
 // The picture times are read back with ffprobe (the program, not the code under test), so
-// a test knows which picture a time must show: the last one whose stored time is at or
-// before it, to the nearest tick of the file's clock.
+// a test knows which picture a time must show (PictureTimes::shownAt): the last one whose
+// stored time is at or before it, worked out in exact fractions of a second.
 
 #include "support/fixtures.h"
 
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -135,6 +136,86 @@ inline QString clip(const Clip& c)
     return cachedFixture(c.name(), encodeArgs(c));
 }
 
+// A time as an exact fraction of a second.
+struct Fraction {
+    int64_t num = 0;
+    int64_t den = 1;
+};
+
+inline Fraction fraction(__int128 num, __int128 den)
+{
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    __int128 a = num < 0 ? -num : num;
+    __int128 b = den;
+    while (b != 0) {
+        const __int128 r = a % b;
+        a = b;
+        b = r;
+    }
+    const __int128 g = a > 0 ? a : 1;
+    return {int64_t(num / g), int64_t(den / g)};
+}
+
+inline Fraction operator+(Fraction a, Fraction b)
+{
+    return fraction(__int128(a.num) * b.den + __int128(b.num) * a.den, __int128(a.den) * b.den);
+}
+
+inline Fraction operator-(Fraction a, Fraction b)
+{
+    return a + Fraction {-b.num, b.den};
+}
+
+inline Fraction operator*(Fraction a, int64_t k)
+{
+    return fraction(__int128(a.num) * k, a.den);
+}
+
+inline Fraction operator*(Fraction a, Fraction b)
+{
+    return fraction(__int128(a.num) * b.num, __int128(a.den) * b.den);
+}
+
+inline bool operator<=(Fraction a, Fraction b)
+{
+    return __int128(a.num) * b.den <= __int128(b.num) * a.den;
+}
+
+inline bool operator<(Fraction a, Fraction b)
+{
+    return !(b <= a);
+}
+
+// A place the show gives in seconds as a double (a block's start, its length): the
+// fraction it stands for, the simplest within a nanosecond (a length in microseconds, a
+// frame rate's period; a double holds them within 1e-15 s).
+inline Fraction fractionOf(double seconds)
+{
+    const bool negative = seconds < 0;
+    const double x = std::fabs(seconds);
+    // The continued fraction's convergents, until one is that close.
+    int64_t p0 = 0, q0 = 1, p1 = 1, q1 = 0;
+    double rest = x;
+    for (int i = 0; i < 64; ++i) {
+        const double whole = std::floor(rest);
+        const auto a = int64_t(whole);
+        const int64_t p2 = a * p1 + p0;
+        const int64_t q2 = a * q1 + q0;
+        p0 = p1;
+        q0 = q1;
+        p1 = p2;
+        q1 = q2;
+        if (std::fabs(x - double(p1) / double(q1)) <= 1e-9 || rest - whole <= 0) {
+            break;
+        }
+        rest = 1.0 / (rest - whole);
+    }
+    return fraction(negative ? -p1 : p1, q1);
+}
+
 // The pictures of a file's first video stream as ffprobe reads them: their times in
 // presentation order (in the stream's time base), and the clock's start.
 struct PictureTimes {
@@ -144,14 +225,19 @@ struct PictureTimes {
     int64_t start = 0; // the stream's first time
     std::vector<int64_t> pts; // ascending
 
-    // The index of the picture shown at `seconds` from the clip's start: the last whose
-    // time is at or before the time taken to the nearest tick; the first for a time
-    // before it.
-    int shownAt(double seconds) const
+    // The index of the picture shown at `in` into the clip: the last whose stored time is
+    // at or before it; the first for a time before it. A clock that counts 500 ticks a
+    // second or more (a millisecond's, a phone's 1/600, 90 kHz) rounds the times it
+    // stores to its tick, so a picture stored up to half a tick after the time is at it;
+    // a coarser one counts the pictures themselves (1/25, 1/30), and their times are
+    // exact. Never a picture's leeway.
+    int shownAt(Fraction in) const
     {
-        const auto tick = static_cast<int64_t>(std::llround(
-            (seconds + double(start) * double(tbNum) / double(tbDen)) * double(tbDen) / double(tbNum)));
-        const auto after = std::upper_bound(pts.begin(), pts.end(), tick);
+        const Fraction tick = fraction(tbNum, tbDen);
+        const bool rounds = tbDen >= 500 * tbNum;
+        const Fraction latest = in + (rounds ? fraction(tbNum, 2 * tbDen) : Fraction {});
+        const auto after = std::upper_bound(
+            pts.begin(), pts.end(), latest, [&](Fraction t, int64_t p) { return t < tick * (p - start); });
         return after == pts.begin() ? 0 : int(after - pts.begin()) - 1;
     }
 };
@@ -232,19 +318,21 @@ inline ShowClip showClipOf(const Clip& c)
 // The number the show's frame at `t` must carry: the picture of its clip at its time
 // into the clip, the clip before's last picture over the first `outgoingPart` of a
 // transition; -1 where a transition blends the two more than that.
-inline int expectedAt(const std::vector<ShowClip>& clips, double t, double outgoingPart)
+inline int expectedAt(const std::vector<ShowClip>& clips, Fraction t, double outgoingPart)
 {
     // As the track finds a block: a time at a block's end belongs to it.
     for (size_t i = 0; i < clips.size(); ++i) {
         const ShowClip& c = clips[i];
-        const double in = t - c.start;
-        if (in > c.length && i + 1 < clips.size()) {
+        const Fraction in = t - fractionOf(c.start);
+        if (fractionOf(c.length) < in && i + 1 < clips.size()) {
             continue;
         }
-        if (in < c.transition) {
-            return i > 0 && in <= outgoingPart * c.transition ? clips[i - 1].lastNumber() : -1;
+        const Fraction transition = fractionOf(c.transition);
+        if (in < transition) {
+            const bool outgoing = in <= fractionOf(outgoingPart * c.transition);
+            return i > 0 && outgoing ? clips[i - 1].lastNumber() : -1;
         }
-        const int index = std::min(c.times.shownAt(in - c.transition), int(c.numbers.size()) - 1);
+        const int index = std::min(c.times.shownAt(in - transition), int(c.numbers.size()) - 1);
         return index < 0 ? -1 : c.numbers[size_t(index)];
     }
     return -1;
@@ -321,31 +409,34 @@ struct PicturesAgainstShow {
     std::string wrong;
 };
 
-// `got` holds the numbers the movie's pictures carry, in order, one every `frameSeconds`.
+// `got` holds the numbers the movie's pictures carry, in order, one every `frameTime`.
 inline PicturesAgainstShow picturesAgainst(
-    const std::vector<ShowClip>& show, const std::vector<int>& got, double frameSeconds, double outgoingPart)
+    const std::vector<ShowClip>& show, const std::vector<int>& got, Fraction frameTime, double outgoingPart)
 {
     PicturesAgainstShow r;
-    double length = 0;
+    Fraction length;
     for (const ShowClip& c : show) {
-        length += c.length;
+        length = length + fractionOf(c.length);
     }
     // Every frame of the show (the one at its very end may be there, or not).
-    r.frames = int(std::ceil(length / frameSeconds - 1e-6));
+    while (frameTime * r.frames < length) {
+        ++r.frames;
+    }
     for (int k = 0; k < int(got.size()) && k < r.frames; ++k) {
-        const double t = k * frameSeconds;
+        const Fraction t = frameTime * k;
         const int expected = expectedAt(show, t, outgoingPart);
         if (expected < 0) {
             continue;
         }
         ++r.checked;
-        const auto clip
-            = std::find_if(show.rbegin(), show.rend(), [&](const ShowClip& c) { return c.start < t; });
-        if (clip != show.rend() && t - clip->start < clip->transition) {
+        const auto clip = std::find_if(
+            show.rbegin(), show.rend(), [&](const ShowClip& c) { return fractionOf(c.start) < t; });
+        if (clip != show.rend() && t - fractionOf(clip->start) < fractionOf(clip->transition)) {
             ++r.outgoing;
         }
+        const double seconds = double(t.num) / double(t.den);
         if (got[size_t(k)] != expected && ++r.wrongCount <= 12) {
-            r.wrong += " frame " + std::to_string(k) + " (" + std::to_string(t)
+            r.wrong += " frame " + std::to_string(k) + " (" + std::to_string(seconds)
                 + " s): " + std::to_string(got[size_t(k)]) + " not " + std::to_string(expected) + ";";
         }
     }
