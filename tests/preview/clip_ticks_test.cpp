@@ -1,9 +1,11 @@
 // The preview's ticks over a video clip from a play started half a second into it, and
 // from 0.9 s in after the clip's movie was let go and opened again: the first frame and
 // every one after it show the clip's picture at the tick's time (the last picture whose
-// stored time is at or before it), at 30, 50 and 60 pictures a second and at a variable
-// rate. The first picture was the one at 0.4 s (decoding on from the start stopped ten
-// pictures in), and the next few at 50 and 60 pictures a second were still early.
+// stored time is at or before it), at 30, 50 and 60 pictures a second, at a variable rate,
+// on a clock that ticks once a picture (an AVI's 1/25), and from a start in a phone's gap
+// before a key picture. The first picture was the one at 0.4 s (decoding on from the start
+// stopped ten pictures in), and the next few at 50 and 60 pictures a second were still
+// early.
 
 #include "Fenmoor/Source/Convert/VideoDecoding.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
@@ -43,12 +45,13 @@ TEST(ClipTicks, APlayStartedIntoAClipShowsThePictureOfEveryTick)
         nb::Clip clip;
         std::vector<Start> starts;
     };
-    const Source sources[] = {
-        {{QStringLiteral("60"), QStringLiteral("mp4"), 2.5}, usual},
+    const Source sources[] = {{{QStringLiteral("60"), QStringLiteral("mp4"), 2.5}, usual},
         {{QStringLiteral("50"), QStringLiteral("mkv"), 2.5}, usual},
         {{QStringLiteral("30"), QStringLiteral("mov"), 2.5}, usual},
         {{QStringLiteral("30"), QStringLiteral("mp4"), 2.5, true}, usual},
-    };
+        {nb::onPictureClock(QStringLiteral("25"), QStringLiteral("avi")), usual},
+        // In the gap before the key picture: picture 126 is at 4.2 s, 128 at 4.275 s.
+        {nb::phoneWithGap(), {{nb::fraction(213, 50), false, 16}}}};
     for (const Source& source : sources) {
         const QString path = nb::clip(source.clip);
         ASSERT_FALSE(path.isEmpty());

@@ -2,10 +2,13 @@
 // Clips whose every picture carries its own number, for the tests that check which picture
 // a time shows: frame n of the clip's steady rate carries n in 16 black and white bars
 // across the picture's middle (bit b in bar b, lowest on the left; the bars scale with the
-// picture). Any rate, in MP4 or MOV (H.264 with B-pictures, as phones write it), Matroska
-// (H.264), WebM (VP9) or an MPEG transport stream (H.264); or at a variable rate, as a phone
-// records when the light is low: some pictures dropped and the others a few milliseconds
-// off their steady times. The clips are made once per build (cachedFixture).
+// picture). Any rate, in MP4 or MOV (H.264 with B-pictures, as phones write it, on the
+// muxer's clock or one of the movie's choosing: 1/30, 1/25, a phone's 1/600), Matroska
+// (H.264), WebM (VP9), an MPEG transport stream (H.264) or AVI (MPEG-4 or Motion JPEG, as
+// cameras write it, on a clock that ticks once a picture); or at a variable rate, as a
+// phone records when the light is low: some pictures dropped and the others a few
+// milliseconds off their steady times, and a key picture just after a dropped one. The
+// clips are made once per build (cachedFixture).
 //
 // The picture times are read back with ffprobe (the program, not the code under test), so
 // a test knows which picture a time must show (PictureTimes::shownAt): the last one whose
@@ -53,24 +56,48 @@ inline bool droppedAtVariableRate(int n)
 
 struct Clip {
     QString rate = QStringLiteral("30"); // pictures a second, as ffmpeg takes it
-    QString container = QStringLiteral("mp4"); // mp4, mov, mkv, webm or ts
+    QString container = QStringLiteral("mp4"); // mp4, mov, mkv, webm, ts or avi
     double seconds = 1.5;
     // Pictures dropped (droppedAtVariableRate) and the others moved -4, 0 or +4 ms off
     // their steady times, in turn.
     bool variable = false;
     int width = 320;
     int height = 180;
+    // The picture coder: empty for the container's usual one (H.264; VP9 in WebM; MPEG-4
+    // in AVI), or "mjpeg".
+    QString codec = {};
+    // The clock of an MP4 or MOV track, in ticks a second; 0 for the muxer's own choice
+    // (90 kHz at a variable rate).
+    int timescale = 0;
+    // A picture made a key picture, the one before it dropped (0: none).
+    int keyAfterDrop = 0;
+
+    bool dropped(int n) const
+    {
+        return (variable && droppedAtVariableRate(n)) || (keyAfterDrop > 0 && n == keyAfterDrop - 1);
+    }
 
     QString name() const
     {
         QString r = rate;
         r.replace('/', '_');
-        return QStringLiteral("numbered-%1x%2-%3fps-%4s%5.%6")
+        QString more;
+        if (!codec.isEmpty()) {
+            more += QStringLiteral("-") + codec;
+        }
+        if (timescale > 0) {
+            more += QStringLiteral("-clock%1").arg(timescale);
+        }
+        if (keyAfterDrop > 0) {
+            more += QStringLiteral("-key%1").arg(keyAfterDrop);
+        }
+        return QStringLiteral("numbered-%1x%2-%3fps-%4s%5%6.%7")
             .arg(width)
             .arg(height)
             .arg(r)
             .arg(seconds)
             .arg(variable ? QStringLiteral("-variable") : QString())
+            .arg(more)
             .arg(container);
     }
 };
@@ -80,16 +107,30 @@ inline QStringList encodeArgs(const Clip& c)
 {
     QString filters = barsSource(c.rate, c.seconds, c.width, c.height);
     QStringList args {"-f", "lavfi", "-i"};
+    const bool dropping = c.variable || c.keyAfterDrop > 0;
+    if (dropping) {
+        QString drops
+            = c.variable ? QStringLiteral("eq(mod(n\\,10)\\,4)+eq(mod(n\\,10)\\,7)") : QStringLiteral("0");
+        if (c.keyAfterDrop > 0) {
+            drops += QStringLiteral("+eq(n\\,%1)").arg(c.keyAfterDrop - 1);
+        }
+        filters += QStringLiteral(",select='not(%1)'").arg(drops);
+    }
     if (c.variable) {
-        // The steady picture n at n / rate on a 90 kHz clock, then dropped or moved.
-        filters += QStringLiteral(",select='not(eq(mod(n\\,10)\\,4)+eq(mod(n\\,10)\\,7))',settb=1/90000,"
+        // The steady picture n at n / rate on a 90 kHz clock, then moved.
+        filters += QStringLiteral(",settb=1/90000,"
                                   "setpts='PTS+360*(mod(floor(PTS*(%1)/90000+0.5)\\,3)-1)'")
                        .arg(c.rate);
     }
     args << filters;
-    if (c.variable) {
+    if (dropping) {
         args << "-fps_mode"
              << "passthrough";
+    }
+    if (c.keyAfterDrop > 0) {
+        // The first picture at or after the dropped one's steady time.
+        args << "-force_key_frames"
+             << QStringLiteral("expr:gte(t,%1/(%2))*eq(n_forced,0)").arg(c.keyAfterDrop - 1).arg(c.rate);
     }
     if (c.container == QStringLiteral("webm")) {
         args << "-c:v"
@@ -106,6 +147,13 @@ inline QStringList encodeArgs(const Clip& c)
              << "0"
              << "-threads"
              << "1";
+    } else if (c.container == QStringLiteral("avi") || !c.codec.isEmpty()) {
+        args << "-c:v" << (c.codec.isEmpty() ? QStringLiteral("mpeg4") : c.codec) << "-q:v"
+             << "2";
+        if (c.codec == QStringLiteral("mjpeg")) {
+            args << "-pix_fmt"
+                 << "yuvj420p";
+        }
     } else {
         args << "-c:v"
              << "libx264"
@@ -118,9 +166,11 @@ inline QStringList encodeArgs(const Clip& c)
                  << "2";
         }
     }
-    if ((c.container == QStringLiteral("mp4") || c.container == QStringLiteral("mov")) && c.variable) {
-        args << "-video_track_timescale"
-             << "90000";
+    if (c.container == QStringLiteral("mp4") || c.container == QStringLiteral("mov")) {
+        const int timescale = c.timescale > 0 ? c.timescale : c.variable ? 90000 : 0;
+        if (timescale > 0) {
+            args << "-video_track_timescale" << QString::number(timescale);
+        }
     }
     args << "-an";
     if (c.container == QStringLiteral("ts")) {
@@ -134,6 +184,33 @@ inline QStringList encodeArgs(const Clip& c)
 inline QString clip(const Clip& c)
 {
     return cachedFixture(c.name(), encodeArgs(c));
+}
+
+// A clip on a clock that ticks once a picture: an AVI (MPEG-4, or Motion JPEG with
+// `codec` "mjpeg") or a QuickTime movie whose track's clock is its rate, 3 s long.
+inline Clip onPictureClock(const QString& rate, const QString& container, const QString& codec = {})
+{
+    Clip c;
+    c.rate = rate;
+    c.container = container;
+    c.seconds = 3.0;
+    c.codec = codec;
+    c.timescale = container == QStringLiteral("avi") ? 0 : rate.toInt();
+    return c;
+}
+
+// A phone's movie: 30 pictures a second at a variable rate on a 1/600 clock, with
+// B-pictures, picture 127 dropped just before key picture 128 (its only key picture
+// after the first), 5 s long.
+inline Clip phoneWithGap()
+{
+    Clip c;
+    c.container = QStringLiteral("mov");
+    c.seconds = 5.0;
+    c.variable = true;
+    c.timescale = 600;
+    c.keyAfterDrop = 128;
+    return c;
 }
 
 // A time as an exact fraction of a second.
@@ -279,12 +356,19 @@ inline PictureTimes pictureTimes(const QString& path)
     return times;
 }
 
+// The times of the clip's pictures.
+inline PictureTimes pictureTimesOf(const Clip& c)
+{
+    const QString path = clip(c);
+    return path.isEmpty() ? PictureTimes {} : pictureTimes(path);
+}
+
 // The numbers the clip's pictures carry, in presentation order.
 inline std::vector<int> carriedNumbers(const Clip& c, size_t pictures)
 {
     std::vector<int> numbers;
     for (int n = 0; numbers.size() < pictures; ++n) {
-        if (!c.variable || !droppedAtVariableRate(n)) {
+        if (!c.dropped(n)) {
             numbers.push_back(n);
         }
     }
@@ -307,9 +391,8 @@ struct ShowClip {
 inline ShowClip showClipOf(const Clip& c)
 {
     ShowClip shown;
-    const QString path = clip(c);
-    if (!path.isEmpty()) {
-        shown.times = pictureTimes(path);
+    if (!clip(c).isEmpty()) {
+        shown.times = pictureTimesOf(c);
         shown.numbers = carriedNumbers(c, shown.times.pts.size());
     }
     return shown;

@@ -164,7 +164,7 @@ void LMFFMediaStream::letPreviousPictureGo()
 
 ff::SharedFrame LMFFMediaStream::pictureAt(int64_t ts) const
 {
-    if (pictureAfter(ts) && previousPicture_->data[0]) {
+    if (currentIsAfter(ts) && previousPicture_->data[0]) {
         return ff::shareFrame(previousPicture_.get());
     }
     return frame();

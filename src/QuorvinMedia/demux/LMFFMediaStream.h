@@ -57,7 +57,7 @@ public:
     static bool isDueBy(int64_t pts, int64_t ts) { return pts == AV_NOPTS_VALUE || pts <= ts; }
     // Whether the current picture comes after `ts`: the picture shown at ts is then the
     // one before it, which is kept.
-    bool pictureAfter(int64_t ts) const { return frameHasPicture() && !isDueBy(framePts(), ts); }
+    bool currentIsAfter(int64_t ts) const { return frameHasPicture() && !isDueBy(framePts(), ts); }
     // Lets the picture before the current one go (the current one is the one shown from
     // now on).
     void letPreviousPictureGo();
