@@ -105,9 +105,9 @@ TEST(VideoDecoding, FilesWithoutVideo)
 
 // Grabbed at a show's 30 pictures a second, from a seek, every grab is the clip's last
 // picture whose stored time (as ffprobe reads it) is at or before the grab's time: on
-// clocks that tick once a picture (an AVI's 1/25, a QuickTime movie's 1/25) and over a
-// phone's gap before a key picture. A grabber's first grab in that gap (a seek) is the
-// picture before it.
+// clocks that tick once a picture (an AVI's 1/25, a QuickTime movie's 1/25), over a
+// phone's gap before a key picture, and in a transport stream stamped on every fifth
+// picture only. A grabber's first grab in that gap (a seek) is the picture before it.
 TEST(VideoDecoding, EveryGrabIsTheClipsPictureAtItsTime)
 {
     namespace nb = fmtest::numbered;
@@ -116,7 +116,8 @@ TEST(VideoDecoding, EveryGrabIsTheClipsPictureAtItsTime)
         int from; // seconds
     };
     const Case cases[] = {{nb::onPictureClock(QStringLiteral("25"), QStringLiteral("avi")), 0},
-        {nb::onPictureClock(QStringLiteral("25"), QStringLiteral("mov")), 1}, {nb::phoneWithGap(), 4}};
+        {nb::onPictureClock(QStringLiteral("25"), QStringLiteral("mov")), 1}, {nb::phoneWithGap(), 4},
+        {nb::timedEveryFifth(), 2}};
     for (const Case& c : cases) {
         const QString path = nb::clip(c.clip);
         ASSERT_FALSE(path.isEmpty());

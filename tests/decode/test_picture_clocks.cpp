@@ -1,8 +1,9 @@
-// Which picture a time shows, through the engine, for clocks and stamps the common clips do
-// not have: an AVI's clock of 1/25 (MPEG-4 and Motion JPEG pictures) and QuickTime movies
-// on 1/30 and 1/25, where a tick is a whole picture; a phone's movie on 1/600 at a variable
-// rate, sought into the gap its dropped picture left just before a key picture. Each is
-// stepped at a show's 30 and 25 pictures a second from a seek, as an export steps. The
+// Which picture a time shows, through the engine, for clocks and stamps the common clips
+// do not have: an AVI's clock of 1/25 (MPEG-4 and Motion JPEG pictures) and QuickTime
+// movies on 1/30 and 1/25, where a tick is a whole picture; a phone's movie on 1/600 at a
+// variable rate, sought into the gap its dropped picture left just before a key picture;
+// and a transport stream whose PES packets carry a time on every fifth picture only. Each
+// is stepped at a show's 30 and 25 pictures a second from a seek, as an export steps. The
 // picture due is worked out apart from the engine (numbered_media.h): the last one whose
 // stored time, as ffprobe reads it, is at or before the time, in exact fractions.
 #include "QuorvinMedia/demux/LMFFMedia.h"
@@ -44,7 +45,7 @@ std::vector<Case> cases()
             nb::onPictureClock(QStringLiteral("25"), QStringLiteral("avi"), QStringLiteral("mjpeg"))},
         {"mov_clock_30", nb::onPictureClock(QStringLiteral("30"), QStringLiteral("mov"))},
         {"mov_clock_25", nb::onPictureClock(QStringLiteral("25"), QStringLiteral("mov"))},
-        {"phone_mov_600", nb::phoneWithGap()}};
+        {"phone_mov_600", nb::phoneWithGap()}, {"ts_timed_every_fifth", nb::timedEveryFifth()}};
 }
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -119,6 +120,18 @@ TEST(PictureClocks, ASeekIntoAPhonesGapShowsThePictureBeforeIt)
         EXPECT_EQ(numberOf(o.video->videoFrameAtTime(micro(t))), expected)
             << "sought to " << double(t.num) / double(t.den) << " s";
     }
+}
+
+// The transport stream is what it says: most of its pictures carry no time.
+TEST(PictureClocks, TheStreamStampedOnEveryFifthPictureLacksTheOthersTimes)
+{
+    const nb::Clip clip = nb::timedEveryFifth();
+    const QString path = nb::clip(clip);
+    ASSERT_FALSE(path.isEmpty());
+    const nb::PictureTimes all = nb::pictureTimesOf(clip);
+    ASSERT_TRUE(all.ok);
+    EXPECT_EQ(all.pts.size(), 300u);
+    EXPECT_EQ(nb::untimedPictures(path), 240);
 }
 
 } // namespace

@@ -1,14 +1,15 @@
 // Every picture of a video clip exported is the clip's picture at its time: shows of clips
 // at 23.976, 24, 25, 29.97, 30, 50, 59.94 and 60 pictures a second and at a variable rate
 // (pictures dropped, times jittered, a phone's 1/600 clock with a dropped picture just
-// before a key picture), in MP4, MOV, Matroska, WebM, transport streams and AVI, on the
-// muxers' own clocks and on clocks that tick once a picture (an AVI's 1/25, QuickTime's
-// 1/30 and 1/25), each clip after the first coming in by a dissolve, exported by the
-// timeline export through the preview's frame road at 30 (or 25) pictures a second and
-// read back. The picture of each exported frame is the clip's last picture whose stored
-// time (as ffprobe reads it) is at or before the frame's time, in exact fractions, with no
-// picture's leeway: at every frame, the last ones of each clip and the outgoing side of
-// the dissolve after it (the clip's last picture) included.
+// before a key picture), in MP4, MOV, Matroska, WebM, transport streams (one stamped on
+// every fifth picture only) and AVI, on the muxers' own clocks and on clocks that tick
+// once a picture (an AVI's 1/25, QuickTime's 1/30 and 1/25), each clip after the first
+// coming in by a dissolve, exported by the timeline export through the preview's frame
+// road at 30 (or 25) pictures a second and read back. The picture of each exported frame
+// is the clip's last picture whose stored time (as ffprobe reads it) is at or before the
+// frame's time, in exact fractions, with no picture's leeway: at every frame, the last
+// ones of each clip and the outgoing side of the dissolve after it (the clip's last
+// picture) included.
 
 #include "export/export_support.h"
 #include "export/track_timeline.h"
@@ -87,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Containers, ClipPicturesExport,
             {clipOf("30", "mkv"), clipOf("24000/1001", "mkv"), clipOf("60", "mkv"),
                 clipOf("30", "mkv", true)}},
         Group {"webm", {clipOf("30", "webm"), clipOf("25", "webm"), clipOf("50", "webm")}},
-        Group {"ts", {clipOf("30", "ts"), clipOf("30000/1001", "ts"), clipOf("50", "ts")}},
+        Group {"ts",
+            {clipOf("30", "ts"), clipOf("30000/1001", "ts"), clipOf("50", "ts"), nb::timedEveryFifth()}},
         Group {"avi",
             {nb::onPictureClock(QStringLiteral("25"), QStringLiteral("avi")),
                 nb::onPictureClock(QStringLiteral("25"), QStringLiteral("avi"), QStringLiteral("mjpeg")),

@@ -4,11 +4,11 @@
 // across the picture's middle (bit b in bar b, lowest on the left; the bars scale with the
 // picture). Any rate, in MP4 or MOV (H.264 with B-pictures, as phones write it, on the
 // muxer's clock or one of the movie's choosing: 1/30, 1/25, a phone's 1/600), Matroska
-// (H.264), WebM (VP9), an MPEG transport stream (H.264) or AVI (MPEG-4 or Motion JPEG, as
-// cameras write it, on a clock that ticks once a picture); or at a variable rate, as a
-// phone records when the light is low: some pictures dropped and the others a few
-// milliseconds off their steady times, and a key picture just after a dropped one. The
-// clips are made once per build (cachedFixture).
+// (H.264), WebM (VP9), an MPEG transport stream (H.264; or with times on only some of its
+// PES packets) or AVI (MPEG-4 or Motion JPEG, as cameras write it, on a clock that ticks
+// once a picture); or at a variable rate, as a phone records when the light is low: some
+// pictures dropped and the others a few milliseconds off their steady times, and a key
+// picture just after a dropped one. The clips are made once per build (cachedFixture).
 //
 // The picture times are read back with ffprobe (the program, not the code under test), so
 // a test knows which picture a time must show (PictureTimes::shownAt): the last one whose
@@ -16,6 +16,7 @@
 
 #include "support/fixtures.h"
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QString>
@@ -71,6 +72,9 @@ struct Clip {
     int timescale = 0;
     // A picture made a key picture, the one before it dropped (0: none).
     int keyAfterDrop = 0;
+    // A transport stream whose PES packets carry a time on every nth picture only (0: on
+    // every one), as a recorder may write it.
+    int timedEvery = 0;
 
     bool dropped(int n) const
     {
@@ -91,6 +95,9 @@ struct Clip {
         if (keyAfterDrop > 0) {
             more += QStringLiteral("-key%1").arg(keyAfterDrop);
         }
+        if (timedEvery > 0) {
+            more += QStringLiteral("-timed%1").arg(timedEvery);
+        }
         return QStringLiteral("numbered-%1x%2-%3fps-%4s%5%6.%7")
             .arg(width)
             .arg(height)
@@ -100,9 +107,17 @@ struct Clip {
             .arg(more)
             .arg(container);
     }
+    // The same clip with every time its PES packets carry.
+    Clip timed() const
+    {
+        Clip c = *this;
+        c.timedEvery = 0;
+        return c;
+    }
 };
 
-// The ffmpeg arguments that make the clip, all but its output's path.
+// The ffmpeg arguments that make the clip, all but its output's path (for a clip whose
+// times are stripped, those of the clip with every time).
 inline QStringList encodeArgs(const Clip& c)
 {
     QString filters = barsSource(c.rate, c.seconds, c.width, c.height);
@@ -180,10 +195,60 @@ inline QStringList encodeArgs(const Clip& c)
     return args;
 }
 
+// A transport stream's bytes with the times (PTS and DTS) taken out of every video PES
+// header but every `every`th one, counted from the first: the header keeps its length,
+// stuffing bytes standing where the times stood. Empty when the bytes are not 188-byte
+// packets.
+inline QByteArray keepPictureTimesEvery(QByteArray ts, int every)
+{
+    constexpr qsizetype kPacket = 188;
+    if (ts.isEmpty() || ts.size() % kPacket != 0 || every < 1) {
+        return {};
+    }
+    int pictures = 0;
+    for (qsizetype at = 0; at < ts.size(); at += kPacket) {
+        auto* p = reinterpret_cast<uint8_t*>(ts.data() + at);
+        if (p[0] != 0x47) {
+            return {};
+        }
+        const bool unitStart = (p[1] & 0x40) != 0;
+        const int control = (p[3] >> 4) & 3;
+        if (!unitStart || !(control & 1)) {
+            continue;
+        }
+        const int payload = (control & 2) ? 5 + p[4] : 4;
+        // The PES header: start code, a video stream's id, its length, two flag bytes and
+        // the length of what follows them.
+        if (payload + 9 > kPacket || p[payload] != 0 || p[payload + 1] != 0 || p[payload + 2] != 1
+            || (p[payload + 3] & 0xf0) != 0xe0) {
+            continue;
+        }
+        uint8_t* flags = p + payload + 7;
+        const int headerLength = p[payload + 8];
+        uint8_t* fields = p + payload + 9;
+        const int times = (*flags & 0xc0) == 0xc0 ? 10 : (*flags & 0x80) ? 5 : 0;
+        if (pictures++ % every != 0 && times > 0 && payload + 9 + headerLength <= kPacket
+            && times <= headerLength) {
+            std::copy(fields + times, fields + headerLength, fields);
+            std::fill(fields + headerLength - times, fields + headerLength, uint8_t(0xff));
+            *flags &= 0x3f;
+        }
+    }
+    return ts;
+}
+
 // The clip, made once per build; empty (and a test failure) when ffmpeg fails.
 inline QString clip(const Clip& c)
 {
-    return cachedFixture(c.name(), encodeArgs(c));
+    if (c.timedEvery <= 0) {
+        return cachedFixture(c.name(), encodeArgs(c));
+    }
+    const QString timed = clip(c.timed());
+    return timed.isEmpty() ? QString() : cachedBytes(c.name(), [&] {
+        QFile in(timed);
+        return in.open(QIODevice::ReadOnly) ? keepPictureTimesEvery(in.readAll(), c.timedEvery)
+                                            : QByteArray();
+    });
 }
 
 // A clip on a clock that ticks once a picture: an AVI (MPEG-4, or Motion JPEG with
@@ -210,6 +275,17 @@ inline Clip phoneWithGap()
     c.variable = true;
     c.timescale = 600;
     c.keyAfterDrop = 128;
+    return c;
+}
+
+// An H.264 transport stream of 10 s at 30 pictures a second whose PES packets carry a
+// time on every fifth picture only.
+inline Clip timedEveryFifth()
+{
+    Clip c;
+    c.container = QStringLiteral("ts");
+    c.seconds = 10.0;
+    c.timedEvery = 5;
     return c;
 }
 
@@ -356,11 +432,29 @@ inline PictureTimes pictureTimes(const QString& path)
     return times;
 }
 
-// The times of the clip's pictures.
+// The times of the clip's pictures: its own, or for a clip whose PES packets carry only
+// some, those of the same clip with every time.
 inline PictureTimes pictureTimesOf(const Clip& c)
 {
-    const QString path = clip(c);
+    const QString path = clip(c.timed());
     return path.isEmpty() ? PictureTimes {} : pictureTimes(path);
+}
+
+// How many of the video packets of a file carry no time (ffprobe's N/A); -1 when ffprobe
+// cannot read it.
+inline int untimedPictures(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+        {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts", "-of", "csv=p=0", path});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0) {
+        return -1;
+    }
+    int untimed = 0;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        untimed += line.trimmed().startsWith("N/A");
+    }
+    return untimed;
 }
 
 // The numbers the clip's pictures carry, in presentation order.

@@ -297,18 +297,15 @@ int64_t LMFFMedia::lastDueTick(const LMFFMediaStream* stream, fftime t)
 
 bool LMFFMedia::pictureShownIsKnown(LMFFMediaStream* stream, int64_t tick)
 {
-    // Pictures already decoded cost nothing to step over. A picture without a time cannot
-    // be placed: it is shown as it comes, rather than reading the whole file for a later one.
-    // A picture exactly at the time is the one shown (times only grow): the one after it is
-    // not waited for, and the one before it goes, so a clip stepped at its own pictures'
-    // times (a 30 or 60 fps clip in a 30 fps movie, a first picture at 0) holds one picture,
-    // not two.
+    // Pictures already decoded cost nothing to step over. A picture exactly at the tick
+    // is the one shown (times only grow): the one after it is not waited for, and the one
+    // before it goes, so a clip stepped at its own pictures' times (a 30 or 60 fps clip in
+    // a 30 fps movie, a first picture at 0) holds one picture, not two.
     for (;;) {
         if (stream->currentIsAfter(tick)) {
             return true;
         }
-        if (stream->frameHasPicture()
-            && (stream->framePts() == tick || stream->framePts() == AV_NOPTS_VALUE)) {
+        if (stream->frameHasPicture() && stream->framePts() == tick) {
             stream->letPreviousPictureGo();
             return true;
         }
