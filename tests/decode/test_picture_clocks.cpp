@@ -45,7 +45,8 @@ std::vector<Case> cases()
             nb::onPictureClock(QStringLiteral("25"), QStringLiteral("avi"), QStringLiteral("mjpeg"))},
         {"mov_clock_30", nb::onPictureClock(QStringLiteral("30"), QStringLiteral("mov"))},
         {"mov_clock_25", nb::onPictureClock(QStringLiteral("25"), QStringLiteral("mov"))},
-        {"phone_mov_600", nb::phoneWithGap()}, {"ts_timed_every_fifth", nb::timedEveryFifth()}};
+        {"phone_mov_600", nb::phoneWithGap()}, {"ts_timed_every_fifth", nb::timedEveryFifth()},
+        {"ts_timed_every_fifth_b", nb::timedEveryFifth(true)}};
 }
 
 void PrintTo(const Case& c, std::ostream* os)

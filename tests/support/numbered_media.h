@@ -75,6 +75,8 @@ struct Clip {
     // A transport stream whose PES packets carry a time on every nth picture only (0: on
     // every one), as a recorder may write it.
     int timedEvery = 0;
+    // An H.264 stream with B-pictures, as MP4 and MOV clips always have.
+    bool bPictures = false;
 
     bool dropped(int n) const
     {
@@ -97,6 +99,9 @@ struct Clip {
         }
         if (timedEvery > 0) {
             more += QStringLiteral("-timed%1").arg(timedEvery);
+        }
+        if (bPictures) {
+            more += QStringLiteral("-b");
         }
         return QStringLiteral("numbered-%1x%2-%3fps-%4s%5%6.%7")
             .arg(width)
@@ -176,7 +181,7 @@ inline QStringList encodeArgs(const Clip& c)
              << "ultrafast"
              << "-threads"
              << "1";
-        if (c.container == QStringLiteral("mp4") || c.container == QStringLiteral("mov")) {
+        if (c.bPictures || c.container == QStringLiteral("mp4") || c.container == QStringLiteral("mov")) {
             args << "-bf"
                  << "2";
         }
@@ -279,13 +284,14 @@ inline Clip phoneWithGap()
 }
 
 // An H.264 transport stream of 10 s at 30 pictures a second whose PES packets carry a
-// time on every fifth picture only.
-inline Clip timedEveryFifth()
+// time on every fifth picture only; with B-pictures, as a broadcast's.
+inline Clip timedEveryFifth(bool bPictures = false)
 {
     Clip c;
     c.container = QStringLiteral("ts");
     c.seconds = 10.0;
     c.timedEvery = 5;
+    c.bPictures = bPictures;
     return c;
 }
 
