@@ -196,12 +196,12 @@ private:
     // does not), its times made continuous by the file's clock steps.
     bool takeOnClock(const LMFFMediaStream* stream);
     static constexpr int kSeekForwardPackets = 1001;
-    // Whether the video, after a seek's reading, has no picture at or before the target
-    // though it has one there: the container landed past the key picture before it.
-    bool landedPastKeyPicture(fftime target);
     // Whether a seek can land past the key picture its target's picture is decoded from
     // (see seek), so that the landing is checked.
     bool seekMayLandPastKeyPicture() const;
+    // Whether the video, after a seek's reading, has no picture at or before the target
+    // though it has one there: the container landed past the key picture before it.
+    bool landedPastKeyPicture(fftime target);
     // Notes where the stream's audio ran out when a read ended at `dataEnd` (output
     // frames) with `wanted` frames asked for from its position.
     void noteAudioEnd(const LMFFMediaStream* stream, int64_t dataEnd, int64_t wanted);
