@@ -122,7 +122,7 @@ std::optional<ClipExport> exportClips(QGuiApplication& app, RenderController& te
     result.wall = std::chrono::duration<double>(Clock::now() - begun).count();
     result.seconds = window.length;
     decodePictures(path, {}, [&](const AVFrame* frame) {
-        const double t = double(result.frames++) * double(format.frameTime) / double(format.framerate);
+        const nb::Fraction t = nb::fraction(format.frameTime, format.framerate) * result.frames++;
         const int expected = nb::expectedAt(show, t, kOutgoingPart);
         if (expected >= 0) {
             ++result.checked;

@@ -3,6 +3,7 @@
 
 #include "Fenmoor/Source/Convert/VideoDecoding.h"
 #include "clips/clip_fixtures.h"
+#include "support/numbered_media.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -99,6 +101,62 @@ TEST(VideoDecoding, FilesWithoutVideo)
     EXPECT_TRUE(missing.getSourceImageForTime(1.0f).isNull());
     VideoDecoding neverLoaded;
     EXPECT_TRUE(neverLoaded.getPreviewImageForTime(0.0f).isNull());
+}
+
+// Grabbed at a show's 30 pictures a second, from a seek, every grab is the clip's last
+// picture whose stored time (as ffprobe reads it) is at or before the grab's time: on
+// clocks that tick once a picture (an AVI's 1/25, a QuickTime movie's 1/25), over a
+// phone's gap before a key picture, and in a transport stream stamped on every fifth
+// picture only. A grabber's first grab in that gap (a seek) is the picture before it.
+TEST(VideoDecoding, EveryGrabIsTheClipsPictureAtItsTime)
+{
+    namespace nb = fmtest::numbered;
+    struct Case {
+        nb::Clip clip;
+        int from; // seconds
+    };
+    const Case cases[] = {{nb::onPictureClock(QStringLiteral("25"), QStringLiteral("avi")), 0},
+        {nb::onPictureClock(QStringLiteral("25"), QStringLiteral("mov")), 1}, {nb::phoneWithGap(), 4},
+        {nb::timedEveryFifth(), 2}};
+    for (const Case& c : cases) {
+        const QString path = nb::clip(c.clip);
+        ASSERT_FALSE(path.isEmpty());
+        const nb::PictureTimes times = nb::pictureTimesOf(c.clip);
+        ASSERT_TRUE(times.ok);
+        const std::vector<int> numbers = nb::carriedNumbers(c.clip, times.pts.size());
+        VideoDecoding grabber;
+        ASSERT_TRUE(grabber.loadMovieFromPath(path));
+        std::string wrong;
+        for (int k = 0; k < 30; ++k) {
+            const nb::Fraction t = nb::fraction(c.from * 30 + k, 30);
+            const int got = nb::frameNumber(grabber.getSourceImageForTime(double(t.num) / double(t.den)));
+            const int expected = numbers[size_t(times.shownAt(t))];
+            if (got != expected) {
+                wrong += " " + std::to_string(double(t.num) / double(t.den)) + " s: " + std::to_string(got)
+                    + " not " + std::to_string(expected) + ";";
+            }
+        }
+        EXPECT_TRUE(wrong.empty()) << c.clip.name().toStdString() << " wrong at" << wrong;
+        EXPECT_LE(grabber.seekCount(), 1);
+    }
+
+    // A fresh grabber's first grab in the phone's gap.
+    const nb::Clip phone = nb::phoneWithGap();
+    const nb::PictureTimes times = nb::pictureTimes(nb::clip(phone));
+    ASSERT_TRUE(times.ok);
+    const std::vector<int> numbers = nb::carriedNumbers(phone, times.pts.size());
+    const auto key = std::find(numbers.begin(), numbers.end(), phone.keyAfterDrop);
+    ASSERT_TRUE(key != numbers.end() && key != numbers.begin());
+    const nb::Fraction tick = nb::fraction(times.tbNum, times.tbDen);
+    const nb::Fraction before = tick * (times.pts[size_t(key - numbers.begin()) - 1] - times.start);
+    const nb::Fraction keyTime = tick * (times.pts[size_t(key - numbers.begin())] - times.start);
+    // Late in the gap: the container finds the key picture by its decoding time there.
+    const nb::Fraction inGap = before + (keyTime - before) * nb::fraction(7, 8);
+    VideoDecoding fresh;
+    ASSERT_TRUE(fresh.loadMovieFromPath(nb::clip(phone)));
+    EXPECT_EQ(
+        nb::frameNumber(fresh.getSourceImageForTime(double(inGap.num) / double(inGap.den))), *(key - 1));
+    EXPECT_EQ(fresh.seekCount(), 1);
 }
 
 TEST(VideoDecoding, ZoomTypesPlaceThePicture)

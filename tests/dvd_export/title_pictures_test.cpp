@@ -118,7 +118,7 @@ TEST_P(TitlePictures, EveryPictureOfTheTitleIsTheClipsPictureAtItsTime)
 
     const std::vector<int> got = nb::numbersReadBack(vob);
     const nb::PicturesAgainstShow r = nb::picturesAgainst(
-        exporttest::placesOf(clips), got, double(format.frameTime) / format.framerate, kOutgoingPart);
+        exporttest::placesOf(clips), got, nb::fraction(format.frameTime, format.framerate), kOutgoingPart);
     ASSERT_GE(int(got.size()), r.frames - 1);
     // Nearly every frame is checked: all but the middle of each dissolve.
     EXPECT_GE(r.checked, r.frames - int(clips.size()) * 30);

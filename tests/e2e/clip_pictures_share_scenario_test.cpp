@@ -97,7 +97,8 @@ TEST(ClipPicturesShare, APhonesClipsAreSharedWithEveryPictureAtItsTime)
     ASSERT_GT(fps, 0.0);
     const std::vector<int> got = nb::numbersReadBack(movie);
     // Every frame outside the transitions (whose kind the show drew at random).
-    const nb::PicturesAgainstShow r = nb::picturesAgainst(placed, got, 1.0 / fps, 0.0);
+    const nb::PicturesAgainstShow r
+        = nb::picturesAgainst(placed, got, nb::fraction(rate[1].toLongLong(), rate[0].toLongLong()), 0.0);
     ASSERT_GE(int(got.size()), r.frames - 1);
     double transitions = 0.0;
     for (const nb::ShowClip& c : placed) {

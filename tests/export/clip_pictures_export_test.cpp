@@ -1,12 +1,15 @@
 // Every picture of a video clip exported is the clip's picture at its time: shows of clips
 // at 23.976, 24, 25, 29.97, 30, 50, 59.94 and 60 pictures a second and at a variable rate
-// (pictures dropped, times jittered), in MP4, MOV, Matroska, WebM and transport streams,
-// each clip after the first coming in by a dissolve, exported by the timeline export
-// through the preview's frame road at 30 pictures a second and read back. The picture of
-// each exported frame is the clip's last picture whose stored time (as ffprobe reads it)
-// is at or before the frame's time, to the nearest tick of the clip's clock, with no
-// picture's leeway: at every frame, the last ones of each clip and the outgoing side of
-// the dissolve after it (the clip's last picture) included.
+// (pictures dropped, times jittered, a phone's 1/600 clock with a dropped picture just
+// before a key picture), in MP4, MOV, Matroska, WebM, transport streams (one stamped on
+// every fifth picture only) and AVI, on the muxers' own clocks and on clocks that tick
+// once a picture (an AVI's 1/25, QuickTime's 1/30 and 1/25), each clip after the first
+// coming in by a dissolve, exported by the timeline export through the preview's frame
+// road at 30 (or 25) pictures a second and read back. The picture of each exported frame
+// is the clip's last picture whose stored time (as ffprobe reads it) is at or before the
+// frame's time, in exact fractions, with no picture's leeway: at every frame, the last
+// ones of each clip and the outgoing side of the dissolve after it (the clip's last
+// picture) included.
 
 #include "export/export_support.h"
 #include "export/track_timeline.h"
@@ -20,22 +23,27 @@ namespace {
 using namespace exporttest;
 namespace nb = fmtest::numbered;
 
-struct Source {
-    const char* rate;
-    bool variable = false;
-};
-
 struct Group {
-    const char* container;
-    std::vector<Source> sources;
+    const char* name;
+    std::vector<nb::Clip> clips;
+    int fps = 30;
 };
 
 void PrintTo(const Group& g, std::ostream* os)
 {
-    *os << g.container;
+    *os << g.name;
 }
 
 class ClipPicturesExport : public ExportTest, public ::testing::WithParamInterface<Group> { };
+
+nb::Clip clipOf(const char* rate, const char* container, bool variable = false)
+{
+    nb::Clip c;
+    c.rate = QString::fromLatin1(rate);
+    c.container = QString::fromLatin1(container);
+    c.variable = variable;
+    return c;
+}
 
 } // namespace
 
@@ -43,11 +51,7 @@ TEST_P(ClipPicturesExport, EveryPictureIsTheClipsPictureAtItsTime)
 {
     const Group& group = GetParam();
     std::vector<NumberedClip> clips;
-    for (const Source& s : group.sources) {
-        nb::Clip made;
-        made.rate = QString::fromLatin1(s.rate);
-        made.container = QString::fromLatin1(group.container);
-        made.variable = s.variable;
+    for (const nb::Clip& made : group.clips) {
         clips.push_back(numberedClip(made));
         ASSERT_TRUE(clips.back().place.times.ok) << made.name().toStdString();
     }
@@ -55,7 +59,7 @@ TEST_P(ClipPicturesExport, EveryPictureIsTheClipsPictureAtItsTime)
     previewtest::RealProject project(QSizeF(320, 180));
     TrackTimeline timeline(clipBlocks(project, clips));
     const QString path = out.file(QStringLiteral("clips.mov"));
-    LMFFMovieFileOutputFormat format = movFormat(320, 180, 30);
+    LMFFMovieFileOutputFormat format = movFormat(320, 180, group.fps);
     format.video_bitrate = 4000000;
 
     const std::string failure = timeline.exportMovie(path, format);
@@ -65,17 +69,31 @@ TEST_P(ClipPicturesExport, EveryPictureIsTheClipsPictureAtItsTime)
     ASSERT_TRUE(outtest::decodeFrames(path, AVMEDIA_TYPE_VIDEO, [&](const AVFrame* frame, double) {
         got.push_back(nb::frameNumber(frame->data[0], frame->linesize[0], frame->width, frame->height));
     }));
-    const nb::PicturesAgainstShow r = nb::picturesAgainst(placesOf(clips), got, 1.0 / 30.0, kOutgoingPart);
+    const nb::PicturesAgainstShow r
+        = nb::picturesAgainst(placesOf(clips), got, nb::fraction(1, group.fps), kOutgoingPart);
     ASSERT_GE(int(got.size()), r.frames - 1);
     // Nearly every frame is checked: all but the middle of each dissolve.
     EXPECT_GE(r.checked, r.frames - int(clips.size()) * 30);
-    EXPECT_GE(r.outgoing, int(clips.size() - 1) * 4);
+    EXPECT_GE(r.outgoing, int(clips.size() - 1) * int(kOutgoingPart * group.fps));
     EXPECT_EQ(r.wrongCount, 0) << r.wrongCount << " of " << r.checked << " frames wrong:" << r.wrong;
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, ClipPicturesExport,
-    ::testing::Values(Group {"mp4", {{"30"}, {"60"}, {"24"}, {"60000/1001"}, {"30", true}}},
-        Group {"mov", {{"30"}, {"60"}, {"30000/1001"}}},
-        Group {"mkv", {{"30"}, {"24000/1001"}, {"60"}, {"30", true}}},
-        Group {"webm", {{"30"}, {"25"}, {"50"}}}, Group {"ts", {{"30"}, {"30000/1001"}, {"50"}}}),
-    [](const ::testing::TestParamInfo<Group>& info) { return std::string(info.param.container); });
+    ::testing::Values(Group {"mp4",
+                          {clipOf("30", "mp4"), clipOf("60", "mp4"), clipOf("24", "mp4"),
+                              clipOf("60000/1001", "mp4"), clipOf("30", "mp4", true)}},
+        Group {"mov",
+            {clipOf("30", "mov"), clipOf("60", "mov"), clipOf("30000/1001", "mov"), nb::phoneWithGap()}},
+        Group {"mkv",
+            {clipOf("30", "mkv"), clipOf("24000/1001", "mkv"), clipOf("60", "mkv"),
+                clipOf("30", "mkv", true)}},
+        Group {"webm", {clipOf("30", "webm"), clipOf("25", "webm"), clipOf("50", "webm")}},
+        Group {"ts",
+            {clipOf("30", "ts"), clipOf("30000/1001", "ts"), clipOf("50", "ts"), nb::timedEveryFifth()}},
+        Group {"avi",
+            {nb::onPictureClock(QStringLiteral("25"), QStringLiteral("avi")),
+                nb::onPictureClock(QStringLiteral("25"), QStringLiteral("avi"), QStringLiteral("mjpeg")),
+                nb::onPictureClock(QStringLiteral("25"), QStringLiteral("mov"))}},
+        Group {"mov_clock_30_at_25",
+            {nb::onPictureClock(QStringLiteral("30"), QStringLiteral("mov")), nb::phoneWithGap()}, 25}),
+    [](const ::testing::TestParamInfo<Group>& info) { return std::string(info.param.name); });

@@ -1,9 +1,11 @@
 // The preview's ticks over a video clip from a play started half a second into it, and
 // from 0.9 s in after the clip's movie was let go and opened again: the first frame and
 // every one after it show the clip's picture at the tick's time (the last picture whose
-// stored time is at or before it), at 30, 50 and 60 pictures a second and at a variable
-// rate. The first picture was the one at 0.4 s (decoding on from the start stopped ten
-// pictures in), and the next few at 50 and 60 pictures a second were still early.
+// stored time is at or before it), at 30, 50 and 60 pictures a second, at a variable rate,
+// on a clock that ticks once a picture (an AVI's 1/25), and from a start in a phone's gap
+// before a key picture. The first picture was the one at 0.4 s (decoding on from the start
+// stopped ten pictures in), and the next few at 50 and 60 pictures a second were still
+// early.
 
 #include "Fenmoor/Source/Convert/VideoDecoding.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
@@ -33,20 +35,34 @@ struct OpenLimit {
 
 TEST(ClipTicks, APlayStartedIntoAClipShowsThePictureOfEveryTick)
 {
-    const nb::Clip sources[] = {{QStringLiteral("60"), QStringLiteral("mp4"), 2.5},
-        {QStringLiteral("50"), QStringLiteral("mkv"), 2.5},
-        {QStringLiteral("30"), QStringLiteral("mov"), 2.5},
-        {QStringLiteral("30"), QStringLiteral("mp4"), 2.5, true}};
-    for (const nb::Clip& source : sources) {
-        const QString path = nb::clip(source);
+    struct Start {
+        nb::Fraction at;
+        bool reopened; // the clip's movie let go first
+        int ticks = 24;
+    };
+    const std::vector<Start> usual {{nb::fraction(1, 2), false}, {nb::fraction(9, 10), true}};
+    struct Source {
+        nb::Clip clip;
+        std::vector<Start> starts;
+    };
+    const Source sources[] = {{{QStringLiteral("60"), QStringLiteral("mp4"), 2.5}, usual},
+        {{QStringLiteral("50"), QStringLiteral("mkv"), 2.5}, usual},
+        {{QStringLiteral("30"), QStringLiteral("mov"), 2.5}, usual},
+        {{QStringLiteral("30"), QStringLiteral("mp4"), 2.5, true}, usual},
+        {nb::onPictureClock(QStringLiteral("25"), QStringLiteral("avi")), usual},
+        // In the gap before the key picture: picture 126 is at 4.2 s, 128 at 4.275 s.
+        {nb::phoneWithGap(), {{nb::fraction(213, 50), false, 16}}}};
+    for (const Source& source : sources) {
+        const QString path = nb::clip(source.clip);
         ASSERT_FALSE(path.isEmpty());
         const nb::PictureTimes times = nb::pictureTimes(path);
         ASSERT_TRUE(times.ok);
-        const std::vector<int> numbers = nb::carriedNumbers(source, times.pts.size());
-        for (const float from : {0.5f, 0.9f}) {
-            SCOPED_TRACE(source.name().toStdString() + " from " + std::to_string(from));
+        const std::vector<int> numbers = nb::carriedNumbers(source.clip, times.pts.size());
+        for (const Start& start : source.starts) {
+            const float from = float(start.at.num) / float(start.at.den);
+            SCOPED_TRACE(source.clip.name().toStdString() + " from " + std::to_string(from));
             ClipShow show(path);
-            if (from > 0.5f) {
+            if (start.reopened) {
                 // The clip's movie is let go after its first picture, and opened again (at
                 // its start) by the play's first frame.
                 const OpenLimit limit(0, std::chrono::milliseconds(0));
@@ -60,13 +76,13 @@ TEST(ClipTicks, APlayStartedIntoAClipShowsThePictureOfEveryTick)
             }
             show.play.seekPlayTime(from);
             std::string wrong;
-            for (int k = 0; k < 24; ++k) {
+            for (int k = 0; k < start.ticks; ++k) {
                 const float t = from + static_cast<float>(k) * kTick;
                 if (k > 0) {
                     show.play.flushNewThreadPlayImage(t);
                 }
                 const int got = show.shown();
-                const int expected = numbers[size_t(times.shownAt(double(t)))];
+                const int expected = numbers[size_t(times.shownAt(start.at + nb::fraction(k, 30)))];
                 if (got != expected) {
                     wrong += " " + std::to_string(t) + " s: " + std::to_string(got) + " not "
                         + std::to_string(expected) + ";";

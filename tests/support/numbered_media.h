@@ -2,17 +2,21 @@
 // Clips whose every picture carries its own number, for the tests that check which picture
 // a time shows: frame n of the clip's steady rate carries n in 16 black and white bars
 // across the picture's middle (bit b in bar b, lowest on the left; the bars scale with the
-// picture). Any rate, in MP4 or MOV (H.264 with B-pictures, as phones write it), Matroska
-// (H.264), WebM (VP9) or an MPEG transport stream (H.264); or at a variable rate, as a phone
-// records when the light is low: some pictures dropped and the others a few milliseconds
-// off their steady times. The clips are made once per build (cachedFixture).
+// picture). Any rate, in MP4 or MOV (H.264 with B-pictures, as phones write it, on the
+// muxer's clock or one of the movie's choosing: 1/30, 1/25, a phone's 1/600), Matroska
+// (H.264), WebM (VP9), an MPEG transport stream (H.264; or with times on only some of its
+// PES packets) or AVI (MPEG-4 or Motion JPEG, as cameras write it, on a clock that ticks
+// once a picture); or at a variable rate, as a phone records when the light is low: some
+// pictures dropped and the others a few milliseconds off their steady times, and a key
+// picture just after a dropped one. The clips are made once per build (cachedFixture).
 //
 // The picture times are read back with ffprobe (the program, not the code under test), so
-// a test knows which picture a time must show: the last one whose stored time is at or
-// before it, to the nearest tick of the file's clock.
+// a test knows which picture a time must show (PictureTimes::shownAt): the last one whose
+// stored time is at or before it, worked out in exact fractions of a second.
 
 #include "support/fixtures.h"
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QString>
@@ -20,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,43 +57,100 @@ inline bool droppedAtVariableRate(int n)
 
 struct Clip {
     QString rate = QStringLiteral("30"); // pictures a second, as ffmpeg takes it
-    QString container = QStringLiteral("mp4"); // mp4, mov, mkv, webm or ts
+    QString container = QStringLiteral("mp4"); // mp4, mov, mkv, webm, ts or avi
     double seconds = 1.5;
     // Pictures dropped (droppedAtVariableRate) and the others moved -4, 0 or +4 ms off
     // their steady times, in turn.
     bool variable = false;
     int width = 320;
     int height = 180;
+    // The picture coder: empty for the container's usual one (H.264; VP9 in WebM; MPEG-4
+    // in AVI), or "mjpeg".
+    QString codec = {};
+    // The clock of an MP4 or MOV track, in ticks a second; 0 for the muxer's own choice
+    // (90 kHz at a variable rate).
+    int timescale = 0;
+    // A picture made a key picture, the one before it dropped (0: none).
+    int keyAfterDrop = 0;
+    // A transport stream whose PES packets carry a time on every nth picture only (0: on
+    // every one), as a recorder may write it.
+    int timedEvery = 0;
+    // An H.264 stream with B-pictures, as MP4 and MOV clips always have.
+    bool bPictures = false;
+
+    bool dropped(int n) const
+    {
+        return (variable && droppedAtVariableRate(n)) || (keyAfterDrop > 0 && n == keyAfterDrop - 1);
+    }
 
     QString name() const
     {
         QString r = rate;
         r.replace('/', '_');
-        return QStringLiteral("numbered-%1x%2-%3fps-%4s%5.%6")
+        QString more;
+        if (!codec.isEmpty()) {
+            more += QStringLiteral("-") + codec;
+        }
+        if (timescale > 0) {
+            more += QStringLiteral("-clock%1").arg(timescale);
+        }
+        if (keyAfterDrop > 0) {
+            more += QStringLiteral("-key%1").arg(keyAfterDrop);
+        }
+        if (timedEvery > 0) {
+            more += QStringLiteral("-timed%1").arg(timedEvery);
+        }
+        if (bPictures) {
+            more += QStringLiteral("-b");
+        }
+        return QStringLiteral("numbered-%1x%2-%3fps-%4s%5%6.%7")
             .arg(width)
             .arg(height)
             .arg(r)
             .arg(seconds)
             .arg(variable ? QStringLiteral("-variable") : QString())
+            .arg(more)
             .arg(container);
+    }
+    // The same clip with every time its PES packets carry.
+    Clip timed() const
+    {
+        Clip c = *this;
+        c.timedEvery = 0;
+        return c;
     }
 };
 
-// The ffmpeg arguments that make the clip, all but its output's path.
+// The ffmpeg arguments that make the clip, all but its output's path (for a clip whose
+// times are stripped, those of the clip with every time).
 inline QStringList encodeArgs(const Clip& c)
 {
     QString filters = barsSource(c.rate, c.seconds, c.width, c.height);
     QStringList args {"-f", "lavfi", "-i"};
+    const bool dropping = c.variable || c.keyAfterDrop > 0;
+    if (dropping) {
+        QString drops
+            = c.variable ? QStringLiteral("eq(mod(n\\,10)\\,4)+eq(mod(n\\,10)\\,7)") : QStringLiteral("0");
+        if (c.keyAfterDrop > 0) {
+            drops += QStringLiteral("+eq(n\\,%1)").arg(c.keyAfterDrop - 1);
+        }
+        filters += QStringLiteral(",select='not(%1)'").arg(drops);
+    }
     if (c.variable) {
-        // The steady picture n at n / rate on a 90 kHz clock, then dropped or moved.
-        filters += QStringLiteral(",select='not(eq(mod(n\\,10)\\,4)+eq(mod(n\\,10)\\,7))',settb=1/90000,"
+        // The steady picture n at n / rate on a 90 kHz clock, then moved.
+        filters += QStringLiteral(",settb=1/90000,"
                                   "setpts='PTS+360*(mod(floor(PTS*(%1)/90000+0.5)\\,3)-1)'")
                        .arg(c.rate);
     }
     args << filters;
-    if (c.variable) {
+    if (dropping) {
         args << "-fps_mode"
              << "passthrough";
+    }
+    if (c.keyAfterDrop > 0) {
+        // The first picture at or after the dropped one's steady time.
+        args << "-force_key_frames"
+             << QStringLiteral("expr:gte(t,%1/(%2))*eq(n_forced,0)").arg(c.keyAfterDrop - 1).arg(c.rate);
     }
     if (c.container == QStringLiteral("webm")) {
         args << "-c:v"
@@ -105,6 +167,13 @@ inline QStringList encodeArgs(const Clip& c)
              << "0"
              << "-threads"
              << "1";
+    } else if (c.container == QStringLiteral("avi") || !c.codec.isEmpty()) {
+        args << "-c:v" << (c.codec.isEmpty() ? QStringLiteral("mpeg4") : c.codec) << "-q:v"
+             << "2";
+        if (c.codec == QStringLiteral("mjpeg")) {
+            args << "-pix_fmt"
+                 << "yuvj420p";
+        }
     } else {
         args << "-c:v"
              << "libx264"
@@ -112,14 +181,16 @@ inline QStringList encodeArgs(const Clip& c)
              << "ultrafast"
              << "-threads"
              << "1";
-        if (c.container == QStringLiteral("mp4") || c.container == QStringLiteral("mov")) {
+        if (c.bPictures || c.container == QStringLiteral("mp4") || c.container == QStringLiteral("mov")) {
             args << "-bf"
                  << "2";
         }
     }
-    if ((c.container == QStringLiteral("mp4") || c.container == QStringLiteral("mov")) && c.variable) {
-        args << "-video_track_timescale"
-             << "90000";
+    if (c.container == QStringLiteral("mp4") || c.container == QStringLiteral("mov")) {
+        const int timescale = c.timescale > 0 ? c.timescale : c.variable ? 90000 : 0;
+        if (timescale > 0) {
+            args << "-video_track_timescale" << QString::number(timescale);
+        }
     }
     args << "-an";
     if (c.container == QStringLiteral("ts")) {
@@ -129,10 +200,179 @@ inline QStringList encodeArgs(const Clip& c)
     return args;
 }
 
+// A transport stream's bytes with the times (PTS and DTS) taken out of every video PES
+// header but every `every`th one, counted from the first: the header keeps its length,
+// stuffing bytes standing where the times stood. Empty when the bytes are not 188-byte
+// packets.
+inline QByteArray keepPictureTimesEvery(QByteArray ts, int every)
+{
+    constexpr qsizetype kPacket = 188;
+    if (ts.isEmpty() || ts.size() % kPacket != 0 || every < 1) {
+        return {};
+    }
+    int pictures = 0;
+    for (qsizetype at = 0; at < ts.size(); at += kPacket) {
+        auto* p = reinterpret_cast<uint8_t*>(ts.data() + at);
+        if (p[0] != 0x47) {
+            return {};
+        }
+        const bool unitStart = (p[1] & 0x40) != 0;
+        const int control = (p[3] >> 4) & 3;
+        if (!unitStart || !(control & 1)) {
+            continue;
+        }
+        const int payload = (control & 2) ? 5 + p[4] : 4;
+        // The PES header: start code, a video stream's id, its length, two flag bytes and
+        // the length of what follows them.
+        if (payload + 9 > kPacket || p[payload] != 0 || p[payload + 1] != 0 || p[payload + 2] != 1
+            || (p[payload + 3] & 0xf0) != 0xe0) {
+            continue;
+        }
+        uint8_t* flags = p + payload + 7;
+        const int headerLength = p[payload + 8];
+        uint8_t* fields = p + payload + 9;
+        const int times = (*flags & 0xc0) == 0xc0 ? 10 : (*flags & 0x80) ? 5 : 0;
+        if (pictures++ % every != 0 && times > 0 && payload + 9 + headerLength <= kPacket
+            && times <= headerLength) {
+            std::copy(fields + times, fields + headerLength, fields);
+            std::fill(fields + headerLength - times, fields + headerLength, uint8_t(0xff));
+            *flags &= 0x3f;
+        }
+    }
+    return ts;
+}
+
 // The clip, made once per build; empty (and a test failure) when ffmpeg fails.
 inline QString clip(const Clip& c)
 {
-    return cachedFixture(c.name(), encodeArgs(c));
+    if (c.timedEvery <= 0) {
+        return cachedFixture(c.name(), encodeArgs(c));
+    }
+    const QString timed = clip(c.timed());
+    return timed.isEmpty() ? QString() : cachedBytes(c.name(), [&] {
+        QFile in(timed);
+        return in.open(QIODevice::ReadOnly) ? keepPictureTimesEvery(in.readAll(), c.timedEvery)
+                                            : QByteArray();
+    });
+}
+
+// A clip on a clock that ticks once a picture: an AVI (MPEG-4, or Motion JPEG with
+// `codec` "mjpeg") or a QuickTime movie whose track's clock is its rate, 3 s long.
+inline Clip onPictureClock(const QString& rate, const QString& container, const QString& codec = {})
+{
+    Clip c;
+    c.rate = rate;
+    c.container = container;
+    c.seconds = 3.0;
+    c.codec = codec;
+    c.timescale = container == QStringLiteral("avi") ? 0 : rate.toInt();
+    return c;
+}
+
+// A phone's movie: 30 pictures a second at a variable rate on a 1/600 clock, with
+// B-pictures, picture 127 dropped just before key picture 128 (its only key picture
+// after the first), 5 s long.
+inline Clip phoneWithGap()
+{
+    Clip c;
+    c.container = QStringLiteral("mov");
+    c.seconds = 5.0;
+    c.variable = true;
+    c.timescale = 600;
+    c.keyAfterDrop = 128;
+    return c;
+}
+
+// An H.264 transport stream of 10 s at 30 pictures a second whose PES packets carry a
+// time on every fifth picture only; with B-pictures, as a broadcast's.
+inline Clip timedEveryFifth(bool bPictures = false)
+{
+    Clip c;
+    c.container = QStringLiteral("ts");
+    c.seconds = 10.0;
+    c.timedEvery = 5;
+    c.bPictures = bPictures;
+    return c;
+}
+
+// A time as an exact fraction of a second.
+struct Fraction {
+    int64_t num = 0;
+    int64_t den = 1;
+};
+
+inline Fraction fraction(__int128 num, __int128 den)
+{
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    __int128 a = num < 0 ? -num : num;
+    __int128 b = den;
+    while (b != 0) {
+        const __int128 r = a % b;
+        a = b;
+        b = r;
+    }
+    const __int128 g = a > 0 ? a : 1;
+    return {int64_t(num / g), int64_t(den / g)};
+}
+
+inline Fraction operator+(Fraction a, Fraction b)
+{
+    return fraction(__int128(a.num) * b.den + __int128(b.num) * a.den, __int128(a.den) * b.den);
+}
+
+inline Fraction operator-(Fraction a, Fraction b)
+{
+    return a + Fraction {-b.num, b.den};
+}
+
+inline Fraction operator*(Fraction a, int64_t k)
+{
+    return fraction(__int128(a.num) * k, a.den);
+}
+
+inline Fraction operator*(Fraction a, Fraction b)
+{
+    return fraction(__int128(a.num) * b.num, __int128(a.den) * b.den);
+}
+
+inline bool operator<=(Fraction a, Fraction b)
+{
+    return __int128(a.num) * b.den <= __int128(b.num) * a.den;
+}
+
+inline bool operator<(Fraction a, Fraction b)
+{
+    return !(b <= a);
+}
+
+// A place the show gives in seconds as a double (a block's start, its length): the
+// fraction it stands for, the simplest within a nanosecond (a length in microseconds, a
+// frame rate's period; a double holds them within 1e-15 s).
+inline Fraction fractionOf(double seconds)
+{
+    const bool negative = seconds < 0;
+    const double x = std::fabs(seconds);
+    // The continued fraction's convergents, until one is that close.
+    int64_t p0 = 0, q0 = 1, p1 = 1, q1 = 0;
+    double rest = x;
+    for (int i = 0; i < 64; ++i) {
+        const double whole = std::floor(rest);
+        const auto a = int64_t(whole);
+        const int64_t p2 = a * p1 + p0;
+        const int64_t q2 = a * q1 + q0;
+        p0 = p1;
+        q0 = q1;
+        p1 = p2;
+        q1 = q2;
+        if (std::fabs(x - double(p1) / double(q1)) <= 1e-9 || rest - whole <= 0) {
+            break;
+        }
+        rest = 1.0 / (rest - whole);
+    }
+    return fraction(negative ? -p1 : p1, q1);
 }
 
 // The pictures of a file's first video stream as ffprobe reads them: their times in
@@ -144,14 +384,19 @@ struct PictureTimes {
     int64_t start = 0; // the stream's first time
     std::vector<int64_t> pts; // ascending
 
-    // The index of the picture shown at `seconds` from the clip's start: the last whose
-    // time is at or before the time taken to the nearest tick; the first for a time
-    // before it.
-    int shownAt(double seconds) const
+    // The index of the picture shown at `in` into the clip: the last whose stored time is
+    // at or before it; the first for a time before it. A clock that counts 500 ticks a
+    // second or more (a millisecond's, a phone's 1/600, 90 kHz) rounds the times it
+    // stores to its tick, so a picture stored up to half a tick after the time is at it;
+    // a coarser one counts the pictures themselves (1/25, 1/30), and their times are
+    // exact. Never a picture's leeway.
+    int shownAt(Fraction in) const
     {
-        const auto tick = static_cast<int64_t>(std::llround(
-            (seconds + double(start) * double(tbNum) / double(tbDen)) * double(tbDen) / double(tbNum)));
-        const auto after = std::upper_bound(pts.begin(), pts.end(), tick);
+        const Fraction tick = fraction(tbNum, tbDen);
+        const bool rounds = tbDen >= 500 * tbNum;
+        const Fraction latest = in + (rounds ? fraction(tbNum, 2 * tbDen) : Fraction {});
+        const auto after = std::upper_bound(
+            pts.begin(), pts.end(), latest, [&](Fraction t, int64_t p) { return t < tick * (p - start); });
         return after == pts.begin() ? 0 : int(after - pts.begin()) - 1;
     }
 };
@@ -193,12 +438,37 @@ inline PictureTimes pictureTimes(const QString& path)
     return times;
 }
 
+// The times of the clip's pictures: its own, or for a clip whose PES packets carry only
+// some, those of the same clip with every time.
+inline PictureTimes pictureTimesOf(const Clip& c)
+{
+    const QString path = clip(c.timed());
+    return path.isEmpty() ? PictureTimes {} : pictureTimes(path);
+}
+
+// How many of the video packets of a file carry no time (ffprobe's N/A); -1 when ffprobe
+// cannot read it.
+inline int untimedPictures(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+        {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts", "-of", "csv=p=0", path});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0) {
+        return -1;
+    }
+    int untimed = 0;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        untimed += line.trimmed().startsWith("N/A");
+    }
+    return untimed;
+}
+
 // The numbers the clip's pictures carry, in presentation order.
 inline std::vector<int> carriedNumbers(const Clip& c, size_t pictures)
 {
     std::vector<int> numbers;
     for (int n = 0; numbers.size() < pictures; ++n) {
-        if (!c.variable || !droppedAtVariableRate(n)) {
+        if (!c.dropped(n)) {
             numbers.push_back(n);
         }
     }
@@ -221,9 +491,8 @@ struct ShowClip {
 inline ShowClip showClipOf(const Clip& c)
 {
     ShowClip shown;
-    const QString path = clip(c);
-    if (!path.isEmpty()) {
-        shown.times = pictureTimes(path);
+    if (!clip(c).isEmpty()) {
+        shown.times = pictureTimesOf(c);
         shown.numbers = carriedNumbers(c, shown.times.pts.size());
     }
     return shown;
@@ -232,19 +501,21 @@ inline ShowClip showClipOf(const Clip& c)
 // The number the show's frame at `t` must carry: the picture of its clip at its time
 // into the clip, the clip before's last picture over the first `outgoingPart` of a
 // transition; -1 where a transition blends the two more than that.
-inline int expectedAt(const std::vector<ShowClip>& clips, double t, double outgoingPart)
+inline int expectedAt(const std::vector<ShowClip>& clips, Fraction t, double outgoingPart)
 {
     // As the track finds a block: a time at a block's end belongs to it.
     for (size_t i = 0; i < clips.size(); ++i) {
         const ShowClip& c = clips[i];
-        const double in = t - c.start;
-        if (in > c.length && i + 1 < clips.size()) {
+        const Fraction in = t - fractionOf(c.start);
+        if (fractionOf(c.length) < in && i + 1 < clips.size()) {
             continue;
         }
-        if (in < c.transition) {
-            return i > 0 && in <= outgoingPart * c.transition ? clips[i - 1].lastNumber() : -1;
+        const Fraction transition = fractionOf(c.transition);
+        if (in < transition) {
+            const bool outgoing = in <= fractionOf(outgoingPart * c.transition);
+            return i > 0 && outgoing ? clips[i - 1].lastNumber() : -1;
         }
-        const int index = std::min(c.times.shownAt(in - c.transition), int(c.numbers.size()) - 1);
+        const int index = std::min(c.times.shownAt(in - transition), int(c.numbers.size()) - 1);
         return index < 0 ? -1 : c.numbers[size_t(index)];
     }
     return -1;
@@ -321,31 +592,34 @@ struct PicturesAgainstShow {
     std::string wrong;
 };
 
-// `got` holds the numbers the movie's pictures carry, in order, one every `frameSeconds`.
+// `got` holds the numbers the movie's pictures carry, in order, one every `frameTime`.
 inline PicturesAgainstShow picturesAgainst(
-    const std::vector<ShowClip>& show, const std::vector<int>& got, double frameSeconds, double outgoingPart)
+    const std::vector<ShowClip>& show, const std::vector<int>& got, Fraction frameTime, double outgoingPart)
 {
     PicturesAgainstShow r;
-    double length = 0;
+    Fraction length;
     for (const ShowClip& c : show) {
-        length += c.length;
+        length = length + fractionOf(c.length);
     }
     // Every frame of the show (the one at its very end may be there, or not).
-    r.frames = int(std::ceil(length / frameSeconds - 1e-6));
+    while (frameTime * r.frames < length) {
+        ++r.frames;
+    }
     for (int k = 0; k < int(got.size()) && k < r.frames; ++k) {
-        const double t = k * frameSeconds;
+        const Fraction t = frameTime * k;
         const int expected = expectedAt(show, t, outgoingPart);
         if (expected < 0) {
             continue;
         }
         ++r.checked;
-        const auto clip
-            = std::find_if(show.rbegin(), show.rend(), [&](const ShowClip& c) { return c.start < t; });
-        if (clip != show.rend() && t - clip->start < clip->transition) {
+        const auto clip = std::find_if(
+            show.rbegin(), show.rend(), [&](const ShowClip& c) { return fractionOf(c.start) < t; });
+        if (clip != show.rend() && t - fractionOf(clip->start) < fractionOf(clip->transition)) {
             ++r.outgoing;
         }
+        const double seconds = double(t.num) / double(t.den);
         if (got[size_t(k)] != expected && ++r.wrongCount <= 12) {
-            r.wrong += " frame " + std::to_string(k) + " (" + std::to_string(t)
+            r.wrong += " frame " + std::to_string(k) + " (" + std::to_string(seconds)
                 + " s): " + std::to_string(got[size_t(k)]) + " not " + std::to_string(expected) + ";";
         }
     }

@@ -285,27 +285,36 @@ int64_t LMFFMedia::toStreamTime(const LMFFMediaStream* stream, fftime t) const
     return av_rescale_q(t, AV_TIME_BASE_Q, stream->timebase());
 }
 
-int64_t LMFFMedia::pictureTime(const LMFFMediaStream* stream, fftime t) const
+int64_t LMFFMedia::lastDueTick(const LMFFMediaStream* stream, fftime t)
 {
-    // To the nearest tick: a time made from exact show times in microseconds lies within
-    // half a microsecond of the picture's, on either side, and a picture whose stored time
-    // is within half a tick of the asked one (a whole millisecond in Matroska) is at it.
-    return av_rescale_q_rnd(t, AV_TIME_BASE_Q, stream->timebase(), AV_ROUND_NEAR_INF);
+    // Due at t: stored at or before t + 1/2 µs + allowance. The show's times come in
+    // microseconds rounded to the nearest, so its own time lies within half a microsecond
+    // of t. A clock of 500 ticks a second or more (a millisecond in Matroska, a phone's
+    // 1/600, 90 kHz) stores a picture's time rounded to its tick: the allowance is half a
+    // tick. A coarser clock counts the pictures themselves (an AVI's 1/25, a QuickTime
+    // movie's 1/30): its times are the pictures' own, and half its tick would be half a
+    // picture, so there is none.
+    constexpr int64_t kRoundingClock = 500;
+    constexpr fftime kFar = fftime(1) << 50;
+    const AVRational tb = stream->timebase();
+    const int64_t allowance = int64_t(tb.den) >= kRoundingClock * tb.num ? 1 : 0; // in half ticks
+    // The time and its half microsecond in half ticks, whole ones counted.
+    const int64_t halfTicks = av_rescale_rnd(
+        2 * std::clamp(t, -kFar, kFar) + 1, tb.den, int64_t(AV_TIME_BASE) * tb.num, AV_ROUND_DOWN);
+    return (halfTicks + allowance) >> 1;
 }
 
-bool LMFFMedia::pictureAfterDecoded(LMFFMediaStream* stream, int64_t ts)
+bool LMFFMedia::pictureShownIsKnown(LMFFMediaStream* stream, int64_t tick)
 {
-    // Pictures already decoded cost nothing to step over. A picture without a time cannot
-    // be placed: it is shown as it comes, rather than reading the whole file for a later one.
-    // A picture exactly at the time is the one shown (times only grow): the one after it is
-    // not waited for, and the one before it goes, so a clip stepped at its own pictures'
-    // times (a 30 or 60 fps clip in a 30 fps movie, a first picture at 0) holds one picture,
-    // not two.
+    // Pictures already decoded cost nothing to step over. A picture exactly at the tick
+    // is the one shown (times only grow): the one after it is not waited for, and the one
+    // before it goes, so a clip stepped at its own pictures' times (a 30 or 60 fps clip in
+    // a 30 fps movie, a first picture at 0) holds one picture, not two.
     for (;;) {
-        if (stream->pictureAfter(ts)) {
+        if (stream->currentIsAfter(tick)) {
             return true;
         }
-        if (stream->frameHasPicture() && (stream->framePts() == ts || stream->framePts() == AV_NOPTS_VALUE)) {
+        if (stream->frameHasPicture() && stream->framePts() == tick) {
             stream->letPreviousPictureGo();
             return true;
         }
@@ -551,7 +560,7 @@ ff::SharedFrame LMFFMedia::videoFrameAtTime(fftime t)
     if (!s) {
         return {};
     }
-    const int64_t target = pictureTime(s, t + start_time());
+    const int64_t target = lastDueTick(s, t + start_time());
     // Copied packets and a video that is not read give no pictures to read on for.
     if (copy_video_stream() || !isEnableForwardPacket(s)) {
         return s->frame();
@@ -559,7 +568,7 @@ ff::SharedFrame LMFFMedia::videoFrameAtTime(fftime t)
     // Decoded on until the picture after the target has come out (or the file ends, its
     // last picture shown): however far the target lies ahead, the picture shown is never
     // one from short of it.
-    while (!pictureAfterDecoded(s, target) && forwardStream(s)) { }
+    while (!pictureShownIsKnown(s, target) && forwardStream(s)) { }
     return s->pictureAt(target);
 }
 
@@ -828,7 +837,7 @@ bool LMFFMedia::videoReachedTarget(fftime target)
     if (!v || copy_video_stream()) {
         return true;
     }
-    return pictureAfterDecoded(v, pictureTime(v, target));
+    return pictureShownIsKnown(v, lastDueTick(v, target));
 }
 
 bool LMFFMedia::seekContainer(fftime target, fftime seekTime)
@@ -891,15 +900,24 @@ bool LMFFMedia::landedPastKeyPicture(fftime target)
         || (st->disposition & AV_DISPOSITION_ATTACHED_PIC) || st->start_time == AV_NOPTS_VALUE) {
         return false;
     }
-    // Times a microsecond apart round to ticks apart: within a millisecond is on time.
-    const int64_t ts = pictureTime(v, target);
-    const int64_t slack = std::max<int64_t>(1, av_rescale_q(1000, AV_TIME_BASE_Q, v->timebase()));
-    if (ts + slack < st->start_time) {
+    const int64_t tick = lastDueTick(v, target);
+    if (tick < st->start_time) {
         return false; // before the video's first picture nothing is drawn
     }
     videoReachedTarget(target);
-    const ff::SharedFrame shown = v->pictureAt(ts);
-    return !shown || !shown->data[0] || !LMFFMediaStream::isDueBy(shown->pts, ts + slack);
+    const ff::SharedFrame shown = v->pictureAt(tick);
+    return !shown || !shown->data[0] || !LMFFMediaStream::isDueBy(shown->pts, tick);
+}
+
+bool LMFFMedia::seekMayLandPastKeyPicture() const
+{
+    // An MPEG transport or program stream (a camcorder's .mts, a .mpg) has no index: its
+    // seek finds the time of any packet. A QuickTime or MP4 movie's index finds the key
+    // picture by the time it is decoded, which with B-pictures comes before the time it
+    // is shown: a target in a gap just before a key picture (a phone's dropped picture)
+    // finds that key picture, though the picture shown there is an earlier one.
+    const QString format = source_ ? source_->formatName() : QString();
+    return format == "mpegts" || format == "mpeg" || format.startsWith("mov,");
 }
 
 bool LMFFMedia::seekByKeyPictures(fftime target)
@@ -942,24 +960,24 @@ void LMFFMedia::seek(fftime t)
         }
     }
     fillToTarget(target);
-    // An MPEG transport or program stream (a camcorder's .mts, a .mpg) has no index: its
-    // seek finds the time of any packet, and can land past the key picture that the
-    // target's picture is decoded from. The decoder then gives nothing until the next key
-    // picture, which may come after the target or not at all. Read again from further
-    // back, the distance doubling, and from the file's first byte at last (these streams
-    // have no header there: a byte seek resynchronises on their packets).
-    const bool seeksByPacketTime = format == "mpegts" || format == "mpeg";
-    for (fftime back = kKeyPictureBackOff; seeksByPacketTime && landedPastKeyPicture(target); back *= 2) {
+    // A seek can land past the key picture that the target's picture is decoded from
+    // (seekMayLandPastKeyPicture). The decoder then gives nothing before the key picture
+    // it landed on, which comes after the target, or not at all. Read again from further
+    // back, the distance doubling, and from the start at last: an MPEG stream's first
+    // byte (it has no header there: a byte seek resynchronises on its packets).
+    const bool mayLandPast = seekMayLandPastKeyPicture();
+    const bool byteSeeks = format == "mpegts" || format == "mpeg";
+    for (fftime back = kKeyPictureBackOff; mayLandPast && landedPastKeyPicture(target); back *= 2) {
         const fftime from = target - back;
-        const bool fromFirstByte = from <= std::max<fftime>(start_time(), 0);
+        const bool fromStart = from <= std::max<fftime>(start_time(), 0);
         restartStreams(target);
-        if (!fromFirstByte) {
+        if (!fromStart) {
             av_seek_frame(ctx, -1, from, AVSEEK_FLAG_BACKWARD);
-        } else if (av_seek_frame(ctx, -1, 0, AVSEEK_FLAG_BYTE) < 0) {
+        } else if (!byteSeeks || av_seek_frame(ctx, -1, 0, AVSEEK_FLAG_BYTE) < 0) {
             av_seek_frame(ctx, -1, std::max<fftime>(start_time(), 0), AVSEEK_FLAG_BACKWARD);
         }
         fillToTarget(target);
-        if (fromFirstByte) {
+        if (fromStart) {
             break;
         }
     }

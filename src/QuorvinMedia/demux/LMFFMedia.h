@@ -113,10 +113,10 @@ public:
     // Moves every open stream to local time t and refills the decoders up to it.
     void seek(fftime t);
     // A reference to the video stream's picture shown at local time t: the last picture
-    // whose time is at or before it (to the nearest tick of the stream), known once the
-    // picture after it has been decoded; the last picture when the file ends first, the
-    // first one for a time before it. Decodes forward as far as t lies ahead, never
-    // stopping short (a caller seeks for a long step); null without a video stream.
+    // whose stored time is at or before it (lastDueTick), known once the picture after it
+    // has been decoded; the last picture when the file ends first, the first one for a
+    // time before it. Decodes forward as far as t lies ahead, never stopping short (a
+    // caller seeks for a long step); null without a video stream.
     ff::SharedFrame videoFrameAtTime(fftime t);
 
     // Audio of the next `frames` output frames (interleaved float stereo). n ≥ 1: the
@@ -191,8 +191,10 @@ private:
     // Whether the picture shown at the target (media time) is decoded: the picture after
     // it has come out. Pictures due by then that were waiting are stepped over.
     bool videoReachedTarget(fftime target);
-    // The same in the stream's time base.
-    static bool pictureAfterDecoded(LMFFMediaStream* stream, int64_t ts);
+    // Whether the picture shown at `tick` (the stream's time base) is known: the picture
+    // after it has come out, or one exactly at it. Pictures due by then that were waiting
+    // are stepped over.
+    static bool pictureShownIsKnown(LMFFMediaStream* stream, int64_t tick);
     // A seek's first steps: the park emptied, every open stream reset to the target.
     void restartStreams(fftime target);
     // Reads until the decoders hold the target (at most `mostPackets` packets).
@@ -204,6 +206,9 @@ private:
     // does not), its times made continuous by the file's clock steps.
     bool takeOnClock(const LMFFMediaStream* stream);
     static constexpr int kSeekForwardPackets = 1001;
+    // Whether a seek can land past the key picture its target's picture is decoded from
+    // (see seek), so that the landing is checked.
+    bool seekMayLandPastKeyPicture() const;
     // Whether the video, after a seek's reading, has no picture at or before the target
     // though it has one there: the container landed past the key picture before it.
     bool landedPastKeyPicture(fftime target);
@@ -222,8 +227,11 @@ private:
     // frames) with `wanted` frames asked for from its position.
     void noteAudioEnd(const LMFFMediaStream* stream, int64_t dataEnd, int64_t wanted);
     int64_t toStreamTime(const LMFFMediaStream* stream, fftime t) const;
-    // A media time (microseconds) in the stream's time base, to the nearest tick.
-    int64_t pictureTime(const LMFFMediaStream* stream, fftime t) const;
+    // The last tick of the stream's clock a picture stored at which is shown at media
+    // time t (microseconds): pictures at or before t, t taken as the show's time rounded
+    // to the microsecond, and, on a clock that rounds the times it stores, within half
+    // its tick after t.
+    static int64_t lastDueTick(const LMFFMediaStream* stream, fftime t);
 
     std::atomic<bool> isCurrentSynced_ {false};
     std::atomic<bool> copy_audio_stream_ {false};

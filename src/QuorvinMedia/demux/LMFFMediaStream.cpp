@@ -120,6 +120,8 @@ bool LMFFMediaStream::open()
     reportHdr();
     drained_ = false;
     startRead();
+    // A read from the opening begins at the stream's first time.
+    nextPictureAt_ = stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : 0;
     return true;
 }
 
@@ -164,7 +166,7 @@ void LMFFMediaStream::letPreviousPictureGo()
 
 ff::SharedFrame LMFFMediaStream::pictureAt(int64_t ts) const
 {
-    if (pictureAfter(ts) && previousPicture_->data[0]) {
+    if (currentIsAfter(ts) && previousPicture_->data[0]) {
         return ff::shareFrame(previousPicture_.get());
     }
     return frame();
@@ -381,8 +383,39 @@ bool LMFFMediaStream::receiveFrame(AVFrame* frame)
 void LMFFMediaStream::receiveVideo()
 {
     for (ff::Frame f = ff::allocFrame(); receiveFrame(f.get()); f = ff::allocFrame()) {
+        timeFromOrder(f.get());
         pendingFrames_.push_back(std::move(f));
     }
+}
+
+void LMFFMediaStream::timeFromOrder(AVFrame* picture)
+{
+    if (picture->pts == AV_NOPTS_VALUE) {
+        picture->pts = nextPictureAt_;
+    }
+    if (picture->pts != AV_NOPTS_VALUE) {
+        nextPictureAt_ = av_sat_add64(picture->pts, pictureLength(picture));
+    }
+}
+
+int64_t LMFFMediaStream::pictureLength(const AVFrame* picture) const
+{
+    if (picture->pkt_duration > 0) {
+        return picture->pkt_duration;
+    }
+    // The rate the pictures come at on average (the lowest rate that holds every time
+    // stamp counts only the stamped ones when some are missing), else the decoder's.
+    AVRational rate = stream_ ? stream_->avg_frame_rate : AVRational {0, 1};
+    if ((rate.num <= 0 || rate.den <= 0) && stream_) {
+        rate = stream_->r_frame_rate;
+    }
+    if ((rate.num <= 0 || rate.den <= 0) && codecContext_) {
+        rate = codecContext_->framerate;
+    }
+    if (rate.num <= 0 || rate.den <= 0) {
+        return 1;
+    }
+    return std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), timebase()));
 }
 
 bool LMFFMediaStream::receiveAudio(int64_t packetPts)
@@ -513,6 +546,7 @@ void LMFFMediaStream::seek(int64_t t)
     drained_ = false;
     copyFrameAttrsToCurrentFrame(nullptr);
     current_frame->pts = t;
+    nextPictureAt_ = t;
     subtitle = fm::EffectImage();
     rawPackets.clear();
     audio_sync_frame = av_rescale_q(t, timebase(), audioOutputTimebase());

@@ -53,11 +53,12 @@ public:
     bool hasPendingFrame() const { return !pendingFrames_.empty(); }
     bool popPendingFrame();
     // Whether a decoded picture is due by `ts` (timebase units): its time is at or before
-    // it. A picture without a time is due at any time.
+    // it. Every picture that comes out has a time (see timeFromOrder); one without would
+    // be due at any time.
     static bool isDueBy(int64_t pts, int64_t ts) { return pts == AV_NOPTS_VALUE || pts <= ts; }
     // Whether the current picture comes after `ts`: the picture shown at ts is then the
     // one before it, which is kept.
-    bool pictureAfter(int64_t ts) const { return frameHasPicture() && !isDueBy(framePts(), ts); }
+    bool currentIsAfter(int64_t ts) const { return frameHasPicture() && !isDueBy(framePts(), ts); }
     // Lets the picture before the current one go (the current one is the one shown from
     // now on).
     void letPreviousPictureGo();
@@ -179,7 +180,15 @@ private:
     void settleHeldUndecoded(int64_t resumedAt);
     // A new read (opening, seek): nothing decoded and nothing held yet.
     void startRead();
+    // Queues every picture the decoder gives, each with its time.
     void receiveVideo();
+    // A picture without a time of its own (an MPEG stream may stamp only some of its PES
+    // packets) follows the one before it by that one's length: pictures come out in the
+    // order they are shown. The first of a read follows on from where the read began.
+    void timeFromOrder(AVFrame* picture);
+    // How long a picture lasts, in timebase units: its own duration, else one period of
+    // the stream's rate; at least one tick.
+    int64_t pictureLength(const AVFrame* picture) const;
     bool receiveAudio(int64_t packetPts);
     bool decodeSubtitle(const AVPacket* packet);
     void keepAudioFrame(AVFrame* frame, int64_t& accumulated, int64_t& firstPts, bool& produced);
@@ -212,6 +221,8 @@ private:
     bool audioReadStarting_ = true;
     int64_t heldFrom_ = AV_NOPTS_VALUE;
     int64_t heldEnd_ = AV_NOPTS_VALUE;
+    // The time (timebase units) of the next picture that comes without one.
+    int64_t nextPictureAt_ = AV_NOPTS_VALUE;
 
 private:
     void reportHdr();

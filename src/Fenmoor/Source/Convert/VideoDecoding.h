@@ -6,9 +6,9 @@
 // every frame into one reused pixel buffer.
 //
 // Pictures: the picture returned for a time is the last one whose presentation time is at
-// or before it (to the nearest tick of the file's clock; the time itself is taken to the
-// nearest microsecond). A time at or past the last picture gives the last picture; a time
-// before 0 is taken at 0.
+// or before it (the time itself taken to the nearest microsecond; on a clock that rounds
+// the times it stores, within half its tick: LMFFMedia::lastDueTick). A time at or past
+// the last picture gives the last picture; a time before 0 is taken at 0.
 //
 // Seeking: a request seeks only when it goes backwards or jumps 1 s or more forward;
 // nearby forward requests decode on from where the last one stopped, as far as the
