@@ -89,7 +89,7 @@ TEST_F(SeveralTracksExport, ClipsWithTwoVideoStreamsExportEveryPictureToTheLast)
     ASSERT_TRUE(failure.empty()) << failure;
 
     const std::vector<int> got = nb::numbersReadBack(path);
-    const nb::PicturesAgainstShow r = nb::picturesAgainst(places, got, 1.0 / 30.0, kOutgoingPart);
+    const nb::PicturesAgainstShow r = nb::picturesAgainst(places, got, nb::fraction(1, 30), kOutgoingPart);
     ASSERT_GE(int(got.size()), r.frames - 1);
     EXPECT_GE(r.checked, r.frames - int(places.size()) * 30);
     EXPECT_EQ(r.wrongCount, 0) << r.wrongCount << " of " << r.checked << " frames wrong:" << r.wrong;
