@@ -22,6 +22,7 @@
 #include "QuorvinMedia/core/lm_time.h"
 #include "QuorvinMedia/demux/LMFFImage.h"
 #include "QuorvinMedia/demux/LMFFMediaStream.h"
+#include "QuorvinMedia/demux/LMFileClock.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
 #include "platform/foundation/Guarded.h"
 
@@ -35,6 +36,8 @@
 #include <set>
 #include <span>
 #include <vector>
+
+struct LMFileMeasure;
 
 class LMFFMedia : public std::enable_shared_from_this<LMFFMedia> {
 public:
@@ -221,8 +224,10 @@ private:
     IndexSet selectSubtitles_;
     std::deque<LMFFImage::Ptr> cached_packets;
     ff::Packet readPacket_;
-    int64_t lastReadPos_ = 0; // the byte of the last packet read that said where it lies
-    std::vector<int64_t> streamPos_; // the same for each stream, by index (-1: none since a seek)
+    // Where each packet read lies on the file's one clock (a file without an index), by
+    // the steps of the measurement `clockMeasure_`.
+    LMFileClock clock_;
+    std::shared_ptr<const LMFileMeasure> clockMeasure_;
     int64_t skipPicturesBefore_ = -1;
     bool readEnded_ = false; // the last read found the end of the file (or an error)
 };

@@ -28,6 +28,7 @@
 
 #include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/core/lm_time.h"
+#include "QuorvinMedia/demux/LMFileClock.h"
 #include "QuorvinMedia/demux/LMMeasureControl.h"
 #include "QuorvinMedia/demux/LMReadableLength.h"
 
@@ -52,11 +53,6 @@ struct LMKeyPicture {
     fftime time = 0; // its presentation time, continuous, in microseconds
 };
 
-struct LMClockStep {
-    int64_t pos = 0; // from this byte on (a packet's byte: where its PES began)
-    fftime offset = 0; // added to the demuxer's time stamps, microseconds
-};
-
 // The version of the rules a measurement is made by: raised with every change to what a
 // file measures, so that a measurement kept by an older program is made again.
 constexpr uint32_t kLMMeasureRules = 2;
@@ -66,7 +62,8 @@ struct LMFileMeasure {
     int bestVideo = -1;
     int bestAudio = -1;
     // Streams without an index: the key pictures of `keyStream` (its video, else its sound,
-    // a point every half second), in time order, and the steps of the clock, in byte order.
+    // a point every half second), in time order, and the steps of the clock, in byte order
+    // (LMFileClock places a packet by them).
     int keyStream = -1;
     std::vector<LMKeyPicture> keys;
     std::vector<LMClockStep> steps;
@@ -81,8 +78,6 @@ struct LMFileMeasure {
     {
         return length(type == AVMEDIA_TYPE_VIDEO ? bestVideo : bestAudio);
     }
-    // The clock's offset in force at a byte (0 before the first step).
-    fftime offsetAt(int64_t pos) const;
     // The last key picture at or before `t`, else (t precedes them all) the first; null
     // when there are none.
     const LMKeyPicture* keyAtOrBeforeElseFirst(fftime t) const;

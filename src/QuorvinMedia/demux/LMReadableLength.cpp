@@ -30,21 +30,6 @@ fftime toMicroseconds(int64_t ts, AVRational tb)
     return av_rescale_q(ts, tb, AV_TIME_BASE_Q);
 }
 
-fftime streamStart(const AVFormatContext* context, const AVStream* st)
-{
-    return lm_stream_start(context, st);
-}
-
-fftime claimedLength(const AVFormatContext* context, const AVStream* st)
-{
-    return lm_claimed_length(context, st);
-}
-
-bool indexesEverySample(const AVFormatContext* context)
-{
-    return lm_indexes_every_sample(context);
-}
-
 // Where the stream's first sample lying past the end of the file begins, from its
 // start; -1 when every sample lies within the file.
 fftime firstSampleOutside(const AVFormatContext* context, AVStream* st, int64_t fileSize)
@@ -54,7 +39,7 @@ fftime firstSampleOutside(const AVFormatContext* context, AVStream* st, int64_t 
         const AVIndexEntry* entry = avformat_index_get_entry(st, i);
         if (entry && entry->pos + entry->size > fileSize) {
             return std::max<fftime>(
-                toMicroseconds(entry->timestamp, st->time_base) - streamStart(context, st), 0);
+                toMicroseconds(entry->timestamp, st->time_base) - lm_stream_start(context, st), 0);
         }
     }
     return -1;
@@ -87,7 +72,7 @@ std::optional<fftime> readOn(
     if (reached < 0) {
         return std::nullopt;
     }
-    return std::max<fftime>(reached - streamStart(info, info->streams[stream]), 0);
+    return std::max<fftime>(reached - lm_stream_start(info, info->streams[stream]), 0);
 }
 
 // Where the data of a stream that does not reach `claimed` ends, searched back by halves.
@@ -183,7 +168,7 @@ fftime reachesTo(const AVFormatContext* info, AVFormatContext* reader, int strea
     }
     AVFormatContext* context = reader;
     const AVStream* ours = info->streams[stream];
-    const fftime start = streamStart(info, ours);
+    const fftime start = lm_stream_start(info, ours);
     const fftime target = lm_add_sat(start, t);
     // A demuxer that cannot seek there is read from where it stands: slower, as true.
     av_seek_frame(context, -1, std::max<fftime>(lm_add_sat(target, -kLook), start), AVSEEK_FLAG_BACKWARD);
@@ -286,7 +271,7 @@ bool lm_is_unindexed_stream(const AVFormatContext* context)
 ff::FormatInput lm_look_aside(const AVFormatContext* context, const AVIOInterruptCB& interrupt)
 {
     if (!context || !context->iformat || !context->url || !*context->url
-        || (context->ctx_flags & AVFMTCTX_NOHEADER) || indexesEverySample(context)) {
+        || (context->ctx_flags & AVFMTCTX_NOHEADER) || lm_indexes_every_sample(context)) {
         return {};
     }
     AVFormatContext* raw = avformat_alloc_context();
@@ -360,11 +345,11 @@ LMStreamLength lm_stream_length_by_looks(
     }
     AVStream* st = info->streams[stream];
     length.stream = stream;
-    length.claimed = claimedLength(info, st);
+    length.claimed = lm_claimed_length(info, st);
     if (fileSize < 0 && looks->pb) {
         fileSize = avio_size(looks->pb);
     }
-    if (indexesEverySample(info) && avformat_index_get_entries_count(st) > 0 && fileSize >= 0) {
+    if (lm_indexes_every_sample(info) && avformat_index_get_entries_count(st) > 0 && fileSize >= 0) {
         const fftime outside = firstSampleOutside(info, st, fileSize);
         length.readable = outside < 0 ? length.claimed : std::min(outside, length.claimed);
         return length;

@@ -1,0 +1,197 @@
+#include "QuorvinMedia/demux/LMFileClock.h"
+
+#include "QuorvinMedia/demux/LMReadableLength.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+fftime toMicroseconds(int64_t ts, AVRational tb)
+{
+    return av_rescale_q(ts, tb, AV_TIME_BASE_Q);
+}
+
+} // namespace
+
+LMFileClock::LMFileClock(bool findsSteps)
+    : findsSteps_(findsSteps)
+{ }
+
+void LMFileClock::setSteps(const std::vector<LMClockStep>& steps)
+{
+    steps_.clear();
+    steps_.reserve(steps.size());
+    for (const LMClockStep& s : steps) {
+        steps_.push_back({s.pos, s.offset, nextId_++, true});
+    }
+}
+
+LMFileClock::Stream& LMFileClock::stream(int index)
+{
+    const size_t i = size_t(std::max(index, 0));
+    if (streams_.size() <= i) {
+        streams_.resize(i + 1);
+    }
+    return streams_[i];
+}
+
+int64_t LMFileClock::byteOf(const AVPacket& packet)
+{
+    Stream& s = stream(packet.stream_index);
+    if (packet.pos >= 0) {
+        lastPos_ = packet.pos;
+        s.pos = packet.pos;
+        return packet.pos;
+    }
+    return s.pos >= 0 ? s.pos : lastPos_;
+}
+
+void LMFileClock::forgetStreams()
+{
+    for (Stream& s : streams_) {
+        s.pos = -1;
+    }
+}
+
+void LMFileClock::restartAt(int64_t pos)
+{
+    forgetStreams();
+    lastPos_ = pos;
+}
+
+int LMFileClock::at(int64_t pos) const
+{
+    const auto after = std::upper_bound(
+        steps_.begin(), steps_.end(), pos, [](int64_t p, const Step& s) { return p < s.pos; });
+    return int(after - steps_.begin()) - 1;
+}
+
+fftime LMFileClock::offsetAt(int64_t pos) const
+{
+    return offset(at(pos));
+}
+
+int LMFileClock::add(int64_t pos, fftime offset, bool settled)
+{
+    const int index = at(pos) + 1;
+    steps_.insert(steps_.begin() + index, {pos, offset, nextId_++, settled});
+    return index;
+}
+
+std::vector<LMClockStep> LMFileClock::steps() const
+{
+    std::vector<LMClockStep> out;
+    out.reserve(steps_.size());
+    for (const Step& s : steps_) {
+        out.push_back({s.pos, s.offset});
+    }
+    return out;
+}
+
+std::vector<LMFileClock::Moved> LMFileClock::takeMoved()
+{
+    return std::exchange(moved_, {});
+}
+
+fftime LMFileClock::fileEnd() const
+{
+    fftime end = std::numeric_limits<fftime>::min();
+    for (const Stream& s : streams_) {
+        if (s.timed) {
+            end = std::max(end, s.end);
+        }
+    }
+    return end;
+}
+
+std::optional<LMFileClock::Placed> LMFileClock::take(
+    const AVPacket& packet, int64_t byte, AVRational timeBase, bool key)
+{
+    const int64_t decodeTs = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
+    if (decodeTs == AV_NOPTS_VALUE) {
+        return std::nullopt;
+    }
+    Stream& s = stream(packet.stream_index);
+    // Its PES's own time stamps, not the demuxer's guess from the packets before it.
+    const bool ownStamps = packet.pos >= 0 && packet.pts != AV_NOPTS_VALUE && packet.dts != AV_NOPTS_VALUE;
+    Placed placed;
+    placed.duration = toMicroseconds(std::max<int64_t>(packet.duration, 0), timeBase);
+    const fftime decodeAt = toMicroseconds(decodeTs, timeBase);
+    const int step = findsSteps_ && s.timed ? judge(s, byte, decodeAt, ownStamps, key) : at(byte);
+    placed.offset = offset(step);
+    placed.decoded = lm_add_sat(decodeAt, placed.offset);
+    if (s.timed && s.step == id(step) && placed.decoded > s.decoded) {
+        s.spacing = placed.decoded - s.decoded;
+    }
+    s.timed = true;
+    s.decoded = placed.decoded;
+    if (ownStamps) {
+        s.ownStampedAt = placed.decoded;
+    }
+    s.end = lm_add_sat(placed.decoded, placed.duration > 0 ? placed.duration : s.spacing);
+    s.step = id(step);
+    return placed;
+}
+
+int LMFileClock::judge(Stream& s, int64_t byte, fftime decodeAt, bool ownStamps, bool key)
+{
+    int step = at(byte);
+    const fftime at = lm_add_sat(decodeAt, offset(step));
+    // Over a step another stream found, this stream's clock starts again there too: only
+    // within the steps it stands between is it judged.
+    if (id(step) == s.step
+        && ((ownStamps && at < s.ownStampedAt) || at > lm_add_sat(fileEnd(), kClockJump))) {
+        step = join(s, byte, decodeAt, at, key);
+    }
+    if (key && step >= 0 && id(step) != s.step && !steps_[size_t(step)].settled) {
+        settle(step, lm_add_sat(s.end, -lm_add_sat(decodeAt, offset(step))));
+    }
+    return step;
+}
+
+// The clock of the file goes back at this packet (at its byte or before), or jumps ahead
+// of every stream: the step of the join, made continuous for this stream where it is the
+// first to find it. A join another stream found at a later byte, whose clock this packet
+// already runs on, is moved back to this byte (its first packet in the new clock to come
+// out came out of byte order).
+int LMFileClock::join(const Stream& s, int64_t pos, fftime decodeAt, fftime at, bool key)
+{
+    const int next = this->at(pos) + 1;
+    if (next < int(steps_.size())) {
+        const fftime there = lm_add_sat(decodeAt, steps_[size_t(next)].offset);
+        if (std::abs(lm_add_sat(there, -s.end)) <= kClockJump) {
+            steps_[size_t(next)].pos = pos;
+            return next;
+        }
+    }
+    return add(pos, lm_add_sat(offset(next - 1), lm_add_sat(s.end, -at)), key);
+}
+
+// The key stream meets a step another stream found: the step is made continuous for it,
+// the times already placed on it moved with it. A key stream that paused over the join
+// (`by` more than a jump) leaves the step as found.
+void LMFileClock::settle(int step, fftime by)
+{
+    Step& found = steps_[size_t(step)];
+    found.settled = true;
+    if (by == 0 || std::abs(by) > kClockJump) {
+        return;
+    }
+    found.offset = lm_add_sat(found.offset, by);
+    Moved moved;
+    moved.from = found.pos;
+    moved.until = step + 1 < int(steps_.size()) ? steps_[size_t(step) + 1].pos : INT64_MAX;
+    moved.by = by;
+    for (size_t i = 0; i < streams_.size(); ++i) {
+        Stream& s = streams_[i];
+        if (s.timed && s.step == found.id) {
+            s.decoded = lm_add_sat(s.decoded, by);
+            s.ownStampedAt = lm_add_sat(s.ownStampedAt, by);
+            s.end = lm_add_sat(s.end, by);
+            moved.streams.push_back(int(i));
+        }
+    }
+    moved_.push_back(std::move(moved));
+}
