@@ -1,11 +1,12 @@
 #pragma once
 // Recordings without an index whose streams or clock do not simply run on, as TV
 // recorders, camcorders and joined files leave them: a sound or a picture that pauses
-// while the other goes on, a second sound track absent for a while, pictures far apart (a
-// radio service's still), parts joined byte for byte (`cat a.ts b.ts`) in transport and
-// program streams, a clock that goes back, a stretch holding only the clock's packets; a
-// program stream with B-pictures and its second half (a disc's second VOB); a transport
-// stream with zeros over a stretch; a multiplex of two services on clocks far apart.
+// while the other goes on (a picture's pause in a program stream too), a second sound
+// track absent for a while, pictures far apart (a radio service's still), parts joined
+// byte for byte (`cat a.ts b.ts`) in transport and program streams, a clock that goes
+// back, a stretch holding only the clock's packets; a program stream with B-pictures and
+// its second half (a disc's second VOB); a transport stream with zeros over a stretch; a
+// multiplex of two services on clocks far apart.
 //
 // Each picture carries its frame number in 16 black and white bars across its middle (as
 // unindexed_media.h draws them, read by frameNumber); each sound is a tone whose pitch
@@ -150,6 +151,15 @@ inline QString picturePause()
     return cachedFixture(QStringLiteral("clocks-picture-pause-v2.ts"),
         input(bars(25, 30, 320, 180, QStringLiteral("lt(t,8)+gte(t,23)"))) + input(tone(300, 30)) + h264(25)
             + kOwnTimes + kMp2 + QStringList {"-f", "mpegts"});
+}
+
+// The same as a program stream (MPEG-2 with B-pictures, 40 s): its muxer writes the first
+// picture after the pause among the sound of 8 s, 15 s ahead of it.
+inline QString programPicturePause()
+{
+    return cachedFixture(QStringLiteral("clocks-ps-picture-pause-v1.mpg"),
+        input(bars(25, 40, 320, 180, QStringLiteral("lt(t,8)+gte(t,23)"))) + input(tone(300, 40)) + mpeg2(15)
+            + kOwnTimes + kMp2 + QStringList {"-f", "mpeg"});
 }
 
 // 50 s of pictures and of MP2 sound (base 300), with an AC-3 track (base 1500) absent from
@@ -409,6 +419,10 @@ inline std::vector<Recording> recordings()
             [](double t) { return t >= 8 && t < 23 ? 199 : frameOf(t, 25); },
             {5.013, 12.013, 20.013, 23.013, 27.013}, 22.813, {300},
             [=](double t) { return std::vector<int> {tone(t)}; }, {5.45, 12.45, 20.45, 26.45}},
+        {"ps_picture_pause", programPicturePause, 40, 40, 25,
+            [](double t) { return t >= 8 && t < 23 ? 199 : frameOf(t, 25); },
+            {5.013, 12.013, 20.013, 23.013, 27.013, 39.013}, 22.813, {300},
+            [=](double t) { return std::vector<int> {tone(t)}; }, {5.45, 12.45, 20.45, 26.45, 37.45}},
         {"second_sound_absent", secondSoundAbsent, 50, 50, 25, continuous,
             {5.013, 15.013, 25.013, 35.013, 45.013, 49.013}, 19.813, {300, 1500},
             [=](double t) {

@@ -24,7 +24,7 @@ void LMFileClock::setSteps(const std::vector<LMClockStep>& steps)
     steps_.clear();
     steps_.reserve(steps.size());
     for (const LMClockStep& s : steps) {
-        steps_.push_back({s.pos, s.offset, nextId_++, true});
+        steps_.push_back({s.pos, s.offset, nextId_++, true, true});
     }
 }
 
@@ -76,7 +76,7 @@ fftime LMFileClock::offsetAt(int64_t pos) const
 int LMFileClock::add(int64_t pos, fftime offset, bool settled)
 {
     const int index = at(pos) + 1;
-    steps_.insert(steps_.begin() + index, {pos, offset, nextId_++, settled});
+    steps_.insert(steps_.begin() + index, {pos, offset, nextId_++, settled, true});
     return index;
 }
 
@@ -138,12 +138,23 @@ std::optional<LMFileClock::Placed> LMFileClock::take(
 int LMFileClock::judge(Stream& s, int64_t byte, fftime decodeAt, bool ownStamps, bool key)
 {
     int step = at(byte);
-    const fftime at = lm_add_sat(decodeAt, offset(step));
-    // Over a step another stream found, this stream's clock starts again there too: only
-    // within the steps it stands between is it judged.
-    if (id(step) == s.step
-        && ((ownStamps && at < s.ownStampedAt) || at > lm_add_sat(fileEnd(), kClockJump))) {
-        step = join(s, byte, decodeAt, at, key);
+    if (id(step) == s.step) {
+        const fftime at = lm_add_sat(decodeAt, offset(step));
+        const bool back = ownStamps && at < s.ownStampedAt;
+        if (back || at > lm_add_sat(fileEnd(), kClockJump)) {
+            step = join(s, byte, decodeAt, at, key, !back);
+        }
+    } else if (step >= 0 && !steps_[size_t(step)].confirmed) {
+        // Over a step another stream found, this stream's clock starts again there too
+        // (only within the steps it stands between is it judged), unless the step was a
+        // jump ahead that this stream does not make: it goes on from where it stood, and
+        // the stream that jumped had paused.
+        if (goesOn(s, decodeAt, ownStamps)) {
+            refute(step);
+            step = at(byte);
+        } else {
+            steps_[size_t(step)].confirmed = true;
+        }
     }
     if (key && step >= 0 && id(step) != s.step && !steps_[size_t(step)].settled) {
         settle(step, lm_add_sat(s.end, -lm_add_sat(decodeAt, offset(step))));
@@ -151,12 +162,48 @@ int LMFileClock::judge(Stream& s, int64_t byte, fftime decodeAt, bool ownStamps,
     return step;
 }
 
+bool LMFileClock::goesOn(const Stream& s, fftime decodeAt, bool ownStamps) const
+{
+    fftime own = 0;
+    for (const Step& step : steps_) {
+        if (step.id == s.step) {
+            own = step.offset;
+        }
+    }
+    const fftime at = lm_add_sat(decodeAt, own);
+    return !(ownStamps && at < s.ownStampedAt) && at <= lm_add_sat(s.end, kClockJump);
+}
+
+// A jump ahead one stream made alone: that stream paused. The step goes, and the times
+// placed on it move back onto the clock in force before it.
+void LMFileClock::refute(int step)
+{
+    const Step gone = steps_[size_t(step)];
+    steps_.erase(steps_.begin() + step);
+    const int now = step - 1;
+    Moved moved;
+    moved.from = gone.pos;
+    moved.until = step < int(steps_.size()) ? steps_[size_t(step)].pos : INT64_MAX;
+    moved.by = lm_add_sat(offset(now), -gone.offset);
+    for (size_t i = 0; i < streams_.size(); ++i) {
+        Stream& s = streams_[i];
+        if (s.timed && s.step == gone.id) {
+            s.decoded = lm_add_sat(s.decoded, moved.by);
+            s.ownStampedAt = lm_add_sat(s.ownStampedAt, moved.by);
+            s.end = lm_add_sat(s.end, moved.by);
+            s.step = id(now);
+            moved.streams.push_back(int(i));
+        }
+    }
+    moved_.push_back(std::move(moved));
+}
+
 // The clock of the file goes back at this packet (at its byte or before), or jumps ahead
-// of every stream: the step of the join, made continuous for this stream where it is the
-// first to find it. A join another stream found at a later byte, whose clock this packet
-// already runs on, is moved back to this byte (its first packet in the new clock to come
-// out came out of byte order).
-int LMFileClock::join(const Stream& s, int64_t pos, fftime decodeAt, fftime at, bool key)
+// of every stream (`ahead`; so far as the other streams are yet to show): the step of the
+// join, made continuous for this stream where it is the first to find it. A join another stream found at a
+// later byte, whose clock this packet already runs on, is moved back to this byte (its first packet in the
+// new clock to come out came out of byte order).
+int LMFileClock::join(const Stream& s, int64_t pos, fftime decodeAt, fftime at, bool key, bool ahead)
 {
     const int next = this->at(pos) + 1;
     if (next < int(steps_.size())) {
@@ -166,7 +213,9 @@ int LMFileClock::join(const Stream& s, int64_t pos, fftime decodeAt, fftime at, 
             return next;
         }
     }
-    return add(pos, lm_add_sat(offset(next - 1), lm_add_sat(s.end, -at)), key);
+    const int added = add(pos, lm_add_sat(offset(next - 1), lm_add_sat(s.end, -at)), key);
+    steps_[size_t(added)].confirmed = !ahead;
+    return added;
 }
 
 // The key stream meets a step another stream found: the step is made continuous for it,

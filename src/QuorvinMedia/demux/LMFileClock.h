@@ -63,13 +63,16 @@ public:
     // in `timeBase`. With steps to find: where the packet's stream goes back from the
     // times it stood at (parts joined one after another, whatever their length), or jumps
     // ahead of where every stream has reached, the clock steps there, made continuous for
-    // that stream; a stream meeting a step another stream found runs on it; the key stream
-    // (`key`, the pictures) meeting one makes it continuous for itself. None for a packet
-    // without a time stamp.
+    // that stream; a stream meeting a step another stream found runs on it, and the key
+    // stream (`key`, the pictures) makes it continuous for itself. A jump ahead that the
+    // next stream to meet it does not make (it goes on from where it stood) was the pause
+    // of the stream that found it (a program stream's muxer writes the first picture after
+    // a pause among the sound of its start): no step, the times placed on it moved back.
+    // None for a packet without a time stamp.
     std::optional<Placed> take(const AVPacket& packet, int64_t byte, AVRational timeBase, bool key);
 
-    // Where the times placed before moved since the last call (the steps they stood on
-    // made continuous for another stream): those of the packets from byte `from` up to
+    // Where the times placed before moved since the last call (the step they stood on made
+    // continuous for another stream, or gone): those of the packets from byte `from` up to
     // `until`, and the times the streams in `streams` reached.
     struct Moved {
         int64_t from = 0;
@@ -90,6 +93,9 @@ private:
         // Made continuous for the key stream (the pictures): another stream that found
         // the step first made its own sound continuous, a few of its frames off.
         bool settled = false;
+        // A jump ahead is the whole clock's once another stream makes it too; one that
+        // another stream goes on over was the pause of the stream that found it.
+        bool confirmed = true;
     };
     struct Stream {
         int64_t pos = -1; // the byte of its last packet that said where it lies
@@ -114,8 +120,11 @@ private:
     fftime fileEnd() const;
     // The step the stream's packet at `byte` runs on, once judged (take()).
     int judge(Stream& s, int64_t byte, fftime decodeAt, bool ownStamps, bool key);
-    int join(const Stream& s, int64_t pos, fftime decodeAt, fftime at, bool key);
+    int join(const Stream& s, int64_t pos, fftime decodeAt, fftime at, bool key, bool ahead);
+    // Whether the stream's packet goes on from where the stream stood, on its own step.
+    bool goesOn(const Stream& s, fftime decodeAt, bool ownStamps) const;
     void settle(int step, fftime by);
+    void refute(int step);
 
     std::vector<Step> steps_;
     int nextId_ = 0;

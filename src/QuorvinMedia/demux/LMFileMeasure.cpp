@@ -149,17 +149,32 @@ private:
         }
     }
 
-    // The times the clock moved (a step made continuous for another stream) move here too.
+    // The times the clock moved (a step made continuous for another stream, or gone) move
+    // here too: the reach of the streams that stood on it, the packets remembered and, when
+    // the key stream stood on it, the key pictures placed there.
     void follow(const LMFileClock::Moved& moved)
     {
+        const auto within = [&moved](int64_t at) { return at >= moved.from && at < moved.until; };
         for (const int i : moved.streams) {
             if (i >= 0 && i < int(streams_.size())) {
                 streams_[size_t(i)].reached = lm_add_sat(streams_[size_t(i)].reached, moved.by);
             }
+            if (i != measure_.keyStream) {
+                continue;
+            }
+            for (LMKeyPicture& key : measure_.keys) {
+                if (within(key.picturePos)) {
+                    key.time = lm_add_sat(key.time, moved.by);
+                }
+            }
+            if (hasPendingKey_ && within(pendingKey_.picturePos)) {
+                pendingKey_.time = lm_add_sat(pendingKey_.time, moved.by);
+                pendingShownEnd_ = lm_add_sat(pendingShownEnd_, moved.by);
+            }
         }
         for (Stream& s : streams_) {
             for (auto& [t, at] : s.recent) {
-                if (at >= moved.from && at < moved.until) {
+                if (within(at)) {
                     t = lm_add_sat(t, moved.by);
                 }
             }
