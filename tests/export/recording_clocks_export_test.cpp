@@ -87,3 +87,40 @@ TEST_F(RecordingClocksExport, AProgramStreamsPicturePauseIsAPause)
         EXPECT_EQ(toneAt(movie, t, 300), cl::toneCodeAt(t + 0.05)) << "sound at " << t << " s";
     }
 }
+
+// 1 MB of random bytes over a low-rate 120 s recording takes some 40 s of it: the movie
+// lasts the 120 s, with the pictures and sound after the damage at their times (they were
+// 41 s early, the stretch taken for a join of parts), and the export names the lost
+// stretch as it names a damaged sound file's.
+TEST_F(RecordingClocksExport, AStretchLostToDamageKeepsItsTimeAndIsNamed)
+{
+    const QString recording = cl::damagedStretch();
+    ASSERT_FALSE(recording.isEmpty());
+    const cl::Lost lost = cl::damagedStretchLost();
+    ASSERT_GT(lost.to - lost.from, 20.0);
+    previewtest::RealProject project(QSizeF(320, 180));
+    const auto item = PhotoLineItem::itemWithVideoPath(recording);
+    item->useTransitionOrNot(false);
+    ClipWithSound show(item, recording);
+    const QString path = out.file(QStringLiteral("damaged.mp4"));
+    const std::string failed = show.exportMovie(path, movFormat(320, 180, kFps));
+    ASSERT_TRUE(failed.empty()) << failed;
+
+    const ReadBack movie = readBack(path);
+    EXPECT_NEAR(movie.length, 120.0, 0.15);
+    for (const int second : {20, 40, int(lost.to) + 3, 100, 119}) {
+        EXPECT_EQ(pictureAt(movie, second * kFps), cl::frameOf(second, 25))
+            << "picture at " << second << " s";
+    }
+    for (const double t : {20.45, 40.45, std::floor(lost.to) + 3.45, 100.45, 115.45}) {
+        EXPECT_EQ(toneAt(movie, t, 300), cl::toneCodeAt(t + 0.05)) << "sound at " << t << " s";
+    }
+    EXPECT_EQ(toneAt(movie, (lost.from + lost.to) / 2, 300), -1);
+
+    ASSERT_EQ(show.undecodedSound.size(), 1u);
+    const UndecodedSound& named = show.undecodedSound.front();
+    EXPECT_EQ(named.path, recording);
+    ASSERT_EQ(named.spans.size(), 1u);
+    EXPECT_NEAR(named.spans.front().first, lost.from, 1.0);
+    EXPECT_NEAR(named.spans.front().second, lost.to, 0.5);
+}

@@ -5,8 +5,8 @@
 // track absent for a while, pictures far apart (a radio service's still), parts joined
 // byte for byte (`cat a.ts b.ts`) in transport and program streams, a clock that goes
 // back, a stretch holding only the clock's packets; a program stream with B-pictures and
-// its second half (a disc's second VOB); a transport stream with zeros over a stretch; a
-// multiplex of two services on clocks far apart.
+// its second half (a disc's second VOB); a transport stream with zeros over a stretch, and
+// one with random bytes over 40 s of it; a multiplex of two services on clocks far apart.
 //
 // Each picture carries its frame number in 16 black and white bars across its middle (as
 // unindexed_media.h draws them, read by frameNumber); each sound is a tone whose pitch
@@ -14,12 +14,17 @@
 
 #include "support/fixtures.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <span>
@@ -334,6 +339,96 @@ inline QString damagedAtPicture(const QString& name, const QString& stream, doub
     });
 }
 
+// 120 s of 25 fps pictures and sound (base 300) at a low rate, as a small TV service's
+// (some 25 KB a second).
+inline QString lowRate()
+{
+    return cachedFixture(QStringLiteral("clocks-low-rate-120s-v1.ts"),
+        input(bars(25, 120, 320, 180)) + input(tone(300, 120)) + h264(25) + kMp2
+            + QStringList {"-f", "mpegts"});
+}
+
+// Where the 1 MB of damage over lowRate() lies, in bytes.
+constexpr double kDamagedFrom = 0.4;
+constexpr qsizetype kDamagedBytes = qsizetype(1) << 20;
+inline qsizetype damagedFromByte(qsizetype fileSize)
+{
+    return qsizetype(double(fileSize) * kDamagedFrom) / 188 * 188;
+}
+
+// lowRate() with 1 MB of random bytes over its data from 40 % of its bytes on (a damaged
+// disk or copy): some 40 s of it lost from about 48 s on, its clock going on after them.
+inline QString damagedStretch()
+{
+    return cachedBytes(QStringLiteral("clocks-damaged-stretch-v1.ts"), [] {
+        QFile in(lowRate());
+        if (!in.open(QIODevice::ReadOnly)) {
+            return QByteArray();
+        }
+        QByteArray data = in.readAll();
+        const qsizetype from = damagedFromByte(data.size());
+        if (from + kDamagedBytes > data.size()) {
+            return QByteArray();
+        }
+        uint32_t seed = 2024;
+        for (qsizetype i = from; i < from + kDamagedBytes; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            data[i] = char(seed >> 24);
+        }
+        return data;
+    });
+}
+
+// The stretch of damagedStretch()'s time whose data the damage took, as the undamaged
+// recording's packets lie (seconds from its pictures' start): from the end of the last
+// packet beginning a PES before the damage to the first beginning one after it. Both 0
+// when the recording cannot be read.
+struct Lost {
+    double from = 0;
+    double to = 0;
+};
+inline Lost damagedStretchLost()
+{
+    static const Lost lost = [] {
+        Lost found;
+        const QByteArray path = QFile::encodeName(lowRate());
+        AVFormatContext* raw = nullptr;
+        if (path.isEmpty() || avformat_open_input(&raw, path.constData(), nullptr, nullptr) < 0) {
+            return found;
+        }
+        avformat_find_stream_info(raw, nullptr);
+        const int64_t fileSize = avio_size(raw->pb);
+        const int64_t damageFrom = damagedFromByte(qsizetype(fileSize));
+        const int64_t damageTo = damageFrom + kDamagedBytes;
+        const int video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        const AVStream* v = video >= 0 ? raw->streams[video] : nullptr;
+        const double start = v ? double(v->start_time) * av_q2d(v->time_base) : 0.0;
+        double before = 0;
+        double after = 1e9;
+        AVPacket* packet = av_packet_alloc();
+        while (packet && av_read_frame(raw, packet) >= 0) {
+            const AVStream* st = raw->streams[packet->stream_index];
+            const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (packet->pos >= 0 && ts != AV_NOPTS_VALUE) {
+                const double t = double(ts) * av_q2d(st->time_base) - start;
+                if (packet->pos < damageFrom) {
+                    before = std::max(before, t + double(packet->duration) * av_q2d(st->time_base));
+                } else if (packet->pos >= damageTo) {
+                    after = std::min(after, t);
+                }
+            }
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+        avformat_close_input(&raw);
+        if (after < 1e9) {
+            found = {before, after};
+        }
+        return found;
+    }();
+    return lost;
+}
+
 // The bytes of a file from the disc sector (2,048 bytes) nearest `fraction` of it on.
 inline QString fromSector(const QString& name, const QString& file, double fraction)
 {
@@ -423,6 +518,13 @@ inline std::vector<Recording> recordings()
             [](double t) { return t >= 8 && t < 23 ? 199 : frameOf(t, 25); },
             {5.013, 12.013, 20.013, 23.013, 27.013, 39.013}, 22.813, {300},
             [=](double t) { return std::vector<int> {tone(t)}; }, {5.45, 12.45, 20.45, 26.45, 37.45}},
+        {"damaged_stretch", damagedStretch, 120, 120, 25, continuous,
+            {20.013, 45.013, 95.013, 110.013, 119.013}, 100.013, {300},
+            [=](double t) {
+                const Lost lost = damagedStretchLost();
+                return std::vector<int> {t >= lost.from && t < lost.to ? -1 : tone(t)};
+            },
+            {20.45, 45.45, 70.45, 95.45, 115.45}},
         {"second_sound_absent", secondSoundAbsent, 50, 50, 25, continuous,
             {5.013, 15.013, 25.013, 35.013, 45.013, 49.013}, 19.813, {300, 1500},
             [=](double t) {

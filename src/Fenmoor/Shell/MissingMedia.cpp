@@ -1,6 +1,7 @@
 #include "Fenmoor/Shell/MissingMedia.h"
 
 #include "Fenmoor/Source/Control/LengthWords.h"
+#include "Fenmoor/Source/Convert/UndecodedSound.h"
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "Fenmoor/Timeline/Common/RegularFile.h"
 #include "QuorvinMedia/core/ff_ptr.h"
@@ -99,34 +100,43 @@ std::shared_ptr<const LMFileMeasure> measureFile(
     return lm_obtain_measure(lm_file_identity(fd), open, control);
 }
 
-// How long the file's stream of the type reads, by its data: none (stream -1) when the
-// container does not open or holds no such stream. An attached picture (an MP3's cover)
-// is no video.
-LMStreamLength readableStream(const QString& path, AVMediaType type, const LMMeasureControl& control)
+// The file's measurement; null when the container does not open.
+std::shared_ptr<const LMFileMeasure> measured(const QString& path, const LMMeasureControl& control)
 {
     RegularFile file(path);
-    if (!file.isOpen()) {
-        return {};
-    }
-    const auto measure = measureFile(path, file, control);
-    return measure ? measure->best(type) : LMStreamLength {};
+    return file.isOpen() ? measureFile(path, file, control) : nullptr;
 }
 
+// A recording's stretches whose data is damaged, in the words the export names sound that
+// did not decode in ("48.0 s to 89.2 s"); empty when none is.
+QString damagedInWords(const LMFileMeasure& measure)
+{
+    UndecodedSound stretches;
+    for (const LMClockSpan& d : measure.damaged) {
+        stretches.spans.emplace_back(lm_ff_time_to_double(d.from), lm_ff_time_to_double(d.to));
+    }
+    return undecodedSpansInWords(stretches);
+}
+
+// How long the file's stream of the type reads, by its data (an attached picture, an
+// MP3's cover, is no video), and what is wrong with its data.
 MediaVerdict streamVerdict(
     const QString& path, AVMediaType type, const QString& none, const LMMeasureControl& control)
 {
-    const LMStreamLength length = readableStream(path, type, control);
+    const std::shared_ptr<const LMFileMeasure> measure = measured(path, control);
     if (control.stopped()) {
         MediaVerdict stopped {false, false, kCheckStopped};
         stopped.stopped = true;
         return stopped;
     }
+    const LMStreamLength length = measure ? measure->best(type) : LMStreamLength {};
     if (length.stream < 0 || length.readable <= 0) {
         return {false, false, none};
     }
     MediaVerdict verdict {true, false, {}};
     verdict.length = lm_ff_time_to_double(length.readable);
     verdict.claimed = lm_ff_time_to_double(length.claimed);
+    verdict.damage = damagedInWords(*measure);
     return verdict;
 }
 

@@ -426,7 +426,7 @@ bool LMFFMedia::takeOnClock(const LMFFMediaStream* stream)
     }
     // Read at each packet: the source's own measurement, set before its first read.
     std::shared_ptr<const LMFileMeasure> measure = source_ ? source_->measure() : nullptr;
-    if (!stream || !measure || measure->steps.empty()) {
+    if (!stream || !measure) {
         return true;
     }
     if (clockMeasure_ != measure) {
@@ -444,7 +444,28 @@ bool LMFFMedia::takeOnClock(const LMFFMediaStream* stream)
             packet->dts = lm_add_sat(packet->dts, ticks);
         }
     }
+    if (stream->isAudio()) {
+        noteDamageReached(stream, *clockMeasure_);
+    }
     return true;
+}
+
+void LMFFMedia::noteDamageReached(const LMFFMediaStream* stream, const LMFileMeasure& measure)
+{
+    const AVPacket* packet = readPacket_.get();
+    const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (measure.damaged.empty() || ts == AV_NOPTS_VALUE) {
+        return;
+    }
+    const fftime t = av_rescale_q(ts, stream->timebase(), AV_TIME_BASE_Q);
+    const fftime start = measure.clockStart(formatContext());
+    for (const LMClockSpan& d : measure.damaged) {
+        const fftime from = lm_add_sat(d.from, start);
+        if (lm_add_sat(d.to, start) > damageReached_ && from <= t) {
+            noteUndecoded(stream, av_rescale_q(from, AV_TIME_BASE_Q, stream->timebase()), d.to - d.from);
+        }
+    }
+    damageReached_ = std::max(damageReached_, t);
 }
 
 bool LMFFMedia::forwardStream(LMFFMediaStream* stream)
@@ -782,6 +803,7 @@ void LMFFMedia::restartStreams(fftime target)
     clearCacheVideoPackets();
     last_pts_ = AV_NOPTS_VALUE;
     clock_.forgetStreams();
+    damageReached_ = target;
     audioRanOutAt_.store(AV_NOPTS_VALUE);
     for (const auto& s : streams_) {
         if (s->isOpen()) {

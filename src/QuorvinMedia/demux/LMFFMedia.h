@@ -31,6 +31,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -196,6 +197,9 @@ private:
     // Whether the packet just read goes on (a picture before the key picture sought to
     // does not), its times made continuous by the file's clock steps.
     bool takeOnClock(const LMFFMediaStream* stream);
+    // A sound packet just read reaches stretches the file's measurement found damaged:
+    // they are kept as sound that did not decode.
+    void noteDamageReached(const LMFFMediaStream* stream, const LMFileMeasure& measure);
     static constexpr int kSeekForwardPackets = 1001;
     // Whether the video, after a seek's reading, has no picture at or before the target
     // though it has one there: the container landed past the key picture before it.
@@ -228,6 +232,7 @@ private:
     // the steps of the measurement `clockMeasure_`.
     LMFileClock clock_;
     std::shared_ptr<const LMFileMeasure> clockMeasure_;
+    fftime damageReached_ = std::numeric_limits<fftime>::min(); // the sound read since the last seek reaches
     int64_t skipPicturesBefore_ = -1;
     bool readEnded_ = false; // the last read found the end of the file (or an error)
 };

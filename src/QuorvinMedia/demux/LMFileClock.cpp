@@ -8,6 +8,14 @@
 
 namespace {
 
+// A jump ahead over damaged data is the clock going on when the bytes between held at
+// least this part of what its time would at the file's rate (a still stretch of a
+// picture compresses to less than the file's mean).
+constexpr double kLeastHeldOfLost = 0.25;
+// Damaged stretches this close are one for the person; at most this many are told.
+constexpr fftime kDamageJoin = 500000;
+constexpr size_t kMostDamage = 256;
+
 fftime toMicroseconds(int64_t ts, AVRational tb)
 {
     return av_rescale_q(ts, tb, AV_TIME_BASE_Q);
@@ -122,6 +130,14 @@ std::optional<LMFileClock::Placed> LMFileClock::take(
     const int step = findsSteps_ && s.timed ? judge(s, byte, decodeAt, ownStamps, key) : at(byte);
     placed.offset = offset(step);
     placed.decoded = lm_add_sat(decodeAt, placed.offset);
+    if (firstByte_ < 0) {
+        firstByte_ = byte;
+        firstTime_ = placed.decoded;
+    }
+    if (!(packet.flags & AV_PKT_FLAG_CORRUPT)) {
+        endDamage(byte, placed.decoded);
+    }
+    s.taken = byte;
     if (s.timed && s.step == id(step) && placed.decoded > s.decoded) {
         s.spacing = placed.decoded - s.decoded;
     }
@@ -141,8 +157,9 @@ int LMFileClock::judge(Stream& s, int64_t byte, fftime decodeAt, bool ownStamps,
     if (id(step) == s.step) {
         const fftime at = lm_add_sat(decodeAt, offset(step));
         const bool back = ownStamps && at < s.ownStampedAt;
-        if (back || at > lm_add_sat(fileEnd(), kClockJump)) {
-            step = join(s, byte, decodeAt, at, key, !back);
+        const bool ahead = !back && at > lm_add_sat(fileEnd(), kClockJump);
+        if (back || (ahead && !lostBetween(s, byte, at))) {
+            step = join(s, byte, decodeAt, at, key, ahead);
         }
     } else if (step >= 0 && !steps_[size_t(step)].confirmed) {
         // Over a step another stream found, this stream's clock starts again there too
@@ -243,4 +260,52 @@ void LMFileClock::settle(int step, fftime by)
         }
     }
     moved_.push_back(std::move(moved));
+}
+
+bool LMFileClock::lostBetween(const Stream& s, int64_t byte, fftime at) const
+{
+    if (lastDamage_ < s.taken || s.taken < 0 || firstByte_ < 0) {
+        return false;
+    }
+    const double bytesRead = double(s.taken - firstByte_);
+    const double timeRead = double(fileEnd() - firstTime_);
+    if (bytesRead <= 0 || timeRead <= 0) {
+        return false;
+    }
+    const double jumped = double(lm_add_sat(at, -s.end));
+    return jumped * bytesRead / timeRead * kLeastHeldOfLost <= double(byte - s.taken);
+}
+
+void LMFileClock::noteDamage(int64_t byte)
+{
+    lastDamage_ = std::max(lastDamage_, byte);
+    if (damageOpen_) {
+        return;
+    }
+    const fftime from = firstByte_ < 0 ? 0 : fileEnd();
+    if (!damage_.empty() && from <= lm_add_sat(damage_.back().to, kDamageJoin)) {
+        damage_.back().from = std::min(damage_.back().from, from);
+    } else if (damage_.size() < kMostDamage) {
+        damage_.push_back({from, from});
+    }
+    damageOpen_ = true;
+}
+
+void LMFileClock::endDamage(int64_t byte, fftime decoded)
+{
+    if (!damageOpen_ || byte <= lastDamage_) {
+        return;
+    }
+    damageOpen_ = false;
+    LMClockSpan& last = damage_.back();
+    last.to = std::max({last.to, last.from, decoded});
+}
+
+std::vector<LMClockSpan> LMFileClock::damage() const
+{
+    std::vector<LMClockSpan> out = damage_;
+    if (damageOpen_ && !out.empty()) {
+        out.back().to = std::max(out.back().to, fileEnd());
+    }
+    return out;
 }

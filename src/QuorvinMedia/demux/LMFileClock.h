@@ -30,6 +30,12 @@ struct LMClockStep {
     fftime offset = 0; // added to the demuxer's time stamps, microseconds
 };
 
+// A stretch of a file's clock, microseconds.
+struct LMClockSpan {
+    fftime from = 0;
+    fftime to = 0;
+};
+
 class LMFileClock {
 public:
     // A time stamp this far from where its stream's last packet ended is a jump of the
@@ -68,8 +74,19 @@ public:
     // next stream to meet it does not make (it goes on from where it stood) was the pause
     // of the stream that found it (a program stream's muxer writes the first picture after
     // a pause among the sound of its start): no step, the times placed on it moved back.
+    // Where data was lost to damage between a stream's packet and its next, the clock
+    // going on over it (its time ahead no further than the bytes between held at the
+    // file's rate), the clock does not step: the packets after the loss keep their times.
     // None for a packet without a time stamp.
     std::optional<Placed> take(const AVPacket& packet, int64_t byte, AVRational timeBase, bool key);
+
+    // Damage met as the packets were read, at `byte` (a read that failed and was read on
+    // from, a packet the demuxer found broken): the packets taken after it are judged so.
+    void noteDamage(int64_t byte);
+    // The stretches of the clock that damage met (continuous, in time order, near ones
+    // joined): each from where the streams had reached when it was met to the first whole
+    // packet lying after it (the end of the streams for damage at the end).
+    std::vector<LMClockSpan> damage() const;
 
     // Where the times placed before moved since the last call (the step they stood on made
     // continuous for another stream, or gone): those of the packets from byte `from` up to
@@ -107,6 +124,7 @@ private:
         fftime end = 0; // where it ends: where the next one's decoding time should be
         fftime spacing = 0; // between its last two decoding times: a packet's length when it says none
         int step = -1; // the id of the step in force at its byte
+        int64_t taken = -1; // the byte of its last packet taken
     };
 
     Stream& stream(int index);
@@ -125,6 +143,12 @@ private:
     bool goesOn(const Stream& s, fftime decodeAt, bool ownStamps) const;
     void settle(int step, fftime by);
     void refute(int step);
+    // Whether the stream's jump ahead to `at` (its packet at `byte`) goes over data lost
+    // to damage.
+    bool lostBetween(const Stream& s, int64_t byte, fftime at) const;
+    // A whole packet taken at `byte`, placed at `decoded`: the end of a damaged stretch
+    // that lies before it.
+    void endDamage(int64_t byte, fftime decoded);
 
     std::vector<Step> steps_;
     int nextId_ = 0;
@@ -132,4 +156,10 @@ private:
     std::vector<Stream> streams_;
     int64_t lastPos_ = 0;
     std::vector<Moved> moved_;
+    // Where the first packet taken lay, for the file's rate.
+    int64_t firstByte_ = -1;
+    fftime firstTime_ = 0;
+    int64_t lastDamage_ = -1; // the byte of the last damage met
+    std::vector<LMClockSpan> damage_;
+    bool damageOpen_ = false; // the last stretch met has not ended yet
 };

@@ -54,7 +54,16 @@ public:
         const int64_t from = reader_->pb ? avio_tell(reader_->pb) : 0;
         const int64_t reportEvery = std::max(kProgressBytes, fileSize / kProgressSteps);
         int64_t reported = from;
-        while (lm_read_packet(reader_, packet.get()) >= 0) {
+        for (;;) {
+            // Damage read over lies after every packet before it.
+            const int64_t readFrom = reader_->pb ? avio_tell(reader_->pb) : 0;
+            int passedOver = 0;
+            if (lm_read_packet(reader_, packet.get(), &passedOver) < 0) {
+                break;
+            }
+            if (unindexed_ && passedOver > 0) {
+                clock_.noteDamage(readFrom);
+            }
             take(*packet);
             av_packet_unref(packet.get());
             if (control.stopped()) {
@@ -75,6 +84,9 @@ public:
         measure_.steps = clock_.steps();
         return !control.stopped();
     }
+
+    // The stretches of the clock that damage met (LMFileClock::damage).
+    std::vector<LMClockSpan> damage() const { return clock_.damage(); }
 
     // Each measured stream's first time and where its data ends, continuous, in
     // microseconds; none when it had no packet.
@@ -104,6 +116,9 @@ private:
         const int64_t byte = clock_.byteOf(packet);
         if (!measure_.streams[size_t(packet.stream_index)].measured) {
             return;
+        }
+        if (unindexed_ && (packet.flags & AV_PKT_FLAG_CORRUPT)) {
+            clock_.noteDamage(byte);
         }
         const AVStream* st = reader_->streams[packet.stream_index];
         const bool key = packet.stream_index == measure_.keyStream;
@@ -270,6 +285,16 @@ LMStreamLength LMFileMeasure::length(int stream) const
     return out;
 }
 
+fftime LMFileMeasure::clockStart(const AVFormatContext* context) const
+{
+    for (const int stream : {keyStream, bestVideo, bestAudio}) {
+        if (context && stream >= 0 && stream < int(context->nb_streams)) {
+            return lm_stream_start(context, context->streams[stream]);
+        }
+    }
+    return context && context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
+}
+
 const LMKeyPicture* LMFileMeasure::keyAtOrBeforeElseFirst(fftime t) const
 {
     if (keys.empty()) {
@@ -332,6 +357,11 @@ ReadThrough readThrough(AVFormatContext* info, AVFormatContext* reader, LMFileMe
     }
     std::stable_sort(measure.keys.begin(), measure.keys.end(),
         [](const LMKeyPicture& a, const LMKeyPicture& b) { return a.time < b.time; });
+    const fftime start = measure.clockStart(info);
+    for (const LMClockSpan& d : pass.damage()) {
+        measure.damaged.push_back(
+            {std::max<fftime>(lm_add_sat(d.from, -start), 0), std::max<fftime>(lm_add_sat(d.to, -start), 0)});
+    }
     return ReadThrough::Whole;
 }
 
@@ -378,6 +408,7 @@ std::shared_ptr<const LMFileMeasure> lm_measure_file(
             // Larger than a read-through is worth: the guess stands, once its start reads.
             measure->keys.clear();
             measure->steps.clear();
+            measure->damaged.clear();
             measure->keyStream = -1;
             seekToStart(reader);
             break;

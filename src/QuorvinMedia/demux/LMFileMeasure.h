@@ -67,6 +67,10 @@ struct LMFileMeasure {
     int keyStream = -1;
     std::vector<LMKeyPicture> keys;
     std::vector<LMClockStep> steps;
+    // Streams without an index: the stretches of the file's time whose data was damaged
+    // (bytes the demuxer could not read as packets, or found broken), in time order, from
+    // the file's start (clockStart()); a stretch lost whole keeps its time.
+    std::vector<LMClockSpan> damaged;
     // A read that failed before the file's end (a failing disk, a dropped share): the
     // measurement holds what was read up to `readErrorAt` (microseconds of the file's
     // clock, from its start), not the file's whole, and is never kept. 0: read whole.
@@ -81,6 +85,10 @@ struct LMFileMeasure {
     // The last key picture at or before `t`, else (t precedes them all) the first; null
     // when there are none.
     const LMKeyPicture* keyAtOrBeforeElseFirst(fftime t) const;
+    // Where the file's time starts, for the times said from it (`damaged`,
+    // `readErrorAt`): the first time stamp of its key stream, else of its best picture or
+    // sound, in `context` (the file measured, or another demuxer of it).
+    fftime clockStart(const AVFormatContext* context) const;
 };
 
 // Measures the file of `info` (opened, its streams found), reading `reader` (the same

@@ -110,6 +110,12 @@ bool holdsTogether(const LMFileMeasure& m, const LMFileIdentity& id)
             return false;
         }
     }
+    for (size_t i = 0; i < m.damaged.size(); ++i) {
+        if (m.damaged[i].from < 0 || m.damaged[i].to < m.damaged[i].from
+            || (i > 0 && m.damaged[i].from < m.damaged[i - 1].from)) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -198,6 +204,10 @@ QByteArray encode(const LMFileIdentity& id, const LMFileMeasure& measure, const 
         for (const LMClockStep& s : measure.steps) {
             out << qint64(s.pos) << qint64(s.offset);
         }
+        out << quint32(measure.damaged.size());
+        for (const LMClockSpan& d : measure.damaged) {
+            out << qint64(d.from) << qint64(d.to);
+        }
     }
     return bytes + QCryptographicHash::hash(bytes, kDigest);
 }
@@ -253,6 +263,9 @@ std::shared_ptr<const LMFileMeasure> decode(const QByteArray& bytes, const LMFil
     }) && readRecords(in, measure->steps, 2 * 8, [&in](LMClockStep& s) {
         s.pos = take64(in);
         s.offset = take64(in);
+    }) && readRecords(in, measure->damaged, 2 * 8, [&in](LMClockSpan& d) {
+        d.from = take64(in);
+        d.to = take64(in);
     });
     if (!read || in.status() != QDataStream::Ok || !in.atEnd() || !holdsTogether(*measure, id)) {
         return nullptr;

@@ -66,7 +66,8 @@ public:
     // verdict finds video that reads in it (fm::mediaVerdict, as the opening and Share
     // judge it; an MP3's cover is none), its length what its data holds. Any thread. Null
     // and the reason in *error otherwise. A video whose data ends before its header says
-    // is taken for what it holds, and *shorter says so (fm::shorterThanSaidLine). A long
+    // is taken for what it holds, and *shorter says so (fm::shorterThanSaidLine), as it
+    // names a recording damaged in stretches (fm::damagedRecordingLine). A long
     // video without an index is read through for its verdict: `control` hears how far the
     // reading has come, and stops it (no cell then).
     static std::shared_ptr<PhotoItemView> cellWithFile(const QString& path, bool single, QString* error,
