@@ -212,7 +212,8 @@ TEST(DamagedStream, AGrabAfterADamagedStretchGivesThePictureOfItsTime)
 // 1 MB of random bytes over a low-rate recording takes some 40 s of it: the clock goes on
 // over them, so what follows keeps its time (the clip whole, not taken for a join of
 // parts), and the lost stretch is named as sound that did not decode, as a damaged MP3's
-// is. A recording undamaged measures no damage.
+// is. A recording undamaged measures no damage, nor do parts joined byte for byte (whose
+// seam the demuxer finds broken).
 TEST(DamagedStream, AStretchLostToDamageKeepsItsTimeAndIsNamed)
 {
     const QString path = fmtest::clocks::damagedStretch();
@@ -256,7 +257,9 @@ TEST(DamagedStream, AStretchLostToDamageKeepsItsTimeAndIsNamed)
     EXPECT_NEAR(double(spans.front().to) / kSecond, lost.to, 0.5);
     EXPECT_GT(loudnessAt(*o.audio, seconds(lost.to + 3.0)), 0.1);
 
-    for (const QString& whole : {fmtest::clocks::lowRate(), fmtest::clocks::part("mpegts", 10)}) {
+    for (const QString& whole : {fmtest::clocks::lowRate(), fmtest::clocks::part("mpegts", 10),
+             fmtest::clocks::joinedParts("mpegts", 10), fmtest::clocks::joinedParts("mpegts", 0.8),
+             fmtest::clocks::clockGoesBack(), fmtest::clocks::joinedParts("mpeg", 4)}) {
         decodetest::OpenedFile w = decodetest::openFile(whole);
         ASSERT_TRUE(w.source && w.source->measure()) << whole.toStdString();
         EXPECT_TRUE(w.source->measure()->damaged.empty()) << whole.toStdString();

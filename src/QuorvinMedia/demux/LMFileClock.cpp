@@ -14,6 +14,8 @@ namespace {
 constexpr double kLeastHeldOfLost = 0.25;
 // Damaged stretches this close are one for the person; at most this many are told.
 constexpr fftime kDamageJoin = 500000;
+// Packets found broken this close to a join of parts are its seam.
+constexpr fftime kSeamReach = 1000000;
 constexpr size_t kMostDamage = 256;
 
 fftime toMicroseconds(int64_t ts, AVRational tb)
@@ -230,6 +232,7 @@ int LMFileClock::join(const Stream& s, int64_t pos, fftime decodeAt, fftime at, 
             return next;
         }
     }
+    forgiveSeam(s.end);
     const int added = add(pos, lm_add_sat(offset(next - 1), lm_add_sat(s.end, -at)), key);
     steps_[size_t(added)].confirmed = !ahead;
     return added;
@@ -276,19 +279,37 @@ bool LMFileClock::lostBetween(const Stream& s, int64_t byte, fftime at) const
     return jumped * bytesRead / timeRead * kLeastHeldOfLost <= double(byte - s.taken);
 }
 
-void LMFileClock::noteDamage(int64_t byte)
+void LMFileClock::noteDamage(int64_t byte, bool broken)
 {
+    // Parts joined byte for byte break the demuxer's count of each stream's packets at
+    // the seam: the last packet of a part lying before a join is found broken.
+    if (broken && at(byte) + 1 < int(steps_.size())) {
+        return;
+    }
     lastDamage_ = std::max(lastDamage_, byte);
     if (damageOpen_) {
+        onlyBroken_ = onlyBroken_ && broken;
         return;
     }
     const fftime from = firstByte_ < 0 ? 0 : fileEnd();
     if (!damage_.empty() && from <= lm_add_sat(damage_.back().to, kDamageJoin)) {
         damage_.back().from = std::min(damage_.back().from, from);
+        onlyBroken_ = onlyBroken_ && broken;
     } else if (damage_.size() < kMostDamage) {
         damage_.push_back({from, from});
+        onlyBroken_ = broken;
     }
     damageOpen_ = true;
+}
+
+void LMFileClock::forgiveSeam(fftime at)
+{
+    if (damage_.empty() || !onlyBroken_ || at < lm_add_sat(damage_.back().from, -kSeamReach)
+        || at > lm_add_sat(std::max(damage_.back().to, damage_.back().from), kSeamReach)) {
+        return;
+    }
+    damage_.pop_back();
+    damageOpen_ = false;
 }
 
 void LMFileClock::endDamage(int64_t byte, fftime decoded)

@@ -80,9 +80,11 @@ public:
     // None for a packet without a time stamp.
     std::optional<Placed> take(const AVPacket& packet, int64_t byte, AVRational timeBase, bool key);
 
-    // Damage met as the packets were read, at `byte` (a read that failed and was read on
-    // from, a packet the demuxer found broken): the packets taken after it are judged so.
-    void noteDamage(int64_t byte);
+    // Damage met as the packets were read, at `byte`: a read that failed and was read on
+    // from, or a packet the demuxer found `broken` (its count of a stream's packets broke
+    // off, as it also does at the seam of parts joined, which is no damage). The packets
+    // taken after it are judged so.
+    void noteDamage(int64_t byte, bool broken);
     // The stretches of the clock that damage met (continuous, in time order, near ones
     // joined): each from where the streams had reached when it was met to the first whole
     // packet lying after it (the end of the streams for damage at the end).
@@ -149,6 +151,9 @@ private:
     // A whole packet taken at `byte`, placed at `decoded`: the end of a damaged stretch
     // that lies before it.
     void endDamage(int64_t byte, fftime decoded);
+    // A join of parts whose clock goes on from `at`: packets found broken just before it
+    // were its seam, not damage.
+    void forgiveSeam(fftime at);
 
     std::vector<Step> steps_;
     int nextId_ = 0;
@@ -162,4 +167,5 @@ private:
     int64_t lastDamage_ = -1; // the byte of the last damage met
     std::vector<LMClockSpan> damage_;
     bool damageOpen_ = false; // the last stretch met has not ended yet
+    bool onlyBroken_ = false; // the last stretch was met only as packets found broken
 };

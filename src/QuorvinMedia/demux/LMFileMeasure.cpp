@@ -62,7 +62,7 @@ public:
                 break;
             }
             if (unindexed_ && passedOver > 0) {
-                clock_.noteDamage(readFrom);
+                clock_.noteDamage(readFrom, false);
             }
             take(*packet);
             av_packet_unref(packet.get());
@@ -118,7 +118,7 @@ private:
             return;
         }
         if (unindexed_ && (packet.flags & AV_PKT_FLAG_CORRUPT)) {
-            clock_.noteDamage(byte);
+            clock_.noteDamage(byte, true);
         }
         const AVStream* st = reader_->streams[packet.stream_index];
         const bool key = packet.stream_index == measure_.keyStream;
