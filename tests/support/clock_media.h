@@ -19,6 +19,7 @@ extern "C" {
 }
 
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -379,52 +380,60 @@ inline QString damagedStretch()
     });
 }
 
-// The stretch of damagedStretch()'s time whose data the damage took, as the undamaged
-// recording's packets lie (seconds from its pictures' start): from the end of the last
-// packet beginning a PES before the damage to the first beginning one after it. Both 0
-// when the recording cannot be read.
+// A stretch of a recording's time (seconds from its pictures' start).
 struct Lost {
     double from = 0;
     double to = 0;
 };
+
+// Where the packets of a recording lie about its bytes `from` to `to`, as its demuxer reads
+// them: from the end of the last packet beginning a PES before `from` to the first
+// beginning one at or after `to` (the end of the last one read when none does). Both 0
+// when the file cannot be read.
+inline Lost packetsAround(const QString& file, int64_t from, int64_t to)
+{
+    Lost found;
+    const QByteArray path = QFile::encodeName(file);
+    AVFormatContext* raw = nullptr;
+    if (path.isEmpty() || avformat_open_input(&raw, path.constData(), nullptr, nullptr) < 0) {
+        return found;
+    }
+    avformat_find_stream_info(raw, nullptr);
+    const int video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVStream* v = video >= 0 ? raw->streams[video] : nullptr;
+    const double start = v ? double(v->start_time) * av_q2d(v->time_base) : 0.0;
+    double before = 0;
+    double after = -1;
+    double last = 0;
+    AVPacket* packet = av_packet_alloc();
+    while (packet && av_read_frame(raw, packet) >= 0) {
+        const AVStream* st = raw->streams[packet->stream_index];
+        const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (packet->pos >= 0 && ts != AV_NOPTS_VALUE) {
+            const double t = double(ts) * av_q2d(st->time_base) - start;
+            const double end = t + double(packet->duration) * av_q2d(st->time_base);
+            last = std::max(last, end);
+            if (packet->pos < from) {
+                before = std::max(before, end);
+            } else if (packet->pos >= to && (after < 0 || t < after)) {
+                after = t;
+            }
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&raw);
+    return {before, after < 0 ? last : after};
+}
+
+// The stretch of damagedStretch()'s time whose data the damage took, as the undamaged
+// recording's packets lie.
 inline Lost damagedStretchLost()
 {
     static const Lost lost = [] {
-        Lost found;
-        const QByteArray path = QFile::encodeName(lowRate());
-        AVFormatContext* raw = nullptr;
-        if (path.isEmpty() || avformat_open_input(&raw, path.constData(), nullptr, nullptr) < 0) {
-            return found;
-        }
-        avformat_find_stream_info(raw, nullptr);
-        const int64_t fileSize = avio_size(raw->pb);
-        const int64_t damageFrom = damagedFromByte(qsizetype(fileSize));
-        const int64_t damageTo = damageFrom + kDamagedBytes;
-        const int video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        const AVStream* v = video >= 0 ? raw->streams[video] : nullptr;
-        const double start = v ? double(v->start_time) * av_q2d(v->time_base) : 0.0;
-        double before = 0;
-        double after = 1e9;
-        AVPacket* packet = av_packet_alloc();
-        while (packet && av_read_frame(raw, packet) >= 0) {
-            const AVStream* st = raw->streams[packet->stream_index];
-            const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            if (packet->pos >= 0 && ts != AV_NOPTS_VALUE) {
-                const double t = double(ts) * av_q2d(st->time_base) - start;
-                if (packet->pos < damageFrom) {
-                    before = std::max(before, t + double(packet->duration) * av_q2d(st->time_base));
-                } else if (packet->pos >= damageTo) {
-                    after = std::min(after, t);
-                }
-            }
-            av_packet_unref(packet);
-        }
-        av_packet_free(&packet);
-        avformat_close_input(&raw);
-        if (after < 1e9) {
-            found = {before, after};
-        }
-        return found;
+        const QString whole = lowRate();
+        const int64_t from = damagedFromByte(qsizetype(QFileInfo(whole).size()));
+        return packetsAround(whole, from, from + kDamagedBytes);
     }();
     return lost;
 }

@@ -4,6 +4,7 @@
 #include "Fenmoor/Source/Convert/UndecodedSound.h"
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "Fenmoor/Timeline/Common/RegularFile.h"
+#include "QuorvinMedia/core/ff_error.h"
 #include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "QuorvinMedia/demux/LMReadableLength.h"
@@ -118,6 +119,20 @@ QString damagedInWords(const LMFileMeasure& measure)
     return undecodedSpansInWords(stretches);
 }
 
+// A read of the file that failed before its end, as the person reads it: "the file could
+// not be read from 24 s: input/output error".
+QString readErrorWords(const LMFileMeasure& measure)
+{
+    QString error = ff::errorText(measure.readError);
+    // The system's words begin a sentence of their own ("Input/output error").
+    if (error.size() > 1 && error[0].isUpper() && error[1].isLower()) {
+        error[0] = error[0].toLower();
+    }
+    const double at = lm_ff_time_to_double(measure.readErrorAt);
+    return at < 1.0 ? QStringLiteral("the file could not be read: %1").arg(error)
+                    : QStringLiteral("the file could not be read from %1: %2").arg(lengthInWords(at), error);
+}
+
 // How long the file's stream of the type reads, by its data (an attached picture, an
 // MP3's cover, is no video), and what is wrong with its data.
 MediaVerdict streamVerdict(
@@ -128,6 +143,11 @@ MediaVerdict streamVerdict(
         MediaVerdict stopped {false, false, kCheckStopped};
         stopped.stopped = true;
         return stopped;
+    }
+    // A read that failed is no end of the file: the file is not taken for what was read
+    // before it (a copy of it would fail there too), and the next check reads it again.
+    if (measure && measure->readError != 0) {
+        return {false, false, readErrorWords(*measure)};
     }
     const LMStreamLength length = measure ? measure->best(type) : LMStreamLength {};
     if (length.stream < 0 || length.readable <= 0) {

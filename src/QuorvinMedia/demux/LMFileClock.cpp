@@ -330,3 +330,8 @@ std::vector<LMClockSpan> LMFileClock::damage() const
     }
     return out;
 }
+
+fftime LMFileClock::reached() const
+{
+    return firstByte_ < 0 ? 0 : fileEnd();
+}

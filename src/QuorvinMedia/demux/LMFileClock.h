@@ -89,6 +89,8 @@ public:
     // joined): each from where the streams had reached when it was met to the first whole
     // packet lying after it (the end of the streams for damage at the end).
     std::vector<LMClockSpan> damage() const;
+    // Where the streams taken have reached, continuous (0 before any).
+    fftime reached() const;
 
     // Where the times placed before moved since the last call (the step they stood on made
     // continuous for another stream, or gone): those of the packets from byte `from` up to

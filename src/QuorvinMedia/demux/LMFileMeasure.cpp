@@ -58,7 +58,8 @@ public:
             // Damage read over lies after every packet before it.
             const int64_t readFrom = reader_->pb ? avio_tell(reader_->pb) : 0;
             int passedOver = 0;
-            if (lm_read_packet(reader_, packet.get(), &passedOver) < 0) {
+            if (const int err = lm_read_packet(reader_, packet.get(), &passedOver); err < 0) {
+                readError_ = err == AVERROR_EOF || err == AVERROR_EXIT ? 0 : err;
                 break;
             }
             if (unindexed_ && passedOver > 0) {
@@ -87,6 +88,10 @@ public:
 
     // The stretches of the clock that damage met (LMFileClock::damage).
     std::vector<LMClockSpan> damage() const { return clock_.damage(); }
+    // The error of a read of the file that failed before its end (0: none), and where the
+    // streams had reached then, continuous.
+    int readError() const { return readError_; }
+    fftime reached() const { return clock_.reached(); }
 
     // Each measured stream's first time and where its data ends, continuous, in
     // microseconds; none when it had no packet.
@@ -256,6 +261,7 @@ private:
     bool unindexed_;
     std::vector<Stream> streams_;
     LMFileClock clock_;
+    int readError_ = 0;
     // A key picture whose presentation time is still to come. A flag beside a plain value,
     // not an optional: GCC 12 at -O3 takes an optional's copy for a read of unset bytes.
     LMKeyPicture pendingKey_;
@@ -362,6 +368,9 @@ ReadThrough readThrough(AVFormatContext* info, AVFormatContext* reader, LMFileMe
         measure.damaged.push_back(
             {std::max<fftime>(lm_add_sat(d.from, -start), 0), std::max<fftime>(lm_add_sat(d.to, -start), 0)});
     }
+    // What was read before a read failed is all it holds for now.
+    measure.readError = pass.readError();
+    measure.readErrorAt = measure.readError ? std::max<fftime>(lm_add_sat(pass.reached(), -start), 0) : 0;
     return ReadThrough::Whole;
 }
 
@@ -378,9 +387,16 @@ bool measureByLooks(const AVFormatContext* info, AVFormatContext* reader, LMFile
         if (control.stopped()) {
             return false;
         }
-        const LMStreamLength length = lm_stream_length_by_looks(info, reader, int(i), fileSize);
+        LMReadError error;
+        const LMStreamLength length = lm_stream_length_by_looks(info, reader, int(i), fileSize, &error);
         facts.claimed = length.claimed;
         facts.readable = length.readable;
+        // The data read before the failure ends where its reads stopped working.
+        const fftime failedAt = std::min(error.at, length.readable);
+        if (error.code != 0 && (measure.readError == 0 || failedAt < measure.readErrorAt)) {
+            measure.readError = error.code;
+            measure.readErrorAt = failedAt;
+        }
     }
     return !control.stopped();
 }

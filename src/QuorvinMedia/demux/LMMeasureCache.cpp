@@ -178,11 +178,13 @@ LMMeasureCache::Measure LMMeasureCache::obtain(const LMFileIdentity& id,
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    // Kept by an earlier start, else measured now and kept for the next.
+    // Kept by an earlier start, else measured now and kept for the next. One that met a
+    // read failing before the file's end is the caller's alone: the next look measures
+    // again.
     Measure made = LMMeasureStore::read(id);
     const bool found = made != nullptr;
     try {
-        if (!found && measure && (made = measure())) {
+        if (!found && measure && (made = measure()) && made->readError == 0) {
             LMMeasureStore::write(id, *made);
         }
     } catch (...) {
@@ -192,7 +194,9 @@ LMMeasureCache::Measure LMMeasureCache::obtain(const LMFileIdentity& id,
         c.measuring.erase(std::find(c.measuring.begin(), c.measuring.end(), id));
         if (made) {
             c.measured += found ? 0 : 1;
-            c.keep(id, made);
+            if (made->readError == 0) {
+                c.keep(id, made);
+            }
         }
     });
     return made;
