@@ -311,10 +311,11 @@ inline QString twoServices()
 }
 
 // A transport stream (as ffmpeg writes it: its pictures on PID 256) with 64 KB of zeros
-// from the first packet of the picture at or after `fraction` of its bytes on (a damaged
-// disk or a broken copy): with each picture's PES length written, as recorders write them,
-// the demuxer finds no packet to go on from there and says so.
-inline QString damagedAtPicture(const QString& name, const QString& stream, double fraction)
+// from the first packet of the picture at or after each of `fractions` of its bytes on (a
+// damaged disk or a broken copy): with each picture's PES length written, as recorders
+// write them, the demuxer finds no packet to go on from there and says so.
+inline QString damagedAtPictures(
+    const QString& name, const QString& stream, const std::vector<double>& fractions)
 {
     const QString sized = cachedFixture(QStringLiteral("sized-pes-%1").arg(name),
         {"-i", stream, "-map", "0", "-c", "copy", "-omit_video_pes_length", "0", "-f", "mpegts"});
@@ -326,18 +327,25 @@ inline QString damagedAtPicture(const QString& name, const QString& stream, doub
         QByteArray data = in.readAll();
         constexpr qsizetype kPacket = 188;
         constexpr qsizetype kZeros = 64 * 1024;
-        const auto* d = reinterpret_cast<const uchar*>(data.constData());
-        for (qsizetype at = qsizetype(double(data.size()) * fraction) / kPacket * kPacket;
-             at + kZeros <= data.size(); at += kPacket) {
-            const bool pictureStarts
-                = d[at] == 0x47 && (d[at + 1] & 0x40) && ((d[at + 1] & 0x1F) << 8 | d[at + 2]) == 256;
-            if (pictureStarts) {
-                data.replace(at, kZeros, QByteArray(kZeros, '\0'));
-                return data;
+        for (const double fraction : fractions) {
+            const auto* d = reinterpret_cast<const uchar*>(data.constData());
+            qsizetype at = qsizetype(double(data.size()) * fraction) / kPacket * kPacket;
+            while (at + kZeros <= data.size()
+                && !(d[at] == 0x47 && (d[at + 1] & 0x40) && ((d[at + 1] & 0x1F) << 8 | d[at + 2]) == 256)) {
+                at += kPacket;
             }
+            if (at + kZeros > data.size()) {
+                return QByteArray();
+            }
+            data.replace(at, kZeros, QByteArray(kZeros, '\0'));
         }
-        return QByteArray();
+        return data;
     });
+}
+
+inline QString damagedAtPicture(const QString& name, const QString& stream, double fraction)
+{
+    return damagedAtPictures(name, stream, {fraction});
 }
 
 // 120 s of 25 fps pictures and sound (base 300) at a low rate, as a small TV service's

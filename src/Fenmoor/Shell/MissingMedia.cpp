@@ -109,14 +109,22 @@ std::shared_ptr<const LMFileMeasure> measured(const QString& path, const LMMeasu
 }
 
 // A recording's stretches whose data is damaged, in the words the export names sound that
-// did not decode in ("48.0 s to 89.2 s"); empty when none is.
+// did not decode in ("48.0 s to 89.2 s"), the first few of many and how many more; empty
+// when none is.
 QString damagedInWords(const LMFileMeasure& measure)
 {
+    constexpr size_t kMostNamed = 5;
     UndecodedSound stretches;
     for (const LMClockSpan& d : measure.damaged) {
-        stretches.spans.emplace_back(lm_ff_time_to_double(d.from), lm_ff_time_to_double(d.to));
+        if (stretches.spans.size() < kMostNamed) {
+            stretches.spans.emplace_back(lm_ff_time_to_double(d.from), lm_ff_time_to_double(d.to));
+        }
     }
-    return undecodedSpansInWords(stretches);
+    const size_t more = measure.damaged.size() - stretches.spans.size();
+    const QString named = undecodedSpansInWords(stretches);
+    return more == 0 ? named
+        : more == 1  ? QStringLiteral("%1 and one more stretch").arg(named)
+                     : QStringLiteral("%1 and %2 more stretches").arg(named).arg(more);
 }
 
 // A read of the file that failed before its end, as the person reads it: "the file could
