@@ -416,7 +416,7 @@ bool LMFFMedia::forwardNextPacketCacheVideo(bool cacheVideo)
 bool LMFFMedia::takeOnClock(const LMFFMediaStream* stream)
 {
     AVPacket* packet = readPacket_.get();
-    const int64_t byte = clock_.byteOf(*packet);
+    const int64_t byte = clock_.byteOf(*packet, packet->stream_index);
     // After a seek to a key picture, the pictures before it in the file do not decode.
     if (stream && stream->isVideo() && skipPicturesBefore_ >= 0) {
         if (packet->pos >= 0 && packet->pos < skipPicturesBefore_) {

@@ -47,9 +47,9 @@ LMFileClock::Stream& LMFileClock::stream(int index)
     return streams_[i];
 }
 
-int64_t LMFileClock::byteOf(const AVPacket& packet)
+int64_t LMFileClock::byteOf(const AVPacket& packet, int index)
 {
-    Stream& s = stream(packet.stream_index);
+    Stream& s = stream(index);
     if (packet.pos >= 0) {
         lastPos_ = packet.pos;
         s.pos = packet.pos;
@@ -117,13 +117,13 @@ fftime LMFileClock::fileEnd() const
 }
 
 std::optional<LMFileClock::Placed> LMFileClock::take(
-    const AVPacket& packet, int64_t byte, AVRational timeBase, bool key)
+    const AVPacket& packet, int index, int64_t byte, AVRational timeBase, bool key)
 {
     const int64_t decodeTs = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
     if (decodeTs == AV_NOPTS_VALUE) {
         return std::nullopt;
     }
-    Stream& s = stream(packet.stream_index);
+    Stream& s = stream(index);
     // Its PES's own time stamps, not the demuxer's guess from the packets before it.
     const bool ownStamps = packet.pos >= 0 && packet.pts != AV_NOPTS_VALUE && packet.dts != AV_NOPTS_VALUE;
     Placed placed;

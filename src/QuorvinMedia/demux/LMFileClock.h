@@ -50,8 +50,9 @@ public:
     // Reading: the steps a measurement found, in byte order, in place of those it had.
     void setSteps(const std::vector<LMClockStep>& steps);
 
-    // The byte the packet lies at; remembered for the packets after it.
-    int64_t byteOf(const AVPacket& packet);
+    // The byte the packet lies at, a packet of `stream` (its own index, or that of the
+    // stream it is read as); remembered for the packets after it.
+    int64_t byteOf(const AVPacket& packet, int stream);
     // A seek: what each stream's packets said of their bytes is forgotten.
     void forgetStreams();
     // A seek to a byte: reading goes on from there.
@@ -65,7 +66,7 @@ public:
         fftime decoded = 0; // its decoding time, continuous, microseconds
         fftime duration = 0; // as it says, microseconds (0: it says none)
     };
-    // Takes a packet of a stream being measured, lying at `byte` (byteOf), its time stamps
+    // Takes a packet of `stream`, being measured, lying at `byte` (byteOf), its time stamps
     // in `timeBase`. With steps to find: where the packet's stream goes back from the
     // times it stood at (parts joined one after another, whatever their length), or jumps
     // ahead of where every stream has reached, the clock steps there, made continuous for
@@ -78,7 +79,8 @@ public:
     // going on over it (its time ahead no further than the bytes between held at the
     // file's rate), the clock does not step: the packets after the loss keep their times.
     // None for a packet without a time stamp.
-    std::optional<Placed> take(const AVPacket& packet, int64_t byte, AVRational timeBase, bool key);
+    std::optional<Placed> take(
+        const AVPacket& packet, int stream, int64_t byte, AVRational timeBase, bool key);
 
     // Damage met as the packets were read, at `byte`: a read that failed and was read on
     // from, or a packet the demuxer found `broken` (its count of a stream's packets broke

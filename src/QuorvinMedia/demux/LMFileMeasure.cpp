@@ -118,7 +118,7 @@ private:
             || packet.stream_index >= int(measure_.streams.size())) {
             return;
         }
-        const int64_t byte = clock_.byteOf(packet);
+        const int64_t byte = clock_.byteOf(packet, packet.stream_index);
         if (!measure_.streams[size_t(packet.stream_index)].measured) {
             return;
         }
@@ -127,7 +127,8 @@ private:
         }
         const AVStream* st = reader_->streams[packet.stream_index];
         const bool key = packet.stream_index == measure_.keyStream;
-        const std::optional<LMFileClock::Placed> placed = clock_.take(packet, byte, st->time_base, key);
+        const std::optional<LMFileClock::Placed> placed
+            = clock_.take(packet, packet.stream_index, byte, st->time_base, key);
         for (const LMFileClock::Moved& moved : clock_.takeMoved()) {
             follow(moved);
         }
