@@ -8,8 +8,9 @@
 // entry's tag and identity, to which the harness adds those and the digest, so that the
 // values of a measurement are reached.
 //
-// Seeds: entries of measurements as files give them (a recording of two joined parts, a
-// sound without an index, a cover picture), written by the harness itself.
+// Seeds: entries of measurements as files give them (a recording of two joined parts, one
+// damaged in a stretch, a sound without an index, a cover picture), written by the harness
+// itself.
 #include "FuzzSupport.h"
 #include "QuorvinMedia/demux/LMMeasureStore.h"
 
@@ -34,13 +35,17 @@ LMFileIdentity identityOfSize(int64_t size)
     return id;
 }
 
-// An entry's bytes up to its measurement: those of an empty one, less its counts, less
-// its digest.
+// What an empty measurement writes: its best picture, best sound and key stream, and the
+// counts of its streams, key pictures, clock steps, successors and damaged stretches.
+constexpr qsizetype kEmptyMeasurementBytes = 3 * 4 + 5 * 4;
+
+// An entry's bytes up to its measurement: those of an empty one, less its measurement,
+// less its digest.
 QByteArray headOf(const LMFileIdentity& id, const LMMeasureStore::Tag& tag)
 {
     const QByteArray empty = LMMeasureStore::encode(id, LMFileMeasure {}, tag);
     const qsizetype digest = QCryptographicHash::hashLength(QCryptographicHash::Sha256);
-    return empty.first(empty.size() - digest - 6 * 4);
+    return empty.first(empty.size() - digest - kEmptyMeasurementBytes);
 }
 
 QByteArray withDigest(const QByteArray& body)
@@ -58,9 +63,14 @@ void use(const LMFileMeasure& m, const LMFileIdentity& id)
         sum += uint64_t(length.cut()) + uint64_t(length.claimed) + uint64_t(length.readable);
     }
     sum += uint64_t(m.best(AVMEDIA_TYPE_VIDEO).readable) + uint64_t(m.best(AVMEDIA_TYPE_AUDIO).readable);
+    LMFileClock clock;
+    clock.setSteps(m.steps);
     const int64_t last = std::max<int64_t>(id.size, 1) - 1;
     for (const int64_t pos : {int64_t(0), last / 2, last, std::numeric_limits<int64_t>::max()}) {
-        sum += uint64_t(m.offsetAt(pos));
+        sum += uint64_t(clock.offsetAt(pos));
+    }
+    for (const LMClockSpan& d : m.damaged) {
+        sum += uint64_t(d.to - d.from);
     }
     for (const fftime t : {std::numeric_limits<fftime>::min(), fftime(0), fftime(1000000),
              std::numeric_limits<fftime>::max()}) {
@@ -95,6 +105,10 @@ void writeSeeds(const QDir& dir)
     for (int i = 0; i < 120; ++i) {
         sound.keys.push_back({int64_t(i) * 4000, int64_t(i) * 4000, fftime(i) * 500000});
     }
+    // A recording with a stretch lost to damage, which keeps its time.
+    LMFileMeasure damaged = joined;
+    damaged.steps.clear();
+    damaged.damaged = {{8000000, 9500000}};
     // A song with a cover picture, cut short: its header says more than its data holds.
     LMFileMeasure cut;
     cut.streams = {{AVMEDIA_TYPE_AUDIO, true, 180000000, 90000000}, {AVMEDIA_TYPE_VIDEO, false, 0, 0}};
@@ -102,7 +116,7 @@ void writeSeeds(const QDir& dir)
     const struct {
         const char* name;
         const LMFileMeasure& measure;
-    } seeds[] = {{"joined", joined}, {"sound", sound}, {"cut", cut}};
+    } seeds[] = {{"joined", joined}, {"sound", sound}, {"damaged", damaged}, {"cut", cut}};
     for (const auto& seed : seeds) {
         const QByteArray entry = LMMeasureStore::encode(id, seed.measure, tag);
         fuzz::writeFile(dir.filePath(QStringLiteral("%1-entry").arg(seed.name)), QByteArray(1, '\0') + entry);
@@ -150,7 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Written again, a taken entry is taken again.
     const auto again = LMMeasureStore::decode(LMMeasureStore::encode(id, *measure, tag), id, tag);
     if (!again || again->keys.size() != measure->keys.size() || again->steps.size() != measure->steps.size()
-        || again->streams.size() != measure->streams.size()) {
+        || again->streams.size() != measure->streams.size()
+        || again->damaged.size() != measure->damaged.size()) {
         std::abort();
     }
     return 0;

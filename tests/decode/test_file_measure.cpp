@@ -410,9 +410,10 @@ TEST(KeptMeasurements, AnEntryThatCannotBeTakenIsIgnoredAndTheFileMeasuredAgain)
 QByteArray withStreamType(const QByteArray& entry, const LMFileIdentity& id, qint32 type)
 {
     const qsizetype digest = QCryptographicHash::hashLength(QCryptographicHash::Sha256);
-    // An entry of no measurement holds its head, three stream numbers and three counts.
+    // An entry of no measurement holds its head, three stream numbers and five counts
+    // (streams, key pictures, clock steps, successors, damaged stretches).
     const qsizetype head = LMMeasureStore::encode(id, LMFileMeasure {}, LMMeasureStore::Tag::current()).size()
-        - digest - 6 * 4;
+        - digest - 8 * 4;
     QByteArray body = entry.chopped(digest);
     QDataStream out(&body, QIODevice::ReadWrite);
     out.device()->seek(head + 3 * 4 + 4);
@@ -441,6 +442,9 @@ TEST(KeptMeasurements, AnEntryThatIsNoFileOfOursOrHoldsWhatNoFileCouldIsPassedOv
     const auto kept
         = LMMeasureStore::decode(contents(LMMeasureStore::entryPath(*originalId)), *originalId, tag);
     ASSERT_TRUE(kept && kept->bestVideo >= 0 && kept->bestAudio >= 0);
+    // The type is changed where the entry holds it: written as it was, the entry is the same.
+    const QByteArray keptEntry = LMMeasureStore::encode(*originalId, *kept, tag);
+    ASSERT_EQ(withStreamType(keptEntry, *originalId, qint32(kept->streams.front().type)), keptEntry);
     const auto with = [&kept](const std::function<void(LMFileMeasure&)>& change) {
         LMFileMeasure m = *kept;
         change(m);

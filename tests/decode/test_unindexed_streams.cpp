@@ -3,6 +3,8 @@
 // clock runs on over a wrap or the join of two recordings.
 #include "QuorvinMedia/demux/LMFFMedia.h"
 #include "QuorvinMedia/demux/LMFileMeasure.h"
+#include "QuorvinMedia/demux/LMMeasureCache.h"
+#include "QuorvinMedia/demux/LMMeasureStore.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
 #include "decode/decode_fixtures.h"
 #include "support/clock_media.h"
@@ -10,6 +12,8 @@
 #include "support/unindexed_media.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <cmath>
 
@@ -202,6 +206,63 @@ TEST(DamagedStream, AGrabAfterADamagedStretchGivesThePictureOfItsTime)
         if (t >= 30 * kSecond) {
             EXPECT_EQ(code, frameAt(t)) << "stepped to " << double(t) / kSecond << " s";
         }
+    }
+}
+
+// 1 MB of random bytes over a low-rate recording takes some 40 s of it: the clock goes on
+// over them, so what follows keeps its time (the clip whole, not taken for a join of
+// parts), and the lost stretch is named as sound that did not decode, as a damaged MP3's
+// is. A recording undamaged measures no damage, nor do parts joined byte for byte (whose
+// seam the demuxer finds broken).
+TEST(DamagedStream, AStretchLostToDamageKeepsItsTimeAndIsNamed)
+{
+    const QString path = fmtest::clocks::damagedStretch();
+    ASSERT_FALSE(path.isEmpty());
+    const fmtest::clocks::Lost lost = fmtest::clocks::damagedStretchLost();
+    ASSERT_GT(lost.to - lost.from, 20.0);
+    decodetest::OpenedFile o = decodetest::openFile(path);
+    ASSERT_TRUE(o.video && o.audio);
+    EXPECT_NEAR(double(o.source->duration()) / kSecond, 120.0, 0.15);
+    const std::shared_ptr<const LMFileMeasure> measure = o.source->measure();
+    ASSERT_TRUE(measure);
+    EXPECT_TRUE(measure->steps.empty());
+    // Its stretch from where the data before it ends to where the data after it begins,
+    // within the packets the damage cut into.
+    ASSERT_EQ(measure->damaged.size(), 1u);
+    EXPECT_NEAR(double(measure->damaged[0].from) / kSecond, lost.from, 1.0);
+    EXPECT_NEAR(double(measure->damaged[0].to) / kSecond, lost.to, 0.5);
+    // Kept on disk as found, for the next start.
+    const std::optional<LMFileIdentity> id = lm_file_identity(QFile::encodeName(path).constData());
+    ASSERT_TRUE(id);
+    QFile entry(LMMeasureStore::entryPath(*id));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const auto kept = LMMeasureStore::decode(entry.readAll(), *id, LMMeasureStore::Tag::current());
+    ASSERT_TRUE(kept && kept->damaged.size() == 1u);
+    EXPECT_EQ(kept->damaged[0].from, measure->damaged[0].from);
+    EXPECT_EQ(kept->damaged[0].to, measure->damaged[0].to);
+
+    const auto seconds = [](double t) { return fftime(std::llround(t * double(kSecond))); };
+    expectPictures(*o.video, seconds(lost.to + 2.0), 20);
+    expectPictures(*o.video, seconds(110.0), 10);
+
+    // Read over from before it to after it, as an export reads the clip's sound.
+    o.audio->seek(seconds(lost.from - 3.0));
+    std::vector<float> samples(4410 * 2);
+    for (int i = 0; i < int(lost.to - lost.from + 6.0) * 10; ++i) {
+        o.audio->readSample(samples, 4410);
+    }
+    const std::vector<LMFFMedia::Span> spans = o.audio->undecodedSpans();
+    ASSERT_FALSE(spans.empty());
+    EXPECT_NEAR(double(spans.front().from) / kSecond, lost.from, 1.0);
+    EXPECT_NEAR(double(spans.front().to) / kSecond, lost.to, 0.5);
+    EXPECT_GT(loudnessAt(*o.audio, seconds(lost.to + 3.0)), 0.1);
+
+    for (const QString& whole : {fmtest::clocks::lowRate(), fmtest::clocks::part("mpegts", 10),
+             fmtest::clocks::joinedParts("mpegts", 10), fmtest::clocks::joinedParts("mpegts", 0.8),
+             fmtest::clocks::clockGoesBack(), fmtest::clocks::joinedParts("mpeg", 4)}) {
+        decodetest::OpenedFile w = decodetest::openFile(whole);
+        ASSERT_TRUE(w.source && w.source->measure()) << whole.toStdString();
+        EXPECT_TRUE(w.source->measure()->damaged.empty()) << whole.toStdString();
     }
 }
 

@@ -22,22 +22,6 @@ using namespace exporttest;
 namespace cl = fmtest::clocks;
 namespace nb = fmtest::numbered;
 
-// A show of one video clip, its sound the clip's own, as the main window makes it.
-class ClipWithSound : public TrackTimeline {
-public:
-    ClipWithSound(const std::shared_ptr<PhotoLineItemVideo>& clip, const QString& movie)
-        : TrackTimeline({std::make_shared<previewtest::ModelBlock>(clip)})
-        , sound_(std::make_shared<TimelineOutputMusicItem>())
-    {
-        sound_->path = movie;
-        sound_->mediaDuration = clip->videoLength();
-    }
-    MusicItems getMusicItemArrays() override { return {sound_}; }
-
-private:
-    std::shared_ptr<TimelineOutputMusicItem> sound_;
-};
-
 // Freed blocks of the small sizes a measurement's lists take, as a program that has run a
 // while holds them: a write past the end of such a list lands on a block in use.
 void fillFreeLists()

@@ -35,22 +35,6 @@ nb::ShowClip placeOf(const QString& path)
     return shown;
 }
 
-// A show of one video clip, its sound the clip's own, as the main window makes it.
-class ClipWithSound : public TrackTimeline {
-public:
-    ClipWithSound(const std::shared_ptr<PhotoLineItemVideo>& clip, const QString& movie)
-        : TrackTimeline({std::make_shared<previewtest::ModelBlock>(clip)})
-        , sound_(std::make_shared<TimelineOutputMusicItem>())
-    {
-        sound_->path = movie;
-        sound_->mediaDuration = clip->videoLength();
-    }
-    MusicItems getMusicItemArrays() override { return {sound_}; }
-
-private:
-    std::shared_ptr<TimelineOutputMusicItem> sound_;
-};
-
 } // namespace
 
 TEST_F(SeveralTracksExport, ClipsWithTwoVideoStreamsExportEveryPictureToTheLast)

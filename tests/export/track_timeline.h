@@ -1,7 +1,7 @@
 #pragma once
 // The main window as far as an export of real clips needs it: the preview clock's frame
-// road over a photo track of the given blocks, without sound; and numbered clips as such
-// blocks, each after the first coming in by a dissolve.
+// road over a photo track of the given blocks, without sound, or one clip with its own;
+// and numbered clips as such blocks, each after the first coming in by a dissolve.
 
 #include "Fenmoor/Source/Convert/TimelineConverter.h"
 #include "Fenmoor/Source/Play/PlayControl.h"
@@ -51,6 +51,7 @@ public:
         const bool finished = waitUntil([&] { return converter->isConvertFinished(); });
         fm::SharedState::instance().g_isConverting.store(false);
         converter->setDelegate(nullptr);
+        undecodedSound = converter->undecodedSound();
         if (!finished) {
             return "the export did not finish";
         }
@@ -58,9 +59,27 @@ public:
     }
 
     PlayControl play;
+    // What the last export met of its sound files' data that did not decode.
+    std::vector<UndecodedSound> undecodedSound;
 
 private:
     double length_ = 0;
+};
+
+// A show of one video clip, its sound the clip's own, as the main window makes it.
+class ClipWithSound : public TrackTimeline {
+public:
+    ClipWithSound(const std::shared_ptr<PhotoLineItemVideo>& clip, const QString& movie)
+        : TrackTimeline({std::make_shared<previewtest::ModelBlock>(clip)})
+        , sound_(std::make_shared<TimelineOutputMusicItem>())
+    {
+        sound_->path = movie;
+        sound_->mediaDuration = clip->videoLength();
+    }
+    MusicItems getMusicItemArrays() override { return {sound_}; }
+
+private:
+    std::shared_ptr<TimelineOutputMusicItem> sound_;
 };
 
 // The dissolve into each clip after the first, and the part of it whose frames still

@@ -2,6 +2,7 @@
 // how they are named.
 #include "Fenmoor/Shell/MissingMedia.h"
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
+#include "support/clock_media.h"
 #include "support/cut_media.h"
 #include "support/file_reads.h"
 #include "support/fixtures.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -274,4 +276,20 @@ TEST(MissingMedia, AnOwnCopyIsAdvisedToBeAddedAgainAndAnOutsideFileToBePutBack)
         = fm::missingMediaInformative(fm::checkMedia({outsidePhoto, ownPhoto}).entries, {}, project);
     EXPECT_LT(both.indexOf(QStringLiteral("blue.png")), both.indexOf(outsideWords));
     EXPECT_GT(both.indexOf(QStringLiteral("red.png")), both.indexOf(QStringLiteral("does not bring")));
+}
+
+// A recording damaged in many places names the first stretches it holds damaged and
+// counts the rest, as its import tells it; an undamaged one names none.
+TEST(MissingMedia, ARecordingDamagedInManyPlacesNamesItsFirstStretchesAndCountsTheRest)
+{
+    const QString whole = fmtest::unindexed::transportStream(60, 25);
+    const QString damaged = fmtest::clocks::damagedAtPictures(
+        QStringLiteral("damaged-in-seven-places-v1.ts"), whole, {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7});
+    ASSERT_FALSE(damaged.isEmpty());
+    const fm::MediaVerdict verdict = fm::mediaVerdict(fm::MediaKind::Movie, damaged);
+    EXPECT_TRUE(verdict.readable) << verdict.why.toStdString();
+    static const QRegularExpression words(
+        QStringLiteral("^([0-9.]+ s to [0-9.]+ s, ){4}[0-9.]+ s to [0-9.]+ s and 2 more stretches$"));
+    EXPECT_TRUE(words.match(verdict.damage).hasMatch()) << verdict.damage.toStdString();
+    EXPECT_TRUE(fm::mediaVerdict(fm::MediaKind::Movie, whole).damage.isEmpty());
 }

@@ -7,10 +7,12 @@
 #include "Fenmoor/Source/ViewController/PhotoLineViewController/PhotoItemImport.h"
 #include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "platform/foundation/FileClone.h"
+#include "support/clock_media.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <vector>
@@ -302,4 +304,32 @@ TEST(PhotoImport, AVideosCopyTellsItsProgressAndStopsOnCancel)
         EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
         EXPECT_DOUBLE_EQ(told.back(), 1.0);
     }
+}
+
+// A TV recording damaged over some 40 s is taken whole, and its import names the stretch
+// as the export names sound that did not decode; an undamaged one is taken without a word.
+TEST(PhotoImport, ARecordingDamagedInAStretchIsNamedAtItsImport)
+{
+    SharedScope shared;
+    const QString damaged = fmtest::clocks::damagedStretch();
+    ASSERT_FALSE(damaged.isEmpty());
+    const fmtest::clocks::Lost lost = fmtest::clocks::damagedStretchLost();
+    ASSERT_GT(lost.to - lost.from, 20.0);
+    QString why;
+    QString told;
+    const auto cell = PhotoItemView::cellWithFile(damaged, false, &why, &told);
+    ASSERT_TRUE(cell) << why.toStdString();
+    EXPECT_NEAR(cell->videoLength(), 120.0, 0.15);
+    static const QRegularExpression line(
+        QStringLiteral("^\u201cclocks-damaged-stretch-v1\\.ts\u201d: ([0-9.]+) s to ([0-9.]+) s of the file "
+                       "did not decode "));
+    const QRegularExpressionMatch named = line.match(told);
+    ASSERT_TRUE(named.hasMatch()) << told.toStdString();
+    EXPECT_NEAR(named.captured(1).toDouble(), lost.from, 1.0);
+    EXPECT_NEAR(named.captured(2).toDouble(), lost.to, 0.5);
+
+    told.clear();
+    ASSERT_TRUE(PhotoItemView::cellWithFile(fmtest::clocks::lowRate(), false, &why, &told))
+        << why.toStdString();
+    EXPECT_TRUE(told.isEmpty()) << told.toStdString();
 }

@@ -1,11 +1,12 @@
 #pragma once
 // Recordings without an index whose streams or clock do not simply run on, as TV
 // recorders, camcorders and joined files leave them: a sound or a picture that pauses
-// while the other goes on, a second sound track absent for a while, pictures far apart (a
-// radio service's still), parts joined byte for byte (`cat a.ts b.ts`) in transport and
-// program streams, a clock that goes back, a stretch holding only the clock's packets; a
-// program stream with B-pictures and its second half (a disc's second VOB); a transport
-// stream with zeros over a stretch; a multiplex of two services on clocks far apart.
+// while the other goes on (a picture's pause in a program stream too), a second sound
+// track absent for a while, pictures far apart (a radio service's still), parts joined
+// byte for byte (`cat a.ts b.ts`) in transport and program streams, a clock that goes
+// back, a stretch holding only the clock's packets; a program stream with B-pictures and
+// its second half (a disc's second VOB); a transport stream with zeros over a stretch, and
+// one with random bytes over 40 s of it; a multiplex of two services on clocks far apart.
 //
 // Each picture carries its frame number in 16 black and white bars across its middle (as
 // unindexed_media.h draws them, read by frameNumber); each sound is a tone whose pitch
@@ -13,12 +14,18 @@
 
 #include "support/fixtures.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <span>
@@ -150,6 +157,15 @@ inline QString picturePause()
     return cachedFixture(QStringLiteral("clocks-picture-pause-v2.ts"),
         input(bars(25, 30, 320, 180, QStringLiteral("lt(t,8)+gte(t,23)"))) + input(tone(300, 30)) + h264(25)
             + kOwnTimes + kMp2 + QStringList {"-f", "mpegts"});
+}
+
+// The same as a program stream (MPEG-2 with B-pictures, 40 s): its muxer writes the first
+// picture after the pause among the sound of 8 s, 15 s ahead of it.
+inline QString programPicturePause()
+{
+    return cachedFixture(QStringLiteral("clocks-ps-picture-pause-v1.mpg"),
+        input(bars(25, 40, 320, 180, QStringLiteral("lt(t,8)+gte(t,23)"))) + input(tone(300, 40)) + mpeg2(15)
+            + kOwnTimes + kMp2 + QStringList {"-f", "mpeg"});
 }
 
 // 50 s of pictures and of MP2 sound (base 300), with an AC-3 track (base 1500) absent from
@@ -409,10 +425,11 @@ inline QString twoServices()
 }
 
 // A transport stream (as ffmpeg writes it: its pictures on PID 256) with 64 KB of zeros
-// from the first packet of the picture at or after `fraction` of its bytes on (a damaged
-// disk or a broken copy): with each picture's PES length written, as recorders write them,
-// the demuxer finds no packet to go on from there and says so.
-inline QString damagedAtPicture(const QString& name, const QString& stream, double fraction)
+// from the first packet of the picture at or after each of `fractions` of its bytes on (a
+// damaged disk or a broken copy): with each picture's PES length written, as recorders
+// write them, the demuxer finds no packet to go on from there and says so.
+inline QString damagedAtPictures(
+    const QString& name, const QString& stream, const std::vector<double>& fractions)
 {
     const QString sized = cachedFixture(QStringLiteral("sized-pes-%1").arg(name),
         {"-i", stream, "-map", "0", "-c", "copy", "-omit_video_pes_length", "0", "-f", "mpegts"});
@@ -424,18 +441,123 @@ inline QString damagedAtPicture(const QString& name, const QString& stream, doub
         QByteArray data = in.readAll();
         constexpr qsizetype kPacket = 188;
         constexpr qsizetype kZeros = 64 * 1024;
-        const auto* d = reinterpret_cast<const uchar*>(data.constData());
-        for (qsizetype at = qsizetype(double(data.size()) * fraction) / kPacket * kPacket;
-             at + kZeros <= data.size(); at += kPacket) {
-            const bool pictureStarts
-                = d[at] == 0x47 && (d[at + 1] & 0x40) && ((d[at + 1] & 0x1F) << 8 | d[at + 2]) == 256;
-            if (pictureStarts) {
-                data.replace(at, kZeros, QByteArray(kZeros, '\0'));
-                return data;
+        for (const double fraction : fractions) {
+            const auto* d = reinterpret_cast<const uchar*>(data.constData());
+            qsizetype at = qsizetype(double(data.size()) * fraction) / kPacket * kPacket;
+            while (at + kZeros <= data.size()
+                && !(d[at] == 0x47 && (d[at + 1] & 0x40) && ((d[at + 1] & 0x1F) << 8 | d[at + 2]) == 256)) {
+                at += kPacket;
+            }
+            if (at + kZeros > data.size()) {
+                return QByteArray();
+            }
+            data.replace(at, kZeros, QByteArray(kZeros, '\0'));
+        }
+        return data;
+    });
+}
+
+inline QString damagedAtPicture(const QString& name, const QString& stream, double fraction)
+{
+    return damagedAtPictures(name, stream, {fraction});
+}
+
+// 120 s of 25 fps pictures and sound (base 300) at a low rate, as a small TV service's
+// (some 25 KB a second).
+inline QString lowRate()
+{
+    return cachedFixture(QStringLiteral("clocks-low-rate-120s-v1.ts"),
+        input(bars(25, 120, 320, 180)) + input(tone(300, 120)) + h264(25) + kMp2
+            + QStringList {"-f", "mpegts"});
+}
+
+// Where the 1 MB of damage over lowRate() lies, in bytes.
+constexpr double kDamagedFrom = 0.4;
+constexpr qsizetype kDamagedBytes = qsizetype(1) << 20;
+inline qsizetype damagedFromByte(qsizetype fileSize)
+{
+    return qsizetype(double(fileSize) * kDamagedFrom) / 188 * 188;
+}
+
+// lowRate() with 1 MB of random bytes over its data from 40 % of its bytes on (a damaged
+// disk or copy): some 40 s of it lost from about 48 s on, its clock going on after them.
+inline QString damagedStretch()
+{
+    return cachedBytes(QStringLiteral("clocks-damaged-stretch-v1.ts"), [] {
+        QFile in(lowRate());
+        if (!in.open(QIODevice::ReadOnly)) {
+            return QByteArray();
+        }
+        QByteArray data = in.readAll();
+        const qsizetype from = damagedFromByte(data.size());
+        if (from + kDamagedBytes > data.size()) {
+            return QByteArray();
+        }
+        uint32_t seed = 2024;
+        for (qsizetype i = from; i < from + kDamagedBytes; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            data[i] = char(seed >> 24);
+        }
+        return data;
+    });
+}
+
+// A stretch of a recording's time (seconds from its pictures' start).
+struct Lost {
+    double from = 0;
+    double to = 0;
+};
+
+// Where the packets of a recording lie about its bytes `from` to `to`, as its demuxer reads
+// them: from the end of the last packet beginning a PES before `from` to the first
+// beginning one at or after `to` (the end of the last one read when none does). Both 0
+// when the file cannot be read.
+inline Lost packetsAround(const QString& file, int64_t from, int64_t to)
+{
+    Lost found;
+    const QByteArray path = QFile::encodeName(file);
+    AVFormatContext* raw = nullptr;
+    if (path.isEmpty() || avformat_open_input(&raw, path.constData(), nullptr, nullptr) < 0) {
+        return found;
+    }
+    avformat_find_stream_info(raw, nullptr);
+    const int video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVStream* v = video >= 0 ? raw->streams[video] : nullptr;
+    const double start = v ? double(v->start_time) * av_q2d(v->time_base) : 0.0;
+    double before = 0;
+    double after = -1;
+    double last = 0;
+    AVPacket* packet = av_packet_alloc();
+    while (packet && av_read_frame(raw, packet) >= 0) {
+        const AVStream* st = raw->streams[packet->stream_index];
+        const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (packet->pos >= 0 && ts != AV_NOPTS_VALUE) {
+            const double t = double(ts) * av_q2d(st->time_base) - start;
+            const double end = t + double(packet->duration) * av_q2d(st->time_base);
+            last = std::max(last, end);
+            if (packet->pos < from) {
+                before = std::max(before, end);
+            } else if (packet->pos >= to && (after < 0 || t < after)) {
+                after = t;
             }
         }
-        return QByteArray();
-    });
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&raw);
+    return {before, after < 0 ? last : after};
+}
+
+// The stretch of damagedStretch()'s time whose data the damage took, as the undamaged
+// recording's packets lie.
+inline Lost damagedStretchLost()
+{
+    static const Lost lost = [] {
+        const QString whole = lowRate();
+        const int64_t from = damagedFromByte(qsizetype(QFileInfo(whole).size()));
+        return packetsAround(whole, from, from + kDamagedBytes);
+    }();
+    return lost;
 }
 
 // The bytes of a file from the disc sector (2,048 bytes) nearest `fraction` of it on.
@@ -523,6 +645,17 @@ inline std::vector<Recording> recordings()
             [](double t) { return t >= 8 && t < 23 ? 199 : frameOf(t, 25); },
             {5.013, 12.013, 20.013, 23.013, 27.013}, 22.813, {300},
             [=](double t) { return std::vector<int> {tone(t)}; }, {5.45, 12.45, 20.45, 26.45}},
+        {"ps_picture_pause", programPicturePause, 40, 40, 25,
+            [](double t) { return t >= 8 && t < 23 ? 199 : frameOf(t, 25); },
+            {5.013, 12.013, 20.013, 23.013, 27.013, 39.013}, 22.813, {300},
+            [=](double t) { return std::vector<int> {tone(t)}; }, {5.45, 12.45, 20.45, 26.45, 37.45}},
+        {"damaged_stretch", damagedStretch, 120, 120, 25, continuous,
+            {20.013, 45.013, 95.013, 110.013, 119.013}, 100.013, {300},
+            [=](double t) {
+                const Lost lost = damagedStretchLost();
+                return std::vector<int> {t >= lost.from && t < lost.to ? -1 : tone(t)};
+            },
+            {20.45, 45.45, 70.45, 95.45, 115.45}},
         {"second_sound_absent", secondSoundAbsent, 50, 50, 25, continuous,
             {5.013, 15.013, 25.013, 35.013, 45.013, 49.013}, 19.813, {300, 1500},
             [=](double t) {

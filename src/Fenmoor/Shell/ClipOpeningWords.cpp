@@ -266,10 +266,18 @@ QString shorterThanSaidLine(const QString& name, double length, double claimed)
         .arg(name, lengthInWords(length), lengthInWords(claimed), lengthInWords(length));
 }
 
+QString damagedRecordingLine(const QString& name, const QString& stretches)
+{
+    return QStringLiteral(
+        "\u201c%1\u201d: %2 of the file did not decode (its data is damaged there); its clip keeps that "
+        "time without its pictures and sound.")
+        .arg(name, stretches);
+}
+
 QString shorterThanSaidTitle(int files)
 {
-    return files == 1 ? QStringLiteral("A File Is Shorter Than It Says")
-                      : QStringLiteral("Some Files Are Shorter Than They Say");
+    return files == 1 ? QStringLiteral("A File Does Not Hold All It Says")
+                      : QStringLiteral("Some Files Do Not Hold All They Say");
 }
 
 } // namespace fm

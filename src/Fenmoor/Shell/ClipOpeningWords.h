@@ -42,7 +42,11 @@ QString shorterFileLine(const MediaEntry& entry, const fm::bounds::ShorterFile& 
 // long as what it holds), named by its file: "“song.mp3”: the file is 6 s long, though
 // its header says 12 s; its clip plays the 6 s it holds."
 QString shorterThanSaidLine(const QString& name, double length, double claimed);
-// The import's alert of such files.
+// A recording added whose data is damaged in stretches, named by its file: "“rec.ts”:
+// 48.0 s to 89.2 s of the file did not decode (its data is damaged there); its clip keeps
+// that time without its pictures and sound."
+QString damagedRecordingLine(const QString& name, const QString& stretches);
+// The import's alert of such files (either kind).
 QString shorterThanSaidTitle(int files);
 
 // What a value brought back belongs to: the same key may be another editor's value in

@@ -1,8 +1,10 @@
 #include "Fenmoor/Shell/MissingMedia.h"
 
 #include "Fenmoor/Source/Control/LengthWords.h"
+#include "Fenmoor/Source/Convert/UndecodedSound.h"
 #include "Fenmoor/Timeline/Common/PictureFileCheck.h"
 #include "Fenmoor/Timeline/Common/RegularFile.h"
+#include "QuorvinMedia/core/ff_error.h"
 #include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/demux/LMMeasureCache.h"
 #include "QuorvinMedia/demux/LMReadableLength.h"
@@ -99,34 +101,70 @@ std::shared_ptr<const LMFileMeasure> measureFile(
     return lm_obtain_measure(lm_file_identity(fd), open, control);
 }
 
-// How long the file's stream of the type reads, by its data: none (stream -1) when the
-// container does not open or holds no such stream. An attached picture (an MP3's cover)
-// is no video.
-LMStreamLength readableStream(const QString& path, AVMediaType type, const LMMeasureControl& control)
+// The file's measurement; null when the container does not open.
+std::shared_ptr<const LMFileMeasure> measured(const QString& path, const LMMeasureControl& control)
 {
     RegularFile file(path);
-    if (!file.isOpen()) {
-        return {};
-    }
-    const auto measure = measureFile(path, file, control);
-    return measure ? measure->best(type) : LMStreamLength {};
+    return file.isOpen() ? measureFile(path, file, control) : nullptr;
 }
 
+// A recording's stretches whose data is damaged, in the words the export names sound that
+// did not decode in ("48.0 s to 89.2 s"), the first few of many and how many more; empty
+// when none is.
+QString damagedInWords(const LMFileMeasure& measure)
+{
+    constexpr size_t kMostNamed = 5;
+    UndecodedSound stretches;
+    for (const LMClockSpan& d : measure.damaged) {
+        if (stretches.spans.size() < kMostNamed) {
+            stretches.spans.emplace_back(lm_ff_time_to_double(d.from), lm_ff_time_to_double(d.to));
+        }
+    }
+    const size_t more = measure.damaged.size() - stretches.spans.size();
+    const QString named = undecodedSpansInWords(stretches);
+    return more == 0 ? named
+        : more == 1  ? QStringLiteral("%1 and one more stretch").arg(named)
+                     : QStringLiteral("%1 and %2 more stretches").arg(named).arg(more);
+}
+
+// A read of the file that failed before its end, as the person reads it: "the file could
+// not be read from 24 s: input/output error".
+QString readErrorWords(const LMFileMeasure& measure)
+{
+    QString error = ff::errorText(measure.readError);
+    // The system's words begin a sentence of their own ("Input/output error").
+    if (error.size() > 1 && error[0].isUpper() && error[1].isLower()) {
+        error[0] = error[0].toLower();
+    }
+    const double at = lm_ff_time_to_double(measure.readErrorAt);
+    return at < 1.0 ? QStringLiteral("the file could not be read: %1").arg(error)
+                    : QStringLiteral("the file could not be read from %1: %2").arg(lengthInWords(at), error);
+}
+
+// How long the file's stream of the type reads, by its data (an attached picture, an
+// MP3's cover, is no video), and what is wrong with its data.
 MediaVerdict streamVerdict(
     const QString& path, AVMediaType type, const QString& none, const LMMeasureControl& control)
 {
-    const LMStreamLength length = readableStream(path, type, control);
+    const std::shared_ptr<const LMFileMeasure> measure = measured(path, control);
     if (control.stopped()) {
         MediaVerdict stopped {false, false, kCheckStopped};
         stopped.stopped = true;
         return stopped;
     }
+    // A read that failed is no end of the file: the file is not taken for what was read
+    // before it (a copy of it would fail there too), and the next check reads it again.
+    if (measure && measure->readError != 0) {
+        return {false, false, readErrorWords(*measure)};
+    }
+    const LMStreamLength length = measure ? measure->best(type) : LMStreamLength {};
     if (length.stream < 0 || length.readable <= 0) {
         return {false, false, none};
     }
     MediaVerdict verdict {true, false, {}};
     verdict.length = lm_ff_time_to_double(length.readable);
     verdict.claimed = lm_ff_time_to_double(length.claimed);
+    verdict.damage = damagedInWords(*measure);
     return verdict;
 }
 

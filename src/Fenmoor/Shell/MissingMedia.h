@@ -85,6 +85,9 @@ struct MediaVerdict {
     double claimed = 0.0;
     // The check was told to stop before it was done: it says nothing of the file.
     bool stopped = false;
+    // A recording's stretches whose data is damaged ("48.0 s to 89.2 s"): its clip keeps
+    // their time without their pictures and sound. Empty when none is.
+    QString damage {};
     // Its data ends before its header says: it is used for what it holds.
     bool shorter() const { return readable && claimed > 0.0 && length + kShorterSlack < claimed; }
     static constexpr double kShorterSlack = 0.1;

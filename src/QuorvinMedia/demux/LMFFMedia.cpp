@@ -480,21 +480,7 @@ bool LMFFMedia::forwardNextPacketCacheVideo(bool cacheVideo)
 bool LMFFMedia::takeOnClock(const LMFFMediaStream* stream)
 {
     AVPacket* packet = readPacket_.get();
-    if (packet->pos >= 0) {
-        lastReadPos_ = packet->pos;
-    }
-    // A packet that says no byte lies in the PES its stream's last packet saying one
-    // began, as the file's measurement placed it.
-    const size_t index = size_t(std::max(packet->stream_index, 0));
-    if (streamPos_.size() <= index) {
-        streamPos_.resize(index + 1, -1);
-    }
-    if (packet->pos >= 0) {
-        streamPos_[index] = packet->pos;
-    }
-    const int64_t pos = packet->pos >= 0 ? packet->pos
-        : streamPos_[index] >= 0         ? streamPos_[index]
-                                         : lastReadPos_;
+    const int64_t byte = clock_.byteOf(*packet, packet->stream_index);
     // After a seek to a key picture, the pictures before it in the file do not decode.
     if (stream && stream->isVideo() && skipPicturesBefore_ >= 0) {
         if (packet->pos >= 0 && packet->pos < skipPicturesBefore_) {
@@ -503,12 +489,16 @@ bool LMFFMedia::takeOnClock(const LMFFMediaStream* stream)
         skipPicturesBefore_ = -1;
     }
     // Read at each packet: the source's own measurement, set before its first read.
-    const LMFileMeasure* measure = source_ ? source_->measure().get() : nullptr;
-    if (!stream || !measure || measure->steps.empty()) {
+    std::shared_ptr<const LMFileMeasure> measure = source_ ? source_->measure() : nullptr;
+    if (!stream || !measure) {
         return true;
     }
+    if (clockMeasure_ != measure) {
+        clock_.setSteps(measure->steps);
+        clockMeasure_ = std::move(measure);
+    }
     // The clock made continuous where it started again, as the file's measurement found.
-    const fftime offset = measure->offsetAt(pos);
+    const fftime offset = clock_.offsetAt(byte);
     if (offset != 0) {
         const int64_t ticks = av_rescale_q(offset, AV_TIME_BASE_Q, stream->timebase());
         if (packet->pts != AV_NOPTS_VALUE) {
@@ -518,7 +508,28 @@ bool LMFFMedia::takeOnClock(const LMFFMediaStream* stream)
             packet->dts = lm_add_sat(packet->dts, ticks);
         }
     }
+    if (stream->isAudio()) {
+        noteDamageReached(stream, *clockMeasure_);
+    }
     return true;
+}
+
+void LMFFMedia::noteDamageReached(const LMFFMediaStream* stream, const LMFileMeasure& measure)
+{
+    const AVPacket* packet = readPacket_.get();
+    const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (measure.damaged.empty() || ts == AV_NOPTS_VALUE) {
+        return;
+    }
+    const fftime t = av_rescale_q(ts, stream->timebase(), AV_TIME_BASE_Q);
+    const fftime start = measure.clockStart(formatContext());
+    for (const LMClockSpan& d : measure.damaged) {
+        const fftime from = lm_add_sat(d.from, start);
+        if (lm_add_sat(d.to, start) > damageReached_ && from <= t) {
+            noteUndecoded(stream, av_rescale_q(from, AV_TIME_BASE_Q, stream->timebase()), d.to - d.from);
+        }
+    }
+    damageReached_ = std::max(damageReached_, t);
 }
 
 bool LMFFMedia::forwardStream(LMFFMediaStream* stream)
@@ -862,9 +873,10 @@ void LMFFMedia::restartStreams(fftime target)
 {
     clearCacheVideoPackets();
     last_pts_ = AV_NOPTS_VALUE;
-    streamPos_.assign(streamPos_.size(), -1);
     succession_.restart();
     taken_.clear();
+    clock_.forgetStreams();
+    damageReached_ = target;
     audioRanOutAt_.store(AV_NOPTS_VALUE);
     for (const auto& s : streams_) {
         if (s->isOpen()) {
@@ -927,7 +939,7 @@ bool LMFFMedia::seekByKeyPictures(fftime target)
     if (!key || av_seek_frame(formatContext(), -1, key->pos, AVSEEK_FLAG_BYTE) < 0) {
         return false;
     }
-    lastReadPos_ = key->pos;
+    clock_.restartAt(key->pos);
     skipPicturesBefore_ = key->picturePos;
     // From the key picture forward to the exact one: at most the span between two key
     // pictures is read and decoded.

@@ -22,6 +22,7 @@
 #include "QuorvinMedia/core/lm_time.h"
 #include "QuorvinMedia/demux/LMFFImage.h"
 #include "QuorvinMedia/demux/LMFFMediaStream.h"
+#include "QuorvinMedia/demux/LMFileClock.h"
 #include "QuorvinMedia/demux/LMMediaSource.h"
 #include "QuorvinMedia/demux/LMStreamSuccession.h"
 #include "platform/foundation/Guarded.h"
@@ -31,11 +32,14 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
 #include <span>
 #include <vector>
+
+struct LMFileMeasure;
 
 class LMFFMedia : public std::enable_shared_from_this<LMFFMedia> {
 public:
@@ -205,6 +209,9 @@ private:
     // Whether the packet just read goes on (a picture before the key picture sought to
     // does not), its times made continuous by the file's clock steps.
     bool takeOnClock(const LMFFMediaStream* stream);
+    // A sound packet just read reaches stretches the file's measurement found damaged:
+    // they are kept as sound that did not decode.
+    void noteDamageReached(const LMFFMediaStream* stream, const LMFileMeasure& measure);
     static constexpr int kSeekForwardPackets = 1001;
     // Whether a seek can land past the key picture its target's picture is decoded from
     // (see seek), so that the landing is checked.
@@ -250,12 +257,15 @@ private:
     IndexSet selectSubtitles_;
     std::deque<LMFFImage::Ptr> cached_packets;
     ff::Packet readPacket_;
-    int64_t lastReadPos_ = 0; // the byte of the last packet read that said where it lies
-    std::vector<int64_t> streamPos_; // the same for each stream, by index (-1: none since a seek)
     LMStreamSuccession succession_ {std::vector<LMStreamSuccessor> {}};
     // Packets taken as their streams' already, to be handed on before the next read: a
     // stream carried on's last ones, and its successor's first behind them.
     std::deque<ff::Packet> taken_;
+    // Where each packet read lies on the file's one clock (a file without an index), by
+    // the steps of the measurement `clockMeasure_`.
+    LMFileClock clock_;
+    std::shared_ptr<const LMFileMeasure> clockMeasure_;
+    fftime damageReached_ = std::numeric_limits<fftime>::min(); // the sound read since the last seek reaches
     int64_t skipPicturesBefore_ = -1;
     bool readEnded_ = false; // the last read found the end of the file (or an error)
 };

@@ -9,9 +9,6 @@ namespace {
 // A length guessed from the bit rate is measured by reading the file through up to this
 // many bytes; past them the guess stands.
 constexpr int64_t kMostBytesReadThrough = int64_t(256) << 20;
-// A time stamp this far from where its stream's last packet ended is a jump of the clock
-// (a wrap the demuxer did not mend, the start of a recording joined on), not a gap.
-constexpr fftime kClockJump = 10000000;
 // Sound-only streams without an index are sought by points this far apart.
 constexpr fftime kSoundKeySpacing = 500000;
 // How far back the packets of the other streams are remembered, for where a key
@@ -34,56 +31,6 @@ bool isSoundOrPicture(const AVStream* st)
         && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 
-// The steps of a file's one clock, as its packets are read: from a byte on, the time added
-// to the demuxer's time stamps. Kept in byte order: the demuxer hands packets out of it (a
-// transport stream's PES when it ends, with the byte where it began), and a packet's
-// offset is the one in force at its byte, at the reading and at every later read.
-class ClockSteps {
-public:
-    struct Step {
-        int64_t pos = 0;
-        fftime offset = 0;
-        int id = 0;
-        // Made continuous for the key stream (the pictures): another stream that found
-        // the step first made its own sound continuous, a few of its frames off.
-        bool settled = false;
-    };
-
-    // The index of the step in force at a byte; -1 before the first.
-    int at(int64_t pos) const
-    {
-        const auto after = std::upper_bound(
-            steps_.begin(), steps_.end(), pos, [](int64_t p, const Step& s) { return p < s.pos; });
-        return int(after - steps_.begin()) - 1;
-    }
-    fftime offset(int index) const { return index < 0 ? 0 : steps_[size_t(index)].offset; }
-    int id(int index) const { return index < 0 ? -1 : steps_[size_t(index)].id; }
-    Step& operator[](int index) { return steps_[size_t(index)]; }
-    int size() const { return int(steps_.size()); }
-
-    // A step from `pos` on, after those before it; its index.
-    int add(int64_t pos, fftime offset, bool settled)
-    {
-        const int index = at(pos) + 1;
-        steps_.insert(steps_.begin() + index, {pos, offset, nextId_++, settled});
-        return index;
-    }
-
-    std::vector<LMClockStep> steps() const
-    {
-        std::vector<LMClockStep> out;
-        out.reserve(steps_.size());
-        for (const Step& s : steps_) {
-            out.push_back({s.pos, s.offset});
-        }
-        return out;
-    }
-
-private:
-    std::vector<Step> steps_;
-    int nextId_ = 0;
-};
-
 // One pass over every packet of the file, from where `reader` stands: where each measured
 // stream's data begins and ends, and, for a file without an index, its key pictures and
 // the steps of its clock. False when interrupted, or when `mostBytes` were read before the
@@ -95,6 +42,7 @@ public:
         , measure_(measure)
         , unindexed_(unindexed)
         , streams_(measure.streams.size())
+        , clock_(unindexed)
         , succession_(int(measure.streams.size()))
     { }
 
@@ -107,7 +55,17 @@ public:
         const int64_t from = reader_->pb ? avio_tell(reader_->pb) : 0;
         const int64_t reportEvery = std::max(kProgressBytes, fileSize / kProgressSteps);
         int64_t reported = from;
-        while (lm_read_packet(reader_, packet.get()) >= 0) {
+        for (;;) {
+            // Damage read over lies after every packet before it.
+            const int64_t readFrom = reader_->pb ? avio_tell(reader_->pb) : 0;
+            int passedOver = 0;
+            if (const int err = lm_read_packet(reader_, packet.get(), &passedOver); err < 0) {
+                readError_ = err == AVERROR_EOF || err == AVERROR_EXIT ? 0 : err;
+                break;
+            }
+            if (unindexed_ && passedOver > 0) {
+                clock_.noteDamage(readFrom, false);
+            }
             takeCarried(*packet);
             av_packet_unref(packet.get());
             if (control.stopped()) {
@@ -130,6 +88,13 @@ public:
         return !control.stopped();
     }
 
+    // The stretches of the clock that damage met (LMFileClock::damage).
+    std::vector<LMClockSpan> damage() const { return clock_.damage(); }
+    // The error of a read of the file that failed before its end (0: none), and where the
+    // streams had reached then, continuous.
+    int readError() const { return readError_; }
+    fftime reached() const { return clock_.reached(); }
+
     // Each measured stream's first time and where its data ends, continuous, in
     // microseconds; none when it had no packet.
     std::optional<std::pair<fftime, fftime>> reach(int stream) const
@@ -146,15 +111,6 @@ private:
         bool any = false; // a packet with data was met
         fftime first = 0;
         fftime reached = 0;
-        bool timed = false; // a packet with a time stamp was met
-        fftime decoded = 0; // the last one's decoding time, continuous
-        // The same of the last packet whose time stamps are its PES's own (not guessed by
-        // the demuxer from the packets before it, which may put one a picture ahead).
-        fftime stamped = std::numeric_limits<fftime>::min();
-        fftime end = 0; // where it ends: where the next one's decoding time should be
-        fftime spacing = 0; // between its last two decoding times: a packet's length when it says none
-        int step = -1; // the id of the clock's step in force at its byte
-        int64_t pos = -1; // the byte of its last packet that said where it lies
         std::deque<std::pair<fftime, int64_t>> recent; // (time, byte) of its last packets
     };
 
@@ -174,138 +130,97 @@ private:
         take(packet, index);
     }
 
+    // A packet read as one of stream `index`'s.
     void take(const AVPacket& packet, int index)
     {
-        if (packet.pos >= 0) {
-            lastPos_ = packet.pos;
+        const int64_t byte = clock_.byteOf(packet, index);
+        if (!measure_.streams[size_t(index)].measured) {
+            return;
+        }
+        if (unindexed_ && (packet.flags & AV_PKT_FLAG_CORRUPT)) {
+            clock_.noteDamage(byte, true);
         }
         // Its times are in its own stream's time base (a stream carried on's last packets:
         // in that one's).
         const AVStream* st = reader_->streams[packet.stream_index];
-        if (!measure_.streams[size_t(index)].measured) {
+        const bool key = index == measure_.keyStream;
+        const std::optional<LMFileClock::Placed> placed
+            = clock_.take(packet, index, byte, st->time_base, key);
+        for (const LMFileClock::Moved& moved : clock_.takeMoved()) {
+            follow(moved);
+        }
+        if (!placed) {
             return;
         }
         Stream& s = streams_[size_t(index)];
-        // A packet that says no byte (a program stream's picture, cut out of a PES with
-        // others) lies in the PES its stream's last packet saying one began.
-        const int64_t pos = packet.pos >= 0 ? packet.pos : s.pos >= 0 ? s.pos : lastPos_;
-        if (packet.pos >= 0) {
-            s.pos = packet.pos;
-        }
-        const int64_t decodeTs = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
-        if (decodeTs == AV_NOPTS_VALUE) {
-            return;
-        }
-        const bool stamped = packet.pos >= 0 && packet.pts != AV_NOPTS_VALUE && packet.dts != AV_NOPTS_VALUE;
-        const bool key = index == measure_.keyStream;
-        const fftime duration = toMicroseconds(std::max<int64_t>(packet.duration, 0), st->time_base);
-        const fftime decodeAt = toMicroseconds(decodeTs, st->time_base);
-        int step = clock_.at(pos);
-        if (unindexed_ && s.timed) {
-            const fftime at = lm_add_sat(decodeAt, clock_.offset(step));
-            // Over a step another stream found, this stream's clock starts again there too:
-            // only within the steps it stands between is it judged.
-            if (clock_.id(step) == s.step
-                && ((stamped && at < s.stamped) || at > lm_add_sat(fileEnd(), kClockJump))) {
-                step = join(s, pos, decodeAt, at, key);
-            }
-            if (key && clock_.id(step) != s.step && !clock_[step].settled) {
-                settle(step, lm_add_sat(s.end, -lm_add_sat(decodeAt, clock_.offset(step))));
-            }
-        }
-        const fftime offset = clock_.offset(step);
-        const fftime continuous = lm_add_sat(decodeAt, offset);
-        if (s.timed && s.step == clock_.id(step) && continuous > s.decoded) {
-            s.spacing = continuous - s.decoded;
-        }
-        s.timed = true;
-        s.decoded = continuous;
-        if (stamped) {
-            s.stamped = continuous;
-        }
-        s.end = lm_add_sat(continuous, duration > 0 ? duration : s.spacing);
-        s.step = clock_.id(step);
         const fftime shown = packet.pts != AV_NOPTS_VALUE
-            ? lm_add_sat(toMicroseconds(packet.pts, st->time_base), offset)
-            : continuous;
+            ? lm_add_sat(toMicroseconds(packet.pts, st->time_base), placed->offset)
+            : placed->decoded;
         if (packet.size > 0) {
-            s.first = s.any ? std::min(s.first, shown) : shown;
-            s.reached
-                = s.any ? std::max(s.reached, lm_add_sat(shown, duration)) : lm_add_sat(shown, duration);
-            s.any = true;
+            reachTo(s, shown, placed->duration);
         }
         if (!unindexed_) {
             return;
         }
         if (key) {
-            takeKeyStream(packet, st, pos, s, shown, duration);
+            takeKeyStream(packet, st, byte, shown, placed->duration, placed->decoded);
         } else {
-            s.recent.emplace_back(shown, pos);
-            while (!s.recent.empty() && s.recent.front().first < shown - kRemembered) {
-                s.recent.pop_front();
-            }
+            remember(s, shown, byte);
         }
     }
 
-    // Where the measured streams have reached, continuous: the file's clock.
-    fftime fileEnd() const
+    static void reachTo(Stream& s, fftime shown, fftime duration)
     {
-        fftime end = std::numeric_limits<fftime>::min();
-        for (const Stream& s : streams_) {
-            if (s.timed) {
-                end = std::max(end, s.end);
-            }
-        }
-        return end;
+        const fftime end = lm_add_sat(shown, duration);
+        s.first = s.any ? std::min(s.first, shown) : shown;
+        s.reached = s.any ? std::max(s.reached, end) : end;
+        s.any = true;
     }
 
-    // The clock of the file goes back at this packet (at its byte or before), or jumps
-    // ahead of every stream: the step of the join, made continuous for this stream where
-    // it is the first to find it. A join another stream found at a later byte, whose
-    // clock this packet already runs on, is moved back to this byte (its first packet in
-    // the new clock to come out came out of byte order).
-    int join(const Stream& s, int64_t pos, fftime decodeAt, fftime at, bool key)
+    // The packets of the streams other than the key stream are remembered for a while,
+    // for where a key picture's reading must start.
+    static void remember(Stream& s, fftime shown, int64_t byte)
     {
-        const int next = clock_.at(pos) + 1;
-        if (next < clock_.size()) {
-            const fftime there = lm_add_sat(decodeAt, clock_[next].offset);
-            if (std::abs(lm_add_sat(there, -s.end)) <= kClockJump) {
-                clock_[next].pos = pos;
-                return next;
-            }
+        s.recent.emplace_back(shown, byte);
+        while (!s.recent.empty() && s.recent.front().first < shown - kRemembered) {
+            s.recent.pop_front();
         }
-        return clock_.add(pos, lm_add_sat(clock_.offset(next - 1), lm_add_sat(s.end, -at)), key);
     }
 
-    // The key stream meets a step another stream found: the step is made continuous for
-    // it, the packets already taken on it moved with it. A key stream that paused over
-    // the join (`by` more than a jump) leaves the step as found.
-    void settle(int step, fftime by)
+    // The times the clock moved (a step made continuous for another stream, or gone) move
+    // here too: the reach of the streams that stood on it, the packets remembered and, when
+    // the key stream stood on it, the key pictures placed there.
+    void follow(const LMFileClock::Moved& moved)
     {
-        ClockSteps::Step& found = clock_[step];
-        found.settled = true;
-        if (by == 0 || std::abs(by) > kClockJump) {
-            return;
+        const auto within = [&moved](int64_t at) { return at >= moved.from && at < moved.until; };
+        for (const int i : moved.streams) {
+            if (i >= 0 && i < int(streams_.size())) {
+                streams_[size_t(i)].reached = lm_add_sat(streams_[size_t(i)].reached, moved.by);
+            }
+            if (i != measure_.keyStream) {
+                continue;
+            }
+            for (LMKeyPicture& key : measure_.keys) {
+                if (within(key.picturePos)) {
+                    key.time = lm_add_sat(key.time, moved.by);
+                }
+            }
+            if (hasPendingKey_ && within(pendingKey_.picturePos)) {
+                pendingKey_.time = lm_add_sat(pendingKey_.time, moved.by);
+                pendingShownEnd_ = lm_add_sat(pendingShownEnd_, moved.by);
+            }
         }
-        found.offset = lm_add_sat(found.offset, by);
-        const int64_t until = step + 1 < clock_.size() ? clock_[step + 1].pos : INT64_MAX;
         for (Stream& s : streams_) {
-            if (s.step == found.id) {
-                s.decoded = lm_add_sat(s.decoded, by);
-                s.stamped = lm_add_sat(s.stamped, by);
-                s.end = lm_add_sat(s.end, by);
-                s.reached = lm_add_sat(s.reached, by);
-            }
             for (auto& [t, at] : s.recent) {
-                if (at >= found.pos && at < until) {
-                    t = lm_add_sat(t, by);
+                if (within(at)) {
+                    t = lm_add_sat(t, moved.by);
                 }
             }
         }
     }
 
-    void takeKeyStream(const AVPacket& packet, const AVStream* st, int64_t pos, const Stream& s, fftime shown,
-        fftime duration)
+    void takeKeyStream(const AVPacket& packet, const AVStream* st, int64_t pos, fftime shown, fftime duration,
+        fftime decoded)
     {
         const bool video = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
         if (hasPendingKey_) {
@@ -313,7 +228,7 @@ private:
             // is shown when the next picture that is not one is decoded (B-pictures come
             // with their time, equal to their decoding time).
             if (packet.pts == AV_NOPTS_VALUE || packet.pts != packet.dts) {
-                keepPendingKey(s.decoded);
+                keepPendingKey(decoded);
             } else {
                 pendingShownEnd_ = std::max(pendingShownEnd_, lm_add_sat(shown, duration));
             }
@@ -330,7 +245,7 @@ private:
         if (video && packet.pts == AV_NOPTS_VALUE && st->codecpar->video_delay > 0) {
             pendingKey_ = keyPicture;
             hasPendingKey_ = true;
-            pendingShownEnd_ = s.decoded;
+            pendingShownEnd_ = decoded;
             return;
         }
         keep(keyPicture);
@@ -363,9 +278,9 @@ private:
     LMFileMeasure& measure_;
     bool unindexed_;
     std::vector<Stream> streams_;
-    ClockSteps clock_;
+    LMFileClock clock_;
     LMStreamSuccession succession_;
-    int64_t lastPos_ = 0;
+    int readError_ = 0;
     // A key picture whose presentation time is still to come. A flag beside a plain value,
     // not an optional: GCC 12 at -O3 takes an optional's copy for a read of unset bytes.
     LMKeyPicture pendingKey_;
@@ -413,11 +328,14 @@ LMStreamLength LMFileMeasure::length(int stream) const
     return out;
 }
 
-fftime LMFileMeasure::offsetAt(int64_t pos) const
+fftime LMFileMeasure::clockStart(const AVFormatContext* context) const
 {
-    const auto after = std::upper_bound(
-        steps.begin(), steps.end(), pos, [](int64_t p, const LMClockStep& s) { return p < s.pos; });
-    return after == steps.begin() ? 0 : std::prev(after)->offset;
+    for (const int stream : {keyStream, bestVideo, bestAudio}) {
+        if (context && stream >= 0 && stream < int(context->nb_streams)) {
+            return lm_stream_start(context, context->streams[stream]);
+        }
+    }
+    return context && context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
 }
 
 const LMKeyPicture* LMFileMeasure::keyAtOrBeforeElseFirst(fftime t) const
@@ -430,86 +348,133 @@ const LMKeyPicture* LMFileMeasure::keyAtOrBeforeElseFirst(fftime t) const
     return after == keys.begin() ? &keys.front() : &*std::prev(after);
 }
 
+namespace {
+
+// The measurement's streams as the file's header finds them (its opening: a read of the
+// same demuxer adds those that appear later in the file): their kinds, which are measured
+// (a multiplex of services: those of the one its clip plays), what their header says they
+// last, and the best picture and sound.
+std::shared_ptr<LMFileMeasure> describeStreams(AVFormatContext* info)
+{
+    auto measure = std::make_shared<LMFileMeasure>();
+    measure->streams.resize(info->nb_streams);
+    // A multiplex of services is measured for the one its clip plays.
+    const std::optional<std::set<int>> program = lm_largest_picture_service(info);
+    measure->bestVideo = lm_best_stream(info, AVMEDIA_TYPE_VIDEO);
+    measure->bestAudio = lm_best_stream(info, AVMEDIA_TYPE_AUDIO, program ? *program->begin() : -1);
+    for (unsigned i = 0; i < info->nb_streams; ++i) {
+        LMStreamFacts& facts = measure->streams[i];
+        facts.type = info->streams[i]->codecpar->codec_type;
+        facts.measured = isSoundOrPicture(info->streams[i]) && (!program || program->count(int(i)) > 0);
+        facts.claimed = facts.measured ? lm_claimed_length(info, info->streams[i]) : 0;
+    }
+    return measure;
+}
+
+enum class ReadThrough { Whole, TooLong, Stopped };
+
+// Every packet read once, over all the streams together: what the data holds is each
+// stream's length, both claimed and readable (no header said it, or a clock that starts
+// again said it wrong); for a file without an index, its key pictures and clock steps
+// too. A file whose length was guessed is read up to kMostBytesReadThrough.
+ReadThrough readThrough(AVFormatContext* info, AVFormatContext* reader, LMFileMeasure& measure,
+    bool unindexed, int64_t fileSize, const LMMeasureControl& control)
+{
+    measure.keyStream = unindexed ? (measure.bestVideo >= 0 ? measure.bestVideo : measure.bestAudio) : -1;
+    PacketPass pass(reader, measure, unindexed);
+    const bool whole = pass.run(unindexed ? 0 : kMostBytesReadThrough, fileSize, control);
+    if (control.stopped()) {
+        return ReadThrough::Stopped;
+    }
+    if (!whole) {
+        return ReadThrough::TooLong;
+    }
+    for (size_t i = 0; i < measure.streams.size(); ++i) {
+        LMStreamFacts& facts = measure.streams[i];
+        const auto reach = pass.reach(int(i));
+        // One carrying on another is measured as the one it carries on.
+        facts.measured = facts.measured && carriesItself(measure, info->streams[i]);
+        if (!facts.measured) {
+            facts.claimed = 0;
+            continue;
+        }
+        const fftime start = lm_stream_start(info, info->streams[i]);
+        facts.readable = reach ? std::max<fftime>(reach->second - start, 0) : 0;
+        facts.claimed = facts.readable;
+    }
+    measure.bestVideo = carriedOn(measure, info, measure.bestVideo);
+    measure.bestAudio = carriedOn(measure, info, measure.bestAudio);
+    std::stable_sort(measure.keys.begin(), measure.keys.end(),
+        [](const LMKeyPicture& a, const LMKeyPicture& b) { return a.time < b.time; });
+    const fftime start = measure.clockStart(info);
+    for (const LMClockSpan& d : pass.damage()) {
+        measure.damaged.push_back(
+            {std::max<fftime>(lm_add_sat(d.from, -start), 0), std::max<fftime>(lm_add_sat(d.to, -start), 0)});
+    }
+    // What was read before a read failed is all it holds for now.
+    measure.readError = pass.readError();
+    measure.readErrorAt = measure.readError ? std::max<fftime>(lm_add_sat(pass.reached(), -start), 0) : 0;
+    return ReadThrough::Whole;
+}
+
+// Each measured stream's length by its header, its index and looks at its data; false
+// when `control` stopped it.
+bool measureByLooks(const AVFormatContext* info, AVFormatContext* reader, LMFileMeasure& measure,
+    int64_t fileSize, const LMMeasureControl& control)
+{
+    for (size_t i = 0; i < measure.streams.size(); ++i) {
+        LMStreamFacts& facts = measure.streams[i];
+        if (!facts.measured) {
+            continue;
+        }
+        if (control.stopped()) {
+            return false;
+        }
+        LMReadError error;
+        const LMStreamLength length = lm_stream_length_by_looks(info, reader, int(i), fileSize, &error);
+        facts.claimed = length.claimed;
+        facts.readable = length.readable;
+        // The data read before the failure ends where its reads stopped working.
+        const fftime failedAt = std::min(error.at, length.readable);
+        if (error.code != 0 && (measure.readError == 0 || failedAt < measure.readErrorAt)) {
+            measure.readError = error.code;
+            measure.readErrorAt = failedAt;
+        }
+    }
+    return !control.stopped();
+}
+
+} // namespace
+
 std::shared_ptr<const LMFileMeasure> lm_measure_file(
     AVFormatContext* info, AVFormatContext* reader, int64_t fileSize, const LMMeasureControl& control)
 {
     if (!info || !reader || reader->nb_streams < info->nb_streams) {
         return nullptr;
     }
-    // The streams found at its opening: a read of the same demuxer adds those that appear
-    // later in the file.
-    const unsigned known = info->nb_streams;
-    auto measure = std::make_shared<LMFileMeasure>();
-    measure->streams.resize(known);
-    // A multiplex of services is measured for the one its clip plays.
-    const std::optional<std::set<int>> program = lm_largest_picture_service(info);
-    measure->bestVideo = lm_best_stream(info, AVMEDIA_TYPE_VIDEO);
-    measure->bestAudio = lm_best_stream(info, AVMEDIA_TYPE_AUDIO, program ? *program->begin() : -1);
+    const std::shared_ptr<LMFileMeasure> measure = describeStreams(info);
     if (fileSize < 0 && reader->pb) {
         fileSize = avio_size(reader->pb);
     }
-    for (unsigned i = 0; i < known; ++i) {
-        LMStreamFacts& facts = measure->streams[i];
-        facts.type = info->streams[i]->codecpar->codec_type;
-        facts.measured = isSoundOrPicture(info->streams[i]) && (!program || program->count(int(i)) > 0);
-        facts.claimed = facts.measured ? lm_claimed_length(info, info->streams[i]) : 0;
-    }
     const bool unindexed = lm_is_unindexed_stream(info);
-    const bool guessed = info->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
-    if (unindexed || guessed) {
-        // Every packet read once, over all the streams together.
-        measure->keyStream
-            = unindexed ? (measure->bestVideo >= 0 ? measure->bestVideo : measure->bestAudio) : -1;
-        PacketPass pass(reader, *measure, unindexed);
-        const bool whole = pass.run(unindexed ? 0 : kMostBytesReadThrough, fileSize, control);
-        if (control.stopped()) {
-            return nullptr;
-        }
-        if (whole) {
-            for (unsigned i = 0; i < known; ++i) {
-                LMStreamFacts& facts = measure->streams[i];
-                const auto reach = pass.reach(int(i));
-                // One carrying on another is measured as the one it carries on.
-                facts.measured = facts.measured && carriesItself(*measure, info->streams[i]);
-                if (!facts.measured) {
-                    facts.claimed = 0;
-                    continue;
-                }
-                // No header said it (or a clock that starts again said it wrong): what the
-                // data holds is both.
-                const fftime start = lm_stream_start(info, info->streams[i]);
-                facts.readable = reach ? std::max<fftime>(reach->second - start, 0) : 0;
-                facts.claimed = facts.readable;
-            }
-            measure->bestVideo = carriedOn(*measure, info, measure->bestVideo);
-            measure->bestAudio = carriedOn(*measure, info, measure->bestAudio);
-            std::stable_sort(measure->keys.begin(), measure->keys.end(),
-                [](const LMKeyPicture& a, const LMKeyPicture& b) { return a.time < b.time; });
+    if (unindexed || info->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+        switch (readThrough(info, reader, *measure, unindexed, fileSize, control)) {
+        case ReadThrough::Whole:
             return measure;
-        }
-        // Larger than a read-through is worth: the guess stands, once its start reads.
-        measure->keys.clear();
-        measure->steps.clear();
-        measure->successors.clear();
-        measure->keyStream = -1;
-        seekToStart(reader);
-    }
-    for (unsigned i = 0; i < known; ++i) {
-        LMStreamFacts& facts = measure->streams[i];
-        if (!facts.measured) {
-            continue;
-        }
-        if (control.stopped()) {
+        case ReadThrough::Stopped:
             return nullptr;
+        case ReadThrough::TooLong:
+            // Larger than a read-through is worth: the guess stands, once its start reads.
+            measure->keys.clear();
+            measure->steps.clear();
+            measure->successors.clear();
+            measure->damaged.clear();
+            measure->keyStream = -1;
+            seekToStart(reader);
+            break;
         }
-        const LMStreamLength length = lm_stream_length_by_looks(info, reader, int(i), fileSize);
-        facts.claimed = length.claimed;
-        facts.readable = length.readable;
     }
-    if (control.stopped()) {
-        return nullptr;
-    }
-    return measure;
+    return measureByLooks(info, reader, *measure, fileSize, control) ? measure : nullptr;
 }
 
 LMStreamLength lm_readable_length(AVFormatContext* context, int stream, int64_t fileSize)

@@ -32,6 +32,7 @@
 
 #include "QuorvinMedia/core/ff_ptr.h"
 #include "QuorvinMedia/core/lm_time.h"
+#include "QuorvinMedia/demux/LMFileClock.h"
 #include "QuorvinMedia/demux/LMMeasureControl.h"
 #include "QuorvinMedia/demux/LMReadableLength.h"
 #include "QuorvinMedia/demux/LMStreamSuccession.h"
@@ -57,11 +58,6 @@ struct LMKeyPicture {
     fftime time = 0; // its presentation time, continuous, in microseconds
 };
 
-struct LMClockStep {
-    int64_t pos = 0; // from this byte on (a packet's byte: where its PES began)
-    fftime offset = 0; // added to the demuxer's time stamps, microseconds
-};
-
 // The version of the rules a measurement is made by: raised with every change to what a
 // file measures, so that a measurement kept by an older program is made again.
 constexpr uint32_t kLMMeasureRules = 2;
@@ -71,13 +67,18 @@ struct LMFileMeasure {
     int bestVideo = -1;
     int bestAudio = -1;
     // Streams without an index: the key pictures of `keyStream` (its video, else its sound,
-    // a point every half second), in time order, and the steps of the clock, in byte order.
+    // a point every half second), in time order, and the steps of the clock, in byte order
+    // (LMFileClock places a packet by them).
     int keyStream = -1;
     std::vector<LMKeyPicture> keys;
     std::vector<LMClockStep> steps;
     // The streams that carry on others (a service's streams replaced partway), in the
     // order they came; their own entries in `streams` are not measured.
     std::vector<LMStreamSuccessor> successors;
+    // Streams without an index: the stretches of the file's time whose data was damaged
+    // (bytes the demuxer could not read as packets, or found broken), in time order, from
+    // the file's start (clockStart()); a stretch lost whole keeps its time.
+    std::vector<LMClockSpan> damaged;
     // A read that failed before the file's end (a failing disk, a dropped share): the
     // measurement holds what was read up to `readErrorAt` (microseconds of the file's
     // clock, from its start), not the file's whole, and is never kept. 0: read whole.
@@ -89,11 +90,13 @@ struct LMFileMeasure {
     {
         return length(type == AVMEDIA_TYPE_VIDEO ? bestVideo : bestAudio);
     }
-    // The clock's offset in force at a byte (0 before the first step).
-    fftime offsetAt(int64_t pos) const;
     // The last key picture at or before `t`, else (t precedes them all) the first; null
     // when there are none.
     const LMKeyPicture* keyAtOrBeforeElseFirst(fftime t) const;
+    // Where the file's time starts, for the times said from it (`damaged`,
+    // `readErrorAt`): the first time stamp of its key stream, else of its best picture or
+    // sound, in `context` (the file measured, or another demuxer of it).
+    fftime clockStart(const AVFormatContext* context) const;
 };
 
 // Measures the file of `info` (opened, its streams found), reading `reader` (the same

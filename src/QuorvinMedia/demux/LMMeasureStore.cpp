@@ -29,7 +29,7 @@ namespace LMMeasureStore {
 namespace {
 
 // Raised whenever what an entry holds, or how, changes.
-constexpr uint32_t kFormat = 3;
+constexpr uint32_t kFormat = 4;
 constexpr quint32 kMagic = 0x464d4d53; // "FMMS"
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_0;
 constexpr QCryptographicHash::Algorithm kDigest = QCryptographicHash::Sha256;
@@ -284,6 +284,12 @@ bool holdsTogether(const LMFileMeasure& m, const LMFileIdentity& id)
     if (!m.keys.empty() && double(m.keys.back().time) - double(m.keys.front().time) > longest) {
         return false;
     }
+    for (size_t i = 0; i < m.damaged.size(); ++i) {
+        if (m.damaged[i].from < 0 || m.damaged[i].to < m.damaged[i].from
+            || (i > 0 && m.damaged[i].from < m.damaged[i - 1].from)) {
+            return false;
+        }
+    }
     return std::all_of(m.successors.begin(), m.successors.end(),
         [streams](const LMStreamSuccessor& s) { return s.stream >= 0 && s.stream < streams; });
 }
@@ -371,6 +377,10 @@ QByteArray encode(const LMFileIdentity& id, const LMFileMeasure& measure, const 
         for (const LMStreamSuccessor& s : measure.successors) {
             out << qint32(s.id) << qint32(s.stream);
         }
+        out << quint32(measure.damaged.size());
+        for (const LMClockSpan& d : measure.damaged) {
+            out << qint64(d.from) << qint64(d.to);
+        }
     }
     return bytes + QCryptographicHash::hash(bytes, kDigest);
 }
@@ -442,6 +452,9 @@ std::shared_ptr<const LMFileMeasure> decode(const QByteArray& bytes, const LMFil
         in >> id >> stream;
         s.id = id;
         s.stream = stream;
+    }) && readRecords(in, measure->damaged, 2 * 8, [&in](LMClockSpan& d) {
+        d.from = take64(in);
+        d.to = take64(in);
     });
     if (!read || !typesKnown || in.status() != QDataStream::Ok || !in.atEnd()
         || !holdsTogether(*measure, id)) {

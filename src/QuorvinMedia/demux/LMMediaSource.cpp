@@ -237,6 +237,13 @@ std::shared_ptr<const LMFileMeasure> LMMediaSource::obtainMeasure(AVFormatContex
         qWarning().noquote() << fullpath << ": its kept measurement does not match its streams";
         return nullptr;
     }
+    // Used for what was read before the failure, this time only.
+    if (measure && measure->readError != 0) {
+        qWarning().noquote() << QStringLiteral("%1: the file could not be read from %2 s: %3")
+                                    .arg(fullpath)
+                                    .arg(lm_ff_time_to_double(measure->readErrorAt), 0, 'f', 2)
+                                    .arg(ff::errorText(measure->readError));
+    }
     return measure;
 }
 

@@ -30,21 +30,6 @@ fftime toMicroseconds(int64_t ts, AVRational tb)
     return av_rescale_q(ts, tb, AV_TIME_BASE_Q);
 }
 
-fftime streamStart(const AVFormatContext* context, const AVStream* st)
-{
-    return lm_stream_start(context, st);
-}
-
-fftime claimedLength(const AVFormatContext* context, const AVStream* st)
-{
-    return lm_claimed_length(context, st);
-}
-
-bool indexesEverySample(const AVFormatContext* context)
-{
-    return lm_indexes_every_sample(context);
-}
-
 // Where the stream's first sample lying past the end of the file begins, from its
 // start; -1 when every sample lies within the file.
 fftime firstSampleOutside(const AVFormatContext* context, AVStream* st, int64_t fileSize)
@@ -54,17 +39,36 @@ fftime firstSampleOutside(const AVFormatContext* context, AVStream* st, int64_t 
         const AVIndexEntry* entry = avformat_index_get_entry(st, i);
         if (entry && entry->pos + entry->size > fileSize) {
             return std::max<fftime>(
-                toMicroseconds(entry->timestamp, st->time_base) - streamStart(context, st), 0);
+                toMicroseconds(entry->timestamp, st->time_base) - lm_stream_start(context, st), 0);
         }
     }
     return -1;
 }
 
+// The error of a read of the file itself that failed (not its end, not an interruption);
+// 0 when none did.
+int fileReadError(const AVFormatContext* context)
+{
+    const int error = context && context->pb ? context->pb->error : 0;
+    return error < 0 && error != AVERROR_EOF && error != AVERROR_EXIT ? error : 0;
+}
+
+// A read of the file that failed, from `at` (microseconds from the stream's start): the
+// first one kept in `error`.
+void noteReadError(LMReadError* error, const AVFormatContext* context, fftime at)
+{
+    const int code = fileReadError(context);
+    if (error && error->code == 0 && code != 0) {
+        error->code = code;
+        error->at = std::max<fftime>(at, 0);
+    }
+}
+
 // Where each stream's packets reach, read (not decoded) from where `reader` stands to
 // the end of the file or `mostBytes` further, in microseconds from the stream's start;
-// nothing when the read stopped at `mostBytes`.
+// nothing when the read stopped at `mostBytes`, or failed before the end (`error`).
 std::optional<fftime> readOn(
-    const AVFormatContext* info, AVFormatContext* reader, int stream, int64_t mostBytes)
+    const AVFormatContext* info, AVFormatContext* reader, int stream, int64_t mostBytes, LMReadError* error)
 {
     const ff::Packet packet(av_packet_alloc());
     if (!packet || !reader->pb) {
@@ -72,6 +76,7 @@ std::optional<fftime> readOn(
     }
     const int64_t from = avio_tell(reader->pb);
     const AVStream* st = reader->streams[stream];
+    const fftime start = lm_stream_start(info, info->streams[stream]);
     fftime reached = -1;
     while (av_read_frame(reader, packet.get()) >= 0) {
         const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
@@ -84,19 +89,36 @@ std::optional<fftime> readOn(
             return std::nullopt;
         }
     }
+    if (fileReadError(reader) != 0) {
+        noteReadError(error, reader, reached - start);
+        return std::nullopt;
+    }
     if (reached < 0) {
         return std::nullopt;
     }
-    return std::max<fftime>(reached - streamStart(info, info->streams[stream]), 0);
+    return std::max<fftime>(reached - start, 0);
 }
 
 // Where the data of a stream that does not reach `claimed` ends, searched back by halves.
 fftime reachesTo(
     const AVFormatContext* info, AVFormatContext* reader, int stream, fftime t, int* error = nullptr);
 
-fftime searchBack(const AVFormatContext* context, AVFormatContext* reader, int stream, fftime claimed)
+fftime searchBack(
+    const AVFormatContext* context, AVFormatContext* reader, int stream, fftime claimed, LMReadError* error)
 {
-    return lm_search_back(claimed - kLook, [&](fftime t) { return reachesTo(context, reader, stream, t); });
+    return lm_search_back(claimed - kLook, [&](fftime t) {
+        const fftime reached = reachesTo(context, reader, stream, t);
+        noteReadError(error, reader, t - kLook);
+        return reached;
+    });
+}
+
+// A look of lm_stream_length_by_looks, a read of the file that failed kept in `error`.
+fftime look(const AVFormatContext* info, AVFormatContext* reader, int stream, fftime t, LMReadError* error)
+{
+    const fftime reached = reachesTo(info, reader, stream, t);
+    noteReadError(error, reader, t - kLook);
+    return reached;
 }
 
 } // namespace
@@ -203,7 +225,7 @@ fftime reachesTo(const AVFormatContext* info, AVFormatContext* reader, int strea
     }
     AVFormatContext* context = reader;
     const AVStream* ours = info->streams[stream];
-    const fftime start = streamStart(info, ours);
+    const fftime start = lm_stream_start(info, ours);
     const fftime target = lm_add_sat(start, t);
     // A demuxer that cannot seek there is read from where it stands: slower, as true.
     av_seek_frame(context, -1, std::max<fftime>(lm_add_sat(target, -kLook), start), AVSEEK_FLAG_BACKWARD);
@@ -216,8 +238,10 @@ fftime reachesTo(const AVFormatContext* info, AVFormatContext* reader, int strea
     for (;;) {
         const int err = av_read_frame(context, packet.get());
         if (err < 0) {
-            if (error && err != AVERROR_EOF) {
-                *error = err;
+            // A read of the file that failed, whatever the demuxer made of it.
+            const int failed = fileReadError(context) != 0 ? fileReadError(context) : err;
+            if (error && failed != AVERROR_EOF) {
+                *error = failed;
             }
             break;
         }
@@ -261,6 +285,10 @@ int lm_read_packet(AVFormatContext* context, AVPacket* packet, int* passedOver)
     for (int tries = 0;; ++tries) {
         const int64_t before = pb ? avio_tell(pb) : -1;
         const int err = av_read_frame(context, packet);
+        // A demuxer may take a read of the file that failed for its end.
+        if (err < 0 && pb && pb->error < 0 && pb->error != AVERROR_EOF) {
+            return pb->error;
+        }
         if (err >= 0 || err == AVERROR_EOF || err == AVERROR_EXIT || !pb || tries >= kMostInARow
             || avio_tell(pb) <= before || avio_feof(pb) || interrupted(context)) {
             return err;
@@ -306,7 +334,7 @@ bool lm_is_unindexed_stream(const AVFormatContext* context)
 ff::FormatInput lm_look_aside(const AVFormatContext* context, const AVIOInterruptCB& interrupt)
 {
     if (!context || !context->iformat || !context->url || !*context->url
-        || (context->ctx_flags & AVFMTCTX_NOHEADER) || indexesEverySample(context)) {
+        || (context->ctx_flags & AVFMTCTX_NOHEADER) || lm_indexes_every_sample(context)) {
         return {};
     }
     AVFormatContext* raw = avformat_alloc_context();
@@ -371,7 +399,7 @@ void lm_find_missing_picture_sizes(AVFormatContext* context, const AVIOInterrupt
 }
 
 LMStreamLength lm_stream_length_by_looks(
-    const AVFormatContext* info, AVFormatContext* looks, int stream, int64_t fileSize)
+    const AVFormatContext* info, AVFormatContext* looks, int stream, int64_t fileSize, LMReadError* error)
 {
     LMStreamLength length;
     if (!info || !looks || stream < 0 || stream >= int(info->nb_streams)
@@ -380,11 +408,11 @@ LMStreamLength lm_stream_length_by_looks(
     }
     AVStream* st = info->streams[stream];
     length.stream = stream;
-    length.claimed = claimedLength(info, st);
+    length.claimed = lm_claimed_length(info, st);
     if (fileSize < 0 && looks->pb) {
         fileSize = avio_size(looks->pb);
     }
-    if (indexesEverySample(info) && avformat_index_get_entries_count(st) > 0 && fileSize >= 0) {
+    if (lm_indexes_every_sample(info) && avformat_index_get_entries_count(st) > 0 && fileSize >= 0) {
         const fftime outside = firstSampleOutside(info, st, fileSize);
         length.readable = outside < 0 ? length.claimed : std::min(outside, length.claimed);
         return length;
@@ -394,23 +422,24 @@ LMStreamLength lm_stream_length_by_looks(
         // Measured by the demuxer from the data (or not known): what stands is whether
         // any of it reads.
         const fftime first
-            = reachesTo(info, looks, stream, std::min(length.claimed > 0 ? length.claimed : kLook, kLook));
+            = look(info, looks, stream, std::min(length.claimed > 0 ? length.claimed : kLook, kLook), error);
         length.readable = first > 0 ? std::max(length.claimed, first) : 0;
         return length;
     }
-    const fftime atEnd = reachesTo(info, looks, stream, length.claimed);
+    const fftime atEnd = look(info, looks, stream, length.claimed, error);
     if (atEnd + LMStreamLength::kSlack >= length.claimed) {
         length.readable = length.claimed;
         // A header written before its recording ended: the data goes on well past it.
-        if (reachesTo(info, looks, stream, lm_add_sat(length.claimed, 2 * kLook)) > length.claimed + kLook) {
-            if (const auto end = readOn(info, looks, stream, kMostBytesReadOn)) {
+        if (look(info, looks, stream, lm_add_sat(length.claimed, 2 * kLook), error)
+            > length.claimed + kLook) {
+            if (const auto end = readOn(info, looks, stream, kMostBytesReadOn, error)) {
                 length.readable = std::max(length.claimed, *end);
             }
         }
     } else if (atEnd > 0) {
         length.readable = atEnd;
     } else {
-        length.readable = searchBack(info, looks, stream, length.claimed);
+        length.readable = searchBack(info, looks, stream, length.claimed, error);
     }
     return length;
 }

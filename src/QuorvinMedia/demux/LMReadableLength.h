@@ -61,12 +61,21 @@ std::optional<std::set<int>> lm_largest_picture_service(AVFormatContext* context
 // after them. `fileSize`: the file's bytes (avio_size when < 0).
 LMStreamLength lm_readable_length(AVFormatContext* context, int stream, int64_t fileSize = -1);
 
+// A read of a file that failed before its end (a failing disk, a dropped share): the
+// demuxer's error (0: none), and the time from which the data could not be read,
+// microseconds from the stream's start.
+struct LMReadError {
+    int code = 0;
+    fftime at = 0;
+};
+
 // The stream's length by its header, its index and looks at its data, for a file whose
 // length is not measured by reading it through: its times those of `info`, its reads
 // made on `reader` (the same file's streams in the same order; may be `info`), which is
-// left wherever its reads stopped.
-LMStreamLength lm_stream_length_by_looks(
-    const AVFormatContext* info, AVFormatContext* reader, int stream, int64_t fileSize);
+// left wherever its reads stopped. `error`: the first read that failed, where one did
+// (the length then says what the reads before it found).
+LMStreamLength lm_stream_length_by_looks(const AVFormatContext* info, AVFormatContext* reader, int stream,
+    int64_t fileSize, LMReadError* error = nullptr);
 
 // What the stream's header says it lasts, from its first time stamp (0: not known), and
 // that first time stamp, in microseconds.
@@ -109,8 +118,10 @@ fftime lm_search_back(fftime notReached, const std::function<fftime(fftime)>& re
 // The next packet of the context (av_read_frame), reading on over a damaged stretch in the
 // middle of the file: a read that fails after the demuxer moved past bytes it could not
 // take (zeros over part of a transport stream, where it finds no packet to go on from) is
-// no end, and the packets after it follow. The error at the end of the file, when
-// interrupted, or where reading does not move on. `passedOver`: counts the stretches.
+// no end, and the packets after it follow. The error at the end of the file (AVERROR_EOF),
+// when interrupted, or where reading does not move on; a read of the file itself that
+// failed (a failing disk, a dropped share) is told by its own error, never as the end,
+// whatever the demuxer made of it. `passedOver`: counts the stretches.
 int lm_read_packet(AVFormatContext* context, AVPacket* packet, int* passedOver = nullptr);
 
 // a + b, held at the ends of the range rather than wrapping.

@@ -101,6 +101,8 @@ std::shared_ptr<PhotoItemView> PhotoItemView::cellWithFile(
     cell->setVideoLength(length);
     if (shorter && verdict.shorter()) {
         *shorter = fm::shorterThanSaidLine(QFileInfo(path).fileName(), length, verdict.claimed);
+    } else if (shorter && !verdict.damage.isEmpty()) {
+        *shorter = fm::damagedRecordingLine(QFileInfo(path).fileName(), verdict.damage);
     }
     return cell;
 }

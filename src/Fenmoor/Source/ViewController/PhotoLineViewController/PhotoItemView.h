@@ -66,8 +66,9 @@ public:
     // verdict finds video that reads in it (fm::mediaVerdict, as the opening and Share
     // judge it; an MP3's cover is none), its length what its data holds. Any thread. Null
     // and the reason in *error otherwise. A video whose data ends before its header says
-    // is taken for what it holds, and *shorter says so (fm::shorterThanSaidLine). A long
-    // video without an index is read through for its verdict, and every video is copied:
+    // is taken for what it holds, and *shorter says so (fm::shorterThanSaidLine), as it
+    // names a recording damaged in stretches (fm::damagedRecordingLine). A long video
+    // without an index is read through for its verdict, and every video is copied:
     // `control` hears how far the reading and then the copy have come (the copy by its
     // bytes), and stops either (no cell then, and no copy left).
     static std::shared_ptr<PhotoItemView> cellWithFile(const QString& path, bool single, QString* error,

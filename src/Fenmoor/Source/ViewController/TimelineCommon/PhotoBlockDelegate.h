@@ -66,6 +66,7 @@ public:
     virtual void endLoadPhoto() { }
     // Files of a load that did not become cells, each "path: reason".
     virtual void photoFilesSkipped(const QStringList& /*reasons*/) { }
-    // Videos of a load whose data ends before their headers say, a line each.
+    // Videos of a load whose data ends before their headers say, or is damaged in
+    // stretches, a line each.
     virtual void filesShorterThanSaid(const QStringList& /*lines*/) { }
 };

@@ -59,8 +59,8 @@ public:
     virtual void audioImportEnded() { }
     // After an import: the files that did not become blocks, each "path: reason".
     virtual void photoFilesSkipped(const QStringList& /*reasons*/) { }
-    // Files added for what their data holds, which ends before their headers say: a line
-    // each (fm::shorterThanSaidLine).
+    // Files added for what their data holds, which ends before their headers say, or is
+    // damaged in stretches: a line each (fm::shorterThanSaidLine, fm::damagedRecordingLine).
     virtual void filesShorterThanSaid(const QStringList& /*lines*/) { }
 
     // The sound of video clips, carried by the hidden music track.
