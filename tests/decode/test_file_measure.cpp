@@ -424,8 +424,9 @@ QByteArray withStreamType(const QByteArray& entry, const LMFileIdentity& id, qin
 // An entry is input from disk. One that is no regular file (a pipe, a link to a device or
 // to an entry of the file), or whose digest holds but whose values no file of its size
 // holds (a timeline of 1e9 s, a stream's length near the top of 64 bits, a stream type
-// that is none), is passed over by the next start, at once: the file is measured again as
-// it reads, and a new entry takes the place of the one found.
+// that is none, a damaged stretch beyond its time or ending before it begins), is passed
+// over by the next start, at once: the file is measured again as it reads, and a new entry
+// takes the place of the one found.
 TEST(KeptMeasurements, AnEntryThatIsNoFileOfOursOrHoldsWhatNoFileCouldIsPassedOverAtTheNextStart)
 {
     if (openedAsAnotherStart()) {
@@ -458,6 +459,12 @@ TEST(KeptMeasurements, AnEntryThatIsNoFileOfOursOrHoldsWhatNoFileCouldIsPassedOv
     const LMFileMeasure nearTheTop = with([](LMFileMeasure& m) {
         m.streams[size_t(m.bestVideo)].readable = std::numeric_limits<fftime>::max() - 1000;
     });
+    const LMFileMeasure damagedForAnAeon = with([](LMFileMeasure& m) {
+        m.damaged = {{fftime(1e6), fftime(1e15)}};
+    });
+    const LMFileMeasure damagedBackwards = with([](LMFileMeasure& m) {
+        m.damaged = {{fftime(3e6), fftime(2e6)}};
+    });
     const QString elsewhere = dir.file(QStringLiteral("elsewhere.measure"));
 
     using Place = std::function<bool(const QString& entry, const LMFileIdentity& id)>;
@@ -487,6 +494,12 @@ TEST(KeptMeasurements, AnEntryThatIsNoFileOfOursOrHoldsWhatNoFileCouldIsPassedOv
             bytes([&](const LMFileIdentity& id) { return LMMeasureStore::encode(id, aeon, tag); })},
         {"a length near the top of 64 bits",
             bytes([&](const LMFileIdentity& id) { return LMMeasureStore::encode(id, nearTheTop, tag); })},
+        {"a damaged stretch of 1e9 s", bytes([&](const LMFileIdentity& id) {
+             return LMMeasureStore::encode(id, damagedForAnAeon, tag);
+         })},
+        {"a damaged stretch ending before it begins", bytes([&](const LMFileIdentity& id) {
+             return LMMeasureStore::encode(id, damagedBackwards, tag);
+         })},
         {"a stream type that is none", bytes([&](const LMFileIdentity& id) {
              return withStreamType(LMMeasureStore::encode(id, *kept, tag), id, 1000);
          })},

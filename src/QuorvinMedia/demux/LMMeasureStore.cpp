@@ -284,9 +284,11 @@ bool holdsTogether(const LMFileMeasure& m, const LMFileIdentity& id)
     if (!m.keys.empty() && double(m.keys.back().time) - double(m.keys.front().time) > longest) {
         return false;
     }
+    // Damaged stretches lie within the file's time, from its start, in order.
     for (size_t i = 0; i < m.damaged.size(); ++i) {
-        if (m.damaged[i].from < 0 || m.damaged[i].to < m.damaged[i].from
-            || (i > 0 && m.damaged[i].from < m.damaged[i - 1].from)) {
+        const LMClockSpan& d = m.damaged[i];
+        if (d.from < 0 || d.to < d.from || !within(d.to, longest)
+            || (i > 0 && d.from < m.damaged[i - 1].from)) {
             return false;
         }
     }
