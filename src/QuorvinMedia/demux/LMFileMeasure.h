@@ -60,7 +60,7 @@ struct LMKeyPicture {
 
 // The version of the rules a measurement is made by: raised with every change to what a
 // file measures, so that a measurement kept by an older program is made again.
-constexpr uint32_t kLMMeasureRules = 2;
+constexpr uint32_t kLMMeasureRules = 3;
 
 struct LMFileMeasure {
     std::vector<LMStreamFacts> streams;
