@@ -50,7 +50,9 @@ struct IdentityHash {
 size_t bytesOf(const LMFileMeasure& m)
 {
     return sizeof(LMFileMeasure) + m.streams.capacity() * sizeof(LMStreamFacts)
-        + m.keys.capacity() * sizeof(LMKeyPicture) + m.steps.capacity() * sizeof(LMClockStep) + kKeptOverhead;
+        + m.keys.capacity() * sizeof(LMKeyPicture) + m.steps.capacity() * sizeof(LMClockStep)
+        + m.successors.capacity() * sizeof(LMStreamSuccessor) + m.damaged.capacity() * sizeof(LMClockSpan)
+        + kKeptOverhead;
 }
 
 struct Kept {
