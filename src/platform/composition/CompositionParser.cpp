@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace fm::composition {
 
@@ -235,6 +236,10 @@ bool CompositionParser::parsePorts(const QJsonValue& json)
         case PortType::Integer:
             if (!def.isUndefined() && !def.isDouble()) {
                 return fail(where + QStringLiteral(".default"), QStringLiteral("expected a number"));
+            }
+            // A whole number's default is one a 64-bit integer holds exactly.
+            if (*type == PortType::Integer && !(std::abs(def.toDouble(0)) <= 9007199254740992.0)) {
+                return fail(where + QStringLiteral(".default"), QStringLiteral("expected a whole number in range"));
             }
             if (out_->variables_.indexOf(port.name) >= 0) {
                 return fail(where, QStringLiteral("the name is taken by a built-in variable"));
