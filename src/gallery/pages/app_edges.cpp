@@ -184,16 +184,17 @@ void openedWithShorterFiles(fm::gallery::Shots& shots)
         QSize(700, 260));
 }
 
-// Files added whose data ends before their headers say: taken for what they hold, and
-// told in the words a shorter file gets.
+// Files added whose data ends before their headers say, or is damaged in a stretch: taken
+// for what they hold, and told in the words a shorter or damaged file gets.
 void addedShorterThanSaid(fm::gallery::Shots& shots)
 {
     const QStringList lines {fm::shorterThanSaidLine(QStringLiteral("Sommer_Musik.mp3"), 6.02, 12.04),
-        fm::shorterThanSaidLine(QStringLiteral("Boats at dusk.mov"), 57.3, 60.0)};
+        fm::shorterThanSaidLine(QStringLiteral("Boats at dusk.mov"), 57.3, 60.0),
+        fm::damagedRecordingLine(QStringLiteral("Evening news 2026-11-29.ts"), QStringLiteral("47.9 s to 79.2 s"))};
     fm::gallery::shotAlert(shots, QStringLiteral("message-added-shorter-than-said"),
         fm::AskRequest {
             fm::shorterThanSaidTitle(int(lines.size())), lines.join(u'\n'), {QStringLiteral("OK")}},
-        QSize(700, 200));
+        QSize(700, 240));
 }
 
 // A movie made with a music file whose middle did not decode: its end names the file, its
