@@ -190,7 +190,8 @@ void addedShorterThanSaid(fm::gallery::Shots& shots)
 {
     const QStringList lines {fm::shorterThanSaidLine(QStringLiteral("Sommer_Musik.mp3"), 6.02, 12.04),
         fm::shorterThanSaidLine(QStringLiteral("Boats at dusk.mov"), 57.3, 60.0),
-        fm::damagedRecordingLine(QStringLiteral("Evening news 2026-11-29.ts"), QStringLiteral("47.9 s to 79.2 s"))};
+        fm::damagedRecordingLine(
+            QStringLiteral("Evening news 2026-11-29.ts"), QStringLiteral("47.9 s to 79.2 s"))};
     fm::gallery::shotAlert(shots, QStringLiteral("message-added-shorter-than-said"),
         fm::AskRequest {
             fm::shorterThanSaidTitle(int(lines.size())), lines.join(u'\n'), {QStringLiteral("OK")}},

@@ -239,7 +239,8 @@ bool CompositionParser::parsePorts(const QJsonValue& json)
             }
             // A whole number's default is one a 64-bit integer holds exactly.
             if (*type == PortType::Integer && !(std::abs(def.toDouble(0)) <= 9007199254740992.0)) {
-                return fail(where + QStringLiteral(".default"), QStringLiteral("expected a whole number in range"));
+                return fail(
+                    where + QStringLiteral(".default"), QStringLiteral("expected a whole number in range"));
             }
             if (out_->variables_.indexOf(port.name) >= 0) {
                 return fail(where, QStringLiteral("the name is taken by a built-in variable"));
