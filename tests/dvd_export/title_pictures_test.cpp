@@ -37,15 +37,6 @@ void PrintTo(const Standard& s, std::ostream* os)
     *os << s.name;
 }
 
-nb::Clip clipOf(const char* rate, const char* container, bool variable = false)
-{
-    nb::Clip c;
-    c.rate = QString::fromLatin1(rate);
-    c.container = QString::fromLatin1(container);
-    c.variable = variable;
-    return c;
-}
-
 // The show as the title conversion draws it: each frame fitted to the disc's picture.
 class DiscShow : public exporttest::TrackTimeline {
 public:
@@ -127,10 +118,11 @@ TEST_P(TitlePictures, EveryPictureOfTheTitleIsTheClipsPictureAtItsTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(Discs, TitlePictures,
-    ::testing::Values(Standard {"ntsc", 0, 480,
-                          {clipOf("30000/1001", "mp4"), clipOf("30", "mov"), clipOf("24000/1001", "mkv"),
-                              clipOf("60", "mp4"), clipOf("30", "mp4", true)}},
+    ::testing::Values(
+        Standard {"ntsc", 0, 480,
+            {nb::clipOf("30000/1001", "mp4"), nb::clipOf("30", "mov"), nb::clipOf("24000/1001", "mkv"),
+                nb::clipOf("60", "mp4"), nb::clipOf("30", "mp4", true)}},
         Standard {"pal", 1, 576,
-            {clipOf("25", "ts"), clipOf("24", "mp4"), clipOf("30", "mov"), clipOf("50", "webm"),
-                clipOf("30", "mkv", true)}}),
+            {nb::clipOf("25", "ts"), nb::clipOf("24", "mp4"), nb::clipOf("30", "mov"),
+                nb::clipOf("50", "webm"), nb::clipOf("30", "mkv", true)}}),
     [](const ::testing::TestParamInfo<Standard>& info) { return std::string(info.param.name); });

@@ -36,15 +36,6 @@ void PrintTo(const Group& g, std::ostream* os)
 
 class ClipPicturesExport : public ExportTest, public ::testing::WithParamInterface<Group> { };
 
-nb::Clip clipOf(const char* rate, const char* container, bool variable = false)
-{
-    nb::Clip c;
-    c.rate = QString::fromLatin1(rate);
-    c.container = QString::fromLatin1(container);
-    c.variable = variable;
-    return c;
-}
-
 } // namespace
 
 TEST_P(ClipPicturesExport, EveryPictureIsTheClipsPictureAtItsTime)
@@ -80,16 +71,18 @@ TEST_P(ClipPicturesExport, EveryPictureIsTheClipsPictureAtItsTime)
 
 INSTANTIATE_TEST_SUITE_P(Containers, ClipPicturesExport,
     ::testing::Values(Group {"mp4",
-                          {clipOf("30", "mp4"), clipOf("60", "mp4"), clipOf("24", "mp4"),
-                              clipOf("60000/1001", "mp4"), clipOf("30", "mp4", true)}},
+                          {nb::clipOf("30", "mp4"), nb::clipOf("60", "mp4"), nb::clipOf("24", "mp4"),
+                              nb::clipOf("60000/1001", "mp4"), nb::clipOf("30", "mp4", true)}},
         Group {"mov",
-            {clipOf("30", "mov"), clipOf("60", "mov"), clipOf("30000/1001", "mov"), nb::phoneWithGap()}},
+            {nb::clipOf("30", "mov"), nb::clipOf("60", "mov"), nb::clipOf("30000/1001", "mov"),
+                nb::phoneWithGap()}},
         Group {"mkv",
-            {clipOf("30", "mkv"), clipOf("24000/1001", "mkv"), clipOf("60", "mkv"),
-                clipOf("30", "mkv", true)}},
-        Group {"webm", {clipOf("30", "webm"), clipOf("25", "webm"), clipOf("50", "webm")}},
+            {nb::clipOf("30", "mkv"), nb::clipOf("24000/1001", "mkv"), nb::clipOf("60", "mkv"),
+                nb::clipOf("30", "mkv", true)}},
+        Group {"webm", {nb::clipOf("30", "webm"), nb::clipOf("25", "webm"), nb::clipOf("50", "webm")}},
         Group {"ts",
-            {clipOf("30", "ts"), clipOf("30000/1001", "ts"), clipOf("50", "ts"), nb::timedEveryFifth()}},
+            {nb::clipOf("30", "ts"), nb::clipOf("30000/1001", "ts"), nb::clipOf("50", "ts"),
+                nb::timedEveryFifth()}},
         Group {"avi",
             {nb::onPictureClock(QStringLiteral("25"), QStringLiteral("avi")),
                 nb::onPictureClock(QStringLiteral("25"), QStringLiteral("avi"), QStringLiteral("mjpeg")),

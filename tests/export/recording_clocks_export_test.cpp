@@ -56,7 +56,25 @@ int pictureAt(const ReadBack& r, int index)
     return it == r.pictures.end() ? -1 : it->second;
 }
 
-using RecordingClocksExport = ExportTest;
+class RecordingClocksExport : public ExportTest {
+protected:
+    // The recording exported alone as a clip with its own sound, 320x180 at kFps, and read
+    // back; the sound the export names as not decoded in `undecoded`.
+    ReadBack exportRecording(const QString& recording, const QString& name)
+    {
+        previewtest::RealProject project(QSizeF(320, 180));
+        const auto item = PhotoLineItem::itemWithVideoPath(recording);
+        item->useTransitionOrNot(false);
+        ClipWithSound show(item, recording);
+        const QString path = out.file(name);
+        const std::string failed = show.exportMovie(path, movFormat(320, 180, kFps));
+        EXPECT_TRUE(failed.empty()) << failed;
+        undecoded = show.undecodedSound;
+        return failed.empty() ? readBack(path) : ReadBack {};
+    }
+
+    std::vector<UndecodedSound> undecoded;
+};
 
 } // namespace
 
@@ -67,16 +85,9 @@ TEST_F(RecordingClocksExport, AProgramStreamsPicturePauseIsAPause)
 {
     const QString recording = cl::programPicturePause();
     ASSERT_FALSE(recording.isEmpty());
-    previewtest::RealProject project(QSizeF(320, 180));
-    const auto item = PhotoLineItem::itemWithVideoPath(recording);
-    item->useTransitionOrNot(false);
-    ClipWithSound show(item, recording);
-    const QString path = out.file(QStringLiteral("pause.mp4"));
-    const std::string failed = show.exportMovie(path, movFormat(320, 180, kFps));
-    ASSERT_TRUE(failed.empty()) << failed;
-    EXPECT_TRUE(show.undecodedSound.empty());
-
-    const ReadBack movie = readBack(path);
+    const ReadBack movie = exportRecording(recording, QStringLiteral("pause.mp4"));
+    ASSERT_FALSE(HasFailure());
+    EXPECT_TRUE(undecoded.empty());
     EXPECT_NEAR(movie.length, 40.0, 0.15);
     // Frames at whole seconds: the picture of that time, the last before the pause over it.
     for (const int second : {5, 12, 20, 24, 30, 39}) {
@@ -98,15 +109,8 @@ TEST_F(RecordingClocksExport, AStretchLostToDamageKeepsItsTimeAndIsNamed)
     ASSERT_FALSE(recording.isEmpty());
     const cl::Lost lost = cl::damagedStretchLost();
     ASSERT_GT(lost.to - lost.from, 20.0);
-    previewtest::RealProject project(QSizeF(320, 180));
-    const auto item = PhotoLineItem::itemWithVideoPath(recording);
-    item->useTransitionOrNot(false);
-    ClipWithSound show(item, recording);
-    const QString path = out.file(QStringLiteral("damaged.mp4"));
-    const std::string failed = show.exportMovie(path, movFormat(320, 180, kFps));
-    ASSERT_TRUE(failed.empty()) << failed;
-
-    const ReadBack movie = readBack(path);
+    const ReadBack movie = exportRecording(recording, QStringLiteral("damaged.mp4"));
+    ASSERT_FALSE(HasFailure());
     EXPECT_NEAR(movie.length, 120.0, 0.15);
     for (const int second : {20, 40, int(lost.to) + 3, 100, 119}) {
         EXPECT_EQ(pictureAt(movie, second * kFps), cl::frameOf(second, 25))
@@ -117,8 +121,8 @@ TEST_F(RecordingClocksExport, AStretchLostToDamageKeepsItsTimeAndIsNamed)
     }
     EXPECT_EQ(toneAt(movie, (lost.from + lost.to) / 2, 300), -1);
 
-    ASSERT_EQ(show.undecodedSound.size(), 1u);
-    const UndecodedSound& named = show.undecodedSound.front();
+    ASSERT_EQ(undecoded.size(), 1u);
+    const UndecodedSound& named = undecoded.front();
     EXPECT_EQ(named.path, recording);
     ASSERT_EQ(named.spans.size(), 1u);
     EXPECT_NEAR(named.spans.front().first, lost.from, 1.0);

@@ -256,6 +256,17 @@ inline QString clip(const Clip& c)
     });
 }
 
+// A clip of the usual length at a rate ("30", "30000/1001") in a container, steady or
+// at a variable rate.
+inline Clip clipOf(const char* rate, const char* container, bool variable = false)
+{
+    Clip c;
+    c.rate = QString::fromLatin1(rate);
+    c.container = QString::fromLatin1(container);
+    c.variable = variable;
+    return c;
+}
+
 // A clip on a clock that ticks once a picture: an AVI (MPEG-4, or Motion JPEG with
 // `codec` "mjpeg") or a QuickTime movie whose track's clock is its rate, 3 s long.
 inline Clip onPictureClock(const QString& rate, const QString& container, const QString& codec = {})

@@ -199,18 +199,23 @@ void LMFileClock::refute(int step)
 {
     const Step gone = steps_[size_t(step)];
     steps_.erase(steps_.begin() + step);
-    const int now = step - 1;
+    const int until = step < int(steps_.size()) ? step : -1;
+    moveStreams(gone, until, lm_add_sat(offset(step - 1), -gone.offset), id(step - 1));
+}
+
+void LMFileClock::moveStreams(const Step& from, int until, fftime by, int toStep)
+{
     Moved moved;
-    moved.from = gone.pos;
-    moved.until = step < int(steps_.size()) ? steps_[size_t(step)].pos : INT64_MAX;
-    moved.by = lm_add_sat(offset(now), -gone.offset);
+    moved.from = from.pos;
+    moved.until = until >= 0 ? steps_[size_t(until)].pos : INT64_MAX;
+    moved.by = by;
     for (size_t i = 0; i < streams_.size(); ++i) {
         Stream& s = streams_[i];
-        if (s.timed && s.step == gone.id) {
-            s.decoded = lm_add_sat(s.decoded, moved.by);
-            s.ownStampedAt = lm_add_sat(s.ownStampedAt, moved.by);
-            s.end = lm_add_sat(s.end, moved.by);
-            s.step = id(now);
+        if (s.timed && s.step == from.id) {
+            s.decoded = lm_add_sat(s.decoded, by);
+            s.ownStampedAt = lm_add_sat(s.ownStampedAt, by);
+            s.end = lm_add_sat(s.end, by);
+            s.step = toStep;
             moved.streams.push_back(int(i));
         }
     }
@@ -249,20 +254,7 @@ void LMFileClock::settle(int step, fftime by)
         return;
     }
     found.offset = lm_add_sat(found.offset, by);
-    Moved moved;
-    moved.from = found.pos;
-    moved.until = step + 1 < int(steps_.size()) ? steps_[size_t(step) + 1].pos : INT64_MAX;
-    moved.by = by;
-    for (size_t i = 0; i < streams_.size(); ++i) {
-        Stream& s = streams_[i];
-        if (s.timed && s.step == found.id) {
-            s.decoded = lm_add_sat(s.decoded, by);
-            s.ownStampedAt = lm_add_sat(s.ownStampedAt, by);
-            s.end = lm_add_sat(s.end, by);
-            moved.streams.push_back(int(i));
-        }
-    }
-    moved_.push_back(std::move(moved));
+    moveStreams(found, step + 1 < int(steps_.size()) ? step + 1 : -1, by, found.id);
 }
 
 bool LMFileClock::lostBetween(const Stream& s, int64_t byte, fftime at) const

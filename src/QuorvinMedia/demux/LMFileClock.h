@@ -149,6 +149,9 @@ private:
     bool goesOn(const Stream& s, fftime decodeAt, bool ownStamps) const;
     void settle(int step, fftime by);
     void refute(int step);
+    // The times of the streams standing on step `from` moved by `by`, onto the step of id
+    // `toStep`: those of its packets up to the step at index `until` (-1: to the end).
+    void moveStreams(const Step& from, int until, fftime by, int toStep);
     // Whether the stream's jump ahead to `at` (its packet at `byte`) goes over data lost
     // to damage.
     bool lostBetween(const Stream& s, int64_t byte, fftime at) const;

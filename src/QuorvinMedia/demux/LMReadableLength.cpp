@@ -103,22 +103,18 @@ std::optional<fftime> readOn(
 fftime reachesTo(
     const AVFormatContext* info, AVFormatContext* reader, int stream, fftime t, int* error = nullptr);
 
-fftime searchBack(
-    const AVFormatContext* context, AVFormatContext* reader, int stream, fftime claimed, LMReadError* error)
-{
-    return lm_search_back(claimed - kLook, [&](fftime t) {
-        const fftime reached = reachesTo(context, reader, stream, t);
-        noteReadError(error, reader, t - kLook);
-        return reached;
-    });
-}
-
 // A look of lm_stream_length_by_looks, a read of the file that failed kept in `error`.
 fftime look(const AVFormatContext* info, AVFormatContext* reader, int stream, fftime t, LMReadError* error)
 {
     const fftime reached = reachesTo(info, reader, stream, t);
     noteReadError(error, reader, t - kLook);
     return reached;
+}
+
+fftime searchBack(
+    const AVFormatContext* context, AVFormatContext* reader, int stream, fftime claimed, LMReadError* error)
+{
+    return lm_search_back(claimed - kLook, [&](fftime t) { return look(context, reader, stream, t, error); });
 }
 
 } // namespace
